@@ -1,0 +1,40 @@
+# zt_add_library(<target> DIR <folder> [LINKS <targets...>])
+# One static library per subsystem folder; every .cpp and .h under the folder belongs to it.
+function(zt_add_library target)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# zt_add_tests(<folder> LINKS <targets...>)
+# Every tst_*.cpp in tests/<folder> becomes one QtTest executable registered with CTest, run offscreen.
+# Files named tstx_*.cpp need a real X server and run under xvfb-run.
+function(zt_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tstx_*.cpp")
+  file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(t ${tests})
+    get_filename_component(name ${t} NAME_WE)
+    set(exe "${folder}_${name}")
+    string(REPLACE "/" "_" exe "${exe}")
+    add_executable(${exe} ${t} ${helpers})
+    target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common" "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${exe} PRIVATE zt_testsupport ${ARG_LINKS} Qt5::Test)
+    target_compile_definitions(${exe} PRIVATE ZT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    add_dependencies(${exe} ztdata)
+    if(name MATCHES "^tstx_")
+      find_program(XVFB_RUN xvfb-run)
+      add_test(NAME ${exe} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${exe}>)
+      set(platform xcb)
+    else()
+      add_test(NAME ${exe} COMMAND ${exe})
+      set(platform offscreen)
+    endif()
+    set_tests_properties(${exe} PROPERTIES
+      TIMEOUT 120
+      ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZT_DATA_DIR=${ZT_DATA_OUT};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software")
+  endforeach()
+endfunction()

@@ -1,0 +1,50 @@
+#include <QtTest>
+
+#include "PlatformFolders.h"
+#include "ZtTestEnvironment.h"
+
+#include <sys/stat.h>
+
+class TestPlatformFolders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void foldersStayInsideTheTestRoot()
+    {
+        const QString home = QDir::homePath();
+        QVERIFY2(home.contains("zt-test-"), qPrintable(home));
+        QVERIFY(PlatformFolders::perUserDataFolder().startsWith(home));
+        QVERIFY(QFileInfo(PlatformFolders::perUserDataFolder()).isDir());
+        QVERIFY(PlatformFolders::documentsFolder().startsWith(home));
+    }
+
+    void tempRootIsPrivate()
+    {
+        const QString t = PlatformFolders::privateTempRoot();
+        QVERIFY(!t.isEmpty());
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(t).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+    }
+
+    void linkInPlaceOfPrivateFolderIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.path() + "/elsewhere";
+        QDir().mkpath(target);
+        const QString link = dir.path() + "/private";
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(!PlatformFolders::ensurePrivateFolder(link));
+    }
+
+    void programDataFolderFollowsOverride()
+    {
+        qputenv("ZT_DATA_DIR", "/some/where/ztdata");
+        QCOMPARE(PlatformFolders::programDataFolder(), QString("/some/where/ztdata"));
+        qunsetenv("ZT_DATA_DIR");
+        QVERIFY(PlatformFolders::programDataFolder().endsWith("/ztdata"));
+    }
+};
+
+ZT_TEST_GUILESS_MAIN(TestPlatformFolders)
+#include "tst_platformfolders.moc"
