@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks in bench/ (all, or those named on the command line).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+bash tools/build.sh
+export QT_QPA_PLATFORM=offscreen
+export ZT_DATA_DIR="$here/build/ztdata"
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in build/bench/bench_*; do [ -x "$f" ] && names+=("$(basename "$f")"); done
+fi
+for n in "${names[@]}"; do
+  echo "== $n"
+  "build/bench/$n"
+done
