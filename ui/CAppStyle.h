@@ -10,6 +10,7 @@
 
 class QPainter;
 class QWidget;
+struct RoleSheetTexts;
 
 // The one style object of the application: images of the program data folder, the style
 // sheets by role in the current colour scheme, and the painting helpers every window shares.
@@ -148,7 +149,8 @@ public:
     QColor tintColor(QColor base, QString hex, int valuePercent);
     QColor tintedColor(QString hex, int valuePercent);
     QColor tintToScheme(QColor color);
-    // Rewrites every colour written as '#' and exactly six hexadecimal digits.
+    // Rewrites every colour written as '#' and exactly six hexadecimal digits (lower case after);
+    // any other '#', and everything inside url(...), stays as written.
     QString tintStyleSheet(QString sheet, QColor base, int valuePercent);
     QString schemeStyleSheet(QString sheet);
     QString previewScrollbarStyle();
@@ -156,6 +158,6 @@ public:
 private:
     void loadImages(const QString &imagesFolder);
     void loadPageImages(const QString &imagesFolder);
-    void buildSchemes(const QString &imagesFolder);
+    void buildSchemes(const RoleSheetTexts &silver);
     const colorScheme &currentScheme() const;
 };
