@@ -141,6 +141,8 @@ void CProgressDialog::setValueWait(double val, int milisec)
 {
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire early; callers count on waiting at least milisec.
+    timer.setTimerType(Qt::PreciseTimer);
     QEventLoop loop;
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     // A negative interval would leave the timer stopped and the loop running for ever.
