@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The application's style object: the style sheets every window takes its look from.
+class CAppStyle
+{
+public:
+    explicit CAppStyle(QString dataPath);
+
+    QString dataPath;         // program data folder, ending in a slash
+    QString dialogSheet;      // sheet of dialog windows
+    QString progressBarSheet; // the same in every colour scheme
+};
