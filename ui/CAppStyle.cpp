@@ -12,7 +12,6 @@
 namespace {
 
 const char kImagesSubfolder[] = "images/";
-const char kCloseButtonImage[] = "wtbclosen.png";
 const int kStatIconCount = 15;
 
 // The form the widget kit writes colours in.

@@ -57,10 +57,10 @@ QColor tintFromLightness(const QColor &base, int lightness, int valuePercent)
 {
     const int h = base.hslHue();           // -1 for white and greys
     const int s = base.hsvSaturation();    // used as the HSL saturation, 0..255
-    // Handed out in RGB form so that callers comparing colours compare components, not specs.
+    // Handed out as 8-bit RGB, as painted and written into sheets, so that equal colours compare equal.
     if (valuePercent != 0)
-        return QColor::fromHsv(h, s, qBound(0, lightness * valuePercent / 100, 255), 255).toRgb();
-    return QColor::fromHsl(h, s, lightness, 255).toRgb();
+        return QColor(QColor::fromHsv(h, s, qBound(0, lightness * valuePercent / 100, 255), 255).rgba());
+    return QColor(QColor::fromHsl(h, s, lightness, 255).rgba());
 }
 
 } // namespace

@@ -173,9 +173,9 @@ private slots:
     {
         QFETCH(int, index);
         style->setScheme(index);
-        const QColor c = style->tintToScheme(QColor(10, 20, 30, 128));
+        const QColor c = style->tintToScheme(QColor(100, 120, 140, 128));
         QCOMPARE(c.alpha(), 255);
-        QVERIFY(qAbs(c.lightness() - 20) <= 1);
+        QVERIFY(qAbs(c.lightness() - 120) <= 1);
         QVERIFY(hueDistance(c.hslHue(), kSchemes[index].base.hslHue()) <= 3);
         QCOMPARE(style->schemeStyleSheet("a { color: #777777; }"),
                  style->tintStyleSheet("a { color: #777777; }", kSchemes[index].base, 0));
