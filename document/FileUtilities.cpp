@@ -1,0 +1,8 @@
+#include "FileUtilities.h"
+
+#include "PlatformFolders.h"
+
+QString localDataFolder()
+{
+    return PlatformFolders::perUserDataFolder();
+}
