@@ -1,6 +1,6 @@
 #include "CAppStyle.h"
 
-CAppStyle::CAppStyle(const QString &path)
+CAppStyle::CAppStyle(QString path)
     : dataPath(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'))
 {
     schemeNames << QStringLiteral("Silver") << QStringLiteral("Blue") << QStringLiteral("Blue Sky")

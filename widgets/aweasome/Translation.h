@@ -2,10 +2,6 @@
 
 #include <QString>
 
-// The process-wide translation table of the interface texts.
-
-// Replaces the table with the pairs of a language file ("english##translation" lines, UTF-16).
-void loadLanguageFile(const QString &path);
-
-// The translation of an English text, or the text itself when the table has none.
+// The text shown for an English text in the chosen interface language; the text
+// itself when the language has no entry for it.
 QString translateText(const QString &text);
