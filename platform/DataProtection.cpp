@@ -23,6 +23,7 @@ const int kKeySize = 32;
 const int kNonceSize = 16;
 const int kTagSize = 32; // HMAC-SHA256
 const int kBlockSize = 32; // SHA-256 output, one keystream block
+static_assert(kKeySize % 4 == 0 && kNonceSize % 4 == 0, "random bytes come in 32-bit words");
 
 QByteArray randomBytes(int n)
 {
