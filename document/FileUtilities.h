@@ -1,0 +1,4 @@
+#pragma once
+
+// Returns after ms milliseconds, running the event loop meanwhile.
+void waitMs(int ms);
