@@ -1,8 +1,11 @@
 #include "CAppStyle.h"
 
-CAppStyle::CAppStyle(const QString &) {}
+CAppStyle::CAppStyle(QString path)
+    : dataPath(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'))
+{
+}
 
-QColor CAppStyle::tintedColor(const QString &hex, int)
+QColor CAppStyle::tintedColor(QString hex, int)
 {
     return QColor(QLatin1Char('#') + hex);
 }

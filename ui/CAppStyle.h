@@ -3,12 +3,16 @@
 #include <QColor>
 #include <QString>
 
-// The application's style object.
+// The application's style object: the style sheets every window takes its look from.
 class CAppStyle
 {
 public:
-    explicit CAppStyle(const QString &dataPath);
+    explicit CAppStyle(QString dataPath);
 
     // A grey given as six hexadecimal digits, tinted to the current colour scheme.
-    QColor tintedColor(const QString &hex, int valuePercent);
+    QColor tintedColor(QString hex, int valuePercent);
+
+    QString dataPath;         // program data folder, ending in a slash
+    QString dialogSheet;      // sheet of dialog windows
+    QString progressBarSheet; // the same in every colour scheme
 };
