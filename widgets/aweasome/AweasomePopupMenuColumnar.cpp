@@ -67,8 +67,8 @@ void AweasomePopupMenuColumnar::addAweasomeAction(AweasomeAction *action)
             row->QWidget::setFont(m_menuFont);
         row->setCompact(separator ? true : m_checkMode);
         if (!separator) {
-            disconnect(row, &AweasomeMenuActionWidget::signalMousePress, action, &QAction::triggered);
-            connect(row, &AweasomeMenuActionWidget::signalMousePress, action, &QAction::triggered);
+            disconnect(row, SIGNAL(signalMousePress()), action, SIGNAL(triggered()));
+            connect(row, SIGNAL(signalMousePress()), action, SIGNAL(triggered()));
         }
         styleEntryRow(action);
     }
