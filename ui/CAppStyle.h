@@ -2,12 +2,17 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
-// The application's style object: the style sheets every window takes its look from.
+// The application's style object: the style sheets every window takes its look from,
+// and the colour-scheme state.
 class CAppStyle
 {
 public:
     explicit CAppStyle(QString dataPath);
+
+    // Makes scheme `index` current; an index outside the list selects the first scheme.
+    void setScheme(int index);
 
     // A grey given as six hexadecimal digits, tinted to the current colour scheme.
     QColor tintedColor(QString hex, int valuePercent);
@@ -15,4 +20,6 @@ public:
     QString dataPath;         // program data folder, ending in a slash
     QString dialogSheet;      // sheet of dialog windows
     QString progressBarSheet; // the same in every colour scheme
+    int schemeIndex = 0;      // index of the current scheme in schemeNames
+    QStringList schemeNames;
 };
