@@ -1,0 +1,5 @@
+#include "CAppStyle.h"
+
+CAppStyle::CAppStyle(const QString &)
+{
+}

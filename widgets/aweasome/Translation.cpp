@@ -1,0 +1,6 @@
+#include "Translation.h"
+
+QString translateText(const QString &text)
+{
+    return text;
+}
