@@ -144,6 +144,8 @@ public:
 private:
     QImage storeInImageCache(const QImage &image, int id);
     void writeThumbnailFile(const QList<QImage> &thumbnails, int id);
+    void writeThumbnailBytes(const QByteArray &bytes, int id);
+    static QByteArray encodeThumbnails(const QList<QImage> &thumbnails);
     static QImage readFirstImage(const QString &path);
     idNameImg storeWorkImage(const QString &name);
 

@@ -1,5 +1,6 @@
 #include "CStorage.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -8,9 +9,10 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcStorage, "zt.storage")
 
@@ -37,21 +39,37 @@ QImage CStorage::readFirstImage(const QString &path)
     return reader.read();
 }
 
-// Written through a temporary file and renamed into place, so that a reader outside
-// thumbMutex never sees a half-written thumbnail.
+QByteArray CStorage::encodeThumbnails(const QList<QImage> &thumbnails)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    for (const QImage &thumb : thumbnails) {
+        QImageWriter writer(&buffer, "jpg");
+        writer.write(thumb);
+    }
+    return bytes;
+}
+
+// Called holding thumbMutex. The bytes go to a side file that is renamed over the cache file, so
+// a reader outside the lock never sees half a thumbnail. No sync to disk: a cache file lost in a
+// crash is simply built again.
+void CStorage::writeThumbnailBytes(const QByteArray &bytes, int id)
+{
+    const QString path = thumbnailCacheFile(id);
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(part);
+}
+
 void CStorage::writeThumbnailFile(const QList<QImage> &thumbnails, int id)
 {
-    QSaveFile file(thumbnailCacheFile(id));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QImage &thumb : thumbnails) {
-        QImageWriter writer(&file, "jpg");
-        if (!writer.write(thumb)) {
-            file.cancelWriting();
-            return;
-        }
-    }
-    file.commit();
+    writeThumbnailBytes(encodeThumbnails(thumbnails), id);
 }
 
 void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QList<idNameImg> vals, bool delImg,
@@ -77,19 +95,28 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QLis
         const QString file = thumbnailCacheFile(id);
         const bool present = updateOnly ? QFile::exists(file) : !readFirstImage(file).isNull();
 
-        QMutexLocker lock(&thumbMutex);
-        if (!present) {
+        // A worker decodes and scales into images of its own, so several tasks build at once;
+        // only the cache file and the hashes need the lock. The GUI path reads the image cache.
+        QByteArray workerBytes;
+        if (!present && threadId != -1) {
             QImage source;
-            if (threadId == -1)
-                source = cachedImage(id);
-            else
-                source.load(imageFilePath(id));
+            source.load(imageFilePath(id));
             QList<QImage> thumbs;
-            if (!source.isNull()) {
-                const QImage thumb = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                if (!thumb.isNull())
-                    thumbs.append(thumb);
-            }
+            if (!source.isNull())
+                thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            thumbs.removeAll(QImage());
+            workerBytes = encodeThumbnails(thumbs);
+        }
+
+        QMutexLocker lock(&thumbMutex);
+        if (!present && threadId != -1) {
+            writeThumbnailBytes(workerBytes, id);
+        } else if (!present) {
+            const QImage source = cachedImage(id);
+            QList<QImage> thumbs;
+            if (!source.isNull())
+                thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            thumbs.removeAll(QImage());
             writeThumbnailFile(thumbs, id);
         }
         if (i < limit)
