@@ -234,6 +234,19 @@ QString defaultLayoutLine(const Header &header)
     return kDefaultLayoutName + kLineSeparator + entries.join(kEntrySeparator);
 }
 
+// Puts the default layout in place of a damaged line of that name, or after the
+// collection's own layouts: never in place of them.
+void putDefaultLayoutLine(QStringList &lines, const QString &line)
+{
+    for (QString &existing : lines) {
+        if (isDefaultName(existing.section(kLineSeparator, 0, 0))) {
+            existing = line;
+            return;
+        }
+    }
+    lines.append(line);
+}
+
 // ---- Parsing ----------------------------------------------------------------------------
 
 enum class LineResult { Whole, Partial, Skipped };
@@ -368,9 +381,8 @@ void CDataFile::loadLayouts()
         const QStringList parts = line.split(kLineSeparator);
         return parts.size() >= 2 && isDefaultName(parts.at(0));
     });
-    // Added beside the collection's own layouts, never in place of them.
     if (!found)
-        doc.layouts.append(defaultLayoutLine(doc.docHeader));
+        putDefaultLayoutLine(doc.layouts, defaultLayoutLine(doc.docHeader));
     decodeLayouts(false);
     updateDecodedLayouts();
 }
@@ -379,17 +391,8 @@ bool CDataFile::updateDecodedLayouts()
 {
     const bool whole = parseLayoutLines(this, decodedLayouts);
     if (!hasDefaultLayout(decodedLayouts)) {
-        const QString line = decodeLayoutLine(defaultLayoutLine(doc.docHeader), doc.docHeader, false);
-        // The default layout's own damaged line, if there is one, gives way to it.
-        int at = -1;
-        for (int i = 0; i < doc.layouts.size() && at < 0; ++i) {
-            if (isDefaultName(doc.layouts.at(i).section(kLineSeparator, 0, 0)))
-                at = i;
-        }
-        if (at >= 0)
-            doc.layouts[at] = line;
-        else
-            doc.layouts.append(line);
+        putDefaultLayoutLine(doc.layouts,
+                             decodeLayoutLine(defaultLayoutLine(doc.docHeader), doc.docHeader, false));
         parseLayoutLines(this, decodedLayouts);
     }
     if (doc.currentLayout >= quint32(decodedLayouts.size()))
