@@ -528,15 +528,18 @@ public:
     QStringList unusedImageFiles() const;
     static void removeFiles(const QStringList &paths);
 
-    // ==== Password and preview layouts (CDataFile_password.cpp, CDataFile_layouts.cpp) ====
+    // ---- Filters and search (CDataFile_filter.cpp) -----------------------------------
+    // Conditions are declared above; their evaluation belongs here.
 
-    // Protects the collection with `text` (kept scrambled under itself), or removes the
-    // protection when `text` is empty. Nothing happens while the document is empty.
-    void setPassword(const QString &text);
-    // With `stored` empty: checks `entered` against the open collection (always true when
-    // it is not protected). Otherwise checks `entered` against `stored`, a scrambled
-    // password read from a file's head. An empty `entered` never matches a password.
-    bool checkPassword(const QString &entered, const QString &stored = QString()) const;
+    // ---- Formulas (CDataFile_formula.cpp) ------------------------------------------
+    // Evaluated with scriptEngine.
+
+    // ---- Display text (CDataFile_text.cpp) -------------------------------------------
+    // Texts of values for the views, reports and exports.
+
+    // ---- Preview layouts (CDataFile_layouts.cpp) -------------------------------------
+    // Conversions between doc.layouts and decodedLayouts.
+    // The text form and its free functions are in PreviewLayouts.h.
 
     // After loading: adds the default layout when no usable one exists, brings every line
     // up to date and rebuilds decodedLayouts.
@@ -551,6 +554,20 @@ public:
     // own; when no usable "Default" layout remains, the default layout is put in place of
     // the damaged one (or appended). False when anything damaged was skipped.
     bool updateDecodedLayouts();
+
+    // ---- Collection files (CDataFile_io.cpp) -----------------------------------------
+    // Reading and writing ".znt" files and their heads.
+
+    // ---- Password (CDataFile_password.cpp) -------------------------------------------
+    // doc.password holds the scrambled form.
+
+    // Protects the collection with `text` (kept scrambled under itself), or removes the
+    // protection when `text` is empty. Nothing happens while the document is empty.
+    void setPassword(const QString &text);
+    // With `stored` empty: checks `entered` against the open collection (always true when
+    // it is not protected). Otherwise checks `entered` against `stored`, a scrambled
+    // password read from a file's head. An empty `entered` never matches a password.
+    bool checkPassword(const QString &entered, const QString &stored = QString()) const;
 
     // ---- Members -------------------------------------------------------------------
 
