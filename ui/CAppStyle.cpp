@@ -259,8 +259,3 @@ void CAppStyle::setCaptionFont(QPainter *painter)
     painter->setFont(font);
     painter->setPen(QPen(QColor(40, 40, 40), 1));
 }
-
-QColor CAppStyle::tintedColor(QString hex, int)
-{
-    return QColor(QLatin1Char('#') + hex);
-}
