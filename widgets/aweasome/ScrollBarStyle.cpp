@@ -80,7 +80,7 @@ QString buildScrollBarStyleSheet(QColor background, QColor handle, int width, QS
     const QString h = rgbString(handle);
     QString s = scrollBarGeometrySheet(width, p);
     s += QStringLiteral(" QScrollBar { background: ") + b + QStringLiteral(";  border-radius: 0px; }");
-    s += QStringLiteral(" }         ");
+    // No stray closing brace after the general rule: Qt rejects a sheet holding one, whole.
     s += p + QStringLiteral(" QScrollBar:horizontal { background: ") + b + QStringLiteral("; border-radius: 0px;}");
     s += p + QStringLiteral(" QScrollBar:vertical {background: ") + b + QStringLiteral("; border-radius: 0px;}");
     s += p + QStringLiteral(" QScrollBar::handle:vertical { background: ") + h
