@@ -10,6 +10,9 @@ class AweasomeComboBox : public QComboBox, public AweasomeComboBoxAbstract
 {
     Q_OBJECT
 public:
+    // The widget's own sheet; the built sheet is AweasomeComboBoxAbstract::styleSheet.
+    using QWidget::styleSheet;
+
     // `flag` is kept for the forms that pass it; the kit does not read it.
     AweasomeComboBox(bool flag, QString selectorPrefix, CAppSettings *settings, QWidget *parent = nullptr);
 

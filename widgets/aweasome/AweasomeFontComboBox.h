@@ -10,6 +10,9 @@ class AweasomeFontComboBox : public QFontComboBox, public AweasomeComboBoxAbstra
 {
     Q_OBJECT
 public:
+    // The widget's own sheet; the built sheet is AweasomeComboBoxAbstract::styleSheet.
+    using QWidget::styleSheet;
+
     AweasomeFontComboBox(QString selectorPrefix, CAppSettings *settings, QWidget *parent = nullptr);
 
     void buildStyleSheet() override;

@@ -9,6 +9,9 @@
 class AweasomeSpinBox : public QSpinBox, public AweasomeComboBoxAbstract
 {
 public:
+    // The widget's own sheet; the built sheet is AweasomeComboBoxAbstract::styleSheet.
+    using QWidget::styleSheet;
+
     AweasomeSpinBox(QString selectorPrefix, CAppSettings *settings, QWidget *parent = nullptr);
 
     // The spin box's rules are appended once, at construction.

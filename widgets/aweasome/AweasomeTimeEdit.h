@@ -9,6 +9,9 @@
 class AweasomeTimeEdit : public CTimeEdit, public AweasomeComboBoxAbstract
 {
 public:
+    // The widget's own sheet; the built sheet is AweasomeComboBoxAbstract::styleSheet.
+    using QWidget::styleSheet;
+
     // The creator sets the display format, then applies styleSheetText through
     // setExtraStyleSheet.
     AweasomeTimeEdit(QString selectorPrefix, bool *massEditFlag, CAppSettings *settings, QWidget *parent = nullptr);
