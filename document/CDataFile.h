@@ -1,16 +1,27 @@
 #pragma once
 
+#include <QByteArray>
+#include <QColor>
 #include <QDate>
+#include <QDateTime>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
 #include <QImage>
+#include <QJSEngine>
 #include <QList>
+#include <QMap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QVector>
 
 #include "idNameImg.h"
 
 class CStorage;
 class CAppSettings;
+class CProgressDialog;
 
 // The open collection document: its structure of typed fields, its records, and
 // everything stored with them. A plain class: no virtual functions, no QObject.
@@ -195,6 +206,382 @@ public:
     // Destroys `node` as the class of `type`. Refused (false, node untouched) when the node is
     // null, its type differs, or a non-empty `key` differs from the node's key.
     static bool deleteFieldNode(sfielddata *node, int type, const QString &key);
+
+    // ---- Records ---------------------------------------------------------------
+    // One item: its head and one node slot per field definition, in structure order.
+    // Accessors address a field by (index, type, key): the index is the field's place in
+    // the structure, the type its FIELD_TYPE code, and an empty key matches any key. A
+    // missing node reads as the neutral value and writes to it are dropped.
+
+    struct slinedata
+    {
+        QDateTime dateTime;      // last change, UTC; null until built
+        quint64 uid = 0;         // stored with the record; 0 until set
+        int id = 0;              // item id, given when the nodes are built; never stored
+        bool editingDefaults = false; // kept for the entry form's default-values mode
+        QList<sfielddata *> fields;   // owned nodes; a slot may be null
+
+        // Nodes are not freed here: deleteRecordFields frees them, each by its own type.
+        slinedata() = default;
+        slinedata(const slinedata &) = delete;
+        slinedata &operator=(const slinedata &) = delete;
+
+        // Slots
+        int fieldCount() const { return fields.size(); }
+        bool isValidIndex(int index) const { return index >= 0 && index < fields.size(); }
+        bool hasFieldAt(int index) const { return isValidIndex(index) && fields.at(index); }
+        bool isFieldNull(int index) const { return !hasFieldAt(index); }
+        sfielddata *fieldAt(int index) const { return isValidIndex(index) ? fields.at(index) : nullptr; }
+        int fieldTypeAt(int index) const { return hasFieldAt(index) ? fields.at(index)->type : -1; }
+        QString keyAt(int index) const { return hasFieldAt(index) ? fields.at(index)->key() : QString(""); }
+        // Visits the slots from `start` to the end, then from 0 up to `start`; null when
+        // `start` is not a valid index or nothing matches.
+        sfielddata *findField(int start, int type, const QString &key = QString()) const;
+        void appendField(sfielddata *node, const QString &key);
+        void setFieldAt(int index, sfielddata *node, const QString &key);
+        void setFieldList(const QList<sfielddata *> &list) { fields = list; }
+        void clearFields() { fields.clear(); }
+        void freeFieldAt(int index);
+        bool deleteField(int index, int type, const QString &key = QString());
+
+        // Typed getters
+        double numberValue(int index, int type = FT_NUMBER, const QString &key = QString()) const;
+        int intValue(int index, int type, const QString &key = QString()) const;
+        QString stringValue(int index, int type, const QString &key = QString()) const;
+        QString searchText(int index, int type, const QString &key = QString()) const;
+        QList<int> intList(int index, int type = FT_TAGS, const QString &key = QString()) const;
+        sfieldTags tagsField(int index, const QString &key = QString()) const;
+        sfieldString stringField(int index, const QString &key = QString()) const;
+        QList<idNameImg> imageList(int index, const QString &key = QString()) const;
+        int imageCount(int index, const QString &key = QString()) const;
+        idNameImg imageAt(int index, int position, const QString &key = QString()) const;
+        QStringList authors(int index, const QString &key = QString()) const;
+        QString authorAt(int index, int position, const QString &key = QString()) const;
+        QList<QImage> iconImages(int index, int type = FT_ICON, const QString &key = QString()) const;
+        sfieldIcon iconField(int index, const QString &key = QString()) const;
+        sfieldTime timeField(int index, const QString &key = QString()) const;
+        sfieldFormula formulaField(int index, bool *hasNode = nullptr, const QString &key = QString()) const;
+        QString formulaResultText(int index, const QString &key = QString()) const;
+        QString formulaScript(int index, const QString &key = QString()) const;
+        sfieldLocation locationField(int index, const QString &key = QString()) const;
+
+        // Typed setters
+        void setNumberValue(int index, double v, const QString &key = QString());
+        void setIntValue(int index, int v, int type, const QString &key = QString());
+        void setDateValue(int index, int v, const QString &key = QString()) { setIntValue(index, v, FT_DATE, key); }
+        void setRatingValue(int index, int v, const QString &key = QString()) { setIntValue(index, v, FT_RATING, key); }
+        void setTimeValue(int index, int v, const QString &key = QString()) { setIntValue(index, v, FT_TIME, key); }
+        void setStringValue(int index, const QString &v, int type, const QString &key = QString());
+        void setCategoryValue(int index, const QString &v, const QString &key = QString())
+        {
+            setStringValue(index, v, FT_CATEGORY, key);
+        }
+        void setFixedCategoryValue(int index, const QString &v, const QString &key = QString())
+        {
+            setStringValue(index, v, FT_FIXEDCATEGORY, key);
+        }
+        void setSearchText(int index, const QString &text, int type, const QString &key = QString());
+        void setSearchTextFolded(int index, const QString &text, int type, const QString &key = QString());
+        void setTags(int index, const QList<int> &ids, const QString &key = QString());
+        void setTagAt(int index, int position, int id, const QString &key = QString());
+        void clearTags(int index, const QString &key = QString());
+        void addTag(int index, int id, const QString &key = QString());
+        void setAuthors(int index, const QStringList &names, const QString &key = QString());
+        void appendAuthor(int index, const QString &name, const QString &key = QString());
+        void setImageList(int index, const QList<idNameImg> &list, const QString &key = QString());
+        void clearImageList(int index, const QString &key = QString());
+        void setImageAt(int index, int position, const idNameImg &img, const QString &key = QString());
+        void appendImage(int index, const idNameImg &img, const QString &key = QString());
+        void setIconField(int index, sfieldIcon icon, const QString &key = QString());
+        void setIconUid(int index, qint64 uid, const QString &key = QString());
+        void setIconUidValue(int index, qint64 uid, const QString &key = QString()) { setIconUid(index, uid, key); }
+        void setFormulaField(int index, sfieldFormula formula, const QString &key = QString());
+        void setFormulaScript(int index, const QString &script, const QString &key = QString());
+        void setLocation(int index, double latitude, double longitude, const QString &key = QString());
+        void setLocationPoint(int index, sfieldLocation point, const QString &key = QString());
+        void setLocationValue(int index, sfieldLocation point, const QString &key = QString())
+        {
+            setLocationPoint(index, point, key);
+        }
+
+        // The text of a value as the views group and sort by it; "NO_VALUE" when there is none.
+        // `doc` supplies the date format (the default one when null).
+        QString fieldValueText(int index, const CDataFile *doc, bool fallBackToFirst = false) const;
+    };
+
+    // ---- Structure ---------------------------------------------------------------
+
+    // One field definition. The integer slots [5] to [21] are also reachable by number
+    // through intSlot(), in the order the file stores them.
+    struct sheaderdata
+    {
+        int type = -1;         // [0] FIELD_TYPE
+        QString caption;       // [1] shown to the user
+        QString label;         // [2] entry text of a preset field
+        QString key;           // [3] unique in the document; record nodes carry it
+        QStringList values;    // [4] predefined values (choices, tag names, default formula)
+        int gridPosition = 100; // [5] column of the field in the grid, counted from 1
+        int auxCode = 0;       // [6]
+        int page = 0;          // [7] entry-form page, counted from 1; 0 = none
+        int titlePos = 0;      // [8] caption cell on the page: row << 8 | column
+        int editPos = 0;       // [9] editor cell
+        int pos10 = 0;         // [10]
+        int pos11 = 0;         // [11]
+        int titleSize = 0;     // [12] caption size: height << 8 | width
+        int editSize = 0;      // [13] editor size
+        int size14 = 0;        // [14]
+        int size15 = 0;        // [15]
+        int gridWidth = 80;    // [16] grid column width, pixels
+        int listKind = 0;      // [17] 1 = a grid column
+        int previewOrder = 100; // [18] default preview layout: order
+        int previewArea = 0;   // [19] area
+        int previewStyle = 0;  // [20] style (bit 0 hides the caption)
+        int flags = 0;         // [21] see the FLAG_ bits
+        QString extraText;     // [22]
+        qint8 align = 0;       // [23] grid alignment: 0 left, 1 centre, 2 right
+        quint8 inSelection = 0;     // run time: takes part in the category selection
+        QStringList selectedValues; // run time: values chosen in the category selection
+        QMap<QString, QString> props;
+
+        static constexpr int FLAG_CURRENCY = 0x1;
+        static constexpr int FLAG_FORMULA_AS_TEXT = 0x2;
+        static constexpr int FIRST_INT_SLOT = 5;
+        static constexpr int LAST_INT_SLOT = 21;
+
+        // The integer slot [5]..[21]; null for any other number.
+        int *intSlot(int slot);
+        const int *intSlot(int slot) const;
+    };
+
+    // One page of the entry form.
+    struct sForm
+    {
+        QString name;
+        QIcon icon;
+    };
+
+    struct sDateFormat
+    {
+        int currencyPosition = 0; // 0 none, 1 before the number, 2 after it
+        QString currencySymbol;
+        int numberMode = 0;       // 0 general with 6 significant digits, 1 fixed with two decimals
+        QString dateFormat = QStringLiteral("MM/dd/yyyy");
+    };
+
+    // One grid column, derived from a field definition by updateDocumentState.
+    struct sFieldSummary
+    {
+        QString caption;
+        QString key;
+        QString label;
+        QStringList values;
+        int headerIndex = -1;
+        int width = 0;
+        int type = -1;
+        int listKind = 0;
+        int gridPosition = 0;
+        int previousGridPosition = 0; // the last non-zero grid position before the current one
+
+        // A non-zero former position moves to previousGridPosition.
+        void setGridPosition(int position);
+    };
+
+    // ---- Filter and search conditions --------------------------------------------
+
+    // One condition, or a group of conditions when it has members.
+    struct sFormulaElement
+    {
+        int logic = 0;         // joins the conditions before it: 1 OR, 2 OR NOT, 3 AND, 4 AND NOT
+        int op = 0;            // FILTERS_OP
+        int fieldIndex = 0;    // into docHeader
+        QString value;         // as entered
+        QString foldedValue;   // folded copy for diacritic-insensitive search
+        bool caseSensitive = false;
+        QStringList extraTexts; // carried along; neither evaluated nor stored
+        QVector<sFormulaElement> subConditions;
+        bool result = false;   // outcome of the last evaluation
+
+        // Sets foldedValue to `text` folded; `value` is left alone.
+        void setValue(const QString &text);
+    };
+
+    struct sFilter
+    {
+        QVector<sFormulaElement> conditions;
+        QString name;
+    };
+
+    // ---- Preview layouts -----------------------------------------------------------
+
+    // One field placed on the item page.
+    struct layoutItem
+    {
+        int area = 0;          // 0 Center, 1 Right, 2 Bottom, 3 Left, 4 Header, 5 Header R
+        QString key;
+        QColor titleColor;
+        QColor valueColor;
+        int number = 0;
+        QFont titleFont;
+        QFont valueFont;
+        bool titleVisible = false;
+        bool valueVisible = false;
+        QString namePosition;  // "above", "below" or "none"
+        QString alignment;     // "none", "left", "right" or "center"
+        QString imageNamePosition; // "hide" or "bottom"
+    };
+
+    struct layoutType
+    {
+        QString name;          // "Default" in any case is the default layout
+        QList<layoutItem> fields;
+        QString templateName;  // "default" = the built-in page
+    };
+
+    // ---- Document data -----------------------------------------------------------
+
+    struct sdocdata
+    {
+        int accessMode = 0;    // 1 when a password protects the collection
+        QString password;      // scrambled form
+        QString cfuid;
+        QString docName;
+        int docType = 0;
+        QImage picture;
+        QList<sheaderdata> docHeader;
+        QList<slinedata *> records;       // owned
+        slinedata *templateRecord = nullptr; // owned; default values of new items; null when light
+        QList<sForm> forms;
+        QList<sFilter> filters;
+        int rowHeight = 0;
+        QString curTempl;
+        int sortState = 0;     // column in the low 16 bits, 0x10000 = descending
+        int viewAction = 0;
+        sDateFormat dateFormat;
+        QString statVersion;
+        QStringList statSettings;
+        QStringList cardSettings;
+        QList<QByteArray> cardTemplates;
+        QMap<QString, QString> props;
+        QStringList layouts;
+        quint32 currentLayout = 0;
+        int nextItemId = 0;    // never stored
+        QString fileName;      // base name of the document file
+        bool categorySelectionOn = false; // never stored
+        quint8 thumbSize = 1;  // grid icon width is thumbSize * 80 - 2 pixels
+        quint8 previewQuality = 2; // 1..3
+        int titleField = 0;
+        QSize imageSize;       // invalid until loaded or set
+
+        // The key of the definition at `index`; "" outside docHeader.
+        QString headerKey(int index) const;
+        void debugDump() const;
+    };
+
+    // ---- Construction and lifecycle ------------------------------------------------
+
+    // A light instance has neither store, settings nor template record; it only reads
+    // a file's head.
+    CDataFile(CStorage *storage, CAppSettings *settings, bool light = false);
+    // Frees every record, node and the template record it owns.
+    ~CDataFile();
+    CDataFile(const CDataFile &) = delete;
+    CDataFile &operator=(const CDataFile &) = delete;
+
+    void clear();
+    bool isEmpty() const;
+    bool hasNoRecords() const { return doc.records.isEmpty(); }
+    bool isOldVersion() const { return oldVersion; }
+
+    QString currentFileName() const { return m_currentFileName; }
+    void setCurrentFileName(const QString &name) { m_currentFileName = name; }
+    QString currentFolder() const { return m_currentFolder; }
+    void setCurrentFolder(const QString &folder) { m_currentFolder = folder; }
+
+    // ---- Records of the document -----------------------------------------------------
+
+    // One node per field definition; gives the record the next item id.
+    void initRecordFields(slinedata *record);
+    // Frees every node of the record, each by its own type, and leaves it with no slots.
+    void deleteRecordFields(slinedata *record);
+    // Fills a new, empty record: Image List fields get the image files, other fields the
+    // template record's values.
+    void createRecordFromImage(slinedata *record, const QStringList &imagePaths);
+    // Copies every value; images are stored again as new image files.
+    void copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress);
+
+    // ---- Lookups -------------------------------------------------------------------
+    // Answered from indexes that updateDocumentState rebuilds; a lookup that finds the
+    // index out of date rebuilds it first.
+
+    int headerIndexByKey(const QString &key) const;
+    int headerIndexByType(int type) const;
+    int recordIndexById(int id) const;
+
+    // ---- Derived state -------------------------------------------------------------
+
+    // Rebuilds the lookup indexes, icon16 and fieldSummaries.
+    void updateDocumentState();
+
+    // ---- Image files ---------------------------------------------------------------
+
+    // Image files of the document's image folder that no record references.
+    QStringList unusedImageFiles() const;
+    static void removeFiles(const QStringList &paths);
+
+    // ---- Filters and search (CDataFile_filter.cpp) -----------------------------------
+    // Conditions are declared above; their evaluation belongs here.
+
+    // ---- Formulas (CDataFile_formula.cpp) ------------------------------------------
+    // Evaluated with scriptEngine.
+
+    // ---- Display text (CDataFile_text.cpp) -------------------------------------------
+    // Texts of values for the views, reports and exports.
+
+    // ---- Preview layouts (CDataFile_layouts.cpp) -------------------------------------
+    // Conversions between doc.layouts and decodedLayouts.
+
+    // ---- Collection files (CDataFile_io.cpp) -----------------------------------------
+    // Reading and writing ".znt" files and their heads.
+
+    // ---- Password (CDataFile_password.cpp) -------------------------------------------
+    // doc.password holds the scrambled form.
+
+    // ---- Members -------------------------------------------------------------------
+
+    bool headerFlag = false;
+    QList<layoutType> decodedLayouts;
+    sdocdata doc;
+
+    QImage icon16;
+    QString documentFolder;
+    bool modified = false;
+    sFilter searchFilter;
+    int filterId = 0;      // 0 none, 1 the search filter, 2 + n saved filter n
+    int lastFilterId = 0;
+    QVector<sFieldSummary> fieldSummaries;
+
+    QImage noImage;
+    CStorage *storage = nullptr;   // not owned
+    CAppSettings *settings = nullptr; // not owned
+    bool saveDue = false;
+    QJSEngine scriptEngine;
+    bool oldVersion = false;
+    bool light = false;
+
+private:
+    void rebuildLookupIndexes() const;
+    bool lookupIndexesStale() const;
+    void freeRecords();
+
+    QString m_currentFileName;
+    QString m_currentFolder;
+
+    // Lookup indexes: first position of each item id and of each field key. Rebuilt by
+    // updateDocumentState, and lazily when the lists they cover have changed length.
+    mutable QHash<int, int> m_recordIndexOfId;
+    mutable QHash<QString, int> m_headerIndexOfKey;
+    mutable int m_indexedRecordCount = -1;
+    mutable int m_indexedHeaderCount = -1;
 };
 
 // The name of a field type code; "-" for 5, 12 and every unknown code.
@@ -203,3 +590,6 @@ QString fieldTypeName(int code);
 // A possibly partial date (0 month or day allowed) in the order of a date format
 // such as "dd/MM/yyyy"; a format without exactly three "/" parts reads "YYYY/MM/DD".
 QString formatDateText(int year, int month, int day, const QString &format);
+
+// Position of the first definition in `header` whose key equals `key` exactly; -1 when none.
+int headerIndexByKeyInList(const QList<CDataFile::sheaderdata> &header, const QString &key);
