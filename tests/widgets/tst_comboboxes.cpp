@@ -123,8 +123,7 @@ private slots:
             + p + " AweasomeComboBox[AweasomeComboBox_=true]::item:selected { background: rgb(70, 70, 70);  color: white;}              "
             + p + " AweasomeComboBox[AweasomeComboBox_=true]::item:disabled { color: rgb(128, 128, 128); }"
             + "QWidget {  border-radius: 0px; }";
-        // In the untinted scheme the greys come through as written.
-        settings.appstyle->themeColor = Qt::white;
+        // In the first, untinted scheme the greys come through as written.
         QCOMPARE(combo.styleSheet(), expected);
         // A form's own call appends the same rules again; the last rule still wins.
         combo.updateStyleSheet();
@@ -181,8 +180,9 @@ private slots:
     void colourSchemeTintsOnlyTheKitGreys()
     {
         CAppSettings settings;
-        settings.appstyle->themeColor = QColor(233, 213, 192);
         CAppStyle *style = settings.appstyle;
+        style->setScheme(6);
+        QVERIFY(style->tintedColor("464646", 0).rgb() != qRgb(70, 70, 70));
         AweasomeComboBox combo(false, "CCollector", &settings);
         AweasomeSpinBox spin("CCollector", &settings);
         AweasomeTimeEdit time("CCollector", nullptr, &settings);
