@@ -172,7 +172,14 @@ QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bo
         if (!node)
             return out;
         const QStringList &names = h.values;
-        for (int id : static_cast<const sfieldTags *>(node)->value) {
+        const QList<int> &ids = static_cast<const sfieldTags *>(node)->value;
+        int size = 0;
+        for (int id : ids) {
+            if (id >= 0 && id < names.size())
+                size += names.at(id).size() + kTagSeparator.size();
+        }
+        out.reserve(size);
+        for (int id : ids) {
             if (id >= 0 && id < names.size())
                 out.append(names.at(id)).append(kTagSeparator);
         }
@@ -188,7 +195,12 @@ QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bo
         const QStringList &names = static_cast<const sfieldAuthors *>(node)->value;
         const auto rew = doc.props.constFind(QStringLiteral("rew_author_name"));
         const bool surnameFirst = rew != doc.props.constEnd() && rew.value() == QLatin1String("true");
+        // Rewriting keeps a name's length or shortens it: one reservation holds the whole text.
+        int size = 0;
+        for (const QString &name : names)
+            size += name.size() + kAuthorSeparator.size();
         QString out;
+        out.reserve(size);
         for (int i = 0; i < names.size(); ++i) {
             if (i)
                 out.append(kAuthorSeparator);
