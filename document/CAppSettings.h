@@ -46,6 +46,8 @@ public:
 
     QString updateCheckUrl() const;
     QString installerUrl() const;
+    // The page the update offer's "What's New?" opens.
+    QString whatsNewUrl() const;
 
     QString localDataDir;
     double reportMarginLeft = 5.0; // millimetres, as are the other three
