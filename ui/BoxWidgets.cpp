@@ -1,12 +1,12 @@
 #include "BoxWidgets.h"
 
+#include "AweasomeCheckBox.h"
+#include "AweasomeComboBox.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CPasswordLineEdit.h"
 #include "Translation.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -48,8 +48,7 @@ QPushButton *createBoxButton(const QString &text, int width, int height, int rol
 
 QCheckBox *createDoNotAskCheckBox(QWidget *body, double scale)
 {
-    // Stands in for the kit's AweasomeCheckBox until it is available; the sheet already names it.
-    auto *box = new QCheckBox(translateText(QStringLiteral("Do not ask me again")), body);
+    auto *box = new AweasomeCheckBox(translateText(QStringLiteral("Do not ask me again")), body);
     box->setStyleSheet(QStringLiteral("AweasomeCheckBox {font-size: ") + scaledFontSize(scale) + QStringLiteral("px;}"));
     box->adjustSize();
     return box;
@@ -57,17 +56,16 @@ QCheckBox *createDoNotAskCheckBox(QWidget *body, double scale)
 
 QComboBox *createChoiceComboBox(CAppSettings *settings, QWidget *body)
 {
-    // Stands in for the kit's AweasomeComboBox (prefix "CInfoDlgWin") until it is available.
-    auto *combo = new QComboBox(body);
+    auto *combo = new AweasomeComboBox(false, QStringLiteral("CInfoDlgWin"), settings, body);
+    // The role sheet replaces the combo's own; its built rules go back on top of it.
     applyRole(combo, settings, choiceListRole);
+    combo->updateStyleSheet();
     return combo;
 }
 
 QLineEdit *createPasswordEdit(CAppSettings *settings, QWidget *body)
 {
-    Q_UNUSED(settings);
-    // Stands in for the kit's CPasswordLineEdit until it is available.
-    auto *edit = new QLineEdit(body);
+    auto *edit = new CPasswordLineEdit(settings, body);
     edit->setEchoMode(QLineEdit::Password);
     return edit;
 }

@@ -10,8 +10,8 @@ class QObject;
 class QPushButton;
 class QWidget;
 
-// Widgets the message and input boxes place on their body. The kit's check box, combo box and
-// password field are created here alone, so the boxes never name their classes.
+// Widgets the message and input boxes place on their body: the kit's check box, combo box and
+// password field, and the boxes' own buttons and entry style.
 
 // 12 px times the box scale, as a style-sheet number: at most six significant digits, no
 // trailing zeros (12, 15.6).

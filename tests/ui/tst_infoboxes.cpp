@@ -298,9 +298,12 @@ private slots:
         settings->uiScale = 1.3;
         QPoint check;
         QPoint ok;
+        QString kind, sheet;
         ScopedSeam seam([&](const ModalSeam::Request &r) {
             auto *win = qobject_cast<CInfoDlgWin *>(r.dialog);
             check = doNotAsk(win)->pos();
+            kind = doNotAsk(win)->metaObject()->className();
+            sheet = doNotAsk(win)->styleSheet();
             ok = win->body->okButton->pos();
             return answerWith(0);
         });
@@ -308,6 +311,8 @@ private slots:
         QCOMPARE(askQuestion("Q", "?", settings, nullptr, &remembered), 0);
         // x as for a row of three 115-wide buttons in a 400-wide box, 30 above the buttons.
         QCOMPARE(check, QPoint((520 - 3 * 149 - 30) / 2, ok.y() - 39));
+        QCOMPARE(kind, QString("AweasomeCheckBox"));
+        QCOMPARE(sheet, QString("AweasomeCheckBox {font-size: 15.6px;}"));
     }
 
     void questionCentredOnParent()

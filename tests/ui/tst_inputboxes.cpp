@@ -139,6 +139,7 @@ private slots:
             for (const char *name : {"oldPasswordEdit", "newPasswordEdit", "repeatPasswordEdit"}) {
                 prefilled << field(win, name)->text();
                 QCOMPARE(field(win, name)->echoMode(), QLineEdit::Password);
+                QVERIFY(field(win, name)->inherits("CPasswordLineEdit"));
             }
             buttons << win->body->okButton->text() << win->body->cancelButton->text();
             upper = win->body->okButton->property("theUpperCase2").toBool()
@@ -251,6 +252,9 @@ private slots:
         whenBoxOpens([&](CInfoDlgWin *win) {
             auto *combo = win->body->findChild<QComboBox *>("searchCombo");
             current = combo->currentText();
+            QVERIFY(combo->inherits("AweasomeComboBox"));
+            // The combo's own rules, named for this box, follow the role sheet.
+            QVERIFY(combo->styleSheet().contains("CInfoDlgWin AweasomeComboBox"));
             comboRect = combo->geometry();
             lineRect = field(win, "searchEdit")->geometry();
             size = win->size();
