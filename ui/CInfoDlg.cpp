@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <cmath>
+
 namespace {
 // Box size before scaling; the width is the builder's.
 constexpr int boxHeight = 230;
@@ -26,6 +28,9 @@ constexpr int buttonHeight = 20;
 constexpr int dialogRole = 0;
 constexpr int acceptButtonRole = 23;
 constexpr int rejectButtonRole = 24;
+// Beyond this an interface scale can only come from a damaged settings file; the products
+// with it would no longer fit an int.
+constexpr double largestScale = 8.0;
 
 int scaled(int pixels, double s)
 {
@@ -36,7 +41,10 @@ int scaled(int pixels, double s)
 CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int unscaledWidth)
     : QWidget(parent), settings(settings), boxWidth(unscaledWidth)
 {
-    this->scale = scale != 0.0 ? scale : (settings ? settings->uiScale : 1.0);
+    double s0 = scale != 0.0 ? scale : (settings ? settings->uiScale : 1.0);
+    if (!std::isfinite(s0) || s0 <= 0.0 || s0 > largestScale)
+        s0 = 1.0;
+    this->scale = s0;
     const double s = this->scale;
 
     okButton = createBoxButton(translateText(QStringLiteral("Ok")), scaled(buttonWidth, s), scaled(buttonHeight, s),

@@ -14,7 +14,8 @@ class CInfoDlg : public QWidget
 {
     Q_OBJECT
 public:
-    // scale 0 takes the settings' interface scale; width is the box width before scaling.
+    // scale 0 takes the settings' interface scale; width is the box width before scaling. A
+    // scale that is not a number, not positive or above 8 counts as 1.
     CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int width);
 
     QPushButton *okButton;

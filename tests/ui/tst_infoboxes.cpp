@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 // Receives the addresses QDesktopServices would have opened in a browser.
 class UrlCatcher : public QObject
 {
@@ -110,6 +112,12 @@ private slots:
         QTest::newRow("scale 1") << 1.0 << 0.0 << 400 << QSize(400, 230) << QSize(80, 20) << "font-size: 12px;";
         QTest::newRow("settings 1.3") << 1.3 << 0.0 << 400 << QSize(520, 299) << QSize(104, 26) << "font-size: 15.6px;";
         QTest::newRow("argument wins") << 1.3 << 1.0 << 500 << QSize(500, 230) << QSize(80, 20) << "font-size: 12px;";
+        // Scales only a damaged settings file holds fall back to 1.
+        QTest::newRow("zero scale") << 0.0 << 0.0 << 400 << QSize(400, 230) << QSize(80, 20) << "font-size: 12px;";
+        QTest::newRow("negative scale") << -2.0 << 0.0 << 400 << QSize(400, 230) << QSize(80, 20) << "font-size: 12px;";
+        QTest::newRow("huge scale") << 1e12 << 0.0 << 400 << QSize(400, 230) << QSize(80, 20) << "font-size: 12px;";
+        QTest::newRow("not a number") << std::nan("") << 0.0 << 400 << QSize(400, 230) << QSize(80, 20)
+                                      << "font-size: 12px;";
     }
 
     void geometry()
