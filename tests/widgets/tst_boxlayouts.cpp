@@ -3,6 +3,7 @@
 #include "AweasomeBoxLayout.h"
 #include "AweasomeDoubleButtonVertical.h"
 #include "AweasomeFastSearch.h"
+#include "AweasomeLineEdit.h"
 #include "AweasomePushButton.h"
 #include "AweasomeStyledBoxLayout.h"
 #include "StyleSheetText.h"
@@ -246,6 +247,10 @@ void TestBoxLayouts::searchBoxSettingsButtonTakesHoverColours()
     AweasomeStyledBoxLayout box(true, &host);
     auto *plain = new AweasomeFastSearch;
     QVERIFY(plain->settingsButton());
+    // The settings button sits left of the text field.
+    QCOMPARE(plain->layout()->indexOf(plain->settingsButton()), 0);
+    QCOMPARE(plain->layout()->indexOf(plain->textField()), 1);
+    QCOMPARE(plain->layout()->indexOf(plain->clearButton()), 2);
     const QString before = plain->settingsButton()->styleSheet();
     box.addFastSearch(plain);
     QCOMPARE(plain->settingsButton()->styleSheet(), before);

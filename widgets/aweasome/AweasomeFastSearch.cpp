@@ -1,9 +1,9 @@
 #include "AweasomeFastSearch.h"
 
+#include "AweasomeLineEdit.h"
 #include "AweasomePushButton.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 
 namespace {
 const int kSearchGlyph = 0xF002;
@@ -16,7 +16,7 @@ AweasomeFastSearch::AweasomeFastSearch(QWidget *parent)
     : QWidget(parent)
 {
     m_settingsButton = new AweasomePushButton(this, kSearchGlyph, QColor(kGlyphColour), kGlyphScale, false, true);
-    m_textField = new QLineEdit(this);
+    m_textField = new AweasomeLineEdit(this);
     m_clearButton = new AweasomePushButton(this, kCloseGlyph, QColor(kGlyphColour), kGlyphScale, false, true);
 
     m_layout = new QHBoxLayout(this);

@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
+class AweasomeLineEdit;
 class AweasomePushButton;
 class QHBoxLayout;
-class QLineEdit;
 
 // The ribbon's search box: a settings button left of the search text and a clear button
 // right of it. What a search does is the collection views' business; this is the frame they
@@ -17,12 +17,12 @@ public:
     ~AweasomeFastSearch() override;
 
     AweasomePushButton *settingsButton() const { return m_settingsButton; }
-    QLineEdit *textField() const { return m_textField; }
+    AweasomeLineEdit *textField() const { return m_textField; }
     AweasomePushButton *clearButton() const { return m_clearButton; }
 
 private:
     QHBoxLayout *m_layout = nullptr;
     AweasomePushButton *m_settingsButton = nullptr;
-    QLineEdit *m_textField = nullptr;
+    AweasomeLineEdit *m_textField = nullptr;
     AweasomePushButton *m_clearButton = nullptr;
 };
