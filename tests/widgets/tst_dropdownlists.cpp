@@ -79,6 +79,7 @@ private slots:
     void missingMenuIsSurvived();
     void pressTogglesMenuAndHoverStays();
     void enabledStateReachesTitle();
+    void titleWidthExtraWidensTitle();
 
     void comboStartState();
     void comboEntriesAndData();
@@ -286,6 +287,17 @@ void TestDropDownLists::enabledStateReachesTitle()
     QVERIFY(list.titleButton()->isEnabled());
     QApplication::sendEvent(&list, &enter);
     QCOMPARE(titleBackground(list), QStringLiteral("hover"));
+}
+
+void TestDropDownLists::titleWidthExtraWidensTitle()
+{
+    AweasomeDropDownList list(QStringLiteral("Save As"));
+    const int text = textWidth(list.titleButton(), list.titleText());
+    list.setTitleWidthExtra(40);
+    QCOMPARE(list.titleText(), QStringLiteral("  Save As"));
+    // Text width, the extra and the button's own 16 pixels of room.
+    QVERIFY(list.titleButton()->width() >= text + 40 + 16);
+    QVERIFY(list.width() >= list.titleButton()->width());
 }
 
 void TestDropDownLists::comboStartState()
