@@ -1,15 +1,94 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-// The program's settings. Only what the collection document needs so far.
+class CAppStyle;
+
+// Everything the program remembers between runs apart from the collections: folders,
+// language and scale, window geometry, autosave and backup policy, recent documents,
+// remembered answers, the cloud account's token, and the style object every widget uses.
+//
+// Kept in "zntset.cfg" directly in the local data folder: a QDataStream (version 12) of
+// 38 items beginning with the QString "ZTSET". Items from the 21st on are read only while
+// the file has bytes left, so files written by older versions stay readable.
 class CAppSettings : public QObject
 {
     Q_OBJECT
+
 public:
     explicit CAppSettings(QObject *parent = nullptr);
+    ~CAppSettings() override;
 
+    // Reads the settings file. A missing, foreign or damaged file never fails visibly:
+    // whatever could be read is taken and the rest keeps its current value.
+    void loadSettings();
+    // Writes the settings file in one piece (the old file stays whole until the new one
+    // is complete), readable by the user alone. False when it could not be written.
+    bool saveSettings();
+
+    QString localDataPath();
+    void setLocalDataDir();
     // The user's documents location + "/Orvane Zentari Docs/".
     QString documentsFolder() const;
+
+    void addRecentDocument(const QString &path, bool save);
+    void removeRecentDocument(const QString &path);
+    // Adds, for every "*.znt" entry n of the folder, folder/n/n and folder/n (nothing saved).
+    void addDocumentsFromFolder(const QString &folder);
+
+    void loadLanguageList();
+
+    QString updateCheckUrl() const;
+    QString installerUrl() const;
+
+    QString localDataDir;
+    double reportMarginLeft = 5.0; // millimetres, as are the other three
+    double reportMarginRight = 5.0;
+    double reportMarginTop = 5.0;
+    double reportMarginBottom = 5.0;
+    int spareInt = 0;
+    bool installLayoutTemplates = true;
+    bool firstStart = true;
+    int backupsKept = 0; // 0: automatic backups off
+    QString backupFolder;
+    int windowX = 10;
+    int windowY = 20;
+    int windowWidth = 1024;
+    int windowHeight = 650;
+    int layoutIndex = 2;
+    int splitter1First = 100;
+    int splitter1Second = 600;
+    int splitter2First = 300;
+    int splitter2Second = 300;
+    bool savePosition = false;
+    bool hideDatabasePath = false;
+    int startupMode = 2;
+    int autosaveMinutes = 3; // 0: off
+    int updateInterval = 1;  // 0 never, 1 daily, 2 weekly, 3 monthly
+    QString language;        // empty: the built-in English texts
+    QStringList recentDocuments;
+    QDateTime lastUpdateCheck;
+    QStringList spareStringList;
+    QList<QByteArray> spareByteArrays;
+    QByteArray spareByteArray;
+    QMap<QString, QString> storedAnswers;
+    double uiScale = 1.0;
+    quint8 imageCopyMode = 0; // 0 ask, 1 copy, 2 shortcut
+    QString cloudToken;
+    QString cloudTokenSecret;
+    CAppStyle *appstyle = nullptr; // owned
+    QString dataFolder;
+    QString templatesFolder;
+    QString imagesFolder;
+    QStringList languageNames;
+    QStringList languageFiles; // same index as languageNames
+    QString spareText;
+    int cameraIndex = 0;    // not stored
+    int screenNumber = -1;  // not stored
 };

@@ -1,24 +1,111 @@
 #include "CProgressDialog.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+// Size until the caller gives the working size (most use a fixed 250 x 80).
+constexpr int kInitialWidth = 200;
+constexpr int kInitialHeight = 45;
+
+// Child geometry, in pixels.
+constexpr int kMargin = 5;
+constexpr int kLabelHeightReserve = 65; // room below the label for bar, button and second line
+constexpr int kBarHeight = 25;
+constexpr int kButtonWidth = 60;
+constexpr int kButtonHeight = 25;
+constexpr int kAdvLabelX = 7;
+constexpr int kAdvLabelY = 55;
+constexpr int kAdvLabelWidthReserve = 100;
+constexpr int kAdvLabelHeight = 20;
+
+} // namespace
 
 CProgressDialog::CProgressDialog(QWidget *parent, Qt::WindowFlags)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, kWindowFlags)
 {
     setWindowModality(Qt::WindowModal);
-    resize(200, 45);
+    buildControls();
+    percentDecimals = 1;
+}
+
+CProgressDialog::CProgressDialog(const QString &labelText, const QString &cancelButtonText, int minimum,
+                                 int maximum, QWidget *parent, Qt::WindowFlags)
+    : QDialog(parent, kWindowFlags)
+{
+    setWindowModality(Qt::WindowModal);
+    buildControls();
+    setMaximum(maximum);
+    setMinimum(minimum);
+    setCancelButtonText(cancelButtonText);
+    setWindowTitle(labelText);
+    setLabelText(labelText);
+    percentDecimals = 1;
+}
+
+void CProgressDialog::buildControls()
+{
+    resize(kInitialWidth, kInitialHeight);
+    wasCanceled = false;
     bar = new QProgressBar(this);
     cancelButton = new QPushButton(this);
     connect(cancelButton, &QPushButton::clicked, this, &CProgressDialog::cancel);
     label = new QLabel(this);
     label->setAlignment(Qt::AlignCenter);
+    advLabel = new QLabel(QString(), this);
+}
+
+void CProgressDialog::setLabelText(const QString &text)
+{
+    label->setText(text);
+}
+
+void CProgressDialog::setCancelButtonText(const QString &text)
+{
+    cancelButton->setText(text);
+}
+
+void CProgressDialog::setRange(int minimum, int maximum)
+{
+    setMinimum(minimum);
+    setMaximum(maximum);
+}
+
+void CProgressDialog::hideCancelButton()
+{
+    if (cancelButton)
+        cancelButton->hide();
 }
 
 int CProgressDialog::value() const
 {
     return bar->value();
+}
+
+void CProgressDialog::setPercentDecimals(int decimals)
+{
+    percentDecimals = decimals;
+}
+
+void CProgressDialog::setPercentDecimalsForCount(int count)
+{
+    double x = count / 100.0;
+    int decimals = 0;
+    while (x > 1) {
+        x = x / 10;
+        ++decimals;
+    }
+    percentDecimals = decimals;
 }
 
 void CProgressDialog::cancel()
@@ -29,12 +116,50 @@ void CProgressDialog::cancel()
 
 void CProgressDialog::setValue(double val)
 {
-    bar->setValue(int(val));
+    // Converting a value outside int's range (or NaN) to int is undefined; the bar
+    // would ignore such a value anyway.
+    if (std::isfinite(val) && val > double(std::numeric_limits<int>::min()) - 1
+        && val < double(std::numeric_limits<int>::max()) + 1)
+        bar->setValue(int(val)); // truncates toward zero
+    const double percent = val / bar->maximum() * 100;
+    // A maximum of 0 gives a percent that is not a number; the bar keeps its old text
+    // rather than showing "nan%" or "inf%".
+    if (!std::isfinite(percent))
+        return;
+    const QString text = QString::number(percent, 'f', qMax(0, percentDecimals));
+    if (text.toLower() == QLatin1String("nan"))
+        return;
+    bar->setFormat(text + QLatin1Char('%'));
 }
 
 void CProgressDialog::setValue(int val)
 {
     setValue(double(val));
+}
+
+void CProgressDialog::setValueWait(double val, int milisec)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    // A coarse timer may fire early; callers count on waiting at least milisec.
+    timer.setTimerType(Qt::PreciseTimer);
+    QEventLoop loop;
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // A negative interval would leave the timer stopped and the loop running for ever.
+    timer.start(qMax(0, milisec));
+    setValue(val);
+    // Nothing of this dialog is touched after the loop: a slot run inside it may delete it.
+    loop.exec(QEventLoop::AllEvents);
+}
+
+void CProgressDialog::setValueWait(double val)
+{
+    setValueWait(val, 1);
+}
+
+void CProgressDialog::setAdvStr(QString str)
+{
+    advLabel->setText(str);
 }
 
 void CProgressDialog::setMaximum(int val)
@@ -45,4 +170,22 @@ void CProgressDialog::setMaximum(int val)
 void CProgressDialog::setMinimum(int val)
 {
     bar->setMinimum(val);
+}
+
+void CProgressDialog::resizeEvent(QResizeEvent *event)
+{
+    const int w = event->size().width();
+    const int h = event->size().height();
+    label->setGeometry(kMargin, kMargin, qMax(0, w - 2 * kMargin), qMax(0, h - kLabelHeightReserve));
+    bar->setGeometry(kMargin, label->y() + label->height() + kMargin, qMax(0, w - 2 * kMargin), kBarHeight);
+    cancelButton->setGeometry(w - kButtonWidth - kMargin, h - kButtonHeight - kMargin, kButtonWidth, kButtonHeight);
+    advLabel->setGeometry(kAdvLabelX, kAdvLabelY, qMax(0, w - kAdvLabelWidthReserve), kAdvLabelHeight);
+}
+
+void CProgressDialog::showEvent(QShowEvent *event)
+{
+    // The base dialog's show handling (centring over the parent) is skipped on purpose:
+    // callers place the window themselves.
+    QTimer::singleShot(0, this, &CProgressDialog::showEventFinished);
+    event->accept();
 }

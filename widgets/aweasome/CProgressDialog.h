@@ -6,28 +6,55 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The progress window of long operations. It never closes itself: Cancel only emits canceled().
+// The progress window of every long operation: a text label, a bar, a Cancel button and
+// a second, smaller text line. It never hides or closes itself: Cancel only sets
+// wasCanceled and emits canceled(); the caller decides what to stop and when to close.
 class CProgressDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // The window flags are not used: the dialog always is a tool window with a bare title bar.
     explicit CProgressDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    CProgressDialog(const QString &labelText, const QString &cancelButtonText, int minimum, int maximum,
+                    QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
+    void setLabelText(const QString &text);
+    void setCancelButtonText(const QString &text);
+    void setRange(int minimum, int maximum);
+    void hideCancelButton();
     int value() const;
+    void setPercentDecimals(int decimals);
+    // Decimals from the number of items an operation steps through, so that the
+    // percentage moves visibly at each item: up to 100 give 0, up to 1,000 give 1, ...
+    void setPercentDecimalsForCount(int count);
+
+    int percentDecimals = 1;
+    bool wasCanceled = false; // never cleared once set
+    QProgressBar *bar = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QLabel *label = nullptr;
+    QLabel *advLabel = nullptr;
 
 signals:
     void canceled();
+    void showEventFinished();
 
 public slots:
     void cancel();
     void setValue(double val);
     void setValue(int val);
+    // Sets the value, then runs a local event loop for milisec milliseconds, so that the
+    // bar repaints and Cancel can be clicked; slots of other objects may run meanwhile.
+    void setValueWait(double val, int milisec);
+    void setValueWait(double val);
+    void setAdvStr(QString str);
     void setMaximum(int val);
     void setMinimum(int val);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
-    bool wasCanceled = false;
-    QProgressBar *bar = nullptr;
-    QPushButton *cancelButton = nullptr;
-    QLabel *label = nullptr;
+    void buildControls();
 };

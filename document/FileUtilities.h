@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class CAppSettings;
+class QWidget;
+
+// Folder walks, sizes, the program's temporary folder and a few process helpers.
+//
+// None of the walks follows a symbolic link: a link is removed or copied as a link,
+// never entered, so a link to an outside folder cannot lose that folder's files and a
+// link cycle cannot make a walk endless.
+
+// Removes the folder and everything the walk lists in it (hidden and system entries
+// are not listed, so a folder holding them stays and the result is false).
+// True when nothing exists at the path.
+bool removeFolderTree(const QString &path);
+
+// Replaces the destination folder by a copy of the source folder. With settings, a
+// modal progress window parented to parent shows the work. False on the first entry
+// that cannot be copied, and without touching anything when one folder lies inside
+// the other.
+bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
+                    QWidget *parent);
+
+// Removes the folder and everything in it, hidden and system entries included,
+// optionally behind a progress window. True when nothing exists at the path.
+bool removeFolderWithProgress(const QString &path, CAppSettings *settings, QWidget *parent);
+
+// Bytes of the files under the folder. When start and limit (milliseconds since the
+// epoch, and a duration) are both non-negative, the walk stops once more than limit
+// has passed since start and answers the sum reached so far.
+qint64 folderSize(const QString &path, qint64 start, qint64 limit);
+
+// The size of a collection file together with its image folder, as text.
+QString fileSizeText(const QString &documentPath);
+
+// Sizes and counts of the image files and of the other entries of a collection's image
+// folder. Does nothing when any out pointer is null.
+void imageFileInfo(const QString &documentPath, QString *imageSizeText, int *imageCount,
+                   QString *otherSizeText, int *otherCount);
+
+// The byte count with its unit ("b", "Kb", "Mb", "Gb"), no space between. The count
+// is taken as unsigned, so a negative one reads as a huge size.
+QString sizeToText(qint64 bytes);
+
+// The program's temporary folder "zttemp-files", private to the user (mode 0700).
+// Computed once per process.
+QString tempFolderPath();
+
+// Empties the temporary folder of its files, or creates it. Never reaches outside it.
+void cleanTempFolder();
+
+// Deletes the files directly in a folder; subfolders and hidden files stay, failures
+// are skipped.
+void removeFolderFiles(const QString &path);
+
+// Merges the source tree into the destination tree; without overwrite, files already
+// at the destination are kept. Linked folders of the source are not entered.
+void copyFolderContents(const QString &source, const QString &destination, bool overwrite);
+
+// The program's version, packed as major << 16 | minor << 8 | patch.
+quint32 appVersion();
+
+// The user's local application data folder, created when missing.
+QString localDataFolder();
+
+// Returns after ms milliseconds, running the event loop (user input included) meanwhile.
+void waitMs(int ms);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Protects small secrets (account tokens) for the current user, so that a file holding
+// them is of no use to anyone who cannot read the user's own key.
+//
+// The key is 32 random bytes in a file of mode 0600 in the per-user folder, made on the
+// first protect. A protected value is encrypted (SHA-256 keystream over key, nonce and
+// block counter) and authenticated (HMAC-SHA256 over everything before the tag and the
+// caller's context), so a value changed, cut, moved to another context or made with
+// another key does not unprotect.
+class DataProtection
+{
+public:
+    // The protected form of `clear`, bound to `context`; empty when no key could be had.
+    static QByteArray protect(const QByteArray &clear, const QByteArray &context);
+
+    // Recovers the clear bytes; false (and `clear` emptied) when the value is not a
+    // protected value of this user's key and this context.
+    static bool unprotect(const QByteArray &blob, const QByteArray &context, QByteArray *clear);
+
+    // The key file: per-user folder + "/OrvaneZT/dataprotection.key".
+    static QString keyFilePath();
+};
