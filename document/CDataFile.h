@@ -528,6 +528,24 @@ public:
     QStringList unusedImageFiles() const;
     static void removeFiles(const QStringList &paths);
 
+    // ---- Filters and search (CDataFile_filter.cpp) -----------------------------------
+    // Conditions are declared above; their evaluation belongs here.
+
+    // ---- Formulas (CDataFile_formula.cpp) ------------------------------------------
+    // Evaluated with scriptEngine.
+
+    // ---- Display text (CDataFile_text.cpp) -------------------------------------------
+    // Texts of values for the views, reports and exports.
+
+    // ---- Preview layouts (CDataFile_layouts.cpp) -------------------------------------
+    // Conversions between doc.layouts and decodedLayouts.
+
+    // ---- Collection files (CDataFile_io.cpp) -----------------------------------------
+    // Reading and writing ".znt" files and their heads.
+
+    // ---- Password (CDataFile_password.cpp) -------------------------------------------
+    // doc.password holds the scrambled form.
+
     // ---- Members -------------------------------------------------------------------
 
     bool headerFlag = false;
