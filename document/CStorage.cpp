@@ -1,49 +1,150 @@
 #include "CStorage.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
-#include <QImage>
+
+#include <cstring>
+
+namespace {
+
+void setFormat(CStorage::sImageFormat &f, const char *name, int quality)
+{
+    std::memset(f.name, 0, sizeof f.name);
+    std::strncpy(f.name, name, sizeof f.name - 1);
+    f.quality = quality;
+}
+
+const QLatin1String kImagePrefix("img");
+const QLatin1String kImageSuffix(".jpg");
+const QLatin1String kCachePrefix("ij");
+constexpr int kImageIdDigits = 8;
+constexpr int kCacheIdDigits = 16;
+
+bool isLowerHex(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+} // namespace
+
+CStorage::sImageSettings::sImageSettings()
+    : limitSize(2048, 2048), limitSize2(2048, 2048)
+{
+    halfCacheSize = cacheSize / 2;
+    setFormat(formats[0], "JPG", 100);
+    setFormat(formats[1], "TIFF", -1);
+    setFormat(formats[2], "BMP", -1);
+    setFormat(formats[3], "BMP", -1);
+}
 
 CStorage::CStorage(QObject *parent, sImageSettings settings)
-    : QObject(parent), m_settings(settings)
+    : QObject(parent), imageSettings(std::move(settings))
 {
+    imageCache.resize(size_t(qMax(0, imageSettings.cacheSize)));
+}
+
+CStorage::~CStorage() = default;
+
+QString CStorage::imageFileName(int id)
+{
+    return kImagePrefix + QStringLiteral("%1").arg(quint32(id), kImageIdDigits, 16, QLatin1Char('0')) + kImageSuffix;
+}
+
+int CStorage::imageIdFromFileName(const QString &fileName)
+{
+    if (fileName.size() != kImagePrefix.size() + kImageIdDigits + kImageSuffix.size()
+        || !fileName.startsWith(kImagePrefix) || !fileName.endsWith(kImageSuffix))
+        return -1;
+    const QStringRef digits = fileName.midRef(kImagePrefix.size(), kImageIdDigits);
+    for (QChar c : digits)
+        if (!isLowerHex(c))
+            return -1;
+    const quint32 id = digits.toUInt(nullptr, 16);
+    // Ids are ints; a name beyond their range is not one the store ever wrote.
+    return id > quint32(INT_MAX) ? -1 : int(id);
 }
 
 QString CStorage::imageFilePath(int id, bool folderOnly) const
 {
     if (folderOnly)
-        return m_settings.imagesPath();
-    return m_settings.imagesPath() + QStringLiteral("img%1.jpg").arg(uint(id), 8, 16, QLatin1Char('0'));
+        return imageSettings.imagesPath();
+    return imageSettings.imagesPath() + imageFileName(id);
 }
 
 QString CStorage::newImageFilePath(const QString &sourceName, int &id) const
 {
-    const QFileInfo src(sourceName);
-    for (int i = id; i != -1; ++i) {
-        const QString candidate = m_settings.imagesPath() + src.completeBaseName()
-            + QStringLiteral("%1").arg(uint(i), 8, 16, QLatin1Char('0')) + QLatin1Char('.') + src.suffix();
+    const QFileInfo source(sourceName);
+    const QString base = source.completeBaseName();
+    const QString suffix = source.suffix();
+    for (int i = id;; ++i) {
+        if (i == -1)
+            return QString();
+        const QString candidate = imageSettings.imagesPath() + base
+                                  + QStringLiteral("%1").arg(quint32(i), kImageIdDigits, 16, QLatin1Char('0'))
+                                  + QLatin1Char('.') + suffix;
         if (!QFileInfo::exists(candidate)) {
             id = i;
             return QFileInfo(candidate).absoluteFilePath();
         }
+        if (i == INT_MAX)
+            return QString();
     }
-    return QString();
 }
 
-idNameImg CStorage::addImageFile(const QString &path)
+// The digest covers the image file's modification time to the millisecond and its size, so
+// that rewriting an image, even within the same second, gives its thumbnail a new name.
+QString CStorage::thumbnailCacheFile(int id) const
 {
-    QImage image(path);
-    if (image.isNull())
-        return idNameImg(-1, QString());
-    const QString target = newImageFilePath(QStringLiteral("img.jpg"), m_nextImageId);
-    if (target.isEmpty())
-        return idNameImg(-1, QString());
-    const idNameImg result(m_nextImageId, QFileInfo(path).fileName());
-    image.save(target, "JPG", 100);
-    ++m_nextImageId;
-    return result;
+    const QString cache = imageSettings.cachePath();
+    const QFileInfo image(imageFilePath(id));
+    const qint64 stamp = image.exists() ? image.lastModified().toMSecsSinceEpoch() : -1;
+    const qint64 size = image.exists() ? image.size() : -1;
+    const QByteArray key = (cache + QString::number(stamp) + QLatin1Char(':') + QString::number(size)).toUtf8();
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Md5).toHex());
+    return cache + kCachePrefix + digest
+           + QStringLiteral("%1").arg(qulonglong(quint32(id)), kCacheIdDigits, 16, QLatin1Char('0'));
 }
 
-void CStorage::resetImages()
+QString CStorage::thumbnailFilePath(int id, bool folderOnly) const
 {
-    m_nextImageId = 1;
+    if (folderOnly)
+        return imageSettings.cachePath();
+    QString path = thumbnailCacheFile(id);
+    const QDir dir(imageSettings.cachePath());
+    if (imageSettings.cachePath().isEmpty() || !dir.exists())
+        return path;
+    for (const QFileInfo &entry : dir.entryInfoList()) {
+        const QString full = entry.filePath();
+        if (full.size() > 17 && full.left(full.size() - 17) == path)
+            return full;
+    }
+    return path;
+}
+
+QString CStorage::imagePathForThumbnail(const QString &cacheFilePath) const
+{
+    const QString name = QFileInfo(cacheFilePath).fileName();
+    if (name.size() < kCacheIdDigits)
+        return QString();
+    bool ok = false;
+    const qulonglong id = name.rightRef(kCacheIdDigits).toULongLong(&ok, 16);
+    if (!ok)
+        return QString();
+    return imageFilePath(int(quint32(id)));
+}
+
+QSize CStorage::thumbnailSize() const
+{
+    switch (imageSettings.thumbSizeClass) {
+    case 1:
+        return QSize(256, 256);
+    case 2:
+        return QSize(384, 384);
+    case 3:
+        return QSize(512, 512);
+    default:
+        return QSize();
+    }
 }

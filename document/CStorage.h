@@ -1,37 +1,162 @@
 #pragma once
 
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "idNameImg.h"
 
-// The image store of the open collection: image files named "img" + 8 hexadecimal
-// digits + ".jpg" in the collection's image folder.
+class CAppSettings;
+class CProgressDialog;
+class QWidget;
+
+// The argument record of one thumbnail task (one record's images).
+struct LoadThumbIconArgs
+{
+    int thumbId = 0;          // the record's index in the document
+    QList<QImage> iconz;
+    qint64 uid = 0;           // the record's unique id
+    QList<idNameImg> vals;    // the record's images
+    int threadId = -1;        // -1 is the GUI thread; any other value selects the worker path
+};
+
+// The images of the open collection: numbered JPEG files in the collection's image folder,
+// their thumbnails cached on disk (one file per image in the ".cch" folder) and in memory,
+// built on the GUI thread or in worker tasks.
+//
+// Locks: thumbMutex guards the thumbnail hashes and the writing of cache files; the
+// process-wide image-file mutex is held for the whole of addImageFile; the process-wide
+// image-cache mutex while an entry of the image cache is replaced. Either of the first two
+// may be held when the image-cache mutex is taken, never the other way round, and the first
+// two are never held together.
 class CStorage : public QObject
 {
     Q_OBJECT
 public:
-    struct sImageSettings
+    struct sImageFormat
     {
-        QString imagesPath() const { return m_imagesPath; }
-        void setImagesPath(const QString &path) { m_imagesPath = path; }
-
-        QString m_imagesPath; // ends in "/"
+        char name[32];
+        int quality;
     };
 
-    CStorage(QObject *parent, sImageSettings settings);
+    struct sImageSettings
+    {
+        sImageSettings();
 
-    // Stores an image file as a new image file; id -1 and an empty name when it cannot be read.
+        QString imagesPath() const { return m_imagesPath; }
+        void setImagesPath(const QString &path) { m_imagesPath = path; }
+        QString cachePath() const { return m_cachePath; }
+        void setCachePath(const QString &path) { m_cachePath = path; }
+
+        QSize maxImageSize;       // stored images are scaled down to fit it
+        int cacheSize = 0;        // entries of the in-memory image cache
+        int halfCacheSize = 0;
+        QSize limitSize;
+        QSize limitSize2;
+        QString tempPath;
+        int limitCount = 8192;
+        int limitCount2 = 8192;
+        sImageFormat formats[4];  // the first one writes stored images
+        int thumbsPerRecord = 1;  // images of a record whose cache files are remembered
+        int thumbSizeClass = 1;   // 1: 256, 2: 384, 3: 512 pixels square
+        int docValue = 0;
+
+    private:
+        QString m_imagesPath;     // both folders end in "/"
+        QString m_cachePath;
+    };
+
+    // One entry of the in-memory image cache; age grows towards kOldestAge while unused.
+    struct imageCacheEntry
+    {
+        QImage image;
+        int id = -1;
+        int age = 0x4000;
+    };
+
+    static constexpr int kOldestAge = 0x4000;
+    // Thumbnail tasks in flight at once; bounds the memory held by queued argument records.
+    static constexpr int kThumbTaskBatch = 50;
+
+    CStorage(QObject *parent, sImageSettings settings);
+    ~CStorage() override;
+
+    // ---- image files -------------------------------------------------------------
+    // Store an image (or an image file) as a new image file. id -1 and an empty name when the
+    // image is null or unreadable, or when the file could not be written.
+    idNameImg addImage(const QImage &image, const QString &name);
     idNameImg addImageFile(const QString &path);
-    // The file of an image id, or the image folder with folderOnly.
+
     QString imageFilePath(int id, bool folderOnly = false) const;
-    // The first free file name from `id` on; `id` receives the number taken.
     QString newImageFilePath(const QString &sourceName, int &id) const;
-    // After the document is cleared: ids are sought from 1 again.
+
+    // The store's own file names are exactly "img" + 8 lower-case hexadecimal digits + ".jpg";
+    // anything else in the image folder belongs to the user. -1 for any other name.
+    static int imageIdFromFileName(const QString &fileName);
+    static bool isImageFileName(const QString &fileName) { return imageIdFromFileName(fileName) >= 0; }
+    static QString imageFileName(int id);
+
+    // ---- thumbnail cache files ---------------------------------------------------
+    QString thumbnailCacheFile(int id) const;
+    QString thumbnailFilePath(int id, bool folderOnly = false) const;
+    QString imagePathForThumbnail(const QString &cacheFilePath) const;
+    QSize thumbnailSize() const;
+
+    // ---- in-memory image cache (GUI thread) ----------------------------------------
+    // A null image when id < 0 or the file cannot be read. Images come by value: a later
+    // call never changes an image already handed out.
+    QImage cachedImage(int id);
+
+    // ---- thumbnails ----------------------------------------------------------------
+    void loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QList<idNameImg> vals, bool delImg,
+                       bool updateOnly, int threadId = -1);
+    void loadThumbIconTask(LoadThumbIconArgs args);
+    // One worker task on the global pool.
+    QFuture<void> startThumbIconTask(const LoadThumbIconArgs &args);
+    // Runs the tasks on the global pool, at most kThumbTaskBatch at a time, and returns once all
+    // have finished; the GUI thread keeps handling events while it waits.
+    void runThumbIconTasks(const QList<LoadThumbIconArgs> &tasks);
+
+    QImage loadThumbnail(int id, int uid, int width, int height);
+    QList<QImage> recordThumbnails(int index);
+    void removeItem(int index);
+
+    // What the hashes hold, for the views and for checks.
+    QStringList thumbnailFiles(int index) const;
+    int loadedThumbnailCount() const;
+    bool hasLoadedThumbnails(int index) const;
+
+    void clearCaches();
+    void refreshAll();
     void resetImages();
+    void cleanThumbnailCache(CProgressDialog *progress);
+
+    int nextImageId = 1;
+    sImageSettings imageSettings;
 
 private:
-    sImageSettings m_settings;
-    int m_nextImageId = 1;
+    QImage storeInImageCache(const QImage &image, int id);
+    void writeThumbnailFile(const QList<QImage> &thumbnails, int id);
+    void writeThumbnailBytes(const QByteArray &bytes, int id);
+    static QByteArray encodeThumbnails(const QList<QImage> &thumbnails);
+    static QImage readFirstImage(const QString &path);
+    idNameImg storeWorkImage(const QString &name);
+
+    mutable QMutex thumbMutex;
+    QHash<int, QStringList> thumbFiles;     // record index -> cache files of its first images
+    QHash<int, QList<QImage>> thumbImages;  // record index -> loaded thumbnails
+    int thumbImageCount = 0;
+    std::vector<imageCacheEntry> imageCache;
+    QImage workImage;                       // GUI thread only
 };
+
+// Re-saves the store's images in folder that exceed size, scaled down to fit it; each is
+// replaced by renaming the new file over the old one. With settings a progress window shows.
+void resaveFolderImages(const QString &folder, const QSize &size, CAppSettings *settings, QWidget *parent);

@@ -1,0 +1,152 @@
+#include "CStorage.h"
+
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CProgressDialog.h"
+#include "Translation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+void CStorage::cleanThumbnailCache(CProgressDialog *progress)
+{
+    const QString cache = imageSettings.cachePath();
+    const QString images = imageSettings.imagesPath();
+    // An unset folder would list the working directory.
+    if (cache.isEmpty() || images.isEmpty())
+        return;
+    const QDir cacheDir(cache);
+    const QDir imageDir(images);
+    const QDir::Filters filter = QDir::Files | QDir::NoSymLinks;
+    const QStringList cacheFiles = cacheDir.exists() ? cacheDir.entryList({QStringLiteral("*")}, filter) : QStringList();
+    const QStringList imageFiles = imageDir.exists() ? imageDir.entryList({QStringLiteral("*")}, filter) : QStringList();
+
+    // The cache file each image of the store should have, keyed by its id.
+    QHash<int, QString> wanted;
+    wanted.reserve(imageFiles.size());
+    const int n = imageFiles.size();
+    for (int i = 0; i < n; ++i) {
+        const int id = imageIdFromFileName(imageFiles.at(i));
+        if (id >= 0)
+            wanted.insert(id, QFileInfo(thumbnailCacheFile(id)).fileName());
+        if (progress) {
+            progress->setValue(100.0 / n * i * 0.05);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QStringList stale;
+    for (const QString &name : cacheFiles) {
+        bool ok = false;
+        const qulonglong id = name.size() >= 16 ? name.rightRef(16).toULongLong(&ok, 16) : 0;
+        auto it = ok && id <= qulonglong(INT_MAX) ? wanted.find(int(id)) : wanted.end();
+        if (it != wanted.end() && it.value() == name)
+            wanted.erase(it); // keep the first match only
+        else
+            stale.append(name);
+    }
+
+    const int m = stale.size();
+    QMutexLocker lock(&thumbMutex);
+    for (int k = 0; k < m; ++k) {
+        QFile::remove(cacheDir.filePath(stale.at(k)));
+        if (progress) {
+            progress->setValue(100.0 / m * k * 0.05 + 5);
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+namespace {
+
+// Up to this many temporary names are tried for one image.
+constexpr int kTempNameTries = 1000;
+
+// Writes image to a new file that did not exist before (a user's file is never overwritten)
+// and makes it durable, so that renaming it over the original cannot leave a half image.
+bool writeNewFile(const QString &path, const QImage &image)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QImageWriter writer(&file, "jpg");
+    bool ok = writer.write(image) && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+} // namespace
+
+void resaveFolderImages(const QString &folderIn, const QSize &size, CAppSettings *settings, QWidget *parent)
+{
+    QString folder = folderIn;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    CProgressDialog *dialog = nullptr;
+    bool canceled = false;
+    if (settings) {
+        dialog = new CProgressDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        dialog->setModal(true);
+        if (settings->appstyle)
+            dialog->setStyleSheet(settings->appstyle->dialogSheet + settings->appstyle->progressBarSheet);
+        dialog->setRange(0, 101);
+        dialog->hideCancelButton();
+        const QString title = translateText(QStringLiteral("Updating image")) + QStringLiteral("...");
+        dialog->setLabelText(title);
+        dialog->setWindowTitle(title);
+        QObject::connect(dialog, &CProgressDialog::canceled, [&canceled]() { canceled = true; });
+        dialog->show();
+        dialog->setValueWait(0, 100);
+    }
+
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList({QStringLiteral("img*.jpg")}, QDir::Files);
+    if (dialog)
+        dialog->setRange(0, entries.size());
+
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString &name = entries.at(i);
+        // Only the store's own files are rewritten; anything else in the folder is the user's.
+        if (!CStorage::isImageFileName(name))
+            continue;
+        const QString path = folder + name;
+        QImage image;
+        image.load(path);
+        if (dialog) {
+            dialog->setValue(i);
+            QCoreApplication::processEvents();
+        }
+        if (image.isNull() || (image.width() <= size.width() && image.height() <= size.height()))
+            continue;
+        if (canceled)
+            break;
+        const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (scaled.isNull())
+            continue;
+        for (int j = 0; j < kTempNameTries; ++j) {
+            const QString temp = folder + name.left(11) + QStringLiteral("_tmp") + QString::number(j) + QStringLiteral(".jpg");
+            if (!writeNewFile(temp, scaled))
+                continue;
+            // rename(2) replaces the old file in one step: the name always holds a whole image.
+            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+                QFile::remove(temp);
+            break;
+        }
+    }
+
+    if (dialog) {
+        dialog->hide();
+        delete dialog;
+    }
+}

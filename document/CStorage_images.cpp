@@ -1,0 +1,142 @@
+#include "CStorage.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+namespace {
+
+QMutex imageFileMutex;
+QMutex imageCacheMutex;
+
+// Stored images are capped here when the collection sets no size of its own.
+const QSize kDefaultMaxImageSize(4096, 4096);
+// Larger pictures are refused before decoding: 2^28 pixels already take 1 GiB in memory.
+constexpr qint64 kMaxSourcePixels = qint64(1) << 28;
+
+class WaitCursor
+{
+public:
+    WaitCursor() : m_on(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_on;
+};
+
+} // namespace
+
+idNameImg CStorage::addImage(const QImage &image, const QString &name)
+{
+    WaitCursor cursor;
+    workImage = image;
+    if (workImage.isNull())
+        return idNameImg(-1, QString());
+    return storeWorkImage(name);
+}
+
+idNameImg CStorage::addImageFile(const QString &path)
+{
+    QMutexLocker lock(&imageFileMutex);
+    WaitCursor cursor;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxSourcePixels)
+        return idNameImg(-1, QString());
+    workImage = reader.read();
+    if (workImage.isNull())
+        return idNameImg(-1, QString());
+    return storeWorkImage(QFileInfo(path).fileName());
+}
+
+// Scales workImage to the collection's size and writes it under the next free id. The id is
+// handed out only once the file is complete on disk; a failed write leaves no file behind.
+idNameImg CStorage::storeWorkImage(const QString &name)
+{
+    QSize &maxSize = imageSettings.maxImageSize;
+    if (maxSize == QSize(-1, -1))
+        maxSize = kDefaultMaxImageSize;
+    if (!maxSize.isEmpty() && (workImage.width() > maxSize.width() || workImage.height() > maxSize.height()))
+        workImage = workImage.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    int id = nextImageId;
+    const QString path = newImageFilePath(QStringLiteral("img.jpg"), id);
+    if (path.isEmpty())
+        return idNameImg(-1, QString());
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return idNameImg(-1, QString());
+    const sImageFormat &format = imageSettings.formats[0];
+    QImageWriter writer(&file, QByteArray(format.name));
+    writer.setQuality(format.quality);
+    if (!writer.write(workImage)) {
+        file.cancelWriting();
+        return idNameImg(-1, QString());
+    }
+    if (!file.commit())
+        return idNameImg(-1, QString());
+
+    storeInImageCache(workImage, id);
+    nextImageId = id + 1;
+    return idNameImg(id, name.isEmpty() ? QString::number(id) : name);
+}
+
+QImage CStorage::cachedImage(int id)
+{
+    if (id < 0)
+        return QImage();
+    for (imageCacheEntry &e : imageCache)
+        if (e.id != id && e.age < kOldestAge)
+            ++e.age;
+    for (const imageCacheEntry &e : imageCache)
+        if (e.id == id)
+            return e.image;
+
+    const QString path = imageFilePath(id);
+    if (path.isEmpty())
+        return QImage();
+    QImage loaded;
+    if (!loaded.load(path))
+        return QImage();
+    workImage = loaded;
+    return storeInImageCache(workImage, id);
+}
+
+QImage CStorage::storeInImageCache(const QImage &image, int id)
+{
+    QMutexLocker lock(&imageCacheMutex);
+    imageCacheEntry *oldest = nullptr;
+    for (imageCacheEntry &e : imageCache)
+        if (!oldest || e.age > oldest->age)
+            oldest = &e;
+    if (!oldest)
+        return workImage;
+    oldest->id = id;
+    oldest->age = 0;
+    oldest->image = image;
+    return oldest->image;
+}
+
+void CStorage::resetImages()
+{
+    nextImageId = 1;
+    QMutexLocker lock(&imageCacheMutex);
+    for (imageCacheEntry &e : imageCache) {
+        e.id = -1;
+        e.age = kOldestAge;
+        e.image = QImage();
+    }
+}

@@ -1,0 +1,259 @@
+#include "CStorage.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcStorage, "zt.storage")
+
+namespace {
+
+// Loaded thumbnails kept in memory; beyond it whole records are dropped.
+constexpr int kMaxLoadedThumbnails = 65;
+// Step of the GUI thread's wait for a batch of thumbnail tasks.
+constexpr int kBatchPollMs = 5;
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+// Thumbnail files hold one or more JPEG images back to back; the first one counts.
+QImage CStorage::readFirstImage(const QString &path)
+{
+    QImageReader reader(path, "jpg");
+    return reader.read();
+}
+
+QByteArray CStorage::encodeThumbnails(const QList<QImage> &thumbnails)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    for (const QImage &thumb : thumbnails) {
+        QImageWriter writer(&buffer, "jpg");
+        writer.write(thumb);
+    }
+    return bytes;
+}
+
+// Called holding thumbMutex. The bytes go to a side file that is renamed over the cache file, so
+// a reader outside the lock never sees half a thumbnail. No sync to disk: a cache file lost in a
+// crash is simply built again.
+void CStorage::writeThumbnailBytes(const QByteArray &bytes, int id)
+{
+    const QString path = thumbnailCacheFile(id);
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(part);
+}
+
+void CStorage::writeThumbnailFile(const QList<QImage> &thumbnails, int id)
+{
+    writeThumbnailBytes(encodeThumbnails(thumbnails), id);
+}
+
+void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QList<idNameImg> vals, bool delImg,
+                             bool updateOnly, int threadId)
+{
+    Q_UNUSED(iconz);
+    Q_UNUSED(uid);
+    qCDebug(lcStorage) << "CStorage::loadThumbIcon(int thumbId, QList <QImage> &iconz, long long int uid, "
+                          "QList <idNameImg> vals, bool delImg, bool updateOnly)";
+    {
+        QMutexLocker lock(&thumbMutex);
+        thumbFiles.remove(thumbId);
+        if (delImg)
+            thumbImageCount -= thumbImages.take(thumbId).size();
+    }
+    if (vals.isEmpty())
+        return;
+
+    const int limit = qMin(vals.size(), imageSettings.thumbsPerRecord);
+    const QSize size = thumbnailSize();
+    for (int i = 0; i < vals.size(); ++i) {
+        const int id = vals.at(i).id;
+        const QString file = thumbnailCacheFile(id);
+        const bool present = updateOnly ? QFile::exists(file) : !readFirstImage(file).isNull();
+
+        // A worker decodes and scales into images of its own, so several tasks build at once;
+        // only the cache file and the hashes need the lock. The GUI path reads the image cache.
+        QByteArray workerBytes;
+        if (!present && threadId != -1) {
+            QImage source;
+            source.load(imageFilePath(id));
+            QList<QImage> thumbs;
+            if (!source.isNull())
+                thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            thumbs.removeAll(QImage());
+            workerBytes = encodeThumbnails(thumbs);
+        }
+
+        QMutexLocker lock(&thumbMutex);
+        if (!present && threadId != -1) {
+            writeThumbnailBytes(workerBytes, id);
+        } else if (!present) {
+            const QImage source = cachedImage(id);
+            QList<QImage> thumbs;
+            if (!source.isNull())
+                thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            thumbs.removeAll(QImage());
+            writeThumbnailFile(thumbs, id);
+        }
+        if (i < limit)
+            thumbFiles[thumbId].append(file);
+    }
+}
+
+void CStorage::loadThumbIconTask(LoadThumbIconArgs args)
+{
+    loadThumbIcon(args.thumbId, args.iconz, args.uid, args.vals, false, false, args.threadId);
+}
+
+QFuture<void> CStorage::startThumbIconTask(const LoadThumbIconArgs &args)
+{
+    return QtConcurrent::run(this, &CStorage::loadThumbIconTask, args);
+}
+
+void CStorage::runThumbIconTasks(const QList<LoadThumbIconArgs> &tasks)
+{
+    QList<QFuture<void>> batch;
+    auto waitForBatch = [&batch]() {
+        for (QFuture<void> &f : batch)
+            while (!f.isFinished())
+                runEventsFor(kBatchPollMs);
+        batch.clear();
+    };
+    for (const LoadThumbIconArgs &args : tasks) {
+        batch.append(startThumbIconTask(args));
+        if (batch.size() >= kThumbTaskBatch)
+            waitForBatch();
+    }
+    waitForBatch();
+}
+
+QImage CStorage::loadThumbnail(int id, int uid, int width, int height)
+{
+    Q_UNUSED(uid);
+    QImage thumb = readFirstImage(thumbnailCacheFile(id));
+    if (thumb.isNull()) {
+        QMutexLocker lock(&thumbMutex);
+        const QImage source = cachedImage(id);
+        if (!source.isNull()) {
+            thumb = source.scaled(thumbnailSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QList<QImage> thumbs;
+            if (!thumb.isNull())
+                thumbs.append(thumb);
+            writeThumbnailFile(thumbs, id);
+        }
+    }
+    if (!thumb.isNull())
+        thumb = thumb.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return thumb;
+}
+
+QList<QImage> CStorage::recordThumbnails(int index)
+{
+    QMutexLocker lock(&thumbMutex);
+    auto found = thumbImages.constFind(index);
+    if (found != thumbImages.constEnd())
+        return found.value();
+    while (thumbImageCount >= kMaxLoadedThumbnails && !thumbImages.isEmpty()) {
+        auto first = thumbImages.begin();
+        thumbImageCount -= first.value().size();
+        thumbImages.erase(first);
+    }
+    QList<QImage> loaded;
+    for (const QString &path : thumbFiles.value(index))
+        loaded.append(readFirstImage(path));
+    // A record without thumbnail files yet is looked up again next time: its tasks may still run.
+    if (!loaded.isEmpty()) {
+        thumbImages.insert(index, loaded);
+        thumbImageCount += loaded.size();
+    }
+    return loaded;
+}
+
+namespace {
+
+// Drops index from a hash keyed by record index and moves every later index down by one.
+template <typename T>
+QHash<int, T> withoutIndex(const QHash<int, T> &hash, int index)
+{
+    QHash<int, T> result;
+    result.reserve(hash.size());
+    for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
+        if (it.key() < index)
+            result.insert(it.key(), it.value());
+        else if (it.key() > index)
+            result.insert(it.key() - 1, it.value());
+    }
+    return result;
+}
+
+} // namespace
+
+void CStorage::removeItem(int index)
+{
+    QMutexLocker lock(&thumbMutex);
+    thumbFiles = withoutIndex(thumbFiles, index);
+    thumbImageCount -= thumbImages.value(index).size();
+    thumbImages = withoutIndex(thumbImages, index);
+}
+
+QStringList CStorage::thumbnailFiles(int index) const
+{
+    QMutexLocker lock(&thumbMutex);
+    return thumbFiles.value(index);
+}
+
+int CStorage::loadedThumbnailCount() const
+{
+    QMutexLocker lock(&thumbMutex);
+    return thumbImageCount;
+}
+
+bool CStorage::hasLoadedThumbnails(int index) const
+{
+    QMutexLocker lock(&thumbMutex);
+    return thumbImages.contains(index);
+}
+
+void CStorage::clearCaches()
+{
+    QMutexLocker lock(&thumbMutex);
+    thumbFiles.clear();
+    thumbImages.clear();
+    thumbImageCount = 0;
+}
+
+void CStorage::refreshAll()
+{
+    clearCaches();
+    const QString cache = imageSettings.cachePath();
+    if (cache.isEmpty())
+        return;
+    QMutexLocker lock(&thumbMutex);
+    const QDir dir(cache);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
+        QFile::remove(entry.absoluteFilePath());
+}

@@ -1,0 +1,769 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "CAppSettings.h"
+#include "CProgressDialog.h"
+#include "CStorage.h"
+#include "ZtTestEnvironment.h"
+
+namespace {
+
+QImage makeImage(int w, int h, QColor colour = Qt::darkCyan)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 5)
+            img.setPixelColor(x, y, QColor((x * 3) & 255, (y * 5) & 255, 90));
+    return img;
+}
+
+bool writeImage(const QString &path, const QImage &img)
+{
+    return img.save(path, "JPG");
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QSize storedSize(const QString &path)
+{
+    return QImageReader(path).size();
+}
+
+bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// One collection's folders in a fresh temporary root.
+struct Folders
+{
+    QTemporaryDir root;
+    QString images;
+    QString cache;
+
+    Folders()
+    {
+        images = root.path() + "/Coll/";
+        cache = root.path() + "/OrvaneZT/Coll.cch/";
+        QDir().mkpath(images);
+        QDir().mkpath(cache);
+    }
+
+    CStorage::sImageSettings settings(int cacheSize = 0) const
+    {
+        CStorage::sImageSettings s;
+        s.setImagesPath(images);
+        s.setCachePath(cache);
+        s.cacheSize = cacheSize;
+        return s;
+    }
+
+    QStringList imageFiles() const { return QDir(images).entryList(QDir::Files, QDir::Name); }
+    QStringList cacheFiles() const { return QDir(cache).entryList(QDir::Files, QDir::Name); }
+};
+
+QList<idNameImg> imagesOf(std::initializer_list<int> ids)
+{
+    QList<idNameImg> list;
+    for (int id : ids)
+        list.append(idNameImg(id, QString::number(id)));
+    return list;
+}
+
+} // namespace
+
+class TestStorage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("zt.storage.debug=false")); }
+    void addImage_ids_data();
+    void addImage_ids();
+    void addImage_scaling_data();
+    void addImage_scaling();
+    void addImage_failures_data();
+    void addImage_failures();
+    void addImageFile_data();
+    void addImageFile();
+    void imageFileNames_data();
+    void imageFileNames();
+    void paths();
+    void cacheName_followsRewrite_data();
+    void cacheName_followsRewrite();
+    void cachedImage_noEntries();
+    void cachedImage_evictsOldest();
+    void loadThumbIcon_guiPath_data();
+    void loadThumbIcon_guiPath();
+    void loadThumbIcon_missingImage();
+    void loadThumbIcon_updateOnly_data();
+    void loadThumbIcon_updateOnly();
+    void loadThumbIcon_delImg();
+    void workerTasks();
+    void loadThumbnail();
+    void recordThumbnails_limit();
+    void recordThumbnails_byValue();
+    void removeItem();
+    void refreshAll();
+    void cleanThumbnailCache();
+    void cleanThumbnailCache_unsetFolders();
+    void resaveFolderImages_data();
+    void resaveFolderImages();
+};
+
+void TestStorage::addImage_ids_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("shownName");
+
+    QTest::newRow("empty folder") << QStringList() << QString("Front") << 1 << QString("Front");
+    QTest::newRow("empty name is the id") << QStringList() << QString() << 1 << QString("1");
+    QTest::newRow("first id taken") << QStringList{"img00000001.jpg"} << QString() << 2 << QString("2");
+    QTest::newRow("user file takes no id") << QStringList{"img00000001.jpeg", "img1.jpg"} << QString() << 1
+                                           << QString("1");
+}
+
+void TestStorage::addImage_ids()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, name);
+    QFETCH(int, id);
+    QFETCH(QString, shownName);
+
+    Folders f;
+    for (const QString &e : existing)
+        QVERIFY(writeImage(f.images + e, makeImage(10, 10)));
+    CStorage store(nullptr, f.settings());
+
+    const idNameImg got = store.addImage(makeImage(40, 30), name);
+    QCOMPARE(got.id, id);
+    QCOMPARE(got.name, shownName);
+    QCOMPARE(store.nextImageId, id + 1);
+    QCOMPARE(store.imageFilePath(id), f.images + CStorage::imageFileName(id));
+    QCOMPARE(storedSize(store.imageFilePath(id)), QSize(40, 30));
+}
+
+void TestStorage::addImage_scaling_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("maxSize");
+    QTest::addColumn<QSize>("stored");
+
+    QTest::newRow("unset caps at 4096") << QSize(5000, 3000) << QSize() << QSize(4096, 2457);
+    QTest::newRow("smaller stays") << QSize(300, 200) << QSize(800, 800) << QSize(300, 200);
+    QTest::newRow("wider scaled") << QSize(1600, 1200) << QSize(800, 800) << QSize(800, 600);
+    QTest::newRow("taller scaled") << QSize(300, 1000) << QSize(800, 500) << QSize(150, 500);
+    QTest::newRow("empty size keeps all") << QSize(900, 700) << QSize(0, 0) << QSize(900, 700);
+}
+
+void TestStorage::addImage_scaling()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, maxSize);
+    QFETCH(QSize, stored);
+
+    Folders f;
+    CStorage::sImageSettings s = f.settings();
+    s.maxImageSize = maxSize;
+    CStorage store(nullptr, s);
+    const idNameImg got = store.addImage(makeImage(source.width(), source.height()), "x");
+    QCOMPARE(got.id, 1);
+    QCOMPARE(storedSize(store.imageFilePath(1)), stored);
+    if (!maxSize.isValid())
+        QCOMPARE(store.imageSettings.maxImageSize, QSize(4096, 4096));
+}
+
+void TestStorage::addImage_failures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("null image") << "null";
+    QTest::newRow("image folder missing") << "folder";
+    QTest::newRow("writer fails") << "format";
+}
+
+// A failed store hands out no id and leaves nextImageId and the folder as they were.
+void TestStorage::addImage_failures()
+{
+    QFETCH(QString, fault);
+
+    Folders f;
+    CStorage::sImageSettings s = f.settings();
+    if (fault == "folder")
+        s.setImagesPath(f.root.path() + "/missing/");
+    if (fault == "format")
+        qstrcpy(s.formats[0].name, "NOSUCHFORMAT");
+    CStorage store(nullptr, s);
+    store.nextImageId = 5;
+
+    const idNameImg got = store.addImage(fault == "null" ? QImage() : makeImage(20, 20), "n");
+    QCOMPARE(got.id, -1);
+    QVERIFY(got.name.isEmpty());
+    QCOMPARE(store.nextImageId, 5);
+    QCOMPARE(f.imageFiles(), QStringList());
+    QVERIFY(!QDir(f.root.path() + "/missing").exists());
+
+    if (fault == "format") {
+        qstrcpy(store.imageSettings.formats[0].name, "JPG");
+        QCOMPARE(store.addImage(makeImage(20, 20), "n").id, 5);
+    }
+}
+
+void TestStorage::addImageFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: a real image
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("id");
+
+    QTest::newRow("picture") << QByteArray() << true << 1;
+    QTest::newRow("garbage") << QByteArray("not a picture at all") << true << -1;
+    QTest::newRow("truncated jpeg") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10) << true << -1;
+    QTest::newRow("missing") << QByteArray() << false << -1;
+}
+
+void TestStorage::addImageFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    QFETCH(int, id);
+
+    Folders f;
+    const QString source = f.root.path() + "/Holiday Shot.png";
+    if (exists && content.isEmpty())
+        QVERIFY(makeImage(64, 48).save(source));
+    else if (exists) {
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    CStorage store(nullptr, f.settings());
+    const idNameImg got = store.addImageFile(source);
+    QCOMPARE(got.id, id);
+    if (id > 0) {
+        QCOMPARE(got.name, QString("Holiday Shot.png"));
+        QCOMPARE(storedSize(store.imageFilePath(id)), QSize(64, 48));
+        QCOMPARE(store.nextImageId, id + 1);
+    } else {
+        QVERIFY(got.name.isEmpty());
+        QCOMPARE(store.nextImageId, 1);
+        QCOMPARE(f.imageFiles(), QStringList());
+    }
+}
+
+void TestStorage::imageFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id");
+
+    QTest::newRow("id 26") << "img0000001a.jpg" << 26;
+    QTest::newRow("id 0") << "img00000000.jpg" << 0;
+    QTest::newRow("largest int") << "img7fffffff.jpg" << 0x7fffffff;
+    QTest::newRow("beyond int") << "img80000000.jpg" << -1;
+    QTest::newRow("capital hex") << "img0000001A.jpg" << -1;
+    QTest::newRow("capital suffix") << "img0000001a.JPG" << -1;
+    QTest::newRow("not hex") << "imgzzzzzzzz.jpg" << -1;
+    QTest::newRow("sign") << "img-0000001.jpg" << -1;
+    QTest::newRow("short") << "img0001a.jpg" << -1;
+    QTest::newRow("extra text") << "img0000001a_old.jpg" << -1;
+    QTest::newRow("temporary") << "img0000001a_tmp0.jpg" << -1;
+    QTest::newRow("other suffix") << "img0000001a.jpeg" << -1;
+    QTest::newRow("other prefix") << "pic0000001a.jpg" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestStorage::imageFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, id);
+    QCOMPARE(CStorage::imageIdFromFileName(name), id);
+    QCOMPARE(CStorage::isImageFileName(name), id >= 0);
+    if (id >= 0)
+        QCOMPARE(CStorage::imageFileName(id), name);
+}
+
+void TestStorage::paths()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    QCOMPARE(store.imageFilePath(26), f.images + "img0000001a.jpg");
+    QCOMPARE(store.imageFilePath(26, true), f.images);
+    QCOMPARE(store.thumbnailFilePath(26, true), f.cache);
+
+    QVERIFY(writeImage(store.imageFilePath(26), makeImage(10, 10)));
+    const QString cacheFile = store.thumbnailCacheFile(26);
+    QVERIFY(cacheFile.startsWith(f.cache));
+    const QString name = QFileInfo(cacheFile).fileName();
+    QVERIFY2(QRegularExpression("^ij[0-9a-f]{32}000000000000001a$").match(name).hasMatch(), qPrintable(name));
+    QCOMPARE(store.imagePathForThumbnail(cacheFile), store.imageFilePath(26));
+    QCOMPARE(store.imagePathForThumbnail(f.cache + "ijnothexnothexnothex"), QString());
+    QCOMPARE(store.thumbnailFilePath(26), cacheFile);
+
+    int id = 1;
+    QVERIFY(writeImage(store.imageFilePath(1), makeImage(10, 10)));
+    QCOMPARE(store.newImageFilePath("img.jpg", id), QFileInfo(f.images + "img00000002.jpg").absoluteFilePath());
+    QCOMPARE(id, 2);
+
+    const QList<std::pair<int, QSize>> classes{{1, QSize(256, 256)}, {2, QSize(384, 384)}, {3, QSize(512, 512)},
+                                               {0, QSize()}, {4, QSize()}};
+    for (const auto &c : classes) {
+        store.imageSettings.thumbSizeClass = c.first;
+        QCOMPARE(store.thumbnailSize(), c.second);
+    }
+}
+
+void TestStorage::cacheName_followsRewrite_data()
+{
+    QTest::addColumn<int>("msShift");
+    QTest::addColumn<bool>("otherContent");
+    QTest::addColumn<bool>("changes");
+
+    QTest::newRow("untouched") << 0 << false << false;
+    QTest::newRow("same second, later millisecond") << 400 << false << true;
+    QTest::newRow("same millisecond, other size") << 0 << true << true;
+    QTest::newRow("a second later") << 1000 << false << true;
+}
+
+void TestStorage::cacheName_followsRewrite()
+{
+    QFETCH(int, msShift);
+    QFETCH(bool, otherContent);
+    QFETCH(bool, changes);
+
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QString path = store.imageFilePath(3);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000100LL);
+    QVERIFY(writeImage(path, makeImage(30, 30, Qt::red)));
+    QVERIFY(setModified(path, when));
+    const QString before = store.thumbnailCacheFile(3);
+
+    if (otherContent)
+        QVERIFY(writeImage(path, makeImage(90, 30, Qt::blue)));
+    QVERIFY(setModified(path, when.addMSecs(msShift)));
+    QCOMPARE(store.thumbnailCacheFile(3) != before, changes);
+}
+
+// With no cache entries every request loads into the store's work image; the images handed
+// out earlier keep their own pixels.
+void TestStorage::cachedImage_noEntries()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings(0));
+    QVERIFY(store.cachedImage(-1).isNull());
+    QVERIFY(store.cachedImage(7).isNull());
+
+    QVERIFY(writeImage(store.imageFilePath(1), makeImage(20, 10, Qt::red)));
+    QVERIFY(writeImage(store.imageFilePath(2), makeImage(40, 10, Qt::blue)));
+    const QImage first = store.cachedImage(1);
+    const QImage second = store.cachedImage(2);
+    QCOMPARE(first.size(), QSize(20, 10));
+    QCOMPARE(second.size(), QSize(40, 10));
+    QVERIFY(first.pixelColor(1, 1).red() > 200);
+}
+
+void TestStorage::cachedImage_evictsOldest()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings(2));
+    for (int id = 1; id <= 3; ++id)
+        QVERIFY(writeImage(store.imageFilePath(id), makeImage(10 * id, 10)));
+
+    QCOMPARE(store.cachedImage(1).width(), 10);
+    QCOMPARE(store.cachedImage(2).width(), 20);
+    QCOMPARE(store.cachedImage(3).width(), 30); // takes the entry of 1, the oldest
+    QFile::remove(store.imageFilePath(1));
+    QFile::remove(store.imageFilePath(2));
+    QCOMPARE(store.cachedImage(2).width(), 20);
+    QVERIFY(store.cachedImage(1).isNull());
+
+    store.nextImageId = 9;
+    store.resetImages();
+    QCOMPARE(store.nextImageId, 1);
+    QVERIFY(store.cachedImage(2).isNull());
+    QCOMPARE(store.cachedImage(3).width(), 30);
+}
+
+void TestStorage::loadThumbIcon_guiPath_data()
+{
+    QTest::addColumn<int>("sizeClass");
+    QTest::addColumn<int>("perRecord");
+    QTest::addColumn<QSize>("thumb");
+    QTest::addColumn<int>("remembered");
+
+    QTest::newRow("256, one remembered") << 1 << 1 << QSize(256, 128) << 1;
+    QTest::newRow("384, two remembered") << 2 << 2 << QSize(384, 192) << 2;
+    QTest::newRow("512, more than images") << 3 << 5 << QSize(512, 256) << 3;
+}
+
+void TestStorage::loadThumbIcon_guiPath()
+{
+    QFETCH(int, sizeClass);
+    QFETCH(int, perRecord);
+    QFETCH(QSize, thumb);
+    QFETCH(int, remembered);
+
+    Folders f;
+    CStorage::sImageSettings s = f.settings(1);
+    s.thumbSizeClass = sizeClass;
+    s.thumbsPerRecord = perRecord;
+    CStorage store(nullptr, s);
+    QList<idNameImg> vals;
+    for (int i = 0; i < 3; ++i)
+        vals.append(store.addImage(makeImage(1000, 500), QString()));
+
+    QList<QImage> icons;
+    store.loadThumbIcon(4, icons, 77, vals, false, false, -1);
+    QStringList expected;
+    for (const idNameImg &v : vals) {
+        const QString file = store.thumbnailCacheFile(v.id);
+        QCOMPARE(QImageReader(file, "jpg").read().size(), thumb);
+        expected.append(file);
+    }
+    QCOMPARE(store.thumbnailFiles(4), expected.mid(0, remembered));
+    QCOMPARE(store.recordThumbnails(4).size(), remembered);
+    QCOMPARE(store.recordThumbnails(4).first().size(), thumb);
+
+    // Called again, the record's files are replaced, not added to.
+    store.loadThumbIcon(4, icons, 77, vals.mid(2), false, true, -1);
+    QCOMPARE(store.thumbnailFiles(4), expected.mid(2, 1));
+    store.loadThumbIcon(4, icons, 77, QList<idNameImg>(), false, false, -1);
+    QCOMPARE(store.thumbnailFiles(4), QStringList());
+}
+
+// An image file that is gone leaves an empty cache file and no thumbnail.
+void TestStorage::loadThumbIcon_missingImage()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    QList<QImage> icons;
+    for (int threadId : {-1, 3}) {
+        store.loadThumbIcon(0, icons, 0, imagesOf({42}), false, false, threadId);
+        const QString file = store.thumbnailCacheFile(42);
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFileInfo(file).size(), qint64(0));
+        QCOMPARE(store.thumbnailFiles(0), QStringList{file});
+        const QList<QImage> thumbs = store.recordThumbnails(0);
+        QCOMPARE(thumbs.size(), 1);
+        QVERIFY(thumbs.first().isNull());
+        store.clearCaches();
+    }
+}
+
+void TestStorage::loadThumbIcon_updateOnly_data()
+{
+    QTest::addColumn<bool>("updateOnly");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("update only keeps an existing file") << true << false;
+    QTest::newRow("full check rebuilds a broken file") << false << true;
+}
+
+void TestStorage::loadThumbIcon_updateOnly()
+{
+    QFETCH(bool, updateOnly);
+    QFETCH(bool, rebuilt);
+
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const int id = store.addImage(makeImage(300, 300), QString()).id;
+    const QString file = store.thumbnailCacheFile(id);
+    {
+        QFile broken(file);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("broken");
+    }
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, imagesOf({id}), false, updateOnly, -1);
+    QCOMPARE(!QImageReader(file, "jpg").read().isNull(), rebuilt);
+}
+
+void TestStorage::loadThumbIcon_delImg()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QList<idNameImg> vals{store.addImage(makeImage(50, 50), QString())};
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, vals, false, false, -1);
+    QCOMPARE(store.recordThumbnails(0).size(), 1);
+
+    store.loadThumbIcon(0, icons, 0, vals, false, true, -1);
+    QVERIFY(store.hasLoadedThumbnails(0));
+    QCOMPARE(store.loadedThumbnailCount(), 1);
+    store.loadThumbIcon(0, icons, 0, vals, true, true, -1);
+    QVERIFY(!store.hasLoadedThumbnails(0));
+    QCOMPARE(store.loadedThumbnailCount(), 0);
+}
+
+// More records than one batch, built by worker tasks on the global pool.
+void TestStorage::workerTasks()
+{
+    Folders f;
+    CStorage::sImageSettings s = f.settings(1);
+    s.thumbsPerRecord = 2;
+    CStorage store(nullptr, s);
+    const int records = CStorage::kThumbTaskBatch * 2 + 7;
+    QList<LoadThumbIconArgs> tasks;
+    for (int r = 0; r < records; ++r) {
+        LoadThumbIconArgs args;
+        args.thumbId = r;
+        args.uid = 1000 + r;
+        args.threadId = r;
+        args.vals.append(store.addImage(makeImage(320, 160, QColor(r, 0, 0)), QString()));
+        if (r % 3 == 0)
+            args.vals.append(store.addImage(makeImage(160, 320), QString()));
+        tasks.append(args);
+    }
+    store.runThumbIconTasks(tasks);
+
+    for (const LoadThumbIconArgs &args : tasks) {
+        QStringList files;
+        for (const idNameImg &v : args.vals) {
+            const QString file = store.thumbnailCacheFile(v.id);
+            const QSize size = QImageReader(file, "jpg").read().size();
+            QVERIFY2(size == QSize(256, 128) || size == QSize(128, 256), qPrintable(file));
+            files.append(file);
+        }
+        QCOMPARE(store.thumbnailFiles(args.thumbId), files);
+    }
+
+    // A single task through QtConcurrent, then the GUI path finds the thumbnail present.
+    LoadThumbIconArgs one;
+    one.thumbId = records;
+    one.threadId = 0;
+    one.vals.append(store.addImage(makeImage(64, 64), QString()));
+    QFuture<void> done = store.startThumbIconTask(one);
+    done.waitForFinished();
+    const QString file = store.thumbnailCacheFile(one.vals.first().id);
+    QCOMPARE(store.thumbnailFiles(records), QStringList{file});
+    const QByteArray bytes = readAll(file);
+    QList<QImage> icons;
+    store.loadThumbIcon(records, icons, 0, one.vals, false, false, -1);
+    QCOMPARE(readAll(file), bytes);
+}
+
+void TestStorage::loadThumbnail()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const int id = store.addImage(makeImage(800, 400), QString()).id;
+    QVERIFY(!QFile::exists(store.thumbnailCacheFile(id)));
+
+    const QImage thumb = store.loadThumbnail(id, 0, 100, 100);
+    QCOMPARE(thumb.size(), QSize(100, 50));
+    QCOMPARE(QImageReader(store.thumbnailCacheFile(id), "jpg").size(), QSize(256, 128));
+    QCOMPARE(store.loadThumbnail(id, 0, 300, 40).size(), QSize(80, 40));
+    QVERIFY(store.loadThumbnail(99, 0, 100, 100).isNull());
+}
+
+// Loading a new record's thumbnails with 65 already held first drops the whole first record.
+void TestStorage::recordThumbnails_limit()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QList<idNameImg> vals{store.addImage(makeImage(20, 20), QString())};
+    QList<QImage> icons;
+    for (int r = 0; r <= 65; ++r)
+        store.loadThumbIcon(r, icons, 0, vals, false, true, -1);
+    for (int r = 0; r < 65; ++r)
+        QCOMPARE(store.recordThumbnails(r).size(), 1);
+    QCOMPARE(store.loadedThumbnailCount(), 65);
+
+    QCOMPARE(store.recordThumbnails(65).size(), 1);
+    QCOMPARE(store.loadedThumbnailCount(), 65);
+    int held = 0;
+    for (int r = 0; r < 65; ++r)
+        held += store.hasLoadedThumbnails(r) ? 1 : 0;
+    QCOMPARE(held, 64);
+}
+
+// Thumbnails handed out stay whole when the store forgets them.
+void TestStorage::recordThumbnails_byValue()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QList<idNameImg> vals{store.addImage(makeImage(60, 30), QString())};
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, vals, false, false, -1);
+    const QList<QImage> thumbs = store.recordThumbnails(0);
+    store.clearCaches();
+    store.refreshAll();
+    QCOMPARE(thumbs.size(), 1);
+    QCOMPARE(thumbs.first().size(), QSize(256, 128));
+    QCOMPARE(store.recordThumbnails(0), QList<QImage>());
+}
+
+void TestStorage::removeItem()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    QList<QImage> icons;
+    QHash<int, QStringList> before;
+    for (int r = 2; r <= 4; ++r) {
+        const QList<idNameImg> vals{store.addImage(makeImage(20 * r, 20), QString())};
+        store.loadThumbIcon(r, icons, 0, vals, false, false, -1);
+        before[r] = store.thumbnailFiles(r);
+        QCOMPARE(store.recordThumbnails(r).size(), 1);
+    }
+    const QStringList cacheFiles = f.cacheFiles();
+
+    store.removeItem(3);
+    QCOMPARE(store.thumbnailFiles(2), before[2]);
+    QCOMPARE(store.thumbnailFiles(3), before[4]);
+    QCOMPARE(store.thumbnailFiles(4), QStringList());
+    QCOMPARE(store.recordThumbnails(3).first().size(), QSize(256, 64));
+    QVERIFY(!store.hasLoadedThumbnails(4));
+    QCOMPARE(store.loadedThumbnailCount(), 2);
+    QCOMPARE(f.cacheFiles(), cacheFiles);
+}
+
+void TestStorage::refreshAll()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QList<idNameImg> vals{store.addImage(makeImage(20, 20), QString())};
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, vals, false, false, -1);
+    store.recordThumbnails(0);
+    QVERIFY(QDir().mkpath(f.cache + "sub"));
+    QVERIFY(QFile::link(f.images + CStorage::imageFileName(vals.first().id), f.cache + "link"));
+
+    store.refreshAll();
+    QCOMPARE(store.thumbnailFiles(0), QStringList());
+    QCOMPARE(store.loadedThumbnailCount(), 0);
+    QCOMPARE(f.cacheFiles(), QStringList{"link"});
+    QVERIFY(QFileInfo(f.cache + "sub").isDir());
+    QCOMPARE(f.imageFiles(), QStringList{CStorage::imageFileName(vals.first().id)});
+}
+
+// A rewritten image gets a new cache file; cleaning then drops the old one and anything else
+// that belongs to no image, and never touches the image folder.
+void TestStorage::cleanThumbnailCache()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const int a = store.addImage(makeImage(100, 100, Qt::red), QString()).id;
+    const int b = store.addImage(makeImage(100, 100, Qt::blue), QString()).id;
+    QVERIFY(writeImage(f.images + "holiday.jpg", makeImage(30, 30)));
+    QVERIFY(writeImage(f.images + "img0000000a_old.jpg", makeImage(30, 30)));
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, imagesOf({a, b}), false, false, -1);
+    const QString oldA = store.thumbnailCacheFile(a);
+    const QString keptB = store.thumbnailCacheFile(b);
+
+    QVERIFY(writeImage(store.imageFilePath(a), makeImage(120, 100, Qt::green)));
+    QVERIFY(setModified(store.imageFilePath(a), QDateTime::currentDateTime().addSecs(5)));
+    const QString newA = store.thumbnailCacheFile(a);
+    QVERIFY(newA != oldA);
+    store.loadThumbIcon(0, icons, 0, imagesOf({a}), false, false, -1);
+    QVERIFY(QFile::exists(newA));
+    for (const char *stray : {"ijstray", "notes.txt", "ij0123456789abcdef0123456789abcdef000000000000000a"}) {
+        QFile s(f.cache + stray);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+    }
+    const QStringList images = f.imageFiles();
+
+    CProgressDialog dialog;
+    dialog.setRange(0, 101);
+    store.cleanThumbnailCache(&dialog);
+
+    QStringList expected{QFileInfo(newA).fileName(), QFileInfo(keptB).fileName()};
+    expected.sort();
+    QCOMPARE(f.cacheFiles(), expected);
+    QCOMPARE(f.imageFiles(), images);
+    QVERIFY(dialog.value() >= 5 && dialog.value() <= 10);
+
+    store.cleanThumbnailCache(nullptr);
+    QCOMPARE(f.cacheFiles(), expected);
+}
+
+// Folders not set yet must not make the walk work on the current directory.
+void TestStorage::cleanThumbnailCache_unsetFolders()
+{
+    Folders f;
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(f.cache));
+    QFile keep(f.cache + "keep");
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.close();
+
+    CStorage::sImageSettings s;
+    CStorage store(nullptr, s);
+    store.cleanThumbnailCache(nullptr);
+    store.refreshAll();
+    QDir::setCurrent(cwd);
+    QVERIFY(QFile::exists(f.cache + "keep"));
+}
+
+void TestStorage::resaveFolderImages_data()
+{
+    QTest::addColumn<bool>("withDialog");
+    QTest::newRow("quiet") << false;
+    QTest::newRow("with progress window") << true;
+}
+
+void TestStorage::resaveFolderImages()
+{
+    QFETCH(bool, withDialog);
+
+    Folders f;
+    struct File
+    {
+        const char *name;
+        QSize size;
+        QSize after; // invalid: bytes unchanged
+    };
+    const QList<File> files{
+        {"img00000001.jpg", QSize(800, 600), QSize(400, 300)},
+        {"img00000002.jpg", QSize(200, 100), QSize()},
+        {"img00000003.jpg", QSize(300, 900), QSize(133, 400)},
+        {"img00000003_tmp0.jpg", QSize(10, 10), QSize()},
+        {"imgzzzzzzzz.jpg", QSize(800, 600), QSize()},
+        {"img0000000a_old.jpg", QSize(800, 600), QSize()},
+        {"img0000000b.JPG", QSize(800, 600), QSize()},
+    };
+    QHash<QString, QByteArray> bytes;
+    for (const File &file : files) {
+        QVERIFY(writeImage(f.images + file.name, makeImage(file.size.width(), file.size.height())));
+        bytes.insert(file.name, readAll(f.images + file.name));
+    }
+    QFile broken(f.images + "img00000004.jpg");
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("garbage");
+    broken.close();
+
+    CAppSettings settings;
+    QString folder = f.images;
+    folder.chop(1);
+    ::resaveFolderImages(folder, QSize(400, 400), withDialog ? &settings : nullptr, nullptr);
+
+    for (const File &file : files) {
+        const QString path = f.images + file.name;
+        if (file.after.isValid())
+            QCOMPARE(storedSize(path), file.after);
+        else
+            QCOMPARE(readAll(path), bytes.value(file.name));
+    }
+    QCOMPARE(readAll(f.images + "img00000004.jpg"), QByteArray("garbage"));
+    QStringList expected{"img00000004.jpg"};
+    for (const File &file : files)
+        expected.append(file.name);
+    expected.sort();
+    QCOMPARE(f.imageFiles(), expected);
+}
+
+ZT_TEST_WIDGETS_MAIN(TestStorage)
+#include "tst_storage.moc"
