@@ -210,15 +210,24 @@ void ZntFormat::prepareStream(QDataStream &stream)
 
 bool ZntFormat::readMagicAndVersion(CZntReader &in, int *version, int *result)
 {
+    // A file shorter than the magic is ours, cut short, when what it holds after the
+    // length begins the magic; anything else (an empty file too) is foreign.
+    constexpr int kLeadBytes = 4 + kMagicBytes;
+    if (QIODevice *d = in.stream().device()) {
+        const QByteArray lead = d->peek(kLeadBytes);
+        if (lead.size() < kLeadBytes) {
+            const QByteArray have = lead.mid(4);
+            const bool prefix = !lead.isEmpty() && std::memcmp(have.constData(), kMagic, size_t(have.size())) == 0;
+            *result = prefix ? D::LOAD_DAMAGED : D::LOAD_BAD_MAGIC;
+            in.fail();
+            return false;
+        }
+    }
     in.readInt32(); // length of the C string; the bytes themselves decide
     char bytes[kMagicBytes];
     std::memset(bytes, 0, sizeof bytes);
-    const int got = in.stream().readRawData(bytes, kMagicBytes);
-    if (got != kMagicBytes || in.failed()) {
-        // A short file is ours, cut short, only when what it holds begins the magic.
-        const int have = qMax(0, got);
-        const bool prefix = have > 0 && std::memcmp(bytes, kMagic, size_t(have)) == 0;
-        *result = prefix ? D::LOAD_DAMAGED : D::LOAD_BAD_MAGIC;
+    if (in.stream().readRawData(bytes, kMagicBytes) != kMagicBytes || in.failed()) {
+        *result = D::LOAD_BAD_MAGIC;
         in.fail();
         return false;
     }
