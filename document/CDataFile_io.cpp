@@ -375,9 +375,55 @@ void CDataFile::removeUnusedThumbnails()
 
 namespace {
 
-// Everything after the version, read into `fresh` (a document of its own that touches no
-// store). False as soon as the stream proves cut short or damaged.
-bool readDocument(CZntReader &in, D &fresh, int version)
+// The document data of a file being read: fresh document data of its own, swapped into the
+// document only once the whole stream has been read. It frees whatever it still holds.
+struct FreshDocument
+{
+    D::sdocdata doc;
+    bool headerFlag = false;
+    bool light = false;
+
+    explicit FreshDocument(bool light_) : light(light_)
+    {
+        if (!light)
+            doc.templateRecord = new D::slinedata;
+    }
+    ~FreshDocument()
+    {
+        for (D::slinedata *r : qAsConst(doc.records))
+            freeRecord(r);
+        freeRecord(doc.templateRecord);
+    }
+    FreshDocument(const FreshDocument &) = delete;
+    FreshDocument &operator=(const FreshDocument &) = delete;
+
+    static void freeRecord(D::slinedata *r)
+    {
+        if (!r)
+            return;
+        for (D::sfielddata *f : qAsConst(r->fields)) {
+            if (f)
+                D::deleteFieldNode(f, f->type, QString());
+        }
+        delete r;
+    }
+
+    // As CDataFile::initRecordFields: one node per definition, the next item id, no uid,
+    // changed now.
+    void initRecordFields(D::slinedata *r)
+    {
+        r->fields.reserve(doc.docHeader.size());
+        for (const D::sheaderdata &h : qAsConst(doc.docHeader))
+            r->appendField(D::createField(h.type, h.key), h.key);
+        r->id = doc.nextItemId++;
+        r->uid = 0;
+        r->dateTime = QDateTime::currentDateTimeUtc();
+    }
+};
+
+// Everything after the version, read into `fresh`, which touches neither the document nor
+// its store. False as soon as the stream proves cut short or damaged.
+bool readDocument(CZntReader &in, FreshDocument &fresh, int version)
 {
     D::sdocdata &d = fresh.doc;
     d.currentLayout = 0;
@@ -465,7 +511,7 @@ bool readDocument(CZntReader &in, D &fresh, int version)
     if (in.failed())
         return false;
     fresh.initRecordFields(d.templateRecord);
-    if (!ZntFormat::readRecordValues(in, fresh, d.templateRecord, version))
+    if (!ZntFormat::readRecordValues(in, d, d.templateRecord, version))
         return false;
 
     // Slots cost memory even where the file stores nothing for them (type 5), so a record
@@ -478,11 +524,11 @@ bool readDocument(CZntReader &in, D &fresh, int version)
         auto *r = new D::slinedata;
         fresh.initRecordFields(r);
         d.records.append(r); // owned by `fresh` from here, whatever follows
-        if (!ZntFormat::readRecordValues(in, fresh, r, version))
+        if (!ZntFormat::readRecordValues(in, d, r, version))
             return false;
     }
 
-    if (version >= kFiltersSince && !ZntFormat::readFilterList(in, fresh))
+    if (version >= kFiltersSince && !ZntFormat::readFilterList(in, d))
         return false;
     if (version >= kRowHeightSince) {
         d.rowHeight = in.readInt32();
@@ -521,8 +567,7 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     if (!ZntFormat::readMagicAndVersion(in, &version, &result))
         return result;
 
-    // The fresh document has no store: nothing outside it changes while the file is read.
-    CDataFile fresh(nullptr, light ? nullptr : settings, light);
+    FreshDocument fresh(light);
     if (!readDocument(in, fresh, version))
         return LOAD_DAMAGED;
 

@@ -158,10 +158,10 @@ void CDataFile::writeRecord(QDataStream &s, const slinedata *r) const
     }
 }
 
-bool ZntFormat::readRecordValues(CZntReader &in, CDataFile &owner, D::slinedata *r, int version)
+bool ZntFormat::readRecordValues(CZntReader &in, const D::sdocdata &data, D::slinedata *r, int version)
 {
-    const QList<D::sheaderdata> &header = owner.doc.docHeader;
-    const bool foldText = foldingRequested(owner.doc.props);
+    const QList<D::sheaderdata> &header = data.docHeader;
+    const bool foldText = foldingRequested(data.props);
     r->uid = 0;
     if (version >= kRecordHeadSince) {
         QDateTime when;
@@ -275,7 +275,7 @@ bool CDataFile::readRecord(QDataStream &stream, slinedata *record, int version, 
 {
     ZntFormat::prepareStream(stream);
     CZntReader in(stream);
-    if (!ZntFormat::readRecordValues(in, *this, record, version))
+    if (!ZntFormat::readRecordValues(in, doc, record, version))
         return false;
     loadRecordThumbnails(record, thumbnailId);
     calcFormulasAfterRead(record, position);
@@ -323,9 +323,9 @@ void CDataFile::writeFilters(QDataStream &s) const
     }
 }
 
-bool ZntFormat::readFilterList(CZntReader &in, CDataFile &owner)
+bool ZntFormat::readFilterList(CZntReader &in, D::sdocdata &data)
 {
-    const bool folding = foldingRequested(owner.doc.props);
+    const bool folding = foldingRequested(data.props);
     const qint32 count = in.readInt32();
     if (!in.countFits(count, kMinFilter))
         return false;
@@ -357,7 +357,7 @@ bool ZntFormat::readFilterList(CZntReader &in, CDataFile &owner)
     }
     if (in.failed())
         return false;
-    owner.doc.filters.append(read);
+    data.filters.append(read);
     return true;
 }
 
@@ -365,5 +365,5 @@ bool CDataFile::readFilters(QDataStream &stream)
 {
     stream.setVersion(ZntFormat::kStreamVersion);
     CZntReader in(stream);
-    return ZntFormat::readFilterList(in, *this);
+    return ZntFormat::readFilterList(in, doc);
 }

@@ -25,12 +25,12 @@ bool readMagicAndVersion(CZntReader &in, int *version, int *result);
 // Least number of bytes one stored record of `header` takes in a file of `version`.
 qint64 minimumRecordBytes(const QList<CDataFile::sheaderdata> &header, int version);
 
-// The values of one record into a record whose nodes were just built from doc's header.
+// The values of one record into a record whose nodes were just built from data's header.
 // Fills nothing outside the record; thumbnails and formulas are the caller's.
-bool readRecordValues(CZntReader &in, CDataFile &doc, CDataFile::slinedata *record, int version);
+bool readRecordValues(CZntReader &in, const CDataFile::sdocdata &data, CDataFile::slinedata *record, int version);
 
-// Appends the saved filters of the stream to doc.doc.filters.
-bool readFilterList(CZntReader &in, CDataFile &doc);
+// Appends the saved filters of the stream to data.filters (nothing on failure).
+bool readFilterList(CZntReader &in, CDataFile::sdocdata &data);
 
 // True when the document properties ask for folded texts on both sides of a comparison.
 bool foldingRequested(const QMap<QString, QString> &props);
