@@ -1,17 +1,261 @@
 #include "CAppStyle.h"
 
-CAppStyle::CAppStyle(QString path)
-    : dataPath(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'))
+#include "StyleSheets.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace {
+
+const char kImagesSubfolder[] = "images/";
+const int kStatIconCount = 15;
+
+// The form the widget kit writes colours in.
+QString rgbText(const QColor &c)
 {
-    schemeNames << QStringLiteral("Silver") << QStringLiteral("Blue") << QStringLiteral("Blue Sky")
-                << QStringLiteral("Lavender") << QStringLiteral("Rose") << QStringLiteral("Moss")
-                << QStringLiteral("Beige");
-    setScheme(0);
+    return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
-void CAppStyle::setScheme(int index)
+// A missing file gives a null icon rather than one that fails only when painted.
+QIcon iconFrom(const QString &path)
 {
-    if (index < 0 || index >= schemeNames.size())
-        index = 0;
-    schemeIndex = index;
+    return QFileInfo::exists(path) ? QIcon(path) : QIcon();
+}
+
+QPixmap pixmapFrom(const QString &path)
+{
+    return QPixmap::fromImage(QImage(path));
+}
+
+QColor pixelOrInvalid(const QImage &image, int x, int y)
+{
+    return image.valid(x, y) ? image.pixelColor(x, y) : QColor();
+}
+
+} // namespace
+
+CAppStyle::CAppStyle(QString path)
+    : dataPath(path)
+{
+    if (!dataPath.isEmpty() && !dataPath.endsWith(QLatin1Char('/')))
+        dataPath += QLatin1Char('/');
+    const QString images = dataPath + QLatin1String(kImagesSubfolder);
+
+    loadImages(images);
+
+    const RoleSheetTexts silver = buildRoleSheets(images);
+    progressBarSheet = silver.progressBarSheet;
+    closeButtonSheet = silver.closeButtonSheet;
+    buildSchemes(silver);
+    setScheme(0);
+
+    loadPageImages(images);
+}
+
+void CAppStyle::loadImages(const QString &images)
+{
+    iconShowOn = iconFrom(images + "shon.png");
+    iconShowOff = iconFrom(images + "shoff.png");
+    iconResize = iconFrom(images + "rszbut.png");
+    iconTagsOn = iconFrom(images + "tagson.png");
+    iconTags = iconFrom(images + "tags.png");
+    iconTextBold = iconFrom(images + "text-bold.png");
+    iconTextItalic = iconFrom(images + "text-italic.png");
+    iconTextUnderline = iconFrom(images + "text-under.png");
+    iconTextLeft = iconFrom(images + "text-left.png");
+    iconTextRight = iconFrom(images + "text-right.png");
+    iconTextCenter = iconFrom(images + "text-center.png");
+
+    tileContainer = pixmapFrom(images + "lmcont.png");
+    tileContainer100 = pixmapFrom(images + "lmcont100.png");
+    tileContainer160 = pixmapFrom(images + "lmcont160.png");
+    tileContainer190 = pixmapFrom(images + "lmcont190.png");
+    tileContainer300 = pixmapFrom(images + "lmcont300.png");
+    tileItem = pixmapFrom(images + "lmitem.png");
+    tileItemBig = pixmapFrom(images + "lmitembig.png");
+
+    iconListItem = QImage(images + "ilitem.png");
+    iconListContainer = QImage(images + "ilcont.png");
+
+    static const char *const statFiles[kStatIconCount] = {
+        "statcomp32.png", "statcomp32.png", "statcomp32.png", "statcomp32.png",
+        "statcomp32.png", "statcomp32.png", "statcomp32.png", "statcomp32.png",
+        "pchart32.png", "lchart32.png", "cchart32.png", "sum32.png",
+        "average32.png", "formula32.png", "script32.png",
+    };
+    statIcons.clear();
+    for (const char *file : statFiles)
+        statIcons.append(pixmapFrom(images + QLatin1String(file)));
+}
+
+void CAppStyle::loadPageImages(const QString &images)
+{
+    auto &p = pageImages;
+    loadImage(images + "repage-left.png", &p.edgeLeft);
+    loadImage(images + "repage-right.png", &p.edgeRight);
+    loadImage(images + "repage-top.png", &p.edgeTop);
+    loadImage(images + "repage-bot.png", &p.edgeBottom);
+    loadImage(images + "repage-lt.png", &p.cornerTopLeft);
+    loadImage(images + "repage-rt.png", &p.cornerTopRight);
+    loadImage(images + "repage-lb.png", &p.cornerBottomLeft);
+    loadImage(images + "repage-rb.png", &p.cornerBottomRight);
+
+    // The four corners are drawn at one size, that of the top-left corner.
+    const int w = p.cornerTopLeft.width();
+    const int h = p.cornerTopLeft.height();
+    p.cornerColorTopLeft = pixelOrInvalid(p.cornerTopLeft, 0, 0);
+    p.cornerColorTopRight = pixelOrInvalid(p.cornerTopRight, w - 1, 0);
+    p.cornerColorBottomLeft = pixelOrInvalid(p.cornerBottomLeft, 0, h - 1);
+    p.cornerColorBottomRight = pixelOrInvalid(p.cornerBottomRight, w - 1, h - 1);
+    p.paperColor = QColor(255, 255, 255, 255);
+
+    loadImage(images + "move-s.png", &p.handleMove);
+    loadImage(images + "rotate-s.png", &p.handleRotate);
+    loadImage(images + "scale-s.png", &p.handleScale);
+    loadImage(images + "scale-i.png", &p.iconScale);
+    loadImage(images + "scale-res-i.png", &p.iconScaleReset);
+    loadImage(images + "datafield-i.png", &p.iconDataField);
+    loadImage(images + "datafieldtitle-i.png", &p.iconDataFieldTitle);
+    loadImage(images + "repimage.png", &p.iconImage);
+}
+
+bool CAppStyle::loadImage(QString path, QImage *target)
+{
+    QImage fresh;
+    const bool ok = fresh.load(path);
+    if (target)
+        *target = ok ? fresh : QImage();
+    return ok;
+}
+
+void CAppStyle::applyStyleSheet(QWidget *widget, int role)
+{
+    if (!widget)
+        return;
+
+    const QString n = rgbText(tintedColor(QStringLiteral("AAAAAA"), 0));
+    const QString h = rgbText(tintedColor(QStringLiteral("888888"), 0));
+    const QString p = rgbText(tintedColor(QStringLiteral("666666"), 0));
+    const QString buttonRules = QStringLiteral(" QPushButton { color: white; background: ") + n
+        + QStringLiteral(";  border-radius: 2px; }             QPushButton:hover { background: ") + h
+        + QStringLiteral("; border-radius: 2px; }              QPushButton:pressed { background: ") + p
+        + QStringLiteral(";  }");
+
+    QString sheet;
+    switch (role) {
+    case 3:
+        return;
+    case 6:
+    case 7:
+    case 8:
+        break;
+    case 0:
+    case 10:
+        sheet = dialogSheet;
+        break;
+    case 9:
+        sheet = transparentSheet;
+        break;
+    case 15:
+    case 16:
+    case 17:
+        sheet = sidePaneSheet;
+        break;
+    case 19:
+        sheet = toolButtonSheet;
+        break;
+    case 20:
+        sheet = transparentModSheet;
+        break;
+    case 22:
+        sheet = flatButtonSheet;
+        break;
+    case 23:
+        sheet = okButtonSheet;
+        break;
+    case 24:
+        sheet = cancelButtonSheet;
+        break;
+    case 25:
+        sheet = treeSheet;
+        break;
+    case 26:
+        sheet = yellowTextButtonSheet;
+        break;
+    case 27:
+        sheet = greyTextButtonSheet;
+        break;
+    case 28:
+        sheet = tabBarSheet;
+        break;
+    case 29:
+        sheet = gradientPanelSheet;
+        break;
+    case 30:
+        sheet = captionLabelSheet;
+        break;
+    default:
+        sheet = panelSheet;
+        break;
+    }
+    widget->setStyleSheet(sheet + buttonRules);
+}
+
+void CAppStyle::paintBackground(QPainter *painter, QWidget *widget, int mode, bool grip)
+{
+    if (!painter || !widget)
+        return;
+    const int w = widget->width();
+    const int h = widget->height();
+
+    if (mode == 0) {
+        painter->fillRect(0, 0, w, h, tintToScheme(QColor(128, 128, 128)));
+        grip = true;
+    } else {
+        QStyleOption option(1, QStyleOption::SO_Default);
+        option.initFrom(widget);
+        widget->style()->drawPrimitive(QStyle::PE_Widget, &option, painter, widget);
+    }
+    if (!grip)
+        return;
+
+    // Three dots in the bottom-right corner: outlined on whole pixels, filled half a pixel up-left.
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(tintToScheme(QColor(242, 242, 242)));
+    painter->drawEllipse(w - 6, h - 6, 2, 2);
+    painter->drawEllipse(w - 10, h - 6, 2, 2);
+    painter->drawEllipse(w - 6, h - 10, 2, 2);
+    QPainterPath dots;
+    dots.addEllipse(w - 6.5, h - 6.5, 2.0, 2.0);
+    dots.addEllipse(w - 10.5, h - 6.5, 2.0, 2.0);
+    dots.addEllipse(w - 6.5, h - 10.5, 2.0, 2.0);
+    painter->fillPath(dots, QBrush(tintToScheme(QColor(104, 104, 104)), Qt::SolidPattern));
+}
+
+void CAppStyle::setTitleFont(QPainter *painter)
+{
+    if (!painter)
+        return;
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSize(12);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setBold(false);
+    painter->setFont(font);
+    painter->setPen(QPen(QColor(40, 40, 40), 1));
+}
+
+void CAppStyle::setCaptionFont(QPainter *painter)
+{
+    if (!painter)
+        return;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(15);
+    font.setBold(false);
+    painter->setFont(font);
+    painter->setPen(QPen(QColor(40, 40, 40), 1));
 }

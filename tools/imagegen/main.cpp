@@ -1,0 +1,369 @@
+// Renders the interface images the style object and the style sheets name.
+// Usage: zt_make_images <output folder>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const QColor kInk(70, 70, 70);
+const QColor kAccent(0x4f, 0xad, 0xd8); // the blue of the drop-down chevrons
+const QColor kAccentDark(0x2f, 0x7f, 0xaf);
+const QColor kPaleFill(235, 235, 235);
+
+using Painter = std::function<void(QPainter &, int w, int h)>;
+
+bool g_ok = true;
+QString g_out;
+
+void render(const QString &name, int w, int h, const Painter &draw, bool opaque = false)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(opaque ? Qt::white : Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    draw(p, w, h);
+    p.end();
+    if (!image.save(g_out + QLatin1Char('/') + name, "PNG")) {
+        QTextStream(stderr) << "cannot write " << name << '\n';
+        g_ok = false;
+    }
+}
+
+void letter(QPainter &p, int w, int h, const QString &text, bool bold, bool italic, bool underline)
+{
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(h * 3 / 4);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    p.setFont(f);
+    p.setPen(kInk);
+    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
+}
+
+// Four lines of a paragraph aligned left, right or centre.
+void paragraph(QPainter &p, int w, int h, Qt::Alignment align)
+{
+    p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::FlatCap));
+    const int lengths[4] = {w - 4, w - 10, w - 6, w - 12};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 4 + i * (h - 8) / 3;
+        const int len = lengths[i];
+        int x = 2;
+        if (align == Qt::AlignRight)
+            x = w - 2 - len;
+        else if (align == Qt::AlignHCenter)
+            x = (w - len) / 2;
+        p.drawLine(x, y, x + len, y);
+    }
+}
+
+void eye(QPainter &p, int w, int h, bool open)
+{
+    QPainterPath lid;
+    lid.moveTo(2, h / 2.0);
+    lid.quadTo(w / 2.0, 2, w - 2, h / 2.0);
+    lid.quadTo(w / 2.0, h - 2, 2, h / 2.0);
+    p.setPen(QPen(kInk, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(lid);
+    p.setBrush(open ? kAccent : kPaleFill);
+    p.drawEllipse(QPointF(w / 2.0, h / 2.0), h / 6.0, h / 6.0);
+    if (!open)
+        p.drawLine(3, h - 3, w - 3, 3);
+}
+
+void tag(QPainter &p, int w, int h, bool on)
+{
+    QPainterPath t;
+    t.moveTo(3, 3);
+    t.lineTo(w * 0.55, 3);
+    t.lineTo(w - 3, h * 0.5);
+    t.lineTo(w * 0.55, h - 3);
+    t.lineTo(3, h - 3);
+    t.closeSubpath();
+    p.setPen(QPen(kInk, 1.4));
+    p.setBrush(on ? kAccent : kPaleFill);
+    p.drawPath(t);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(w * 0.3, h * 0.5), 2, 2);
+}
+
+void tile(QPainter &p, int w, int h, const QColor &fill, bool dashed)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(QColor(150, 150, 150), 1, dashed ? Qt::DashLine : Qt::SolidLine));
+    p.setBrush(fill);
+    p.drawRect(0, 0, w - 1, h - 1);
+}
+
+void chevron(QPainter &p, int w, int h, const QColor &c)
+{
+    p.setPen(QPen(c, w / 6.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPolygonF v;
+    v << QPointF(w * 0.18, h * 0.35) << QPointF(w * 0.5, h * 0.67) << QPointF(w * 0.82, h * 0.35);
+    p.drawPolyline(v);
+}
+
+void triangle(QPainter &p, int w, int h, const QColor &c)
+{
+    QPolygonF t;
+    t << QPointF(1, h * 0.3) << QPointF(w - 1, h * 0.3) << QPointF(w / 2.0, h * 0.8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(t);
+}
+
+// A soft page shadow that fades outwards; edges are one tile repeated along the page.
+void pageShadow(QPainter &p, int w, int h, bool horizontalFade, bool fadeFromLowEnd)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int n = horizontalFade ? w : h;
+    for (int i = 0; i < n; ++i) {
+        const int d = fadeFromLowEnd ? i : n - 1 - i;
+        const int alpha = 90 * d / qMax(1, n - 1);
+        p.setPen(QColor(0, 0, 0, alpha));
+        if (horizontalFade)
+            p.drawLine(i, 0, i, h - 1);
+        else
+            p.drawLine(0, i, w - 1, i);
+    }
+}
+
+void pageCorner(QPainter &p, int w, int h, int cx, int cy)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            const double dist = std::sqrt(dx * dx + dy * dy) / w;
+            const int alpha = qBound(0, int(90 * (1.0 - dist)), 90);
+            p.setPen(QColor(0, 0, 0, alpha));
+            p.drawPoint(x, y);
+        }
+    }
+}
+
+void chartBars(QPainter &p, int w, int h)
+{
+    p.setPen(Qt::NoPen);
+    const QColor colors[3] = {kAccent, QColor(0x99, 0xc7, 0x01), QColor(0xfb, 0xc2, 0x70)};
+    const double heights[3] = {0.5, 0.8, 0.35};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(colors[i]);
+        const double bw = (w - 8) / 3.0;
+        p.drawRect(QRectF(4 + i * bw + 1, h - 4 - heights[i] * (h - 8), bw - 2, heights[i] * (h - 8)));
+    }
+    p.setPen(QPen(kInk, 1.5));
+    p.drawLine(3, h - 3, w - 3, h - 3);
+}
+
+void symbolIcon(QPainter &p, int w, int h, const QString &text, const QColor &fill)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(2, 2, w - 4, h - 4), 5, 5);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(h / 2);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
+}
+
+void handle(QPainter &p, int w, int h, const QColor &c)
+{
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(c);
+    p.drawRect(QRectF(1, 1, w - 2, h - 2));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: zt_make_images <output folder>\n";
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(g_out)) {
+        QTextStream(stderr) << "cannot create " << g_out << '\n';
+        return 1;
+    }
+
+    // Toolbar and editor icons.
+    render("shon.png", 16, 16, [](QPainter &p, int w, int h) { eye(p, w, h, true); });
+    render("shoff.png", 16, 16, [](QPainter &p, int w, int h) { eye(p, w, h, false); });
+    render("rszbut.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.5));
+        p.drawLine(3, h - 3, w - 3, 3);
+        p.drawLine(w - 8, 3, w - 3, 3);
+        p.drawLine(w - 3, 3, w - 3, 8);
+        p.drawLine(3, h - 8, 3, h - 3);
+        p.drawLine(3, h - 3, 8, h - 3);
+    });
+    render("tagson.png", 16, 16, [](QPainter &p, int w, int h) { tag(p, w, h, true); });
+    render("tags.png", 16, 16, [](QPainter &p, int w, int h) { tag(p, w, h, false); });
+    render("text-bold.png", 16, 16, [](QPainter &p, int w, int h) { letter(p, w, h, "B", true, false, false); });
+    render("text-italic.png", 16, 16, [](QPainter &p, int w, int h) { letter(p, w, h, "I", false, true, false); });
+    render("text-under.png", 16, 16, [](QPainter &p, int w, int h) { letter(p, w, h, "U", false, false, true); });
+    render("text-left.png", 16, 16, [](QPainter &p, int w, int h) { paragraph(p, w, h, Qt::AlignLeft); });
+    render("text-right.png", 16, 16, [](QPainter &p, int w, int h) { paragraph(p, w, h, Qt::AlignRight); });
+    render("text-center.png", 16, 16, [](QPainter &p, int w, int h) { paragraph(p, w, h, Qt::AlignHCenter); });
+
+    // Layout manager tiles: containers by width, items small and big.
+    const QColor container(225, 232, 240);
+    const QColor item(245, 245, 245);
+    render("lmcont.png", 130, 40, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
+    render("lmcont100.png", 100, 40, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
+    render("lmcont160.png", 160, 40, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
+    render("lmcont190.png", 190, 40, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
+    render("lmcont300.png", 300, 40, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
+    render("lmitem.png", 100, 24, [&](QPainter &p, int w, int h) { tile(p, w, h, item, false); });
+    render("lmitembig.png", 190, 32, [&](QPainter &p, int w, int h) { tile(p, w, h, item, false); });
+
+    // Icon list.
+    render("ilitem.png", 64, 64, [&](QPainter &p, int w, int h) {
+        tile(p, w, h, item, false);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(QRectF(w * 0.3, h * 0.3, w * 0.4, h * 0.4));
+    });
+    render("ilcont.png", 80, 80, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
+
+    // Statistics.
+    render("statcomp32.png", 32, 32, [](QPainter &p, int w, int h) { chartBars(p, w, h); });
+    render("pchart32.png", 32, 32, [](QPainter &p, int w, int h) {
+        const QRectF r(3, 3, w - 6, h - 6);
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(kAccent);
+        p.drawPie(r, 90 * 16, 220 * 16);
+        p.setBrush(QColor(0x99, 0xc7, 0x01));
+        p.drawPie(r, 310 * 16, 90 * 16);
+        p.setBrush(QColor(0xfb, 0xc2, 0x70));
+        p.drawPie(r, 40 * 16, 50 * 16);
+    });
+    render("lchart32.png", 32, 32, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.5));
+        p.drawLine(3, h - 3, w - 3, h - 3);
+        p.drawLine(3, 3, 3, h - 3);
+        p.setPen(QPen(kAccent, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPolygonF line;
+        line << QPointF(5, h - 8) << QPointF(12, h - 16) << QPointF(18, h - 12) << QPointF(w - 4, 6);
+        p.drawPolyline(line);
+    });
+    render("cchart32.png", 32, 32, [](QPainter &p, int w, int h) {
+        p.setPen(Qt::NoPen);
+        const double lengths[3] = {0.8, 0.5, 0.65};
+        const QColor colors[3] = {kAccent, QColor(0x99, 0xc7, 0x01), QColor(0xfb, 0xc2, 0x70)};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(colors[i]);
+            p.drawRect(QRectF(4, 5 + i * 8, lengths[i] * (w - 8), 6));
+        }
+        p.setPen(QPen(kInk, 1.5));
+        p.drawLine(3, 3, 3, h - 3);
+    });
+    render("sum32.png", 32, 32, [](QPainter &p, int w, int h) { symbolIcon(p, w, h, QString(QChar(0x03a3)), kAccent); });
+    render("average32.png", 32, 32, [](QPainter &p, int w, int h) { symbolIcon(p, w, h, QString(QChar(0x00f8)), QColor(0x99, 0xc7, 0x01)); });
+    render("formula32.png", 32, 32, [](QPainter &p, int w, int h) { symbolIcon(p, w, h, "fx", QColor(0x80, 0x80, 0x80)); });
+    render("script32.png", 32, 32, [](QPainter &p, int w, int h) { symbolIcon(p, w, h, "{ }", QColor(0x30, 0x62, 0x75)); });
+
+    // Report page frame: shadow edges and corners around a white page.
+    const int edge = 8;
+    render("repage-left.png", edge, edge, [](QPainter &p, int w, int h) { pageShadow(p, w, h, true, true); });
+    render("repage-right.png", edge, edge, [](QPainter &p, int w, int h) { pageShadow(p, w, h, true, false); });
+    render("repage-top.png", edge, edge, [](QPainter &p, int w, int h) { pageShadow(p, w, h, false, true); });
+    render("repage-bot.png", edge, edge, [](QPainter &p, int w, int h) { pageShadow(p, w, h, false, false); });
+    render("repage-lt.png", edge, edge, [](QPainter &p, int w, int h) { pageCorner(p, w, h, w - 1, h - 1); });
+    render("repage-rt.png", edge, edge, [](QPainter &p, int w, int h) { pageCorner(p, w, h, 0, h - 1); });
+    render("repage-lb.png", edge, edge, [](QPainter &p, int w, int h) { pageCorner(p, w, h, w - 1, 0); });
+    render("repage-rb.png", edge, edge, [](QPainter &p, int w, int h) { pageCorner(p, w, h, 0, 0); });
+
+    // Report item handles and editor icons.
+    render("scale-s.png", 10, 10, [](QPainter &p, int w, int h) { handle(p, w, h, kAccent); });
+    render("rotate-s.png", 10, 10, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(QColor(0x99, 0xc7, 0x01));
+        p.drawEllipse(QRectF(1, 1, w - 2, h - 2));
+    });
+    render("move-s.png", 10, 10, [](QPainter &p, int w, int h) { handle(p, w, h, QColor(0xfb, 0xc2, 0x70)); });
+    render("scale-i.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(2, 6, 8, 8));
+        p.drawRect(QRectF(2, 2, 12, 12));
+        p.drawLine(QPointF(9, 7), QPointF(w - 3, 3));
+    });
+    render("scale-res-i.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(2, 2, w - 4, h - 4));
+        p.drawArc(QRectF(5, 5, 6, 6), 30 * 16, 300 * 16);
+    });
+    render("datafield-i.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 4.5, w - 3, h - 9));
+        p.drawLine(QPointF(4, h / 2.0), QPointF(w - 6, h / 2.0));
+    });
+    render("datafieldtitle-i.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(kPaleFill);
+        p.drawRect(QRectF(1.5, 4.5, w - 3, h - 9));
+        letter(p, w, h, "T", true, false, false);
+    });
+    render("repimage.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 2.5, w - 3, h - 5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x99, 0xc7, 0x01));
+        QPolygonF hill;
+        hill << QPointF(2, h - 3) << QPointF(7, 7) << QPointF(11, 11) << QPointF(w - 2, h - 3);
+        p.drawPolygon(hill);
+        p.setBrush(QColor(0xfb, 0xc2, 0x70));
+        p.drawEllipse(QPointF(w - 5, 6), 1.5, 1.5);
+    });
+
+    // Placeholder for a collection without a picture.
+    render("noimage.png", 128, 128, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(QColor(190, 190, 190), 3));
+        p.setBrush(QColor(245, 245, 245));
+        p.drawRoundedRect(QRectF(8, 20, w - 16, h - 40), 8, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(205, 205, 205));
+        QPolygonF hill;
+        hill << QPointF(16, h - 28) << QPointF(50, 56) << QPointF(72, 78) << QPointF(88, 66) << QPointF(w - 16, h - 28);
+        p.drawPolygon(hill);
+        p.drawEllipse(QPointF(92, 42), 9, 9);
+    }, true);
+
+    // Images named by the style sheets.
+    render("wtbclosen.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(QColor(90, 90, 90), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(w - 4, h - 4));
+        p.drawLine(QPointF(w - 4, 4), QPointF(4, h - 4));
+    });
+    render("darrow.png", 10, 10, [](QPainter &p, int w, int h) { triangle(p, w, h, QColor(90, 90, 90)); });
+    render("darrowh2.png", 10, 10, [](QPainter &p, int w, int h) { triangle(p, w, h, kAccent); });
+    // Both spellings are named by the sheets (one lost its first letter long ago); both must exist.
+    for (const char *prefix : {"font-awesome", "ont-awesome"}) {
+        const QString base = QLatin1String(prefix) + QStringLiteral("_4-7-0_chevron-down_400_0_4fadd8_none");
+        render(base + ".png", 20, 20, [](QPainter &p, int w, int h) { chevron(p, w, h, kAccent); });
+        render(base + " - Copy.png", 20, 20, [](QPainter &p, int w, int h) { chevron(p, w, h, kAccentDark); });
+    }
+
+    return g_ok ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+#include "ScreenHelpers.h"
+
+#include "PlatformScreen.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+void keepWidgetOnScreen(QWidget *widget)
+{
+    if (!widget)
+        return;
+    QScreen *screen = widget->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+
+    const QRect area = screen->availableGeometry();
+    const QPoint pos = widget->pos();
+    int x = pos.x();
+    int y = pos.y();
+    const int w = widget->width();
+    const int h = widget->height();
+
+    if (x + w > area.right())
+        x -= x + w - area.right();
+    if (y + h > area.bottom())
+        y -= y + h - area.bottom();
+    if (x < area.x())
+        x = area.x();
+    if (y < area.y())
+        y = area.y();
+
+    if (QPoint(x, y) != pos)
+        widget->move(x, y);
+}
+
+int uiScalePercent()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int qtWidth = screen ? screen->geometry().width() : 0;
+    const int physicalWidth = PlatformScreen::physicalScreenWidth();
+    // Without a screen there is nothing to scale against; a zero would divide by zero.
+    const int percent = (qtWidth > 0 && physicalWidth > 0) ? qtWidth * 100 / physicalWidth : 100;
+    qDebug() << "screen width" << qtWidth << "physical width" << physicalWidth << "scale percent" << percent;
+    return percent;
+}

@@ -1,0 +1,377 @@
+#include "AweasomePopupMenuColumnar.h"
+
+#include "AweasomeAction.h"
+#include "AweasomeMenuActionWidget.h"
+#include "FileUtilities.h"
+#include "StyleSheetText.h"
+
+#include <QDebug>
+#include <QtMath>
+
+namespace {
+
+const int kEmptyMenuWidth = 100;
+// Distance kept between the anchor point and the space that is measured below it, and
+// between that space and the bottom of the screen.
+const int kAnchorGap = 20;
+const int kScreenBottomGap = 50;
+const int kArrangePauseMs = 100;
+const int kSeparatorHeight = 1;
+const double kIconColumnFactor = 1.2;
+
+bool isValidEntry(const AweasomeAction *action)
+{
+    return action && action->isAweasomeAction() && action->menuWidget();
+}
+
+} // namespace
+
+AweasomePopupMenuColumnar::AweasomePopupMenuColumnar(QWidget *parent)
+    : AweasomePopupMenuAbstract(parent)
+{
+}
+
+int AweasomePopupMenuColumnar::safeItemHeight() const
+{
+    return qMax(1, m_itemHeight);
+}
+
+void AweasomePopupMenuColumnar::styleEntryRow(AweasomeAction *action) const
+{
+    AweasomeMenuActionWidget *row = action->menuWidget();
+    row->setHoverBackgroundColor(m_selectionColor);
+    if (action->isSeparator())
+        row->setBackgroundColor(m_selectionColor);
+    if (action->isCheckable())
+        row->setGlyphHidden(!action->isChecked());
+}
+
+void AweasomePopupMenuColumnar::addAweasomeAction(AweasomeAction *action)
+{
+    if (!action)
+        return;
+    m_entries.append(action);
+    const bool separator = action->isSeparator();
+
+    if (AweasomeMenuActionWidget *row = action->menuWidget()) {
+        row->setParent(this);
+        row->setVisible(true);
+        if (!separator)
+            row->setPressSignal(true);
+        const int h = separator ? kSeparatorHeight : m_itemHeight;
+        row->setMinimumHeight(h);
+        row->resize(row->width(), h);
+        if (separator)
+            row->setMaximumHeight(h);
+        else
+            row->QWidget::setFont(m_menuFont);
+        row->setCompact(separator ? true : m_checkMode);
+        if (!separator) {
+            disconnect(row, SIGNAL(signalMousePress()), action, SIGNAL(triggered()));
+            connect(row, SIGNAL(signalMousePress()), action, SIGNAL(triggered()));
+        }
+        styleEntryRow(action);
+    }
+    if (separator)
+        return;
+
+    action->setEmitTriggered(true);
+    action->setIconScale(m_iconScale);
+    action->setGlyphMode(m_showIcons);
+    connect(action, &AweasomeAction::triggeredSignal, this, &AweasomePopupMenuColumnar::processActionTriggered,
+            Qt::UniqueConnection);
+}
+
+AweasomeAction *AweasomePopupMenuColumnar::addSeparator()
+{
+    auto *action = new AweasomeAction(QString(), QFont(), this);
+    action->setSeparator(true);
+    addAweasomeAction(action);
+    return action;
+}
+
+AweasomeAction *AweasomePopupMenuColumnar::addAction(double iconScale, int glyph, const QString &text)
+{
+    auto *action = new AweasomeAction(iconScale, glyph, text, m_menuFont, nullptr);
+    addAweasomeAction(action);
+    return action;
+}
+
+AweasomeAction *AweasomePopupMenuColumnar::addAction(int glyph, const QString &text)
+{
+    return addAction(1.0, glyph, text);
+}
+
+AweasomeAction *AweasomePopupMenuColumnar::addAction(const QString &text)
+{
+    auto *action = new AweasomeAction(text, m_menuFont, this);
+    addAweasomeAction(action);
+    return action;
+}
+
+QAction *AweasomePopupMenuColumnar::addAction(const QIcon &, const QString &text)
+{
+    return addAction(text);
+}
+
+void AweasomePopupMenuColumnar::clearActions()
+{
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (entry)
+            entry->hideRow();
+    }
+    m_entries.clear();
+}
+
+void AweasomePopupMenuColumnar::setSelectionColor(const QColor &colour)
+{
+    m_selectionColor = colour;
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (isValidEntry(entry))
+            styleEntryRow(entry.data());
+    }
+}
+
+void AweasomePopupMenuColumnar::setCheckMode(bool on)
+{
+    m_checkMode = on;
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (isValidEntry(entry))
+            entry->setCompact(on);
+    }
+}
+
+void AweasomePopupMenuColumnar::setItemHeight(int height)
+{
+    m_itemHeight = height;
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (!isValidEntry(entry) || entry->isSeparator())
+            continue;
+        AweasomeMenuActionWidget *row = entry->menuWidget();
+        row->setMinimumHeight(height);
+        row->resize(row->width(), height);
+    }
+}
+
+void AweasomePopupMenuColumnar::setMenuFont(const QFont &font)
+{
+    m_menuFont = font;
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (isValidEntry(entry) && !entry->isSeparator())
+            entry->setFont(font);
+    }
+}
+
+void AweasomePopupMenuColumnar::setIconScale(double scale)
+{
+    m_iconScale = scale;
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (isValidEntry(entry) && !entry->isSeparator())
+            entry->setIconScale(scale);
+    }
+}
+
+void AweasomePopupMenuColumnar::setShowIcons(bool on)
+{
+    if (on == m_showIcons)
+        return;
+    m_showIcons = on;
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (isValidEntry(entry) && !entry->isSeparator())
+            entry->setGlyphMode(on);
+    }
+}
+
+void AweasomePopupMenuColumnar::setMaxHeight(int height)
+{
+    // At least one row, whatever little room there is: the arrangement divides by the
+    // number of rows that fit.
+    const int h = safeItemHeight();
+    m_maxHeight = qMax(h, height - (height % h));
+}
+
+void AweasomePopupMenuColumnar::setFixedPosition(const QPoint &pos)
+{
+    m_fixedPosition = pos;
+    m_hasFixedPosition = true;
+}
+
+void AweasomePopupMenuColumnar::setFrameStyle(const QColor &colour)
+{
+    m_frameColor = colour;
+    appendStyleSheet(QStringLiteral(" QMenu { background-color: white; ") + QStringLiteral("padding: ")
+                     + QString::number(m_margin) + QStringLiteral("px;") + QStringLiteral("border: ")
+                     + QString::number(m_margin) + QStringLiteral("px solid ") + rgbString(colour)
+                     + QStringLiteral("; border-radius: 0px;}"));
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+void AweasomePopupMenuColumnar::copySettings(AweasomePopupMenuColumnar *other)
+{
+    if (!other)
+        return;
+    setMenuFont(other->menuFont());
+    setMaxHeight(other->maxHeight());
+    setIconScale(other->iconScale());
+    setItemHeight(other->itemHeight());
+}
+
+int AweasomePopupMenuColumnar::spaceToEndOfScreen() const
+{
+    QPoint anchor;
+    if (m_hasFixedPosition)
+        anchor = m_fixedPosition;
+    else if (parentWidget())
+        anchor = parentWidget()->mapToGlobal(QPoint(0, 0));
+    const int space = m_screenSize.height() - (anchor.y() + kAnchorGap);
+    qDebug() << "detSpaceToEndOfScreen  " << space;
+    return space;
+}
+
+void AweasomePopupMenuColumnar::layoutColumns(int columns, int rowsPerColumn, bool place)
+{
+    m_columnWidths.clear();
+    QList<AweasomeAction *> list = entries();
+    if (list.isEmpty()) {
+        m_columnWidths << kEmptyMenuWidth;
+        return;
+    }
+    columns = qMax(1, columns);
+    rowsPerColumn = qMax(1, rowsPerColumn);
+
+    // Split the entries into columns: a column takes rowsPerColumn entries that are not
+    // separators, and every separator it meets on the way; the last column takes the rest.
+    QList<QList<AweasomeAction *>> cols;
+    cols.append(QList<AweasomeAction *>());
+    int taken = 0;
+    for (AweasomeAction *a : list) {
+        const bool sep = a && a->isSeparator();
+        if (taken >= rowsPerColumn && cols.size() < columns) {
+            cols.append(QList<AweasomeAction *>());
+            taken = 0;
+        }
+        cols.last().append(a);
+        if (!sep)
+            ++taken;
+    }
+
+    AweasomeAction *first = list.first();
+    const int firstIconWidth = isValidEntry(first) ? first->iconSize().width() : 0;
+    for (const auto &col : cols) {
+        int widest = 0;
+        for (AweasomeAction *a : col) {
+            if (isValidEntry(a) && !a->isSeparator())
+                widest = qMax(widest, a->textWidth());
+        }
+        const int w = m_checkMode ? firstIconWidth + widest + m_itemPadding
+                                  : int(widest + kIconColumnFactor * firstIconWidth);
+        m_columnWidths << w;
+    }
+    if (m_alignFlag) {
+        int sum = 0;
+        for (int w : qAsConst(m_columnWidths))
+            sum += w;
+        if (sum < minimumWidth())
+            m_columnWidths.last() += minimumWidth() - sum;
+    }
+    if (!place)
+        return;
+
+    m_laidOut = true;
+    const int h = safeItemHeight();
+    int x = m_margin;
+    for (int i = 0; i < cols.size(); ++i) {
+        const auto &col = cols.at(i);
+        int d = 0;
+        for (int j = 0; j < col.size(); ++j) {
+            AweasomeAction *a = col.at(j);
+            if (!isValidEntry(a))
+                continue;
+            a->moveRow(x, j * h + m_margin - d);
+            if (a->isSeparator())
+                d += h - kSeparatorHeight;
+        }
+        for (AweasomeAction *a : col) {
+            if (isValidEntry(a)) {
+                AweasomeMenuActionWidget *row = a->menuWidget();
+                row->resize(m_columnWidths.at(i), row->height());
+            }
+        }
+        x += m_columnWidths.at(i);
+    }
+}
+
+void AweasomePopupMenuColumnar::arrangeColumns()
+{
+    close();
+    const int h = safeItemHeight();
+    const int savedMaxHeight = m_maxHeight;
+    setMaxHeight(spaceToEndOfScreen() - kScreenBottomGap);
+
+    const int n = m_entries.size();
+    int s = 0;
+    for (const auto &entry : qAsConst(m_entries)) {
+        if (entry && entry->isSeparator())
+            ++s;
+    }
+    const int rows = qMax(1, m_maxHeight / h);
+    const int columns = qMax(1, int(qCeil(double(n - s) / rows)));
+
+    int height;
+    if (n * h < m_maxHeight) {
+        layoutColumns(1, n, true);
+        height = n * h - s * (h - kSeparatorHeight);
+    } else {
+        layoutColumns(columns, rows, true);
+        height = m_maxHeight;
+        if (m_columnWidths.size() == 1)
+            height -= s * (h - kSeparatorHeight);
+    }
+    height = qMax(0, height);
+
+    int width = 0;
+    for (int w : qAsConst(m_columnWidths))
+        width += w;
+    resize(width + 2 * m_margin, height + 2 * m_margin);
+
+    move(x() + m_xOffset, y());
+    m_maxHeight = savedMaxHeight;
+}
+
+void AweasomePopupMenuColumnar::showMenu(bool arrange)
+{
+    if (arrange) {
+        arrangeColumns();
+        waitMs(kArrangePauseMs);
+    }
+    popupUnderAnchor();
+}
+
+void AweasomePopupMenuColumnar::show()
+{
+    showMenu(true);
+}
+
+void AweasomePopupMenuColumnar::processActionTriggered(AweasomeAction *action)
+{
+    if (!action)
+        return;
+    disconnect(action, &AweasomeAction::triggeredSignal, this, &AweasomePopupMenuColumnar::processActionTriggered);
+    close();
+    if (m_exclusiveCheck) {
+        for (const auto &entry : qAsConst(m_entries)) {
+            if (entry && entry->isAweasomeAction() && entry->isCheckable() && entry->isChecked())
+                entry->setCheckedAndTrigger(false, false);
+        }
+    }
+    if (action->isCheckable())
+        action->setCheckedAndTrigger(!action->isChecked(), false);
+    connect(action, &AweasomeAction::triggeredSignal, this, &AweasomePopupMenuColumnar::processActionTriggered,
+            Qt::UniqueConnection);
+}
+
+void AweasomePopupMenuColumnar::mousePressEvent(QMouseEvent *)
+{
+    emit signalHide();
+    close();
+}
