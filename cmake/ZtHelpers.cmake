@@ -5,6 +5,17 @@ function(zt_add_library target)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
   add_library(${target} STATIC ${srcs})
+  # A file added to the folder changes this list; make moc look again then, since a new
+  # header can be older than moc's last run and would otherwise go unnoticed.
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_files.txt")
+  set(old_list "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" old_list)
+  endif()
+  if(NOT old_list STREQUAL "${srcs}")
+    file(WRITE "${list_file}" "${srcs}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+  endif()
   target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
 endfunction()

@@ -540,6 +540,21 @@ public:
 
     // ---- Preview layouts (CDataFile_layouts.cpp) -------------------------------------
     // Conversions between doc.layouts and decodedLayouts.
+    // The text form and its free functions are in PreviewLayouts.h.
+
+    // After loading: adds the default layout when no usable one exists, brings every line
+    // up to date and rebuilds decodedLayouts.
+    void loadLayouts();
+    // Replaces every layout line by the single default layout (older entry form; run
+    // decodeLayouts next).
+    void buildDefaultLayout();
+    // Converts older entries, replaces field indexes by keys and, when the field set
+    // changed or `force` is set, adds and removes entries to match the structure.
+    void decodeLayouts(bool force);
+    // Rebuilds decodedLayouts from the lines. A damaged line or entry is skipped on its
+    // own; when no usable "Default" layout remains, the default layout is put in place of
+    // the damaged one (or appended). False when anything damaged was skipped.
+    bool updateDecodedLayouts();
 
     // ---- Collection files (CDataFile_io.cpp, CDataFile_streams.cpp) -----------------
     // Reading and writing ".znt" files. A file's head alone: readDocumentHeader
@@ -594,6 +609,14 @@ public:
 
     // ---- Password (CDataFile_password.cpp) -------------------------------------------
     // doc.password holds the scrambled form.
+
+    // Protects the collection with `text` (kept scrambled under itself), or removes the
+    // protection when `text` is empty. Nothing happens while the document is empty.
+    void setPassword(const QString &text);
+    // With `stored` empty: checks `entered` against the open collection (always true when
+    // it is not protected). Otherwise checks `entered` against `stored`, a scrambled
+    // password read from a file's head. An empty `entered` never matches a password.
+    bool checkPassword(const QString &entered, const QString &stored = QString()) const;
 
     // ---- Members -------------------------------------------------------------------
 
