@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
+#include <QDataStream>
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
@@ -642,8 +643,55 @@ public:
     // the damaged one (or appended). False when anything damaged was skipped.
     bool updateDecodedLayouts();
 
-    // ---- Collection files (CDataFile_io.cpp) -----------------------------------------
-    // Reading and writing ".znt" files and their heads.
+    // ---- Collection files (CDataFile_io.cpp, CDataFile_streams.cpp) -----------------
+    // Reading and writing ".znt" files. A file's head alone: readDocumentHeader
+    // (CDocHeadInfo.h). Constants of the layout: ZntFormat.h.
+
+    // Results of load. A damaged file (cut short, corrupt, impossible counts) leaves the
+    // document exactly as it was, as do a foreign and a newer file.
+    static constexpr int LOAD_OK = 0;
+    static constexpr int LOAD_BAD_MAGIC = -1;
+    static constexpr int LOAD_DAMAGED = -2;
+    static constexpr int LOAD_TOO_NEW = -1000;
+    static constexpr int FILE_VERSION = 535;
+
+    // Writes the whole document; head-only stores no records (the template record still).
+    // Field definitions receive "SUBVERSION", "PREVIEW_QUALITY" and "TITLE_FIELD_NAME" in
+    // their properties first. Unless keepThumbnails, stale thumbnail files are removed.
+    // True when the stream took everything; the caller still checks its device.
+    bool save(QDataStream &stream, const QString &folder, const QString &filePath, bool headOnly = false,
+              bool keepThumbnails = false);
+    // Reads a collection into this document (a light instance reads the head only). The
+    // stream is read completely into a fresh document first; this one is replaced only on
+    // success, so every failure leaves it untouched.
+    int load(QDataStream &stream, const QString &folder, const QString &filePath, CProgressDialog *progress = nullptr);
+    // Deletes the thumbnail cache files whose image no record references, and every one
+    // whose name begins with "it".
+    void removeUnusedThumbnails();
+
+    // One record: head (change time, uid), then one value per field definition.
+    void writeRecord(QDataStream &stream, const slinedata *record) const;
+    // Reads into a record whose nodes were just built by initRecordFields, then loads its
+    // thumbnails (thumbnailId) and evaluates its formulas (position). False when the stream
+    // ended or was damaged; the record then holds what was read.
+    bool readRecord(QDataStream &stream, slinedata *record, int version, int position, int thumbnailId);
+    void writeFilters(QDataStream &stream) const;
+    // Appends the stream's saved filters to doc.filters; nothing on failure.
+    bool readFilters(QDataStream &stream);
+
+    // The k-th Icon field of the record shows the images of its k-th Image List field.
+    void loadRecordThumbnails(slinedata *record, int thumbnailId);
+    // Evaluates the formulas of a record just read (calcFormula with its position).
+    void calcFormulasAfterRead(slinedata *record, int position);
+
+    // Progress value (10..98) after record `index` (from 0) of `count` during a load.
+    static int loadProgressValue(int index, int count);
+    // The part of the thumbnail cache folder's name that comes from the collection id:
+    // the id itself when it is only ASCII letters, digits, "-" and "_", else a digest of it,
+    // so a file can never steer the folder (or the deletions in it) elsewhere.
+    static QString cacheFolderId(const QString &cfuid);
+    // Per-user data folder + "/OrvaneZT/" + cacheFolderId(cfuid) + fileName + ".cch/".
+    QString thumbnailCacheFolder() const;
 
     // ---- Password (CDataFile_password.cpp) -------------------------------------------
     // doc.password holds the scrambled form.

@@ -1,0 +1,282 @@
+// Saves and loads a stamp-like collection (30 fields of mixed types, 100,000 records) and
+// compares both with a bare QDataStream walk over the same bytes that builds no records.
+#include "CAppSettings.h"
+#include "CDataFile.h"
+#include "CStorage.h"
+#include "ZtTestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QLoggingCategory>
+#include <QProcess>
+
+#include <ctime>
+
+using D = CDataFile;
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+// Peak and current resident memory of the process, in MiB, from /proc.
+QPair<qint64, qint64> memoryMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    qint64 peak = 0, now = 0;
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+            else if (line.startsWith("VmRSS:"))
+                now = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+        }
+    }
+    return {peak, now};
+}
+
+const QList<int> kTypes = {
+    D::FT_STRING, D::FT_STRING,  D::FT_CATEGORY, D::FT_CATEGORY, D::FT_DATE,     D::FT_NUMBER,
+    D::FT_NUMBER, D::FT_INTEGER, D::FT_TEXT,     D::FT_TAGS,     D::FT_IMAGELIST, D::FT_ICON,
+    D::FT_RATING, D::FT_STRING,  D::FT_FIXEDCATEGORY, D::FT_STRING, D::FT_NUMBER, D::FT_AUTHORS,
+    D::FT_TIME,   D::FT_LOCATION, D::FT_FORMULA, D::FT_STRING,  D::FT_CATEGORY, D::FT_INTEGER,
+    D::FT_DATE,   D::FT_TEXT,    D::FT_STRING,   D::FT_NUMBER,  D::FT_CATEGORY, D::FT_STRING};
+
+void buildCollection(D &d)
+{
+    d.doc.docName = QStringLiteral("Stamps");
+    d.doc.cfuid = QStringLiteral("bench-1");
+    for (int i = 0; i < kTypes.size(); ++i) {
+        D::sheaderdata h;
+        h.type = kTypes.at(i);
+        h.key = QStringLiteral("f%1").arg(i);
+        h.caption = QStringLiteral("Field %1").arg(i);
+        d.doc.docHeader.append(h);
+    }
+    d.initRecordFields(d.doc.templateRecord);
+    const QStringList countries = {QStringLiteral("Österreich"), QStringLiteral("Deutschland"), QStringLiteral("France"),
+                                   QStringLiteral("España"), QStringLiteral("Česko")};
+    for (int n = 0; n < kRecords; ++n) {
+        auto *r = new D::slinedata;
+        d.initRecordFields(r);
+        for (int i = 0; i < kTypes.size(); ++i) {
+            const int t = kTypes.at(i);
+            switch (t) {
+            case D::FT_STRING: r->setStringValue(i, QStringLiteral("Stamp %1 / %2").arg(n).arg(i), t); break;
+            case D::FT_TEXT: r->setStringValue(i, QStringLiteral("Perforation 14, watermark %1, a longer note").arg(n), t); break;
+            case D::FT_CATEGORY:
+            case D::FT_FIXEDCATEGORY: r->setStringValue(i, countries.at((n + i) % countries.size()), t); break;
+            case D::FT_NUMBER: r->setNumberValue(i, n * 0.25 + i); break;
+            case D::FT_INTEGER:
+            case D::FT_RATING:
+            case D::FT_TIME: r->setIntValue(i, n % 5 + 1, t); break;
+            case D::FT_DATE: r->setDateValue(i, D::sfieldDate::pack(1900 + n % 120, 1 + n % 12, 1 + n % 28)); break;
+            case D::FT_TAGS: r->setTags(i, {n % 7, n % 11}); break;
+            case D::FT_AUTHORS: r->setAuthors(i, {QStringLiteral("Kim")}); break;
+            case D::FT_ICON: r->setIconUid(i, n); break;
+            case D::FT_LOCATION: r->setLocation(i, 48.2, 16.37); break;
+            case D::FT_FORMULA: r->setFormulaField(i, D::sfieldFormula(n, QString(), QString(), QStringLiteral("f5*2"), 0, QString(), QString())); break;
+            default: break;
+            }
+        }
+        r->uid = quint64(n) + 1;
+        d.doc.records.append(r);
+    }
+}
+
+// Reads every item of the file into locals, as the reader's layout says, building nothing.
+qint64 bareWalk(QDataStream &s, const QList<int> &types)
+{
+    s.setVersion(12);
+    qint64 sink = 0;
+    quint32 len;
+    char magic[27];
+    qint32 i32;
+    QString str;
+    QImage img;
+    QStringList list;
+    QList<QByteArray> arrays;
+    QMap<QString, QString> map;
+    quint32 u32;
+    quint8 u8;
+    bool flag;
+    s >> len;
+    s.readRawData(magic, 27);
+    s >> i32 >> str >> str >> i32 >> str >> i32 >> i32 >> img;
+    qint32 defs;
+    s >> defs >> list >> list >> arrays >> map >> list >> u32 >> u8 >> str >> i32 >> i32 >> flag;
+    for (int d = 0; d < defs; ++d) {
+        s >> i32 >> str >> str >> str >> list;
+        for (int k = 5; k <= 21; ++k)
+            s >> i32;
+        s >> str >> map;
+        qint8 align;
+        s >> align;
+    }
+    qint32 forms;
+    s >> forms;
+    for (int f = 0; f < forms; ++f) {
+        QIcon icon;
+        s >> str >> icon;
+    }
+    qint32 records, slotCount;
+    s >> records >> slotCount;
+    for (int r = 0; r <= records; ++r) {
+        QDateTime when;
+        quint64 uid;
+        s >> when >> uid;
+        for (int t : types) {
+            double dbl;
+            qint64 i64;
+            switch (t) {
+            case D::FT_NUMBER: s >> dbl; sink += qint64(dbl); break;
+            case D::FT_STRING:
+            case D::FT_TEXT:
+            case D::FT_CATEGORY:
+            case D::FT_FIXEDCATEGORY: s >> str; sink += str.size(); break;
+            case D::FT_IMAGELIST: {
+                qint32 n;
+                s >> n;
+                for (int k = 0; k < n; ++k)
+                    s >> i32 >> str;
+                break;
+            }
+            case D::FT_TAGS:
+            case D::FT_AUTHORS: {
+                qint32 n;
+                s >> n;
+                for (int k = 0; k < n; ++k) {
+                    if (t == D::FT_TAGS)
+                        s >> i32;
+                    else
+                        s >> str;
+                }
+                break;
+            }
+            case D::FT_ICON: s >> i32 >> i64; break;
+            case D::FT_FORMULA: s >> dbl >> str >> str >> i32 >> str; break;
+            case D::FT_LOCATION: s >> dbl >> dbl; break;
+            default: s >> i32; sink += i32; break;
+            }
+        }
+    }
+    qint32 filters;
+    s >> filters >> i32 >> str >> i32 >> i32 >> str >> str >> i32 >> i32;
+    return s.status() == QDataStream::Ok ? sink : -1;
+}
+
+// CPU time of the calling thread, in milliseconds: the machine may be busy with other work.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The reading half, in a process of its own so that it starts, like the program, on a fresh
+// heap and its peak memory is the load's own.
+int readFile(const QString &folder, const QString &path, QTextStream &out)
+{
+    CAppSettings settings;
+    CStorage store(nullptr, CStorage::sImageSettings());
+    const auto start = memoryMiB();
+    QElapsedTimer t;
+
+    // Best of three for the walk, so that a cold page cache does not flatter the load.
+    qint64 walkMs = -1;
+    double walkCpu = -1;
+    for (int round = 0; round < 3; ++round) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QDataStream s(&file);
+        const double c0 = threadCpuMs();
+        t.start();
+        const qint64 sink = bareWalk(s, kTypes);
+        const qint64 ms = t.elapsed();
+        const double cpu = threadCpuMs() - c0;
+        if (sink < 0)
+            out << "walk failed\n";
+        if (walkMs < 0 || ms < walkMs)
+            walkMs = ms;
+        if (walkCpu < 0 || cpu < walkCpu)
+            walkCpu = cpu;
+    }
+    out << "bare QDataStream walk: " << walkMs << " ms (cpu " << qRound(walkCpu) << " ms)\n";
+
+    D d(&store, &settings);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QDataStream s(&file);
+    const double c0 = threadCpuMs();
+    t.start();
+    const int result = d.load(s, folder, path, nullptr);
+    const qint64 loadMs = t.elapsed();
+    const double loadCpu = threadCpuMs() - c0;
+    const auto after = memoryMiB();
+    out << "load: " << loadMs << " ms (cpu " << qRound(loadCpu) << " ms; result " << result << ", "
+        << d.doc.records.size() << " records)\n";
+    out << "resident before load " << start.second << " MiB, after " << after.second << " MiB, peak "
+        << after.first << " MiB\n";
+    out << "load / walk: " << QString::number(double(loadMs) / qMax<qint64>(1, walkMs), 'f', 2) << " (cpu "
+        << QString::number(loadCpu / qMax(1.0, walkCpu), 'f', 2) << "; target 3)\n";
+    out << "WALK " << walkMs << " " << walkCpu << "\n";
+    return result == D::LOAD_OK ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ZtTestEnvironment env;
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    // The image store logs every thumbnail request; 100,000 lines on the terminal would be
+    // timed along with the load.
+    QLoggingCategory::setFilterRules(QStringLiteral("zt.storage.debug=false"));
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--read"))
+        return readFile(args.at(2), args.at(3), out);
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString path = folder + QStringLiteral("bench.znt");
+    CAppSettings settings;
+    CStorage store(nullptr, CStorage::sImageSettings());
+    D d(&store, &settings);
+    buildCollection(d);
+    out << "built " << kRecords << " records of " << kTypes.size() << " fields\n";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QDataStream s(&file);
+    QElapsedTimer t;
+    const double c0 = threadCpuMs();
+    t.start();
+    d.save(s, folder, path, false, true);
+    file.close();
+    const qint64 saveMs = t.elapsed();
+    const double saveCpu = threadCpuMs() - c0;
+    out << "save: " << saveMs << " ms (cpu " << qRound(saveCpu) << " ms), " << QFileInfo(path).size() / 1024
+        << " KiB\n";
+    out.flush();
+
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(app.applicationFilePath(), {QStringLiteral("--read"), folder, path});
+    reader.waitForFinished(-1);
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("WALK ")))
+            out << line << "\n";
+        else {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            const double walkMs = qMax(1.0, parts.value(1).toDouble());
+            const double walkCpu = qMax(1.0, parts.value(2).toDouble());
+            out << "save / walk: " << QString::number(saveMs / walkMs, 'f', 2) << " (cpu "
+                << QString::number(saveCpu / walkCpu, 'f', 2) << "; target 2)\n";
+        }
+    }
+    return reader.exitCode();
+}
