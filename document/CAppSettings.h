@@ -47,6 +47,20 @@ public:
     QString updateCheckUrl() const;
     QString installerUrl() const;
 
+    // ---- Text scrambler (document passwords) ----------------------------------------
+    // A text scrambled under a key: RC4 over text + letter + text + letter, written as
+    // letters "a".."p" / "A".."P", two per byte. Unscrambling with a wrong key fails the
+    // comparison of the two halves.
+    // Replaces text by its scrambled form; the two random letters make every call differ.
+    static bool scrambleText(QString &text, const QString &key);
+    // Replaces text by the plain text. False when text is shorter than 8 letters (text
+    // unchanged), holds characters no scramble produces, or the key does not fit (text empty).
+    static bool unscrambleText(QString &text, const QString &key);
+    // RC4 in place; the same call encrypts and decrypts.
+    static void rc4Crypt(unsigned char *data, int length, const unsigned char *key, int keyLength);
+    // The bytes a text or key is scrambled as: Latin-1, or UTF-8 for a text Latin-1 cannot hold.
+    static QByteArray scrambleBytes(const QString &text);
+
     QString localDataDir;
     double reportMarginLeft = 5.0; // millimetres, as are the other three
     double reportMarginRight = 5.0;
