@@ -2,7 +2,10 @@
 
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "AweasomeCheckBox.h"
+#include "AweasomeSpinBox.h"
 #include "CModLabel.h"
+#include "DialogKit.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
@@ -98,7 +101,7 @@ CColorDialog::CColorDialog(CAppSettings *settings, bool colorOnly, QWidget *pare
     valCaption = makeCaption(translateText(QStringLiteral("Val")) + ":", QRect(240, 269, 50, 25), right, this);
     const QString prefix = QStringLiteral("CColorDialog");
     auto spin = [&](QPoint pos, int maximum) {
-        DialogSpinBox *box = makeDialogSpinBox(prefix, settings, this);
+        auto *box = new AweasomeSpinBox(prefix, settings, this);
         box->setGeometry(QRect(pos, QSize(57, 25)));
         box->setMinimum(0);
         box->setMaximum(maximum);
@@ -137,9 +140,9 @@ CColorDialog::CColorDialog(CAppSettings *settings, bool colorOnly, QWidget *pare
     imageLabel = new QLabel(this);
     imageLabel->setGeometry(10, 160, 100, 110);
     imageLabel->setStyleSheet(QLatin1String(kBlackBorder));
-    addImageCheck = makeDialogCheckBox(translateText(QStringLiteral("Add Image")), this);
+    addImageCheck = new AweasomeCheckBox(translateText(QStringLiteral("Add Image")), this);
     addImageCheck->setGeometry(120, 170, 110, 20);
-    connect(addImageCheck, &DialogCheckBox::clicked, this, &CColorDialog::slotAddImage);
+    connect(addImageCheck, &AweasomeCheckBox::clicked, this, &CColorDialog::slotAddImage);
     openImageButton = new QPushButton(translateText(QStringLiteral("Open Image")), this);
     openImageButton->setGeometry(120, 195, 100, 21);
     connect(openImageButton, &QPushButton::clicked, this, &CColorDialog::slotLoadImage);
@@ -235,16 +238,16 @@ void CColorDialog::connectEditors(bool on)
     if (on) {
         connect(spectrumLabel, pointSignal, this, &CColorDialog::slotClickSpector, Qt::UniqueConnection);
         connect(valueLabel, pointSignal, this, &CColorDialog::slotClickSpectorLine, Qt::UniqueConnection);
-        for (DialogSpinBox *box : {hueSpin, satSpin, valSpin})
+        for (AweasomeSpinBox *box : {hueSpin, satSpin, valSpin})
             connect(box, spinSignal, this, &CColorDialog::slotStHSV, Qt::UniqueConnection);
-        for (DialogSpinBox *box : {redSpin, greenSpin, blueSpin})
+        for (AweasomeSpinBox *box : {redSpin, greenSpin, blueSpin})
             connect(box, spinSignal, this, &CColorDialog::slotStRGB, Qt::UniqueConnection);
     } else {
         disconnect(spectrumLabel, pointSignal, this, &CColorDialog::slotClickSpector);
         disconnect(valueLabel, pointSignal, this, &CColorDialog::slotClickSpectorLine);
-        for (DialogSpinBox *box : {hueSpin, satSpin, valSpin})
+        for (AweasomeSpinBox *box : {hueSpin, satSpin, valSpin})
             disconnect(box, spinSignal, this, &CColorDialog::slotStHSV);
-        for (DialogSpinBox *box : {redSpin, greenSpin, blueSpin})
+        for (AweasomeSpinBox *box : {redSpin, greenSpin, blueSpin})
             disconnect(box, spinSignal, this, &CColorDialog::slotStRGB);
     }
 }

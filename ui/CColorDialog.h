@@ -5,9 +5,10 @@
 #include <QList>
 #include <QString>
 
-#include "DialogKit.h"
 #include "background.h"
 
+class AweasomeCheckBox;
+class AweasomeSpinBox;
 class CAppSettings;
 class CModLabel;
 class QLabel;
@@ -46,15 +47,15 @@ public:
     QLabel *redCaption;
     QLabel *greenCaption;
     QLabel *blueCaption;
-    DialogSpinBox *hueSpin;
-    DialogSpinBox *satSpin;
-    DialogSpinBox *valSpin;
-    DialogSpinBox *redSpin;
-    DialogSpinBox *greenSpin;
-    DialogSpinBox *blueSpin;
+    AweasomeSpinBox *hueSpin;
+    AweasomeSpinBox *satSpin;
+    AweasomeSpinBox *valSpin;
+    AweasomeSpinBox *redSpin;
+    AweasomeSpinBox *greenSpin;
+    AweasomeSpinBox *blueSpin;
     QLabel *imageLabel;
     QLabel *previewCaption;
-    DialogCheckBox *addImageCheck;
+    AweasomeCheckBox *addImageCheck;
     QPushButton *openImageButton;
     QRadioButton *actualSizeRadio;
     QRadioButton *fitSizeRadio;

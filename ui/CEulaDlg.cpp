@@ -1,5 +1,6 @@
 #include "CEulaDlg.h"
 
+#include "AweasomePlainTextEdit.h"
 #include "CAppSettings.h"
 #include "PlatformFolders.h"
 
@@ -33,7 +34,7 @@ CEulaDlg::CEulaDlg(CAppSettings *settings, QWidget *parent)
     rejectButton->resize(kButtonWidth, kButtonHeight);
     connect(rejectButton, &QPushButton::clicked, this, &CEulaDlg::OnCancel);
 
-    textView = makeDialogPlainTextEdit(settings, QStringLiteral("CEulaDlg"), this);
+    textView = new AweasomePlainTextEdit(settings, QStringLiteral("CEulaDlg"), this);
     const QString folder = settings ? settings->dataFolder : PlatformFolders::programDataFolder() + QLatin1Char('/');
     textView->setPlainText(agreementText(folder));
     textView->setReadOnly(true);

@@ -3,8 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "DialogKit.h"
-
+class AweasomePlainTextEdit;
 class CAppSettings;
 class QPushButton;
 
@@ -24,7 +23,7 @@ public:
     CAppSettings *settings;
     QPushButton *acceptButton;
     QPushButton *rejectButton;
-    DialogPlainTextEdit *textView;
+    AweasomePlainTextEdit *textView;
     int result = -1;
 
 public slots:

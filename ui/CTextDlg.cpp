@@ -1,6 +1,8 @@
 #include "CTextDlg.h"
 
 #include "CAppSettings.h"
+#include "AweasomeComboBox.h"
+#include "AweasomeFontComboBox.h"
 #include "CAppStyle.h"
 #include "DialogHooks.h"
 #include "ModalSeam.h"
@@ -57,12 +59,12 @@ CTextDlg::CTextDlg(void *context, CAppSettings *settings, QWidget *parent)
     alignment = Qt::AlignCenter;
 
     const QString prefix = QStringLiteral("CTextDlg");
-    familyCombo = makeDialogFontComboBox(prefix, settings, this);
+    familyCombo = new AweasomeFontComboBox(prefix, settings, this);
     familyCombo->setGeometry(10, 15, 240, 25);
     familyCombo->setCurrentText(QStringLiteral("Times"));
     connect(familyCombo, &QComboBox::textActivated, this, &CTextDlg::OnTextFamily);
 
-    sizeCombo = makeDialogComboBox(false, prefix, settings, this);
+    sizeCombo = new AweasomeComboBox(false, prefix, settings, this);
     sizeCombo->setGeometry(260, 15, 80, 25);
     sizeCombo->setEditable(true);
     for (int size : QFontDatabase::standardSizes())
@@ -94,8 +96,8 @@ CTextDlg::CTextDlg(void *context, CAppSettings *settings, QWidget *parent)
         style->applyStyleSheet(sizeCombo, 14);
         style->applyStyleSheet(familyCombo, 14);
     }
-    updateDialogComboSheet(sizeCombo);
-    updateDialogComboSheet(familyCombo);
+    sizeCombo->updateStyleSheet();
+    familyCombo->updateStyleSheet();
     if (style) {
         for (QToolButton *b : {boldButton, italicButton, underlineButton})
             style->applyStyleSheet(b, 1);

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "DialogKit.h"
-
+class AweasomeComboBox;
+class AweasomeFontComboBox;
 class CAppSettings;
 class QAction;
 class QPushButton;
@@ -40,8 +40,8 @@ public:
     QToolButton *boldButton;
     QToolButton *italicButton;
     QToolButton *underlineButton;
-    DialogComboBox *sizeCombo;
-    DialogFontComboBox *familyCombo;
+    AweasomeComboBox *sizeCombo;
+    AweasomeFontComboBox *familyCombo;
 
 public slots:
     void OnTextFamily(QString Family);

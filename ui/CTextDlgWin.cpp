@@ -1,5 +1,6 @@
 #include "CTextDlgWin.h"
 
+#include "AweasomeComboBox.h"
 #include "CTextDlg.h"
 #include "DialogHooks.h"
 #include "DialogKit.h"
@@ -42,7 +43,10 @@ CTextDlgWin::CTextDlgWin(void *context, CAppSettings *settings, QWidget *parent)
 void CTextDlgWin::configureSizeCombo()
 {
     if (body)
-        setDialogComboAux(body->sizeCombo, true, 3);
+    {
+        body->sizeCombo->setAuxFlag(true);
+        body->sizeCombo->setAuxValue(3);
+    }
 }
 
 void CTextDlgWin::keyPressEvent(QKeyEvent *event)

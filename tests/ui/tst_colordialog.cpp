@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "AweasomeCheckBox.h"
+#include "AweasomeSpinBox.h"
 #include "CAppSettings.h"
 #include "CColorDialog.h"
 #include "CModLabel.h"
@@ -310,7 +312,7 @@ private slots:
     {
         SeamAnswers seam;
         CColorDialog d(settings, false);
-        d.addImageCheck->click();
+        QTest::mouseClick(d.addImageCheck, Qt::LeftButton); // the kit box reacts to the press
         QVERIFY(d.openImageButton->isEnabled());
         bool stillOpen = false;
         QTimer::singleShot(0, &d, [&] {
@@ -385,7 +387,7 @@ private slots:
         }
         CColorDialog d(settings, false);
         d.imageFolder = dir.path();
-        d.addImageCheck->click();
+        QTest::mouseClick(d.addImageCheck, Qt::LeftButton); // the kit box reacts to the press
         d.openImageButton->click();
         QCOMPARE(seam.lastFile.title, QString("Open File"));
         QCOMPARE(seam.lastFile.directory, dir.path());
@@ -412,7 +414,7 @@ private slots:
         QVERIFY(d.imageLabel->pixmap(Qt::ReturnByValue).isNull());
         d.ground.image = QImage(40, 30, QImage::Format_RGB32);
         d.ground.image.fill(Qt::red);
-        d.addImageCheck->click();
+        QTest::mouseClick(d.addImageCheck, Qt::LeftButton); // the kit box reacts to the press
         d.actualSizeRadio->click();
         QCOMPARE(d.imageLabel->pixmap(Qt::ReturnByValue).size(), QSize(40, 30));
         d.fitSizeRadio->click();

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "AweasomePlainTextEdit.h"
 #include "CAppSettings.h"
 #include "CEulaDlg.h"
 #include "ModalSeam.h"
