@@ -5,7 +5,7 @@
 #include "AweasomeCheckBox.h"
 #include "AweasomeSpinBox.h"
 #include "CModLabel.h"
-#include "DialogKit.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
@@ -334,7 +334,7 @@ void CColorDialog::slotOk()
     ground.color = QColor::fromHsv(hue, sat, val, 255);
     if (addImageCheck->isChecked()) {
         if (ground.image.isNull()) {
-            showDialogWarning(translateText(QStringLiteral("Warning")),
+            showInfoBox(translateText(QStringLiteral("Warning")),
                               translateText(QStringLiteral("Image not selected")), settings, this);
             return;
         }

@@ -3,7 +3,7 @@
 #include "AweasomeComboBox.h"
 #include "CTextDlg.h"
 #include "DialogHooks.h"
-#include "DialogKit.h"
+#include "DialogKeys.h"
 #include "Translation.h"
 
 #include <QGuiApplication>
@@ -51,7 +51,6 @@ void CTextDlgWin::configureSizeCombo()
 
 void CTextDlgWin::keyPressEvent(QKeyEvent *event)
 {
-    if (isDroppedDialogKey(event))
-        return;
-    QDialog::keyPressEvent(event);
+    if (!dropDialogKey(event))
+        QDialog::keyPressEvent(event);
 }
