@@ -45,7 +45,7 @@ const QList<int> kTypes = {
     D::FT_TIME,   D::FT_LOCATION, D::FT_FORMULA, D::FT_STRING,  D::FT_CATEGORY, D::FT_INTEGER,
     D::FT_DATE,   D::FT_TEXT,    D::FT_STRING,   D::FT_NUMBER,  D::FT_CATEGORY, D::FT_STRING};
 
-void buildCollection(D &d)
+void buildCollection(D &d, const QString &formula)
 {
     d.doc.docName = QStringLiteral("Stamps");
     d.doc.cfuid = QStringLiteral("bench-1");
@@ -78,7 +78,7 @@ void buildCollection(D &d)
             case D::FT_AUTHORS: r->setAuthors(i, {QStringLiteral("Kim")}); break;
             case D::FT_ICON: r->setIconUid(i, n); break;
             case D::FT_LOCATION: r->setLocation(i, 48.2, 16.37); break;
-            case D::FT_FORMULA: r->setFormulaField(i, D::sfieldFormula(n, QString(), QString(), QStringLiteral("f5*2"), 0, QString(), QString())); break;
+            case D::FT_FORMULA: r->setFormulaField(i, D::sfieldFormula(n, QString(), QString(), formula, 0, QString(), QString())); break;
             default: break;
             }
         }
@@ -246,8 +246,10 @@ int main(int argc, char **argv)
     CAppSettings settings;
     CStorage store(nullptr, CStorage::sImageSettings());
     D d(&store, &settings);
-    buildCollection(d);
-    out << "built " << kRecords << " records of " << kTypes.size() << " fields\n";
+    // The Formula field's script: field 5 (a Number) doubled, or the one given.
+    const QString formula = args.size() == 2 ? args.at(1) : QStringLiteral("f_f5 * 2");
+    buildCollection(d, formula);
+    out << "built " << kRecords << " records of " << kTypes.size() << " fields, formula \"" << formula << "\"\n";
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     QDataStream s(&file);

@@ -607,6 +607,10 @@ public:
 
     static constexpr int kDefaultFormulaTimeLimitMs = 500;
     int formulaTimeLimitMs = kDefaultFormulaTimeLimitMs;
+    // A script that is one expression is compiled once into a function and called after
+    // that, with the same results as evaluating it anew; off, every run parses the script
+    // (the reference the fast path is checked against).
+    bool compileFormulas = true;
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
@@ -681,7 +685,8 @@ public:
 
     // The k-th Icon field of the record shows the images of its k-th Image List field.
     void loadRecordThumbnails(slinedata *record, int thumbnailId);
-    // Evaluates the formulas of a record just read (calcFormula with its position).
+    // Evaluates the formulas of a record just read (calcFormula with its position); a
+    // Formula value with neither its own script nor a default one keeps its stored value.
     void calcFormulasAfterRead(slinedata *record, int position);
 
     // Progress value (10..98) after record `index` (from 0) of `count` during a load.
@@ -753,6 +758,23 @@ private:
     // under the time limit; a stopped script is remembered and not run again.
     sFormulaRun runFormula(const FormulaGlobals &globals, const QString &script);
     QJSValue scriptDate(int packedDate);
+
+    // The function a script compiles to, called in place of evaluating the script again;
+    // an undefined value when the script must always be evaluated (statements, or a form
+    // whose meaning a function body would change). The cache holds one entry per script
+    // run once; it is declared after scriptEngine, so that its values go first.
+    QJSValue compiledFormula(const QString &script);
+    QHash<QString, QJSValue> m_compiledFormulas;
+    // Held so that the engine's store of outside references keeps a page in use: with none
+    // held, every evaluation maps a page and unmaps it again, and an unmap in a process
+    // with several threads flushes every core's address cache.
+    QJSValue m_scriptGlobal;
+    // While records just read are recalculated: a Formula value without any script keeps
+    // the value stored in the file, and script Dates come from m_scriptDateMs.
+    bool m_readingRecords = false;
+    // The instant of each packed date at local midnight, filled during a load: asking the
+    // time zone costs a file lookup each time, and a collection repeats its dates.
+    QHash<int, qint64> m_scriptDateMs;
 
     QSet<QString> m_stoppedFormulas;
     // Declared after scriptEngine, so that it stops before the engine goes.

@@ -20,6 +20,73 @@ const QString kStoppedText = QStringLiteral("Error: the formula ran too long and
 
 constexpr int kRatingMax = 5;
 
+// Distinct scripts that keep a compiled function, and distinct dates whose instant is
+// kept during a load; past these the caches start afresh.
+constexpr int kCompiledFormulaMax = 1024;
+constexpr int kScriptDatesMax = 1 << 16;
+// The cached instant of an incomplete date, which gives an invalid Date.
+constexpr qint64 kNoInstant = LLONG_MIN;
+
+bool endsLine(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+// Where the first token of a script begins, past blanks and comments; the script's length
+// when there is none, -1 inside an unclosed comment.
+int firstTokenAt(const QString &s)
+{
+    int i = 0;
+    const int n = s.size();
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace() || c == QChar(0xFEFF)) {
+            ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('/')) {
+            while (i < n && !endsLine(s.at(i)))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return -1;
+            i = end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// Whether a script that parses as a program gives the same result and leaves the same
+// globals when it runs as the returned expression of a function body instead. A program
+// that parses has balanced brackets, so inside "return (" ... ")" it stays one expression
+// when it parses there at all; what remains are the forms whose meaning a function changes.
+bool keepsMeaningInFunction(const QString &s)
+{
+    // A direct eval declares its variables in the calling function, "arguments" would name
+    // the function's own, an escape may spell either, and HTML-like comments lex differently
+    // after "(".
+    for (const char *word : {"eval", "arguments", "\\u", "<!--", "-->"}) {
+        if (s.contains(QLatin1String(word)))
+            return false;
+    }
+    const int at = firstTokenAt(s);
+    if (at < 0 || at >= s.size())
+        return false;
+    // As a statement these begin a block or a declaration, not an expression.
+    if (s.at(at) == QLatin1Char('{'))
+        return false;
+    int end = at;
+    while (end < s.size() && (s.at(end).isLetterOrNumber() || s.at(end) == QLatin1Char('_') || s.at(end) == QLatin1Char('$')))
+        ++end;
+    const QStringRef word = s.midRef(at, end - at);
+    for (const char *keyword : {"function", "class", "async", "let"}) {
+        if (word == QLatin1String(keyword))
+            return false;
+    }
+    return true;
+}
+
 bool readsAsCNumber(const QString &s, double *value = nullptr)
 {
     bool ok = false;
@@ -37,19 +104,30 @@ D::sFormulaRun D::runFormula(const FormulaGlobals &globals, const QString &scrip
     if (m_stoppedFormulas.contains(script)) {
         run.stopped = true;
     } else {
+        const auto known = compileFormulas ? m_compiledFormulas.find(script) : m_compiledFormulas.end();
+        const bool seen = known != m_compiledFormulas.end();
         // Setting a global may call a setter an earlier script defined, and reading the
         // result may call its toString or valueOf: all of it counts against the limit.
         m_formulaWatchdog.arm(formulaTimeLimitMs);
-        QJSValue global = scriptEngine.globalObject();
+        if (m_scriptGlobal.isUndefined())
+            m_scriptGlobal = scriptEngine.globalObject();
         for (const auto &g : globals)
-            global.setProperty(g.first, g.second);
-        const QJSValue r = scriptEngine.evaluate(script, QString(), 1);
+            m_scriptGlobal.setProperty(g.first, g.second);
+        const QJSValue r = seen && known->isCallable() ? known->call() : scriptEngine.evaluate(script, QString(), 1);
         run.text = r.toString();
         run.number = r.isError() ? qQNaN() : r.toNumber();
+        // A syntax error is left out of the cache: only a script that parses as a program
+        // may be compiled, and a script that throws one itself is simply tried again.
+        const bool decide = compileFormulas && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
+        const QJSValue compiled = decide ? compiledFormula(script) : QJSValue();
         if (m_formulaWatchdog.disarm()) {
             scriptEngine.setInterrupted(false);
             m_stoppedFormulas.insert(script);
             run.stopped = true;
+        } else if (decide) {
+            if (m_compiledFormulas.size() >= kCompiledFormulaMax)
+                m_compiledFormulas.clear();
+            m_compiledFormulas.insert(script, compiled);
         }
     }
     if (run.stopped) {
@@ -59,10 +137,32 @@ D::sFormulaRun D::runFormula(const FormulaGlobals &globals, const QString &scrip
     return run;
 }
 
+QJSValue D::compiledFormula(const QString &script)
+{
+    if (!keepsMeaningInFunction(script))
+        return QJSValue();
+    // The line break ends a trailing "//" comment before the closing bracket. Called without
+    // a "this", the function runs with the global object as "this", as the script did.
+    const QJSValue f = scriptEngine.evaluate(QStringLiteral("(function () { return (") + script
+                                             + QStringLiteral("\n); })"));
+    return f.isCallable() ? f : QJSValue();
+}
+
 // Midnight local time; an incomplete date (month or day 0) gives an invalid Date.
 QJSValue D::scriptDate(int packedDate)
 {
-    return scriptEngine.toScriptValue(QDateTime(sfieldDate::unpack(packedDate), QTime(0, 0), Qt::LocalTime));
+    if (!m_readingRecords)
+        return scriptEngine.toScriptValue(QDateTime(sfieldDate::unpack(packedDate), QTime(0, 0), Qt::LocalTime));
+    auto known = m_scriptDateMs.constFind(packedDate);
+    if (known == m_scriptDateMs.constEnd()) {
+        if (m_scriptDateMs.size() >= kScriptDatesMax)
+            m_scriptDateMs.clear();
+        const QDateTime local(sfieldDate::unpack(packedDate), QTime(0, 0), Qt::LocalTime);
+        known = m_scriptDateMs.insert(packedDate, local.isValid() ? local.toMSecsSinceEpoch() : kNoInstant);
+    }
+    // The engine keeps only the instant, which a UTC time carries without the time zone.
+    return scriptEngine.toScriptValue(*known == kNoInstant ? QDateTime()
+                                                           : QDateTime::fromMSecsSinceEpoch(*known, Qt::UTC));
 }
 
 double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id, bool textIfNotConvertible,
@@ -138,6 +238,8 @@ void D::calcFormula(slinedata *ld, int idx, int id)
     QString script = v.script;
     if (script.isEmpty() && !field.values.isEmpty())
         script = field.values.first();
+    if (script.isEmpty() && m_readingRecords)
+        return;
 
     FormulaGlobals globals;
     globals.reserve(doc.docHeader.size() + 1);

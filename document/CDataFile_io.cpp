@@ -285,8 +285,13 @@ int CDataFile::loadProgressValue(int index, int count)
 
 void CDataFile::calcFormulasAfterRead(slinedata *record, int position)
 {
-    if (record)
-        calcFormula(record, position);
+    if (!record)
+        return;
+    // Evaluating no script would replace the stored value by NaN, and the next save would
+    // write that NaN over it.
+    m_readingRecords = true;
+    calcFormula(record, position);
+    m_readingRecords = false;
 }
 
 // ---- Writing ----------------------------------------------------------------------------
@@ -587,6 +592,8 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     applyStorageSettings(*this);
 
     loadRecordThumbnails(doc.templateRecord, 0);
+    // The time zone may have changed since an earlier load.
+    m_scriptDateMs.clear();
     calcFormulasAfterRead(doc.templateRecord, 0);
     if (storage) {
         storage->clearCaches();

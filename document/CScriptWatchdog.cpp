@@ -22,7 +22,10 @@ void CScriptWatchdog::arm(int milliseconds)
     m_fired = false;
     if (!isRunning())
         start();
-    m_wake.wakeAll();
+    // A thread already sleeping until an earlier deadline looks again then and finds this
+    // one; waking it for every short evaluation would cost more than the evaluation.
+    if (m_sleepingUntil.isForever() || m_deadline < m_sleepingUntil)
+        m_wake.wakeAll();
 }
 
 bool CScriptWatchdog::disarm()
@@ -39,6 +42,7 @@ void CScriptWatchdog::run()
     QMutexLocker lock(&m_mutex);
     while (!m_quit) {
         if (!m_armed) {
+            m_sleepingUntil = QDeadlineTimer(QDeadlineTimer::Forever);
             m_wake.wait(&m_mutex);
         } else if (m_deadline.hasExpired()) {
             // Under the mutex, so that disarm() never returns with an interruption still to come.
@@ -46,6 +50,7 @@ void CScriptWatchdog::run()
             m_fired = true;
             m_armed = false;
         } else {
+            m_sleepingUntil = m_deadline;
             m_wake.wait(&m_mutex, m_deadline);
         }
     }

@@ -33,6 +33,8 @@ private:
     QMutex m_mutex;
     QWaitCondition m_wake;
     QDeadlineTimer m_deadline;
+    // What the thread's current (or last) wait lasts until.
+    QDeadlineTimer m_sleepingUntil{QDeadlineTimer::Forever};
     bool m_armed = false;
     bool m_fired = false;
     bool m_quit = false;
