@@ -602,6 +602,8 @@ public:
 
     // True when `script` was stopped for running too long and will not be run again.
     bool isFormulaStopped(const QString &script) const { return m_stoppedFormulas.contains(script); }
+    // True when `script` has been compiled and later runs call the compiled function.
+    bool isFormulaCompiled(const QString &script) const { return m_compiledFormulas.value(script).isCallable(); }
     // Lets stopped scripts run again (for instance after their inputs were corrected).
     void clearStoppedFormulas() { m_stoppedFormulas.clear(); }
 

@@ -343,6 +343,89 @@ private slots:
         QCOMPARE(b.doc.doc.records.at(2)->formulaField(FORM).script, QString("f_f0 * 2"));
     }
 
+    void formulaValuesWithoutScriptOnReading_data()
+    {
+        QTest::addColumn<QString>("ownScript");
+        QTest::addColumn<QString>("defaultScript");
+        QTest::addColumn<bool>("asText");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("textValue");
+        QTest::addColumn<QString>("resultText");
+        QTest::newRow("no script: stored value kept") << "" << "" << false << 7.5 << "stored" << "";
+        QTest::newRow("no script, text result: stored text kept") << "" << "" << true << 7.5 << "stored" << "";
+        QTest::newRow("default formula evaluated") << "" << "1+1" << false << 2.0 << "stored" << "";
+        QTest::newRow("own script evaluated") << "f_f0 * 2" << "" << false << 8.0 << "stored" << "";
+        QTest::newRow("text result evaluated") << "'n' + f_f0" << "" << true << 7.5 << "n4" << "";
+        QTest::newRow("blank script is still evaluated") << " " << "" << false << qQNaN() << "stored"
+                                                         << "undefined";
+    }
+    void formulaValuesWithoutScriptOnReading()
+    {
+        QFETCH(QString, ownScript);
+        QFETCH(QString, defaultScript);
+        QFETCH(bool, asText);
+        QFETCH(double, value);
+        QFETCH(QString, textValue);
+        QFETCH(QString, resultText);
+        Env a;
+        D &d = a.doc;
+        d.doc.docHeader = makeHeader({D::FT_NUMBER, D::FT_FORMULA});
+        if (!defaultScript.isEmpty())
+            d.doc.docHeader[1].values = QStringList{defaultScript};
+        if (asText)
+            d.doc.docHeader[1].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+        d.initRecordFields(d.doc.templateRecord);
+        D::slinedata *r = addRecord(d);
+        for (D::slinedata *rec : {d.doc.templateRecord, r}) {
+            rec->setNumberValue(0, 4.0);
+            rec->setFormulaField(1, D::sfieldFormula(7.5, "", "stored", ownScript, 0, "", ""));
+        }
+
+        Env b;
+        QCOMPARE(b.load(a.save()), int(D::LOAD_OK));
+        for (const D::slinedata *rec : {b.doc.doc.templateRecord, b.doc.doc.records.at(0)}) {
+            const D::sfieldFormula f = rec->formulaField(1);
+            if (std::isnan(value))
+                QVERIFY(std::isnan(f.value));
+            else
+                QCOMPARE(f.value, value);
+            QCOMPARE(f.textValue, textValue);
+            QCOMPARE(f.resultText, resultText);
+        }
+        // Outside reading an absent script is evaluated as ever.
+        if (ownScript.isEmpty() && defaultScript.isEmpty() && !asText) {
+            b.doc.calcFormula(b.doc.doc.records.at(0), b.doc.doc.records.at(0)->id);
+            QVERIFY(std::isnan(b.doc.doc.records.at(0)->formulaField(1).value));
+        }
+    }
+
+    void formulaDatesOnReading()
+    {
+        // Dates reach the scripts as local midnight, whether read from a file or not.
+        Env a;
+        D &d = a.doc;
+        d.doc.docHeader = makeHeader({D::FT_DATE, D::FT_FORMULA});
+        d.initRecordFields(d.doc.templateRecord);
+        const QList<int> dates{D::sfieldDate::pack(2021, 3, 9), D::sfieldDate::pack(1970, 1, 1),
+                               D::sfieldDate::pack(2021, 3, 9), D::sfieldDate::pack(2021, 0, 9),
+                               D::sfieldDate::pack(1999, 12, 31)};
+        for (int packed : dates) {
+            D::slinedata *r = addRecord(d);
+            r->setDateValue(0, packed);
+            r->setFormulaScript(1, "f_f0.getTime()");
+        }
+        Env b;
+        QCOMPARE(b.load(a.save()), int(D::LOAD_OK));
+        for (int i = 0; i < dates.size(); ++i) {
+            const QDateTime local(D::sfieldDate::unpack(dates.at(i)), QTime(0, 0), Qt::LocalTime);
+            const double got = b.doc.doc.records.at(i)->formulaField(1).value;
+            if (local.isValid())
+                QCOMPARE(got, double(local.toMSecsSinceEpoch()));
+            else
+                QVERIFY(std::isnan(got));
+        }
+    }
+
     void iconValuesAndThumbnails()
     {
         Env a;

@@ -531,6 +531,130 @@ private slots:
         }
     }
 
+    // ---- Compiled scripts: the same results as evaluating them anew ----
+
+    void compiledMatchesEvaluated_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("compiled");
+        QTest::newRow("number") << "6 * 7" << true;
+        QTest::newRow("field") << "f_f0 * 2" << true;
+        QTest::newRow("string") << "'n=' + f_f1" << true;
+        QTest::newRow("numeric text") << "'12'" << true;
+        QTest::newRow("item id") << "item_id + 1" << true;
+        QTest::newRow("date") << "f_f2.getFullYear() * 100 + f_f2.getDate()" << true;
+        QTest::newRow("comment at the end") << "f_f0 + 1 // plus one" << true;
+        QTest::newRow("block comment at the end") << "f_f0 /* ) ; ( */" << true;
+        QTest::newRow("leading comment and blank") << "/* x */\n  f_f0 - 1" << true;
+        QTest::newRow("expression over two lines") << "f_f0\n+ 1" << true;
+        QTest::newRow("ternary") << "f_f0 > 3 ? 'big' : f_f0 < 2 ? 'small' : 0" << true;
+        QTest::newRow("infinity") << "1 / f_f3" << true;
+        QTest::newRow("NaN") << "0 / 0" << true;
+        QTest::newRow("regular expression with a bracket") << "/\\)/.test(f_f1) ? 1 : 2" << true;
+        QTest::newRow("template") << "`${f_f0})(`" << true;
+        QTest::newRow("object literal in brackets") << "({ a: f_f0, b: 2 }).a" << true;
+        QTest::newRow("object as the result") << "({ a: 1 })" << true;
+        QTest::newRow("array") << "[f_f0, f_f1]" << true;
+        QTest::newRow("this is the global object") << "this.f_f0 + (this === globalThis ? 1 : 0)" << true;
+        QTest::newRow("called function sees the global this") << "(function () { return typeof this; })()" << true;
+        QTest::newRow("assignment leaves a global") << "made = f_f0 * 3" << true;
+        QTest::newRow("reference error") << "nope + f_f0" << true;
+        QTest::newRow("thrown error") << "(function () { throw new Error('x' + f_f0); })()" << true;
+        QTest::newRow("thrown number") << "(function () { throw f_f0; })()" << true;
+        QTest::newRow("directive alone") << "'use strict'" << true;
+        QTest::newRow("statements") << "var a = f_f0; a * 2" << false;
+        QTest::newRow("statements by line") << "f_f0\nf_f0 * 5" << false;
+        QTest::newRow("declared function") << "function g() { return f_f0; } g()" << false;
+        QTest::newRow("function declaration alone") << "function g() { return 1; }" << false;
+        QTest::newRow("class declaration") << "class K {}" << false;
+        QTest::newRow("block, not an object") << "{}" << false;
+        QTest::newRow("labelled statement in a block") << "{ a: f_f0 }" << false;
+        QTest::newRow("let declaration") << "let q = f_f0; q" << false;
+        QTest::newRow("syntax error") << "1 +* 2" << false;
+        QTest::newRow("brackets closed early") << "1) + (2" << false;
+        QTest::newRow("escape from the function") << "1); (2" << false;
+        QTest::newRow("return at the top") << "return f_f0" << false;
+        QTest::newRow("arguments") << "typeof arguments" << false;
+        QTest::newRow("eval declares a global") << "eval('var evalMade = f_f0'), evalMade" << false;
+        QTest::newRow("escaped name") << "typeof \\u0061rguments" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("only a comment") << "// nothing" << false;
+        QTest::newRow("unclosed comment") << "1 /* open" << false;
+    }
+    void compiledMatchesEvaluated()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, compiled);
+        // The same records in two documents, one evaluating every script anew.
+        FormulaDoc fast({D::FT_NUMBER, D::FT_STRING, D::FT_DATE, D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA}, 3);
+        FormulaDoc plain({D::FT_NUMBER, D::FT_STRING, D::FT_DATE, D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA}, 3);
+        plain.d.compileFormulas = false;
+        fast.d.doc.docHeader[5].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+        plain.d.doc.docHeader[5].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+        const QStringList words{"word", ")(", "12.5"};
+        for (FormulaDoc *f : {&fast, &plain}) {
+            for (int i = 0; i < 3; ++i) {
+                D::slinedata *r = f->rec(i);
+                r->setNumberValue(0, 1.5 * i + 1);
+                r->setStringValue(1, words.at(i), D::FT_STRING);
+                r->setDateValue(2, D::sfieldDate::pack(1990 + i, 3, 9 + i));
+                r->setNumberValue(3, i - 1);
+                r->setFormulaScript(4, script);
+                r->setFormulaScript(5, script);
+            }
+        }
+        auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        // Each script runs several times, so that later runs take the compiled path.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 3; ++i) {
+                bool fastError = false, plainError = false;
+                QString fastText, plainText;
+                const double a = fast.eval(script, &fastError, &fastText, i, i);
+                const double b = plain.eval(script, &plainError, &plainText, i, i);
+                QVERIFY2(same(a, b), qPrintable(QString("%1 against %2").arg(a).arg(b)));
+                QCOMPARE(fastText, plainText);
+                QCOMPARE(fastError, plainError);
+
+                fast.d.calcFormula(fast.rec(i), fast.rec(i)->id);
+                plain.d.calcFormula(plain.rec(i), plain.rec(i)->id);
+                const D::sfieldFormula x = fast.rec(i)->formulaField(4), y = plain.rec(i)->formulaField(4);
+                QVERIFY2(same(x.value, y.value), qPrintable(QString("%1 against %2").arg(x.value).arg(y.value)));
+                QCOMPARE(x.resultText, y.resultText);
+                QCOMPARE(fast.rec(i)->formulaField(5).textValue, plain.rec(i)->formulaField(5).textValue);
+            }
+        }
+        // What the scripts left behind in the engine.
+        const QString probe = "[typeof made, typeof evalMade, typeof a, typeof q, typeof g, typeof K].join()";
+        QString fastGlobals, plainGlobals;
+        fast.eval(probe + " // f_f1", nullptr, &fastGlobals);
+        plain.eval(probe + " // f_f1", nullptr, &plainGlobals);
+        QCOMPARE(fastGlobals, plainGlobals);
+        QCOMPARE(fast.d.isFormulaCompiled(script), compiled);
+        QVERIFY(!plain.d.isFormulaCompiled(script));
+    }
+
+    void compiledScriptIsStillStopped()
+    {
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});
+        const QString script = "f_f0 > 0 ? (function () { for (;;) {} })() : 1";
+        f.rec()->setFormulaScript(1, script);
+        f.d.calcFormula(f.rec(), 1, 0);
+        QCOMPARE(f.rec()->formulaField(1).value, 1.0);
+        QVERIFY(f.d.isFormulaCompiled(script));
+
+        f.rec()->setNumberValue(0, 1.0);
+        QElapsedTimer clock;
+        clock.start();
+        f.d.calcFormula(f.rec(), 1, 0);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(std::isnan(f.rec()->formulaField(1).value));
+        QCOMPARE(f.rec()->formulaField(1).resultText, QString("Error: the formula ran too long and was stopped"));
+        QVERIFY(f.d.isFormulaStopped(script));
+        bool err = true;
+        QCOMPARE(f.eval("6 * 7", &err), 42.0);
+        QVERIFY(!err);
+    }
+
     // ---- Locale-tolerant numbers ----
 
     void parseLocaleNumber_data()
