@@ -12,17 +12,21 @@
 #include <QJSEngine>
 #include <QList>
 #include <QMap>
+#include <QPair>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 #include <QVector>
 
+#include "CScriptWatchdog.h"
 #include "idNameImg.h"
 
 class CStorage;
 class CAppSettings;
 class CProgressDialog;
+class QLocale;
 
 // The open collection document: its structure of typed fields, its records, and
 // everything stored with them. A plain class: no virtual functions, no QObject.
@@ -533,7 +537,42 @@ public:
     // Conditions are declared above; their evaluation belongs here.
 
     // ---- Formulas (CDataFile_formula.cpp) ------------------------------------------
-    // Evaluated with scriptEngine.
+    // Formula fields, whole-field formulas and the statistics' scripts all run in
+    // scriptEngine. Field values reach a script as the globals "f_" + field key, with
+    // "item_id" and "db_total"; globals are never removed between evaluations.
+    // Every evaluation runs under formulaTimeLimitMs: a script still running then is
+    // stopped and gives an error result, and a script text that was stopped once is not
+    // run again by this document object (it gives the same error result at once), so
+    // that a collection full of endless formulas still opens.
+
+    // Evaluates `script` for `ld` with "item_id" = id and "db_total" = size. The number, or
+    // 0 when a String value that is not a C-locale number made the result text (the text
+    // then goes to stringResultValue when given). isError: the numeric result is NaN, or
+    // the script was stopped. With textIfNotConvertible false such String values are read
+    // with parseLocaleNumber instead, and the result stays a number.
+    double calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,
+                       bool textIfNotConvertible, QString *stringResultValue);
+    // Recalculates the Formula value in field idx of ld and stores it there.
+    void calcFormula(slinedata *ld, int idx, int id);
+    // Recalculates every Formula field of ld, in structure order.
+    void calcFormula(slinedata *ld, int id);
+    // Writes the result of `formula` for each record into the Number, Integer or Rating
+    // field with key nameField; "item_id" is the record's position. Records whose result
+    // is text or an error keep their value.
+    void calcFormulaField(const QString &formula, const QString &nameField);
+
+    // A number read from a text written in the system locale or with common separators
+    // ("1,234.5", "1.234,5", "Price: 12 EUR"); 0 when none is found.
+    static double parseLocaleNumber(const QString &text);
+    static double parseLocaleNumber(const QString &text, const QLocale &locale);
+
+    // True when `script` was stopped for running too long and will not be run again.
+    bool isFormulaStopped(const QString &script) const { return m_stoppedFormulas.contains(script); }
+    // Lets stopped scripts run again (for instance after their inputs were corrected).
+    void clearStoppedFormulas() { m_stoppedFormulas.clear(); }
+
+    static constexpr int kDefaultFormulaTimeLimitMs = 500;
+    int formulaTimeLimitMs = kDefaultFormulaTimeLimitMs;
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
@@ -654,6 +693,23 @@ private:
     mutable QHash<QString, int> m_headerIndexOfKey;
     mutable int m_indexedRecordCount = -1;
     mutable int m_indexedHeaderCount = -1;
+
+    // ---- Formulas: private state (CDataFile_formula.cpp) ------------------------------
+    struct sFormulaRun
+    {
+        QString text;
+        double number = 0.0;
+        bool stopped = false;
+    };
+    using FormulaGlobals = QVector<QPair<QString, QJSValue>>;
+    // Sets the globals, evaluates script and reads the result's text and number, all
+    // under the time limit; a stopped script is remembered and not run again.
+    sFormulaRun runFormula(const FormulaGlobals &globals, const QString &script);
+    QJSValue scriptDate(int packedDate);
+
+    QSet<QString> m_stoppedFormulas;
+    // Declared after scriptEngine, so that it stops before the engine goes.
+    CScriptWatchdog m_formulaWatchdog{&scriptEngine};
 };
 
 // The name of a field type code; "-" for 5, 12 and every unknown code.
