@@ -1,0 +1,44 @@
+#include "AweasomeSpinBox.h"
+
+namespace {
+constexpr int angleDownGlyph = 0xF107;
+constexpr int angleUpGlyph = 0xF106;
+}
+
+AweasomeSpinBox::AweasomeSpinBox(QString prefix, CAppSettings *settings, QWidget *parent)
+    : QSpinBox(parent)
+    , AweasomeComboBoxAbstract(prefix, settings, angleDownGlyph, QColor(QStringLiteral("#4FADD8")), nullptr)
+    , upGlyph(angleUpGlyph)
+{
+    setMouseTracking(true);
+    setProperty("AweasomeSpinBox_", true);
+    const QString &p = selectorPrefix;
+    setStyleSheet(QWidget::styleSheet() + p + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::up-button { image: url(''); } ")
+                  + p + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::down-button { image: url(''); } "));
+    setStyleSheet(QWidget::styleSheet() + p
+                  + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::up-button:hover { background: #ECECEC  } ") + p
+                  + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::down-button:hover {  background: #ECECEC } "));
+    setStyleSheet(QWidget::styleSheet() + p
+                  + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true] { border: none; border-radius: 0px; "
+                                   "border-bottom: 1px solid ")
+                  + tintedRgb(QStringLiteral("6086C5")) + QStringLiteral("; } "));
+    glyphLeft = 1;
+}
+
+void AweasomeSpinBox::enterEvent(QEvent *event)
+{
+    QSpinBox::enterEvent(event);
+    setHovered(true);
+}
+
+void AweasomeSpinBox::leaveEvent(QEvent *event)
+{
+    QSpinBox::leaveEvent(event);
+    setHovered(false);
+}
+
+void AweasomeSpinBox::paintEvent(QPaintEvent *event)
+{
+    QSpinBox::paintEvent(event);
+    paintArrowGlyphs(this, upGlyph);
+}
