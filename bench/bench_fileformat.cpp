@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QLoggingCategory>
 #include <QProcess>
 
 #include <ctime>
@@ -232,6 +233,9 @@ int main(int argc, char **argv)
     ZtTestEnvironment env;
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    // The image store logs every thumbnail request; 100,000 lines on the terminal would be
+    // timed along with the load.
+    QLoggingCategory::setFilterRules(QStringLiteral("zt.storage.debug=false"));
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--read"))
         return readFile(args.at(2), args.at(3), out);

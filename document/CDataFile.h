@@ -634,8 +634,7 @@ public:
 
     // The k-th Icon field of the record shows the images of its k-th Image List field.
     void loadRecordThumbnails(slinedata *record, int thumbnailId);
-    // Formulas of a record just read. Formula evaluation joins here (calcFormula for the
-    // record and its position); until it exists the stored values stand.
+    // Evaluates the formulas of a record just read (calcFormula with its position).
     void calcFormulasAfterRead(slinedata *record, int position);
 
     // Progress value (10..98) after record `index` (from 0) of `count` during a load.

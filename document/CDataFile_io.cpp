@@ -285,8 +285,8 @@ int CDataFile::loadProgressValue(int index, int count)
 
 void CDataFile::calcFormulasAfterRead(slinedata *record, int position)
 {
-    Q_UNUSED(record);
-    Q_UNUSED(position);
+    if (record)
+        calcFormula(record, position);
 }
 
 // ---- Writing ----------------------------------------------------------------------------
