@@ -14,6 +14,7 @@ namespace {
 const char kDocsFolderName[] = "/Orvane Zentari Docs/";
 const char kUpdateCheckUrl[] = "https://updates.orvane.example/zentari/version.json";
 const char kInstallerUrl[] = "https://updates.orvane.example/zentari/zentari-setup.deb";
+const char kWhatsNewUrl[] = "https://updates.orvane.example/zentari/whatsnew.html";
 
 } // namespace
 
@@ -120,4 +121,9 @@ QString CAppSettings::updateCheckUrl() const
 QString CAppSettings::installerUrl() const
 {
     return QLatin1String(kInstallerUrl);
+}
+
+QString CAppSettings::whatsNewUrl() const
+{
+    return QLatin1String(kWhatsNewUrl);
 }

@@ -46,6 +46,8 @@ public:
 
     QString updateCheckUrl() const;
     QString installerUrl() const;
+    // The page the update offer's "What's New?" opens.
+    QString whatsNewUrl() const;
 
     // ---- Text scrambler (document passwords) ----------------------------------------
     // A text scrambled under a key: RC4 over text + letter + text + letter, written as

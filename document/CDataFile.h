@@ -537,6 +537,40 @@ public:
     // ---- Filters and search (CDataFile_filter.cpp) -----------------------------------
     // Conditions are declared above; their evaluation belongs here.
 
+    // Comparison codes of a condition, in the order of the filter editor's list.
+    enum FILTERS_OP {
+        FO_EQUAL = 1,
+        FO_NOT_EQUAL = 2,
+        FO_CONTAINS = 3,
+        FO_NOT_CONTAINS = 4,
+        FO_GREATER = 5,
+        FO_GREATER_EQUAL = 6,
+        FO_LESS = 7,
+        FO_LESS_EQUAL = 8,
+        FO_STARTS_WITH = 9,
+        FO_ENDS_WITH = 10
+    };
+    // Join codes of sFormulaElement::logic; INVERT is honoured only on a filter's first condition.
+    enum FILTER_LOGIC { FL_OR = 1, FL_OR_NOT = 2, FL_AND = 3, FL_AND_NOT = 4, FL_INVERT = 6 };
+
+    // The filter editor's texts of the comparison codes (code = position + 1) and of the join codes.
+    static QStringList filterOpTexts();
+    static QStringList filterLogicTexts();
+
+    // Types compared as numbers by the ordering and equality codes; all others compare as text.
+    static bool isNumericFilterType(int type);
+
+    // The category and tag selection, then the current filter (filterId). A null record passes.
+    bool passesCategorySelection(slinedata *record);
+    // The verdict of a filter's top-level conditions: AND binds before OR; members of a group
+    // combine strictly left to right. Writes `result` of every condition. Null or empty passes.
+    bool matchesFilter(slinedata *record, QVector<sFormulaElement> *conditions) const;
+    // One plain condition; its members are ignored. False for null arguments and a field index
+    // outside the record.
+    bool matchesCondition(const sFormulaElement *condition, slinedata *record) const;
+    // Both "Ignore diaeresis" and "searchedString" are set: text comparisons use folded texts.
+    bool searchFoldingApplies() const;
+
     // ---- Formulas (CDataFile_formula.cpp) ------------------------------------------
     // Formula fields, whole-field formulas and the statistics' scripts all run in
     // scriptEngine. Field values reach a script as the globals "f_" + field key, with
@@ -577,6 +611,20 @@ public:
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
+
+    // The text of field `index` of `record`: the display form (with the document's currency
+    // when `withCurrency` and the field is a currency field), or the search form that
+    // conditions compare with. The search form of String and Text fields re-folds the
+    // record's search copy in place when folding applies. Plain text, never HTML.
+    QString fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const;
+
+    // `text` (HTML built by the caller) with every case-insensitive hit of the plain word
+    // `selWord` wrapped in a span with that background, then BBCode converted. Hits inside
+    // link, image and line-break tags and inside character entities are left alone. With
+    // folding on, hits are found in `textNoModified`, the folded copy of `text` of the same
+    // length.
+    static QString addSelectBackground(CDataFile *df, QString text, QString textNoModified, QString selWord,
+                                       QString hexFormatColor);
 
     // ---- Preview layouts (CDataFile_layouts.cpp) -------------------------------------
     // Conversions between doc.layouts and decodedLayouts.

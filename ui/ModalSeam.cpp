@@ -31,7 +31,7 @@ bool ModalSeam::active()
     return bool(currentHandler());
 }
 
-int ModalSeam::exec(QDialog *dlg, const QString &kind, const QString &title, const QString &text)
+int ModalSeam::exec(QDialog *dlg, const QString &kind, const QString &title, const QString &text, bool *answered)
 {
     Request req;
     req.kind = kind;
@@ -39,12 +39,15 @@ int ModalSeam::exec(QDialog *dlg, const QString &kind, const QString &title, con
     req.text = text;
     req.dialog = dlg;
     const Answer a = askHandler(req);
+    if (answered)
+        *answered = a.answered;
     if (a.answered)
         return a.result;
     return dlg ? dlg->exec() : -1;
 }
 
-QString ModalSeam::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+QString ModalSeam::existingDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                                     QFileDialog::Options options)
 {
     Request req;
     req.kind = QStringLiteral("folder");
@@ -53,7 +56,7 @@ QString ModalSeam::existingDirectory(QWidget *parent, const QString &caption, co
     const Answer a = askHandler(req);
     if (a.answered)
         return a.path;
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }
 
 QString ModalSeam::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class QDialog;
-class QWidget;
 
 // The one place where the program runs a modal box or a file dialog.
 //
@@ -41,11 +40,14 @@ public:
     static Handler install(Handler handler);
     static bool active();
 
-    // Runs dlg->exec(), unless the handler answers.
-    static int exec(QDialog *dlg, const QString &kind, const QString &title = QString(), const QString &text = QString());
+    // Runs dlg->exec(), unless the handler answers. *answered (when given) tells which of the
+    // two happened, for callers that keep their own result apart from exec's.
+    static int exec(QDialog *dlg, const QString &kind, const QString &title = QString(), const QString &text = QString(),
+                    bool *answered = nullptr);
 
     // File and folder choosers (QFileDialog unless the handler answers).
-    static QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+    static QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                                     QFileDialog::Options options = QFileDialog::ShowDirsOnly);
     static QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 };

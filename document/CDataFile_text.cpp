@@ -1,0 +1,312 @@
+#include "CDataFile.h"
+
+#include "HtmlText.h"
+
+#include <QDebug>
+#include <QLocale>
+
+using D = CDataFile;
+
+namespace {
+
+const QChar kStar(0x2605);
+// Ratings are 0 to 5; a damaged file may hold any int, which would otherwise ask for
+// gigabytes of stars in every cell.
+constexpr int kMaxRatingStars = 100;
+
+const QString kTagSeparator = QStringLiteral("; ");
+const QString kAuthorSeparator = QStringLiteral("; ");
+const QString kLocationSeparator = QStringLiteral("; ");
+
+void appendTwoDigits(QString &out, int v)
+{
+    out.append(QChar('0' + (v / 10) % 10));
+    out.append(QChar('0' + v % 10));
+}
+
+void appendDigits(QString &out, int v, int width)
+{
+    char buf[16];
+    int n = 0;
+    unsigned u = unsigned(v < 0 ? -v : v);
+    do {
+        buf[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u && n < 15);
+    if (v < 0)
+        out.append(QChar('-'));
+    for (int i = n; i < width; ++i)
+        out.append(QChar('0'));
+    while (n)
+        out.append(QChar(buf[--n]));
+}
+
+// A valid date written with one of the document's patterns ("yyyy", "MM", "dd" and
+// separators) straight into one string; any other pattern goes through QLocale::c().
+QString formatDate(const QDate &date, const QString &pattern)
+{
+    QString out;
+    out.reserve(pattern.size() + 4);
+    const int n = pattern.size();
+    for (int i = 0; i < n;) {
+        const QChar c = pattern.at(i);
+        int run = 1;
+        while (i + run < n && pattern.at(i + run) == c)
+            ++run;
+        if (c == QLatin1Char('y') && run == 4)
+            appendDigits(out, date.year(), 4);
+        else if (c == QLatin1Char('M') && run == 2)
+            appendTwoDigits(out, date.month());
+        else if (c == QLatin1Char('d') && run == 2)
+            appendTwoDigits(out, date.day());
+        else if (c.isLetter() || c == QLatin1Char('\''))
+            return QLocale::c().toString(date, pattern);
+        else
+            out.append(QStringRef(&pattern, i, run));
+        i += run;
+    }
+    return out;
+}
+
+QString numberText(double v, bool fixed)
+{
+    return fixed ? QString::number(v, 'f', 2) : QString::number(v, 'g', 6);
+}
+
+QString currencyForm(QString number, const D::sDateFormat &f)
+{
+    if (f.currencyPosition == 1)
+        number.prepend(f.currencySymbol);
+    else if (f.currencyPosition == 2)
+        number.append(f.currencySymbol);
+    return number;
+}
+
+// Appends `name` surname first: of its blank-separated words, three or more give
+// "3 1 2" (further words dropped), two give "2 1", fewer the name unchanged.
+void appendRewrittenName(QString &out, const QString &name)
+{
+    QStringRef words[3];
+    int count = 0;
+    const int n = name.size();
+    int i = 0;
+    while (i < n && count < 3) {
+        while (i < n && name.at(i).isSpace())
+            ++i;
+        const int start = i;
+        while (i < n && !name.at(i).isSpace())
+            ++i;
+        if (i > start)
+            words[count++] = QStringRef(&name, start, i - start);
+    }
+    const QChar blank(' ');
+    if (count == 3) {
+        out.append(words[2]).append(blank).append(words[0]).append(blank).append(words[1]);
+    } else if (count == 2) {
+        out.append(words[1]).append(blank).append(words[0]);
+    } else {
+        out.append(name);
+    }
+}
+
+} // namespace
+
+QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const
+{
+    if (!record) {
+        qDebug() << "ERR 132165132321 ld == NULL";
+        return QString();
+    }
+    if (index < 0)
+        return QString();
+    if (index >= record->fieldCount())
+        return QString("");
+    if (record->isFieldNull(index)) {
+        qDebug() << "ERR 9879877676 ld->isFieldNull(idx) ";
+        return QString("");
+    }
+    if (index >= doc.docHeader.size()) {
+        qDebug() << "ERR 95144 doc.docHeader.size() <= idx";
+        return QString("");
+    }
+
+    const sheaderdata &h = doc.docHeader.at(index);
+    const QString &key = h.key;
+    const sDateFormat &nf = doc.dateFormat;
+    const bool currency = withCurrency && (h.flags & sheaderdata::FLAG_CURRENCY);
+    // Nodes are read in place: copying a node would copy its strings' headers and, for
+    // Formula, five of them.
+    const sfielddata *node = record->findField(index, h.type, key);
+
+    switch (h.type) {
+    case FT_NUMBER: {
+        const double v = node ? static_cast<const sfieldNumber *>(node)->value : 0.0;
+        return currency ? currencyForm(numberText(v, nf.numberMode == 1), nf) : numberText(v, false);
+    }
+    case FT_INTEGER: {
+        const QString digits = QString::number(node ? static_cast<const sfieldInteger *>(node)->value : 0);
+        return currency ? currencyForm(digits, nf) : digits;
+    }
+    case FT_DATE: {
+        const QDate d = sfieldDate::unpack(node ? static_cast<const sfieldInteger *>(node)->value : 0);
+        return d.isValid() ? formatDate(d, nf.dateFormat) : QString("");
+    }
+    case FT_STRING:
+    case FT_TEXT: {
+        if (!node)
+            return QString("");
+        auto *s = static_cast<sfieldString *>(const_cast<sfielddata *>(node));
+        if (forSearch && searchFoldingApplies()) {
+            // A copy stored unfolded is folded from now on; folding an already folded copy
+            // neither changes nor reallocates it.
+            s->setFoldedSearchText(s->searchText);
+            return s->searchText;
+        }
+        return s->value;
+    }
+    case FT_CATEGORY:
+    case FT_FIXEDCATEGORY:
+        return node ? static_cast<const sfieldCategory *>(node)->value : QString("");
+    case FT_TAGS: {
+        QString out;
+        if (!node)
+            return out;
+        const QStringList &names = h.values;
+        const QList<int> &ids = static_cast<const sfieldTags *>(node)->value;
+        int size = 0;
+        for (int id : ids) {
+            if (id >= 0 && id < names.size())
+                size += names.at(id).size() + kTagSeparator.size();
+        }
+        out.reserve(size);
+        for (int id : ids) {
+            if (id >= 0 && id < names.size())
+                out.append(names.at(id)).append(kTagSeparator);
+        }
+        return out;
+    }
+    case FT_RATING: {
+        const int v = node ? static_cast<const sfieldInteger *>(node)->value : 0;
+        return v > 0 ? QString(qMin(v, kMaxRatingStars), kStar) : QString("");
+    }
+    case FT_AUTHORS: {
+        if (!node)
+            return QString("");
+        const QStringList &names = static_cast<const sfieldAuthors *>(node)->value;
+        const auto rew = doc.props.constFind(QStringLiteral("rew_author_name"));
+        const bool surnameFirst = rew != doc.props.constEnd() && rew.value() == QLatin1String("true");
+        // Rewriting keeps a name's length or shortens it: one reservation holds the whole text.
+        int size = 0;
+        for (const QString &name : names)
+            size += name.size() + kAuthorSeparator.size();
+        QString out;
+        out.reserve(size);
+        for (int i = 0; i < names.size(); ++i) {
+            if (i)
+                out.append(kAuthorSeparator);
+            if (surnameFirst)
+                appendRewrittenName(out, names.at(i));
+            else
+                out.append(names.at(i));
+        }
+        return std::move(out).simplified();
+    }
+    case FT_FORMULA: {
+        if (!node)
+            return currency ? currencyForm(numberText(0.0, nf.numberMode == 1), nf) : numberText(0.0, false);
+        const auto *f = static_cast<const sfieldFormula *>(node);
+        if (currency)
+            return currencyForm(numberText(f->value, nf.numberMode == 1), nf);
+        return f->resultText.isEmpty() ? numberText(f->value, false) : f->resultText;
+    }
+    case FT_LOCATION: {
+        const auto *loc = static_cast<const sfieldLocation *>(node);
+        QString out = numberText(loc ? loc->latitude : 0.0, false);
+        out.append(kLocationSeparator).append(numberText(loc ? loc->longitude : 0.0, false));
+        return out;
+    }
+    case FT_TIME: {
+        const int v = node ? static_cast<const sfieldInteger *>(node)->value : 0;
+        const int hour = v >> 16, minute = (v >> 8) & 0xFF, second = v & 0xFF;
+        if (!QTime::isValid(hour, minute, second))
+            return QString("");
+        QString out;
+        out.reserve(5);
+        appendTwoDigits(out, hour);
+        out.append(QChar(':'));
+        appendTwoDigits(out, minute);
+        return out;
+    }
+    default:
+        return QString("");
+    }
+}
+
+QString CDataFile::addSelectBackground(CDataFile *df, QString text, QString textNoModified, QString selWord,
+                                       QString hexFormatColor)
+{
+    qDebug() << "CDataFile::addSelectBackground( CDataFile *df, QString text, QString textNoModified, "
+                "QString selWord, QString hexFormatColor)";
+    if (!df) {
+        qDebug() << "ERR 985235184138 df == NULL";
+        return convertBBCodeToHtml(text);
+    }
+    // The word is plain text while `text` is HTML: compare it in its escaped form.
+    const QString word = escapeHtmlText(selWord);
+    if (word.isEmpty())
+        return convertBBCodeToHtml(text);
+
+    const QString open = QStringLiteral("<span style=\"background-color: ") + hexFormatColor + QStringLiteral("\">");
+    const QString close = QStringLiteral("</span>");
+    const bool fold = df->searchFoldingApplies();
+    const QString &probe = fold ? textNoModified : text;
+    static const QLatin1String kTagStarts[] = {QLatin1String("<a href="), QLatin1String("<img "),
+                                               QLatin1String("</a"), QLatin1String("<br"), QLatin1String("</br")};
+
+    // Both texts receive the same insertions at every hit, so positions in the original
+    // texts stay aligned; the result is built by appending instead of replacing in place.
+    QString out;
+    out.reserve(text.size() + 64);
+    const int n = text.size();
+    const int len = word.size();
+    bool inTag = false;
+    int p = 0;
+    while (p < n) {
+        const QChar c = text.at(p);
+        if (c == QLatin1Char('<')) {
+            const QStringRef head = text.midRef(p, 8);
+            for (const QLatin1String &start : kTagStarts) {
+                if (head.startsWith(start)) {
+                    inTag = true;
+                    break;
+                }
+            }
+        }
+        if (inTag && c == QLatin1Char('>'))
+            inTag = false;
+        if (!inTag) {
+            if (p + len <= n && probe.midRef(p, len).compare(word, Qt::CaseInsensitive) == 0) {
+                out.append(open).append(text.midRef(p, len)).append(close);
+                p += len;
+                continue;
+            }
+            // A character entity is one character of the shown text: a hit may start at its
+            // "&" but never inside it, where a span would break the entity.
+            if (c == QLatin1Char('&')) {
+                int e = p + 1;
+                if (e < n && text.at(e) == QLatin1Char('#'))
+                    ++e;
+                while (e < n && e - p <= 10 && text.at(e).isLetterOrNumber())
+                    ++e;
+                if (e < n && text.at(e) == QLatin1Char(';') && e > p + 1) {
+                    out.append(text.midRef(p, e + 1 - p));
+                    p = e + 1;
+                    continue;
+                }
+            }
+        }
+        out.append(c);
+        ++p;
+    }
+    return convertBBCodeToHtml(out);
+}

@@ -1,0 +1,193 @@
+#include "HtmlText.h"
+
+#include "CDataFile.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QRegularExpression>
+
+namespace {
+
+bool isBBCodeLetter(QChar c)
+{
+    return c == QLatin1Char('b') || c == QLatin1Char('i') || c == QLatin1Char('u') || c == QLatin1Char('s');
+}
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString escapeHtmlText(const QString &text)
+{
+    int extra = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            extra += 4;
+        else if (c == QLatin1Char('<') || c == QLatin1Char('>'))
+            extra += 3;
+    }
+    if (!extra)
+        return text;
+    QString out;
+    out.reserve(text.size() + extra);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out.append(QLatin1String("&amp;"));
+        else if (c == QLatin1Char('<'))
+            out.append(QLatin1String("&lt;"));
+        else if (c == QLatin1Char('>'))
+            out.append(QLatin1String("&gt;"));
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+QString convertBBCodeOnce(const QString &text, bool &changed)
+{
+    // An opening tag of one non-digit character, text without "]", a closing tag of one
+    // non-digit character; the two letters need not match.
+    static const QRegularExpression pair(QStringLiteral("\\[\\D\\][^\\]]*\\[\\/\\D\\]"));
+    changed = false;
+    QRegularExpressionMatchIterator it = pair.globalMatch(text);
+    if (!it.hasNext())
+        return text;
+
+    QString out;
+    out.reserve(text.size());
+    int done = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int start = m.capturedStart();
+        const int len = m.capturedLength();
+        out.append(text.midRef(done, start - done));
+        QString tag = m.captured();
+        if (isBBCodeLetter(tag.at(1))) {
+            tag[0] = QLatin1Char('<');
+            tag[2] = QLatin1Char('>');
+            changed = true;
+        }
+        if (tag.lastIndexOf(QLatin1Char('[')) == len - 4 && isBBCodeLetter(tag.at(len - 2))) {
+            tag[len - 4] = QLatin1Char('<');
+            tag[len - 1] = QLatin1Char('>');
+            changed = true;
+        }
+        out.append(tag);
+        done = start + len;
+    }
+    out.append(text.midRef(done));
+    return out;
+}
+
+QString convertBBCodeToHtml(const QString &text)
+{
+    // Every pass that reports a change turns at least one "[" into "<", so this ends.
+    QString t = text;
+    bool changed = true;
+    while (changed)
+        t = convertBBCodeOnce(t, changed);
+    return t;
+}
+
+QString buildPreviewHtml(const QString &text, const QFont *font, const QColor &colour, int alignment, bool wholePage)
+{
+    QString s;
+    if (wholePage)
+        s += QLatin1String("<html><head>") + QLatin1String("</head><body >");
+    s += QLatin1String("<div align=\"");
+    if (alignment == 4)
+        s += QLatin1String("center");
+    else if (alignment == 1)
+        s += QLatin1String("left");
+    else if (alignment == 2)
+        s += QLatin1String("right");
+    s += QLatin1String("\" >");
+    s += QLatin1String("<font color=\"") + colour.name() + QLatin1String("\" style=\"");
+    if (!wholePage) {
+        s += QLatin1String("font-size: ");
+        if (font && font->pointSize() > 0)
+            s += QString::number(font->pointSize()) + QLatin1String("pt;");
+        else if (font && font->pixelSize() > 0)
+            s += QString::number(font->pixelSize()) + QLatin1String("px;");
+        // The family sits inside an attribute: a quote in it must not end the attribute.
+        const QString family = font ? escapeHtmlText(font->family()).replace(QLatin1Char('"'), QLatin1String("&quot;"))
+                                    : QString();
+        s += QLatin1String(" font-family: '") + family + QLatin1String("'\">");
+    } else {
+        s += QLatin1String(" \">");
+    }
+    const bool bold = font && font->bold();
+    const bool italic = font && font->italic();
+    const bool underline = font && font->underline();
+    if (bold)
+        s += QLatin1String("<b>");
+    if (italic)
+        s += QLatin1String("<i>");
+    if (underline)
+        s += QLatin1String("<u>");
+    s += QLatin1String("<div style=\"") + QLatin1String(" \">");
+    s += escapeHtmlText(text).replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    s += QLatin1String("</div>");
+    if (bold)
+        s += QLatin1String("</b>");
+    if (italic)
+        s += QLatin1String("</i>");
+    if (underline)
+        s += QLatin1String("</u>");
+    s += QLatin1String("</font></div>");
+    if (wholePage)
+        s += QLatin1String("</body></html>");
+    return convertBBCodeToHtml(s);
+}
+
+QString unescapeUnicode(QString text)
+{
+    const QLatin1String escape("\\u");
+    int p = text.indexOf(escape);
+    while (p >= 0) {
+        const QString taken = text.mid(p, 6);
+        text.remove(p, taken.size());
+        const QString digits = taken.right(4);
+        int code = digits.size() == 4 ? 0 : -1;
+        for (int i = 0; i < digits.size() && code >= 0; ++i) {
+            const int d = hexDigit(digits.at(i));
+            code = d < 0 ? -1 : code * 16 + d;
+        }
+        text.insert(p, QChar(code < 0 ? 0 : code));
+        // Everything before p held no escape; the inserted character may complete one
+        // with the character before it.
+        p = text.indexOf(escape, qMax(0, p - 1));
+    }
+    return text;
+}
+
+QString highlightSearchHits(const QString &foldedText, CDataFile *df, const QString &text, const QString &hexColor)
+{
+    if (!df) {
+        qDebug() << "ERR 98523184138 df == NULL";
+        return escapeHtmlText(text);
+    }
+    if (df->filterId != 1 || df->searchFilter.conditions.isEmpty())
+        return escapeHtmlText(text);
+    const QString word = df->searchFilter.conditions.first().foldedValue;
+    // Folding never produces nor consumes "&", "<" or ">", so the escaped texts stay aligned.
+    const QString html = escapeHtmlText(text);
+    if (df->searchFoldingApplies())
+        return CDataFile::addSelectBackground(df, html, escapeHtmlText(foldedText), word, hexColor);
+    return CDataFile::addSelectBackground(df, html, html, word, hexColor);
+}
+
+QString highlightSearchHitsText(CDataFile *df, const QString &text, const QString &hexColor)
+{
+    return highlightSearchHits(text, df, text, hexColor);
+}

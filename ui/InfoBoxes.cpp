@@ -1,0 +1,270 @@
+#include "InfoBoxes.h"
+
+#include "BoxWidgets.h"
+#include "CAppSettings.h"
+#include "CDataFile.h"
+#include "CInfoDlg.h"
+#include "CInfoDlgWin.h"
+#include "Translation.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <memory>
+
+const QString askDeleteItemsKey = QStringLiteral("askDeleteItemDB");
+const QString askDeleteImagesKey = QStringLiteral("askDeleteImage");
+const QString skipAskValue = QStringLiteral("skip_ask");
+
+namespace {
+// Box widths before scaling.
+constexpr int narrowBox = 400;
+constexpr int wideBox = 500;
+// The own buttons of the copy-or-shortcut and update boxes.
+constexpr int rowButtonWidth = 115;
+// Role codes of the application style.
+constexpr int plainButtonRole = 1;
+constexpr int acceptButtonRole = 23;
+constexpr int rejectButtonRole = 24;
+// Width the rich message's and the choice's buttons gain, and how far the first moves left.
+constexpr int wideCaptionExtra = 30;
+constexpr int wideCaptionShift = 40;
+// The print-scope box's result when it is closed without a choice.
+constexpr int noScopeChosen = -2;
+// Added to the copy-or-shortcut answer when "Do not ask me again" was ticked.
+constexpr int rememberedOffset = 100;
+
+int scaled(int pixels, double s)
+{
+    return int(pixels * s);
+}
+
+QString tr(const char *english)
+{
+    return translateText(QString::fromUtf8(english));
+}
+
+using Box = std::unique_ptr<CInfoDlgWin>;
+
+Box makeBox(CAppSettings *settings, QWidget *parent, int width)
+{
+    return Box(new CInfoDlgWin(settings, parent, 0, width));
+}
+
+void setPlainMessage(CInfoDlg *b, const QString &text)
+{
+    b->label->setTextFormat(Qt::PlainText);
+    b->label->setText(text);
+}
+
+// x of the first of three row buttons centred in the box; the check box shares it.
+int rowStart(const CInfoDlg *b)
+{
+    const double s = b->scale;
+    return (scaled(b->boxWidth, s) - 3 * scaled(rowButtonWidth, s) - 30) / 2;
+}
+
+QCheckBox *addDoNotAsk(CInfoDlg *b)
+{
+    QCheckBox *box = createDoNotAskCheckBox(b, b->scale);
+    box->move(rowStart(b), b->okButton->y() - scaled(30, b->scale));
+    return box;
+}
+
+QPushButton *addRowButton(CInfoDlg *b, const char *english, int role, const char *slot)
+{
+    QPushButton *button = createBoxButton(tr(english), scaled(rowButtonWidth, b->scale),
+                                          scaled(20, b->scale), role, b->settings, b, b, slot);
+    button->show();
+    return button;
+}
+
+// The first button widened and moved left, the second widened in place, so longer captions fit.
+void widenCaptions(CInfoDlg *b, const QString &first, const QString &second)
+{
+    QPushButton *ok = b->okButton;
+    ok->setGeometry(ok->x() - wideCaptionShift, ok->y(), ok->width() + wideCaptionExtra, ok->height());
+    ok->setText(first);
+    QPushButton *cancel = b->cancelButton;
+    cancel->resize(cancel->width() + wideCaptionExtra, cancel->height());
+    cancel->setText(second);
+}
+} // namespace
+
+int showInfoBox(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, narrowBox);
+    CInfoDlg *b = win->body;
+    win->setWindowTitle(title);
+    setPlainMessage(b, text);
+    b->cancelButton->hide();
+    b->okButton->move(b->okButton->x() + scaled(50, b->scale), b->okButton->y());
+    return win->runModal(QStringLiteral("info"));
+}
+
+int askQuestion(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent,
+                bool *doNotAskAgain, bool centre)
+{
+    Box win = makeBox(settings, parent, narrowBox);
+    CInfoDlg *b = win->body;
+    QCheckBox *check = addDoNotAsk(b);
+    win->setWindowTitle(title);
+    setPlainMessage(b, text);
+    b->okButton->setText(tr("Yes"));
+    b->cancelButton->setText(tr("No"));
+
+    if (centre && parent)
+        win->move(parent->mapToGlobal(QPoint(parent->width() / 2 - win->width() / 2, parent->height() / 2 - win->height())));
+    if (!doNotAskAgain)
+        check->hide();
+
+    const int result = win->runModal(QStringLiteral("question"));
+    if (doNotAskAgain)
+        *doNotAskAgain = check->isChecked();
+    if (parent)
+        parent->show();
+    return result;
+}
+
+int askBackupFolder(const QString &title, CAppSettings *settings, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, narrowBox);
+    CInfoDlg *b = win->body;
+    const double s = b->scale;
+    win->setWindowTitle(title);
+    setPlainMessage(b, tr("Backup folder"));
+    b->label->setGeometry(b->label->x(), scaled(30, s), scaled(380, s), scaled(40, s));
+
+    auto *line = new QLineEdit(b);
+    line->setObjectName(QStringLiteral("pathEdit"));
+    line->setGeometry(scaled(10, s), scaled(70, s), scaled(290, s), scaled(22, s));
+    if (settings)
+        line->setText(settings->backupFolder);
+    applyScaledEntryStyle(line, settings, s);
+
+    QPushButton *browse = createBoxButton(QStringLiteral("..."), b->okButton->width(), b->okButton->height(),
+                                          plainButtonRole, settings, b, b, SLOT(OnBrowseBackUp()));
+    browse->setObjectName(QStringLiteral("browseButton"));
+    browse->move(scaled(310, s), scaled(70, s));
+    b->pathEdit = line;
+
+    b->okButton->setText(tr("Yes"));
+    b->cancelButton->setText(tr("No"));
+    const int result = win->runModal(QStringLiteral("backupFolder"));
+    if (result == 0 && settings)
+        settings->backupFolder = line->text();
+    return result;
+}
+
+int askPrintItemsScope(CAppSettings *settings, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, narrowBox);
+    CInfoDlg *b = win->body;
+    win->setWindowTitle(tr("Question"));
+    setPlainMessage(b, tr("Print Items:"));
+    b->okButton->setText(tr("Selected"));
+    b->cancelButton->setText(tr("Visible"));
+    b->result = noScopeChosen;
+    return win->runModal(QStringLiteral("printScope"));
+}
+
+int askCopyOrShortcut(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, wideBox);
+    CInfoDlg *b = win->body;
+    win->setWindowTitle(title);
+    setPlainMessage(b, text);
+    b->okButton->hide();
+    b->cancelButton->hide();
+    QCheckBox *check = addDoNotAsk(b);
+
+    QPushButton *shortcut = addRowButton(b, "Shortcut", acceptButtonRole, SLOT(OnOk()));
+    QPushButton *copy = addRowButton(b, "Copy", acceptButtonRole, SLOT(OnMidle()));
+    QPushButton *close = addRowButton(b, "Close", rejectButtonRole, SLOT(OnCancel()));
+    const int x0 = rowStart(b);
+    const int y = b->okButton->y();
+    const int w = shortcut->width();
+    shortcut->move(x0, y);
+    copy->move(x0 + w + 10, y);
+    close->move(x0 + 2 * w + 20, y);
+
+    int result = win->runModal(QStringLiteral("copyOrShortcut"));
+    if (result >= 0 && check->isChecked())
+        result += rememberedOffset;
+    return result;
+}
+
+int showUpdateAvailable(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, wideBox);
+    CInfoDlg *b = win->body;
+    win->setWindowTitle(title);
+    b->label->setText(text);
+    b->okButton->hide();
+    b->cancelButton->hide();
+
+    const QList<QPushButton *> row = {
+        addRowButton(b, "Update Now", acceptButtonRole, SLOT(OnDownload())),
+        addRowButton(b, "Manual Download", acceptButtonRole, SLOT(OnOk())),
+        addRowButton(b, "What's New?", acceptButtonRole, SLOT(OnWhatNes())),
+        addRowButton(b, "Close", rejectButtonRole, SLOT(OnCancel())),
+    };
+    const int w = row.first()->width();
+    const int x0 = (scaled(b->boxWidth, b->scale) - 4 * w - 15) / 2;
+    for (int i = 0; i < row.size(); ++i)
+        row[i]->move(x0 + i * (w + 5), b->okButton->y());
+
+    return win->runModal(QStringLiteral("updateAvailable"));
+}
+
+int showRichMessage(const QString &title, const QString &text, const QString &firstCaption, CAppSettings *settings,
+                    const QString &picturePath, QWidget *parent, const QString &secondCaption)
+{
+    Box win = makeBox(settings, parent, narrowBox);
+    CInfoDlg *b = win->body;
+    const double s = b->scale;
+    win->setWindowTitle(title);
+    b->label->setText(text);
+    widenCaptions(b, firstCaption, secondCaption.isEmpty() ? tr("Ok") : secondCaption);
+
+    if (!picturePath.isEmpty()) {
+        auto *picture = new QLabel(b);
+        picture->setObjectName(QStringLiteral("pictureLabel"));
+        picture->setPixmap(QPixmap(picturePath));
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setGeometry(scaled(10, s), scaled(25, s), scaled(380, s), scaled(102, s));
+        picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background:transparent; border: none; }"));
+        b->label->setGeometry(b->label->x(), scaled(125, s), scaled(380, s), scaled(60, s));
+    }
+    return win->runModal(QStringLiteral("richMessage"));
+}
+
+int askChoice(const QString &title, const QString &text, const QString &firstCaption, CAppSettings *settings,
+              QWidget *parent, const QString &secondCaption)
+{
+    Box win = makeBox(settings, parent, narrowBox);
+    CInfoDlg *b = win->body;
+    win->setWindowTitle(title);
+    setPlainMessage(b, text);
+    widenCaptions(b, firstCaption, secondCaption.isEmpty() ? tr("Cancel") : secondCaption);
+    return win->runModal(QStringLiteral("choice"));
+}
+
+int askQuestionRemembered(CDataFile *document, const QString &key, const QString &title, const QString &text,
+                          CAppSettings *settings, QWidget *parent)
+{
+    if (document && document->doc.props.value(key) == skipAskValue)
+        return 0;
+    bool doNotAskAgain = false;
+    const int result = askQuestion(title, text, settings, parent, &doNotAskAgain, false);
+    if (result == 0 && document) {
+        const QString value = doNotAskAgain ? skipAskValue : QString();
+        if (document->doc.props.value(key) != value)
+            document->modified = true;
+        document->doc.props.insert(key, value);
+    }
+    return result;
+}

@@ -1,0 +1,217 @@
+#include "InputBoxes.h"
+
+#include "BoxWidgets.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CInfoDlg.h"
+#include "CInfoDlgWin.h"
+#include "Translation.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace {
+constexpr int boxWidth = 400;
+// The search and series boxes are laid out in plain pixels.
+constexpr double unscaled = 1.0;
+constexpr int takeSettingsScale = 0;
+// Role codes of the application style.
+constexpr int captionRole = 9;
+constexpr int entryRole = 10;
+// askNewName's answer for a confirmed empty name.
+constexpr int emptyNameResult = 101;
+
+int scaled(int pixels, double s)
+{
+    return int(pixels * s);
+}
+
+QString tr(const char *english)
+{
+    return translateText(QString::fromUtf8(english));
+}
+
+using Box = std::unique_ptr<CInfoDlgWin>;
+
+Box makeBox(CAppSettings *settings, QWidget *parent, double scale, const char *title)
+{
+    Box win(new CInfoDlgWin(settings, parent, scale, boxWidth));
+    win->setWindowTitle(tr(title));
+    win->body->label->setTextFormat(Qt::PlainText);
+    return win;
+}
+
+void setPrompt(CInfoDlg *b, const QString &text, int y, int height)
+{
+    const double s = b->scale;
+    b->label->setText(text);
+    b->label->setGeometry(b->label->x(), scaled(y, s), scaled(380, s), scaled(height, s));
+}
+
+void applyRole(QWidget *w, CAppSettings *settings, int role)
+{
+    if (settings && settings->appstyle)
+        settings->appstyle->applyStyleSheet(w, role);
+}
+
+// A line at (x, y) of the given size, in box pixels scaled by the box.
+QLineEdit *addLine(CInfoDlg *b, const char *name, int x, int y, int width, int height)
+{
+    const double s = b->scale;
+    auto *line = new QLineEdit(b);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setGeometry(scaled(x, s), scaled(y, s), scaled(width, s), scaled(height, s));
+    return line;
+}
+
+QLabel *addCaption(CInfoDlg *b, const char *english, int x, int y, int width, int height)
+{
+    const double s = b->scale;
+    auto *caption = new QLabel(tr(english), b);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setGeometry(scaled(x, s), scaled(y, s), scaled(width, s), scaled(height, s));
+    return caption;
+}
+
+// The one-line boxes of the filter name and the category name.
+int askName(CAppSettings *settings, QString *name, QWidget *parent, const char *title, const char *prompt,
+            const char *kind)
+{
+    Box win = makeBox(settings, parent, takeSettingsScale, title);
+    CInfoDlg *b = win->body;
+    setPrompt(b, tr(prompt), 30, 40);
+    QLineEdit *line = addLine(b, "nameEdit", 10, 70, 380, 22);
+    if (name)
+        line->setText(*name);
+    applyScaledEntryStyle(line, settings, b->scale);
+    const int result = win->runModal(QString::fromLatin1(kind));
+    if (result == 0 && name)
+        *name = line->text();
+    return result;
+}
+} // namespace
+
+int askPassword(CAppSettings *settings, QString *text, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, takeSettingsScale, "Password request");
+    CInfoDlg *b = win->body;
+    setPrompt(b, tr("File is password protected") + QStringLiteral("\r\n") + tr("Please enter your password:"), 30, 40);
+    QLineEdit *line = addLine(b, "passwordEdit", 10, 70, 380, 22);
+    line->setEchoMode(QLineEdit::Password);
+    applyScaledEntryStyle(line, settings, b->scale);
+    const int result = win->runModal(QStringLiteral("password"));
+    if (result == 0 && text)
+        *text = line->text();
+    return result;
+}
+
+int askChangePassword(CAppSettings *settings, QString *oldPassword, QString *newPassword, QString *repeatedPassword,
+                      QWidget *parent)
+{
+    Box win = makeBox(settings, parent, takeSettingsScale, "Change Password");
+    win->keepButtonCase();
+    CInfoDlg *b = win->body;
+    const double s = b->scale;
+    setPrompt(b, tr("Your old password:"), 30, 25);
+
+    struct Field
+    {
+        const char *name;
+        int y;
+        QString *value;
+        QLineEdit *edit;
+    } fields[] = {
+        {"oldPasswordEdit", 55, oldPassword, nullptr},
+        {"newPasswordEdit", 115, newPassword, nullptr},
+        {"repeatPasswordEdit", 165, repeatedPassword, nullptr},
+    };
+    for (Field &f : fields) {
+        f.edit = createPasswordEdit(settings, b);
+        f.edit->setObjectName(QString::fromLatin1(f.name));
+        f.edit->setGeometry(scaled(10, s), scaled(f.y, s), scaled(380, s), scaled(22, s));
+        f.edit->setEchoMode(QLineEdit::Password);
+        if (f.value)
+            f.edit->setText(*f.value);
+        applyScaledEntryStyle(f.edit, settings, s);
+    }
+    const QString captionSheet = QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px;");
+    addCaption(b, "New password:", 10, 90, 380, 25)->setStyleSheet(captionSheet);
+    addCaption(b, "Repeat password:", 10, 140, 380, 25)->setStyleSheet(captionSheet);
+
+    const int result = win->runModal(QStringLiteral("changePassword"));
+    if (result == 0) {
+        for (const Field &f : fields) {
+            if (f.value)
+                *f.value = f.edit->text();
+        }
+    }
+    return result;
+}
+
+int askNewFilterName(CAppSettings *settings, QString *name, QWidget *parent)
+{
+    return askName(settings, name, parent, "New Filter", "Enter new filter name", "newFilterName");
+}
+
+int askNewName(CAppSettings *settings, QString *name, QWidget *parent)
+{
+    const int result = askName(settings, name, parent, "Edit name", "Enter new name", "newName");
+    if (result != -1 && name && name->isEmpty())
+        return emptyNameResult;
+    return result;
+}
+
+int askSearchText(CAppSettings *settings, QString *text, const QStringList &choices, int *index, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, unscaled, "Search");
+    CInfoDlg *b = win->body;
+    setPrompt(b, tr("Enter search text and category"), 30, 40);
+    QLineEdit *line = addLine(b, "searchEdit", 10, 70, 380, 22);
+    applyRole(line, settings, entryRole);
+
+    QComboBox *combo = createChoiceComboBox(settings, b);
+    combo->setObjectName(QStringLiteral("searchCombo"));
+    combo->setGeometry(125, 102, 150, 22);
+    combo->addItems(choices);
+    if (index)
+        combo->setCurrentIndex(*index);
+
+    const int result = win->runModal(QStringLiteral("searchText"));
+    if (result == 0) {
+        if (index)
+            *index = combo->currentIndex();
+        if (text)
+            *text = line->text();
+    }
+    return result;
+}
+
+int askSeriesParameters(CAppSettings *settings, QStringList *parameters, QWidget *parent)
+{
+    if (parameters)
+        parameters->clear();
+    Box win = makeBox(settings, parent, unscaled, "Generate Series");
+    CInfoDlg *b = win->body;
+
+    QLineEdit *title = addLine(b, "titleEdit", 10, 30, 380, 22);
+    QLineEdit *prefix = addLine(b, "prefixEdit", 10, 80, 180, 22);
+    QLineEdit *suffix = addLine(b, "suffixEdit", 210, 80, 180, 22);
+    QLineEdit *start = addLine(b, "startEdit", 10, 130, 180, 22);
+    QLineEdit *end = addLine(b, "endEdit", 210, 130, 180, 22);
+    for (QLineEdit *line : {title, prefix, suffix, start, end})
+        applyRole(line, settings, entryRole);
+
+    setPrompt(b, tr("Title"), 5, 25);
+    for (QLabel *caption : {addCaption(b, "Prefix", 10, 55, 180, 25), addCaption(b, "Suffix", 210, 55, 180, 25),
+                            addCaption(b, "Start Number", 10, 105, 180, 25),
+                            addCaption(b, "End Number", 210, 105, 180, 25)})
+        applyRole(caption, settings, captionRole);
+
+    const int result = win->runModal(QStringLiteral("seriesParameters"));
+    if (result == 0 && parameters)
+        *parameters << title->text() << prefix->text() << start->text() << end->text() << suffix->text();
+    return result;
+}
