@@ -172,7 +172,8 @@ void fillRecord(D &d, D::slinedata *r, int n, const QList<idNameImg> &images)
     r->setIconUid(ICON, qint64(0x123456789aLL) + n);
     r->setIntValue(T12, 9, D::FT_12);
     r->setAuthors(AUTH, {"Kim, A.", "Lee, B."});
-    r->setFormulaField(FORM, D::sfieldFormula(2.5 * n, "", "txt", "f1*2", n, "aux", ""));
+    // The stored value is what the formula gives, so that evaluating it on reading keeps it.
+    r->setFormulaField(FORM, D::sfieldFormula((1.25 + n) * 2, "", "txt", "f_f0 * 2", n, "aux", ""));
     r->setLocation(LOC, 48.2082 + n, -16.3738);
     r->setTimeValue(TIME, D::sfieldTime::pack(13, 45, n));
     r->uid = 1000 + quint64(n);
@@ -239,6 +240,7 @@ void buildRichCollection(Env &e, int records = 3)
     d.initRecordFields(d.doc.templateRecord);
     d.doc.templateRecord->setNumberValue(NUM, 0.5);
     d.doc.templateRecord->setStringValue(STR, "default", D::FT_STRING);
+    d.doc.templateRecord->setFormulaField(FORM, D::sfieldFormula(1.0, "", "", "f_f0 * 2", 0, "", ""));
     for (int n = 0; n < records; ++n) {
         QList<idNameImg> images;
         if (n < 3) {
@@ -325,6 +327,20 @@ private slots:
         QCOMPARE(b.store.imageSettings.cachePath(), localCacheRoot(b.settings) + "a1b2-C3_d4coll.cch/");
         QCOMPARE(b.store.imageSettings.maxImageSize, QSize(1024, 768));
         QCOMPARE(b.store.imageSettings.thumbSizeClass, 3);
+    }
+
+    void formulasAreEvaluatedOnReading()
+    {
+        Env a;
+        buildRichCollection(a);
+        D::slinedata *r = a.doc.doc.records.at(2);
+        D::sfieldFormula stale = r->formulaField(FORM);
+        stale.value = -1;
+        r->setFormulaField(FORM, stale);
+        Env b;
+        QCOMPARE(b.load(a.save()), int(D::LOAD_OK));
+        QCOMPARE(b.doc.doc.records.at(2)->formulaField(FORM).value, (1.25 + 2) * 2);
+        QCOMPARE(b.doc.doc.records.at(2)->formulaField(FORM).script, QString("f_f0 * 2"));
     }
 
     void iconValuesAndThumbnails()
