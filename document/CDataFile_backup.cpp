@@ -4,6 +4,7 @@
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
 #include "FileUtilities.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -40,12 +40,8 @@ constexpr qulonglong kEarliestStamp = 946684800ULL;
 // The one place where the backup messages reach the user.
 void showBackupMessage(CAppSettings *settings, const char *text)
 {
-    Q_UNUSED(settings)
-    const QString title = translateText(QString::fromLatin1(kErrorTitle));
-    const QString body = translateText(QString::fromLatin1(text));
-    QMessageBox box(QMessageBox::NoIcon, title, body, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    ModalSeam::exec(&box, QStringLiteral("info"), title, body);
+    showInfoBox(translateText(QString::fromLatin1(kErrorTitle)), translateText(QString::fromLatin1(text)), settings,
+                nullptr);
 }
 
 QString normalisedPath(QString path)
