@@ -7,6 +7,7 @@
 #include "DocumentFixture.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
@@ -65,12 +66,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Every entry below folder (hidden ones included) with the content of each file, so that
