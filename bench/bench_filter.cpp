@@ -1,6 +1,7 @@
 // Evaluates a three-condition search filter with letter folding over a generated collection,
 // the way the views test every record on a refill, and prints records per second.
 #include "CDataFile.h"
+#include "DocumentFixture.h"
 #include "ZtTestEnvironment.h"
 
 #include <QCoreApplication>
@@ -10,21 +11,6 @@
 #include <algorithm>
 
 using D = CDataFile;
-
-namespace {
-
-D::sFormulaElement condition(int logic, int field, int op, const QString &text)
-{
-    D::sFormulaElement c;
-    c.logic = logic;
-    c.fieldIndex = field;
-    c.op = op;
-    c.value = text;
-    c.setValue(text);
-    return c;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,12 +22,7 @@ int main(int argc, char **argv)
 
     D d(nullptr, nullptr);
     const QList<int> types{D::FT_STRING, D::FT_CATEGORY, D::FT_INTEGER, D::FT_DATE, D::FT_TEXT, D::FT_RATING};
-    for (int i = 0; i < types.size(); ++i) {
-        D::sheaderdata h;
-        h.type = types.at(i);
-        h.key = QStringLiteral("f%1").arg(i);
-        d.doc.docHeader.append(h);
-    }
+    d.doc.docHeader = makeHeader(types);
 
     const QStringList words{QString::fromUtf8("Café"), "Penny", QString::fromUtf8("Ørsted"), "Black", "Inverted",
                             QString::fromUtf8("Straße"), "Jenny", "Mauritius", QString::fromUtf8("Crème"), "Post"};
@@ -66,9 +47,9 @@ int main(int argc, char **argv)
     // What the search box builds: "cafe" in the title, OR a red one with a number above 50.
     d.doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
     d.doc.props.insert(QStringLiteral("searchedString"), QStringLiteral("cafe"));
-    d.searchFilter.conditions = {condition(D::FL_OR, 0, D::FO_CONTAINS, QStringLiteral("cafe")),
-                                 condition(D::FL_OR, 1, D::FO_EQUAL, QStringLiteral("red")),
-                                 condition(D::FL_AND, 2, D::FO_GREATER, QStringLiteral("50"))};
+    d.searchFilter.conditions = {filterCondition(D::FL_OR, 0, D::FO_CONTAINS, QStringLiteral("cafe")),
+                                 filterCondition(D::FL_OR, 1, D::FO_EQUAL, QStringLiteral("red")),
+                                 filterCondition(D::FL_AND, 2, D::FO_GREATER, QStringLiteral("50"))};
     d.filterId = 1;
 
     out << "filter over " << count << " records (Contains with folding OR Equal AND >), " << rounds << " rounds\n";

@@ -27,6 +27,7 @@ class CStorage;
 class CAppSettings;
 class CProgressDialog;
 class QLocale;
+class QWidget;
 
 // The open collection document: its structure of typed fields, its records, and
 // everything stored with them. A plain class: no virtual functions, no QObject.
@@ -711,6 +712,38 @@ public:
     // password read from a file's head. An empty `entered` never matches a password.
     bool checkPassword(const QString &entered, const QString &stored = QString()) const;
 
+    // ---- Backups (CDataFile_backup.cpp) ------------------------------------------------
+    // A backup is a folder whose name ends in ".znt" and a digit, holding a copy of the image
+    // folder and of the document file as last saved. Automatic ones are the settings' backup
+    // folder + fileName + ".znt" + n (n = 0 newest .. backupsKept - 1); manual ones are
+    // F/N_T.znt0 with T the UTC seconds in lower-case hexadecimal, the copies named N_T.
+    // Every backup is built in a hidden folder beside its final place and its document file
+    // is read back before anything older is touched; a failure leaves every earlier backup
+    // (and, for a restore, the live collection) as it was.
+
+    // No backups kept, an empty document, no records, or a backup folder of this collection
+    // already dated today (local time): false. Gives the backup folder setting its "/".
+    bool isAutoBackupDue();
+    // Makes the newest automatic backup and shifts the older ones up; false after a message.
+    bool autoBackup();
+    // Manual backup of the open collection into folder; a message on failure.
+    void backupNow(const QString &folder);
+    // Manual backup of the collection file documentPath (and its image folder) into folder.
+    void backupToFolder(const QString &documentPath, const QString &folder);
+
+    static constexpr int RESTORE_OK = 0;
+    static constexpr int RESTORE_AMBIGUOUS = 1; // several known copies, none of them open
+    static constexpr int RESTORE_FAILED = -1;   // nothing restored
+    // Restores the backup whose document file is path over the known collection with the
+    // same collection id, or into a folder the user chooses when none is known.
+    int restoreBackup(const QString &path);
+
+    // The step that copies an image folder into a backup or a restore; a test may put in
+    // one that fails part way. Same contract as copyFolderTree.
+    using FolderCopyStep = bool (*)(const QString &source, const QString &destination, CAppSettings *settings,
+                                    QWidget *parent);
+    static FolderCopyStep backupFolderCopy;
+
     // ---- Members -------------------------------------------------------------------
 
     bool headerFlag = false;
@@ -792,3 +825,7 @@ QString formatDateText(int year, int month, int day, const QString &format);
 
 // Position of the first definition in `header` whose key equals `key` exactly; -1 when none.
 int headerIndexByKeyInList(const QList<CDataFile::sheaderdata> &header, const QString &key);
+
+// base itself when neither base nor base + ".znt" exists, else base + the first number
+// from 1 under which neither exists (base + "1000000" when all are taken). No extension.
+QString uniqueDocumentPath(const QString &base);

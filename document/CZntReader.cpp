@@ -8,10 +8,32 @@
 
 namespace {
 
-// Smallest stored forms, in bytes: a QString or list is at least its 32-bit length.
+// Smallest stored forms, in bytes: a QString, byte array or list is at least its 32-bit length.
 constexpr qint64 kMinString = 4;
 // One entry of a pixmap icon: image marker, file name, size, mode and state.
 constexpr qint64 kMinIconEntry = 4 + kMinString + 8 + 4 + 4;
+
+// One value in QDataStream's form; a failed read yields the type's neutral value.
+template <typename T>
+T readValue(QDataStream &s, const CZntReader &r)
+{
+    T v{};
+    s >> v;
+    return r.ok() ? v : T{};
+}
+
+// A counted list read element by element: Qt's own list readers reserve the stored count up front.
+template <typename T>
+QList<T> readList(CZntReader &r, qint64 minItemBytes, T (CZntReader::*readOne)())
+{
+    QList<T> list;
+    const quint32 n = r.readUInt32();
+    if (!r.countFits(n, minItemBytes))
+        return list;
+    for (quint32 i = 0; i < n && r.ok(); ++i)
+        list.append((r.*readOne)());
+    return r.ok() ? list : QList<T>();
+}
 
 bool hasGuiApplication()
 {
@@ -56,101 +78,64 @@ bool CZntReader::countFits(qint64 count, qint64 minBytes)
 
 qint32 CZntReader::readInt32()
 {
-    qint32 v = 0;
-    m_s >> v;
-    return ok() ? v : 0;
+    return readValue<qint32>(m_s, *this);
 }
 
 quint32 CZntReader::readUInt32()
 {
-    quint32 v = 0;
-    m_s >> v;
-    return ok() ? v : 0;
+    return readValue<quint32>(m_s, *this);
 }
 
 qint64 CZntReader::readInt64()
 {
-    qint64 v = 0;
-    m_s >> v;
-    return ok() ? v : 0;
+    return readValue<qint64>(m_s, *this);
 }
 
 quint64 CZntReader::readUInt64()
 {
-    quint64 v = 0;
-    m_s >> v;
-    return ok() ? v : 0;
+    return readValue<quint64>(m_s, *this);
 }
 
 quint8 CZntReader::readUInt8()
 {
-    quint8 v = 0;
-    m_s >> v;
-    return ok() ? v : 0;
+    return readValue<quint8>(m_s, *this);
 }
 
 qint8 CZntReader::readInt8()
 {
-    qint8 v = 0;
-    m_s >> v;
-    return ok() ? v : 0;
+    return readValue<qint8>(m_s, *this);
 }
 
 double CZntReader::readDouble()
 {
-    double v = 0.0;
-    m_s >> v;
-    return ok() ? v : 0.0;
+    return readValue<double>(m_s, *this);
 }
 
 bool CZntReader::readBool()
 {
-    bool v = false;
-    m_s >> v;
-    return ok() && v;
+    return readValue<bool>(m_s, *this);
 }
 
 // QDataStream reads strings and byte arrays in steps of 1 MiB and stops at the end of
 // the data, so a false length costs at most one step beyond what the file holds.
 QString CZntReader::readString()
 {
-    QString v;
-    if (failed())
-        return v;
-    m_s >> v;
-    return ok() ? v : QString();
+    return failed() ? QString() : readValue<QString>(m_s, *this);
 }
 
 QByteArray CZntReader::readByteArray()
 {
-    QByteArray v;
-    if (failed())
-        return v;
-    m_s >> v;
-    return ok() ? v : QByteArray();
+    return failed() ? QByteArray() : readValue<QByteArray>(m_s, *this);
 }
 
-// Qt's own list readers reserve the stored count up front; these read element by element.
 QStringList CZntReader::readStringList()
 {
-    QStringList list;
-    const quint32 n = readUInt32();
-    if (!countFits(n, kMinString))
-        return list;
-    for (quint32 i = 0; i < n && ok(); ++i)
-        list.append(readString());
-    return ok() ? list : QStringList();
+    return readList(*this, kMinString, &CZntReader::readString);
 }
 
 QList<QByteArray> CZntReader::readByteArrayList()
 {
-    QList<QByteArray> list;
-    const quint32 n = readUInt32();
-    if (!countFits(n, 4))
-        return list;
-    for (quint32 i = 0; i < n && ok(); ++i)
-        list.append(readByteArray());
-    return ok() ? list : QList<QByteArray>();
+    return readList(*this, kMinString, &CZntReader::readByteArray);
 }
 
 // Entries come from the last key to the first; inserting in stream order therefore keeps,

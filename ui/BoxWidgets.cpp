@@ -13,13 +13,18 @@ namespace {
 // Role codes of the application style.
 constexpr int entryRole = 10;
 constexpr int choiceListRole = 14;
+} // namespace
+
+int boxPixels(int pixels, double scale)
+{
+    return int(pixels * scale);
+}
 
 void applyRole(QWidget *w, CAppSettings *settings, int role)
 {
     if (settings && settings->appstyle)
         settings->appstyle->applyStyleSheet(w, role);
 }
-} // namespace
 
 QString scaledFontSize(double scale)
 {

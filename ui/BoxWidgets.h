@@ -13,6 +13,12 @@ class QWidget;
 // Widgets the message and input boxes place on their body: the kit's check box, combo box and
 // password field, and the boxes' own buttons and entry style.
 
+// Box pixels at the box's scale, truncated as the boxes have always been laid out.
+int boxPixels(int pixels, double scale);
+
+// The application style's sheet for role, when settings has a style (tests run without one).
+void applyRole(QWidget *w, CAppSettings *settings, int role);
+
 // 12 px times the box scale, as a style-sheet number: at most six significant digits, no
 // trailing zeros (12, 15.6).
 QString scaledFontSize(double scale);

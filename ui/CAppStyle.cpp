@@ -1,5 +1,6 @@
 #include "CAppStyle.h"
 
+#include "StyleSheetText.h"
 #include "StyleSheets.h"
 
 #include <QFileInfo>
@@ -13,12 +14,6 @@ namespace {
 
 const char kImagesSubfolder[] = "images/";
 const int kStatIconCount = 15;
-
-// The form the widget kit writes colours in.
-QString rgbText(const QColor &c)
-{
-    return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
 
 // A missing file gives a null icon rather than one that fails only when painted.
 QIcon iconFrom(const QString &path)
@@ -137,9 +132,9 @@ void CAppStyle::applyStyleSheet(QWidget *widget, int role)
     if (!widget)
         return;
 
-    const QString n = rgbText(tintedColor(QStringLiteral("AAAAAA"), 0));
-    const QString h = rgbText(tintedColor(QStringLiteral("888888"), 0));
-    const QString p = rgbText(tintedColor(QStringLiteral("666666"), 0));
+    const QString n = rgbString(tintedColor(QStringLiteral("AAAAAA"), 0));
+    const QString h = rgbString(tintedColor(QStringLiteral("888888"), 0));
+    const QString p = rgbString(tintedColor(QStringLiteral("666666"), 0));
     const QString buttonRules = QStringLiteral(" QPushButton { color: white; background: ") + n
         + QStringLiteral(";  border-radius: 2px; }             QPushButton:hover { background: ") + h
         + QStringLiteral("; border-radius: 2px; }              QPushButton:pressed { background: ") + p

@@ -8,15 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "StyleSheets.h"
+
 class QPainter;
 class QWidget;
-struct RoleSheetTexts;
 
 // The one style object of the application: images of the program data folder, the style
 // sheets by role in the current colour scheme, and the painting helpers every window shares.
 // Created by the settings object with the program data folder and reached as settings->appstyle.
-// GUI thread only.
-class CAppStyle
+// The inherited role sheets are those of the current scheme (see setScheme). GUI thread only.
+class CAppStyle : public SchemeRoleSheets
 {
 public:
     // Images and colours of the report page editor.
@@ -46,23 +47,8 @@ public:
     } pageImages;
 
     // One colour scheme: its copies of the fifteen role sheets and how it tints.
-    struct colorScheme
+    struct colorScheme : SchemeRoleSheets
     {
-        QString panelSheet;
-        QString dialogSheet;
-        QString transparentSheet;
-        QString sidePaneSheet;
-        QString toolButtonSheet;
-        QString transparentModSheet;
-        QString okButtonSheet;
-        QString cancelButtonSheet;
-        QString flatButtonSheet;
-        QString treeSheet;
-        QString gradientPanelSheet;
-        QString captionLabelSheet;
-        QString yellowTextButtonSheet;
-        QString greyTextButtonSheet;
-        QString tabBarSheet;
         QColor baseColor = QColor(255, 255, 255, 255);
         // 0: tinted colours keep their lightness; otherwise their HSV value is lightness * valuePercent / 100.
         int valuePercent = 0;
@@ -73,22 +59,6 @@ public:
     QString dataPath;
     QString closeButtonSheet;
 
-    // The current scheme's sheets (see setScheme).
-    QString panelSheet;
-    QString dialogSheet;
-    QString gradientPanelSheet;
-    QString transparentSheet;
-    QString sidePaneSheet;
-    QString toolButtonSheet;
-    QString transparentModSheet;
-    QString okButtonSheet;
-    QString cancelButtonSheet;
-    QString flatButtonSheet;
-    QString treeSheet;
-    QString yellowTextButtonSheet;
-    QString greyTextButtonSheet;
-    QString tabBarSheet;
-    QString captionLabelSheet;
     // Never tinted: the same in every scheme.
     QString progressBarSheet;
 

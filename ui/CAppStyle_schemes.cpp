@@ -71,21 +71,7 @@ void CAppStyle::buildSchemes(const RoleSheetTexts &silver)
     schemeNames.clear();
 
     colorScheme s0;
-    s0.panelSheet = silver.panelSheet;
-    s0.dialogSheet = silver.dialogSheet;
-    s0.transparentSheet = silver.transparentSheet;
-    s0.sidePaneSheet = silver.sidePaneSheet;
-    s0.toolButtonSheet = silver.toolButtonSheet;
-    s0.transparentModSheet = silver.transparentModSheet;
-    s0.okButtonSheet = silver.okButtonSheet;
-    s0.cancelButtonSheet = silver.cancelButtonSheet;
-    s0.flatButtonSheet = silver.flatButtonSheet;
-    s0.treeSheet = silver.treeSheet;
-    s0.gradientPanelSheet = silver.gradientPanelSheet;
-    s0.captionLabelSheet = silver.captionLabelSheet;
-    s0.yellowTextButtonSheet = silver.yellowTextButtonSheet;
-    s0.greyTextButtonSheet = silver.greyTextButtonSheet;
-    s0.tabBarSheet = silver.tabBarSheet;
+    static_cast<SchemeRoleSheets &>(s0) = silver;
     s0.baseColor = QColor(255, 255, 255, 255);
     s0.valuePercent = 0;
     s0.untinted = true;
@@ -97,23 +83,18 @@ void CAppStyle::buildSchemes(const RoleSheetTexts &silver)
         s.baseColor = QColor(def.red, def.green, def.blue, 255);
         s.valuePercent = 0;
         s.untinted = false;
-        auto tint = [&](const QString &sheet) { return tintStyleSheet(sheet, s.baseColor, s.valuePercent); };
-        s.panelSheet = tint(s0.panelSheet);
-        s.dialogSheet = tint(s0.dialogSheet);
-        s.transparentSheet = tint(s0.transparentSheet);
-        s.sidePaneSheet = tint(s0.sidePaneSheet);
-        s.toolButtonSheet = tint(s0.toolButtonSheet);
-        s.transparentModSheet = tint(s0.transparentModSheet);
-        s.flatButtonSheet = tint(s0.flatButtonSheet);
-        s.treeSheet = tint(s0.treeSheet);
-        s.gradientPanelSheet = tint(s0.gradientPanelSheet);
-        s.captionLabelSheet = tint(s0.captionLabelSheet);
-        s.tabBarSheet = tint(s0.tabBarSheet);
-        // Accept, reject and coloured-text buttons look the same in every scheme.
-        s.okButtonSheet = s0.okButtonSheet;
-        s.cancelButtonSheet = s0.cancelButtonSheet;
-        s.yellowTextButtonSheet = s0.yellowTextButtonSheet;
-        s.greyTextButtonSheet = s0.greyTextButtonSheet;
+        // Tinted from Silver's sheets; accept, reject and coloured-text buttons look the same in every scheme.
+        static_cast<SchemeRoleSheets &>(s) = s0;
+        QString SchemeRoleSheets::*const tinted[] = {
+            &SchemeRoleSheets::panelSheet,          &SchemeRoleSheets::dialogSheet,
+            &SchemeRoleSheets::transparentSheet,    &SchemeRoleSheets::sidePaneSheet,
+            &SchemeRoleSheets::toolButtonSheet,     &SchemeRoleSheets::transparentModSheet,
+            &SchemeRoleSheets::flatButtonSheet,     &SchemeRoleSheets::treeSheet,
+            &SchemeRoleSheets::gradientPanelSheet,  &SchemeRoleSheets::captionLabelSheet,
+            &SchemeRoleSheets::tabBarSheet,
+        };
+        for (QString SchemeRoleSheets::*sheet : tinted)
+            s.*sheet = tintStyleSheet(s.*sheet, s.baseColor, s.valuePercent);
         schemes.append(s);
         schemeNames.append(QString::fromLatin1(def.name));
     }
@@ -131,21 +112,7 @@ void CAppStyle::setScheme(int index)
     schemeIndex = index;
     const colorScheme &s = currentScheme();
     themeColor = s.baseColor;
-    panelSheet = s.panelSheet;
-    dialogSheet = s.dialogSheet;
-    transparentSheet = s.transparentSheet;
-    sidePaneSheet = s.sidePaneSheet;
-    toolButtonSheet = s.toolButtonSheet;
-    transparentModSheet = s.transparentModSheet;
-    okButtonSheet = s.okButtonSheet;
-    cancelButtonSheet = s.cancelButtonSheet;
-    flatButtonSheet = s.flatButtonSheet;
-    treeSheet = s.treeSheet;
-    gradientPanelSheet = s.gradientPanelSheet;
-    captionLabelSheet = s.captionLabelSheet;
-    yellowTextButtonSheet = s.yellowTextButtonSheet;
-    greyTextButtonSheet = s.greyTextButtonSheet;
-    tabBarSheet = s.tabBarSheet;
+    static_cast<SchemeRoleSheets &>(*this) = s;
 }
 
 QColor CAppStyle::tintColor(QColor base, QString hex, int valuePercent)

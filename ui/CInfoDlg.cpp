@@ -31,11 +31,6 @@ constexpr int rejectButtonRole = 24;
 // Beyond this an interface scale can only come from a damaged settings file; the products
 // with it would no longer fit an int.
 constexpr double largestScale = 8.0;
-
-int scaled(int pixels, double s)
-{
-    return int(pixels * s);
-}
 } // namespace
 
 CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int unscaledWidth)
@@ -47,10 +42,12 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
     this->scale = s0;
     const double s = this->scale;
 
-    okButton = createBoxButton(translateText(QStringLiteral("Ok")), scaled(buttonWidth, s), scaled(buttonHeight, s),
-                               acceptButtonRole, settings, this, this, SLOT(OnOk()));
-    cancelButton = createBoxButton(translateText(QStringLiteral("Cancel")), scaled(buttonWidth, s),
-                                   scaled(buttonHeight, s), rejectButtonRole, settings, this, this, SLOT(OnCancel()));
+    const int buttonW = boxPixels(buttonWidth, s);
+    const int buttonH = boxPixels(buttonHeight, s);
+    okButton = createBoxButton(translateText(QStringLiteral("Ok")), buttonW, buttonH, acceptButtonRole, settings, this, this,
+                               SLOT(OnOk()));
+    cancelButton = createBoxButton(translateText(QStringLiteral("Cancel")), buttonW, buttonH, rejectButtonRole, settings, this,
+                                   this, SLOT(OnCancel()));
     okButton->setProperty("theUpperCase2", true);
     cancelButton->setProperty("theUpperCase2", true);
 
@@ -58,13 +55,12 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
 
-    if (settings && settings->appstyle)
-        settings->appstyle->applyStyleSheet(this, dialogRole);
+    applyRole(this, settings, dialogRole);
     label->setStyleSheet(QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px;"));
 
     QWidget *win = parentWidget();
-    const int w = scaled(boxWidth, s);
-    const int h = scaled(boxHeight, s);
+    const int w = boxPixels(boxWidth, s);
+    const int h = boxPixels(boxHeight, s);
     resize(w, h);
     if (win) {
         win->setWindowTitle(translateText(QStringLiteral("Information")));
@@ -86,8 +82,8 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
     const int bw = width();
     const int bh = height();
     label->setGeometry(16, 20, bw - 32, bh - 80);
-    okButton->move(bw / 2 - scaled(90, s), bh - scaled(30, s));
-    cancelButton->move(bw / 2 + scaled(10, s), bh - scaled(30, s));
+    okButton->move(bw / 2 - boxPixels(90, s), bh - boxPixels(30, s));
+    cancelButton->move(bw / 2 + boxPixels(10, s), bh - boxPixels(30, s));
 }
 
 void CInfoDlg::finish(int code)

@@ -37,11 +37,6 @@ constexpr int noScopeChosen = -2;
 // Added to the copy-or-shortcut answer when "Do not ask me again" was ticked.
 constexpr int rememberedOffset = 100;
 
-int scaled(int pixels, double s)
-{
-    return int(pixels * s);
-}
-
 QString tr(const char *english)
 {
     return translateText(QString::fromUtf8(english));
@@ -64,20 +59,20 @@ void setPlainMessage(CInfoDlg *b, const QString &text)
 int rowStart(const CInfoDlg *b)
 {
     const double s = b->scale;
-    return (scaled(b->boxWidth, s) - 3 * scaled(rowButtonWidth, s) - 30) / 2;
+    return (boxPixels(b->boxWidth, s) - 3 * boxPixels(rowButtonWidth, s) - 30) / 2;
 }
 
 QCheckBox *addDoNotAsk(CInfoDlg *b)
 {
     QCheckBox *box = createDoNotAskCheckBox(b, b->scale);
-    box->move(rowStart(b), b->okButton->y() - scaled(30, b->scale));
+    box->move(rowStart(b), b->okButton->y() - boxPixels(30, b->scale));
     return box;
 }
 
 QPushButton *addRowButton(CInfoDlg *b, const char *english, int role, const char *slot)
 {
-    QPushButton *button = createBoxButton(tr(english), scaled(rowButtonWidth, b->scale),
-                                          scaled(20, b->scale), role, b->settings, b, b, slot);
+    QPushButton *button = createBoxButton(tr(english), boxPixels(rowButtonWidth, b->scale),
+                                          boxPixels(20, b->scale), role, b->settings, b, b, slot);
     button->show();
     return button;
 }
@@ -101,7 +96,7 @@ int showInfoBox(const QString &title, const QString &text, CAppSettings *setting
     win->setWindowTitle(title);
     setPlainMessage(b, text);
     b->cancelButton->hide();
-    b->okButton->move(b->okButton->x() + scaled(50, b->scale), b->okButton->y());
+    b->okButton->move(b->okButton->x() + boxPixels(50, b->scale), b->okButton->y());
     return win->runModal(QStringLiteral("info"));
 }
 
@@ -136,11 +131,11 @@ int askBackupFolder(const QString &title, CAppSettings *settings, QWidget *paren
     const double s = b->scale;
     win->setWindowTitle(title);
     setPlainMessage(b, tr("Backup folder"));
-    b->label->setGeometry(b->label->x(), scaled(30, s), scaled(380, s), scaled(40, s));
+    b->label->setGeometry(b->label->x(), boxPixels(30, s), boxPixels(380, s), boxPixels(40, s));
 
     auto *line = new QLineEdit(b);
     line->setObjectName(QStringLiteral("pathEdit"));
-    line->setGeometry(scaled(10, s), scaled(70, s), scaled(290, s), scaled(22, s));
+    line->setGeometry(boxPixels(10, s), boxPixels(70, s), boxPixels(290, s), boxPixels(22, s));
     if (settings)
         line->setText(settings->backupFolder);
     applyScaledEntryStyle(line, settings, s);
@@ -148,7 +143,7 @@ int askBackupFolder(const QString &title, CAppSettings *settings, QWidget *paren
     QPushButton *browse = createBoxButton(QStringLiteral("..."), b->okButton->width(), b->okButton->height(),
                                           plainButtonRole, settings, b, b, SLOT(OnBrowseBackUp()));
     browse->setObjectName(QStringLiteral("browseButton"));
-    browse->move(scaled(310, s), scaled(70, s));
+    browse->move(boxPixels(310, s), boxPixels(70, s));
     b->pathEdit = line;
 
     b->okButton->setText(tr("Yes"));
@@ -213,7 +208,7 @@ int showUpdateAvailable(const QString &title, const QString &text, CAppSettings 
         addRowButton(b, "Close", rejectButtonRole, SLOT(OnCancel())),
     };
     const int w = row.first()->width();
-    const int x0 = (scaled(b->boxWidth, b->scale) - 4 * w - 15) / 2;
+    const int x0 = (boxPixels(b->boxWidth, b->scale) - 4 * w - 15) / 2;
     for (int i = 0; i < row.size(); ++i)
         row[i]->move(x0 + i * (w + 5), b->okButton->y());
 
@@ -235,9 +230,9 @@ int showRichMessage(const QString &title, const QString &text, const QString &fi
         picture->setObjectName(QStringLiteral("pictureLabel"));
         picture->setPixmap(QPixmap(picturePath));
         picture->setAlignment(Qt::AlignCenter);
-        picture->setGeometry(scaled(10, s), scaled(25, s), scaled(380, s), scaled(102, s));
+        picture->setGeometry(boxPixels(10, s), boxPixels(25, s), boxPixels(380, s), boxPixels(102, s));
         picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background:transparent; border: none; }"));
-        b->label->setGeometry(b->label->x(), scaled(125, s), scaled(380, s), scaled(60, s));
+        b->label->setGeometry(b->label->x(), boxPixels(125, s), boxPixels(380, s), boxPixels(60, s));
     }
     return win->runModal(QStringLiteral("richMessage"));
 }

@@ -24,11 +24,6 @@ constexpr int entryRole = 10;
 // askNewName's answer for a confirmed empty name.
 constexpr int emptyNameResult = 101;
 
-int scaled(int pixels, double s)
-{
-    return int(pixels * s);
-}
-
 QString tr(const char *english)
 {
     return translateText(QString::fromUtf8(english));
@@ -48,13 +43,7 @@ void setPrompt(CInfoDlg *b, const QString &text, int y, int height)
 {
     const double s = b->scale;
     b->label->setText(text);
-    b->label->setGeometry(b->label->x(), scaled(y, s), scaled(380, s), scaled(height, s));
-}
-
-void applyRole(QWidget *w, CAppSettings *settings, int role)
-{
-    if (settings && settings->appstyle)
-        settings->appstyle->applyStyleSheet(w, role);
+    b->label->setGeometry(b->label->x(), boxPixels(y, s), boxPixels(380, s), boxPixels(height, s));
 }
 
 // A line at (x, y) of the given size, in box pixels scaled by the box.
@@ -63,7 +52,7 @@ QLineEdit *addLine(CInfoDlg *b, const char *name, int x, int y, int width, int h
     const double s = b->scale;
     auto *line = new QLineEdit(b);
     line->setObjectName(QString::fromLatin1(name));
-    line->setGeometry(scaled(x, s), scaled(y, s), scaled(width, s), scaled(height, s));
+    line->setGeometry(boxPixels(x, s), boxPixels(y, s), boxPixels(width, s), boxPixels(height, s));
     return line;
 }
 
@@ -72,7 +61,7 @@ QLabel *addCaption(CInfoDlg *b, const char *english, int x, int y, int width, in
     const double s = b->scale;
     auto *caption = new QLabel(tr(english), b);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setGeometry(scaled(x, s), scaled(y, s), scaled(width, s), scaled(height, s));
+    caption->setGeometry(boxPixels(x, s), boxPixels(y, s), boxPixels(width, s), boxPixels(height, s));
     return caption;
 }
 
@@ -131,7 +120,7 @@ int askChangePassword(CAppSettings *settings, QString *oldPassword, QString *new
     for (Field &f : fields) {
         f.edit = createPasswordEdit(settings, b);
         f.edit->setObjectName(QString::fromLatin1(f.name));
-        f.edit->setGeometry(scaled(10, s), scaled(f.y, s), scaled(380, s), scaled(22, s));
+        f.edit->setGeometry(boxPixels(10, s), boxPixels(f.y, s), boxPixels(380, s), boxPixels(22, s));
         f.edit->setEchoMode(QLineEdit::Password);
         if (f.value)
             f.edit->setText(*f.value);

@@ -46,41 +46,38 @@ int ModalSeam::exec(QDialog *dlg, const QString &kind, const QString &title, con
     return dlg ? dlg->exec() : -1;
 }
 
+namespace {
+
+// Asks the handler for a path; runs the real chooser when nobody answers.
+template<typename Chooser>
+QString choosePath(const char *kind, const QString &caption, const QString &dir, const QString &filter, Chooser chooser)
+{
+    ModalSeam::Request req;
+    req.kind = QLatin1String(kind);
+    req.title = caption;
+    req.directory = dir;
+    req.filter = filter;
+    const ModalSeam::Answer a = askHandler(req);
+    return a.answered ? a.path : chooser();
+}
+
+} // namespace
+
 QString ModalSeam::existingDirectory(QWidget *parent, const QString &caption, const QString &dir,
                                      QFileDialog::Options options)
 {
-    Request req;
-    req.kind = QStringLiteral("folder");
-    req.title = caption;
-    req.directory = dir;
-    const Answer a = askHandler(req);
-    if (a.answered)
-        return a.path;
-    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+    return choosePath("folder", caption, dir, QString(),
+                      [&] { return QFileDialog::getExistingDirectory(parent, caption, dir, options); });
 }
 
 QString ModalSeam::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    Request req;
-    req.kind = QStringLiteral("openFile");
-    req.title = caption;
-    req.directory = dir;
-    req.filter = filter;
-    const Answer a = askHandler(req);
-    if (a.answered)
-        return a.path;
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return choosePath("openFile", caption, dir, filter,
+                      [&] { return QFileDialog::getOpenFileName(parent, caption, dir, filter); });
 }
 
 QString ModalSeam::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    Request req;
-    req.kind = QStringLiteral("saveFile");
-    req.title = caption;
-    req.directory = dir;
-    req.filter = filter;
-    const Answer a = askHandler(req);
-    if (a.answered)
-        return a.path;
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return choosePath("saveFile", caption, dir, filter,
+                      [&] { return QFileDialog::getSaveFileName(parent, caption, dir, filter); });
 }

@@ -12,7 +12,8 @@ inline constexpr char kStyleModMarker[] = "/*STYLE_MOD*/";          // a field's
 inline constexpr char kFontScaleMarker[] = "/*FONT_SCALE_12PX*/";    // font size 12 x interface scale
 inline constexpr char kTreeItemHeightMarker[] = "/*TREE_ITEM_HEIGHT_22PX*/"; // item height 22 x scale
 
-struct RoleSheetTexts
+// The fifteen role sheets a colour scheme holds its own copy of.
+struct SchemeRoleSheets
 {
     QString panelSheet;
     QString dialogSheet;
@@ -29,6 +30,11 @@ struct RoleSheetTexts
     QString yellowTextButtonSheet;
     QString greyTextButtonSheet;
     QString tabBarSheet;
+};
+
+// The role sheets plus the two that no scheme tints.
+struct RoleSheetTexts : SchemeRoleSheets
+{
     QString progressBarSheet;
     QString closeButtonSheet;
 };

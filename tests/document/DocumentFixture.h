@@ -28,6 +28,20 @@ inline QList<int> everyFieldType()
             CDataFile::FT_TIME};
 }
 
+// One condition of a search filter, its value parsed as the filter editor stores it.
+inline CDataFile::sFormulaElement filterCondition(int logic, int field, int op, const QString &text,
+                                                  bool caseSensitive = false)
+{
+    CDataFile::sFormulaElement c;
+    c.logic = logic;
+    c.fieldIndex = field;
+    c.op = op;
+    c.value = text;
+    c.setValue(text);
+    c.caseSensitive = caseSensitive;
+    return c;
+}
+
 // A record that frees its nodes when the test ends, whatever the outcome.
 struct ScopedRecord
 {

@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "DataProtection.h"
+#include "TestFiles.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
 
@@ -171,12 +172,6 @@ void fillNonDefault(CAppSettings &s)
 QString settingsPath(CAppSettings &s)
 {
     return s.localDataPath() + "/zntset.cfg";
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool writeAll(const QString &path, const QByteArray &bytes)

@@ -4,6 +4,7 @@
 #include "CProgressDialog.h"
 #include "FileUtilities.h"
 #include "PlatformFolders.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
@@ -21,12 +22,6 @@ bool writeFile(const QString &path, int bytes)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     return f.write(QByteArray(bytes, 'x')) == bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool isLinkEntry(const QString &path)
@@ -186,7 +181,7 @@ private slots:
         QVERIFY(removeWith(remover, target));
         QVERIFY(!QFileInfo::exists(target) && !isLinkEntry(target));
         QCOMPARE(treeListing(outside), before);
-        QCOMPARE(readFile(outside + "/precious.txt").size(), 7);
+        QCOMPARE(readAll(outside + "/precious.txt").size(), 7);
         QVERIFY(QFileInfo::exists(base + "/outside-file.txt"));
     }
 
@@ -199,7 +194,7 @@ private slots:
         QVERIFY(writeFile(base + "/dst/sub/b.txt", 1));
         QVERIFY(copyFolderTree(base + "/src", base + "/dst", nullptr, nullptr));
         QCOMPARE(treeListing(base + "/dst"), treeListing(base + "/src"));
-        QCOMPARE(readFile(base + "/dst/sub/b.txt").size(), 22);
+        QCOMPARE(readAll(base + "/dst/sub/b.txt").size(), 22);
     }
 
     void copyEmptyOrMissingSource_data()
@@ -229,7 +224,7 @@ private slots:
         QVERIFY(isLinkEntry(base + "/dst/a/up"));
         QCOMPARE(QFile(base + "/dst/a/up").symLinkTarget(), QFileInfo(base + "/dst").absoluteFilePath());
         QVERIFY(isLinkEntry(base + "/dst/self"));
-        QCOMPARE(readFile(base + "/dst/a/file.txt").size(), 9);
+        QCOMPARE(readAll(base + "/dst/a/file.txt").size(), 9);
     }
 
     void copyKeepsOutsideLinkAsLink()
@@ -276,7 +271,7 @@ private slots:
         QVERIFY(writeFile(base + "/dst", 4));
         // the tree walk leaves a file in place, so no folder can be made there
         QVERIFY(!copyFolderTree(base + "/src", base + "/dst", nullptr, nullptr));
-        QCOMPARE(readFile(base + "/dst").size(), 4);
+        QCOMPARE(readAll(base + "/dst").size(), 4);
     }
 
     void walksWithProgress()
@@ -467,10 +462,10 @@ private slots:
         QVERIFY(writeFile(base + "/dst/mine.txt", 2));
 
         ::copyFolderContents(base + "/src", base + "/dst", overwrite);
-        QCOMPARE(readFile(base + "/dst/same.txt").size(), overwrite ? 10 : 1);
-        QCOMPARE(readFile(base + "/dst/mine.txt").size(), 2);
-        QCOMPARE(readFile(base + "/dst/sub/new.txt").size(), 3);
-        QCOMPARE(readFile(base + "/dst/sub/deeper/new2.txt").size(), 4);
+        QCOMPARE(readAll(base + "/dst/same.txt").size(), overwrite ? 10 : 1);
+        QCOMPARE(readAll(base + "/dst/mine.txt").size(), 2);
+        QCOMPARE(readAll(base + "/dst/sub/new.txt").size(), 3);
+        QCOMPARE(readAll(base + "/dst/sub/deeper/new2.txt").size(), 4);
         QVERIFY(!QFileInfo::exists(base + "/dst/sub/cycle"));
     }
 
@@ -482,7 +477,7 @@ private slots:
         // onto itself with overwrite would delete every file before copying it
         QVERIFY(writeFile(base + "/src/a.txt", 6));
         ::copyFolderContents(base + "/src", base + "/src", true);
-        QCOMPARE(readFile(base + "/src/a.txt").size(), 6);
+        QCOMPARE(readAll(base + "/src/a.txt").size(), 6);
     }
 
     void appVersion()

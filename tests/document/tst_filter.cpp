@@ -18,16 +18,10 @@ enum Field { A, B, C, N, DATE, TIME, RATING, STR, CAT, TAGS, NUM, FORMULA, FIELD
 
 const QString kStar(QChar(0x2605));
 
+// Short for the tables below.
 D::sFormulaElement cond(int logic, int field, int op, const QString &text, bool caseSensitive = false)
 {
-    D::sFormulaElement c;
-    c.logic = logic;
-    c.fieldIndex = field;
-    c.op = op;
-    c.value = text;
-    c.setValue(text);
-    c.caseSensitive = caseSensitive;
-    return c;
+    return filterCondition(logic, field, op, text, caseSensitive);
 }
 
 // The bit conditions: field A, B or C equals 1.

@@ -12,6 +12,7 @@
 #include "CAppSettings.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 namespace {
@@ -29,12 +30,6 @@ QImage makeImage(int w, int h, QColor colour = Qt::darkCyan)
 bool writeImage(const QString &path, const QImage &img)
 {
     return img.save(path, "JPG");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QSize storedSize(const QString &path)

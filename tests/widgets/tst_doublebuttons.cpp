@@ -4,6 +4,7 @@
 #include "AweasomeDoubleButtonVertical_PopupMenu.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
+#include "HoverEvents.h"
 #include "PlatformScreen.h"
 #include "ScreenHelpers.h"
 
@@ -23,18 +24,6 @@ const QString kLowerRule = QStringLiteral(
 AweasomePushButton *makeButton()
 {
     return new AweasomePushButton(nullptr, kGlyph, QColor(Qt::darkGray), 1.0, false, true);
-}
-
-void sendEnter(QWidget *w)
-{
-    QEvent e(QEvent::Enter);
-    QApplication::sendEvent(w, &e);
-}
-
-void sendLeave(QWidget *w)
-{
-    QEvent e(QEvent::Leave);
-    QApplication::sendEvent(w, &e);
 }
 
 // Records a physical screen width for which the interface scale comes out as percent.

@@ -7,6 +7,7 @@
 #include "AweasomeMenuActionWidget.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
+#include "HoverEvents.h"
 #include "TextHelpers.h"
 
 #include <QApplication>
@@ -54,12 +55,6 @@ void pressTitle(AweasomeDropDownList &list)
 {
     QTest::mousePress(list.titleButton(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     QTest::mouseRelease(list.titleButton(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-}
-
-void leave(QWidget *w)
-{
-    QEvent e(QEvent::Leave);
-    QApplication::sendEvent(w, &e);
 }
 
 } // namespace
@@ -257,7 +252,7 @@ void TestDropDownLists::pressTogglesMenuAndHoverStays()
     QVERIFY(list.menu()->isVisible());
     QCOMPARE(titleBackground(list), QStringLiteral("hover"));
     // The pointer goes to the menu: the title keeps its hover background meanwhile.
-    leave(&list);
+    sendLeave(&list);
     QCOMPARE(titleBackground(list), QStringLiteral("hover"));
     emit list.menu()->signalHide();
     QCOMPARE(titleBackground(list), QStringLiteral("plain"));
@@ -268,9 +263,9 @@ void TestDropDownLists::pressTogglesMenuAndHoverStays()
     pressTitle(list);
     QVERIFY(list.menu()->isVisible());
     list.menu()->close();
-    leave(&list);
+    sendLeave(&list);
     QCOMPARE(titleBackground(list), QStringLiteral("hover"));
-    leave(&list);
+    sendLeave(&list);
     QCOMPARE(titleBackground(list), QStringLiteral("plain"));
 }
 
@@ -280,12 +275,11 @@ void TestDropDownLists::enabledStateReachesTitle()
     list.setDisabled(true);
     QVERIFY(!list.isEnabled());
     QVERIFY(!list.titleButton()->isEnabled());
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(&list, &enter);
+    sendEnter(&list);
     QCOMPARE(titleBackground(list), QStringLiteral("none"));
     list.setEnabled(true);
     QVERIFY(list.titleButton()->isEnabled());
-    QApplication::sendEvent(&list, &enter);
+    sendEnter(&list);
     QCOMPARE(titleBackground(list), QStringLiteral("hover"));
 }
 

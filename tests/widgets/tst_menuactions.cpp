@@ -4,6 +4,7 @@
 #include "AweasomeActionComboBox.h"
 #include "AweasomeLabel.h"
 #include "AweasomeMenuActionWidget.h"
+#include "HoverEvents.h"
 #include "StyleSheetText.h"
 
 #include <QApplication>
@@ -16,12 +17,6 @@ namespace {
 
 const int kGlyph = 0xF00C;
 const QColor kIconGrey(171, 171, 171);
-
-void sendEvent(QWidget *w, QEvent::Type type)
-{
-    QEvent e(type);
-    QApplication::sendEvent(w, &e);
-}
 
 } // namespace
 
@@ -94,9 +89,9 @@ void TestMenuActions::glyphColourFollowsCheckAndHover()
 
     row->setIconState(false);
     QCOMPARE(row->iconLabel()->color(), normal);
-    sendEvent(row, QEvent::Enter);
+    sendEnter(row);
     QCOMPARE(row->iconLabel()->color(), hovered);
-    sendEvent(row, QEvent::Leave);
+    sendLeave(row);
     QCOMPARE(row->iconLabel()->color(), normal);
 }
 
@@ -112,12 +107,12 @@ void TestMenuActions::hoverReplacesSheets()
     QCOMPARE(row->textLabel()->styleSheet(), normalText);
 
     for (int i = 0; i < 3; ++i) {
-        sendEvent(row, QEvent::Enter);
+        sendEnter(row);
         QVERIFY(row->isHovered());
         QCOMPARE(row->styleSheet(), QStringLiteral(" border: none;  background: rgb(1, 2, 3); "));
         QCOMPARE(row->textLabel()->styleSheet(),
                  QStringLiteral("color: rgb(255, 255, 255); font-family: 'DejaVu Sans'; font-size: 11pt;"));
-        sendEvent(row, QEvent::Leave);
+        sendLeave(row);
         QCOMPARE(row->styleSheet(), normalRow);
         QCOMPARE(row->textLabel()->styleSheet(), normalText);
     }

@@ -3,6 +3,7 @@
 #include "AweasomePushButton.h"
 #include "CAppStyle.h"
 #include "EmptySpace.h"
+#include "HoverEvents.h"
 #include "StyleRuleSet.h"
 #include "StyleSheetText.h"
 
@@ -44,19 +45,6 @@ int countPixels(const QImage &image, const QColor &colour)
                 ++n;
     return n;
 }
-
-void sendEnter(QWidget *w)
-{
-    QEvent e(QEvent::Enter);
-    QApplication::sendEvent(w, &e);
-}
-
-void sendLeave(QWidget *w)
-{
-    QEvent e(QEvent::Leave);
-    QApplication::sendEvent(w, &e);
-}
-
 } // namespace
 
 class TestPushButton : public QObject

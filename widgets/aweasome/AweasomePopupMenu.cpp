@@ -91,11 +91,6 @@ AweasomeAction *AweasomePopupMenu::addAction(double iconScale, int glyph, const 
     return action;
 }
 
-AweasomeAction *AweasomePopupMenu::addAction(int glyph, const QString &text)
-{
-    return addAction(1.0, glyph, text);
-}
-
 AweasomeAction *AweasomePopupMenu::addAction(const QString &text)
 {
     widenForText(text);

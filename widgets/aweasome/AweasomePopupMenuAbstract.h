@@ -23,7 +23,8 @@ public:
     virtual void refreshActions();
     virtual QAction *addAction(const QIcon &icon, const QString &text) = 0;
     virtual AweasomeAction *addAction(const QString &text) = 0;
-    virtual AweasomeAction *addAction(int glyph, const QString &text) = 0;
+    // The glyph at the icon scale of 1.
+    virtual AweasomeAction *addAction(int glyph, const QString &text) { return addAction(1.0, glyph, text); }
     virtual AweasomeAction *addAction(double iconScale, int glyph, const QString &text) = 0;
     virtual void clearActions() = 0;
     virtual void setSelectionColor(const QColor &colour) = 0;

@@ -97,11 +97,6 @@ AweasomeAction *AweasomePopupMenuColumnar::addAction(double iconScale, int glyph
     return action;
 }
 
-AweasomeAction *AweasomePopupMenuColumnar::addAction(int glyph, const QString &text)
-{
-    return addAction(1.0, glyph, text);
-}
-
 AweasomeAction *AweasomePopupMenuColumnar::addAction(const QString &text)
 {
     auto *action = new AweasomeAction(text, m_menuFont, this);

@@ -18,7 +18,6 @@ public:
     AweasomeAction *addSeparator();
     QAction *addAction(const QIcon &icon, const QString &text) override;
     AweasomeAction *addAction(const QString &text) override;
-    AweasomeAction *addAction(int glyph, const QString &text) override;
     AweasomeAction *addAction(double iconScale, int glyph, const QString &text) override;
     void clearActions() override;
     void setSelectionColor(const QColor &colour) override;

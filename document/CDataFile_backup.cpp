@@ -1,0 +1,389 @@
+#include "CDataFile.h"
+
+#include "CAppSettings.h"
+#include "CDocHeadInfo.h"
+#include "CStorage.h"
+#include "FileUtilities.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+
+CDataFile::FolderCopyStep CDataFile::backupFolderCopy = &copyFolderTree;
+
+namespace {
+
+const QString kDocumentSuffix = QStringLiteral(".znt");
+// Newest automatic backup, and the only number a manual backup folder carries.
+const QString kNewestSlot = QStringLiteral("0");
+const char *const kErrorTitle = "Error";
+const char *const kWrongFolderText = "Wrong backup folder!";
+const char *const kCantCreateText = "Can't create Backup!";
+const char *const kRecoveryFolderTitle = "Select path to recovery";
+// Work folders are hidden and named unlike any backup, so neither the due check nor the
+// backup manager ever takes a half-made one for a backup.
+const QString kBackupWorkTemplate = QStringLiteral("/.zt-backup-XXXXXX");
+const QString kRestoreWorkTemplate = QStringLiteral("/.zt-restore-XXXXXX");
+// 2000-01-01T00:00:00Z. A manual backup's stamp is the time it was made, so a shorter or
+// smaller hexadecimal ending ("stamps_2020", "coll_ab") is part of a collection's name.
+constexpr qulonglong kEarliestStamp = 946684800ULL;
+
+// The one place where the backup messages reach the user.
+void showBackupMessage(CAppSettings *settings, const char *text)
+{
+    showInfoBox(translateText(QString::fromLatin1(kErrorTitle)), translateText(QString::fromLatin1(text)), settings,
+                nullptr);
+}
+
+QString normalisedPath(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return withoutTrailingSlash(normalisedPath(folder)) + QLatin1Char('/') + name;
+}
+
+// A link counts even when what it points to is gone.
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool moveEntry(const QString &from, const QString &to)
+{
+    return !entryExists(to) && QDir().rename(from, to);
+}
+
+// The real path of a place that may not exist yet: its nearest existing folder resolved
+// (links included), the missing rest appended.
+QString canonicalPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        if (info.path() == existing)
+            break;
+        rest.prepend(QLatin1Char('/') + info.fileName());
+        existing = info.path();
+    }
+    QString head = QFileInfo(existing).canonicalFilePath();
+    if (head.isEmpty())
+        head = existing;
+    if (head == QLatin1String("/"))
+        head.clear();
+    return head + rest;
+}
+
+// Whether path is folder or lies anywhere below it, by real paths.
+bool liesInside(const QString &path, const QString &folder)
+{
+    const QString p = canonicalPath(path);
+    const QString f = canonicalPath(folder);
+    return p == f || p.startsWith(f + QLatin1Char('/')) || f.isEmpty();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && canonicalPath(a) == canonicalPath(b);
+}
+
+QString timeStamp()
+{
+    return QString::number(QDateTime::currentSecsSinceEpoch(), 16);
+}
+
+// The collection name of a backup's base name: a manual backup's "_" + stamp is cut off,
+// every other name stays whole.
+QString nameWithoutStamp(const QString &baseName)
+{
+    const int cut = baseName.lastIndexOf(QLatin1Char('_'));
+    if (cut <= 0)
+        return baseName;
+    static const QRegularExpression stampPattern(QStringLiteral("^[1-9a-f][0-9a-f]*$"));
+    const QString stamp = baseName.mid(cut + 1);
+    if (!stampPattern.match(stamp).hasMatch())
+        return baseName;
+    bool ok = false;
+    const qulonglong seconds = stamp.toULongLong(&ok, 16);
+    return ok && seconds >= kEarliestStamp ? baseName.left(cut) : baseName;
+}
+
+// A copy of a document file is good when it has the original's size and its head reads.
+bool documentCopyReads(const QString &original, const QString &copy, QString *cfuid = nullptr)
+{
+    CDocHeadInfo head;
+    if (QFileInfo(copy).size() != QFileInfo(original).size() || !readDocumentHeader(copy, &head, QString()))
+        return false;
+    if (cfuid)
+        *cfuid = head.cfuid;
+    return true;
+}
+
+// Copies imageFolder and documentFile, as copyName and copyName + ".znt", into a work
+// folder beside target, reads the copy back, runs makeRoom (the rotation of automatic
+// backups) and only then renames the work folder to target. False after a message.
+bool makeBackup(const QString &imageFolder, const QString &documentFile, const QString &targetPath,
+                const QString &copyName, CAppSettings *settings, const std::function<void()> &makeRoom)
+{
+    const QString images = withoutTrailingSlash(normalisedPath(imageFolder));
+    const QString target = withoutTrailingSlash(normalisedPath(targetPath));
+
+    if (!images.isEmpty() && liesInside(target, images)) {
+        showBackupMessage(settings, kWrongFolderText);
+        return false;
+    }
+
+    const QFileInfo imagesInfo(images);
+    const QString parent = QFileInfo(target).path();
+    if (images.isEmpty() || !imagesInfo.isDir() || !QFileInfo(documentFile).isFile()
+        || (!makeRoom && entryExists(target)) || !QDir().mkpath(parent)) {
+        showBackupMessage(settings, kCantCreateText);
+        return false;
+    }
+
+    QTemporaryDir work(parent + kBackupWorkTemplate);
+    const QString imageCopy = work.path() + QLatin1Char('/') + copyName;
+    const QString documentCopy = imageCopy + kDocumentSuffix;
+    if (!work.isValid() || !CDataFile::backupFolderCopy(images, imageCopy, settings, nullptr)
+        || !QFile::copy(documentFile, documentCopy) || !documentCopyReads(documentFile, documentCopy)) {
+        showBackupMessage(settings, kCantCreateText);
+        return false;
+    }
+
+    if (makeRoom)
+        makeRoom();
+    if (!moveEntry(work.path(), target)) {
+        showBackupMessage(settings, kCantCreateText);
+        return false;
+    }
+    work.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+// ---- Automatic backups -----------------------------------------------------------------
+
+bool CDataFile::isAutoBackupDue()
+{
+    if (!settings || settings->backupsKept <= 0 || isEmpty() || hasNoRecords() || doc.fileName.isEmpty())
+        return false;
+    QString &folder = settings->backupFolder;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+
+    const QString prefix = doc.fileName + kDocumentSuffix;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QDate latest(1900, 1, 1);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(prefix))
+            continue;
+        const QDate changed = entry.lastModified().date();
+        if (changed > latest)
+            latest = changed;
+    }
+    return latest != QDate::currentDate();
+}
+
+bool CDataFile::autoBackup()
+{
+    if (!settings || doc.fileName.isEmpty() || documentFolder.isEmpty()) {
+        showBackupMessage(settings, kCantCreateText);
+        return false;
+    }
+    // With automatic backups off, an explicit backup still keeps the newest one.
+    const int kept = qMax(1, settings->backupsKept);
+    const QString base = joinPath(settings->backupFolder, doc.fileName + kDocumentSuffix);
+
+    auto rotate = [&base, kept]() {
+        removeFolderWithProgress(base + QString::number(kept - 1), nullptr, nullptr);
+        for (int n = kept - 2; n >= 0; --n) {
+            const QString from = base + QString::number(n);
+            if (entryExists(from))
+                moveEntry(from, base + QString::number(n + 1));
+        }
+    };
+
+    const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
+    return makeBackup(images, joinPath(documentFolder, doc.fileName + kDocumentSuffix), base + kNewestSlot,
+                      doc.fileName, settings, rotate);
+}
+
+// ---- Manual backups --------------------------------------------------------------------
+
+void CDataFile::backupNow(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    if (doc.fileName.isEmpty() || documentFolder.isEmpty()) {
+        showBackupMessage(settings, kCantCreateText);
+        return;
+    }
+    const QString name = doc.fileName + QLatin1Char('_') + timeStamp();
+    const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
+    makeBackup(images, joinPath(documentFolder, doc.fileName + kDocumentSuffix),
+               joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
+}
+
+void CDataFile::backupToFolder(const QString &documentPath, const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QFileInfo file(normalisedPath(documentPath));
+    const QString base = file.baseName();
+    if (documentPath.isEmpty() || base.isEmpty()) {
+        showBackupMessage(settings, kCantCreateText);
+        return;
+    }
+    const QString name = base + QLatin1Char('_') + timeStamp();
+    makeBackup(joinPath(file.path(), base), joinPath(file.path(), base + kDocumentSuffix),
+               joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
+}
+
+// ---- Restore ---------------------------------------------------------------------------
+
+int CDataFile::restoreBackup(const QString &path)
+{
+    const QFileInfo backupFile(normalisedPath(path));
+    const QString backupBase = backupFile.baseName();
+    const QString name = nameWithoutStamp(backupBase);
+    const QString backupImages = joinPath(backupFile.path(), backupBase);
+    const QString openImages = doc.fileName.isEmpty() || !storage
+        ? QString()
+        : withoutTrailingSlash(normalisedPath(storage->imageSettings.imagesPath()));
+    const QString openFile = openImages.isEmpty() ? QString() : openImages + kDocumentSuffix;
+
+    CDocHeadInfo head;
+    const QString noImage = settings ? settings->imagesFolder + QStringLiteral("noimage.png") : QString();
+    if (!readDocumentHeader(backupFile.filePath(), &head, noImage) || head.cfuid.isEmpty())
+        return RESTORE_FAILED;
+    // A backup without its image folder would restore a collection whose images are gone.
+    if (!QFileInfo(backupImages).isDir())
+        return RESTORE_FAILED;
+
+    int matches = 0;
+    bool openMatches = false;
+    QString match;
+    const QStringList known = settings ? settings->recentDocuments : QStringList();
+    for (const QString &candidate : known) {
+        // A backup opened as a collection is not a place to restore to.
+        if (sameFile(candidate, backupFile.filePath()))
+            continue;
+        CDocHeadInfo other;
+        if (!readDocumentHeader(candidate, &other, QString()) || other.cfuid != head.cfuid)
+            continue;
+        ++matches;
+        match = candidate;
+        if (sameFile(candidate, openFile))
+            openMatches = true;
+    }
+
+    QString folder;
+    QString liveFile;
+    QString liveImages;
+    if (matches == 1) {
+        const QFileInfo m(normalisedPath(match));
+        folder = m.path();
+        liveFile = m.filePath();
+        liveImages = joinPath(folder, m.baseName());
+    } else if (matches > 1) {
+        if (!openMatches)
+            return RESTORE_AMBIGUOUS;
+        folder = QFileInfo(openImages).path();
+        liveFile = openFile;
+        liveImages = openImages;
+    } else {
+        const QString chosen = ModalSeam::existingDirectory(
+            nullptr, translateText(QString::fromLatin1(kRecoveryFolderTitle)), QString());
+        if (chosen.isEmpty())
+            return RESTORE_FAILED;
+        const QString unique = uniqueDocumentPath(joinPath(chosen, name));
+        folder = withoutTrailingSlash(normalisedPath(chosen));
+        liveFile = unique + kDocumentSuffix;
+        liveImages = unique;
+    }
+
+    // Everything is copied and checked beside the live collection first, so a failure
+    // anywhere before the swap leaves it as it was.
+    QTemporaryDir work(folder + kRestoreWorkTemplate);
+    if (!work.isValid())
+        return RESTORE_FAILED;
+    const QString stagedImages = work.path() + QStringLiteral("/images");
+    const QString stagedFile = work.path() + QStringLiteral("/document") + kDocumentSuffix;
+    qDebug().noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
+    QString stagedId;
+    if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr)
+        || !QFile::copy(backupFile.filePath(), stagedFile)
+        || !documentCopyReads(backupFile.filePath(), stagedFile, &stagedId) || stagedId != head.cfuid)
+        return RESTORE_FAILED;
+
+    const QString previousImages = work.path() + QStringLiteral("/previous-images");
+    const QString previousFile = work.path() + QStringLiteral("/previous") + kDocumentSuffix;
+    const bool hadImages = entryExists(liveImages);
+    const bool hadFile = entryExists(liveFile);
+    bool imagesAside = false;
+    bool fileAside = false;
+    bool imagesIn = false;
+    bool swapped = true;
+    if (hadImages)
+        swapped = imagesAside = moveEntry(liveImages, previousImages);
+    if (swapped && hadFile)
+        swapped = fileAside = moveEntry(liveFile, previousFile);
+    if (swapped)
+        swapped = imagesIn = moveEntry(stagedImages, liveImages);
+    if (swapped)
+        swapped = moveEntry(stagedFile, liveFile);
+    if (!swapped) {
+        // Puts back what was moved, in reverse order; the work folder takes the rest away.
+        if (imagesIn)
+            moveEntry(liveImages, stagedImages);
+        if (fileAside)
+            moveEntry(previousFile, liveFile);
+        if (imagesAside)
+            moveEntry(previousImages, liveImages);
+        return RESTORE_FAILED;
+    }
+
+    // The replaced image folder may be large.
+    removeFolderWithProgress(work.path(), settings, nullptr);
+    if (matches == 0 && settings)
+        settings->addRecentDocument(liveFile, false);
+    return RESTORE_OK;
+}
+
+QString uniqueDocumentPath(const QString &base)
+{
+    if (!entryExists(base) && !entryExists(base + kDocumentSuffix))
+        return base;
+    constexpr int kLastNumber = 999999;
+    for (int i = 1; i <= kLastNumber; ++i) {
+        const QString candidate = base + QString::number(i);
+        if (!entryExists(candidate + kDocumentSuffix) && !entryExists(candidate))
+            return candidate;
+    }
+    return base + QString::number(kLastNumber + 1);
+}

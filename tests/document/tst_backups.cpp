@@ -1,0 +1,701 @@
+#include <QtTest>
+
+#include "CAppSettings.h"
+#include "CDataFile.h"
+#include "CDocHeadInfo.h"
+#include "CStorage.h"
+#include "DocumentFixture.h"
+#include "FileUtilities.h"
+#include "ModalSeam.h"
+#include "TestFiles.h"
+#include "ZtTestEnvironment.h"
+
+#include <QDirIterator>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <sys/time.h>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kWrongFolder = QStringLiteral("Error|Wrong backup folder!");
+const QString kCantCreate = QStringLiteral("Error|Can't create Backup!");
+
+// Writes folder/name.znt, a real collection with one String field and `records` items, and
+// its image folder holding the given files (each file's text is its own name).
+QString writeCollection(const QString &folder, const QString &name, const QString &cfuid,
+                        const QString &docName = QStringLiteral("Stamps"),
+                        const QStringList &imageFiles = {QStringLiteral("img00000001.jpg")}, int records = 1)
+{
+    CAppSettings settings;
+    CStorage store(nullptr, CStorage::sImageSettings());
+    D d(&store, &settings);
+    d.doc.docHeader = makeHeader({D::FT_STRING});
+    d.initRecordFields(d.doc.templateRecord);
+    d.doc.cfuid = cfuid;
+    d.doc.docName = docName;
+    for (int i = 0; i < records; ++i) {
+        auto *r = new D::slinedata;
+        d.initRecordFields(r);
+        r->setStringValue(0, QStringLiteral("item %1").arg(i), D::FT_STRING);
+        d.doc.records.append(r);
+    }
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + name + ".znt";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QDataStream stream(&file);
+    d.save(stream, folder + "/", path, false, true);
+    if (!file.commit())
+        return QString();
+    QDir().mkpath(folder + "/" + name);
+    for (const QString &image : imageFiles) {
+        QFile f(folder + "/" + name + "/" + image);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(image.toUtf8());
+    }
+    return path;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every entry below folder (hidden ones included) with the content of each file, so that
+// "left as it was" can be checked byte for byte.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        entries.insert(QDir(folder).relativeFilePath(path), info.isDir() ? QByteArray("<dir>") : readAll(path));
+    }
+    return entries;
+}
+
+QStringList hiddenEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression("^\\."));
+}
+
+QString headName(const QString &path)
+{
+    CDocHeadInfo info;
+    return readDocumentHeader(path, &info, QString()) ? info.docName : QStringLiteral("<unreadable>");
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    const qint64 secs = when.toSecsSinceEpoch();
+    struct timeval times[2] = {{time_t(secs), 0}, {time_t(secs), 0}};
+    QCOMPARE(::utimes(QFile::encodeName(path).constData(), times), 0);
+}
+
+// Copies the first file of the source, then fails, as a copy onto a full or failing
+// target would.
+bool copyHalfThenFail(const QString &source, const QString &destination, CAppSettings *, QWidget *)
+{
+    QDir().mkpath(destination);
+    const QStringList names = QDir(source).entryList(QDir::Files, QDir::Name);
+    if (!names.isEmpty())
+        QFile::copy(source + "/" + names.first(), destination + "/" + names.first());
+    return false;
+}
+
+// Answers every box and folder chooser: boxes are recorded as "title|text", the folder
+// chooser answers `folder` ("" = cancelled) and records its title.
+struct Answers
+{
+    QStringList messages;
+    QStringList folderTitles;
+    QString folder;
+    ModalSeam::Handler previous;
+
+    Answers()
+    {
+        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            if (r.kind == "folder") {
+                folderTitles << r.title;
+                a.path = folder;
+            } else {
+                messages << r.title + "|" + r.text;
+                a.result = 0;
+            }
+            return a;
+        });
+    }
+    ~Answers() { ModalSeam::install(previous); }
+};
+
+struct CopyStep
+{
+    D::FolderCopyStep previous = D::backupFolderCopy;
+    explicit CopyStep(D::FolderCopyStep step) { D::backupFolderCopy = step; }
+    ~CopyStep() { D::backupFolderCopy = previous; }
+};
+
+// An open collection "coll" (id "cf-live") in root/docs with its settings and store;
+// automatic backups go to root/backups/.
+struct Env
+{
+    QTemporaryDir root;
+    CAppSettings settings;
+    CStorage store{nullptr, CStorage::sImageSettings()};
+    D doc{&store, &settings};
+    Answers answers;
+
+    Env()
+    {
+        settings.backupFolder = path("backups/");
+        settings.backupsKept = 3;
+    }
+    QString path(const QString &rel) const { return root.path() + "/" + rel; }
+    QString docs() const { return path("docs"); }
+    QString collFile() const { return docs() + "/coll.znt"; }
+    QString collImages() const { return docs() + "/coll"; }
+
+    bool open(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        QDataStream s(&f);
+        return doc.load(s, QFileInfo(file).path() + "/", file) == D::LOAD_OK;
+    }
+    bool openColl(int records = 1)
+    {
+        return !writeCollection(docs(), "coll", "cf-live", "Stamps", {"img00000001.jpg", "img00000002.jpg"}, records)
+                    .isEmpty()
+            && open(collFile());
+    }
+    QString slot(int n) const { return settings.backupFolder + "coll.znt" + QString::number(n); }
+    // An earlier automatic backup whose only mark is a file naming its number.
+    void earlierBackup(int n)
+    {
+        writeFile(slot(n) + "/coll/mark", QByteArray::number(n));
+        writeFile(slot(n) + "/coll.znt", "old " + QByteArray::number(n));
+    }
+    QByteArray mark(int n) const { return readAll(slot(n) + "/coll/mark"); }
+};
+
+} // namespace
+
+class TestBackups : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void uniqueDocumentPath_data();
+    void uniqueDocumentPath();
+    void autoBackupDue_data();
+    void autoBackupDue();
+    void autoBackupRotates_data();
+    void autoBackupRotates();
+    void wrongBackupFolder_data();
+    void wrongBackupFolder();
+    void missingSourcesAreErrors_data();
+    void missingSourcesAreErrors();
+    void failedCopyKeepsEarlierBackups();
+    void blockedBackupFolder();
+    void backupNow();
+    void backupToFolder();
+    void restoreName_data();
+    void restoreName();
+    void restoreOverKnownCollection();
+    void restoreIntoChosenFolder();
+    void restoreCancelled();
+    void restoreSeveralKnownCopies();
+    void restoreRefused_data();
+    void restoreRefused();
+    void failedRestoreKeepsLiveCollection();
+};
+
+// ---- uniqueDocumentPath ------------------------------------------------------------------
+
+void TestBackups::uniqueDocumentPath_data()
+{
+    QTest::addColumn<QStringList>("existing"); // "name/" is a folder, anything else a file
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("free") << QStringList() << "coll";
+    QTest::newRow("document file taken") << QStringList{"coll.znt"} << "coll1";
+    QTest::newRow("image folder taken") << QStringList{"coll/"} << "coll1";
+    QTest::newRow("next number") << QStringList{"coll.znt", "coll/", "coll1.znt"} << "coll2";
+    QTest::newRow("folder of a number") << QStringList{"coll.znt", "coll1/", "coll2.znt"} << "coll3";
+    QTest::newRow("gap is used") << QStringList{"coll.znt", "coll2.znt"} << "coll1";
+    QTest::newRow("other names") << QStringList{"collx.znt", "coll.zntx"} << "coll";
+}
+
+void TestBackups::uniqueDocumentPath()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    for (const QString &e : existing) {
+        if (e.endsWith('/'))
+            QVERIFY(QDir().mkpath(dir.path() + "/" + e));
+        else
+            writeFile(dir.path() + "/" + e, "x");
+    }
+    QCOMPARE(::uniqueDocumentPath(dir.path() + "/coll"), dir.path() + "/" + expected);
+}
+
+// ---- isAutoBackupDue -----------------------------------------------------------------------
+
+void TestBackups::autoBackupDue_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("folders"); // "name@days ago"; "name@link" a link to a folder of today
+    QTest::addColumn<bool>("due");
+
+    QTest::newRow("no backups yet") << 3 << 1 << true << QStringList() << true;
+    QTest::newRow("yesterday") << 3 << 1 << true << QStringList{"coll.znt0@1"} << true;
+    QTest::newRow("today") << 3 << 1 << true << QStringList{"coll.znt0@0"} << false;
+    QTest::newRow("newest decides") << 3 << 1 << true << QStringList{"coll.znt1@5", "coll.znt0@0"} << false;
+    QTest::newRow("older ones only") << 3 << 1 << true << QStringList{"coll.znt0@2", "coll.znt1@3"} << true;
+    QTest::newRow("another collection today") << 3 << 1 << true << QStringList{"coll2.znt0@0", "other.znt0@0"}
+                                              << true;
+    QTest::newRow("manual backup today") << 3 << 1 << true << QStringList{"coll_65a1b2c3.znt0@0"} << true;
+    QTest::newRow("linked folder ignored") << 3 << 1 << true << QStringList{"coll.znt0@link"} << true;
+    QTest::newRow("backups off") << 0 << 1 << true << QStringList() << false;
+    QTest::newRow("no records") << 3 << 0 << true << QStringList() << false;
+    QTest::newRow("nothing open") << 3 << 1 << false << QStringList() << false;
+}
+
+void TestBackups::autoBackupDue()
+{
+    QFETCH(int, kept);
+    QFETCH(int, records);
+    QFETCH(bool, open);
+    QFETCH(QStringList, folders);
+    QFETCH(bool, due);
+
+    Env e;
+    e.settings.backupsKept = kept;
+    // Without its "/": the check gives the setting one.
+    e.settings.backupFolder = e.path("backups");
+    if (open)
+        QVERIFY(e.openColl(records));
+    QDir().mkpath(e.path("backups"));
+    QDir().mkpath(e.path("elsewhere"));
+    for (const QString &f : folders) {
+        const QString name = f.section('@', 0, 0);
+        const QString when = f.section('@', 1);
+        const QString path = e.path("backups/" + name);
+        if (when == "link") {
+            QVERIFY(QFile::link(e.path("elsewhere"), path));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(path));
+        setModified(path, QDateTime::currentDateTime().addDays(-when.toInt()));
+    }
+
+    QCOMPARE(e.doc.isAutoBackupDue(), due);
+    if (kept > 0 && records > 0 && open)
+        QCOMPARE(e.settings.backupFolder, e.path("backups/"));
+}
+
+// ---- Automatic backup ----------------------------------------------------------------------
+
+void TestBackups::autoBackupRotates_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QList<int>>("earlier");
+    QTest::addColumn<QList<QByteArray>>("marks"); // mark of slots 1.. after the backup ("" = none)
+
+    QTest::newRow("three kept, three earlier") << 3 << QList<int>{0, 1, 2} << QList<QByteArray>{"0", "1", ""};
+    QTest::newRow("three kept, one earlier") << 3 << QList<int>{0} << QList<QByteArray>{"0", "", ""};
+    QTest::newRow("gap in the numbers") << 3 << QList<int>{0, 2} << QList<QByteArray>{"0", "", ""};
+    QTest::newRow("first backup") << 2 << QList<int>() << QList<QByteArray>{"", ""};
+    QTest::newRow("one kept") << 1 << QList<int>{0} << QList<QByteArray>{""};
+    QTest::newRow("off, still one") << 0 << QList<int>{0} << QList<QByteArray>{""};
+}
+
+void TestBackups::autoBackupRotates()
+{
+    QFETCH(int, kept);
+    QFETCH(QList<int>, earlier);
+    QFETCH(QList<QByteArray>, marks);
+
+    Env e;
+    e.settings.backupsKept = kept;
+    QVERIFY(e.openColl());
+    for (int n : earlier)
+        e.earlierBackup(n);
+    // The copy is of the file on disk, not of the document in memory.
+    e.doc.doc.docName = "unsaved";
+
+    QVERIFY(e.doc.autoBackup());
+    QVERIFY(e.answers.messages.isEmpty());
+
+    QCOMPARE(snapshot(e.slot(0) + "/coll"), snapshot(e.collImages()));
+    QCOMPARE(readAll(e.slot(0) + "/coll.znt"), readAll(e.collFile()));
+    QCOMPARE(headName(e.slot(0) + "/coll.znt"), QString("Stamps"));
+    for (int n = 1; n <= marks.size(); ++n)
+        QCOMPARE(e.mark(n), marks.at(n - 1));
+    QVERIFY(!QFileInfo::exists(e.slot(qMax(kept, 1))));
+    QCOMPARE(hiddenEntries(e.settings.backupFolder), QStringList());
+}
+
+void TestBackups::wrongBackupFolder_data()
+{
+    QTest::addColumn<QString>("backupFolder"); // relative to docs/; "@" = through a link to docs/coll
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("inside the image folder") << "coll/backups/" << true;
+    QTest::newRow("the image folder itself") << "coll/" << true;
+    QTest::newRow("unclean path into it") << "other/../coll//deep\\" << true;
+    QTest::newRow("through a link into it") << "@/sub/" << true;
+    QTest::newRow("name that only starts alike") << "coll_backups/" << false;
+    QTest::newRow("folder of the collection") << "" << false;
+    QTest::newRow("other case is another folder") << "COLL/" << false;
+}
+
+void TestBackups::wrongBackupFolder()
+{
+    QFETCH(QString, backupFolder);
+    QFETCH(bool, refused);
+
+    Env e;
+    QVERIFY(e.openColl());
+    QString folder = e.docs() + "/" + backupFolder;
+    if (backupFolder.startsWith('@')) {
+        QVERIFY(QFile::link(e.collImages(), e.path("link")));
+        folder = e.path("link") + backupFolder.mid(1);
+    }
+    e.settings.backupFolder = folder;
+    const auto imagesBefore = snapshot(e.collImages());
+
+    QCOMPARE(e.doc.autoBackup(), !refused);
+    if (refused) {
+        QCOMPARE(e.answers.messages, QStringList{kWrongFolder});
+        QCOMPARE(snapshot(e.collImages()), imagesBefore);
+    } else {
+        QVERIFY(e.answers.messages.isEmpty());
+        QVERIFY(QFileInfo(folder + "/coll.znt0/coll.znt").isFile());
+    }
+
+    // The manual backup makes the same check.
+    e.answers.messages.clear();
+    e.doc.backupNow(folder);
+    QCOMPARE(e.answers.messages, refused ? QStringList{kWrongFolder} : QStringList());
+    if (refused)
+        QCOMPARE(snapshot(e.collImages()), imagesBefore);
+}
+
+void TestBackups::missingSourcesAreErrors_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("document file") << "coll.znt";
+    QTest::newRow("image folder") << "coll";
+}
+
+void TestBackups::missingSourcesAreErrors()
+{
+    QFETCH(QString, removed);
+    Env e;
+    QVERIFY(e.openColl());
+    e.earlierBackup(0);
+    const auto before = snapshot(e.settings.backupFolder);
+    const QString gone = e.docs() + "/" + removed;
+    QVERIFY(QFileInfo(gone).isDir() ? QDir(gone).removeRecursively() : QFile::remove(gone));
+
+    QVERIFY(!e.doc.autoBackup());
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(snapshot(e.settings.backupFolder), before);
+
+    e.answers.messages.clear();
+    e.doc.backupNow(e.path("manual"));
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(snapshot(e.path("manual")).size(), 0);
+
+    e.answers.messages.clear();
+    e.doc.backupToFolder(e.collFile(), e.path("manual"));
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(snapshot(e.path("manual")).size(), 0);
+}
+
+void TestBackups::failedCopyKeepsEarlierBackups()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    for (int n : {0, 1, 2})
+        e.earlierBackup(n);
+    const auto backupsBefore = snapshot(e.settings.backupFolder);
+    const auto liveBefore = snapshot(e.docs());
+    CopyStep failing(&copyHalfThenFail);
+
+    QVERIFY(!e.doc.autoBackup());
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(snapshot(e.settings.backupFolder), backupsBefore);
+
+    e.answers.messages.clear();
+    QDir().mkpath(e.path("manual"));
+    e.doc.backupNow(e.path("manual"));
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(snapshot(e.path("manual")).size(), 0);
+
+    QCOMPARE(snapshot(e.docs()), liveBefore);
+}
+
+void TestBackups::blockedBackupFolder()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    // A file stands where the backup folder must be created.
+    writeFile(e.path("plain-file"), "x");
+    e.settings.backupFolder = e.path("plain-file/backups/");
+    QVERIFY(!e.doc.autoBackup());
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(readAll(e.path("plain-file")), QByteArray("x"));
+
+    // A file stands where the only automatic backup kept goes, and the rotation (which
+    // removes folders only) cannot clear it.
+    e.answers.messages.clear();
+    e.settings.backupFolder = e.path("backups/");
+    e.settings.backupsKept = 1;
+    writeFile(e.slot(0), "in the way");
+    const auto before = snapshot(e.settings.backupFolder);
+    QVERIFY(!e.doc.autoBackup());
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(snapshot(e.settings.backupFolder), before);
+}
+
+// ---- Manual backups --------------------------------------------------------------------------
+
+void TestBackups::backupNow()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    e.doc.backupNow(e.path("manual"));
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(e.answers.messages.isEmpty());
+
+    const QStringList made = QDir(e.path("manual")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(made.size(), 1);
+    const QRegularExpressionMatch m = QRegularExpression("^coll_([1-9a-f][0-9a-f]*)\\.znt0$").match(made.first());
+    QVERIFY2(m.hasMatch(), qPrintable(made.first()));
+    bool ok = false;
+    const qint64 stamp = m.captured(1).toLongLong(&ok, 16);
+    QVERIFY(ok && stamp >= before && stamp <= after);
+
+    const QString name = "coll_" + m.captured(1);
+    const QString folder = e.path("manual/") + made.first();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{name, name + ".znt"}));
+    QCOMPARE(snapshot(folder + "/" + name), snapshot(e.collImages()));
+    QCOMPARE(readAll(folder + "/" + name + ".znt"), readAll(e.collFile()));
+
+    // A cancelled folder choice makes nothing.
+    e.doc.backupNow(QString());
+    QVERIFY(e.answers.messages.isEmpty());
+}
+
+void TestBackups::backupToFolder()
+{
+    // Any collection file, with no document open.
+    Env e;
+    const QString other = writeCollection(e.path("shelf"), "letters", "cf-letters", "Letters", {"a.jpg", "b.jpg"});
+    QVERIFY(!other.isEmpty());
+    e.doc.backupToFolder(other, e.path("manual/"));
+    QVERIFY(e.answers.messages.isEmpty());
+
+    const QStringList made = QDir(e.path("manual")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(made.size(), 1);
+    QVERIFY(QRegularExpression("^letters_[1-9a-f][0-9a-f]*\\.znt0$").match(made.first()).hasMatch());
+    const QString name = made.first().chopped(5);
+    const QString folder = e.path("manual/") + made.first();
+    QCOMPARE(snapshot(folder + "/" + name), snapshot(e.path("shelf/letters")));
+    QCOMPARE(headName(folder + "/" + name + ".znt"), QString("Letters"));
+}
+
+// ---- Restore -----------------------------------------------------------------------------------
+
+void TestBackups::restoreName_data()
+{
+    QTest::addColumn<QString>("backupName");
+    QTest::addColumn<QString>("restoredAs");
+
+    QTest::newRow("manual backup") << "my_stamps_5f3a1b2c" << "my_stamps";
+    QTest::newRow("automatic backup") << "my_stamps" << "my_stamps";
+    QTest::newRow("automatic, hexadecimal ending") << "stamps_2020" << "stamps_2020";
+    QTest::newRow("automatic, letters ending") << "coll_ab" << "coll_ab";
+    QTest::newRow("upper-case digits") << "coll_5F3A1B2C" << "coll_5F3A1B2C";
+    QTest::newRow("leading zero") << "coll_05f3a1b2c" << "coll_05f3a1b2c";
+    QTest::newRow("nothing before the stamp") << "_5f3a1b2c" << "_5f3a1b2c";
+    QTest::newRow("no underscore") << "stamps" << "stamps";
+}
+
+void TestBackups::restoreName()
+{
+    QFETCH(QString, backupName);
+    QFETCH(QString, restoredAs);
+
+    Env e;
+    const QString backup = writeCollection(e.path("backup/" + backupName + ".znt0"), backupName, "cf-unknown");
+    QVERIFY(!backup.isEmpty());
+    e.answers.folder = e.path("restored");
+    QDir().mkpath(e.answers.folder);
+
+    QCOMPARE(e.doc.restoreBackup(backup), 0);
+    QCOMPARE(QDir(e.answers.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{restoredAs, restoredAs + ".znt"}));
+}
+
+void TestBackups::restoreOverKnownCollection()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    QVERIFY(e.doc.autoBackup());
+    const QString backup = e.slot(0) + "/coll.znt";
+    const auto backupImages = snapshot(e.slot(0) + "/coll");
+
+    // The live collection moves on after the backup.
+    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Changed", {"img00000009.jpg"}).isEmpty());
+    e.settings.recentDocuments = QStringList{e.path("nowhere/gone.znt"), e.collFile()};
+    const QStringList known = e.settings.recentDocuments;
+
+    QCOMPARE(e.doc.restoreBackup(backup), 0);
+    QCOMPARE(headName(e.collFile()), QString("Stamps"));
+    QCOMPARE(readAll(e.collFile()), readAll(backup));
+    QCOMPARE(snapshot(e.collImages()), backupImages);
+    QCOMPARE(QDir(e.docs()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"coll", "coll.znt"}));
+    QVERIFY(e.answers.folderTitles.isEmpty());
+    QCOMPARE(e.settings.recentDocuments, known);
+    // The backup itself is untouched.
+    QCOMPARE(snapshot(e.slot(0) + "/coll"), backupImages);
+}
+
+void TestBackups::restoreIntoChosenFolder()
+{
+    Env e;
+    const QString backup = writeCollection(e.path("backup/coll_5f3a1b2c.znt0"), "coll_5f3a1b2c", "cf-new");
+    // Another collection already uses the name in the chosen folder.
+    QVERIFY(!writeCollection(e.path("chosen"), "coll", "cf-other").isEmpty());
+    const auto occupant = snapshot(e.path("chosen"));
+    e.settings.recentDocuments = QStringList{e.path("chosen/coll.znt")};
+    e.answers.folder = e.path("chosen");
+
+    QCOMPARE(e.doc.restoreBackup(backup), 0);
+    QCOMPARE(e.answers.folderTitles, QStringList{"Select path to recovery"});
+    QCOMPARE(readAll(e.path("chosen/coll1.znt")), readAll(backup));
+    QCOMPARE(snapshot(e.path("chosen/coll1")), snapshot(e.path("backup/coll_5f3a1b2c.znt0/coll_5f3a1b2c")));
+    QCOMPARE(e.settings.recentDocuments, (QStringList{e.path("chosen/coll.znt"), e.path("chosen/coll1.znt")}));
+    const auto after = snapshot(e.path("chosen"));
+    for (auto it = occupant.cbegin(); it != occupant.cend(); ++it)
+        QCOMPARE(after.value(it.key()), it.value());
+    QCOMPARE(hiddenEntries(e.path("chosen")), QStringList());
+}
+
+void TestBackups::restoreCancelled()
+{
+    Env e;
+    const QString backup = writeCollection(e.path("backup/coll.znt0"), "coll", "cf-new");
+    e.answers.folder.clear();
+    QCOMPARE(e.doc.restoreBackup(backup), -1);
+    QCOMPARE(e.answers.folderTitles.size(), 1);
+    QVERIFY(e.settings.recentDocuments.isEmpty());
+}
+
+void TestBackups::restoreSeveralKnownCopies()
+{
+    Env e;
+    const QString backup = writeCollection(e.path("backup/coll.znt0"), "coll", "cf-live", "Backed up");
+    QVERIFY(!writeCollection(e.path("copyA"), "coll", "cf-live", "A").isEmpty());
+    QVERIFY(!writeCollection(e.path("copyB"), "coll", "cf-live", "B").isEmpty());
+    e.settings.recentDocuments = QStringList{e.path("copyA/coll.znt"), e.path("copyB/coll.znt")};
+    const auto a = snapshot(e.path("copyA"));
+    const auto b = snapshot(e.path("copyB"));
+
+    // Neither is open: nothing is restored.
+    QCOMPARE(e.doc.restoreBackup(backup), 1);
+    QCOMPARE(snapshot(e.path("copyA")), a);
+    QCOMPARE(snapshot(e.path("copyB")), b);
+    QVERIFY(e.answers.folderTitles.isEmpty());
+
+    // The open one of them is restored; the other stays.
+    QVERIFY(e.open(e.path("copyB/coll.znt")));
+    QCOMPARE(e.doc.restoreBackup(backup), 0);
+    QCOMPARE(headName(e.path("copyB/coll.znt")), QString("Backed up"));
+    QCOMPARE(snapshot(e.path("copyA")), a);
+}
+
+void TestBackups::restoreRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("unreadable head") << "garbage";
+    QTest::newRow("no collection id") << "no id";
+    QTest::newRow("image folder missing") << "no images";
+    QTest::newRow("no such file") << "missing";
+}
+
+void TestBackups::restoreRefused()
+{
+    QFETCH(QString, damage);
+    Env e;
+    QVERIFY(e.openColl());
+    e.settings.recentDocuments = QStringList{e.collFile()};
+    const QString folder = e.path("backup/coll.znt0");
+    QString backup = writeCollection(folder, "coll", damage == "no id" ? QString() : QString("cf-live"));
+    if (damage == "garbage")
+        writeFile(backup, "not a collection at all");
+    else if (damage == "no images")
+        QVERIFY(QDir(folder + "/coll").removeRecursively());
+    else if (damage == "missing")
+        backup = folder + "/absent.znt";
+    const auto live = snapshot(e.docs());
+
+    QCOMPARE(e.doc.restoreBackup(backup), -1);
+    QCOMPARE(snapshot(e.docs()), live);
+    QVERIFY(e.answers.folderTitles.isEmpty());
+}
+
+void TestBackups::failedRestoreKeepsLiveCollection()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    QVERIFY(e.doc.autoBackup());
+    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Changed", {"img00000009.jpg", "img0000000a.jpg"})
+                 .isEmpty());
+    e.settings.recentDocuments = QStringList{e.collFile()};
+    const auto live = snapshot(e.docs());
+    const auto backups = snapshot(e.settings.backupFolder);
+
+    {
+        CopyStep failing(&copyHalfThenFail);
+        QCOMPARE(e.doc.restoreBackup(e.slot(0) + "/coll.znt"), -1);
+    }
+    QCOMPARE(snapshot(e.docs()), live);
+    QCOMPARE(snapshot(e.settings.backupFolder), backups);
+
+    // Into a chosen folder as well: nothing is left there.
+    e.settings.recentDocuments.clear();
+    e.answers.folder = e.path("chosen");
+    QDir().mkpath(e.answers.folder);
+    {
+        CopyStep failing(&copyHalfThenFail);
+        QCOMPARE(e.doc.restoreBackup(e.slot(0) + "/coll.znt"), -1);
+    }
+    QCOMPARE(snapshot(e.path("chosen")).size(), 0);
+    QVERIFY(e.settings.recentDocuments.isEmpty());
+}
+
+ZT_TEST_WIDGETS_MAIN(TestBackups)
+#include "tst_backups.moc"
