@@ -614,6 +614,13 @@ public:
     // that, with the same results as evaluating it anew; off, every run parses the script
     // (the reference the fast path is checked against).
     bool compileFormulas = true;
+    // A Formula field's script that can only read the "f_" globals it names, and leaves
+    // nothing behind, gets only those set; off, every run sets the globals of every field
+    // (the reference the narrow path is checked against). Once any script that may define
+    // code or reach a global by a computed name has run, every run sets them all again.
+    // Code that evaluates in scriptEngine by itself must call scriptEngineHoldsCode().
+    bool narrowFormulaGlobals = true;
+    void scriptEngineHoldsCode() { m_engineHoldsScriptCode = true; }
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
@@ -812,6 +819,24 @@ private:
     QHash<int, qint64> m_scriptDateMs;
 
     QSet<QString> m_stoppedFormulas;
+
+    // The field keys a script reads, for one that names all the field globals it can
+    // read and changes nothing in the engine.
+    struct sFormulaReads
+    {
+        bool onlyNamed = false;
+        QSet<QString> keys;
+    };
+    QHash<QString, sFormulaReads> m_formulaReads;
+    // Set for good once a script ran that may have left functions, accessors or aliases in
+    // the engine: a later script could then read any global through them.
+    bool m_engineHoldsScriptCode = false;
+    // The keys a script names as globals; nullptr when every field global must be set.
+    const QSet<QString> *fieldsReadBy(const QString &script);
+    // "f_" + key for the field at index, made once per field.
+    const QString &fieldGlobalName(int index, const QString &key);
+    QVector<QPair<QString, QString>> m_fieldGlobalNames;
+
     // Declared after scriptEngine, so that it stops before the engine goes.
     CScriptWatchdog m_formulaWatchdog{&scriptEngine};
 };

@@ -87,6 +87,168 @@ bool keepsMeaningInFunction(const QString &s)
     return true;
 }
 
+bool isIdentifierStart(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+           || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+bool isIdentifierPart(QChar c)
+{
+    return isIdentifierStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+bool isDigitOrSeparator(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+}
+
+// Globals and members a script may name and still only read: in an engine where no script
+// has defined a function, accessor or alias, none of them runs code of the document's own
+// or reaches eval, Function, the global object or an assignment.
+const QSet<QString> &readOnlyGlobals()
+{
+    static const QSet<QString> names{"Math", "parseInt", "parseFloat", "isNaN", "isFinite", "Number", "String",
+                                     "true", "false", "null", "undefined", "NaN", "Infinity", kItemIdName,
+                                     kTotalName};
+    return names;
+}
+
+const QSet<QString> &readOnlyMembers()
+{
+    static const QSet<QString> names{
+        // Math
+        "abs", "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "cbrt", "ceil", "cos", "cosh", "exp",
+        "expm1", "floor", "fround", "hypot", "log", "log10", "log1p", "log2", "max", "min", "pow", "random",
+        "round", "sign", "sin", "sinh", "sqrt", "tan", "tanh", "trunc", "E", "LN10", "LN2", "LOG10E", "LOG2E",
+        "PI", "SQRT1_2", "SQRT2",
+        // Date
+        "getDate", "getDay", "getFullYear", "getHours", "getMilliseconds", "getMinutes", "getMonth",
+        "getSeconds", "getTime", "getTimezoneOffset", "getUTCDate", "getUTCDay", "getUTCFullYear",
+        "getUTCHours", "getUTCMilliseconds", "getUTCMinutes", "getUTCMonth", "getUTCSeconds", "getYear",
+        "toDateString", "toISOString",
+        // Number and String
+        "toFixed", "toPrecision", "toString", "length", "toUpperCase", "toLowerCase", "trim", "indexOf",
+        "charAt", "substring", "substr", "slice", "startsWith", "endsWith", "includes", "padStart", "padEnd"};
+    return names;
+}
+
+// Fills `keys` with the field keys a script names as "f_" + key and returns true when those
+// are the only field globals it can read and it changes nothing in the engine. False for
+// every form outside a small readable subset (assignments, brackets, braces, templates,
+// regular expressions, escapes, other names, ...): such a script may reach globals by a
+// computed name or leave code behind that does.
+bool readsOnlyNamedFields(const QString &s, QSet<QString> *keys)
+{
+    // Longest first, so that "===" is not read as "==" and "=".
+    static const char *const punctuators[] = {
+        ">>>=", "...", "===", "!==", "**=", "<<=", ">>=", ">>>", "&&=", "||=", "?\?=", "=>", "==", "!=", "<=",
+        ">=", "&&", "||", "??", "?.", "++", "--", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "**", "<<",
+        ">>", "(", ")", "[", "]", "{", "}", ".", ";", ",", "<", ">", "+", "-", "*", "/", "%", "&", "|", "^",
+        "!", "~", "?", ":", "="};
+    static const QSet<QString> allowed{"===", "!==", "==", "!=", "<=", ">=", "&&", "||", "??", "**", "<<", ">>",
+                                       ">>>", "(", ")", ".", ";", ",", "<", ">", "+", "-", "*", "/", "%",
+                                       "&", "|", "^", "!", "~", "?", ":"};
+    if (s.contains(QLatin1String("<!--")) || s.contains(QLatin1String("-->")))
+        return false;
+    enum Prev { Start, Value, Dot, Operator } prev = Start;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.unicode() > 127)
+            return false;
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+            || c == QLatin1Char('\v') || c == QLatin1Char('\f')) {
+            ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('/')) {
+            while (i < n && !endsLine(s.at(i)))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            if (prev == Dot || prev == Value)
+                return false;
+            ++i;
+            while (i < n && s.at(i) != c) {
+                if (endsLine(s.at(i)))
+                    return false;
+                i += s.at(i) == QLatin1Char('\\') ? 2 : 1;
+            }
+            if (i >= n)
+                return false;
+            ++i;
+            prev = Value;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
+            if (prev == Dot || prev == Value)
+                return false;
+            if (c == QLatin1Char('0') && i + 1 < n && QStringLiteral("xXoObB").contains(s.at(i + 1))) {
+                i += 2;
+                while (i < n && (isIdentifierPart(s.at(i))))
+                    ++i;
+            } else {
+                while (i < n && isDigitOrSeparator(s.at(i)))
+                    ++i;
+                if (i < n && s.at(i) == QLatin1Char('.')) {
+                    ++i;
+                    while (i < n && isDigitOrSeparator(s.at(i)))
+                        ++i;
+                }
+                if (i < n && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
+                    ++i;
+                    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+                        ++i;
+                    while (i < n && isDigitOrSeparator(s.at(i)))
+                        ++i;
+                }
+            }
+            // "1..constructor", "1.5.x" or "1n" would read as a member or a suffix.
+            if (i < n && (isIdentifierPart(s.at(i)) || s.at(i) == QLatin1Char('.') || s.at(i) == QLatin1Char('\\')))
+                return false;
+            prev = Value;
+        } else if (isIdentifierStart(c)) {
+            const int start = i;
+            while (i < n && isIdentifierPart(s.at(i)))
+                ++i;
+            if (i < n && s.at(i) == QLatin1Char('\\'))
+                return false;
+            const QString word = s.mid(start, i - start);
+            if (prev == Dot) {
+                if (!readOnlyMembers().contains(word))
+                    return false;
+            } else if (prev == Value) {
+                return false;
+            } else if (word.startsWith(kFieldPrefix)) {
+                keys->insert(word.mid(kFieldPrefix.size()));
+            } else if (!readOnlyGlobals().contains(word)) {
+                return false;
+            }
+            prev = Value;
+        } else {
+            QString token;
+            for (const char *p : punctuators) {
+                if (s.midRef(i).startsWith(QLatin1String(p))) {
+                    token = QLatin1String(p);
+                    break;
+                }
+            }
+            if (token.isEmpty() || !allowed.contains(token))
+                return false;
+            // After an operator or at the start a "/" opens a regular expression.
+            if (token == QLatin1String("/") && prev != Value)
+                return false;
+            if (token == QLatin1String(".") && prev != Value)
+                return false;
+            i += token.size();
+            prev = token == QLatin1String(".") ? Dot : token == QLatin1String(")") ? Value : Operator;
+        }
+    }
+    return prev != Dot;
+}
+
 bool readsAsCNumber(const QString &s, double *value = nullptr)
 {
     bool ok = false;
@@ -98,8 +260,36 @@ bool readsAsCNumber(const QString &s, double *value = nullptr)
 
 } // namespace
 
+const QSet<QString> *D::fieldsReadBy(const QString &script)
+{
+    auto known = m_formulaReads.constFind(script);
+    if (known == m_formulaReads.constEnd()) {
+        if (m_formulaReads.size() >= kCompiledFormulaMax)
+            m_formulaReads.clear();
+        sFormulaReads reads;
+        reads.onlyNamed = readsOnlyNamedFields(script, &reads.keys);
+        known = m_formulaReads.insert(script, reads);
+    }
+    if (!known->onlyNamed)
+        m_engineHoldsScriptCode = true;
+    return narrowFormulaGlobals && !m_engineHoldsScriptCode ? &known->keys : nullptr;
+}
+
+const QString &D::fieldGlobalName(int index, const QString &key)
+{
+    if (m_fieldGlobalNames.size() <= index)
+        m_fieldGlobalNames.resize(index + 1);
+    QPair<QString, QString> &known = m_fieldGlobalNames[index];
+    if (known.first != key || known.second.isEmpty())
+        known = {key, kFieldPrefix + key};
+    return known.second;
+}
+
 D::sFormulaRun D::runFormula(const FormulaGlobals &globals, const QString &script)
 {
+    // Every script that runs is looked at once, so that one able to leave code behind
+    // makes all later runs set every field global.
+    fieldsReadBy(script);
     sFormulaRun run;
     if (m_stoppedFormulas.contains(script)) {
         run.stopped = true;
@@ -178,7 +368,7 @@ double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, i
     FormulaGlobals globals;
     for (int j = 0; j < doc.docHeader.size(); ++j) {
         const sheaderdata &h = doc.docHeader.at(j);
-        const QString name = kFieldPrefix + h.key;
+        const QString &name = fieldGlobalName(j, h.key);
         if (!script.contains(name))
             continue;
         switch (h.type) {
@@ -241,11 +431,16 @@ void D::calcFormula(slinedata *ld, int idx, int id)
     if (script.isEmpty() && m_readingRecords)
         return;
 
+    // A script that can only read the fields it names gets just their globals; the others
+    // keep older values that it cannot see.
+    const QSet<QString> *reads = fieldsReadBy(script);
     FormulaGlobals globals;
-    globals.reserve(doc.docHeader.size() + 1);
+    globals.reserve((reads ? reads->size() : doc.docHeader.size()) + 1);
     for (int j = 0; j < doc.docHeader.size(); ++j) {
         const sheaderdata &h = doc.docHeader.at(j);
-        const QString name = kFieldPrefix + h.key;
+        if (reads && !reads->contains(h.key))
+            continue;
+        const QString &name = fieldGlobalName(j, h.key);
         switch (h.type) {
         case FT_NUMBER:
             globals.append({name, QJSValue(ld->numberValue(j, FT_NUMBER, h.key))});

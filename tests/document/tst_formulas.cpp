@@ -633,6 +633,121 @@ private slots:
         QVERIFY(!plain.d.isFormulaCompiled(script));
     }
 
+    // ---- Only the globals a script names: the same results as setting them all ----
+
+    void namedGlobalsMatchAllGlobals_data()
+    {
+        // Field 4's script of record i is scripts[i % size]; field 5 holds `second` in every
+        // record, and `wholeField` runs for each record through the first form.
+        QTest::addColumn<QStringList>("scripts");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("wholeField");
+        const QString none;
+        QTest::newRow("named number") << QStringList{"f_f0 * 2"} << none << none;
+        QTest::newRow("named text and date") << QStringList{"f_f1 + f_f2.getFullYear()"} << none << none;
+        QTest::newRow("item id") << QStringList{"item_id * 10 + f_f0"} << none << none;
+        QTest::newRow("db_total set by the first form")
+            << QStringList{"typeof db_total == 'number' ? db_total + f_f0 : -1"} << none << "db_total + f_f3";
+        QTest::newRow("a different field in every record")
+            << QStringList{"f_f0", "f_f3", "f_f1 + f_f0", "f_f3 * 2"} << "f_f1" << none;
+        QTest::newRow("eval of a built name") << QStringList{"f_f0", "eval('f_' + 'f3') + f_f0"} << none << none;
+        QTest::newRow("eval first, named after it")
+            << QStringList{"eval('f_' + 'f3')", "f_f0"} << "f_f0 + 1" << none;
+        QTest::newRow("computed member of this") << QStringList{"f_f0", "this['f_f' + '3'] * 3"} << none << none;
+        QTest::newRow("member of globalThis") << QStringList{"f_f1", "globalThis.f_f3"} << none << none;
+        QTest::newRow("Function") << QStringList{"f_f0", "Function('return f_' + 'f3')()"} << none << none;
+        QTest::newRow("constructor of a number")
+            << QStringList{"f_f0", "1..constructor.constructor('return f_' + 'f3')()"} << none << none;
+        QTest::newRow("with") << QStringList{"f_f0", "(function () { with (globalThis) return f_f3; })()"}
+                              << none << none;
+        QTest::newRow("escaped name") << QStringList{"f_f0", "f\\u005ff3 + 1"} << none << none;
+        QTest::newRow("field named in a string or comment")
+            << QStringList{"'f_f3' + f_f0", "f_f0 /* f_f3 */ + 1"} << none << none;
+        QTest::newRow("regular expression") << QStringList{"f_f0", "/f_f3/.test('f_f3') ? f_f0 : 1"} << none << none;
+        QTest::newRow("Math and number methods")
+            << QStringList{"Math.max(f_f0, f_f3).toFixed(2)", "Math.round(f_f0 * 10) / 10"} << none << none;
+        QTest::newRow("function left behind reads a field")
+            << QStringList{"function g() { return f_f3; } 0", "f_f0 + g()"} << none << none;
+        QTest::newRow("method replaced on a prototype")
+            << QStringList{"f_f0.toFixed(1)", "f_f0"}
+            << "Number.prototype.toFixed = function () { return 'x' + eval('f_' + 'f3'); }, 0" << none;
+        QTest::newRow("date method replaced") << QStringList{"f_f2.getFullYear() + f_f0"}
+                                              << "Date.prototype.getFullYear = function () { return f_f3; }, 0"
+                                              << none;
+        QTest::newRow("global accessor") << QStringList{"f_f0 * 2", "f_f0"}
+                                         << "Object.defineProperty(this, 'f_f0', { configurable: true, "
+                                            "get: function () { return f_f3; }, set: function () {} }), 0"
+                                         << none;
+        QTest::newRow("assignment") << QStringList{"made = f_f3, f_f0", "typeof made"} << none << none;
+        QTest::newRow("unknown name") << QStringList{"f5 * 2", "f_f0"} << none << none;
+        QTest::newRow("syntax error") << QStringList{"f_f0 +* 2", "f_f0"} << none << none;
+    }
+    void namedGlobalsMatchAllGlobals()
+    {
+        QFETCH(QStringList, scripts);
+        QFETCH(QString, second);
+        QFETCH(QString, wholeField);
+        const QList<int> types{D::FT_NUMBER, D::FT_STRING, D::FT_DATE, D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA};
+        constexpr int records = 5;
+        FormulaDoc narrow(types, records);
+        FormulaDoc all(types, records);
+        all.d.narrowFormulaGlobals = false;
+        const QStringList words{"word", "12.5", "", "7", "x y"};
+        for (FormulaDoc *f : {&narrow, &all}) {
+            f->d.doc.docHeader[5].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+            for (int i = 0; i < records; ++i) {
+                D::slinedata *r = f->rec(i);
+                r->setNumberValue(0, 1.5 * i + 1);
+                r->setStringValue(1, words.at(i), D::FT_STRING);
+                r->setDateValue(2, D::sfieldDate::pack(1990 + i, 3, 9 + i));
+                r->setNumberValue(3, 100 - 7 * i);
+                r->setFormulaScript(4, scripts.at(i % scripts.size()));
+                if (!second.isEmpty())
+                    r->setFormulaScript(5, second);
+            }
+        }
+        auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        // Records in a row, twice, so that each run follows runs for other records.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < records; ++i) {
+                const QByteArray where = QString("round %1, record %2").arg(round).arg(i).toUtf8();
+                narrow.d.calcFormula(narrow.rec(i), narrow.rec(i)->id);
+                all.d.calcFormula(all.rec(i), all.rec(i)->id);
+                const D::sfieldFormula x = narrow.rec(i)->formulaField(4), y = all.rec(i)->formulaField(4);
+                QVERIFY2(same(x.value, y.value),
+                         (where + QString(": %1 against %2").arg(x.value).arg(y.value).toUtf8()).constData());
+                QVERIFY2(x.resultText == y.resultText, (where + ": " + x.resultText.toUtf8()).constData());
+                QVERIFY2(narrow.rec(i)->formulaField(5).textValue == all.rec(i)->formulaField(5).textValue,
+                         where.constData());
+                if (!wholeField.isEmpty()) {
+                    bool narrowError = false, allError = false;
+                    QString narrowText, allText;
+                    const double a = narrow.eval(wholeField, &narrowError, &narrowText, i, i);
+                    const double b = all.eval(wholeField, &allError, &allText, i, i);
+                    QVERIFY2(same(a, b), where.constData());
+                    QCOMPARE(narrowText, allText);
+                    QCOMPARE(narrowError, allError);
+                }
+            }
+        }
+    }
+
+    void unnamedGlobalsAreLeftAlone()
+    {
+        // What makes the load cheaper: a script naming one field sets no global for the others.
+        FormulaDoc f({D::FT_NUMBER, D::FT_NUMBER, D::FT_FORMULA});
+        f.rec()->setNumberValue(1, 5.0);
+        f.rec()->setFormulaScript(2, "f_f0 + 1");
+        f.d.calcFormula(f.rec(), 2, 0);
+        QCOMPARE(f.rec()->formulaField(2).value, 1.0);
+        // The first form sets only the globals its script names.
+        QCOMPARE(f.eval("this['f_' + 'f1'] === undefined ? 1 : 2"), 1.0);
+        // That script may have read anything: from now on every field's global is set.
+        f.rec()->setNumberValue(0, 2.0);
+        f.d.calcFormula(f.rec(), 2, 0);
+        QCOMPARE(f.eval("this['f_' + 'f1'] + f_f0"), 7.0);
+    }
+
     void compiledScriptIsStillStopped()
     {
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});
