@@ -800,6 +800,8 @@ private:
     // under the time limit; a stopped script is remembered and not run again.
     sFormulaRun runFormula(const FormulaGlobals &globals, const QString &script);
     QJSValue scriptDate(int packedDate);
+    // The script value of a Number, Integer, Rating or Date field; false for other types.
+    bool plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QJSValue *out);
 
     // The function a script compiles to, called in place of evaluating the script again;
     // an undefined value when the script must always be evaluated (statements, or a form

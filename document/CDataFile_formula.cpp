@@ -355,6 +355,26 @@ QJSValue D::scriptDate(int packedDate)
                                                            : QDateTime::fromMSecsSinceEpoch(*known, Qt::UTC));
 }
 
+bool D::plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QJSValue *out)
+{
+    // Numbers, integers, ratings and dates reach scripts the same way in every form of
+    // evaluation; only text fields differ between them.
+    switch (h.type) {
+    case FT_NUMBER:
+        *out = QJSValue(ld->numberValue(j, FT_NUMBER, h.key));
+        return true;
+    case FT_INTEGER:
+    case FT_RATING:
+        *out = QJSValue(ld->intValue(j, h.type, h.key));
+        return true;
+    case FT_DATE:
+        *out = scriptDate(ld->intValue(j, FT_DATE, h.key));
+        return true;
+    default:
+        return false;
+    }
+}
+
 double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id, bool textIfNotConvertible,
                       QString *stringResultValue)
 {
@@ -371,14 +391,12 @@ double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, i
         const QString &name = fieldGlobalName(j, h.key);
         if (!script.contains(name))
             continue;
+        QJSValue plain;
+        if (plainFieldGlobal(ld, j, h, &plain)) {
+            globals.append({name, plain});
+            continue;
+        }
         switch (h.type) {
-        case FT_NUMBER:
-            globals.append({name, QJSValue(ld->numberValue(j, FT_NUMBER, h.key))});
-            break;
-        case FT_INTEGER:
-        case FT_RATING:
-            globals.append({name, QJSValue(ld->intValue(j, h.type, h.key))});
-            break;
         case FT_STRING: {
             const QString s = ld->stringValue(j, FT_STRING, h.key);
             if (!s.isEmpty() && !readsAsCNumber(s) && textIfNotConvertible) {
@@ -391,9 +409,6 @@ double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, i
         }
         case FT_CATEGORY:
             globals.append({name, QJSValue(parseLocaleNumber(ld->stringValue(j, FT_CATEGORY, h.key)))});
-            break;
-        case FT_DATE:
-            globals.append({name, scriptDate(ld->intValue(j, FT_DATE, h.key))});
             break;
         default:
             break;
@@ -441,14 +456,12 @@ void D::calcFormula(slinedata *ld, int idx, int id)
         if (reads && !reads->contains(h.key))
             continue;
         const QString &name = fieldGlobalName(j, h.key);
+        QJSValue plain;
+        if (plainFieldGlobal(ld, j, h, &plain)) {
+            globals.append({name, plain});
+            continue;
+        }
         switch (h.type) {
-        case FT_NUMBER:
-            globals.append({name, QJSValue(ld->numberValue(j, FT_NUMBER, h.key))});
-            break;
-        case FT_INTEGER:
-        case FT_RATING:
-            globals.append({name, QJSValue(ld->intValue(j, h.type, h.key))});
-            break;
         case FT_STRING:
         case FT_CATEGORY: {
             const QString s = ld->stringValue(j, h.type, h.key);
@@ -456,9 +469,6 @@ void D::calcFormula(slinedata *ld, int idx, int id)
             globals.append({name, readsAsCNumber(s, &number) ? QJSValue(number) : QJSValue(s)});
             break;
         }
-        case FT_DATE:
-            globals.append({name, scriptDate(ld->intValue(j, FT_DATE, h.key))});
-            break;
         default:
             break;
         }
