@@ -241,7 +241,10 @@ int main(int argc, char **argv)
         return readFile(args.at(2), args.at(3), out);
 
     QTemporaryDir dir;
-    const QString folder = dir.path() + QLatin1Char('/');
+    // ZT_BENCH_KEEP names a folder that keeps the file, so that a profiler can run the
+    // reading half again: bench_fileformat --read FOLDER/ FOLDER/bench.znt
+    const QString keep = qEnvironmentVariable("ZT_BENCH_KEEP");
+    const QString folder = (keep.isEmpty() ? dir.path() : keep) + QLatin1Char('/');
     const QString path = folder + QStringLiteral("bench.znt");
     CAppSettings settings;
     CStorage store(nullptr, CStorage::sImageSettings());

@@ -20,6 +20,7 @@
 #include <QTime>
 #include <QVector>
 
+#include "CArithmeticFormula.h"
 #include "CScriptWatchdog.h"
 #include "idNameImg.h"
 
@@ -59,13 +60,30 @@ public:
     // Nodes have no virtual functions: code reads `type` and treats the node as the
     // class of that type. They are freed only through deleteFieldNode, which destroys
     // each as the class of its type.
+    //
+    // A node made by createField or copied is a heap object of its own. The nodes a record
+    // gets from initRecordFields (and from the reader) share one allocation, a node block
+    // (CNodeBlock.h); deleteFieldNode frees such a node in place and the block goes with
+    // its last node. Either kind may sit in any record's slot.
 
     struct sfielddata
     {
         int type;
+        // Distance of the node from the start of its node block; 0 for a node of its own.
+        // Lies in the padding before the key, so a node is no larger for it.
+        quint32 m_blockOffset = 0;
         QString m_key;
 
         sfielddata(int t, const QString &k) : type(t), m_key(k) {}
+        // A copy is a node of its own wherever the original lives; assigning values keeps
+        // where the target lives.
+        sfielddata(const sfielddata &o) : type(o.type), m_key(o.m_key) {}
+        sfielddata &operator=(const sfielddata &o)
+        {
+            type = o.type;
+            m_key = o.m_key;
+            return *this;
+        }
         QString key() const { return m_key; }
         void setKey(const QString &k) { m_key = k; }
     };
@@ -620,7 +638,20 @@ public:
     // code or reach a global by a computed name has run, every run sets them all again.
     // Code that evaluates in scriptEngine by itself must call scriptEngineHoldsCode().
     bool narrowFormulaGlobals = true;
-    void scriptEngineHoldsCode() { m_engineHoldsScriptCode = true; }
+    // A Formula field's script that is plain arithmetic on Number, Integer and Rating fields
+    // (CArithmeticFormula.h), and may only read what it names, is computed without the
+    // engine; the globals the engine would have been given are set in it before it next
+    // runs (during a load, once after the last record). Off, every such script runs in the
+    // engine (the reference the direct path is checked against).
+    bool nativeFormulas = true;
+    void scriptEngineHoldsCode()
+    {
+        syncScriptGlobals();
+        m_engineHoldsScriptCode = true;
+    }
+    // Sets in the engine the globals that formulas computed without it would have set.
+    // Code that reads or runs in scriptEngine by itself calls this (or scriptEngineHoldsCode) first.
+    void syncScriptGlobals();
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
@@ -668,6 +699,8 @@ public:
     static constexpr int LOAD_DAMAGED = -2;
     static constexpr int LOAD_TOO_NEW = -1000;
     static constexpr int FILE_VERSION = 535;
+    // From this many records on, a load reads them on several threads.
+    static int parallelReadMinRecords;
 
     // Writes the whole document; head-only stores no records (the template record still).
     // Field definitions receive "SUBVERSION", "PREVIEW_QUALITY" and "TITLE_FIELD_NAME" in
@@ -695,6 +728,9 @@ public:
 
     // The k-th Icon field of the record shows the images of its k-th Image List field.
     void loadRecordThumbnails(slinedata *record, int thumbnailId);
+    // The same with the places of the record's Icon and Image List nodes known.
+    void loadRecordThumbnails(slinedata *record, int thumbnailId, const int *icons, int iconCount, const int *lists,
+                              int listCount);
     // Evaluates the formulas of a record just read (calcFormula with its position); a
     // Formula value with neither its own script nor a default one keeps its stored value.
     void calcFormulasAfterRead(slinedata *record, int position);
@@ -838,6 +874,24 @@ private:
     // "f_" + key for the field at index, made once per field.
     const QString &fieldGlobalName(int index, const QString &key);
     QVector<QPair<QString, QString>> m_fieldGlobalNames;
+
+    // Computes a Formula value of plain arithmetic without the engine; false when the
+    // engine must run it (another form of script, a field of another type, or a result
+    // the engine might give differently).
+    bool calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script);
+    // The compiled form of a script; null when it is not plain arithmetic.
+    const CArithmeticFormula *arithmeticFormula(const QString &script);
+    QHash<QString, CArithmeticFormula> m_arithmeticFormulas;
+    // Globals owed to the engine by formulas computed without it, by field index.
+    struct sPendingGlobal
+    {
+        bool set = false;
+        bool isInt = false;
+        double value = 0.0;
+    };
+    QVector<sPendingGlobal> m_pendingGlobals;
+    bool m_pendingItemIdSet = false;
+    int m_pendingItemId = 0;
 
     // Declared after scriptEngine, so that it stops before the engine goes.
     CScriptWatchdog m_formulaWatchdog{&scriptEngine};

@@ -1,5 +1,6 @@
 #include "CDataFile.h"
 
+#include "CNodeBlock.h"
 #include "SearchFolding.h"
 
 void CDataFile::sfieldString::setFoldedSearchText(const QString &text)
@@ -64,7 +65,14 @@ CDataFile::sfielddata *copyAs(const CDataFile::sfielddata *n)
 template<typename T>
 void deleteAs(CDataFile::sfielddata *n)
 {
-    delete static_cast<T *>(n);
+    const quint32 blockOffset = n->m_blockOffset;
+    T *node = static_cast<T *>(n);
+    if (!blockOffset) {
+        delete node;
+        return;
+    }
+    node->~T();
+    CNodeBlock::release(n, blockOffset);
 }
 
 // Calls F<Class>(args) for the node class of a type code; returns false for a code without one.

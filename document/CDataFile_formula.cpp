@@ -2,12 +2,17 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <climits>
 #include <cmath>
 
 using D = CDataFile;
+
+// The signature lines written on entry to the formula functions: on by default, and
+// switched off by the rule "zt.formula.debug=false" (a load writes two a record).
+Q_LOGGING_CATEGORY(lcFormula, "zt.formula")
 
 namespace {
 
@@ -285,8 +290,105 @@ const QString &D::fieldGlobalName(int index, const QString &key)
     return known.second;
 }
 
+const CArithmeticFormula *D::arithmeticFormula(const QString &script)
+{
+    auto known = m_arithmeticFormulas.constFind(script);
+    if (known == m_arithmeticFormulas.constEnd()) {
+        if (m_arithmeticFormulas.size() >= kCompiledFormulaMax)
+            m_arithmeticFormulas.clear();
+        CArithmeticFormula f;
+        f.compile(script);
+        known = m_arithmeticFormulas.insert(script, f);
+    }
+    return known->isCompiled() ? &*known : nullptr;
+}
+
+bool D::calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script)
+{
+    const CArithmeticFormula *f = arithmeticFormula(script);
+    if (!f)
+        return false;
+    constexpr int kMaxFields = 64;
+    const QStringList &keys = f->fieldKeys();
+    if (keys.size() > kMaxFields)
+        return false;
+    double values[kMaxFields];
+    int fieldOf[kMaxFields];
+    for (int k = 0; k < keys.size(); ++k) {
+        // The engine would be given every field of the key in structure order: the last decides.
+        int j = doc.docHeader.size() - 1;
+        while (j >= 0 && doc.docHeader.at(j).key != keys.at(k))
+            --j;
+        if (j < 0)
+            return false;
+        const sheaderdata &h = doc.docHeader.at(j);
+        switch (h.type) {
+        case FT_NUMBER:
+            values[k] = ld->numberValue(j, FT_NUMBER, h.key);
+            break;
+        case FT_INTEGER:
+        case FT_RATING:
+            values[k] = ld->intValue(j, h.type, h.key);
+            break;
+        default:
+            return false;
+        }
+        fieldOf[k] = j;
+    }
+    double result = 0.0;
+    if (!f->evaluate(values, id, &result))
+        return false;
+
+    if (m_pendingGlobals.size() < doc.docHeader.size())
+        m_pendingGlobals.resize(doc.docHeader.size());
+    for (int k = 0; k < keys.size(); ++k) {
+        sPendingGlobal &p = m_pendingGlobals[fieldOf[k]];
+        p.set = true;
+        p.isInt = doc.docHeader.at(fieldOf[k]).type != FT_NUMBER;
+        p.value = values[k];
+    }
+    m_pendingItemIdSet = true;
+    m_pendingItemId = id;
+
+    // Stored as the engine's two runs would store it (see calcFormula).
+    const sheaderdata &field = doc.docHeader.at(idx);
+    auto *v = static_cast<sfieldFormula *>(ld->findField(idx, FT_FORMULA, field.key));
+    if (!v)
+        return true;
+    if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
+        v->textValue = CArithmeticFormula::numberText(result);
+    } else {
+        v->value = result;
+        // Only an infinite result can have a text that is not a number.
+        const QString text = std::isinf(result) ? CArithmeticFormula::numberText(result) : QString();
+        v->resultText = text.isEmpty() || readsAsCNumber(text) ? QString("") : text;
+    }
+    if (!m_readingRecords)
+        syncScriptGlobals();
+    return true;
+}
+
+void D::syncScriptGlobals()
+{
+    if (!m_pendingItemIdSet)
+        return;
+    if (m_scriptGlobal.isUndefined())
+        m_scriptGlobal = scriptEngine.globalObject();
+    for (int j = 0; j < m_pendingGlobals.size() && j < doc.docHeader.size(); ++j) {
+        sPendingGlobal &p = m_pendingGlobals[j];
+        if (!p.set)
+            continue;
+        const QString &name = fieldGlobalName(j, doc.docHeader.at(j).key);
+        m_scriptGlobal.setProperty(name, p.isInt ? QJSValue(int(p.value)) : QJSValue(p.value));
+        p.set = false;
+    }
+    m_scriptGlobal.setProperty(kItemIdName, QJSValue(m_pendingItemId));
+    m_pendingItemIdSet = false;
+}
+
 D::sFormulaRun D::runFormula(const FormulaGlobals &globals, const QString &script)
 {
+    syncScriptGlobals();
     // Every script that runs is looked at once, so that one able to leave code behind
     // makes all later runs set every field global.
     fieldsReadBy(script);
@@ -378,8 +480,9 @@ bool D::plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QJSVa
 double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id, bool textIfNotConvertible,
                       QString *stringResultValue)
 {
-    qDebug("CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, bool &isError, int id, "
-           "bool textIfNotConvertible, QString* stringResultValue )");
+    qCDebug(lcFormula,
+            "CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, bool &isError, int id, "
+            "bool textIfNotConvertible, QString* stringResultValue )");
     if (!ld) {
         isError = true;
         return qQNaN();
@@ -432,15 +535,15 @@ double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, i
 
 void D::calcFormula(slinedata *ld, int idx, int id)
 {
-    qDebug("void CDataFile::calcFormula(CDataFile::slinedata *ld, int idx, int id)");
+    qCDebug(lcFormula, "void CDataFile::calcFormula(CDataFile::slinedata *ld, int idx, int id)");
     if (!ld || idx < 0 || idx >= doc.docHeader.size() || idx >= ld->fieldCount() || ld->isFieldNull(idx))
         return;
     const sheaderdata &field = doc.docHeader.at(idx);
     if (field.type != FT_FORMULA)
         return;
 
-    sfieldFormula v = ld->formulaField(idx, nullptr, field.key);
-    QString script = v.script;
+    const auto *node = static_cast<const sfieldFormula *>(ld->findField(idx, FT_FORMULA, field.key));
+    QString script = node ? node->script : QString();
     if (script.isEmpty() && !field.values.isEmpty())
         script = field.values.first();
     if (script.isEmpty() && m_readingRecords)
@@ -449,6 +552,9 @@ void D::calcFormula(slinedata *ld, int idx, int id)
     // A script that can only read the fields it names gets just their globals; the others
     // keep older values that it cannot see.
     const QSet<QString> *reads = fieldsReadBy(script);
+    if (reads && nativeFormulas && !m_stoppedFormulas.contains(script) && calcArithmeticFormula(ld, idx, id, script))
+        return;
+    sfieldFormula v = ld->formulaField(idx, nullptr, field.key);
     FormulaGlobals globals;
     globals.reserve((reads ? reads->size() : doc.docHeader.size()) + 1);
     for (int j = 0; j < doc.docHeader.size(); ++j) {
@@ -493,7 +599,7 @@ void D::calcFormula(slinedata *ld, int idx, int id)
 
 void D::calcFormula(slinedata *ld, int id)
 {
-    qDebug("CDataFile::calcFormula(CDataFile::slinedata *ld, int id)");
+    qCDebug(lcFormula, "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)");
     for (int j = 0; j < doc.docHeader.size(); ++j) {
         if (doc.docHeader.at(j).type == FT_FORMULA)
             calcFormula(ld, j, id);
@@ -502,7 +608,7 @@ void D::calcFormula(slinedata *ld, int id)
 
 void D::calcFormulaField(const QString &formula, const QString &nameField)
 {
-    qDebug(" CDataFile::calcFormulaField(QString formula, QString nameField)");
+    qCDebug(lcFormula, " CDataFile::calcFormulaField(QString formula, QString nameField)");
     const int idx = headerIndexByKey(nameField);
     if (idx < 0)
         return;

@@ -2,9 +2,11 @@
 
 #include "CAppSettings.h"
 #include "CDocHeadInfo.h"
+#include "CNodeBlock.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
 #include "CZntReader.h"
+#include "CZntStringPool.h"
 #include "FileUtilities.h"
 #include "ZntFormat.h"
 
@@ -213,20 +215,18 @@ bool ZntFormat::readMagicAndVersion(CZntReader &in, int *version, int *result)
     // A file shorter than the magic is ours, cut short, when what it holds after the
     // length begins the magic; anything else (an empty file too) is foreign.
     constexpr int kLeadBytes = 4 + kMagicBytes;
-    if (QIODevice *d = in.stream().device()) {
-        const QByteArray lead = d->peek(kLeadBytes);
-        if (lead.size() < kLeadBytes) {
-            const QByteArray have = lead.mid(4);
-            const bool prefix = !lead.isEmpty() && std::memcmp(have.constData(), kMagic, size_t(have.size())) == 0;
-            *result = prefix ? D::LOAD_DAMAGED : D::LOAD_BAD_MAGIC;
-            in.fail();
-            return false;
-        }
+    const QByteArray lead = in.peek(kLeadBytes);
+    if (lead.size() < kLeadBytes) {
+        const QByteArray have = lead.mid(4);
+        const bool prefix = !lead.isEmpty() && std::memcmp(have.constData(), kMagic, size_t(have.size())) == 0;
+        *result = prefix ? D::LOAD_DAMAGED : D::LOAD_BAD_MAGIC;
+        in.fail();
+        return false;
     }
     in.readInt32(); // length of the C string; the bytes themselves decide
     char bytes[kMagicBytes];
     std::memset(bytes, 0, sizeof bytes);
-    if (in.stream().readRawData(bytes, kMagicBytes) != kMagicBytes || in.failed()) {
+    if (!in.readRaw(bytes, kMagicBytes)) {
         *result = D::LOAD_BAD_MAGIC;
         in.fail();
         return false;
@@ -414,16 +414,17 @@ struct FreshDocument
     }
 
     // As CDataFile::initRecordFields: one node per definition, the next item id, no uid,
-    // changed now.
+    // changed at the time of reading.
     void initRecordFields(D::slinedata *r)
     {
-        r->fields.reserve(doc.docHeader.size());
-        for (const D::sheaderdata &h : qAsConst(doc.docHeader))
-            r->appendField(D::createField(h.type, h.key), h.key);
+        CNodeBlock::build(doc.docHeader, r->fields);
         r->id = doc.nextItemId++;
         r->uid = 0;
-        r->dateTime = QDateTime::currentDateTimeUtc();
+        r->dateTime = readingTime;
     }
+
+    CZntStringPool pool;
+    const QDateTime readingTime = QDateTime::currentDateTimeUtc();
 };
 
 // Everything after the version, read into `fresh`, which touches neither the document nor
@@ -516,7 +517,8 @@ bool readDocument(CZntReader &in, FreshDocument &fresh, int version)
     if (in.failed())
         return false;
     fresh.initRecordFields(d.templateRecord);
-    if (!ZntFormat::readRecordValues(in, d, d.templateRecord, version))
+    const ZntFormat::RecordShape shape = ZntFormat::recordShape(d, version);
+    if (!ZntFormat::readRecordValues(in, shape, d.templateRecord, fresh.pool))
         return false;
 
     // Slots cost memory even where the file stores nothing for them (type 5), so a record
@@ -525,13 +527,9 @@ bool readDocument(CZntReader &in, FreshDocument &fresh, int version)
         qMax(ZntFormat::minimumRecordBytes(d.docHeader, version), qint64(d.docHeader.size() / 16));
     if (!in.countFits(records, recordBytes))
         return false;
-    for (qint32 i = 0; i < records; ++i) {
-        auto *r = new D::slinedata;
-        fresh.initRecordFields(r);
-        d.records.append(r); // owned by `fresh` from here, whatever follows
-        if (!ZntFormat::readRecordValues(in, d, r, version))
-            return false;
-    }
+    // The records read are owned by `fresh` from here, whatever follows.
+    if (!ZntFormat::readRecords(in, d, records, shape, fresh.pool, fresh.readingTime))
+        return false;
 
     if (version >= kFiltersSince && !ZntFormat::readFilterList(in, d))
         return false;
@@ -601,10 +599,21 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
             storage->cleanThumbnailCache(progress);
     }
 
+    // Every record read holds the nodes of the structure in its order, so the Icon and Image
+    // List nodes lie where the structure has those types.
+    QVector<int> icons;
+    QVector<int> lists;
+    for (int i = 0; i < doc.docHeader.size(); ++i) {
+        if (doc.docHeader.at(i).type == FT_ICON)
+            icons.append(i);
+        else if (doc.docHeader.at(i).type == FT_IMAGELIST)
+            lists.append(i);
+    }
     const int n = doc.records.size();
     int shown = -1;
     for (int i = 0; i < n; ++i) {
-        loadRecordThumbnails(doc.records.at(i), i);
+        if (storage && !icons.isEmpty())
+            loadRecordThumbnails(doc.records.at(i), i, icons.constData(), icons.size(), lists.constData(), lists.size());
         calcFormulasAfterRead(doc.records.at(i), i);
         if (progress) {
             const int value = loadProgressValue(i, n);
@@ -616,6 +625,8 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
         }
     }
 
+    // What the engine would hold had it run the arithmetic formulas of the records itself.
+    syncScriptGlobals();
     updateDocumentState();
     return LOAD_OK;
 }

@@ -1,5 +1,6 @@
 #include "CDataFile.h"
 
+#include "CNodeBlock.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
 #include "MapLink.h"
@@ -442,9 +443,7 @@ void CDataFile::initRecordFields(slinedata *record)
 {
     if (!record)
         return;
-    record->fields.reserve(record->fields.size() + doc.docHeader.size());
-    for (const sheaderdata &h : qAsConst(doc.docHeader))
-        record->appendField(createField(h.type, h.key), h.key);
+    CNodeBlock::build(doc.docHeader, record->fields);
     record->id = doc.nextItemId++;
     record->uid = 0;
     record->dateTime = QDateTime::currentDateTimeUtc();

@@ -1,9 +1,19 @@
 #include "CDataFile.h"
 
+#include "CNodeBlock.h"
 #include "CStorage.h"
+#include "PlatformMemory.h"
 #include "CZntReader.h"
+#include "CZntStringPool.h"
 #include "SearchFolding.h"
 #include "ZntFormat.h"
+
+#include <QMutex>
+#include <QThreadPool>
+#include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
 
 using D = CDataFile;
 
@@ -13,8 +23,8 @@ namespace {
 constexpr int kRecordHeadSince = 531;
 constexpr int kImageNamesSince = 534;
 
-// Least stored size of a QDateTime of stream version 12: date, time and time spec.
-constexpr qint64 kMinDateTime = 8 + 4 + 1;
+// Stored size of a QDateTime of stream version 12: Julian day, time and time spec.
+constexpr qint64 kMinDateTime = 4 + 4 + 1;
 constexpr qint64 kMinString = 4;
 // One image of an Image List: id, then its name from version 534 on.
 constexpr qint64 kMinImage = 4 + kMinString;
@@ -93,6 +103,10 @@ qint64 ZntFormat::minimumRecordBytes(const QList<D::sheaderdata> &header, int ve
 
 // ---- Records ----------------------------------------------------------------------------
 
+// Below this the records are read on the calling thread: handing them out would cost more
+// than it saves.
+int CDataFile::parallelReadMinRecords = 1024;
+
 void CDataFile::writeRecord(QDataStream &s, const slinedata *r) const
 {
     s << r->dateTime << quint64(r->uid);
@@ -158,110 +172,152 @@ void CDataFile::writeRecord(QDataStream &s, const slinedata *r) const
     }
 }
 
-bool ZntFormat::readRecordValues(CZntReader &in, const D::sdocdata &data, D::slinedata *r, int version)
+namespace {
+
+// The node a value is read into: the record's own node of the field, found at its place
+// when the record was just built, else by the accessors' search; null when it has none.
+template <typename T>
+T *valueNode(D::slinedata *r, int index, int type, const QString &key)
 {
-    const QList<D::sheaderdata> &header = data.docHeader;
-    const bool foldText = foldingRequested(data.props);
+    D::sfielddata *f = index < r->fields.size() ? r->fields.at(index) : nullptr;
+    if (!f || f->type != type || f->m_key != key)
+        f = r->findField(index, type, key);
+    return static_cast<T *>(f);
+}
+
+// Pool slots: the texts of each field, and the members of a Formula value, are pooled apart.
+int poolSlot(int index, int member = 0)
+{
+    return index * 4 + member;
+}
+
+} // namespace
+
+bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::slinedata *r, CZntStringPool &pool)
+{
+    const int version = shape.version;
+    const bool foldText = shape.foldText;
     r->uid = 0;
     if (version >= kRecordHeadSince) {
-        QDateTime when;
-        in.stream() >> when;
+        const QDateTime when = in.readDateTime();
         const quint64 uid = in.readUInt64();
         if (in.failed())
             return false;
         r->dateTime = when;
         r->uid = uid;
     }
-    for (int i = 0; i < header.size() && in.ok(); ++i) {
-        const int type = header.at(i).type;
-        const QString &key = header.at(i).key;
+    for (int i = 0; i < shape.types.size() && in.ok(); ++i) {
+        const int type = shape.types.at(i);
+        const QString &key = shape.keys.at(i);
         switch (type) {
-        case D::FT_NUMBER:
-            r->setNumberValue(i, in.readDouble(), key);
+        case D::FT_NUMBER: {
+            const double v = in.readDouble();
+            if (auto *n = valueNode<D::sfieldNumber>(r, i, type, key))
+                n->value = v;
             break;
+        }
         case D::FT_INTEGER:
         case D::FT_DATE:
         case D::FT_RATING:
         case D::FT_12:
-        case D::FT_TIME:
-            r->setIntValue(i, in.readInt32(), type, key);
-            break;
-        case D::FT_STRING: {
-            const QString v = in.readString();
-            r->setStringValue(i, v, type, key);
-            r->setSearchTextFolded(i, v, type, key);
+        case D::FT_TIME: {
+            const qint32 v = in.readInt32();
+            if (auto *n = valueNode<D::sfieldInteger>(r, i, type, key))
+                n->value = v;
             break;
         }
+        case D::FT_STRING:
         case D::FT_TEXT: {
-            const QString v = in.readString();
-            r->setStringValue(i, v, type, key);
-            if (foldText)
-                r->setSearchTextFolded(i, v, type, key);
-            else
-                r->setSearchText(i, v, type, key);
+            const QString v = in.readString(pool, poolSlot(i));
+            if (auto *n = valueNode<D::sfieldString>(r, i, type, key)) {
+                n->value = v;
+                n->searchText = v;
+                // Text values are folded only when the document asks for it.
+                if (type == D::FT_STRING || foldText)
+                    foldSearchText(n->searchText);
+            }
             break;
         }
         case D::FT_CATEGORY:
-        case D::FT_FIXEDCATEGORY:
-            r->setStringValue(i, in.readString(), type, key);
+        case D::FT_FIXEDCATEGORY: {
+            const QString v = in.readString(pool, poolSlot(i));
+            if (auto *n = valueNode<D::sfieldCategory>(r, i, type, key))
+                n->value = v;
             break;
+        }
         case D::FT_IMAGELIST: {
             const bool named = version >= kImageNamesSince;
-            const qint32 n = in.readInt32();
-            if (!in.countFits(n, named ? kMinImage : kMinImageOld))
+            const qint32 count = in.readInt32();
+            if (!in.countFits(count, named ? kMinImage : kMinImageOld))
                 break;
-            for (qint32 k = 0; k < n && in.ok(); ++k) {
+            auto *n = valueNode<D::sfieldImageList>(r, i, type, key);
+            for (qint32 k = 0; k < count && in.ok(); ++k) {
                 const int id = in.readInt32();
-                const QString name = named ? in.readString() : QString::number(id);
-                if (in.ok())
-                    r->appendImage(i, idNameImg(id, name), key);
+                const QString name = named ? in.readString(pool, poolSlot(i)) : QString::number(id);
+                if (in.ok() && n)
+                    n->value.append(idNameImg(id, name));
             }
             break;
         }
         case D::FT_TAGS: {
-            const qint32 n = in.readInt32();
-            if (!in.countFits(n, 4))
+            const qint32 count = in.readInt32();
+            if (!in.countFits(count, 4))
                 break;
-            for (qint32 k = 0; k < n && in.ok(); ++k) {
+            auto *n = valueNode<D::sfieldTags>(r, i, type, key);
+            if (n)
+                n->value.reserve(n->value.size() + count);
+            for (qint32 k = 0; k < count && in.ok(); ++k) {
                 const int id = in.readInt32();
-                if (in.ok())
-                    r->addTag(i, id, key);
+                if (in.ok() && n)
+                    n->value.append(id);
             }
             break;
         }
         case D::FT_ICON: {
             const int v = in.readInt32();
             const qint64 uid = in.readInt64();
-            r->setIntValue(i, v, D::FT_ICON, key);
-            r->setIconUid(i, uid, key);
-            if (auto *icon = static_cast<D::sfieldIcon *>(r->findField(i, D::FT_ICON, key)))
-                icon->icons.clear();
+            if (auto *n = valueNode<D::sfieldIcon>(r, i, type, key)) {
+                n->value = v;
+                n->uid = uid;
+                n->icons.clear();
+            }
             break;
         }
         case D::FT_AUTHORS: {
-            const qint32 n = in.readInt32();
-            if (!in.countFits(n, kMinString))
+            const qint32 count = in.readInt32();
+            if (!in.countFits(count, kMinString))
                 break;
-            for (qint32 k = 0; k < n && in.ok(); ++k) {
-                const QString name = in.readString();
-                if (in.ok())
-                    r->appendAuthor(i, name, key);
+            auto *n = valueNode<D::sfieldAuthors>(r, i, type, key);
+            for (qint32 k = 0; k < count && in.ok(); ++k) {
+                const QString name = in.readString(pool, poolSlot(i));
+                if (in.ok() && n)
+                    n->value.append(name);
             }
             break;
         }
         case D::FT_FORMULA: {
             const double value = in.readDouble();
-            const QString text = in.readString();
-            const QString script = in.readString();
+            const QString text = in.readString(pool, poolSlot(i, 1));
+            const QString script = in.readString(pool, poolSlot(i, 2));
             const int aux = in.readInt32();
-            const QString auxText = in.readString();
-            r->setFormulaField(i, D::sfieldFormula(value, QString(""), text, script, aux, auxText, key), key);
+            const QString auxText = in.readString(pool, poolSlot(i, 3));
+            if (auto *n = valueNode<D::sfieldFormula>(r, i, type, key)) {
+                n->value = value;
+                n->resultText = QString("");
+                n->textValue = text;
+                n->script = script;
+                n->auxInt = aux;
+                n->auxText = auxText;
+            }
             break;
         }
         case D::FT_LOCATION: {
             const double latitude = in.readDouble();
             const double longitude = in.readDouble();
-            r->setLocation(i, latitude, longitude, key);
+            if (auto *n = valueNode<D::sfieldLocation>(r, i, type, key)) {
+                n->latitude = latitude;
+                n->longitude = longitude;
+            }
             break;
         }
         default:
@@ -271,11 +327,282 @@ bool ZntFormat::readRecordValues(CZntReader &in, const D::sdocdata &data, D::sli
     return in.ok();
 }
 
+bool ZntFormat::skipRecord(CZntReader &in, const RecordShape &shape)
+{
+    const bool named = shape.version >= kImageNamesSince;
+    for (const RecordShape::SkipStep &step : shape.skipSteps) {
+        if (!in.skip(step.fixed))
+            return false;
+        switch (step.type) {
+        case D::FT_STRING:
+        case D::FT_TEXT:
+        case D::FT_CATEGORY:
+        case D::FT_FIXEDCATEGORY:
+            in.skipString();
+            break;
+        case D::FT_IMAGELIST: {
+            const qint32 count = in.readInt32();
+            if (!in.countFits(count, named ? kMinImage : kMinImageOld))
+                break;
+            for (qint32 k = 0; k < count && in.ok(); ++k) {
+                in.skip(4);
+                if (named)
+                    in.skipString();
+            }
+            break;
+        }
+        case D::FT_TAGS: {
+            const qint32 count = in.readInt32();
+            if (in.countFits(count, 4))
+                in.skip(qint64(count) * 4);
+            break;
+        }
+        case D::FT_AUTHORS: {
+            const qint32 count = in.readInt32();
+            if (!in.countFits(count, kMinString))
+                break;
+            for (qint32 k = 0; k < count && in.ok(); ++k)
+                in.skipString();
+            break;
+        }
+        case D::FT_FORMULA:
+            // The value (8 bytes) is in `fixed`; then text, script, an int and a text.
+            in.skipString();
+            in.skipString();
+            in.skip(4);
+            in.skipString();
+            break;
+        default:
+            break;
+        }
+        if (in.failed())
+            return false;
+    }
+    return in.ok();
+}
+
+namespace {
+
+// The bytes a value of `type` always takes before any part of variable size.
+qint64 fixedValueBytes(int type)
+{
+    switch (type) {
+    case D::FT_NUMBER: return 8;
+    case D::FT_INTEGER:
+    case D::FT_DATE:
+    case D::FT_RATING:
+    case D::FT_12:
+    case D::FT_TIME: return 4;
+    case D::FT_ICON: return 4 + 8;
+    case D::FT_FORMULA: return 8;
+    case D::FT_LOCATION: return 16;
+    default: return 0;
+    }
+}
+
+bool hasVariablePart(int type)
+{
+    switch (type) {
+    case D::FT_STRING:
+    case D::FT_TEXT:
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY:
+    case D::FT_IMAGELIST:
+    case D::FT_TAGS:
+    case D::FT_AUTHORS:
+    case D::FT_FORMULA: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+ZntFormat::RecordShape ZntFormat::recordShape(const D::sdocdata &data, int version)
+{
+    RecordShape shape;
+    shape.types.reserve(data.docHeader.size());
+    shape.keys.reserve(data.docHeader.size());
+    for (const D::sheaderdata &h : data.docHeader) {
+        shape.types.append(h.type);
+        shape.keys.append(h.key);
+    }
+    shape.foldText = foldingRequested(data.props);
+    shape.version = version;
+    qint64 fixed = version >= kRecordHeadSince ? kMinDateTime + 8 : 0;
+    for (int type : qAsConst(shape.types)) {
+        fixed += fixedValueBytes(type);
+        if (hasVariablePart(type)) {
+            shape.skipSteps.append({fixed, type});
+            fixed = 0;
+        }
+    }
+    if (fixed > 0)
+        shape.skipSteps.append({fixed, -1});
+    return shape;
+}
+
+ZntFormat::RecordShape ZntFormat::detachedShape(const RecordShape &shape)
+{
+    RecordShape copy = shape;
+    for (QString &key : copy.keys)
+        key = QString(key.constData(), key.size());
+    return copy;
+}
+
+namespace {
+
+// Whole records handed to a reading thread: their bytes, and their place among the records.
+struct RecordBatch
+{
+    QByteArray bytes;
+    int first = 0;
+    int count = 0;
+};
+
+// A batch is cut once it holds this many bytes or records: small enough that its bytes come
+// from memory the heap gives again (not a fresh mapping each time), large enough that
+// handing it over costs little beside reading it.
+constexpr qint64 kBatchBytes = 96 * 1024;
+constexpr int kBatchRecords = 2048;
+
+// What a reading thread works with: a shape of its own and its own pool of repeated texts.
+// Contexts go from one batch to the next, so that a pool learns which fields repeat.
+struct ReadingContext
+{
+    ZntFormat::RecordShape shape;
+    CZntStringPool pool;
+    QDateTime readingTime;
+};
+
+class ReadingContexts
+{
+public:
+    ReadingContexts(const ZntFormat::RecordShape &shape, const QDateTime &readingTime, qint64 heapPerThread)
+        : m_shape(shape), m_readingTime(readingTime), m_heapPerThread(heapPerThread)
+    {
+    }
+    qint64 heapPerThread() const { return m_heapPerThread; }
+    ~ReadingContexts() { qDeleteAll(m_idle); }
+    ReadingContexts(const ReadingContexts &) = delete;
+    ReadingContexts &operator=(const ReadingContexts &) = delete;
+
+    ReadingContext *take()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_idle.isEmpty())
+            return m_idle.takeLast();
+        auto *c = new ReadingContext;
+        c->shape = ZntFormat::detachedShape(m_shape);
+        c->readingTime = m_readingTime;
+        return c;
+    }
+    void give(ReadingContext *c)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_idle.append(c);
+    }
+
+private:
+    QMutex m_mutex;
+    QList<ReadingContext *> m_idle;
+    const ZntFormat::RecordShape &m_shape;
+    const QDateTime m_readingTime;
+    const qint64 m_heapPerThread;
+};
+
+// Builds and reads the records of one batch into out[first .. first + count); false when
+// its bytes are not exactly that many whole records.
+bool readBatch(RecordBatch batch, ReadingContexts *contexts, D::slinedata **out, int firstId)
+{
+    // The records of a batch take a few times the bytes they are stored in, in small pieces.
+    PlatformMemory::prepareThreadHeap(contexts->heapPerThread());
+    ReadingContext *c = contexts->take();
+    CZntReader in(batch.bytes);
+    bool good = true;
+    for (int k = 0; k < batch.count && good; ++k) {
+        auto *r = new D::slinedata;
+        CNodeBlock::build(c->shape.types, c->shape.keys, r->fields);
+        r->id = firstId + batch.first + k;
+        r->uid = 0;
+        r->dateTime = c->readingTime;
+        out[batch.first + k] = r;
+        good = ZntFormat::readRecordValues(in, c->shape, r, c->pool);
+    }
+    good = good && in.remaining() == 0;
+    contexts->give(c);
+    return good;
+}
+
+} // namespace
+
+bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const RecordShape &shape,
+                            CZntStringPool &pool, const QDateTime &readingTime)
+{
+    data.records.reserve(data.records.size() + count);
+    QThreadPool *threads = QThreadPool::globalInstance();
+    if (count < D::parallelReadMinRecords || threads->maxThreadCount() < 2) {
+        for (int i = 0; i < count; ++i) {
+            auto *r = new D::slinedata;
+            CNodeBlock::build(shape.types, shape.keys, r->fields);
+            r->id = data.nextItemId++;
+            r->uid = 0;
+            r->dateTime = readingTime;
+            data.records.append(r); // the document's from here, whatever follows
+            if (!readRecordValues(in, shape, r, pool))
+                return false;
+        }
+        return true;
+    }
+
+    // This thread only finds where records end; the batches are read elsewhere, a few
+    // ahead of it at most, so that the bytes in flight stay small.
+    std::vector<D::slinedata *> out(size_t(count), nullptr);
+    // Records in memory take about four times their stored bytes, spread over the threads.
+    constexpr qint64 kMemoryPerStoredByte = 4;
+    ReadingContexts contexts(shape, readingTime, in.remaining() / threads->maxThreadCount() * kMemoryPerStoredByte);
+    const int firstId = data.nextItemId;
+    const int ahead = 4 * threads->maxThreadCount();
+    QList<QFuture<bool>> running;
+    bool good = true;
+    int next = 0;
+    while (next < count && good) {
+        RecordBatch batch;
+        batch.first = next;
+        batch.bytes.reserve(int(kBatchBytes) + 4096);
+        const qint64 start = in.offset();
+        in.beginCapture(&batch.bytes);
+        while (next < count && in.offset() - start < kBatchBytes && next - batch.first < kBatchRecords) {
+            if (!skipRecord(in, shape)) {
+                good = false;
+                break;
+            }
+            ++next;
+        }
+        in.endCapture();
+        batch.count = next - batch.first;
+        if (!good || batch.count == 0)
+            break;
+        running.append(QtConcurrent::run(threads, readBatch, batch, &contexts, out.data(), firstId));
+        while (running.size() > ahead)
+            good = running.takeFirst().result() && good;
+    }
+    // Every batch is waited for, also after a failure: they write into `out`.
+    for (QFuture<bool> &f : running)
+        good = f.result() && good;
+    for (D::slinedata *r : out) {
+        if (r)
+            data.records.append(r);
+    }
+    data.nextItemId = firstId + count;
+    return good;
+}
+
 bool CDataFile::readRecord(QDataStream &stream, slinedata *record, int version, int position, int thumbnailId)
 {
     ZntFormat::prepareStream(stream);
     CZntReader in(stream);
-    if (!ZntFormat::readRecordValues(in, doc, record, version))
+    CZntStringPool pool;
+    if (!ZntFormat::readRecordValues(in, ZntFormat::recordShape(doc, version), record, pool))
         return false;
     loadRecordThumbnails(record, thumbnailId);
     calcFormulasAfterRead(record, position);
@@ -287,19 +614,26 @@ void CDataFile::loadRecordThumbnails(slinedata *record, int thumbnailId)
     if (!storage || !record)
         return;
     // The k-th Icon field shows the images of the k-th Image List field.
-    QList<sfieldIcon *> icons;
-    QList<const sfieldImageList *> lists;
-    for (sfielddata *f : qAsConst(record->fields)) {
-        if (!f)
-            continue;
-        if (f->type == FT_ICON)
-            icons.append(static_cast<sfieldIcon *>(f));
-        else if (f->type == FT_IMAGELIST)
-            lists.append(static_cast<const sfieldImageList *>(f));
+    QVarLengthArray<int, 4> icons;
+    QVarLengthArray<int, 4> lists;
+    for (int i = 0; i < record->fields.size(); ++i) {
+        const sfielddata *f = record->fields.at(i);
+        if (f && f->type == FT_ICON)
+            icons.append(i);
+        else if (f && f->type == FT_IMAGELIST)
+            lists.append(i);
     }
-    for (int k = 0; k < icons.size(); ++k) {
-        const QList<idNameImg> images = k < lists.size() ? lists.at(k)->value : QList<idNameImg>();
-        storage->loadThumbIcon(thumbnailId, icons[k]->icons, icons.at(k)->uid, images, false, true, -1);
+    loadRecordThumbnails(record, thumbnailId, icons.constData(), icons.size(), lists.constData(), lists.size());
+}
+
+void CDataFile::loadRecordThumbnails(slinedata *record, int thumbnailId, const int *icons, int iconCount,
+                                     const int *lists, int listCount)
+{
+    for (int k = 0; k < iconCount; ++k) {
+        auto *icon = static_cast<sfieldIcon *>(record->fields.at(icons[k]));
+        const QList<idNameImg> images =
+            k < listCount ? static_cast<const sfieldImageList *>(record->fields.at(lists[k]))->value : QList<idNameImg>();
+        storage->loadThumbIcon(thumbnailId, icon->icons, icon->uid, images, false, true, -1);
     }
 }
 

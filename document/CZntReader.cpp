@@ -1,10 +1,15 @@
 #include "CZntReader.h"
 
+#include "CZntStringPool.h"
+
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSize>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -12,15 +17,15 @@ namespace {
 constexpr qint64 kMinString = 4;
 // One entry of a pixmap icon: image marker, file name, size, mode and state.
 constexpr qint64 kMinIconEntry = 4 + kMinString + 8 + 4 + 4;
-
-// One value in QDataStream's form; a failed read yields the type's neutral value.
-template <typename T>
-T readValue(QDataStream &s, const CZntReader &r)
-{
-    T v{};
-    s >> v;
-    return r.ok() ? v : T{};
-}
+// Bytes read ahead from a random-access device at a time.
+constexpr qint64 kChunk = 256 * 1024;
+// How long a sequential device may keep the reader waiting for its next bytes.
+constexpr int kSequentialWaitMs = 30000;
+// QDateTime of stream version 12: Julian day (quint32), milliseconds of the day (quint32),
+// time spec (qint8, 2 = UTC).
+constexpr int kDateTimeBytes = 9;
+constexpr qint8 kSpecUtc = 2;
+constexpr quint32 kMsecsPerDay = 86400000;
 
 // A counted list read element by element: Qt's own list readers reserve the stored count up front.
 template <typename T>
@@ -42,26 +47,54 @@ bool hasGuiApplication()
 
 } // namespace
 
-CZntReader::CZntReader(QDataStream &stream) : m_s(stream)
+CZntReader::CZntReader(QDataStream &stream) : m_s(&stream), m_device(stream.device())
 {
-    QIODevice *d = m_s.device();
-    if (d && !d->isSequential())
-        m_end = d->size();
+    if (!m_device) {
+        m_failed = true;
+        return;
+    }
+    m_exact = m_device->isSequential();
+    m_startPos = m_bufferPos = m_device->pos();
+    if (!m_exact)
+        m_size = m_device->size();
+}
+
+CZntReader::CZntReader(const QByteArray &bytes)
+    : m_size(bytes.size()), m_base(reinterpret_cast<const uchar *>(bytes.constData())), m_p(m_base),
+      m_end(m_base + bytes.size())
+{
+}
+
+CZntReader::~CZntReader()
+{
+    syncDevice();
 }
 
 void CZntReader::fail()
 {
     m_failed = true;
-    if (m_s.status() == QDataStream::Ok)
-        m_s.setStatus(QDataStream::ReadCorruptData);
+    m_p = m_end;
+    if (m_s && m_s->status() == QDataStream::Ok)
+        m_s->setStatus(QDataStream::ReadCorruptData);
+}
+
+void CZntReader::syncDevice()
+{
+    if (!m_device)
+        return;
+    const qint64 pos = position();
+    if (!m_exact && m_device->pos() != pos)
+        m_device->seek(pos);
+    flushCapture();
+    m_bufferPos = m_exact ? m_device->pos() : pos;
+    m_base = m_p = m_end = m_captureFrom = m_buffer.data();
 }
 
 qint64 CZntReader::remaining() const
 {
-    const QIODevice *d = m_s.device();
-    if (m_end < 0 || !d)
+    if (m_size < 0)
         return kCountCapUnsized * 64;
-    return qMax<qint64>(0, m_end - d->pos());
+    return qMax<qint64>(0, m_size - position());
 }
 
 bool CZntReader::countFits(qint64 count, qint64 minBytes)
@@ -76,56 +109,162 @@ bool CZntReader::countFits(qint64 count, qint64 minBytes)
     return true;
 }
 
-qint32 CZntReader::readInt32()
+qint64 CZntReader::fillUpTo(qint64 n)
 {
-    return readValue<qint32>(m_s, *this);
+    qint64 have = m_end - m_p;
+    if (have >= n || !m_device || m_failed)
+        return have;
+    flushCapture();
+    // Keep the unread bytes, at the front of the buffer.
+    const qint64 used = m_p - m_base;
+    if (have > 0 && used > 0)
+        std::memmove(m_buffer.data(), m_p, size_t(have));
+    m_bufferPos += used;
+    const qint64 capacity = m_exact ? n : qMax(n, kChunk);
+    if (qint64(m_buffer.size()) < capacity)
+        m_buffer.resize(size_t(capacity));
+    char *base = reinterpret_cast<char *>(m_buffer.data());
+    while (have < n) {
+        const qint64 got = m_device->read(base + have, (m_exact ? n : capacity) - have);
+        if (got > 0) {
+            have += got;
+            continue;
+        }
+        if (got < 0 || !m_device->isSequential() || !m_device->waitForReadyRead(kSequentialWaitMs))
+            break;
+    }
+    m_base = m_p = m_captureFrom = m_buffer.data();
+    m_end = m_p + have;
+    return have;
 }
 
-quint32 CZntReader::readUInt32()
+void CZntReader::flushCapture()
 {
-    return readValue<quint32>(m_s, *this);
+    if (m_capture && m_p > m_captureFrom)
+        m_capture->append(reinterpret_cast<const char *>(m_captureFrom), int(m_p - m_captureFrom));
+    m_captureFrom = m_p;
 }
 
-qint64 CZntReader::readInt64()
+void CZntReader::beginCapture(QByteArray *sink)
 {
-    return readValue<qint64>(m_s, *this);
+    m_capture = sink;
+    m_captureFrom = m_p;
 }
 
-quint64 CZntReader::readUInt64()
+void CZntReader::endCapture()
 {
-    return readValue<quint64>(m_s, *this);
+    flushCapture();
+    m_capture = nullptr;
 }
 
-quint8 CZntReader::readUInt8()
+bool CZntReader::ensure(qint64 n)
 {
-    return readValue<quint8>(m_s, *this);
-}
-
-qint8 CZntReader::readInt8()
-{
-    return readValue<qint8>(m_s, *this);
+    if (m_failed)
+        return false;
+    if (m_end - m_p >= n || fillUpTo(n) >= n)
+        return true;
+    fail();
+    if (m_s)
+        m_s->setStatus(QDataStream::ReadPastEnd);
+    return false;
 }
 
 double CZntReader::readDouble()
 {
-    return readValue<double>(m_s, *this);
+    const quint64 bits = readBig<quint64>();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return m_failed ? 0.0 : v;
 }
 
-bool CZntReader::readBool()
+QString CZntReader::stringFromUnits(const uchar *data, int units)
 {
-    return readValue<bool>(m_s, *this);
+    QString s(units, Qt::Uninitialized);
+    qFromBigEndian<quint16>(data, units, s.data());
+    return s;
 }
 
-// QDataStream reads strings and byte arrays in steps of 1 MiB and stops at the end of
-// the data, so a false length costs at most one step beyond what the file holds.
-QString CZntReader::readString()
+QString CZntReader::readString(CZntStringPool &pool, int slot)
 {
-    return failed() ? QString() : readValue<QString>(m_s, *this);
+    if (Q_LIKELY(m_end - m_p >= 4)) {
+        const quint32 bytes = qFromBigEndian<quint32>(m_p);
+        // The common case: a short string wholly in the buffer.
+        if (bytes != 0 && !(bytes & 1u) && m_end - m_p - 4 >= qint64(bytes)) {
+            m_p += 4;
+            QString s = pool.take(slot, m_p, int(bytes / 2));
+            m_p += bytes;
+            return s;
+        }
+    }
+    return readStringSlow(&pool, slot);
+}
+
+QString CZntReader::readStringSlow(CZntStringPool *pool, int slot)
+{
+    const quint32 bytes = readUInt32();
+    if (m_failed || bytes == 0xFFFFFFFFu)
+        return QString();
+    if (bytes == 0)
+        return QString(QLatin1String(""));
+    if (bytes & 1u) {
+        fail();
+        return QString();
+    }
+    if (qint64(bytes) > remaining()) {
+        fail();
+        if (m_s)
+            m_s->setStatus(QDataStream::ReadPastEnd);
+        return QString();
+    }
+    if (bytes > quint32(kBufferedStringMax))
+        return readLongString(bytes);
+    if (!ensure(bytes))
+        return QString();
+    QString s = pool ? pool->take(slot, m_p, int(bytes / 2)) : stringFromUnits(m_p, int(bytes / 2));
+    m_p += bytes;
+    return s;
+}
+
+// In steps, as QDataStream does, so that a false length on a device of unknown size costs
+// at most one step beyond what the stream holds.
+QString CZntReader::readLongString(quint32 bytes)
+{
+    const quint32 units = bytes / 2;
+    const quint32 stepUnits = quint32(kBufferedStringMax / 2);
+    QString s;
+    quint32 done = 0;
+    while (done < units) {
+        const quint32 step = qMin(stepUnits, units - done);
+        if (!ensure(qint64(step) * 2))
+            return QString();
+        s.resize(int(done + step));
+        qFromBigEndian<quint16>(m_p, step, s.data() + done);
+        m_p += qint64(step) * 2;
+        done += step;
+    }
+    return s;
 }
 
 QByteArray CZntReader::readByteArray()
 {
-    return failed() ? QByteArray() : readValue<QByteArray>(m_s, *this);
+    const quint32 bytes = readUInt32();
+    if (m_failed || bytes == 0xFFFFFFFFu)
+        return QByteArray();
+    if (qint64(bytes) > remaining()) {
+        fail();
+        return QByteArray();
+    }
+    QByteArray out;
+    quint32 done = 0;
+    while (done < bytes) {
+        const quint32 step = qMin(quint32(kBufferedStringMax), bytes - done);
+        if (!ensure(step))
+            return QByteArray();
+        out.append(reinterpret_cast<const char *>(m_p), int(step));
+        m_p += step;
+        done += step;
+    }
+    return out;
 }
 
 QStringList CZntReader::readStringList()
@@ -155,17 +294,86 @@ QMap<QString, QString> CZntReader::readStringMap()
     return ok() ? map : QMap<QString, QString>();
 }
 
+QDateTime CZntReader::readDateTime()
+{
+    if (!ensure(kDateTimeBytes))
+        return QDateTime();
+    const quint32 jd = qFromBigEndian<quint32>(m_p);
+    const quint32 ms = qFromBigEndian<quint32>(m_p + 4);
+    const qint8 spec = qint8(m_p[8]);
+    QDateTime when;
+    if (spec == kSpecUtc && jd != 0 && ms < kMsecsPerDay) {
+        // What the program writes: a UTC time, read without asking the time zone.
+        when = QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
+    } else {
+        QDataStream s(QByteArray(reinterpret_cast<const char *>(m_p), kDateTimeBytes));
+        s.setVersion(m_s ? m_s->version() : int(QDataStream::Qt_4_6));
+        s >> when;
+    }
+    m_p += kDateTimeBytes;
+    return when;
+}
+
+QByteArray CZntReader::peek(int n)
+{
+    fillUpTo(n);
+    return QByteArray(reinterpret_cast<const char *>(m_p), int(qMin<qint64>(n, m_end - m_p)));
+}
+
+bool CZntReader::readRaw(char *out, int n)
+{
+    if (!ensure(n))
+        return false;
+    std::memcpy(out, m_p, size_t(n));
+    m_p += n;
+    return true;
+}
+
+bool CZntReader::skipSlow(qint64 n)
+{
+    if (m_failed)
+        return false;
+    if (n < 0 || n > remaining()) {
+        fail();
+        return false;
+    }
+    // In steps, so that the buffer never grows for it.
+    while (n > 0) {
+        const qint64 step = qMin<qint64>(n, kChunk);
+        if (!ensure(step))
+            return false;
+        m_p += step;
+        n -= step;
+    }
+    return !m_failed;
+}
+
+bool CZntReader::skipStringSlow()
+{
+    const quint32 bytes = readUInt32();
+    if (m_failed)
+        return false;
+    if (bytes == 0xFFFFFFFFu || bytes == 0)
+        return true;
+    if (bytes & 1u) {
+        fail();
+        return false;
+    }
+    return skip(bytes);
+}
+
 QImage CZntReader::readImage()
 {
     const qint32 marker = readInt32();
     if (failed() || marker == 0)
         return QImage();
-    QIODevice *d = m_s.device();
-    if (!d) {
+    if (!m_device) {
         fail();
         return QImage();
     }
-    QImageReader reader(d, "png");
+    // Qt's image reader takes the device itself, from the read position.
+    syncDevice();
+    QImageReader reader(m_device, "png");
     // The header alone gives the size; a tiny file may claim an enormous picture.
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) {
@@ -173,6 +381,7 @@ QImage CZntReader::readImage()
         return QImage();
     }
     const QImage image = reader.read();
+    m_bufferPos = m_device->pos();
     if (image.isNull()) {
         fail();
         return QImage();
@@ -182,8 +391,7 @@ QImage CZntReader::readImage()
 
 QIcon CZntReader::readIcon()
 {
-    QIODevice *d = m_s.device();
-    const qint64 start = d ? d->pos() : -1;
+    const qint64 start = position();
     const QString engine = readString();
     if (failed() || engine.isEmpty())
         return QIcon();
@@ -211,11 +419,15 @@ QIcon CZntReader::readIcon()
         return ok() && gui ? QIcon::fromTheme(name) : QIcon();
     }
     // Another engine (a plugin's): let Qt read its own form from the start of the icon.
-    if (!gui || !d || d->isSequential() || !d->seek(start)) {
+    if (!gui || !m_device || m_exact || !m_device->seek(start)) {
         fail();
         return QIcon();
     }
+    m_base = m_p = m_end = m_captureFrom = m_buffer.data();
     QIcon icon;
-    m_s >> icon;
+    *m_s >> icon;
+    m_bufferPos = m_device->pos();
+    if (m_s->status() != QDataStream::Ok)
+        fail();
     return ok() ? icon : QIcon();
 }

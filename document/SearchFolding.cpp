@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace {
 // The folding table: target, then the members of its class. The characters are written
@@ -117,6 +118,8 @@ constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 // One entry per BMP code point: the target of the first row that lists it, or 0.
 // Applying it once gives the same result as the replacements row by row, because no
 // class lists the target of an earlier row (checked by the tests over every member).
+// A row that lists its own target ("d" among the forms of "d") leaves that letter as it
+// is, so the letter gets 0 too: plain text then has nothing to fold and is not copied.
 struct FoldMap
 {
     char16_t to[0x10000];
@@ -124,9 +127,13 @@ struct FoldMap
     FoldMap()
     {
         std::fill(std::begin(to), std::end(to), char16_t(0));
+        std::vector<char> decided(0x10000, 0);
         for (int r = 0; r < kRowCount; ++r) {
             for (const char16_t *m = kRows[r].members; *m; ++m) {
-                if (to[*m] == 0)
+                if (decided[*m])
+                    continue;
+                decided[*m] = true;
+                if (*m != kRows[r].target)
                     to[*m] = kRows[r].target;
             }
         }

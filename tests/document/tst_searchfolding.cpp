@@ -107,11 +107,22 @@ private slots:
         QCOMPARE(again, QString::fromUtf8("arger mocKba") + QChar('u'));
     }
 
+    void sharedTextIsNotDetachedWhenNothingFolds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits and capitals") << QStringLiteral("12345 ABC");
+        // Rows list their own plain letter among its forms; such a letter changes nothing.
+        QTest::newRow("plain lower-case words") << QStringLiteral("the brown fox jumps over lazy dogs");
+        QTest::newRow("catalogue text") << QStringLiteral("stamp 12 / 3, perforation 14, mint");
+    }
+
     void sharedTextIsNotDetachedWhenNothingFolds()
     {
-        const QString original("12345 ABC");
+        QFETCH(QString, text);
+        const QString original = text;
         QString copy = original;
         foldSearchText(copy);
+        QCOMPARE(copy, original);
         QCOMPARE(copy.constData(), original.constData());
     }
 };
