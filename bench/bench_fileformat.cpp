@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 
+#include <climits>
 #include <ctime>
 
 using D = CDataFile;
@@ -168,7 +169,8 @@ qint64 bareWalk(QDataStream &s, const QList<int> &types)
     return s.status() == QDataStream::Ok ? sink : -1;
 }
 
-// CPU time of the calling thread, in milliseconds: the machine may be busy with other work.
+// CPU time of the calling thread, and of all threads of the process, in milliseconds: the
+// machine may be busy with other work, and a load reads its records on several threads.
 double threadCpuMs()
 {
     timespec ts{};
@@ -176,13 +178,32 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// The reading half, in a process of its own so that it starts, like the program, on a fresh
-// heap and its peak memory is the load's own.
-int readFile(const QString &folder, const QString &path, QTextStream &out)
+double processCpuMs()
 {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// How a reading process loads the file.
+struct ReadMode
+{
+    QString name;
+    bool severalThreads = true;
+    bool formulaLines = false; // the formulas' signature lines on the debug stream (to /dev/null)
+};
+
+// The reading half, in a process of its own so that it starts, like the program, on a fresh
+// heap and its peak memory is the load's own. Prints "RESULT walkMs walkCpu loadMs loadCpu
+// loadMainCpu peakMiB" last.
+int readFile(const QString &folder, const QString &path, const ReadMode &mode, QTextStream &out)
+{
+    if (!mode.formulaLines)
+        QLoggingCategory::setFilterRules(QStringLiteral("zt.storage.debug=false\nzt.formula.debug=false"));
+    if (!mode.severalThreads)
+        D::parallelReadMinRecords = INT_MAX;
     CAppSettings settings;
     CStorage store(nullptr, CStorage::sImageSettings());
-    const auto start = memoryMiB();
     QElapsedTimer t;
 
     // Best of three for the walk, so that a cold page cache does not flatter the load.
@@ -204,25 +225,23 @@ int readFile(const QString &folder, const QString &path, QTextStream &out)
         if (walkCpu < 0 || cpu < walkCpu)
             walkCpu = cpu;
     }
-    out << "bare QDataStream walk: " << walkMs << " ms (cpu " << qRound(walkCpu) << " ms)\n";
 
     D d(&store, &settings);
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     QDataStream s(&file);
     const double c0 = threadCpuMs();
+    const double p0 = processCpuMs();
     t.start();
     const int result = d.load(s, folder, path, nullptr);
     const qint64 loadMs = t.elapsed();
-    const double loadCpu = threadCpuMs() - c0;
+    const double loadMainCpu = threadCpuMs() - c0;
+    const double loadCpu = processCpuMs() - p0;
     const auto after = memoryMiB();
-    out << "load: " << loadMs << " ms (cpu " << qRound(loadCpu) << " ms; result " << result << ", "
-        << d.doc.records.size() << " records)\n";
-    out << "resident before load " << start.second << " MiB, after " << after.second << " MiB, peak "
-        << after.first << " MiB\n";
-    out << "load / walk: " << QString::number(double(loadMs) / qMax<qint64>(1, walkMs), 'f', 2) << " (cpu "
-        << QString::number(loadCpu / qMax(1.0, walkCpu), 'f', 2) << "; target 3)\n";
-    out << "WALK " << walkMs << " " << walkCpu << "\n";
+    if (result != D::LOAD_OK || d.doc.records.size() != kRecords)
+        out << "load failed: " << result << ", " << d.doc.records.size() << " records\n";
+    out << "RESULT " << walkMs << " " << walkCpu << " " << loadMs << " " << loadCpu << " " << loadMainCpu << " "
+        << after.first << "\n";
     return result == D::LOAD_OK ? 0 : 1;
 }
 
@@ -237,8 +256,12 @@ int main(int argc, char **argv)
     // timed along with the load.
     QLoggingCategory::setFilterRules(QStringLiteral("zt.storage.debug=false"));
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == QLatin1String("--read"))
-        return readFile(args.at(2), args.at(3), out);
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--read")) {
+        ReadMode mode;
+        mode.severalThreads = !args.contains(QLatin1String("--one-thread"));
+        mode.formulaLines = args.contains(QLatin1String("--formula-lines"));
+        return readFile(args.at(2), args.at(3), mode, out);
+    }
 
     QTemporaryDir dir;
     // ZT_BENCH_KEEP names a folder that keeps the file, so that a profiler can run the
@@ -267,21 +290,47 @@ int main(int argc, char **argv)
         << " KiB\n";
     out.flush();
 
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reader.start(app.applicationFilePath(), {QStringLiteral("--read"), folder, path});
-    reader.waitForFinished(-1);
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1String("WALK ")))
-            out << line << "\n";
-        else {
-            const QStringList parts = line.split(QLatin1Char(' '));
-            const double walkMs = qMax(1.0, parts.value(1).toDouble());
-            const double walkCpu = qMax(1.0, parts.value(2).toDouble());
-            out << "save / walk: " << QString::number(saveMs / walkMs, 'f', 2) << " (cpu "
-                << QString::number(saveCpu / walkCpu, 'f', 2) << "; target 2)\n";
+    const QList<ReadMode> modes = {
+        {QStringLiteral("load"), true, false},
+        {QStringLiteral("load on one thread"), false, false},
+        {QStringLiteral("load with the formulas' debug lines"), true, true},
+    };
+    int failed = 0;
+    double firstWalkMs = 0;
+    for (const ReadMode &mode : modes) {
+        QProcess reader;
+        QStringList readerArgs = {QStringLiteral("--read"), folder, path};
+        if (!mode.severalThreads)
+            readerArgs << QStringLiteral("--one-thread");
+        if (mode.formulaLines)
+            readerArgs << QStringLiteral("--formula-lines");
+        // The debug lines go nowhere, as in a program started without a terminal.
+        reader.setStandardErrorFile(QProcess::nullDevice());
+        reader.start(app.applicationFilePath(), readerArgs);
+        reader.waitForFinished(-1);
+        failed += reader.exitCode() != 0 ? 1 : 0;
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("RESULT "))) {
+                out << line << "\n";
+                continue;
+            }
+            const QStringList v = line.split(QLatin1Char(' '));
+            const double walkMs = qMax(1.0, v.value(1).toDouble());
+            const double walkCpu = qMax(1.0, v.value(2).toDouble());
+            const double loadMs = v.value(3).toDouble();
+            const double loadCpu = v.value(4).toDouble();
+            const double mainCpu = v.value(5).toDouble();
+            if (firstWalkMs == 0) {
+                firstWalkMs = walkMs;
+                out << "save / walk: " << QString::number(saveMs / walkMs, 'f', 2) << " (target 2)\n";
+            }
+            out << "bare QDataStream walk: " << walkMs << " ms (cpu " << qRound(walkCpu) << " ms)\n";
+            out << mode.name << ": " << loadMs << " ms (cpu " << qRound(loadCpu) << " ms in all threads, "
+                << qRound(mainCpu) << " ms on the calling thread); peak " << v.value(6) << " MiB\n";
+            out << mode.name << " / walk: " << QString::number(loadMs / walkMs, 'f', 2) << " (target 3)\n";
         }
+        out.flush();
     }
-    return reader.exitCode();
+    return failed;
 }

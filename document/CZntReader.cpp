@@ -2,6 +2,7 @@
 
 #include "CZntStringPool.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QImageReader>
@@ -70,12 +71,12 @@ CZntReader::~CZntReader()
     syncDevice();
 }
 
-void CZntReader::fail()
+void CZntReader::fail(QDataStream::Status status)
 {
     m_failed = true;
     m_p = m_end;
     if (m_s && m_s->status() == QDataStream::Ok)
-        m_s->setStatus(QDataStream::ReadCorruptData);
+        m_s->setStatus(status);
 }
 
 void CZntReader::syncDevice()
@@ -163,9 +164,7 @@ bool CZntReader::ensure(qint64 n)
         return false;
     if (m_end - m_p >= n || fillUpTo(n) >= n)
         return true;
-    fail();
-    if (m_s)
-        m_s->setStatus(QDataStream::ReadPastEnd);
+    fail(QDataStream::ReadPastEnd);
     return false;
 }
 
@@ -211,9 +210,7 @@ QString CZntReader::readStringSlow(CZntStringPool *pool, int slot)
         return QString();
     }
     if (qint64(bytes) > remaining()) {
-        fail();
-        if (m_s)
-            m_s->setStatus(QDataStream::ReadPastEnd);
+        fail(QDataStream::ReadPastEnd);
         return QString();
     }
     if (bytes > quint32(kBufferedStringMax))
@@ -316,16 +313,27 @@ QDateTime CZntReader::readDateTime()
 
 QByteArray CZntReader::peek(int n)
 {
+    if (n <= 0)
+        return QByteArray();
     fillUpTo(n);
     return QByteArray(reinterpret_cast<const char *>(m_p), int(qMin<qint64>(n, m_end - m_p)));
 }
 
 bool CZntReader::readRaw(char *out, int n)
 {
-    if (!ensure(n))
+    if (n < 0 || n > remaining()) {
+        fail(QDataStream::ReadPastEnd);
         return false;
-    std::memcpy(out, m_p, size_t(n));
-    m_p += n;
+    }
+    while (n > 0) {
+        const int step = int(qMin<qint64>(n, kChunk));
+        if (!ensure(step))
+            return false;
+        std::memcpy(out, m_p, size_t(step));
+        m_p += step;
+        out += step;
+        n -= step;
+    }
     return true;
 }
 
@@ -367,13 +375,46 @@ QImage CZntReader::readImage()
     const qint32 marker = readInt32();
     if (failed() || marker == 0)
         return QImage();
-    if (!m_device) {
+    // The picture is a PNG file with nothing around it to say where it ends: its chunks are
+    // followed to the last one ("IEND"), and the bytes decoded from memory. Qt's own reader
+    // would take the device itself, which needs a device that can go back.
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    QByteArray png(kSignature, 8);
+    char head[8];
+    if (!readRaw(head, 8) || std::memcmp(head, kSignature, 8) != 0) {
         fail();
         return QImage();
     }
-    // Qt's image reader takes the device itself, from the read position.
-    syncDevice();
-    QImageReader reader(m_device, "png");
+    for (;;) {
+        char chunk[8]; // length, type
+        if (!readRaw(chunk, 8))
+            return QImage();
+        const quint32 length = qFromBigEndian<quint32>(chunk);
+        const qint64 rest = qint64(length) + 4; // data and CRC
+        if (length > 0x7FFFFFFFu || rest > remaining()) {
+            fail();
+            return QImage();
+        }
+        png.append(chunk, 8);
+        // In steps: on a device of unknown size a false length then costs at most one step.
+        for (qint64 done = 0; done < rest;) {
+            const int step = int(qMin<qint64>(rest - done, kBufferedStringMax));
+            if (!ensure(step))
+                return QImage();
+            png.append(reinterpret_cast<const char *>(m_p), step);
+            m_p += step;
+            done += step;
+        }
+        if (png.size() > kMaxPicturePixels * 4 + (1 << 20)) {
+            fail();
+            return QImage();
+        }
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+            break;
+    }
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
     // The header alone gives the size; a tiny file may claim an enormous picture.
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) {
@@ -381,7 +422,6 @@ QImage CZntReader::readImage()
         return QImage();
     }
     const QImage image = reader.read();
-    m_bufferPos = m_device->pos();
     if (image.isNull()) {
         fail();
         return QImage();

@@ -45,8 +45,9 @@ public:
 
     bool ok() const { return !m_failed; }
     bool failed() const { return m_failed; }
-    // Marks the stream as damaged from here on (the stream's status says so too).
-    void fail();
+    // Marks the stream as damaged from here on (the stream's status says so too: `status`,
+    // unless it already tells of an earlier failure).
+    void fail(QDataStream::Status status = QDataStream::ReadCorruptData);
 
     // Bytes between the read position and the end of the device; kCountCapUnsized * 64
     // when the device has no size.
@@ -69,8 +70,8 @@ public:
     // As QDataStream reads them: 0xFFFFFFFF is a null string, 0 an empty one, an odd byte
     // count is damage.
     QString readString() { return readStringSlow(nullptr, 0); }
-    // As readString, but a short string equal to one the pool has already handed out for
-    // `slot` comes back as a copy of that one, sharing its characters.
+    // As readString, but a short string equal to one the pool has already handed out comes
+    // back as a copy of that one, sharing its characters (`slot` says which field asks).
     QString readString(CZntStringPool &pool, int slot);
     // A QString of `units` big-endian code units at `data`.
     static QString stringFromUnits(const uchar *data, int units);
@@ -94,7 +95,7 @@ public:
     // Passes over n bytes; false (and failed) when the stream ends first.
     bool skip(qint64 n)
     {
-        if (Q_LIKELY(n >= 0 && m_end - m_p >= n)) {
+        if (Q_LIKELY(!m_failed && n >= 0 && m_end - m_p >= n)) {
             m_p += n;
             return true;
         }

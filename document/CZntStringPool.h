@@ -6,9 +6,10 @@
 
 // The texts of a collection being read, shared between the records that repeat them: a
 // category, a country or a formula written alike in thousands of items is then held once
-// (QString's implicit sharing makes the copies independent values all the same). Each
-// kind of text (a slot: one field, or one member of a field) is looked up only while that
-// pays: a field whose values seldom repeat soon goes straight to new strings.
+// (QString's implicit sharing makes the copies independent values all the same). A text
+// is found whichever field handed it out first, but each kind of text (a slot: one field,
+// or one member of a field) is looked up only while that pays: a field whose values seldom
+// repeat soon goes straight to new strings.
 class CZntStringPool
 {
 public:
@@ -21,7 +22,7 @@ public:
     // Different texts the pool keeps at most.
     static constexpr int kMaxEntries = 1 << 18;
 
-    // The text of `units` big-endian UTF-16 code units at `data` (at least one).
+    // The text of `units` big-endian UTF-16 code units at `data` (at least one), read for `slot`.
     QString take(int slot, const uchar *data, int units);
 
     // How many texts a slot has had found (for tests and benchmarks).

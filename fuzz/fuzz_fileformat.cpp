@@ -1,6 +1,7 @@
 // libFuzzer target: every input is a collection file given to CDataFile::load (full and
-// light instances) and to readDocumentHeader. Any crash, hang or runaway allocation is a
-// fault; a refused file is the expected outcome for almost every input.
+// light instances, records read on one thread and on several) and to readDocumentHeader.
+// Any crash, hang or runaway allocation is a fault; a refused file is the expected outcome
+// for almost every input.
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
@@ -57,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const QString folder = c->dir.path() + "/";
     loadInto(c->doc, bytes, folder);
+    // The same bytes with the records handed to several threads, however few they are.
+    const int minRecords = CDataFile::parallelReadMinRecords;
+    CDataFile::parallelReadMinRecords = 1;
+    loadInto(c->doc, bytes, folder);
+    CDataFile::parallelReadMinRecords = minRecords;
     loadInto(c->light, bytes, folder);
     CDocHeadInfo info;
     readDocumentHeader(folder + "f.znt", &info, QString(), &bytes);

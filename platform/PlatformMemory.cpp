@@ -33,6 +33,8 @@ void adviseHugePages(uintptr_t from, uintptr_t to)
 
 void PlatformMemory::prepareThreadHeap(qint64 bytes)
 {
+    if (bytes <= t_prepared)
+        return;
     const qint64 wanted = qMin(bytes, kMaxPreparedBytes) - t_prepared;
     if (wanted <= 0)
         return;

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <climits>
+
 using D = CDataFile;
 
 namespace {
@@ -287,6 +289,60 @@ QByteArray pngClaiming(int w, int h)
     }
     put32(29, ~crc);
     return png;
+}
+
+// A device that can only be read from front to back, handing out a few bytes at a time,
+// as a pipe or a socket does.
+class TricklingDevice : public QIODevice
+{
+public:
+    explicit TricklingDevice(const QByteArray &bytes, quint32 seed = 7) : m_bytes(bytes), m_rng(seed)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin<qint64>(qMin<qint64>(maxSize, 1 + qint64(m_rng.bounded(13))), m_bytes.size() - m_at);
+        memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+    QRandomGenerator m_rng;
+};
+
+// Sets how many records a load needs before it reads them on several threads, for one scope.
+struct ParallelReading
+{
+    int saved = D::parallelReadMinRecords;
+    explicit ParallelReading(int minRecords) { D::parallelReadMinRecords = minRecords; }
+    ~ParallelReading() { D::parallelReadMinRecords = saved; }
+};
+
+// A collection of many records, large enough to be read in many batches; the texts repeat
+// in some fields and not in others, as in a real catalogue.
+QByteArray manyRecords(Env &e, int records, bool foldText)
+{
+    buildRichCollection(e, records);
+    if (foldText)
+        e.doc.doc.props = {{"Ignore diaeresis", "1"}, {"searchedString", "x"}};
+    for (int n = 0; n < records; ++n) {
+        D::slinedata *r = e.doc.doc.records.at(n);
+        r->setCategoryValue(CAT, QString::fromUtf8("Région %1").arg(n % 5));
+        r->setStringValue(TEXT, QString::fromUtf8("Zähnung %1 ").arg(n).repeated(1 + n % 4), D::FT_TEXT);
+        if (n % 7 == 0)
+            r->setStringValue(STR, QString(), D::FT_STRING); // a null string
+        r->dateTime = QDateTime::fromMSecsSinceEpoch(1600000000000LL + n * 1000LL, Qt::UTC);
+    }
+    return e.save();
 }
 
 } // namespace
@@ -1109,6 +1165,147 @@ private slots:
         QCOMPARE(bytes.left(4), QByteArray("\0\0\0\x1b", 4));
         QCOMPARE(bytes.mid(4, 27), QByteArray("ZentariVellomanquistFile->\0", 27));
         QCOMPARE(bytes.mid(31, 4), QByteArray("\0\0\x02\x17", 4)); // 535
+    }
+
+    // ---- Reading many records: on several threads, from any device ----------------------
+
+    void manyRecordsReadAlikeOnOneOrSeveralThreads_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("foldText");
+        QTest::newRow("one record") << 1 << false;
+        QTest::newRow("2500 records") << 2500 << false;
+        QTest::newRow("2500 records, Text folded") << 2500 << true;
+    }
+    void manyRecordsReadAlikeOnOneOrSeveralThreads()
+    {
+        QFETCH(int, records);
+        QFETCH(bool, foldText);
+        Env a;
+        const QByteArray bytes = manyRecords(a, records, foldText);
+        Env one;
+        {
+            ParallelReading never(INT_MAX);
+            QCOMPARE(one.load(bytes), int(D::LOAD_OK));
+        }
+        Env several;
+        {
+            ParallelReading always(1);
+            QCOMPARE(several.load(bytes), int(D::LOAD_OK));
+        }
+        QCOMPARE(several.doc.doc.records.size(), records);
+        QCOMPARE(documentText(several.doc), documentText(one.doc));
+        // (Folding gives the saved filters' conditions folded copies the original lacks.)
+        if (!foldText)
+            QCOMPARE(documentText(several.doc, false), documentText(a.doc, false));
+        for (int i = 0; i < records; ++i) {
+            QCOMPARE(several.doc.doc.records.at(i)->id, i + 1);
+            QCOMPARE(several.doc.doc.records.at(i)->fieldCount(), everyFieldType().size());
+        }
+        QCOMPARE(several.doc.recordIndexById(records), records - 1);
+        // Written again, the file is the same to the byte.
+        QCOMPARE(several.save(), bytes);
+        // New records number on from the last one read.
+        auto *r = new D::slinedata;
+        several.doc.initRecordFields(r);
+        QCOMPARE(r->id, records + 1);
+        several.doc.deleteRecordFields(r);
+        delete r;
+    }
+
+    void readingFromASequentialDevice()
+    {
+        Env a;
+        const QByteArray bytes = manyRecords(a, 1500, true);
+        Env fromBuffer;
+        QCOMPARE(fromBuffer.load(bytes), int(D::LOAD_OK));
+        const QString expected = documentText(fromBuffer.doc);
+        for (int minRecords : {1, INT_MAX}) {
+            ParallelReading mode(minRecords);
+            Env e;
+            TricklingDevice device(bytes);
+            QDataStream s(&device);
+            QCOMPARE(e.doc.load(s, e.folder(), e.filePath()), int(D::LOAD_OK));
+            QCOMPARE(documentText(e.doc), expected);
+            // The picture of the head and of the form icons came through as well.
+            QCOMPARE(e.doc.doc.picture.size(), QSize(32, 24));
+            QVERIFY(!e.doc.doc.forms.at(0).icon.isNull());
+            TricklingDevice cut(bytes.left(bytes.size() / 2));
+            QDataStream t(&cut);
+            QCOMPARE(e.doc.load(t, e.folder(), e.filePath()), int(D::LOAD_DAMAGED));
+            QCOMPARE(documentText(e.doc), expected);
+        }
+    }
+
+    void streamEndsAfterTheDocument()
+    {
+        // Bytes after a collection belong to the caller: the reader reads ahead, but leaves
+        // the device just after the collection's last byte.
+        Env a;
+        const QByteArray bytes = manyRecords(a, 1200, false) + QByteArray("after");
+        for (int minRecords : {1, INT_MAX}) {
+            ParallelReading mode(minRecords);
+            Env e;
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QDataStream s(&buffer);
+            QCOMPARE(e.doc.load(s, e.folder(), e.filePath()), int(D::LOAD_OK));
+            QCOMPARE(buffer.readAll(), QByteArray("after"));
+        }
+    }
+
+    void recordsOfSmallestSize()
+    {
+        // A record of one Integer field takes 21 bytes: change time (9), uid (8), the value.
+        // The count check must not ask more of a record than that.
+        Env a;
+        a.doc.doc.docHeader = makeHeader({D::FT_INTEGER});
+        a.doc.initRecordFields(a.doc.doc.templateRecord);
+        for (int n = 0; n < 3000; ++n)
+            addRecord(a.doc)->setIntValue(0, n, D::FT_INTEGER);
+        const QByteArray bytes = a.save();
+        for (int minRecords : {1, INT_MAX}) {
+            ParallelReading mode(minRecords);
+            Env e;
+            QCOMPARE(e.load(bytes), int(D::LOAD_OK));
+            QCOMPARE(e.doc.doc.records.size(), 3000);
+            QCOMPARE(e.doc.doc.records.last()->intValue(0, D::FT_INTEGER), 2999);
+            // One record fewer than the count says does not fit.
+            QCOMPARE(e.load(bytes.left(bytes.size() - 21 - 40)), int(D::LOAD_DAMAGED));
+        }
+    }
+
+    void damageInManyRecordsFailsCleanly()
+    {
+        Env a;
+        const QByteArray bytes = manyRecords(a, 2500, false);
+        ParallelReading always(1);
+        Env e;
+        buildRichCollection(e);
+        e.doc.doc.docName = "before";
+        QString before = documentText(e.doc);
+        for (int cut = 31; cut < bytes.size(); cut += 997) {
+            if (e.load(bytes.left(cut)) != D::LOAD_DAMAGED)
+                QFAIL(qPrintable(QString("cut at %1 of %2 read").arg(cut).arg(bytes.size())));
+            QCOMPARE(documentText(e.doc), before);
+        }
+        QRandomGenerator rng(99);
+        int refused = 0;
+        for (int round = 0; round < 60; ++round) {
+            QByteArray bad = bytes;
+            for (int k = 0; k < 4; ++k)
+                bad[31 + int(rng.bounded(bad.size() - 31))] = char(rng.bounded(256));
+            const int result = e.load(bad);
+            QVERIFY(result == D::LOAD_OK || result == D::LOAD_DAMAGED || result == D::LOAD_TOO_NEW);
+            if (result == D::LOAD_OK) {
+                before = documentText(e.doc);
+            } else {
+                ++refused;
+                QCOMPARE(documentText(e.doc), before);
+            }
+        }
+        QVERIFY(refused > 0);
     }
 
 };

@@ -1,14 +1,23 @@
 #include <QtTest>
 
+#include "CArithmeticFormula.h"
 #include "CDataFile.h"
 #include "DocumentFixture.h"
 #include "ZtTestEnvironment.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QJSEngine>
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 using D = CDataFile;
 
@@ -50,6 +59,245 @@ struct FormulaDoc
         return rec(record)->formulaField(idx).textValue;
     }
 };
+
+// Equal bit for bit: tells -0 from 0 and one NaN from another.
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+QString describe(double v)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return QString("%1 [%2]").arg(v, 0, 'g', 17).arg(bits, 16, 16, QLatin1Char('0'));
+}
+
+double fromBits(quint64 bits)
+{
+    double v = 0.0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// What a compiled formula gives for the values against the engine's result: a decided
+// result must be the engine's number bit for bit, with the engine's text. Empty when they
+// agree (or the formula leaves the result to the engine).
+QString arithmeticDifference(const CArithmeticFormula &f, const double *values, int itemId, const QJSValue &engine,
+                             bool *decided = nullptr)
+{
+    double native = 0.0;
+    const bool ok = f.evaluate(values, itemId, &native);
+    if (decided)
+        *decided = ok;
+    if (!ok)
+        return QString();
+    const double expected = engine.toNumber();
+    if (!sameBits(native, expected))
+        return QString("value %1, engine %2 (%3)").arg(describe(native), describe(expected), engine.toString());
+    const QString text = CArithmeticFormula::numberText(native);
+    if (text != engine.toString())
+        return QString("text %1, engine %2").arg(text, engine.toString());
+    return QString();
+}
+
+// A Number field's value reaches scripts as a double, an Integer's or Rating's and the item
+// id as an int: the engine keeps the two distinct.
+void setFieldGlobal(QJSEngine &engine, const QString &key, double value, bool isInt)
+{
+    engine.globalObject().setProperty("f_" + key, isInt ? QJSValue(int(value)) : QJSValue(value));
+}
+
+// Random plain arithmetic over f_a (a Number), f_b (an Integer), f_c (a Rating) and item_id,
+// with the brackets precedence needs, sometimes more, and assorted blanks.
+class ArithmeticWriter
+{
+public:
+    explicit ArithmeticWriter(QRandomGenerator &random) : m_random(random) {}
+
+    QString expression(int depth) { return write(depth).text; }
+
+private:
+    // binds: 0 a sum, 1 a product, 2 anything that needs no brackets.
+    struct Expr
+    {
+        QString text;
+        int binds;
+    };
+
+    Expr write(int depth)
+    {
+        const int pick = depth <= 0 ? 0 : int(m_random.bounded(10));
+        Expr e = pick < 3 ? leaf() : pick < 5 ? sign(depth - 1) : binary(depth - 1);
+        if (m_random.bounded(12) == 0)
+            e = {"(" + blank() + e.text + blank() + ")", 2};
+        return e;
+    }
+
+    Expr leaf()
+    {
+        static const QStringList literals{"0", "1", "2", "3", "7", "10", "100", "0.5", ".5", "1.", "0.1", "0.2",
+                                          "0.3", "1.5e3", "2.5E-3", "4e+2", "1e300", "1e-300", "1e21",
+                                          "9007199254740993", "123456.789", "3.14159", "65536", "2147483647",
+                                          "2147483648", "4294967296"};
+        const int pick = int(m_random.bounded(20));
+        if (pick < 5)
+            return {literals.at(int(m_random.bounded(literals.size()))), 2};
+        if (pick < 7)
+            return {QString::number(m_random.bounded(1000000)), 2};
+        if (pick < 8)
+            return {QString("%1.%2").arg(m_random.bounded(1000)).arg(m_random.bounded(1000)), 2};
+        if (pick < 12)
+            return {"f_a", 2};
+        if (pick < 15)
+            return {"f_b", 2};
+        if (pick < 17)
+            return {"f_c", 2};
+        return {"item_id", 2};
+    }
+
+    Expr sign(int depth)
+    {
+        const QString op = m_random.bounded(3) == 0 ? "+" : "-";
+        Expr operand = write(depth);
+        if (operand.binds < 2)
+            operand.text = "(" + operand.text + ")";
+        // "--" and "++" are other operators.
+        const bool spaced = operand.text.startsWith('-') || operand.text.startsWith('+');
+        return {op + (spaced ? QString(" ") : blank()) + operand.text, 2};
+    }
+
+    Expr binary(int depth)
+    {
+        static const QString ops = "+-*/%";
+        const QChar op = ops.at(int(m_random.bounded(ops.size())));
+        const int binds = op == '+' || op == '-' ? 0 : 1;
+        Expr left = write(depth);
+        Expr right = write(depth);
+        if (left.binds < binds)
+            left.text = "(" + left.text + ")";
+        // Left to right: an operand of the same rank on the right keeps its brackets.
+        if (right.binds <= binds)
+            right.text = "(" + right.text + ")";
+        const bool spaced = right.text.startsWith(op);
+        return {left.text + blank() + op + (spaced ? QString(" ") : blank()) + right.text, binds};
+    }
+
+    QString blank()
+    {
+        static const QStringList blanks{"", " ", " ", " ", "  ", "\n", "\t", "\r\n"};
+        return blanks.at(int(m_random.bounded(blanks.size())));
+    }
+
+    QRandomGenerator &m_random;
+};
+
+// A Number value of every kind: whole and fractional, tiny, huge, zero of either sign.
+double randomNumber(QRandomGenerator &random)
+{
+    static const double edges[] = {0.0, -0.0, 1.0, -1.0, 2.5, 0.1, 1e300, -1e300, 5e-324, DBL_MAX, -DBL_MIN,
+                                      qInf(), 4503599627370496.5, 9007199254740992.0};
+    switch (random.bounded(6)) {
+    case 0:
+        return edges[random.bounded(int(sizeof edges / sizeof *edges))];
+    case 1:
+        return double(random.bounded(-1000000, 1000000));
+    case 2:
+        return random.bounded(2000.0) - 1000.0;
+    case 3:
+        return random.bounded(-100000, 100000) / 100.0;
+    case 4: {
+        double v = 0.0;
+        do
+            v = fromBits(random.generate64());
+        while (!std::isfinite(v));
+        return v;
+    }
+    default:
+        return double(random.bounded(-10, 10));
+    }
+}
+
+int randomInt(QRandomGenerator &random)
+{
+    static const int edges[] = {0, 1, -1, INT_MAX, INT_MIN, 46341, -46341, 65536};
+    switch (random.bounded(4)) {
+    case 0:
+        return edges[random.bounded(int(sizeof edges / sizeof *edges))];
+    case 1:
+        return int(random.generate());
+    default:
+        return random.bounded(-1000, 1000);
+    }
+}
+
+// The "f_" globals of `keys` and item_id as the engine holds them, read without running
+// anything there: what the document has set in it by itself.
+QString heldGlobals(D &d, const QStringList &keys)
+{
+    QJSValue global = d.scriptEngine.globalObject();
+    QStringList names;
+    for (const QString &key : keys)
+        names << "f_" + key;
+    names << "item_id";
+    QStringList out;
+    for (const QString &name : qAsConst(names)) {
+        const QJSValue v = global.property(name);
+        const QString value = v.isNumber()      ? "number " + describe(v.toNumber())
+                              : v.isString()    ? "string " + v.toString()
+                              : v.isUndefined() ? QString("undefined")
+                                                : "other " + v.toString();
+        out << name + " = " + value;
+    }
+    return out.join("; ");
+}
+
+// A script that reads the globals `names` (script expressions giving each name) by computed
+// name, so that it names none of them itself, and also tells an int from a double: the
+// engine's product of a whole number it holds as an int with zero is never -0.
+QString globalsProbe(const QStringList &names)
+{
+    return "[" + names.join(", ")
+           + "].map(function (name) { var v = this[name]; return name + '=' + typeof v + ':' + v"
+             " + (typeof v == 'number' ? ':' + 1 / ((v < 0 ? -v : v) * 0 * -1) : ''); }, this).join('; ')";
+}
+
+QStringList computedFieldNames(const QStringList &keys)
+{
+    QStringList names;
+    for (const QString &key : keys)
+        names << "'f_' + '" + key + "'";
+    return names;
+}
+
+// The globals with item_id read straight from the engine, then again through the first form
+// of calcFormula (which sets an item_id of its own). Either run leaves the engine holding
+// code: for after the formulas only.
+QString probedGlobals(D &d, const QStringList &keys, const QString &wordField)
+{
+    d.scriptEngineHoldsCode();
+    QString out = "engine: "
+                  + d.scriptEngine.evaluate(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).toString();
+    // Naming a String field that holds a word in the first record makes the result text.
+    QString script = globalsProbe(computedFieldNames(keys)) + " // f_" + wordField;
+    bool isError = true;
+    QString text;
+    d.calcFormula(d.doc.records.first(), script, d.doc.records.size(), isError, 0, true, &text);
+    return out + " | first form: " + text + (isError ? " (error)" : "");
+}
+
+// Where two documents' Formula values differ, bit for bit in the number; empty when they agree.
+QString formulaDifference(const D::slinedata *a, const D::slinedata *b, int idx)
+{
+    const D::sfieldFormula x = a->formulaField(idx), y = b->formulaField(idx);
+    if (!sameBits(x.value, y.value))
+        return QString("value %1 against %2").arg(describe(x.value), describe(y.value));
+    if (x.resultText != y.resultText)
+        return QString("result text '%1' against '%2'").arg(x.resultText, y.resultText);
+    if (x.textValue != y.textValue)
+        return QString("text '%1' against '%2'").arg(x.textValue, y.textValue);
+    return QString();
+}
 
 class TestFormulas : public QObject
 {
@@ -555,7 +803,9 @@ private slots:
         QTest::newRow("object literal in brackets") << "({ a: f_f0, b: 2 }).a" << true;
         QTest::newRow("object as the result") << "({ a: 1 })" << true;
         QTest::newRow("array") << "[f_f0, f_f1]" << true;
-        QTest::newRow("this is the global object") << "this.f_f0 + (this === globalThis ? 1 : 0)" << true;
+        // (The engine of Qt 5.15 has no globalThis; a plain function's this is the global object.)
+        QTest::newRow("this is the global object")
+            << "this.f_f0 + (this === (function () { return this; })() ? 1 : 0)" << true;
         QTest::newRow("called function sees the global this") << "(function () { return typeof this; })()" << true;
         QTest::newRow("assignment leaves a global") << "made = f_f0 * 3" << true;
         QTest::newRow("reference error") << "nope + f_f0" << true;
@@ -654,11 +904,12 @@ private slots:
         QTest::newRow("eval first, named after it")
             << QStringList{"eval('f_' + 'f3')", "f_f0"} << "f_f0 + 1" << none;
         QTest::newRow("computed member of this") << QStringList{"f_f0", "this['f_f' + '3'] * 3"} << none << none;
-        QTest::newRow("member of globalThis") << QStringList{"f_f1", "globalThis.f_f3"} << none << none;
+        QTest::newRow("member of the global object")
+            << QStringList{"f_f1", "(function () { return this; })().f_f3"} << none << none;
         QTest::newRow("Function") << QStringList{"f_f0", "Function('return f_' + 'f3')()"} << none << none;
         QTest::newRow("constructor of a number")
             << QStringList{"f_f0", "1..constructor.constructor('return f_' + 'f3')()"} << none << none;
-        QTest::newRow("with") << QStringList{"f_f0", "(function () { with (globalThis) return f_f3; })()"}
+        QTest::newRow("with") << QStringList{"f_f0", "(function () { with (this) return f_f3; })()"}
                               << none << none;
         QTest::newRow("escaped name") << QStringList{"f_f0", "f\\u005ff3 + 1"} << none << none;
         QTest::newRow("field named in a string or comment")
@@ -819,6 +1070,651 @@ private slots:
         f.rec()->setFormulaScript(2, "f_f0 * 4");
         f.d.calcFormula(f.rec(), 2, 0);
         QCOMPARE(f.rec()->formulaField(2).value, 67108869.0);
+    }
+
+    // ---- Plain arithmetic computed without the engine ----
+
+    void arithmeticCompile_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList none;
+        const QStringList a{"a"};
+        QTest::newRow("field times literal") << "f_a * 2" << true << a;
+        QTest::newRow("sign, brackets, exponent, remainder") << "-(f_a + 1.5e3) % 7" << true << a;
+        QTest::newRow("item id alone") << "item_id" << true << none;
+        QTest::newRow("literals without leading or trailing digits") << ".5 + 1." << true << none;
+        QTest::newRow("blanks and a line break") << " f_a\n- f_b " << true << QStringList{"a", "b"};
+        QTest::newRow("tabs and CR LF") << "\tf_a\r\n*\t2" << true << a;
+        QTest::newRow("plus sign") << "+f_a" << true << a;
+        QTest::newRow("signs with a blank between") << "- -f_a" << true << a;
+        QTest::newRow("minus before a negated operand") << "f_a - -f_b" << true << QStringList{"a", "b"};
+        QTest::newRow("plus before a signed operand") << "f_a + +f_b" << true << QStringList{"a", "b"};
+        QTest::newRow("mixed signs without blanks") << "f_a+-f_b*-+2" << true << QStringList{"a", "b"};
+        QTest::newRow("each key once, in order of first use")
+            << "f_b * f_a + f_b - f_c / f_a" << true << QStringList{"b", "a", "c"};
+        QTest::newRow("precedence") << "1 + 2 * 3 - 4 / 8 % 3" << true << none;
+        QTest::newRow("left to right") << "100 / 10 / 4 - 3 - 2 % 7 % 4" << true << none;
+        QTest::newRow("sign binds before a product") << "-f_a * f_b % 3" << true << QStringList{"a", "b"};
+        QTest::newRow("nested brackets") << "((f_a)) * (((2)))" << true << a;
+        QTest::newRow("exponent forms") << "1e3 + 2.5E-3 + 4e+2 + 0.5e1" << true << none;
+        QTest::newRow("zero literals") << "0 + 0.0 + 0.25" << true << none;
+        QTest::newRow("keys with digits, underscores and dollars")
+            << "f_A1 + f_a_b * f_$ - f_f_a" << true << QStringList{"A1", "a_b", "$", "f_a"};
+        QTest::newRow("item id among fields") << "item_id * f_x - item_id" << true << QStringList{"x"};
+
+        QTest::newRow("empty") << "" << false << none;
+        QTest::newRow("blanks only") << "  \n\t " << false << none;
+        QTest::newRow("line comment after") << "f_a // c" << false << none;
+        QTest::newRow("line comment alone") << "// f_a" << false << none;
+        QTest::newRow("block comment inside") << "f_a /* c */ + 1" << false << none;
+        QTest::newRow("block comment first") << "/* c */ f_a" << false << none;
+        QTest::newRow("HTML-like comment") << "f_a <!-- 1" << false << none;
+        QTest::newRow("octal literal") << "012" << false << none;
+        QTest::newRow("hexadecimal") << "0x1F" << false << none;
+        QTest::newRow("binary prefix") << "0b101" << false << none;
+        QTest::newRow("octal prefix") << "0o17" << false << none;
+        QTest::newRow("separated digits") << "1_000" << false << none;
+        QTest::newRow("big integer") << "1n" << false << none;
+        QTest::newRow("digit before a name") << "2f_a" << false << none;
+        QTest::newRow("exponent without digits") << "1e + 2" << false << none;
+        QTest::newRow("two points") << "1.5.3" << false << none;
+        QTest::newRow("member of a literal") << "1..toString()" << false << none;
+        QTest::newRow("power") << "f_a ** 2" << false << none;
+        QTest::newRow("increment after") << "f_a++" << false << none;
+        QTest::newRow("decrement after") << "f_a--" << false << none;
+        QTest::newRow("increment before") << "++f_a" << false << none;
+        QTest::newRow("decrement before") << "--f_a" << false << none;
+        QTest::newRow("minus minus between fields") << "f_a--f_b" << false << none;
+        QTest::newRow("plus plus between fields") << "f_a++f_b" << false << none;
+        QTest::newRow("function call") << "Math.abs(f_a)" << false << none;
+        QTest::newRow("method call") << "f_a.toFixed(2)" << false << none;
+        QTest::newRow("NaN") << "NaN" << false << none;
+        QTest::newRow("Infinity") << "Infinity" << false << none;
+        QTest::newRow("negative Infinity") << "-Infinity" << false << none;
+        QTest::newRow("string") << "'1'+2" << false << none;
+        QTest::newRow("template") << "`1` * 2" << false << none;
+        QTest::newRow("regular expression") << "/1/" << false << none;
+        QTest::newRow("prefix alone") << "f_" << false << none;
+        QTest::newRow("other name") << "x + 1" << false << none;
+        QTest::newRow("longer name than item_id") << "item_id2" << false << none;
+        QTest::newRow("member of this") << "this.f_a" << false << none;
+        QTest::newRow("two operands") << "f_a f_b" << false << none;
+        QTest::newRow("two literals") << "1 2" << false << none;
+        QTest::newRow("unclosed bracket") << "(f_a" << false << none;
+        QTest::newRow("unopened bracket") << "f_a)" << false << none;
+        QTest::newRow("empty brackets") << "()" << false << none;
+        QTest::newRow("call across a line break") << "f_a\n(2)" << false << none;
+        QTest::newRow("call of a bracket") << "(f_a)(2)" << false << none;
+        QTest::newRow("index") << "f_a[0]" << false << none;
+        QTest::newRow("escaped prefix") << "f\\u005fa" << false << none;
+        QTest::newRow("escaped key") << "f_\\u0061" << false << none;
+        QTest::newRow("escape after a number") << "1\\u0030" << false << none;
+        QTest::newRow("non-ASCII key") << QStringLiteral("f_\u00e4 + 1") << false << none;
+        QTest::newRow("non-ASCII operator") << QStringLiteral("f_a \u00d7 2") << false << none;
+        QTest::newRow("no-break space") << QStringLiteral("f_a\u00a0+ 1") << false << none;
+        QTest::newRow("full-width digit") << QStringLiteral("\uff11 + 1") << false << none;
+        QTest::newRow("operator at the end") << "f_a *" << false << none;
+        QTest::newRow("operator at the start") << "* 2" << false << none;
+        QTest::newRow("sign alone") << "-" << false << none;
+        QTest::newRow("assignment") << "f_a = 2" << false << none;
+        QTest::newRow("compound assignment") << "f_a += 2" << false << none;
+        QTest::newRow("comparison") << "f_a < 2" << false << none;
+        QTest::newRow("conditional") << "f_a ? 1 : 2" << false << none;
+        QTest::newRow("two statements") << "f_a; 2" << false << none;
+        QTest::newRow("comma") << "f_a, 2" << false << none;
+        QTest::newRow("typeof") << "typeof f_a" << false << none;
+        QTest::newRow("bitwise or") << "f_a | 0" << false << none;
+        QTest::newRow("bitwise not") << "~f_a" << false << none;
+        QTest::newRow("logical not") << "!f_a" << false << none;
+    }
+    void arithmeticCompile()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, keys);
+        CArithmeticFormula f;
+        // What an earlier script compiled must not outlive a refusal.
+        QVERIFY(f.compile("f_z + 1"));
+        QCOMPARE(f.compile(script), accepted);
+        QCOMPARE(f.isCompiled(), accepted);
+        QCOMPARE(f.fieldKeys(), keys);
+        const QVector<double> values{3.5, -2.0, 10.0, 0.25, 6.0};
+        double result = 0.0;
+        if (!accepted) {
+            QVERIFY(!f.evaluate(values.constData(), 7, &result));
+            return;
+        }
+        // An accepted script means what it means to the engine.
+        QJSEngine engine;
+        for (int k = 0; k < keys.size(); ++k)
+            setFieldGlobal(engine, keys.at(k), values.at(k), false);
+        engine.globalObject().setProperty("item_id", QJSValue(7));
+        bool decided = false;
+        const QString difference = arithmeticDifference(f, values.constData(), 7, engine.evaluate(script), &decided);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(decided);
+    }
+
+    void arithmeticLiteralsAsTheEngineReadsThem_data()
+    {
+        // Decimal literals the engine reads to the nearest double; a compiled formula must read
+        // each the same way or refuse it.
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<bool>("ordinary");
+        QTest::newRow("tenth") << "0.1" << true;
+        QTest::newRow("point then exponent") << "5.e-1" << true;
+        QTest::newRow("point zero") << ".0" << true;
+        QTest::newRow("zero point") << "0." << true;
+        QTest::newRow("capital exponent with sign") << "1E+0" << true;
+        QTest::newRow("2^53 + 1 rounds to even") << "9007199254740993" << true;
+        QTest::newRow("2^53 + 3 rounds to even") << "9007199254740995" << true;
+        QTest::newRow("halfway above 1") << "1.00000000000000011102230246251565404236316680908203125" << false;
+        QTest::newRow("just above halfway above 1")
+            << "1.000000000000000111022302462515654042363166809082031250000001" << false;
+        QTest::newRow("thirty digits") << "123456789012345678901234567890" << false;
+        QTest::newRow("four hundred digits") << QString(400, QLatin1Char('7')) << false;
+        QTest::newRow("many zeros after the point") << "0." + QString(340, QLatin1Char('0')) + "1234" << false;
+        QTest::newRow("long exponent") << "1e0000000000000000000005" << false;
+        QTest::newRow("largest double") << "1.7976931348623157e308" << false;
+        QTest::newRow("rounds to the largest double") << "1.7976931348623158e308" << false;
+        QTest::newRow("rounds to infinity") << "1.7976931348623159e308" << false;
+        QTest::newRow("beyond the doubles") << "1e400" << false;
+        QTest::newRow("smallest normal") << "2.2250738585072014e-308" << false;
+        QTest::newRow("just below the smallest normal") << "2.2250738585072011e-308" << false;
+        QTest::newRow("smallest denormal") << "4.9e-324" << false;
+        QTest::newRow("rounds to the smallest denormal") << "3e-324" << false;
+        QTest::newRow("rounds to zero") << "2e-324" << false;
+        QTest::newRow("far below the doubles") << "1e-400" << false;
+    }
+    void arithmeticLiteralsAsTheEngineReadsThem()
+    {
+        QFETCH(QString, literal);
+        QFETCH(bool, ordinary);
+        QJSEngine engine;
+        engine.globalObject().setProperty("item_id", QJSValue(1));
+        for (const QString &script : {literal, "-" + literal, literal + " * 3", "item_id / " + literal}) {
+            CArithmeticFormula f;
+            if (!f.compile(script)) {
+                QVERIFY2(!ordinary, qPrintable(script));
+                continue;
+            }
+            QVERIFY(f.fieldKeys().isEmpty());
+            const QString difference = arithmeticDifference(f, nullptr, 1, engine.evaluate(script));
+            QVERIFY2(difference.isEmpty(), qPrintable(script + ": " + difference));
+        }
+    }
+
+    void arithmeticNesting()
+    {
+        // However deep the brackets and signs, an accepted formula computes what the engine
+        // does, and everyday depths are accepted; far beyond them compiling stays quick.
+        QJSEngine engine;
+        setFieldGlobal(engine, "a", 1.25, false);
+        engine.globalObject().setProperty("item_id", QJSValue(3));
+        const double a = 1.25;
+        for (int n = 1; n <= 3 * CArithmeticFormula::kMaxDepth; ++n) {
+            QString brackets = "f_a", signs = "f_a", rightSum = "f_a", leftSum = "f_a", products = "f_a";
+            for (int i = 0; i < n; ++i) {
+                brackets = "(" + brackets + ")";
+                signs = "- " + signs;
+                rightSum = QString("%1 - (").arg(i + 1) + rightSum + ")";
+                leftSum = "(" + leftSum + QString(" - %1)").arg(i + 1);
+                products = QString("%1 / (item_id + ").arg(i + 2) + products + ")";
+            }
+            for (const QString &script : {brackets, signs, rightSum, leftSum, products}) {
+                CArithmeticFormula f;
+                if (!f.compile(script)) {
+                    QVERIFY2(n > 16, qPrintable(QString("refused at depth %1: %2").arg(n).arg(script)));
+                    continue;
+                }
+                const QString difference = arithmeticDifference(f, &a, 3, engine.evaluate(script));
+                QVERIFY2(difference.isEmpty(), qPrintable(QString("depth %1: %2").arg(n).arg(difference)));
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int huge = 200000;
+        for (const QString &script : {QString(huge, '(') + "1" + QString(huge, ')'), QString("- ").repeated(huge) + "1",
+                                      QString("1 + (").repeated(huge) + "1" + QString(huge, ')')}) {
+            CArithmeticFormula f;
+            QVERIFY(!f.compile(script));
+        }
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void numberTextMatchesEngine_data()
+    {
+        QTest::addColumn<double>("value");
+        const double two31 = 2147483648.0, two53 = 9007199254740992.0;
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative zero") << -0.0;
+        QTest::newRow("one") << 1.0;
+        QTest::newRow("minus one") << -1.0;
+        QTest::newRow("hundred") << 100.0;
+        QTest::newRow("2^31 - 1") << two31 - 1;
+        QTest::newRow("2^31") << two31;
+        QTest::newRow("-2^31") << -two31;
+        QTest::newRow("-2^31 - 1") << -two31 - 1;
+        QTest::newRow("2^32") << 2 * two31;
+        QTest::newRow("2^53 - 1") << two53 - 1;
+        QTest::newRow("2^53") << two53;
+        QTest::newRow("2^53 + 2") << two53 + 2;
+        QTest::newRow("-2^53") << -two53;
+        QTest::newRow("-(2^53 + 2)") << -(two53 + 2);
+        QTest::newRow("2^53 - 0.5") << two53 / 2 - 0.5;
+        QTest::newRow("2^63") << 9223372036854775808.0;
+        QTest::newRow("2^64") << 18446744073709551616.0;
+        QTest::newRow("1e20") << 1e20;
+        QTest::newRow("1e21") << 1e21;
+        QTest::newRow("-1e21") << -1e21;
+        QTest::newRow("just below 1e21") << std::nextafter(1e21, 0.0);
+        QTest::newRow("just above 1e21") << std::nextafter(1e21, 1e22);
+        QTest::newRow("largest below 1e21 with few digits") << 999999999999999900000.0;
+        QTest::newRow("1.5e21") << 1.5e21;
+        QTest::newRow("123456789012345680000") << 123456789012345680000.0;
+        QTest::newRow("1e-6") << 1e-6;
+        QTest::newRow("just below 1e-6") << std::nextafter(1e-6, 0.0);
+        QTest::newRow("just above 1e-6") << std::nextafter(1e-6, 1.0);
+        QTest::newRow("1.234e-6") << 1.234e-6;
+        QTest::newRow("1e-7") << 1e-7;
+        QTest::newRow("just below 1e-7") << std::nextafter(1e-7, 0.0);
+        QTest::newRow("just above 1e-7") << std::nextafter(1e-7, 1.0);
+        QTest::newRow("-1e-7") << -1e-7;
+        QTest::newRow("2^-20") << 9.5367431640625e-7;
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2;
+        QTest::newRow("one third") << 1.0 / 3;
+        QTest::newRow("minus two thirds") << -2.0 / 3;
+        QTest::newRow("4.35") << 4.35;
+        QTest::newRow("123.456") << 123.456;
+        QTest::newRow("-0.5") << -0.5;
+        QTest::newRow("1e100") << 1e100;
+        QTest::newRow("1e-100") << 1e-100;
+        QTest::newRow("smallest denormal") << 5e-324;
+        QTest::newRow("minus smallest denormal") << -5e-324;
+        QTest::newRow("three smallest denormals") << 1.5e-323;
+        QTest::newRow("largest denormal") << DBL_MIN - 5e-324;
+        QTest::newRow("smallest normal") << DBL_MIN;
+        QTest::newRow("1.5 smallest normal") << 1.5 * DBL_MIN;
+        QTest::newRow("largest double") << DBL_MAX;
+        QTest::newRow("minus largest double") << -DBL_MAX;
+        QTest::newRow("infinity") << qInf();
+        QTest::newRow("minus infinity") << -qInf();
+        QTest::newRow("NaN") << qQNaN();
+        QTest::newRow("NaN with the sign") << -qQNaN();
+        QTest::newRow("signalling NaN") << std::numeric_limits<double>::signaling_NaN();
+        QTest::newRow("NaN with a payload") << fromBits(0x7ff8000000012345ULL);
+    }
+    void numberTextMatchesEngine()
+    {
+        QFETCH(double, value);
+        QJSEngine engine;
+        const QString text = CArithmeticFormula::numberText(value);
+        QCOMPARE(text, QJSValue(value).toString());
+        QCOMPARE(text, engine.toScriptValue(value).toString());
+        QCOMPARE(text, engine.evaluate("(function (x) { return String(x); })").call({QJSValue(value)}).toString());
+    }
+
+    void numberTextOfRandomNumbers()
+    {
+        QRandomGenerator random(20240611);
+        QJSEngine engine;
+        QJSValue toText = engine.evaluate("(function (x) { return '' + x; })");
+        QVector<double> values;
+        // Any bit pattern, then numbers as a person would type them, then whole numbers
+        // around the limits of the plain notation.
+        for (int i = 0; i < 3000; ++i)
+            values << fromBits(random.generate64());
+        for (int i = 0; i < 3000; ++i) {
+            const int digits = 1 + int(random.bounded(i % 10 == 0 ? 25 : 17));
+            QString mantissa;
+            for (int k = 0; k < digits; ++k)
+                mantissa += QChar('0' + int(random.bounded(10)));
+            const QString text = QString("%1%2.%3e%4")
+                                     .arg(random.bounded(2) ? "-" : "")
+                                     .arg(mantissa.left(1), mantissa.mid(1))
+                                     .arg(int(random.bounded(-330, 312)));
+            values << std::strtod(text.toLatin1().constData(), nullptr);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const int bits = int(random.bounded(20, 75));
+            const double whole = std::ldexp(double(random.generate64() >> 11), bits - 53);
+            values << std::trunc(whole) << -std::trunc(whole) << whole / 1e27 << whole * 1e-6;
+        }
+        for (const double v : qAsConst(values)) {
+            const QString text = CArithmeticFormula::numberText(v);
+            QVERIFY2(text == QJSValue(v).toString(),
+                     qPrintable(QString("%1: %2 against %3").arg(describe(v), text, QJSValue(v).toString())));
+            QVERIFY2(text == toText.call({QJSValue(v)}).toString(), qPrintable(describe(v)));
+        }
+    }
+
+    void arithmeticMatchesEngine()
+    {
+        // Random formulas, each as a script run once and as a function run again and again
+        // (as a document runs a formula on every record), with fields given as a document
+        // gives them: f_a a Number, f_b an Integer, f_c a Rating.
+        QRandomGenerator random(1729);
+        ArithmeticWriter writer(random);
+        QJSEngine engine;
+        int runs = 0, decided = 0;
+        for (int n = 0; n < 2500; ++n) {
+            const QString script = writer.expression(1 + int(random.bounded(5)));
+            CArithmeticFormula f;
+            QVERIFY2(f.compile(script), qPrintable(script));
+            QJSValue function = engine.evaluate("(function () { return (" + script + "\n); })");
+            QVERIFY2(function.isCallable(), qPrintable(script));
+            for (int k = 0; k < 6; ++k) {
+                const double a = randomNumber(random);
+                const int b = randomInt(random);
+                const int c = int(random.bounded(6));
+                const int id = random.bounded(4) == 0 ? int(random.bounded(3)) : int(random.bounded(INT_MAX));
+                setFieldGlobal(engine, "a", a, false);
+                setFieldGlobal(engine, "b", b, true);
+                setFieldGlobal(engine, "c", c, true);
+                engine.globalObject().setProperty("item_id", QJSValue(id));
+                QVector<double> values;
+                for (const QString &key : f.fieldKeys())
+                    values << (key == "a" ? a : key == "b" ? double(b) : double(c));
+                const QJSValue r = k == 0 ? engine.evaluate(script) : function.call();
+                bool ok = false;
+                const QString difference = arithmeticDifference(f, values.constData(), id, r, &ok);
+                QVERIFY2(difference.isEmpty(), qPrintable(QString("%1 with f_a = %2, f_b = %3, f_c = %4, item_id = %5: %6")
+                                                              .arg(script, describe(a))
+                                                              .arg(b)
+                                                              .arg(c)
+                                                              .arg(id)
+                                                              .arg(difference)));
+                ++runs;
+                decided += ok;
+            }
+        }
+        // Most results are ordinary numbers: a formula that leaves them all to the engine
+        // would be no use.
+        QVERIFY2(decided > runs / 2, qPrintable(QString("%1 of %2").arg(decided).arg(runs)));
+    }
+
+    void arithmeticLeavesToEngine_data()
+    {
+        // f_a is a Number, f_b an Integer. Undecided: NaN, whose bits the engine chooses, and
+        // -0, which the engine's product of two ints never gives.
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<bool>("undecided");
+        QTest::newRow("zero times a negative literal") << "0 * -5" << 0.0 << 0 << true;
+        QTest::newRow("integer zero times a negative") << "f_b * -5" << 0.0 << 0 << true;
+        QTest::newRow("negative integer times zero") << "f_b * 0" << 0.0 << -3 << true;
+        QTest::newRow("negated zero Number") << "-f_a" << 0.0 << 0 << true;
+        QTest::newRow("negated zero Integer") << "-f_b" << 0.0 << 0 << true;
+        QTest::newRow("zero divided by a negative") << "f_a / -4" << 0.0 << 0 << true;
+        QTest::newRow("remainder zero of a negative") << "f_b % 2" << 0.0 << -4 << true;
+        QTest::newRow("remainder of the least int by -1") << "f_b % -1" << 0.0 << INT_MIN << true;
+        QTest::newRow("a sign that shows only in a quotient") << "1 / (f_b * -1)" << 0.0 << 0 << true;
+        QTest::newRow("zero by zero") << "f_a / f_b" << 0.0 << 0 << true;
+        QTest::newRow("remainder by zero") << "f_a % 0" << 3.0 << 0 << true;
+        QTest::newRow("remainder of infinity") << "f_a * 1e308 % 3" << 10.0 << 0 << true;
+        QTest::newRow("infinity minus infinity") << "f_a * 1e308 - f_a * 1e308" << 10.0 << 0 << true;
+        QTest::newRow("infinity times zero") << "1e308 * 10 * f_b" << 0.0 << 0 << true;
+        QTest::newRow("NaN field") << "f_a + 1" << qQNaN() << 0 << true;
+
+        QTest::newRow("integer divided by zero") << "1 / f_b" << 0.0 << 0 << false;
+        QTest::newRow("negative divided by zero") << "-1 / f_a" << 0.0 << 0 << false;
+        QTest::newRow("overflow to infinity") << "f_a * 1e308" << -10.0 << 0 << false;
+        QTest::newRow("difference of equals") << "f_a - f_a" << 5.5 << 0 << false;
+        QTest::newRow("negative product") << "f_b * 5" << 0.0 << -3 << false;
+        QTest::newRow("negative remainder") << "f_b % 3" << 0.0 << -7 << false;
+        QTest::newRow("remainder of a fraction") << "f_a % 1e300" << -0.5 << 0 << false;
+        QTest::newRow("beyond the ints") << "f_b + 1" << 0.0 << INT_MAX << false;
+        QTest::newRow("square beyond the ints") << "f_b * f_b" << 0.0 << INT_MAX << false;
+        QTest::newRow("least int negated") << "-f_b" << 0.0 << INT_MIN << false;
+        QTest::newRow("least int by -1") << "f_b / -1" << 0.0 << INT_MIN << false;
+        QTest::newRow("inexact quotient") << "f_b / 3" << 0.0 << 10 << false;
+        QTest::newRow("negative zero field") << "1 / f_a" << -0.0 << 0 << false;
+    }
+    void arithmeticLeavesToEngine()
+    {
+        QFETCH(QString, script);
+        QFETCH(double, a);
+        QFETCH(int, b);
+        QFETCH(bool, undecided);
+        CArithmeticFormula f;
+        QVERIFY(f.compile(script));
+        QJSEngine engine;
+        setFieldGlobal(engine, "a", a, false);
+        setFieldGlobal(engine, "b", b, true);
+        engine.globalObject().setProperty("item_id", QJSValue(1));
+        QVector<double> values;
+        for (const QString &key : f.fieldKeys())
+            values << (key == "a" ? a : double(b));
+        bool decided = false;
+        const QString difference = arithmeticDifference(f, values.constData(), 1, engine.evaluate(script), &decided);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(decided, !undecided);
+    }
+
+    // ---- Plain arithmetic in a document: the same as the engine computing it ----
+
+    void nativeFormulasMatchEngine_data()
+    {
+        // Fields: 0 Number, 1 Integer, 2 Rating, 3 Date, 4 String, 5 Formula, 6 Formula with a
+        // text result; record i runs scripts[i % size] in both Formula fields. engineRuns:
+        // some record's formula is left to the engine.
+        QTest::addColumn<QStringList>("scripts");
+        QTest::addColumn<bool>("engineRuns");
+        QTest::newRow("numbers") << QStringList{"f_f0 * 2 + 1"} << false;
+        QTest::newRow("integer and rating") << QStringList{"f_f1 + f_f2 * 2 - item_id"} << false;
+        QTest::newRow("fractions and remainder") << QStringList{"(f_f0 + 0.1) / 3 % 2"} << false;
+        QTest::newRow("literals only") << QStringList{"6 * 7 - 0.5"} << false;
+        QTest::newRow("huge integer products") << QStringList{"f_f1 * f_f1 * f_f1 + 0.5"} << false;
+        QTest::newRow("integer by a zero rating") << QStringList{"f_f1 / f_f2"} << false;
+        QTest::newRow("one by zero") << QStringList{"1 / f_f0"} << false;
+        QTest::newRow("overflow") << QStringList{"f_f0 * 1e10"} << false;
+        QTest::newRow("several fields") << QStringList{"((f_f0 - f_f1) * (f_f2 + 1) + item_id + 0.5) / 7 % 3"}
+                                        << false;
+        QTest::newRow("zero product of integers") << QStringList{"0 * f_f1"} << true;
+        QTest::newRow("negated zero") << QStringList{"-f_f1"} << true;
+        QTest::newRow("NaN") << QStringList{"f_f0 % f_f2"} << true;
+        QTest::newRow("zero divided by a negative") << QStringList{"(f_f2 - 1) / f_f1"} << true;
+        QTest::newRow("date") << QStringList{"f_f3 + 1"} << true;
+        QTest::newRow("string") << QStringList{"f_f4 * 2"} << true;
+        QTest::newRow("unknown key") << QStringList{"f_f9 + 1"} << true;
+        QTest::newRow("another Formula field") << QStringList{"f_f5 + 1"} << true;
+        QTest::newRow("a different script in every record")
+            << QStringList{"f_f0 + 1", "f_f4 + 1", "f_f1 * 2", "f_f3 - 0", "item_id * 0.5", "f_f9"} << true;
+        QTest::newRow("arithmetic after scripts that leave code")
+            << QStringList{"f_f0 + 1", "f_f0 + this['f_' + 'f1']", "f_f1 * 2"} << true;
+    }
+    void nativeFormulasMatchEngine()
+    {
+        QFETCH(QStringList, scripts);
+        QFETCH(bool, engineRuns);
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
+        const QList<int> types{D::FT_NUMBER, D::FT_INTEGER, D::FT_RATING, D::FT_DATE,
+                               D::FT_STRING, D::FT_FORMULA, D::FT_FORMULA};
+        const QStringList keys{"f0", "f1", "f2", "f3", "f4"};
+        const QVector<double> numbers{2.5, 0.0, -3.75, 1e300, 0.1, 7.0};
+        const QVector<int> ints{3, -3, 0, INT_MAX, -7, 100};
+        const QStringList words{"word", "12.5", "", "7", "x y", "-0"};
+        const int records = numbers.size();
+        FormulaDoc native(types, records);
+        FormulaDoc reference(types, records);
+        reference.d.nativeFormulas = false;
+        for (FormulaDoc *f : {&native, &reference}) {
+            f->d.doc.docHeader[6].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+            for (int i = 0; i < records; ++i) {
+                D::slinedata *r = f->rec(i);
+                r->setNumberValue(0, numbers.at(i));
+                r->setIntValue(1, ints.at(i), D::FT_INTEGER);
+                r->setRatingValue(2, i % 6);
+                r->setDateValue(3, D::sfieldDate::pack(1990 + i, 3, 9 + i));
+                r->setStringValue(4, words.at(i), D::FT_STRING);
+                r->setFormulaScript(5, scripts.at(i % scripts.size()));
+                r->setFormulaScript(6, scripts.at(i % scripts.size()));
+            }
+        }
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < records; ++i) {
+                const QString where = QString("round %1, record %2: ").arg(round).arg(i);
+                native.d.calcFormula(native.rec(i), i);
+                reference.d.calcFormula(reference.rec(i), i);
+                for (int idx : {5, 6}) {
+                    const QString difference = formulaDifference(native.rec(i), reference.rec(i), idx);
+                    QVERIFY2(difference.isEmpty(), qPrintable(where + difference));
+                }
+                // Set at once: nothing else need run first.
+                const QString held = heldGlobals(native.d, keys);
+                QVERIFY2(held == heldGlobals(reference.d, keys),
+                         qPrintable(where + held + "\nagainst\n" + heldGlobals(reference.d, keys)));
+            }
+        }
+        // Only a script the engine ran is compiled.
+        bool compiled = false;
+        for (const QString &script : scripts)
+            compiled = compiled || native.d.isFormulaCompiled(script);
+        QCOMPARE(compiled, engineRuns);
+        QVERIFY(reference.d.isFormulaCompiled(scripts.first()));
+        const QString probe = probedGlobals(native.d, keys, "f4");
+        QVERIFY2(!probe.contains("Error"), qPrintable(probe));
+        QCOMPARE(probe, probedGlobals(reference.d, keys, "f4"));
+    }
+
+    void nativeFormulasWithSharedKeys_data()
+    {
+        // Two fields keyed "a": the engine is given both in structure order, the last wins.
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("engineRuns");
+        QTest::newRow("Number, Integer") << int(D::FT_NUMBER) << int(D::FT_INTEGER) << false;
+        QTest::newRow("Integer, Number") << int(D::FT_INTEGER) << int(D::FT_NUMBER) << false;
+        QTest::newRow("Rating, Number") << int(D::FT_RATING) << int(D::FT_NUMBER) << false;
+        QTest::newRow("Number, Rating") << int(D::FT_NUMBER) << int(D::FT_RATING) << false;
+        QTest::newRow("String, Number") << int(D::FT_STRING) << int(D::FT_NUMBER) << false;
+        QTest::newRow("Date, Integer") << int(D::FT_DATE) << int(D::FT_INTEGER) << false;
+        QTest::newRow("Text, Number") << int(D::FT_TEXT) << int(D::FT_NUMBER) << false;
+        QTest::newRow("Number, String") << int(D::FT_NUMBER) << int(D::FT_STRING) << true;
+        QTest::newRow("Integer, Date") << int(D::FT_INTEGER) << int(D::FT_DATE) << true;
+        QTest::newRow("Number, Text") << int(D::FT_NUMBER) << int(D::FT_TEXT) << true;
+    }
+    void nativeFormulasWithSharedKeys()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(bool, engineRuns);
+        // Fields: "a", "a", a String "s" holding a word, Formula, Formula with a text result.
+        const QList<int> types{first, second, D::FT_STRING, D::FT_FORMULA, D::FT_FORMULA};
+        const QString script = "f_a * 3 + 0.5";
+        FormulaDoc native(types, 3);
+        FormulaDoc reference(types, 3);
+        reference.d.nativeFormulas = false;
+        for (FormulaDoc *f : {&native, &reference}) {
+            D &d = f->d;
+            d.doc.docHeader[0].key = "a";
+            d.doc.docHeader[1].key = "a";
+            d.doc.docHeader[2].key = "s";
+            d.doc.docHeader[4].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+            for (int i = 0; i < 3; ++i) {
+                D::slinedata *r = f->rec(i);
+                r->fields[0]->setKey("a");
+                r->fields[1]->setKey("a");
+                r->fields[2]->setKey("s");
+                for (int idx : {0, 1}) {
+                    const int type = d.doc.docHeader.at(idx).type;
+                    r->setNumberValue(idx, idx == 0 ? 2.5 + i : -1.25 - i);
+                    r->setIntValue(idx, type == D::FT_RATING ? 4 - i : type == D::FT_DATE ? D::sfieldDate::pack(2021, 3, 9 + i)
+                                                                                        : (idx == 0 ? 7 : -4) * i,
+                                   type);
+                    r->setStringValue(idx, idx == 0 ? "word" : "12.5", type);
+                }
+                r->setStringValue(2, "word", D::FT_STRING);
+                r->setFormulaScript(3, script);
+                r->setFormulaScript(4, script);
+            }
+            d.updateDocumentState();
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 3; ++i) {
+                native.d.calcFormula(native.rec(i), i);
+                reference.d.calcFormula(reference.rec(i), i);
+                for (int idx : {3, 4}) {
+                    const QString difference = formulaDifference(native.rec(i), reference.rec(i), idx);
+                    QVERIFY2(difference.isEmpty(), qPrintable(QString("record %1: %2").arg(i).arg(difference)));
+                }
+                QCOMPARE(heldGlobals(native.d, {"a"}), heldGlobals(reference.d, {"a"}));
+            }
+        }
+        QCOMPARE(native.d.isFormulaCompiled(script), engineRuns);
+        const QString probe = probedGlobals(native.d, {"a"}, "s");
+        QVERIFY2(!probe.contains("Error"), qPrintable(probe));
+        QCOMPARE(probe, probedGlobals(reference.d, {"a"}, "s"));
+    }
+
+    void nativeFormulasAfterLoad()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
+        // Enough records that the load reads them on several threads.
+        const int count = qMax(3000, 3 * D::parallelReadMinRecords);
+        // Fields: 0 Number, 1 Integer, 2 Rating, 3 String, 4 Formula with a default script,
+        // 5 Formula with a text result, 6 Formula that is always plain arithmetic.
+        const QList<int> types{D::FT_NUMBER, D::FT_INTEGER, D::FT_RATING, D::FT_STRING,
+                               D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA};
+        const QString alwaysNative = "f_f0 + f_f2 * 0.5";
+        FormulaDoc source(types, count);
+        D &s = source.d;
+        s.initRecordFields(s.doc.templateRecord);
+        s.doc.docHeader[4].values = QStringList{"f_f0 * f_f1 + f_f2 - item_id"};
+        s.doc.docHeader[5].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+        QRandomGenerator random(99);
+        for (int i = 0; i < count; ++i) {
+            D::slinedata *r = source.rec(i);
+            r->setNumberValue(0, i % 11 == 0 ? 0.0 : (int(random.bounded(2001)) - 1000) * 0.37);
+            r->setIntValue(1, i % 7 - 3, D::FT_INTEGER);
+            r->setRatingValue(2, i % 6);
+            r->setStringValue(3, i % 5 == 0 ? QString("word") : QString::number(i * 0.5), D::FT_STRING);
+            // Mostly the default script; now and then one the engine runs, named or left over.
+            if (i % 10 == 3)
+                r->setFormulaScript(4, "f_f3 * 2 + f_f0");
+            else if (i % 10 == 7)
+                r->setFormulaScript(4, "0 * f_f1");
+            r->setFormulaScript(5, "f_f0 / f_f1");
+            r->setFormulaScript(6, alwaysNative);
+        }
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        const QString path = folder + "coll.znt";
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QDataStream stream(&buffer);
+            QVERIFY(s.save(stream, folder, path, false, true));
+        }
+        D native(nullptr, nullptr);
+        D reference(nullptr, nullptr);
+        reference.nativeFormulas = false;
+        for (D *d : {&native, &reference}) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            QDataStream stream(&buffer);
+            QCOMPARE(d->load(stream, folder, path), D::LOAD_OK);
+            QCOMPARE(d->doc.records.size(), count);
+        }
+        for (int i = 0; i < count; ++i) {
+            for (int idx : {4, 5, 6}) {
+                const QString difference = formulaDifference(native.doc.records.at(i), reference.doc.records.at(i), idx);
+                QVERIFY2(difference.isEmpty(), qPrintable(QString("record %1, field %2: %3").arg(i).arg(idx).arg(difference)));
+            }
+        }
+        // The last formula of the load computed without the engine: its globals were set after it.
+        const QStringList keys{"f0", "f1", "f2", "f3"};
+        QCOMPARE(heldGlobals(native, keys), heldGlobals(reference, keys));
+        QVERIFY(!native.isFormulaCompiled(alwaysNative));
+        QVERIFY(reference.isFormulaCompiled(alwaysNative));
+        const QString probe = probedGlobals(native, keys, "f3");
+        QVERIFY2(!probe.contains("Error"), qPrintable(probe));
+        QCOMPARE(probe, probedGlobals(reference, keys, "f3"));
     }
 };
 
