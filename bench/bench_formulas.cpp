@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     ZtTestEnvironment env;
     QCoreApplication app(argc, argv);
     // Every evaluation writes a line to the debug stream; the figures leave that out.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
     QTextStream out(stdout);
 
     const int records = 10000;
@@ -39,13 +39,20 @@ int main(int argc, char **argv)
     }
     d.updateDocumentState();
 
+    // The first script is arithmetic and computed without the engine; the second needs it.
+    // Then the same with every script run in the engine.
     QElapsedTimer t;
-    t.start();
-    for (D::slinedata *r : d.doc.records)
-        d.calcFormula(r, r->id);
-    const qint64 recalcMs = t.elapsed();
-    out << "recalculate 2 Formula fields of " << records << " records: " << recalcMs << " ms ("
-        << double(recalcMs) * 1000.0 / (records * 2) << " us per field)\n";
+    for (bool native : {true, false}) {
+        d.nativeFormulas = native;
+        t.start();
+        for (D::slinedata *r : d.doc.records)
+            d.calcFormula(r, r->id);
+        const qint64 recalcMs = t.elapsed();
+        out << "recalculate 2 Formula fields of " << records << " records"
+            << (native ? "" : ", both in the engine") << ": " << recalcMs << " ms ("
+            << double(recalcMs) * 1000.0 / (records * 2) << " us per field)\n";
+    }
+    d.nativeFormulas = true;
 
     t.restart();
     d.calcFormulaField("item_id * 2", "f0");

@@ -26,6 +26,7 @@
 
 class CStorage;
 class CAppSettings;
+class CZntWriter;
 class CProgressDialog;
 class QLocale;
 class QWidget;
@@ -718,6 +719,7 @@ public:
 
     // One record: head (change time, uid), then one value per field definition.
     void writeRecord(QDataStream &stream, const slinedata *record) const;
+    void writeRecord(CZntWriter &writer, const slinedata *record) const;
     // Reads into a record whose nodes were just built by initRecordFields, then loads its
     // thumbnails (thumbnailId) and evaluates its formulas (position). False when the stream
     // ended or was damaged; the record then holds what was read.

@@ -7,6 +7,7 @@
 #include "CStorage.h"
 #include "CZntReader.h"
 #include "CZntStringPool.h"
+#include "CZntWriter.h"
 #include "FileUtilities.h"
 #include "ZntFormat.h"
 
@@ -322,15 +323,20 @@ bool CDataFile::save(QDataStream &s, const QString &folder, const QString &fileP
         s << f.name << f.icon;
 
     s << recordCount << qint32(doc.records.isEmpty() || !doc.records.first() ? 0 : doc.records.first()->fieldCount());
-    if (doc.templateRecord) {
-        writeRecord(s, doc.templateRecord);
-    } else {
-        const slinedata empty;
-        writeRecord(s, &empty);
-    }
-    if (!headOnly) {
-        for (const slinedata *r : qAsConst(doc.records))
-            writeRecord(s, r);
+    {
+        // The records go through a buffer of their own, handed to the device before the
+        // stream writes again.
+        CZntWriter w(s);
+        if (doc.templateRecord) {
+            writeRecord(w, doc.templateRecord);
+        } else {
+            const slinedata empty;
+            writeRecord(w, &empty);
+        }
+        if (!headOnly) {
+            for (const slinedata *r : qAsConst(doc.records))
+                writeRecord(w, r);
+        }
     }
     writeFilters(s);
     s << qint32(doc.rowHeight) << doc.curTempl << qint32(doc.dateFormat.numberMode)

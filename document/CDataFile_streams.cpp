@@ -5,6 +5,7 @@
 #include "PlatformMemory.h"
 #include "CZntReader.h"
 #include "CZntStringPool.h"
+#include "CZntWriter.h"
 #include "SearchFolding.h"
 #include "ZntFormat.h"
 
@@ -107,69 +108,123 @@ qint64 ZntFormat::minimumRecordBytes(const QList<D::sheaderdata> &header, int ve
 // than it saves.
 int CDataFile::parallelReadMinRecords = 1024;
 
-void CDataFile::writeRecord(QDataStream &s, const slinedata *r) const
+namespace {
+
+// The node a value is written from: the record's node at its place when it matches, else
+// the accessors' search; null when the record has none.
+template <typename T>
+const T *storedNode(const D::slinedata *r, int index, int type, const QString &key)
 {
-    s << r->dateTime << quint64(r->uid);
+    const D::sfielddata *f = index < r->fields.size() ? r->fields.at(index) : nullptr;
+    if (!f || f->type != type || (!key.isEmpty() && f->m_key != key))
+        f = r->findField(index, type, key);
+    return static_cast<const T *>(f);
+}
+
+const QString &emptyText()
+{
+    static const QString empty(QLatin1String(""));
+    return empty;
+}
+
+} // namespace
+
+// Every value as the record's typed getter gives it, a missing node as the getter's neutral
+// value, read from the node in place rather than through a copy.
+void CDataFile::writeRecord(CZntWriter &w, const slinedata *r) const
+{
+    w.writeDateTime(r->dateTime);
+    w.writeUInt64(r->uid);
     for (int i = 0; i < doc.docHeader.size(); ++i) {
         const int type = doc.docHeader.at(i).type;
         const QString &key = doc.docHeader.at(i).key;
         switch (type) {
-        case FT_NUMBER:
-            s << r->numberValue(i, FT_NUMBER, key);
+        case FT_NUMBER: {
+            const auto *n = storedNode<sfieldNumber>(r, i, type, key);
+            w.writeDouble(n ? n->value : 0.0);
             break;
+        }
         case FT_INTEGER:
         case FT_DATE:
         case FT_RATING:
         case FT_12:
-        case FT_TIME:
-            s << qint32(r->intValue(i, type, key));
+        case FT_TIME: {
+            const auto *n = storedNode<sfieldInteger>(r, i, type, key);
+            w.writeInt32(n ? n->value : 0);
             break;
+        }
         case FT_STRING:
-        case FT_TEXT:
-        case FT_CATEGORY:
-        case FT_FIXEDCATEGORY:
-            s << r->stringValue(i, type, key);
+        case FT_TEXT: {
+            const auto *n = storedNode<sfieldString>(r, i, type, key);
+            w.writeString(n ? n->value : emptyText());
             break;
+        }
+        case FT_CATEGORY:
+        case FT_FIXEDCATEGORY: {
+            const auto *n = storedNode<sfieldCategory>(r, i, type, key);
+            w.writeString(n ? n->value : emptyText());
+            break;
+        }
         case FT_IMAGELIST: {
-            const QList<idNameImg> images = r->imageList(i, key);
-            s << qint32(images.size());
-            for (const idNameImg &img : images)
-                s << qint32(img.id) << img.name;
+            const auto *n = storedNode<sfieldImageList>(r, i, type, key);
+            const int count = n ? n->value.size() : 0;
+            w.writeInt32(count);
+            for (int k = 0; k < count; ++k) {
+                w.writeInt32(n->value.at(k).id);
+                w.writeString(n->value.at(k).name);
+            }
             break;
         }
         case FT_TAGS: {
-            const QList<int> tags = r->intList(i, FT_TAGS, key);
-            s << qint32(tags.size());
-            for (int t : tags)
-                s << qint32(t);
+            const auto *n = storedNode<sfieldTags>(r, i, type, key);
+            const int count = n ? n->value.size() : 0;
+            w.writeInt32(count);
+            for (int k = 0; k < count; ++k)
+                w.writeInt32(n->value.at(k));
             break;
         }
-        case FT_ICON:
-            s << qint32(r->intValue(i, FT_ICON, key)) << qint64(r->iconField(i, key).uid);
+        case FT_ICON: {
+            const auto *n = storedNode<sfieldIcon>(r, i, type, key);
+            w.writeInt32(n ? n->value : 0);
+            w.writeInt64(n ? n->uid : 0);
             break;
+        }
         case FT_AUTHORS: {
-            const QStringList names = r->authors(i, key);
-            s << qint32(names.size());
-            for (const QString &n : names)
-                s << n;
+            const auto *n = storedNode<sfieldAuthors>(r, i, type, key);
+            const int count = n ? n->value.size() : 0;
+            w.writeInt32(count);
+            for (int k = 0; k < count; ++k)
+                w.writeString(n->value.at(k));
             break;
         }
         case FT_FORMULA: {
-            bool hasNode = false;
-            const sfieldFormula f = r->formulaField(i, &hasNode, key);
-            if (hasNode)
-                s << f.value << f.textValue << f.script << qint32(f.auxInt) << f.auxText;
+            // Written only where the record holds a node at the field's place.
+            if (!r->hasFieldAt(i))
+                break;
+            const auto *n = storedNode<sfieldFormula>(r, i, type, key);
+            w.writeDouble(n ? n->value : 0.0);
+            w.writeString(n ? n->textValue : emptyText());
+            w.writeString(n ? n->script : emptyText());
+            w.writeInt32(n ? n->auxInt : 0);
+            w.writeString(n ? n->auxText : emptyText());
             break;
         }
         case FT_LOCATION: {
-            const sfieldLocation p = r->locationField(i, key);
-            s << p.latitude << p.longitude;
+            const auto *n = storedNode<sfieldLocation>(r, i, type, key);
+            w.writeDouble(n ? n->latitude : 0.0);
+            w.writeDouble(n ? n->longitude : 0.0);
             break;
         }
         default:
             break;
         }
     }
+}
+
+void CDataFile::writeRecord(QDataStream &s, const slinedata *r) const
+{
+    CZntWriter w(s);
+    writeRecord(w, r);
 }
 
 namespace {

@@ -1167,6 +1167,67 @@ private slots:
         QCOMPARE(bytes.mid(31, 4), QByteArray("\0\0\x02\x17", 4)); // 535
     }
 
+    void recordBytesFollowTheLayout()
+    {
+        // Each record as the layout spells it out, value by value through the record's own
+        // getters, also where the record's nodes are out of step with the structure.
+        Env e;
+        buildRichCollection(e, 4);
+        D::slinedata *swapped = e.doc.doc.records.at(1);
+        std::swap(swapped->fields[NUM], swapped->fields[INT]);
+        swapped->freeFieldAt(STR);
+        swapped->setStringValue(CAT, QString(), D::FT_CATEGORY); // a null text
+        e.doc.doc.records.at(2)->freeFieldAt(FORM);               // no node: nothing written
+        e.doc.doc.records.at(3)->dateTime = QDateTime();
+        QList<const D::slinedata *> records{e.doc.doc.templateRecord};
+        for (const D::slinedata *r : e.doc.doc.records)
+            records.append(r);
+        for (const D::slinedata *r : records) {
+            QByteArray actual;
+            QDataStream s(&actual, QIODevice::WriteOnly);
+            s.setVersion(12);
+            e.doc.writeRecord(s, r);
+
+            ZntTestWriter w(535);
+            w.recordHead(r->dateTime, r->uid);
+            for (int i = 0; i < e.doc.doc.docHeader.size(); ++i) {
+                const int type = e.doc.doc.docHeader.at(i).type;
+                const QString key = e.doc.doc.docHeader.at(i).key;
+                switch (type) {
+                case D::FT_NUMBER: w.number(r->numberValue(i, type, key)); break;
+                case D::FT_STRING:
+                case D::FT_TEXT:
+                case D::FT_CATEGORY:
+                case D::FT_FIXEDCATEGORY: w.text(r->stringValue(i, type, key)); break;
+                case D::FT_IMAGELIST: {
+                    QList<QPair<int, QString>> images;
+                    for (const idNameImg &img : r->imageList(i, key))
+                        images.append({img.id, img.name});
+                    w.images(images);
+                    break;
+                }
+                case D::FT_TAGS: w.tags(r->intList(i, type, key)); break;
+                case D::FT_ICON: w.icon(r->intValue(i, type, key), r->iconField(i, key).uid); break;
+                case D::FT_AUTHORS: w.authors(r->authors(i, key)); break;
+                case D::FT_FORMULA:
+                    if (r->hasFieldAt(i)) {
+                        const D::sfieldFormula f = r->formulaField(i, nullptr, key);
+                        w.formula(f.value, f.textValue, f.script, f.auxInt, f.auxText);
+                    }
+                    break;
+                case D::FT_LOCATION: {
+                    const D::sfieldLocation p = r->locationField(i, key);
+                    w.location(p.latitude, p.longitude);
+                    break;
+                }
+                case D::FT_NONE5: break;
+                default: w.integer(r->intValue(i, type, key)); break;
+                }
+            }
+            QCOMPARE(actual, w.bytes());
+        }
+    }
+
     // ---- Reading many records: on several threads, from any device ----------------------
 
     void manyRecordsReadAlikeOnOneOrSeveralThreads_data()
