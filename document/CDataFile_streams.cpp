@@ -35,7 +35,8 @@ constexpr qint64 kMinImageOld = 4;
 constexpr qint64 kMinFilter = kMinString + 4;
 constexpr qint64 kMinCondition = 4 * 4 + kMinString + 4;
 
-qint64 minimumValueBytes(int type)
+// The bytes a value of `type` always takes before any part of variable size.
+qint64 fixedValueBytes(int type)
 {
     switch (type) {
     case D::FT_NUMBER: return 8;
@@ -44,6 +45,18 @@ qint64 minimumValueBytes(int type)
     case D::FT_RATING:
     case D::FT_12:
     case D::FT_TIME: return 4;
+    case D::FT_ICON: return 4 + 8;
+    case D::FT_FORMULA: return 8;
+    case D::FT_LOCATION: return 16;
+    default: return 0;
+    }
+}
+
+// The least a value's part of variable size can take (a text, a count); 0 for a value of
+// fixed size.
+qint64 minimumVariableBytes(int type)
+{
+    switch (type) {
     case D::FT_STRING:
     case D::FT_TEXT:
     case D::FT_CATEGORY:
@@ -51,11 +64,14 @@ qint64 minimumValueBytes(int type)
     case D::FT_IMAGELIST:
     case D::FT_TAGS:
     case D::FT_AUTHORS: return 4;
-    case D::FT_ICON: return 4 + 8;
-    case D::FT_FORMULA: return 8 + kMinString + kMinString + 4 + kMinString;
-    case D::FT_LOCATION: return 16;
+    case D::FT_FORMULA: return kMinString + kMinString + 4 + kMinString; // text, script, int, text
     default: return 0;
     }
+}
+
+qint64 minimumValueBytes(int type)
+{
+    return fixedValueBytes(type) + minimumVariableBytes(type);
 }
 
 void writeCondition(QDataStream &s, const D::sFormulaElement &c)
@@ -436,42 +452,6 @@ bool ZntFormat::skipRecord(CZntReader &in, const RecordShape &shape)
     return in.ok();
 }
 
-namespace {
-
-// The bytes a value of `type` always takes before any part of variable size.
-qint64 fixedValueBytes(int type)
-{
-    switch (type) {
-    case D::FT_NUMBER: return 8;
-    case D::FT_INTEGER:
-    case D::FT_DATE:
-    case D::FT_RATING:
-    case D::FT_12:
-    case D::FT_TIME: return 4;
-    case D::FT_ICON: return 4 + 8;
-    case D::FT_FORMULA: return 8;
-    case D::FT_LOCATION: return 16;
-    default: return 0;
-    }
-}
-
-bool hasVariablePart(int type)
-{
-    switch (type) {
-    case D::FT_STRING:
-    case D::FT_TEXT:
-    case D::FT_CATEGORY:
-    case D::FT_FIXEDCATEGORY:
-    case D::FT_IMAGELIST:
-    case D::FT_TAGS:
-    case D::FT_AUTHORS:
-    case D::FT_FORMULA: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 ZntFormat::RecordShape ZntFormat::recordShape(const D::sdocdata &data, int version)
 {
     RecordShape shape;
@@ -486,7 +466,7 @@ ZntFormat::RecordShape ZntFormat::recordShape(const D::sdocdata &data, int versi
     qint64 fixed = version >= kRecordHeadSince ? kMinDateTime + 8 : 0;
     for (int type : qAsConst(shape.types)) {
         fixed += fixedValueBytes(type);
-        if (hasVariablePart(type)) {
+        if (minimumVariableBytes(type) > 0) {
             shape.skipSteps.append({fixed, type});
             fixed = 0;
         }

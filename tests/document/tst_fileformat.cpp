@@ -7,6 +7,7 @@
 #include "CStorage.h"
 #include "DocumentFixture.h"
 #include "SearchFolding.h"
+#include "StreamFixture.h"
 #include "ZntTestWriter.h"
 #include "ZtTestEnvironment.h"
 
@@ -290,34 +291,6 @@ QByteArray pngClaiming(int w, int h)
     put32(29, ~crc);
     return png;
 }
-
-// A device that can only be read from front to back, handing out a few bytes at a time,
-// as a pipe or a socket does.
-class TricklingDevice : public QIODevice
-{
-public:
-    explicit TricklingDevice(const QByteArray &bytes, quint32 seed = 7) : m_bytes(bytes), m_rng(seed)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin<qint64>(qMin<qint64>(maxSize, 1 + qint64(m_rng.bounded(13))), m_bytes.size() - m_at);
-        memcpy(data, m_bytes.constData() + m_at, size_t(n));
-        m_at += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_at = 0;
-    QRandomGenerator m_rng;
-};
 
 // Sets how many records a load needs before it reads them on several threads, for one scope.
 struct ParallelReading
@@ -1284,14 +1257,14 @@ private slots:
         for (int minRecords : {1, INT_MAX}) {
             ParallelReading mode(minRecords);
             Env e;
-            TricklingDevice device(bytes);
+            TrickleDevice device(bytes);
             QDataStream s(&device);
             QCOMPARE(e.doc.load(s, e.folder(), e.filePath()), int(D::LOAD_OK));
             QCOMPARE(documentText(e.doc), expected);
             // The picture of the head and of the form icons came through as well.
             QCOMPARE(e.doc.doc.picture.size(), QSize(32, 24));
             QVERIFY(!e.doc.doc.forms.at(0).icon.isNull());
-            TricklingDevice cut(bytes.left(bytes.size() / 2));
+            TrickleDevice cut(bytes.left(bytes.size() / 2));
             QDataStream t(&cut);
             QCOMPARE(e.doc.load(t, e.folder(), e.filePath()), int(D::LOAD_DAMAGED));
             QCOMPARE(documentText(e.doc), expected);

@@ -2,6 +2,7 @@
 
 #include "CZntReader.h"
 #include "CZntStringPool.h"
+#include "StreamFixture.h"
 #include "ZtTestEnvironment.h"
 
 #include <QBuffer>
@@ -29,58 +30,9 @@ const char *sourceName(int source)
     }
 }
 
-// Like a pipe or a socket: sequential, and only 1 to 7 bytes come out of each read, so that
-// every value of more than one byte arrives a few bytes at a time.
-class TrickleDevice : public QIODevice
-{
-public:
-    explicit TrickleDevice(const QByteArray &bytes) : m_bytes(bytes)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_pos + QIODevice::bytesAvailable(); }
-    // Bytes handed out so far: with no position to seek back to, anything taken is gone.
-    qint64 consumed() const { return m_pos; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin<qint64>(maxSize, qMin<qint64>(m_bytes.size() - m_pos, 1 + m_reads++ % 7));
-        if (n <= 0)
-            return 0;
-        std::memcpy(data, m_bytes.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_pos = 0;
-    qint64 m_reads = 0;
-};
-
-void prepare(QDataStream &s)
-{
-    s.setVersion(QDataStream::Qt_4_6);
-    s.setByteOrder(QDataStream::BigEndian);
-    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
-}
-
-QByteArray written(const std::function<void(QDataStream &)> &write)
-{
-    QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    prepare(s);
-    write(s);
-    return bytes;
-}
-
 QByteArray bigEndian32(quint32 v)
 {
-    return written([v](QDataStream &s) { s << v; });
+    return streamBytes([v](QDataStream &s) { s << v; });
 }
 
 // A reader over `bytes` from one of the three sources, with whatever device and stream that
@@ -100,7 +52,7 @@ public:
         }
         if (m_device) {
             m_stream.reset(new QDataStream(m_device));
-            prepare(*m_stream);
+            prepareStream(*m_stream);
         }
     }
 
@@ -240,7 +192,7 @@ struct Sample
 // byte that says local time, UTC, offset or zone.
 QByteArray rawDateTime(quint32 julianDay, quint32 msecs, qint8 basis)
 {
-    return written([=](QDataStream &s) { s << julianDay << msecs << basis; });
+    return streamBytes([=](QDataStream &s) { s << julianDay << msecs << basis; });
 }
 
 // Items of a stream, each written by QDataStream and read (or passed over) by the reader.
@@ -367,7 +319,7 @@ private slots:
         QFETCH(int, source);
         QFETCH(int, leadIn);
         const Sample sample;
-        const QByteArray bytes = written([&](QDataStream &s) {
+        const QByteArray bytes = streamBytes([&](QDataStream &s) {
             s.writeRawData(QByteArray(leadIn, '\xAA').constData(), leadIn);
             sample.write(s);
             s << qint32(0x7A11);
@@ -460,7 +412,7 @@ private slots:
         QFETCH(int, source);
         QFETCH(int, units);
         const QString text = longText(units, uint(units));
-        const QByteArray bytes = written([&](QDataStream &s) { s << qint32(1) << text << QString("after") << qint32(2); });
+        const QByteArray bytes = streamBytes([&](QDataStream &s) { s << qint32(1) << text << QString("after") << qint32(2); });
         Input in(source, bytes);
         CZntReader &r = in.reader();
         QCOMPARE(r.readInt32(), 1);
@@ -479,7 +431,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("cause");
         // Good values after the damage: a reader that went on would find them.
-        const QByteArray after = written([](QDataStream &s) {
+        const QByteArray after = streamBytes([](QDataStream &s) {
             s << qint32(42) << 3.5 << true << QString("later") << QByteArray("later") << QStringList{"l"}
               << QMap<QString, QString>{{"k", "v"}} << kStamp << qint32(43);
             s.writeRawData("raw bytes", 9);
@@ -515,7 +467,7 @@ private slots:
         QFETCH(int, what);
         QFETCH(int, status);
         QDataStream reference(bytes);
-        prepare(reference);
+        prepareStream(reference);
         qint64 i64 = 0;
         QString str;
         if (what == 0)
@@ -582,7 +534,7 @@ private slots:
 
         QList<QPair<QByteArray, QByteArray>> cases;
         const auto value = [&cases](const char *name, const QDateTime &when) {
-            cases.append({name, written([&](QDataStream &s) { s << when; })});
+            cases.append({name, streamBytes([&](QDataStream &s) { s << when; })});
         };
         const auto raw = [&cases](const char *name, quint32 jd, quint32 ms, qint8 basis) {
             cases.append({name, rawDateTime(jd, ms, basis)});
@@ -629,7 +581,7 @@ private slots:
 
         QDateTime want;
         QDataStream reference(followed);
-        prepare(reference);
+        prepareStream(reference);
         reference >> want;
         QCOMPARE(reference.status(), QDataStream::Ok);
         const qint64 wantBytes = reference.device()->pos();
@@ -679,7 +631,7 @@ private slots:
         QFETCH(int, item);
         QFETCH(int, leadIn);
         qint64 itemEnd = 0;
-        const QByteArray bytes = written([&](QDataStream &s) {
+        const QByteArray bytes = streamBytes([&](QDataStream &s) {
             s << qint32(0x11EAD);
             s.writeRawData(QByteArray(leadIn, '\x5A').constData(), leadIn);
             writeItem(s, item);
@@ -745,7 +697,7 @@ private slots:
         if (null)
             picture = QImage();
         QList<qint64> ends;
-        const QByteArray bytes = written([&](QDataStream &s) {
+        const QByteArray bytes = streamBytes([&](QDataStream &s) {
             s << qint32(1);
             s.writeRawData(QByteArray(leadIn, '\x33').constData(), leadIn);
             for (int i = 0; i < pictures; ++i) {
@@ -822,7 +774,7 @@ private slots:
             return r.ok();
         };
         qint64 firstFrom = 0, firstTo = 0, secondFrom = 0, secondTo = 0;
-        const QByteArray bytes = written([&](QDataStream &s) {
+        const QByteArray bytes = streamBytes([&](QDataStream &s) {
             s << QString("head") << qint32(7);
             firstFrom = s.device()->pos();
             writeRecords(s, records, 1);
@@ -878,7 +830,7 @@ private slots:
         QFETCH(int, source);
         QFETCH(int, item);
         qint64 itemBytes = 0;
-        const QByteArray bytes = written([&](QDataStream &s) {
+        const QByteArray bytes = streamBytes([&](QDataStream &s) {
             writeItem(s, item);
             itemBytes = s.device()->pos();
             s << qint32(0x7A11);

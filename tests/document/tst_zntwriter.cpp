@@ -1,39 +1,23 @@
 #include <QtTest>
 
 #include "CZntWriter.h"
+#include "StreamFixture.h"
 #include "ZtTestEnvironment.h"
 
 #include <QBuffer>
 #include <QTimeZone>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
 
-void prepare(QDataStream &s)
-{
-    s.setVersion(QDataStream::Qt_4_6);
-    s.setByteOrder(QDataStream::BigEndian);
-    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
-}
-
-// What QDataStream itself writes, and what the writer writes, for the same values.
-QByteArray byStream(const std::function<void(QDataStream &)> &write)
-{
-    QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    prepare(s);
-    write(s);
-    return bytes;
-}
-
+// What the writer writes, to hold against what QDataStream itself writes (streamBytes).
 QByteArray byWriter(const std::function<void(CZntWriter &)> &write)
 {
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
-    prepare(s);
+    prepareStream(s);
     {
         CZntWriter w(s);
         write(w);
@@ -74,7 +58,7 @@ private slots:
     {
         const QList<double> doubles{0.0, -0.0, 1.5, -1e300, std::numeric_limits<double>::denorm_min(), qInf(),
                                     -qInf(), qQNaN(), std::numeric_limits<double>::max()};
-        const auto expected = byStream([&](QDataStream &s) {
+        const auto expected = streamBytes([&](QDataStream &s) {
             s << qint32(-7) << quint32(0xFFFFFFFFu) << qint64(std::numeric_limits<qint64>::min())
               << quint64(0x0102030405060708ULL);
             for (double d : doubles)
@@ -106,7 +90,7 @@ private slots:
     {
         QFETCH(QString, text);
         // Twice, so that the second copy of a long text starts part-way into the buffer.
-        const auto expected = byStream([&](QDataStream &s) { s << qint32(0) << text << text << qint32(5); });
+        const auto expected = streamBytes([&](QDataStream &s) { s << qint32(0) << text << text << qint32(5); });
         const auto actual = byWriter([&](CZntWriter &w) {
             w.writeInt32(0);
             w.writeString(text);
@@ -133,7 +117,7 @@ private slots:
     {
         QFETCH(QDateTime, when);
         QCOMPARE(byWriter([&](CZntWriter &w) { w.writeDateTime(when); }),
-                 byStream([&](QDataStream &s) { s << when; }));
+                 streamBytes([&](QDataStream &s) { s << when; }));
     }
 
     void bytesFollowTheStreamInOrder()
@@ -141,7 +125,7 @@ private slots:
         // What the stream writes before and after the writer's stretch stays in its place.
         QByteArray bytes;
         QDataStream s(&bytes, QIODevice::WriteOnly);
-        prepare(s);
+        prepareStream(s);
         s << QString("before");
         {
             CZntWriter w(s);
@@ -152,7 +136,7 @@ private slots:
             w.writeInt32(3);
         }
         s << QString("after");
-        QCOMPARE(bytes, byStream([](QDataStream &t) {
+        QCOMPARE(bytes, streamBytes([](QDataStream &t) {
                      t << QString("before") << QString("inside") << qint32(1) << qint32(2) << qint32(3)
                        << QString("after");
                  }));
@@ -162,7 +146,7 @@ private slots:
     {
         FullDevice device(10);
         QDataStream s(&device);
-        prepare(s);
+        prepareStream(s);
         {
             CZntWriter w(s);
             w.writeString(QString("more than ten bytes"));
