@@ -189,7 +189,8 @@ double processCpuMs()
 struct ReadMode
 {
     QString name;
-    bool severalThreads = true;
+    QString option;            // for the reading process
+    bool onCallingThread = false; // every record read by the thread that loads (as on one core)
     bool formulaLines = false; // the formulas' signature lines on the debug stream (to /dev/null)
 };
 
@@ -200,7 +201,7 @@ int readFile(const QString &folder, const QString &path, const ReadMode &mode, Q
 {
     if (!mode.formulaLines)
         QLoggingCategory::setFilterRules(QStringLiteral("zt.storage.debug=false\nzt.formula.debug=false"));
-    if (!mode.severalThreads)
+    if (mode.onCallingThread)
         D::parallelReadMinRecords = INT_MAX;
     CAppSettings settings;
     CStorage store(nullptr, CStorage::sImageSettings());
@@ -258,7 +259,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args.at(1) == QLatin1String("--read")) {
         ReadMode mode;
-        mode.severalThreads = !args.contains(QLatin1String("--one-thread"));
+        mode.onCallingThread = args.contains(QLatin1String("--calling-thread"));
         mode.formulaLines = args.contains(QLatin1String("--formula-lines"));
         return readFile(args.at(2), args.at(3), mode, out);
     }
@@ -291,19 +292,17 @@ int main(int argc, char **argv)
     out.flush();
 
     const QList<ReadMode> modes = {
-        {QStringLiteral("load"), true, false},
-        {QStringLiteral("load on one thread"), false, false},
-        {QStringLiteral("load with the formulas' debug lines"), true, true},
+        {QStringLiteral("load"), QString(), false, false},
+        {QStringLiteral("load on the calling thread alone"), QStringLiteral("--calling-thread"), true, false},
+        {QStringLiteral("load with the formulas' debug lines"), QStringLiteral("--formula-lines"), false, true},
     };
     int failed = 0;
     double firstWalkMs = 0;
     for (const ReadMode &mode : modes) {
         QProcess reader;
         QStringList readerArgs = {QStringLiteral("--read"), folder, path};
-        if (!mode.severalThreads)
-            readerArgs << QStringLiteral("--one-thread");
-        if (mode.formulaLines)
-            readerArgs << QStringLiteral("--formula-lines");
+        if (!mode.option.isEmpty())
+            readerArgs << mode.option;
         // The debug lines go nowhere, as in a program started without a terminal.
         reader.setStandardErrorFile(QProcess::nullDevice());
         reader.start(app.applicationFilePath(), readerArgs);
