@@ -228,7 +228,6 @@ bool CArithmeticFormula::compile(const QString &script)
 {
     m_code.clear();
     m_keys.clear();
-    m_depth = 0;
     QVector<Token> tokens;
     if (!tokenize(script, &tokens) || tokens.isEmpty())
         return false;
@@ -237,7 +236,7 @@ bool CArithmeticFormula::compile(const QString &script)
     ArithmeticParser parser(tokens, &code, &keys);
     if (!parser.parse())
         return false;
-    // The stack the code needs.
+    // The stack the code needs fits the evaluator's.
     int depth = 0;
     int most = 0;
     for (const Op &op : qAsConst(code)) {
@@ -258,7 +257,6 @@ bool CArithmeticFormula::compile(const QString &script)
         return false;
     m_code = code;
     m_keys = keys;
-    m_depth = most;
     return true;
 }
 

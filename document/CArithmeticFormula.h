@@ -48,5 +48,4 @@ private:
 
     QVector<Op> m_code; // postfix
     QStringList m_keys;
-    int m_depth = 0;    // stack the code needs
 };

@@ -260,8 +260,21 @@ public:
         int fieldTypeAt(int index) const { return hasFieldAt(index) ? fields.at(index)->type : -1; }
         QString keyAt(int index) const { return hasFieldAt(index) ? fields.at(index)->key() : QString(""); }
         // Visits the slots from `start` to the end, then from 0 up to `start`; null when
-        // `start` is not a valid index or nothing matches.
-        sfielddata *findField(int start, int type, const QString &key = QString()) const;
+        // `start` is not a valid index or nothing matches. The node is nearly always at
+        // `start` itself, which is looked at here without a call.
+        sfielddata *findField(int start, int type, const QString &key = QString()) const
+        {
+            if (!isValidIndex(start))
+                return nullptr;
+            sfielddata *f = fields.at(start);
+            return f && f->type == type && (key.isEmpty() || f->m_key == key) ? f : findFieldAround(start, type, key);
+        }
+        // findField's node as the class of its type.
+        template <typename T>
+        T *findFieldAs(int start, int type, const QString &key = QString()) const
+        {
+            return static_cast<T *>(findField(start, type, key));
+        }
         void appendField(sfielddata *node, const QString &key);
         void setFieldAt(int index, sfielddata *node, const QString &key);
         void setFieldList(const QList<sfielddata *> &list) { fields = list; }
@@ -332,6 +345,10 @@ public:
         // The text of a value as the views group and sort by it; "NO_VALUE" when there is none.
         // `doc` supplies the date format (the default one when null).
         QString fieldValueText(int index, const CDataFile *doc, bool fallBackToFirst = false) const;
+
+    private:
+        // findField past its first slot: the rest from `start` on, then from 0.
+        sfielddata *findFieldAround(int start, int type, const QString &key) const;
     };
 
     // ---- Structure ---------------------------------------------------------------
@@ -884,11 +901,11 @@ private:
     // The compiled form of a script; null when it is not plain arithmetic.
     const CArithmeticFormula *arithmeticFormula(const QString &script);
     QHash<QString, CArithmeticFormula> m_arithmeticFormulas;
-    // Globals owed to the engine by formulas computed without it, by field index.
+    // Globals owed to the engine by formulas computed without it, by field index (the
+    // field's type tells whether the engine is given an int or a double).
     struct sPendingGlobal
     {
         bool set = false;
-        bool isInt = false;
         double value = 0.0;
     };
     QVector<sPendingGlobal> m_pendingGlobals;

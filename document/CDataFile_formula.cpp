@@ -344,7 +344,6 @@ bool D::calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &scr
     for (int k = 0; k < keys.size(); ++k) {
         sPendingGlobal &p = m_pendingGlobals[fieldOf[k]];
         p.set = true;
-        p.isInt = doc.docHeader.at(fieldOf[k]).type != FT_NUMBER;
         p.value = values[k];
     }
     m_pendingItemIdSet = true;
@@ -378,8 +377,10 @@ void D::syncScriptGlobals()
         sPendingGlobal &p = m_pendingGlobals[j];
         if (!p.set)
             continue;
-        const QString &name = fieldGlobalName(j, doc.docHeader.at(j).key);
-        m_scriptGlobal.setProperty(name, p.isInt ? QJSValue(int(p.value)) : QJSValue(p.value));
+        // Numbers as doubles, Integer and Rating values as ints, as calcFormula gives them.
+        const sheaderdata &h = doc.docHeader.at(j);
+        const QString &name = fieldGlobalName(j, h.key);
+        m_scriptGlobal.setProperty(name, h.type == FT_NUMBER ? QJSValue(p.value) : QJSValue(int(p.value)));
         p.set = false;
     }
     m_scriptGlobal.setProperty(kItemIdName, QJSValue(m_pendingItemId));

@@ -2,7 +2,6 @@
 
 #include "CAppSettings.h"
 #include "CDocHeadInfo.h"
-#include "CNodeBlock.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
 #include "CZntReader.h"
@@ -419,16 +418,6 @@ struct FreshDocument
         delete r;
     }
 
-    // As CDataFile::initRecordFields: one node per definition, the next item id, no uid,
-    // changed at the time of reading.
-    void initRecordFields(D::slinedata *r)
-    {
-        CNodeBlock::build(doc.docHeader, r->fields);
-        r->id = doc.nextItemId++;
-        r->uid = 0;
-        r->dateTime = readingTime;
-    }
-
     CZntStringPool pool;
     const QDateTime readingTime = QDateTime::currentDateTimeUtc();
 };
@@ -522,8 +511,8 @@ bool readDocument(CZntReader &in, FreshDocument &fresh, int version)
     in.readInt32(); // slots per record; the structure decides
     if (in.failed())
         return false;
-    fresh.initRecordFields(d.templateRecord);
     const ZntFormat::RecordShape shape = ZntFormat::recordShape(d, version);
+    ZntFormat::initRecord(d.templateRecord, shape, d.nextItemId++, fresh.readingTime);
     if (!ZntFormat::readRecordValues(in, shape, d.templateRecord, fresh.pool))
         return false;
 

@@ -33,23 +33,14 @@ bool isIntValued(int type)
 bool isStringLayout(int type) { return type == D::FT_STRING || type == D::FT_TEXT; }
 bool isCategoryLayout(int type) { return type == D::FT_CATEGORY || type == D::FT_FIXEDCATEGORY; }
 
-// The node of `type` found from `index`, as its class; null when absent.
-template<typename T>
-T *nodeOf(const D::slinedata *r, int index, int type, const QString &key)
-{
-    return static_cast<T *>(r->findField(index, type, key));
-}
-
 } // namespace
 
 // ---- Slots ------------------------------------------------------------------------
 
-D::sfielddata *D::slinedata::findField(int start, int type, const QString &key) const
+D::sfielddata *D::slinedata::findFieldAround(int start, int type, const QString &key) const
 {
-    if (!isValidIndex(start))
-        return nullptr;
     const int n = fields.size();
-    for (int step = 0; step < n; ++step) {
+    for (int step = 1; step < n; ++step) {
         int i = start + step;
         if (i >= n)
             i -= n;
@@ -110,7 +101,7 @@ int D::slinedata::intValue(int index, int type, const QString &key) const
 {
     if (!isIntValued(type))
         return 0;
-    const auto *f = nodeOf<sfieldInteger>(this, index, type, key);
+    const auto *f = findFieldAs<sfieldInteger>(index, type, key);
     return f ? f->value : 0;
 }
 
@@ -128,7 +119,7 @@ QString D::slinedata::searchText(int index, int type, const QString &key) const
 {
     if (!isStringLayout(type))
         return QString("");
-    const auto *f = nodeOf<sfieldString>(this, index, type, key);
+    const auto *f = findFieldAs<sfieldString>(index, type, key);
     return f ? f->searchText : QString("");
 }
 
@@ -136,37 +127,37 @@ QList<int> D::slinedata::intList(int index, int type, const QString &key) const
 {
     if (type != FT_TAGS)
         return {};
-    const auto *f = nodeOf<sfieldTags>(this, index, type, key);
+    const auto *f = findFieldAs<sfieldTags>(index, type, key);
     return f ? f->value : QList<int>();
 }
 
 D::sfieldTags D::slinedata::tagsField(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldTags>(this, index, FT_TAGS, key);
+    const auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key);
     return f ? *f : sfieldTags(key);
 }
 
 D::sfieldString D::slinedata::stringField(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldString>(this, index, FT_STRING, key);
+    const auto *f = findFieldAs<sfieldString>(index, FT_STRING, key);
     return f ? *f : sfieldString(key);
 }
 
 QList<idNameImg> D::slinedata::imageList(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldImageList>(this, index, FT_IMAGELIST, key);
+    const auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key);
     return f ? f->value : QList<idNameImg>();
 }
 
 int D::slinedata::imageCount(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldImageList>(this, index, FT_IMAGELIST, key);
+    const auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key);
     return f ? f->value.size() : 0;
 }
 
 idNameImg D::slinedata::imageAt(int index, int position, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldImageList>(this, index, FT_IMAGELIST, key);
+    const auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key);
     if (!f || position < 0 || position >= f->value.size())
         return idNameImg();
     return f->value.at(position);
@@ -174,13 +165,13 @@ idNameImg D::slinedata::imageAt(int index, int position, const QString &key) con
 
 QStringList D::slinedata::authors(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldAuthors>(this, index, FT_AUTHORS, key);
+    const auto *f = findFieldAs<sfieldAuthors>(index, FT_AUTHORS, key);
     return f ? f->value : QStringList();
 }
 
 QString D::slinedata::authorAt(int index, int position, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldAuthors>(this, index, FT_AUTHORS, key);
+    const auto *f = findFieldAs<sfieldAuthors>(index, FT_AUTHORS, key);
     if (!f || position < 0 || position >= f->value.size())
         return QString("");
     return f->value.at(position);
@@ -190,19 +181,19 @@ QList<QImage> D::slinedata::iconImages(int index, int type, const QString &key) 
 {
     if (type != FT_ICON)
         return {};
-    const auto *f = nodeOf<sfieldIcon>(this, index, type, key);
+    const auto *f = findFieldAs<sfieldIcon>(index, type, key);
     return f ? f->icons : QList<QImage>();
 }
 
 D::sfieldIcon D::slinedata::iconField(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldIcon>(this, index, FT_ICON, key);
+    const auto *f = findFieldAs<sfieldIcon>(index, FT_ICON, key);
     return f ? *f : sfieldIcon(0, 0, QList<QImage>(), key);
 }
 
 D::sfieldTime D::slinedata::timeField(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldTime>(this, index, FT_TIME, key);
+    const auto *f = findFieldAs<sfieldTime>(index, FT_TIME, key);
     return f ? *f : sfieldTime(key);
 }
 
@@ -211,25 +202,25 @@ D::sfieldFormula D::slinedata::formulaField(int index, bool *hasNode, const QStr
     const bool present = hasFieldAt(index);
     if (hasNode)
         *hasNode = present;
-    const auto *f = present ? nodeOf<sfieldFormula>(this, index, FT_FORMULA, key) : nullptr;
+    const auto *f = present ? findFieldAs<sfieldFormula>(index, FT_FORMULA, key) : nullptr;
     return f ? *f : sfieldFormula(0.0, QString(""), QString(""), QString(""), 0, QString(""), key);
 }
 
 QString D::slinedata::formulaResultText(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldFormula>(this, index, FT_FORMULA, key);
+    const auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key);
     return f ? f->resultText : QString("");
 }
 
 QString D::slinedata::formulaScript(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldFormula>(this, index, FT_FORMULA, key);
+    const auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key);
     return f ? f->script : QString("");
 }
 
 D::sfieldLocation D::slinedata::locationField(int index, const QString &key) const
 {
-    const auto *f = nodeOf<sfieldLocation>(this, index, FT_LOCATION, key);
+    const auto *f = findFieldAs<sfieldLocation>(index, FT_LOCATION, key);
     return f ? *f : sfieldLocation(0.0, 0.0, key);
 }
 
@@ -237,7 +228,7 @@ D::sfieldLocation D::slinedata::locationField(int index, const QString &key) con
 
 void D::slinedata::setNumberValue(int index, double v, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldNumber>(this, index, FT_NUMBER, key))
+    if (auto *f = findFieldAs<sfieldNumber>(index, FT_NUMBER, key))
         f->value = v;
 }
 
@@ -245,7 +236,7 @@ void D::slinedata::setIntValue(int index, int v, int type, const QString &key)
 {
     if (!isIntValued(type))
         return;
-    if (auto *f = nodeOf<sfieldInteger>(this, index, type, key))
+    if (auto *f = findFieldAs<sfieldInteger>(index, type, key))
         f->value = v;
 }
 
@@ -262,7 +253,7 @@ void D::slinedata::setSearchText(int index, const QString &text, int type, const
 {
     if (!isStringLayout(type))
         return;
-    if (auto *f = nodeOf<sfieldString>(this, index, type, key))
+    if (auto *f = findFieldAs<sfieldString>(index, type, key))
         f->searchText = text;
 }
 
@@ -270,75 +261,75 @@ void D::slinedata::setSearchTextFolded(int index, const QString &text, int type,
 {
     if (!isStringLayout(type))
         return;
-    if (auto *f = nodeOf<sfieldString>(this, index, type, key))
+    if (auto *f = findFieldAs<sfieldString>(index, type, key))
         f->setFoldedSearchText(text);
 }
 
 void D::slinedata::setTags(int index, const QList<int> &ids, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldTags>(this, index, FT_TAGS, key))
+    if (auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key))
         f->value = ids;
 }
 
 void D::slinedata::setTagAt(int index, int position, int id, const QString &key)
 {
-    auto *f = nodeOf<sfieldTags>(this, index, FT_TAGS, key);
+    auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key);
     if (f && position >= 0 && position < f->value.size())
         f->value[position] = id;
 }
 
 void D::slinedata::clearTags(int index, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldTags>(this, index, FT_TAGS, key))
+    if (auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key))
         f->value.clear();
 }
 
 void D::slinedata::addTag(int index, int id, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldTags>(this, index, FT_TAGS, key))
+    if (auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key))
         f->value.append(id);
 }
 
 void D::slinedata::setAuthors(int index, const QStringList &names, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldAuthors>(this, index, FT_AUTHORS, key))
+    if (auto *f = findFieldAs<sfieldAuthors>(index, FT_AUTHORS, key))
         f->value = names;
 }
 
 void D::slinedata::appendAuthor(int index, const QString &name, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldAuthors>(this, index, FT_AUTHORS, key))
+    if (auto *f = findFieldAs<sfieldAuthors>(index, FT_AUTHORS, key))
         f->value.append(name);
 }
 
 void D::slinedata::setImageList(int index, const QList<idNameImg> &list, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldImageList>(this, index, FT_IMAGELIST, key))
+    if (auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key))
         f->value = list;
 }
 
 void D::slinedata::clearImageList(int index, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldImageList>(this, index, FT_IMAGELIST, key))
+    if (auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key))
         f->value.clear();
 }
 
 void D::slinedata::setImageAt(int index, int position, const idNameImg &img, const QString &key)
 {
-    auto *f = nodeOf<sfieldImageList>(this, index, FT_IMAGELIST, key);
+    auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key);
     if (f && position >= 0 && position < f->value.size())
         f->value[position] = img;
 }
 
 void D::slinedata::appendImage(int index, const idNameImg &img, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldImageList>(this, index, FT_IMAGELIST, key))
+    if (auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key))
         f->value.append(img);
 }
 
 void D::slinedata::setIconField(int index, sfieldIcon icon, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldIcon>(this, index, FT_ICON, key)) {
+    if (auto *f = findFieldAs<sfieldIcon>(index, FT_ICON, key)) {
         f->value = icon.value;
         f->icons = icon.icons;
         f->uid = icon.uid;
@@ -347,13 +338,13 @@ void D::slinedata::setIconField(int index, sfieldIcon icon, const QString &key)
 
 void D::slinedata::setIconUid(int index, qint64 uid, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldIcon>(this, index, FT_ICON, key))
+    if (auto *f = findFieldAs<sfieldIcon>(index, FT_ICON, key))
         f->uid = uid;
 }
 
 void D::slinedata::setFormulaField(int index, sfieldFormula formula, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldFormula>(this, index, FT_FORMULA, key)) {
+    if (auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key)) {
         f->value = formula.value;
         f->resultText = formula.resultText;
         f->textValue = formula.textValue;
@@ -365,13 +356,13 @@ void D::slinedata::setFormulaField(int index, sfieldFormula formula, const QStri
 
 void D::slinedata::setFormulaScript(int index, const QString &script, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldFormula>(this, index, FT_FORMULA, key))
+    if (auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key))
         f->script = script;
 }
 
 void D::slinedata::setLocation(int index, double latitude, double longitude, const QString &key)
 {
-    if (auto *f = nodeOf<sfieldLocation>(this, index, FT_LOCATION, key)) {
+    if (auto *f = findFieldAs<sfieldLocation>(index, FT_LOCATION, key)) {
         f->latitude = latitude;
         f->longitude = longitude;
     }

@@ -126,17 +126,6 @@ int CDataFile::parallelReadMinRecords = 1024;
 
 namespace {
 
-// The node a value is written from: the record's node at its place when it matches, else
-// the accessors' search; null when the record has none.
-template <typename T>
-const T *storedNode(const D::slinedata *r, int index, int type, const QString &key)
-{
-    const D::sfielddata *f = index < r->fields.size() ? r->fields.at(index) : nullptr;
-    if (!f || f->type != type || (!key.isEmpty() && f->m_key != key))
-        f = r->findField(index, type, key);
-    return static_cast<const T *>(f);
-}
-
 const QString &emptyText()
 {
     static const QString empty(QLatin1String(""));
@@ -156,7 +145,7 @@ void CDataFile::writeRecord(CZntWriter &w, const slinedata *r) const
         const QString &key = doc.docHeader.at(i).key;
         switch (type) {
         case FT_NUMBER: {
-            const auto *n = storedNode<sfieldNumber>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldNumber>(i, type, key);
             w.writeDouble(n ? n->value : 0.0);
             break;
         }
@@ -165,24 +154,24 @@ void CDataFile::writeRecord(CZntWriter &w, const slinedata *r) const
         case FT_RATING:
         case FT_12:
         case FT_TIME: {
-            const auto *n = storedNode<sfieldInteger>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldInteger>(i, type, key);
             w.writeInt32(n ? n->value : 0);
             break;
         }
         case FT_STRING:
         case FT_TEXT: {
-            const auto *n = storedNode<sfieldString>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldString>(i, type, key);
             w.writeString(n ? n->value : emptyText());
             break;
         }
         case FT_CATEGORY:
         case FT_FIXEDCATEGORY: {
-            const auto *n = storedNode<sfieldCategory>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldCategory>(i, type, key);
             w.writeString(n ? n->value : emptyText());
             break;
         }
         case FT_IMAGELIST: {
-            const auto *n = storedNode<sfieldImageList>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldImageList>(i, type, key);
             const int count = n ? n->value.size() : 0;
             w.writeInt32(count);
             for (int k = 0; k < count; ++k) {
@@ -192,7 +181,7 @@ void CDataFile::writeRecord(CZntWriter &w, const slinedata *r) const
             break;
         }
         case FT_TAGS: {
-            const auto *n = storedNode<sfieldTags>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldTags>(i, type, key);
             const int count = n ? n->value.size() : 0;
             w.writeInt32(count);
             for (int k = 0; k < count; ++k)
@@ -200,13 +189,13 @@ void CDataFile::writeRecord(CZntWriter &w, const slinedata *r) const
             break;
         }
         case FT_ICON: {
-            const auto *n = storedNode<sfieldIcon>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldIcon>(i, type, key);
             w.writeInt32(n ? n->value : 0);
             w.writeInt64(n ? n->uid : 0);
             break;
         }
         case FT_AUTHORS: {
-            const auto *n = storedNode<sfieldAuthors>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldAuthors>(i, type, key);
             const int count = n ? n->value.size() : 0;
             w.writeInt32(count);
             for (int k = 0; k < count; ++k)
@@ -217,7 +206,7 @@ void CDataFile::writeRecord(CZntWriter &w, const slinedata *r) const
             // Written only where the record holds a node at the field's place.
             if (!r->hasFieldAt(i))
                 break;
-            const auto *n = storedNode<sfieldFormula>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldFormula>(i, type, key);
             w.writeDouble(n ? n->value : 0.0);
             w.writeString(n ? n->textValue : emptyText());
             w.writeString(n ? n->script : emptyText());
@@ -226,7 +215,7 @@ void CDataFile::writeRecord(CZntWriter &w, const slinedata *r) const
             break;
         }
         case FT_LOCATION: {
-            const auto *n = storedNode<sfieldLocation>(r, i, type, key);
+            const auto *n = r->findFieldAs<sfieldLocation>(i, type, key);
             w.writeDouble(n ? n->latitude : 0.0);
             w.writeDouble(n ? n->longitude : 0.0);
             break;
@@ -245,17 +234,6 @@ void CDataFile::writeRecord(QDataStream &s, const slinedata *r) const
 
 namespace {
 
-// The node a value is read into: the record's own node of the field, found at its place
-// when the record was just built, else by the accessors' search; null when it has none.
-template <typename T>
-T *valueNode(D::slinedata *r, int index, int type, const QString &key)
-{
-    D::sfielddata *f = index < r->fields.size() ? r->fields.at(index) : nullptr;
-    if (!f || f->type != type || f->m_key != key)
-        f = r->findField(index, type, key);
-    return static_cast<T *>(f);
-}
-
 // Pool slots: the texts of each field, and the members of a Formula value, are pooled apart.
 int poolSlot(int index, int member = 0)
 {
@@ -263,6 +241,14 @@ int poolSlot(int index, int member = 0)
 }
 
 } // namespace
+
+void ZntFormat::initRecord(D::slinedata *r, const RecordShape &shape, int id, const QDateTime &readingTime)
+{
+    CNodeBlock::build(shape.types, shape.keys, r->fields);
+    r->id = id;
+    r->uid = 0;
+    r->dateTime = readingTime;
+}
 
 bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::slinedata *r, CZntStringPool &pool)
 {
@@ -283,7 +269,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
         switch (type) {
         case D::FT_NUMBER: {
             const double v = in.readDouble();
-            if (auto *n = valueNode<D::sfieldNumber>(r, i, type, key))
+            if (auto *n = r->findFieldAs<D::sfieldNumber>(i, type, key))
                 n->value = v;
             break;
         }
@@ -293,14 +279,14 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
         case D::FT_12:
         case D::FT_TIME: {
             const qint32 v = in.readInt32();
-            if (auto *n = valueNode<D::sfieldInteger>(r, i, type, key))
+            if (auto *n = r->findFieldAs<D::sfieldInteger>(i, type, key))
                 n->value = v;
             break;
         }
         case D::FT_STRING:
         case D::FT_TEXT: {
             const QString v = in.readString(pool, poolSlot(i));
-            if (auto *n = valueNode<D::sfieldString>(r, i, type, key)) {
+            if (auto *n = r->findFieldAs<D::sfieldString>(i, type, key)) {
                 n->value = v;
                 n->searchText = v;
                 // Text values are folded only when the document asks for it.
@@ -312,7 +298,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
         case D::FT_CATEGORY:
         case D::FT_FIXEDCATEGORY: {
             const QString v = in.readString(pool, poolSlot(i));
-            if (auto *n = valueNode<D::sfieldCategory>(r, i, type, key))
+            if (auto *n = r->findFieldAs<D::sfieldCategory>(i, type, key))
                 n->value = v;
             break;
         }
@@ -321,7 +307,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
             const qint32 count = in.readInt32();
             if (!in.countFits(count, named ? kMinImage : kMinImageOld))
                 break;
-            auto *n = valueNode<D::sfieldImageList>(r, i, type, key);
+            auto *n = r->findFieldAs<D::sfieldImageList>(i, type, key);
             for (qint32 k = 0; k < count && in.ok(); ++k) {
                 const int id = in.readInt32();
                 const QString name = named ? in.readString(pool, poolSlot(i)) : QString::number(id);
@@ -334,7 +320,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
             const qint32 count = in.readInt32();
             if (!in.countFits(count, 4))
                 break;
-            auto *n = valueNode<D::sfieldTags>(r, i, type, key);
+            auto *n = r->findFieldAs<D::sfieldTags>(i, type, key);
             if (n)
                 n->value.reserve(n->value.size() + count);
             for (qint32 k = 0; k < count && in.ok(); ++k) {
@@ -347,7 +333,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
         case D::FT_ICON: {
             const int v = in.readInt32();
             const qint64 uid = in.readInt64();
-            if (auto *n = valueNode<D::sfieldIcon>(r, i, type, key)) {
+            if (auto *n = r->findFieldAs<D::sfieldIcon>(i, type, key)) {
                 n->value = v;
                 n->uid = uid;
                 n->icons.clear();
@@ -358,7 +344,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
             const qint32 count = in.readInt32();
             if (!in.countFits(count, kMinString))
                 break;
-            auto *n = valueNode<D::sfieldAuthors>(r, i, type, key);
+            auto *n = r->findFieldAs<D::sfieldAuthors>(i, type, key);
             for (qint32 k = 0; k < count && in.ok(); ++k) {
                 const QString name = in.readString(pool, poolSlot(i));
                 if (in.ok() && n)
@@ -372,7 +358,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
             const QString script = in.readString(pool, poolSlot(i, 2));
             const int aux = in.readInt32();
             const QString auxText = in.readString(pool, poolSlot(i, 3));
-            if (auto *n = valueNode<D::sfieldFormula>(r, i, type, key)) {
+            if (auto *n = r->findFieldAs<D::sfieldFormula>(i, type, key)) {
                 n->value = value;
                 n->resultText = QString("");
                 n->textValue = text;
@@ -385,7 +371,7 @@ bool ZntFormat::readRecordValues(CZntReader &in, const RecordShape &shape, D::sl
         case D::FT_LOCATION: {
             const double latitude = in.readDouble();
             const double longitude = in.readDouble();
-            if (auto *n = valueNode<D::sfieldLocation>(r, i, type, key)) {
+            if (auto *n = r->findFieldAs<D::sfieldLocation>(i, type, key)) {
                 n->latitude = latitude;
                 n->longitude = longitude;
             }
@@ -556,10 +542,7 @@ bool readBatch(RecordBatch batch, ReadingContexts *contexts, D::slinedata **out,
     bool good = true;
     for (int k = 0; k < batch.count && good; ++k) {
         auto *r = new D::slinedata;
-        CNodeBlock::build(c->shape.types, c->shape.keys, r->fields);
-        r->id = firstId + batch.first + k;
-        r->uid = 0;
-        r->dateTime = c->readingTime;
+        ZntFormat::initRecord(r, c->shape, firstId + batch.first + k, c->readingTime);
         out[batch.first + k] = r;
         good = ZntFormat::readRecordValues(in, c->shape, r, c->pool);
     }
@@ -578,10 +561,7 @@ bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const 
     if (count < D::parallelReadMinRecords || threads->maxThreadCount() < 2) {
         for (int i = 0; i < count; ++i) {
             auto *r = new D::slinedata;
-            CNodeBlock::build(shape.types, shape.keys, r->fields);
-            r->id = data.nextItemId++;
-            r->uid = 0;
-            r->dateTime = readingTime;
+            initRecord(r, shape, data.nextItemId++, readingTime);
             data.records.append(r); // the document's from here, whatever follows
             if (!readRecordValues(in, shape, r, pool))
                 return false;

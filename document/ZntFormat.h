@@ -48,6 +48,9 @@ RecordShape recordShape(const CDataFile::sdocdata &data, int version);
 // it then never touch the reference counts of the document's keys.
 RecordShape detachedShape(const RecordShape &shape);
 
+// Builds the nodes of the shape into a record without any, numbered `id`; changed at
+// `readingTime` until its stream says when (files of version 531 on do).
+void initRecord(CDataFile::slinedata *record, const RecordShape &shape, int id, const QDateTime &readingTime);
 // The values of one record into a record whose nodes were just built from the shape.
 // Fills nothing outside the record; thumbnails and formulas are the caller's. Texts that
 // repeat from record to record come from `pool`, shared.
