@@ -1,6 +1,7 @@
 #include "CDataFile.h"
 
 #include "CNodeBlock.h"
+#include "FieldNodeClasses.h"
 #include "SearchFolding.h"
 
 void CDataFile::sfieldString::setFoldedSearchText(const QString &text)
@@ -31,29 +32,6 @@ QString fieldTypeName(int code)
     }
 }
 
-CDataFile::sfielddata *CDataFile::createField(int type, const QString &key)
-{
-    switch (type) {
-    case FT_NUMBER: return new sfieldNumber(key);
-    case FT_INTEGER: return new sfieldInteger(key);
-    case FT_DATE: return new sfieldDate(key);
-    case FT_STRING: return new sfieldString(key);
-    case FT_TEXT: return new sfieldText(key);
-    case FT_IMAGELIST: return new sfieldImageList(key);
-    case FT_CATEGORY: return new sfieldCategory(key);
-    case FT_FIXEDCATEGORY: return new sfieldFixedCategory(key);
-    case FT_TAGS: return new sfieldTags(key);
-    case FT_RATING: return new sfieldRating(key);
-    case FT_ICON: return sfieldIcon::createEmpty(key);
-    case FT_12: return new sfield12(key);
-    case FT_AUTHORS: return new sfieldAuthors(key);
-    case FT_FORMULA: return sfieldFormula::createEmpty(key);
-    case FT_LOCATION: return sfieldLocation::createEmpty(key);
-    case FT_TIME: return new sfieldTime(key);
-    default: return nullptr;
-    }
-}
-
 namespace {
 
 template<typename T>
@@ -75,31 +53,17 @@ void deleteAs(CDataFile::sfielddata *n)
     CNodeBlock::release(n, blockOffset);
 }
 
-// Calls F<Class>(args) for the node class of a type code; returns false for a code without one.
-template<template<typename> class F, typename... Args>
-bool dispatchOnType(int type, Args &&...args)
+using FieldNodeClasses::dispatchOnType;
+
+// A new node on the heap of its own; deleteAs frees it with `delete`, which pairs with this.
+template<typename T>
+struct CreateOp
 {
-    using D = CDataFile;
-    switch (type) {
-    case D::FT_NUMBER: F<D::sfieldNumber>()(args...); return true;
-    case D::FT_INTEGER: F<D::sfieldInteger>()(args...); return true;
-    case D::FT_DATE: F<D::sfieldDate>()(args...); return true;
-    case D::FT_STRING: F<D::sfieldString>()(args...); return true;
-    case D::FT_TEXT: F<D::sfieldText>()(args...); return true;
-    case D::FT_IMAGELIST: F<D::sfieldImageList>()(args...); return true;
-    case D::FT_CATEGORY: F<D::sfieldCategory>()(args...); return true;
-    case D::FT_FIXEDCATEGORY: F<D::sfieldFixedCategory>()(args...); return true;
-    case D::FT_TAGS: F<D::sfieldTags>()(args...); return true;
-    case D::FT_RATING: F<D::sfieldRating>()(args...); return true;
-    case D::FT_ICON: F<D::sfieldIcon>()(args...); return true;
-    case D::FT_12: F<D::sfield12>()(args...); return true;
-    case D::FT_AUTHORS: F<D::sfieldAuthors>()(args...); return true;
-    case D::FT_FORMULA: F<D::sfieldFormula>()(args...); return true;
-    case D::FT_LOCATION: F<D::sfieldLocation>()(args...); return true;
-    case D::FT_TIME: F<D::sfieldTime>()(args...); return true;
-    default: return false;
+    void operator()(const QString &key, CDataFile::sfielddata **out) const
+    {
+        *out = FieldNodeClasses::construct<T>(::operator new(sizeof(T)), key);
     }
-}
+};
 
 template<typename T>
 struct CopyOp
@@ -114,6 +78,13 @@ struct DeleteOp
 };
 
 } // namespace
+
+CDataFile::sfielddata *CDataFile::createField(int type, const QString &key)
+{
+    sfielddata *out = nullptr;
+    dispatchOnType<CreateOp>(type, key, &out);
+    return out;
+}
 
 CDataFile::sfielddata *CDataFile::cloneField(const sfielddata *node)
 {
