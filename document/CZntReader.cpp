@@ -158,6 +158,20 @@ void CZntReader::endCapture()
     m_capture = nullptr;
 }
 
+template <typename Take>
+bool CZntReader::takeInSteps(qint64 n, qint64 step, Take take)
+{
+    while (n > 0) {
+        const qint64 piece = qMin(n, step);
+        if (!ensure(piece))
+            return false;
+        take(m_p, piece);
+        m_p += piece;
+        n -= piece;
+    }
+    return true;
+}
+
 bool CZntReader::ensure(qint64 n)
 {
     if (m_failed)
@@ -226,20 +240,15 @@ QString CZntReader::readStringSlow(CZntStringPool *pool, int slot)
 // at most one step beyond what the stream holds.
 QString CZntReader::readLongString(quint32 bytes)
 {
-    const quint32 units = bytes / 2;
-    const quint32 stepUnits = quint32(kBufferedStringMax / 2);
     QString s;
-    quint32 done = 0;
-    while (done < units) {
-        const quint32 step = qMin(stepUnits, units - done);
-        if (!ensure(qint64(step) * 2))
-            return QString();
-        s.resize(int(done + step));
-        qFromBigEndian<quint16>(m_p, step, s.data() + done);
-        m_p += qint64(step) * 2;
-        done += step;
-    }
-    return s;
+    int done = 0;
+    const bool read = takeInSteps(bytes, kBufferedStringMax, [&](const uchar *data, qint64 piece) {
+        const int units = int(piece / 2);
+        s.resize(done + units);
+        qFromBigEndian<quint16>(data, units, s.data() + done);
+        done += units;
+    });
+    return read ? s : QString();
 }
 
 QByteArray CZntReader::readByteArray()
@@ -252,16 +261,10 @@ QByteArray CZntReader::readByteArray()
         return QByteArray();
     }
     QByteArray out;
-    quint32 done = 0;
-    while (done < bytes) {
-        const quint32 step = qMin(quint32(kBufferedStringMax), bytes - done);
-        if (!ensure(step))
-            return QByteArray();
-        out.append(reinterpret_cast<const char *>(m_p), int(step));
-        m_p += step;
-        done += step;
-    }
-    return out;
+    const bool read = takeInSteps(bytes, kBufferedStringMax, [&out](const uchar *data, qint64 piece) {
+        out.append(reinterpret_cast<const char *>(data), int(piece));
+    });
+    return read ? out : QByteArray();
 }
 
 QStringList CZntReader::readStringList()
@@ -325,16 +328,10 @@ bool CZntReader::readRaw(char *out, int n)
         fail(QDataStream::ReadPastEnd);
         return false;
     }
-    while (n > 0) {
-        const int step = int(qMin<qint64>(n, kChunk));
-        if (!ensure(step))
-            return false;
-        std::memcpy(out, m_p, size_t(step));
-        m_p += step;
-        out += step;
-        n -= step;
-    }
-    return true;
+    return takeInSteps(n, kChunk, [&out](const uchar *data, qint64 piece) {
+        std::memcpy(out, data, size_t(piece));
+        out += piece;
+    });
 }
 
 bool CZntReader::skipSlow(qint64 n)
@@ -345,15 +342,7 @@ bool CZntReader::skipSlow(qint64 n)
         fail();
         return false;
     }
-    // In steps, so that the buffer never grows for it.
-    while (n > 0) {
-        const qint64 step = qMin<qint64>(n, kChunk);
-        if (!ensure(step))
-            return false;
-        m_p += step;
-        n -= step;
-    }
-    return !m_failed;
+    return takeInSteps(n, kChunk, [](const uchar *, qint64) {});
 }
 
 bool CZntReader::skipStringSlow()
@@ -396,15 +385,11 @@ QImage CZntReader::readImage()
             return QImage();
         }
         png.append(chunk, 8);
-        // In steps: on a device of unknown size a false length then costs at most one step.
-        for (qint64 done = 0; done < rest;) {
-            const int step = int(qMin<qint64>(rest - done, kBufferedStringMax));
-            if (!ensure(step))
-                return QImage();
-            png.append(reinterpret_cast<const char *>(m_p), step);
-            m_p += step;
-            done += step;
-        }
+        const bool read = takeInSteps(rest, kBufferedStringMax, [&png](const uchar *data, qint64 piece) {
+            png.append(reinterpret_cast<const char *>(data), int(piece));
+        });
+        if (!read)
+            return QImage();
         if (png.size() > kMaxPicturePixels * 4 + (1 << 20)) {
             fail();
             return QImage();

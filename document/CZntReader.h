@@ -148,6 +148,11 @@ private:
     // Appends the bytes read since the capture point to the capture, and moves the point to m_p.
     void flushCapture();
     QString readLongString(quint32 bytes);
+    // Hands `n` bytes to take(bytes, count) in pieces of at most `step` bytes, each taken
+    // from the buffer: the buffer grows to a step at most, and on a device of unknown size
+    // a false length costs at most one step. False (and failed) when the stream ends first.
+    template <typename Take>
+    bool takeInSteps(qint64 n, qint64 step, Take take);
     bool skipSlow(qint64 n);
     bool skipStringSlow();
     // The rest of readString once the fast path has not taken the string.
