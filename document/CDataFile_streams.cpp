@@ -7,13 +7,15 @@
 #include "CZntStringPool.h"
 #include "CZntWriter.h"
 #include "SearchFolding.h"
+#include "ThreadCheckerHints.h"
 #include "ZntFormat.h"
 
-#include <QMutex>
 #include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <deque>
+#include <mutex>
 #include <vector>
 
 using D = CDataFile;
@@ -509,7 +511,7 @@ public:
 
     ReadingContext *take()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_idle.isEmpty())
             return m_idle.takeLast();
         auto *c = new ReadingContext;
@@ -519,12 +521,14 @@ public:
     }
     void give(ReadingContext *c)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_idle.append(c);
     }
 
 private:
-    QMutex m_mutex;
+    // Not a QMutex: with Qt's libraries not built for the thread checker, it sees only locks
+    // taken outside them.
+    std::mutex m_mutex;
     QList<ReadingContext *> m_idle;
     const ZntFormat::RecordShape &m_shape;
     const QDateTime m_readingTime;
@@ -532,22 +536,26 @@ private:
 };
 
 // Builds and reads the records of one batch into out[first .. first + count); false when
-// its bytes are not exactly that many whole records.
-bool readBatch(RecordBatch batch, ReadingContexts *contexts, D::slinedata **out, int firstId)
+// its bytes are not exactly that many whole records. The batch and its bytes were handed over
+// at `batches`, the records go back at `out` (see readRecords).
+bool readBatch(RecordBatch *batch, const void *batches, ReadingContexts *contexts, D::slinedata **out, int firstId)
 {
+    ThreadCheckerHints::takenOver(batches);
     // The records of a batch take a few times the bytes they are stored in, in small pieces.
     PlatformMemory::prepareThreadHeap(contexts->heapPerThread());
     ReadingContext *c = contexts->take();
-    CZntReader in(batch.bytes);
+    CZntReader in(batch->bytes);
     bool good = true;
-    for (int k = 0; k < batch.count && good; ++k) {
+    for (int k = 0; k < batch->count && good; ++k) {
         auto *r = new D::slinedata;
-        ZntFormat::initRecord(r, c->shape, firstId + batch.first + k, c->readingTime);
-        out[batch.first + k] = r;
+        ZntFormat::initRecord(r, c->shape, firstId + batch->first + k, c->readingTime);
+        out[batch->first + k] = r;
         good = ZntFormat::readRecordValues(in, c->shape, r, c->pool);
     }
     good = good && in.remaining() == 0;
+    batch->bytes = QByteArray(); // read; only the batch's place is kept until the end
     contexts->give(c);
+    ThreadCheckerHints::handedOver(out);
     return good;
 }
 
@@ -578,10 +586,16 @@ bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const 
     const int firstId = data.nextItemId;
     const int ahead = 4 * threads->maxThreadCount();
     QList<QFuture<bool>> running;
+    // Batches stay where they are until every task is done: a task gets a pointer to its batch,
+    // built before the hand-over mark, rather than a copy made inside Qt's pool. (Debian's Qt is
+    // not built for the thread checker, so the pool's own hand-over is invisible to it; the
+    // marks tell it what that hand-over and the futures' completion guarantee.)
+    std::deque<RecordBatch> batches;
     bool good = true;
     int next = 0;
     while (next < count && good) {
-        RecordBatch batch;
+        batches.emplace_back();
+        RecordBatch &batch = batches.back();
         batch.first = next;
         batch.bytes.reserve(int(kBatchBytes) + 4096);
         const qint64 start = in.offset();
@@ -597,13 +611,16 @@ bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const 
         batch.count = next - batch.first;
         if (!good || batch.count == 0)
             break;
-        running.append(QtConcurrent::run(threads, readBatch, batch, &contexts, out.data(), firstId));
+        ThreadCheckerHints::handedOver(&batches);
+        running.append(QtConcurrent::run(threads, readBatch, &batch, static_cast<const void *>(&batches),
+                                         &contexts, out.data(), firstId));
         while (running.size() > ahead)
             good = running.takeFirst().result() && good;
     }
     // Every batch is waited for, also after a failure: they write into `out`.
     for (QFuture<bool> &f : running)
         good = f.result() && good;
+    ThreadCheckerHints::takenOver(out.data());
     for (D::slinedata *r : out) {
         if (r)
             data.records.append(r);

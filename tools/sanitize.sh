@@ -30,6 +30,8 @@ export QT_QPA_PLATFORM=offscreen
 # it, so tools/tsan.supp names the frames inside Qt's libraries where that shows. Our own code
 # is never suppressed there.
 export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
+# Qt's own event dispatcher instead of GLib's, whose internal locks the checker cannot see either.
+export QT_NO_GLIB=1
 # Qt's script engine keeps memory the leak checker cannot see and would report at exit.
 export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
@@ -38,5 +40,4 @@ if [ "$kind" = thread ] && [ ${#args[@]} -eq 0 ]; then
   args=(-R '^document_')
 fi
 cd "$dir"
-# Sanitized tests run several times slower; give each the time it needs.
-ctest --output-on-failure -j "${ZT_SANITIZE_JOBS:-4}" --timeout 900 "${args[@]}"
+ctest --output-on-failure -j "${ZT_SANITIZE_JOBS:-4}" "${args[@]}"
