@@ -364,7 +364,9 @@ private slots:
         } else if (action == "sort") {
             list.OnSort();
             QTRY_VERIFY(list.m_pPopupMenu->isVisible());
-            QCOMPARE(list.m_pPopupMenu->pos(), list.m_pSortButton->mapToGlobal(QPoint(0, 31)));
+            // The offscreen platform frames every window, the menu as well as the pane.
+            const QPoint frame = list.geometry().topLeft() - list.frameGeometry().topLeft();
+            QCOMPARE(list.m_pPopupMenu->pos(), list.m_pSortButton->mapToGlobal(QPoint(0, 31)) + frame);
             list.m_pPopupMenu->close();
         } else if (action == "collapse all") {
             list.pCollapse->click();
