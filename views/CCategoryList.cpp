@@ -445,28 +445,32 @@ void CCategoryList::slotCollapseAll()
     m_expandStates.clear();
 }
 
-void CCategoryList::slotSaveExpandState(QTreeWidgetItem *item)
+void CCategoryList::rememberGroupState(QTreeWidgetItem *item, const QString &state, bool focusTree)
 {
     if (item)
-        m_expandStates.insert(item->text(ColRaw), kExpand);
+        m_expandStates.insert(item->text(ColRaw), state);
+    if (focusTree)
+        tree->setFocus();
+}
+
+void CCategoryList::slotSaveExpandState(QTreeWidgetItem *item)
+{
+    rememberGroupState(item, kExpand, false);
 }
 
 void CCategoryList::slotSaveExpandStateTreeWrapper(QTreeWidgetItem *item)
 {
-    slotSaveExpandState(item);
-    tree->setFocus();
+    rememberGroupState(item, kExpand, true);
 }
 
 void CCategoryList::slotSaveCollapseState(QTreeWidgetItem *item)
 {
-    if (item)
-        m_expandStates.insert(item->text(ColRaw), kCollapse);
+    rememberGroupState(item, kCollapse, false);
 }
 
 void CCategoryList::slotSaveCollapseStateTreeWrapper(QTreeWidgetItem *item)
 {
-    slotSaveCollapseState(item);
-    tree->setFocus();
+    rememberGroupState(item, kCollapse, true);
 }
 
 void CCategoryList::sizeUpdate()

@@ -88,6 +88,8 @@ private:
     // Fills the tree below `top` for the field at fieldIndex; the number of item rows.
     int fillGroups(QTreeWidgetItem *top, int fieldIndex);
     void connectExpandTracking(bool on);
+    // Stores `state` under the item's raw value; the tree's own signals also give it the focus.
+    void rememberGroupState(QTreeWidgetItem *item, const QString &state, bool focusTree);
 
     CAppSettings *settings = nullptr; // not owned
     CDataFile *m_document = nullptr;  // not owned
