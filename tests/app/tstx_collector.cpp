@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "CStatusWidget.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
@@ -24,12 +25,6 @@ QString docs() { return home() + QLatin1String(kDocs); }
 QString templates() { return dataHome() + QLatin1String(kTemplates); }
 QString desktopFile() { return dataHome() + "/applications/zentari.desktop"; }
 QString mimePackage() { return dataHome() + "/mime/packages/zentari.xml"; }
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
