@@ -29,7 +29,7 @@ CCollector::CCollector(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         logicalScreenWidth = screen->geometry().width();
 
-    // QRandomGenerator::global() seeds itself; the look-ups draw from it directly.
+    // No seeding: QRandomGenerator::global() seeds itself.
 
     settings = new CAppSettings(this);
     settings->loadSettings();
