@@ -83,6 +83,8 @@ class TestCollector : public QObject
 private slots:
     void initTestCase()
     {
+        // The tests empty the home folder between cases: never a real one.
+        QVERIFY2(home().contains("/zt-test-"), qPrintable(home()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
     }
 
