@@ -217,6 +217,17 @@ struct Env
             && open(collFile());
     }
     QString slot(int n) const { return settings.backupFolder + "coll.znt" + QString::number(n); }
+    // "coll" with `records` items, backed up into slot 0, then changed on disk (so that a
+    // restore would change it) and known by its path. The backup's document file, or "".
+    QString backedUpThenChanged(int records = 1)
+    {
+        if (!openColl(records) || !doc.autoBackup()
+            || writeCollection(docs(), "coll", "cf-live", "Changed", {"img00000009.jpg", "img0000000a.jpg"})
+                   .isEmpty())
+            return QString();
+        settings.recentDocuments = QStringList{collFile()};
+        return slot(0) + "/coll.znt";
+    }
     // An earlier automatic backup whose only mark is a file naming its number.
     void earlierBackup(int n)
     {
@@ -711,11 +722,7 @@ void TestBackups::restoreRefused()
 void TestBackups::failedRestoreKeepsLiveCollection()
 {
     Env e;
-    QVERIFY(e.openColl());
-    QVERIFY(e.doc.autoBackup());
-    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Changed", {"img00000009.jpg", "img0000000a.jpg"})
-                 .isEmpty());
-    e.settings.recentDocuments = QStringList{e.collFile()};
+    QVERIFY(!e.backedUpThenChanged().isEmpty());
     const auto live = snapshot(e.docs());
     const auto backups = snapshot(e.settings.backupFolder);
 
@@ -751,13 +758,8 @@ void TestBackups::damagedBackupRestoresNothing()
 {
     QFETCH(QString, damage);
     Env e;
-    QVERIFY(e.openColl(300));
-    QVERIFY(e.doc.autoBackup());
-    const QString backup = e.slot(0) + "/coll.znt";
+    const QString backup = e.backedUpThenChanged(300);
     QVERIFY(QFileInfo(backup).size() > 8000);
-    // The live collection moved on since, so a restore would change it.
-    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Changed", {"img00000009.jpg"}, 2).isEmpty());
-    e.settings.recentDocuments = QStringList{e.collFile()};
 
     {
         QFile f(backup);
@@ -795,18 +797,16 @@ void TestBackups::failedSwapPutsBack()
 {
     QFETCH(int, failingMove);
     Env e;
-    QVERIFY(e.openColl());
-    QVERIFY(e.doc.autoBackup());
-    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Changed", {"img00000009.jpg"}).isEmpty());
-    e.settings.recentDocuments = QStringList{e.collFile()};
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
     const auto live = snapshot(e.docs());
 
     {
         FailingMoves failing(failingMove, failingMove);
-        QCOMPARE(e.doc.restoreBackup(e.slot(0) + "/coll.znt"), -1);
+        QCOMPARE(e.doc.restoreBackup(backup), -1);
     }
     QCOMPARE(snapshot(e.docs()), live);
-    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.slot(0) + "/coll.znt"});
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + backup});
 }
 
 // When even putting back fails, the work folder that holds the replaced collection stays
@@ -814,17 +814,15 @@ void TestBackups::failedSwapPutsBack()
 void TestBackups::unreturnedCollectionIsKept()
 {
     Env e;
-    QVERIFY(e.openColl());
-    QVERIFY(e.doc.autoBackup());
-    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Changed", {"img00000009.jpg"}).isEmpty());
-    e.settings.recentDocuments = QStringList{e.collFile()};
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
     const auto liveImages = snapshot(e.collImages());
     const QByteArray liveFile = readAll(e.collFile());
 
     {
         // The new file cannot go in, and the new images cannot come out again.
         FailingMoves failing(4, 5);
-        QCOMPARE(e.doc.restoreBackup(e.slot(0) + "/coll.znt"), -1);
+        QCOMPARE(e.doc.restoreBackup(backup), -1);
     }
     QCOMPARE(readAll(e.collFile()), liveFile);
     const QStringList kept = hiddenEntries(e.docs());
