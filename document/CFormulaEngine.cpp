@@ -512,6 +512,9 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
 
     if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
         v.textValue = runFormula(globals, script).text;
+        // The mark of a pass that left this formula out goes once it has run again.
+        if (v.resultText == stoppedText())
+            v.resultText = QString("");
         ld->setFormulaField(idx, v, field.key);
         return;
     }

@@ -855,6 +855,31 @@ private slots:
         QCOMPARE(f.rec(0)->numberValue(0), 4.0);
     }
 
+    void formulaLeftOutRunsInTheNextPass()
+    {
+        // Three endless formulas, then a number and a text formula that the pass leaves out.
+        FormulaDoc f({D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA});
+        f.d.formulaEngine().formulaTimeLimitMs = 50;
+        f.d.doc.docHeader[4].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+        for (int idx = 0; idx < 3; ++idx)
+            f.rec()->setFormulaScript(idx, QString("for (var endless%1 = 0;;) {}").arg(idx));
+        f.rec()->setFormulaScript(3, "6 * 7");
+        f.rec()->setFormulaScript(4, "'six' + 'ty'");
+        f.d.calcFormula(f.rec(), 0);
+        const QString stopped = CFormulaEngine::stoppedText();
+        QCOMPARE(f.rec()->formulaField(3).resultText, stopped);
+        QCOMPARE(f.rec()->formulaField(4).resultText, stopped);
+        QCOMPARE(f.rec()->formulaField(4).textValue, QString(""));
+        QCOMPARE(f.d.fieldText(f.rec(), 3, false, false), stopped);
+
+        // The endless ones are known now and not run: nothing stops this pass.
+        f.d.calcFormula(f.rec(), 0);
+        QCOMPARE(f.rec()->formulaField(3).value, 42.0);
+        QCOMPARE(f.d.fieldText(f.rec(), 3, false, false), QString("42"));
+        QCOMPARE(f.rec()->formulaField(4).textValue, QString("sixty"));
+        QCOMPARE(f.rec()->formulaField(4).resultText, QString(""));
+    }
+
     void stoppedScriptRunsAgainAfterClearing()
     {
         FormulaDoc f({D::FT_NUMBER});
@@ -1258,6 +1283,9 @@ private slots:
         QTest::newRow("escaped key") << "f_\\u0061" << false << none;
         QTest::newRow("escape after a number") << "1\\u0030" << false << none;
         QTest::newRow("non-ASCII key") << QStringLiteral("f_\u00e4 + 1") << false << none;
+        QTest::newRow("vertical tab") << "f_a\v+ 1" << false << none;
+        QTest::newRow("no-break space") << QStringLiteral("f_a\u00a0+ 1") << false << none;
+        QTest::newRow("zero with an exponent") << "0e5 + f_a" << false << none;
         QTest::newRow("non-ASCII operator") << QStringLiteral("f_a \u00d7 2") << false << none;
         QTest::newRow("no-break space") << QStringLiteral("f_a\u00a0+ 1") << false << none;
         QTest::newRow("full-width digit") << QStringLiteral("\uff11 + 1") << false << none;
