@@ -28,7 +28,9 @@ public:
         bool plainDecimal = false;
     };
 
+    // Reads `script` in place: it must outlive the scanner.
     explicit CScriptScanner(const QString &script) : m_s(script) {}
+    CScriptScanner(QString &&) = delete;
 
     // The next token; End at the end of the script, and for ever after. An Invalid token
     // covers an unclosed comment or string to the end of its line or script, a name or
