@@ -480,6 +480,7 @@ struct RecordBatch
     QByteArray bytes;
     int first = 0;
     int count = 0;
+    bool good = false; // set by the reading thread: exactly `count` whole records
 };
 
 // A batch is cut once it holds this many bytes or records: small enough that its bytes come
@@ -535,10 +536,10 @@ private:
     const qint64 m_heapPerThread;
 };
 
-// Builds and reads the records of one batch into out[first .. first + count); false when
-// its bytes are not exactly that many whole records. The batch and its bytes were handed over
-// at `batches`, the records go back at `out` (see readRecords).
-bool readBatch(RecordBatch *batch, const void *batches, ReadingContexts *contexts, D::slinedata **out, int firstId)
+// Builds and reads the records of one batch into out[first .. first + count); batch->good
+// tells whether its bytes were exactly that many whole records. The batch and its bytes were
+// handed over at `batches`, the records and the verdict go back at `out` (see readRecords).
+void readBatch(RecordBatch *batch, const void *batches, ReadingContexts *contexts, D::slinedata **out, int firstId)
 {
     ThreadCheckerHints::takenOver(batches);
     // The records of a batch take a few times the bytes they are stored in, in small pieces.
@@ -552,11 +553,10 @@ bool readBatch(RecordBatch *batch, const void *batches, ReadingContexts *context
         out[batch->first + k] = r;
         good = ZntFormat::readRecordValues(in, c->shape, r, c->pool);
     }
-    good = good && in.remaining() == 0;
+    batch->good = good && in.remaining() == 0;
     batch->bytes = QByteArray(); // read; only the batch's place is kept until the end
     contexts->give(c);
     ThreadCheckerHints::handedOver(out);
-    return good;
 }
 
 } // namespace
@@ -585,12 +585,14 @@ bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const 
     ReadingContexts contexts(shape, readingTime, in.remaining() / threads->maxThreadCount() * kMemoryPerStoredByte);
     const int firstId = data.nextItemId;
     const int ahead = 4 * threads->maxThreadCount();
-    QList<QFuture<bool>> running;
+    QList<QFuture<void>> running;
     // Batches stay where they are until every task is done: a task gets a pointer to its batch,
-    // built before the hand-over mark, rather than a copy made inside Qt's pool. (Debian's Qt is
-    // not built for the thread checker, so the pool's own hand-over is invisible to it; the
-    // marks tell it what that hand-over and the futures' completion guarantee.)
+    // built before the hand-over mark, rather than a copy made inside Qt's pool, and leaves its
+    // verdict there rather than in the future's result store. (Debian's Qt is not built for the
+    // thread checker, so the pool's hand-over and the futures' completion are invisible to it;
+    // the marks tell it what those guarantee.)
     std::deque<RecordBatch> batches;
+    size_t settled = 0; // batches waited for and counted in `good`
     bool good = true;
     int next = 0;
     while (next < count && good) {
@@ -609,18 +611,25 @@ bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const 
         }
         in.endCapture();
         batch.count = next - batch.first;
-        if (!good || batch.count == 0)
+        if (!good || batch.count == 0) {
+            batches.pop_back(); // never handed to a thread
             break;
+        }
         ThreadCheckerHints::handedOver(&batches);
         running.append(QtConcurrent::run(threads, readBatch, &batch, static_cast<const void *>(&batches),
                                          &contexts, out.data(), firstId));
-        while (running.size() > ahead)
-            good = running.takeFirst().result() && good;
+        while (running.size() > ahead) {
+            running.takeFirst().waitForFinished();
+            ThreadCheckerHints::takenOver(out.data());
+            good = batches[settled++].good && good;
+        }
     }
     // Every batch is waited for, also after a failure: they write into `out`.
-    for (QFuture<bool> &f : running)
-        good = f.result() && good;
+    for (QFuture<void> &f : running)
+        f.waitForFinished();
     ThreadCheckerHints::takenOver(out.data());
+    for (; settled < batches.size(); ++settled)
+        good = batches[settled].good && good;
     for (D::slinedata *r : out) {
         if (r)
             data.records.append(r);
