@@ -155,29 +155,25 @@ private slots:
         QList<QScrollBar *> styled;
         QList<QScrollBar *> untouched;
         MessageCollector warnings;
-        switch (kind) {
-        case 0:
-            area.setStyleSheet(ownSheet);
-            applyScrollAreaStyle(&area, &settings, "Pane");
-            applyScrollAreaStyle(nullptr, &settings, "Pane");
-            styled = {area.verticalScrollBar(), area.horizontalScrollBar()};
-            untouched = {list.verticalScrollBar(), list.horizontalScrollBar()};
-            QCOMPARE(area.styleSheet(), ownSheet);
-            break;
-        case 1:
-            list.setStyleSheet(ownSheet);
-            applyItemViewScrollStyle(&list, &settings, "Pane");
-            applyItemViewScrollStyle(nullptr, &settings, "Pane");
-            styled = {list.verticalScrollBar(), list.horizontalScrollBar()};
-            untouched = {area.verticalScrollBar(), area.horizontalScrollBar()};
-            QCOMPARE(list.styleSheet(), ownSheet);
-            break;
-        default:
+        if (kind < 2) {
+            QAbstractScrollArea *view = kind == 0 ? static_cast<QAbstractScrollArea *>(&area) : &list;
+            QAbstractScrollArea *other = kind == 0 ? static_cast<QAbstractScrollArea *>(&list) : &area;
+            view->setStyleSheet(ownSheet);
+            if (kind == 0) {
+                applyScrollAreaStyle(&area, &settings, "Pane");
+                applyScrollAreaStyle(nullptr, &settings, "Pane");
+            } else {
+                applyItemViewScrollStyle(&list, &settings, "Pane");
+                applyItemViewScrollStyle(nullptr, &settings, "Pane");
+            }
+            styled = {view->verticalScrollBar(), view->horizontalScrollBar()};
+            untouched = {other->verticalScrollBar(), other->horizontalScrollBar()};
+            QCOMPARE(view->styleSheet(), ownSheet);
+        } else {
             applyScrollBarStyle(&bar, &settings, "Pane");
             applyScrollBarStyle(nullptr, &settings, "Pane");
             styled = {&bar};
             untouched = {list.verticalScrollBar(), area.horizontalScrollBar()};
-            break;
         }
         for (QScrollBar *b : styled) {
             QCOMPARE(b->property(scrollBarPropertyName()), QVariant(true));

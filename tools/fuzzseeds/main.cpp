@@ -6,6 +6,7 @@
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CStorage.h"
+#include "DocumentFixture.h"
 #include "ZntTestWriter.h"
 
 #include <QBuffer>
@@ -21,30 +22,6 @@
 using D = CDataFile;
 
 namespace {
-
-QList<D::sheaderdata> header(const QList<int> &types)
-{
-    QList<D::sheaderdata> fields;
-    for (int i = 0; i < types.size(); ++i) {
-        D::sheaderdata h;
-        h.type = types.at(i);
-        h.key = QStringLiteral("f%1").arg(i);
-        h.caption = QStringLiteral("Field %1").arg(i);
-        fields.append(h);
-    }
-    return fields;
-}
-
-D::sFormulaElement condition(int logic, int op, int field, const QString &value)
-{
-    D::sFormulaElement c;
-    c.logic = logic;
-    c.op = op;
-    c.fieldIndex = field;
-    c.value = value;
-    c.setValue(value);
-    return c;
-}
 
 struct Collection
 {
@@ -84,7 +61,7 @@ QByteArray everyType(bool folding)
     D &d = c.doc;
     d.doc.docName = QStringLiteral("Seeds");
     d.doc.cfuid = QStringLiteral("seed-1");
-    d.doc.docHeader = header({D::FT_NUMBER, D::FT_INTEGER, D::FT_DATE, D::FT_STRING, D::FT_TEXT, D::FT_NONE5,
+    d.doc.docHeader = makeHeader({D::FT_NUMBER, D::FT_INTEGER, D::FT_DATE, D::FT_STRING, D::FT_TEXT, D::FT_NONE5,
                               D::FT_IMAGELIST, D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS, D::FT_RATING,
                               D::FT_ICON, D::FT_12, D::FT_AUTHORS, D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME});
     d.doc.docHeader[STR].props.insert(QStringLiteral("own"), QStringLiteral("1"));
@@ -123,9 +100,10 @@ QByteArray everyType(bool folding)
     d.doc.templateRecord->dateTime = QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9), Qt::UTC);
     D::sFilter f;
     f.name = QStringLiteral("Group");
-    D::sFormulaElement group = condition(6, 0, 0, QString());
-    group.subConditions = {condition(0, 3, STR, QStringLiteral("Öst")), condition(3, 1, CAT, QStringLiteral("eu"))};
-    f.conditions = {condition(0, 2, NUM, QStringLiteral("1.5")), group};
+    D::sFormulaElement group = filterCondition(6, 0, 0, QString());
+    group.subConditions = {filterCondition(0, STR, 3, QStringLiteral("Öst")),
+                           filterCondition(3, CAT, 1, QStringLiteral("eu"))};
+    f.conditions = {filterCondition(0, NUM, 2, QStringLiteral("1.5")), group};
     d.doc.filters = {f};
     return c.save();
 }
