@@ -28,8 +28,8 @@ const int kGlyphCogs = 0xF085;
 const int kGlyphThList = 0xF00A;
 const int kGlyphCaretDown = 0xF0D7;
 const int kGlyphPicture = 0xF03E;
-const int kGlyphAddressCard = 0xF2C3;
-const int kGlyphAreaChart = 0xF200;
+const int kGlyphIdCard = 0xF2C3;
+const int kGlyphPieChart = 0xF200;
 const int kGlyphRefresh = 0xF021;
 const int kGlyphFilter = 0xF0B0;
 const int kGlyphCheckSquare = 0xF14A;
@@ -44,19 +44,19 @@ const int kGlyphRetweet = 0xF079;
 const int kGlyphUndo = 0xF0E2;
 const int kGlyphTrash = 0xF1F8;
 const int kGlyphGear = 0xF013;
-const int kGlyphLock = 0xF13E;
+const int kGlyphUnlock = 0xF13E;
 const int kGlyphDatabase = 0xF1C0;
 const int kGlyphArchive = 0xF187;
 const int kGlyphBook = 0xF02D;
 const int kGlyphInfo = 0xF05A;
 const int kGlyphEnvelope = 0xF003;
-const int kGlyphPaperclip = 0xF0C0;
+const int kGlyphUsers = 0xF0C0;
 const int kGlyphBug = 0xF188;
 const int kGlyphLongArrowDown = 0xF175;
 const int kGlyphLongArrowUp = 0xF176;
 const int kGlyphSignIn = 0xF090;
 const int kGlyphSignOut = 0xF08B;
-const int kGlyphMousePointer = 0xF248;
+const int kGlyphObjectGroup = 0xF248;
 
 const double kScaleValue = 0.8;
 const double kReferenceIconScale = 0.73;
@@ -168,19 +168,19 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     m_cardsDouble = new AweasomeDoubleButtonVertical(m_cards, m_cardsArrow, page1);
     m_cardsDouble->setFixedSize(referenceMinimum);
 
-    m_details = ribbonButton(reference, tr2("Details"), kGlyphAddressCard, page1);
+    m_details = ribbonButton(reference, tr2("Details"), kGlyphIdCard, page1);
     m_details->setCheckable(true);
     m_details->setCheckedColorSet(kCheckedBackground, Qt::white, Qt::white);
     m_detailsDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_details, page1);
     m_detailsDouble->setFixedSize(referenceMinimum);
     detailsMenu()->setIconScale(kScaleValue);
 
-    m_edit = ribbonButton(reference, tr2("Edit"), kGlyphAddressCard, page1);
+    m_edit = ribbonButton(reference, tr2("Edit"), kGlyphIdCard, page1);
     m_edit->setAutoRaise(true);
     m_edit->setCheckable(true);
     m_edit->setCheckedColors(kCheckedBackground, Qt::white);
 
-    m_statistic = ribbonButton(reference, tr2("Statistic"), kGlyphAreaChart, page1);
+    m_statistic = ribbonButton(reference, tr2("Statistic"), kGlyphPieChart, page1);
     m_statistic->setCheckable(true);
     m_statistic->setCheckedColors(kCheckedBackground, Qt::white);
     m_statisticDouble = new AweasomeDoubleButtonVertical_PopupMenu(m_statistic, page1);
@@ -222,7 +222,7 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     m_saveAs = ribbonDropDown(tr2("Save As"), page2, referenceMinimum.height());
     const QFont saveAsFont = m_saveAs->menuFont();
     m_cardManagerAction = new AweasomeAction(m_scaleValue, kGlyphCogs, keyWithTail("Manager", "  "), saveAsFont);
-    m_cardScaleAction = new AweasomeAction(m_scaleValue, kGlyphMousePointer, keyWithTail("Scale", "  "), saveAsFont);
+    m_cardScaleAction = new AweasomeAction(m_scaleValue, kGlyphObjectGroup, keyWithTail("Scale", "  "), saveAsFont);
     m_layoutManagerAction = new AweasomeAction(m_scaleValue, kGlyphCogs, keyWithTail("Manager", "  "), saveAsFont);
     m_cardManagerAction->setIconScale(kScaleValue);
     m_cardScaleAction->setIconScale(kScaleValue);
@@ -230,7 +230,7 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     m_saveTemplateAction = adopt(m_saveAs->addGlyphItem(kGlyphFloppy, tr2("Save Template")));
 
     QWidget *page4 = m_pages[3];
-    m_password = ribbonButton(reference, tr2("Password"), kGlyphLock, page4);
+    m_password = ribbonButton(reference, tr2("Password"), kGlyphUnlock, page4);
     m_password->setAutoRaise(true);
     m_password->setButtonSize(kNarrowButton, m_password->height());
 
@@ -296,7 +296,7 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     m_userGuide = ribbonButton(reference, tr2("User Guide"), kGlyphBook, page5);
     m_about = ribbonButton(reference, tr2("About"), kGlyphInfo, page5);
     m_contactUs = ribbonButton(reference, tr2("Contact Us"), kGlyphEnvelope, page5);
-    m_featureRequest = ribbonButton(reference, tr2("Feature Request"), kGlyphPaperclip, page5);
+    m_featureRequest = ribbonButton(reference, tr2("Feature Request"), kGlyphUsers, page5);
     m_featureRequest->setButtonSize(kWideButton, m_featureRequest->height());
     m_bugReport = ribbonButton(reference, tr2("Bug Report"), kGlyphBug, page5);
     for (AweasomePushButton *b : {m_userGuide, m_about, m_contactUs, m_featureRequest, m_bugReport})
