@@ -3,13 +3,12 @@
 #include "CAppSettings.h"
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
+#include "DocumentLogging.h"
 #include "FileUtilities.h"
-#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +39,8 @@ constexpr qulonglong kEarliestStamp = 946684800ULL;
 // The one place where the backup messages reach the user.
 void showBackupMessage(CAppSettings *settings, const char *text)
 {
-    showInfoBox(translateText(QString::fromLatin1(kErrorTitle)), translateText(QString::fromLatin1(text)), settings,
-                nullptr);
+    ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)), translateText(QString::fromLatin1(text)),
+                       settings, nullptr);
 }
 
 QString normalisedPath(QString path)
@@ -334,7 +333,7 @@ int CDataFile::restoreBackup(const QString &path)
         return RESTORE_FAILED;
     const QString stagedImages = work.path() + QStringLiteral("/images");
     const QString stagedFile = work.path() + QStringLiteral("/document") + kDocumentSuffix;
-    qDebug().noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
+    qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     QString stagedId;
     if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr)
         || !QFile::copy(backupFile.filePath(), stagedFile)

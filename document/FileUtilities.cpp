@@ -9,11 +9,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -441,15 +439,4 @@ quint32 appVersion()
 QString localDataFolder()
 {
     return PlatformFolders::perUserDataFolder();
-}
-
-void waitMs(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    QEventLoop loop;
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // a negative interval would leave the timer stopped and the loop running for ever
-    timer.start(qMax(0, ms));
-    loop.exec();
 }
