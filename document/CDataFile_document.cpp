@@ -1,6 +1,7 @@
 #include "CDataFile.h"
 
 #include "CAppSettings.h"
+#include "CFormulaEngine.h"
 #include "CStorage.h"
 #include "DocumentLogging.h"
 #include "SearchFolding.h"

@@ -250,8 +250,10 @@ private slots:
         QVERIFY(s.appstyle);
         QCOMPARE(s.appstyle->schemeIndex, 0);
         QVERIFY(s.localDataPath().startsWith(QDir::homePath()));
-        QVERIFY(!s.updateCheckUrl().isEmpty());
-        QVERIFY(!s.installerUrl().isEmpty());
+        // The maker's servers stay quiet until an address is set.
+        QVERIFY(s.updateCheckUrl().isEmpty());
+        QVERIFY(s.installerUrl().isEmpty());
+        QVERIFY(s.whatsNewUrl().isEmpty());
     }
 
     void writerWritesAllItems()
@@ -449,6 +451,42 @@ private slots:
         QVERIFY(s.firstStart);
         QVERIFY(s.recentDocuments.isEmpty());
         QCOMPARE(s.windowWidth, 1024);
+    }
+
+    // Addresses live in the remembered-answers map: a changed one survives the file, one at
+    // its default leaves no entry, and the maker's servers have no default at all.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expectedDefault");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("server set") << CAppSettings::kAddOnsAddress << "http://127.0.0.1:8080/addons" << "" << true;
+        QTest::newRow("server empty") << CAppSettings::kUpdateCheckAddress << "" << "" << false;
+        QTest::newRow("search site moved") << CAppSettings::kDelcampeAddress << "http://127.0.0.1:8080"
+                                           << "https://www.delcampe.net/en_GB/collectables" << true;
+        QTest::newRow("search site at default")
+            << CAppSettings::kEBayDeAddress << "https://www.ebay.de/sch/i.html?_nkw="
+            << "https://www.ebay.de/sch/i.html?_nkw=" << false;
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, expectedDefault);
+        QFETCH(bool, stored);
+        CAppSettings written;
+        QCOMPARE(written.address(name), expectedDefault);
+        written.setAddress(name, "http://stale.test/");
+        written.setAddress(name, value);
+        QVERIFY(written.saveSettings());
+
+        CAppSettings loaded;
+        loaded.loadSettings();
+        QCOMPARE(loaded.address(name), value);
+        QCOMPARE(loaded.storedAnswers.contains(QString(CAppSettings::kAddressKeyPrefix) + name), stored);
+        QCOMPARE(loaded.storedAnswers.size(), stored ? 1 : 0);
     }
 
     void saveReplacesTheFileWhole()

@@ -1,0 +1,517 @@
+#include <QtTest>
+
+#include "../widgets/LanguageFileWriter.h"
+#include "AweasomeAction.h"
+#include "AweasomeMenuActionWidget.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "CAppSettings.h"
+#include "CCategoryList.h"
+#include "CDataFile.h"
+#include "CTreeWidget.h"
+#include "Translation.h"
+#include "ZtTestEnvironment.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+using D = CDataFile;
+
+namespace {
+
+struct FieldDef
+{
+    QString caption;
+    int type;
+    QStringList values;
+};
+
+// The category fields the fixture collection can carry, in this order.
+const QList<FieldDef> &fieldDefs()
+{
+    static const QList<FieldDef> defs{
+        // "Uncategorized" and a repeated name in the list must not give second groups.
+        {"Country", D::FT_CATEGORY, {"France", "Germany", "Uncategorized", "France"}},
+        {"Theme", D::FT_FIXEDCATEGORY, {"Birds", "Ships"}},
+        {"Colours", D::FT_TAGS, {"red", "blue", "green"}},
+        // Tags name their values by list position: positions 0 and 2 are both "mint".
+        {"Marks", D::FT_TAGS, {"mint", "used", "mint", "hinged"}},
+        {"Empty", D::FT_CATEGORY, {}},
+    };
+    return defs;
+}
+
+struct Item
+{
+    QString title;
+    QString country;
+    QString theme;
+    QList<int> colours;
+    QList<int> marks;
+};
+
+// Zeppelin is hidden by the active saved filter; it alone is from Germany.
+const QList<Item> &items()
+{
+    static const QList<Item> list{
+        {"Eagle", "France", "Birds", {0, 1}, {2}},
+        {"Clipper", "Italy", "Ships", {1}, {3}},
+        {"Albatross", "", "Planes", {}, {0}},
+        {"Dove", "France", "", {2}, {1}},
+        {"Heron", "Uncategorized", "Birds", {1, 0}, {0, 2}},
+        {"Zeppelin", "Germany", "Ships", {0}, {1}},
+    };
+    return list;
+}
+
+// The fixture collection with a String title field and the named category fields.
+void buildCollection(D &d, const QStringList &categoryFields)
+{
+    D::sheaderdata title;
+    title.type = D::FT_STRING;
+    title.key = QStringLiteral("title");
+    title.caption = QStringLiteral("Title");
+    d.doc.docHeader.append(title);
+    for (const QString &name : categoryFields) {
+        for (const FieldDef &def : fieldDefs()) {
+            if (def.caption != name)
+                continue;
+            D::sheaderdata h;
+            h.type = def.type;
+            h.key = def.caption.toLower();
+            h.caption = def.caption;
+            h.values = def.values;
+            d.doc.docHeader.append(h);
+        }
+    }
+    d.doc.titleField = 0;
+    for (const Item &it : items()) {
+        auto *r = new D::slinedata;
+        d.initRecordFields(r);
+        r->setStringValue(0, it.title, D::FT_STRING);
+        for (int i = 1; i < d.doc.docHeader.size(); ++i) {
+            const QString caption = d.doc.docHeader.at(i).caption;
+            if (caption == "Country")
+                r->setCategoryValue(i, it.country);
+            else if (caption == "Theme")
+                r->setFixedCategoryValue(i, it.theme);
+            else if (caption == "Colours")
+                r->setTags(i, it.colours);
+            else if (caption == "Marks")
+                r->setTags(i, it.marks);
+        }
+        d.doc.records.append(r);
+    }
+    D::sFilter hideZeppelin;
+    hideZeppelin.name = QStringLiteral("No airships");
+    D::sFormulaElement c;
+    c.logic = D::FL_OR;
+    c.fieldIndex = 0;
+    c.op = D::FO_NOT_EQUAL;
+    c.value = QStringLiteral("Zeppelin");
+    c.setValue(c.value);
+    hideZeppelin.conditions.append(c);
+    d.doc.filters.append(hideZeppelin);
+    d.filterId = 2;
+    d.updateDocumentState();
+}
+
+int idOf(const D &d, const QString &title)
+{
+    for (const D::slinedata *r : d.doc.records) {
+        if (r->stringValue(0, D::FT_STRING) == title)
+            return r->id;
+    }
+    return -1;
+}
+
+// The tree as text: the top item, then "group: title, title" per group. Also checks what
+// every group and item row carries besides its text, and the group id lists.
+QStringList treeShape(const CCategoryList &list)
+{
+    QStringList lines;
+    const QTreeWidget *tree = list.tree;
+    if (tree->topLevelItemCount() != 1)
+        return {QStringLiteral("top level items: %1").arg(tree->topLevelItemCount())};
+    const QTreeWidgetItem *top = tree->topLevelItem(0);
+    lines << top->text(0);
+    if (top->childCount() != list.groupItemIds().size())
+        lines << QStringLiteral("group id lists: %1").arg(list.groupItemIds().size());
+    for (int g = 0; g < top->childCount(); ++g) {
+        const QTreeWidgetItem *group = top->child(g);
+        const QString raw = group->text(1);
+        if (group->text(3) != raw)
+            lines << QStringLiteral("group column 3 differs: ") + group->text(3);
+        QStringList titles;
+        QVector<int> ids;
+        for (int i = 0; i < group->childCount(); ++i) {
+            const QTreeWidgetItem *row = group->child(i);
+            titles << row->text(0);
+            ids << row->text(2).toInt();
+            if (row->text(1) != raw || row->text(3) != raw)
+                lines << QStringLiteral("row raw value differs: ") + row->text(0);
+        }
+        if (ids != list.groupItemIds().value(g))
+            lines << QStringLiteral("ids differ in ") + group->text(0);
+        lines << group->text(0) + QStringLiteral(": ") + titles.join(QStringLiteral(", "));
+    }
+    return lines;
+}
+
+QTreeWidgetItem *groupItem(const CCategoryList &list, const QString &raw)
+{
+    QTreeWidgetItem *top = list.tree->topLevelItem(0);
+    for (int g = 0; top && g < top->childCount(); ++g) {
+        if (top->child(g)->text(1) == raw)
+            return top->child(g);
+    }
+    return nullptr;
+}
+
+// What a click on a field-menu row does.
+void chooseEntry(CCategoryList &list, int entry)
+{
+    emit list.fieldActions().at(entry)->menuWidget()->signalMousePress();
+}
+
+QStringList checkedCaptions(const CCategoryList &list)
+{
+    QStringList checked;
+    for (AweasomeAction *a : list.fieldActions()) {
+        if (a->isChecked())
+            checked << a->caption();
+    }
+    return checked;
+}
+
+} // namespace
+
+class TestCategoryList : public QObject
+{
+    Q_OBJECT
+
+    CAppSettings *m_settings = nullptr;
+    QTemporaryDir m_dir;
+
+    void loadLanguage(bool translated)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("fr.lng"));
+        if (translated) {
+            const QString text = QString::fromUtf8("Uncategorized##Sans catégorie\r\nAll##Tous\r\n");
+            QVERIFY(LanguageFileWriter::write(
+                path, LanguageFileWriter::encode(text, LanguageFileWriter::Order::LittleEndian, true)));
+            loadLanguageFile(path);
+        } else {
+            loadLanguageFile(m_dir.filePath(QStringLiteral("missing.lng")));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_settings = new CAppSettings;
+    }
+    void cleanupTestCase() { delete m_settings; }
+    void cleanup() { loadLanguage(false); }
+
+    void tree_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList all{"Country", "Theme", "Colours", "Marks", "Empty"};
+        QTest::newRow("no category fields") << QStringList() << -1 << QStringList{"All"};
+        // Italy is only in the records; a list value no visible record has (Germany) shows
+        // nothing; "Uncategorized" in the list and in a record is the empty value.
+        QTest::newRow("category: values from the records")
+            << all << 0
+            << QStringList{"All (5)", "Uncategorized (2): Albatross, Heron", "France (2): Dove, Eagle",
+                           "Italy (1): Clipper"};
+        QTest::newRow("fixed category: value outside the list has no group")
+            << all << 1
+            << QStringList{"All (4)", "Uncategorized (1): Dove", "Birds (2): Eagle, Heron", "Ships (1): Clipper"};
+        QTest::newRow("tags: an item in each of its groups, counted in each")
+            << all << 2
+            << QStringList{"All (7)", "Uncategorized (1): Albatross", "blue (3): Clipper, Eagle, Heron",
+                           "green (1): Dove", "red (2): Eagle, Heron"};
+        QTest::newRow("tags: repeated name keeps each list position")
+            << all << 3
+            << QStringList{"All (5)", "hinged (1): Clipper", "mint (3): Albatross, Eagle, Heron", "used (1): Dove"};
+        QTest::newRow("all values empty: only Uncategorized")
+            << all << 4 << QStringList{"All (5)", "Uncategorized (5): Albatross, Clipper, Dove, Eagle, Heron"};
+        QTest::newRow("tags alone in the collection")
+            << QStringList{"Marks"} << 0
+            << QStringList{"All (5)", "hinged (1): Clipper", "mint (3): Albatross, Eagle, Heron", "used (1): Dove"};
+    }
+
+    void tree()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(int, entry);
+        QFETCH(QStringList, expected);
+
+        D d(nullptr, nullptr);
+        buildCollection(d, fields);
+        CCategoryList list(m_settings);
+        list.buildCategoryMenu(&d);
+        QCOMPARE(list.fieldCaptions(), fields);
+        QCOMPARE(list.m_pPopupMenu->actionCount(), fields.size());
+        QVERIFY(d.modified);
+        if (entry >= 0) {
+            chooseEntry(list, entry);
+            QCOMPARE(checkedCaptions(list), QStringList{fields.at(entry)});
+            QCOMPARE(list.m_pSortButton->text(), fields.at(entry));
+        } else {
+            QCOMPARE(list.chosenMenuIndex(), -1);
+            QCOMPARE(list.m_pSortButton->text(), QString());
+        }
+        QCOMPARE(list.chosenMenuIndex(), entry);
+        QCOMPARE(treeShape(list), expected);
+        QVERIFY(list.tree->topLevelItem(0)->isExpanded());
+        // A rebuild of the same collection gives the same tree.
+        list.buildCategoryMenu(&d);
+        QCOMPARE(treeShape(list), expected);
+        QCOMPARE(list.selectedFieldIndex(), -1);
+    }
+
+    void reselection_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("expectedEntry");
+
+        QTest::newRow("same caption at the same place")
+            << QStringList{"Country", "Colours"} << 1 << QStringList{"Country", "Colours", "Marks"} << 1;
+        QTest::newRow("same caption at another place: first entry")
+            << QStringList{"Country", "Colours"} << 1 << QStringList{"Theme", "Country", "Marks", "Colours"} << 0;
+        QTest::newRow("another caption at the same place: first entry")
+            << QStringList{"Country", "Colours"} << 1 << QStringList{"Country", "Marks"} << 0;
+        QTest::newRow("no previous choice: first entry")
+            << QStringList() << -1 << QStringList{"Theme", "Colours"} << 0;
+        QTest::newRow("no category fields left")
+            << QStringList{"Country", "Colours"} << 1 << QStringList() << -1;
+    }
+
+    void reselection()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, entry);
+        QFETCH(QStringList, after);
+        QFETCH(int, expectedEntry);
+
+        D first(nullptr, nullptr);
+        buildCollection(first, before);
+        D second(nullptr, nullptr);
+        buildCollection(second, after);
+        CCategoryList list(m_settings);
+        list.buildCategoryMenu(&first);
+        if (entry >= 0)
+            chooseEntry(list, entry);
+
+        list.buildCategoryMenu(&second);
+        QCOMPARE(list.chosenMenuIndex(), expectedEntry);
+        const QString caption = expectedEntry >= 0 ? after.at(expectedEntry) : QString();
+        QCOMPARE(checkedCaptions(list), expectedEntry >= 0 ? QStringList{caption} : QStringList());
+        QCOMPARE(list.m_pSortButton->text(), caption);
+        QCOMPARE(list.chosenKey(), caption.toLower());
+        // The tree is that of the chosen field, not of the one chosen before.
+        D reference(nullptr, nullptr);
+        buildCollection(reference, after);
+        CCategoryList fresh(m_settings);
+        fresh.buildCategoryMenu(&reference);
+        if (expectedEntry > 0)
+            chooseEntry(fresh, expectedEntry);
+        QCOMPARE(treeShape(list), treeShape(fresh));
+    }
+
+    void expandStates_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("blueOpen");
+        QTest::addColumn<QStringList>("states");
+
+        QTest::newRow("rebuild keeps an opened group open") << "none" << true << QStringList{"blue=expand"};
+        QTest::newRow("closing it again") << "collapse blue" << false << QStringList{"blue=collapse"};
+        QTest::newRow("opening the field menu forgets") << "sort" << false << QStringList();
+        QTest::newRow("Collapse All forgets") << "collapse all" << false << QStringList();
+        QTest::newRow("Expand All remembers every group")
+            << "expand all" << true << QStringList{"=expand", "blue=expand", "green=expand", "red=expand"};
+        // The top item's raw value is empty, the Uncategorized group's key.
+        QTest::newRow("closing and opening All opens Uncategorized")
+            << "toggle all" << true << QStringList{"=expand", "blue=expand"};
+    }
+
+    void expandStates()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, blueOpen);
+        QFETCH(QStringList, states);
+
+        D d(nullptr, nullptr);
+        buildCollection(d, {"Colours"});
+        CCategoryList list(m_settings);
+        list.resize(200, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.buildCategoryMenu(&d);
+        QVERIFY(list.expandStates().isEmpty());
+        groupItem(list, "blue")->setExpanded(true);
+
+        if (action == "collapse blue") {
+            groupItem(list, "blue")->setExpanded(false);
+        } else if (action == "sort") {
+            list.OnSort();
+            QTRY_VERIFY(list.m_pPopupMenu->isVisible());
+            // The offscreen platform frames every window, the menu as well as the pane.
+            const QPoint frame = list.geometry().topLeft() - list.frameGeometry().topLeft();
+            QCOMPARE(list.m_pPopupMenu->pos(), list.m_pSortButton->mapToGlobal(QPoint(0, 31)) + frame);
+            list.m_pPopupMenu->close();
+        } else if (action == "collapse all") {
+            list.pCollapse->click();
+            QVERIFY(list.tree->topLevelItem(0)->isExpanded());
+        } else if (action == "expand all") {
+            list.pExpand->click();
+        } else if (action == "toggle all") {
+            list.tree->topLevelItem(0)->setExpanded(false);
+            QCOMPARE(list.expandStates().value(""), QString("collapse"));
+            list.tree->topLevelItem(0)->setExpanded(true);
+        }
+
+        list.buildCategoryMenu(&d);
+        QStringList actual;
+        for (auto it = list.expandStates().cbegin(); it != list.expandStates().cend(); ++it)
+            actual << it.key() + "=" + it.value();
+        QCOMPARE(actual, states);
+        QCOMPARE(groupItem(list, "blue")->isExpanded(), blueOpen);
+        QCOMPARE(groupItem(list, "")->isExpanded(), states.contains("=expand"));
+        QCOMPARE(groupItem(list, "red")->isExpanded(), states.contains("red=expand"));
+    }
+
+    void emptyMenuStaysClosed()
+    {
+        D d(nullptr, nullptr);
+        buildCollection(d, {});
+        CCategoryList list(m_settings);
+        list.buildCategoryMenu(&d);
+        list.pExpand->click();
+        list.pCollapse->click();
+        list.tree->topLevelItem(0)->setExpanded(false);
+        list.OnSort();
+        QVERIFY(!list.m_pPopupMenu->isVisible());
+        // Nothing to forget without a menu; the top item's state was still taken.
+        QCOMPARE(list.expandStates().value(""), QString("collapse"));
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<bool>("translated");
+        QTest::addColumn<QString>("clicked"); // "", "top", a group's raw value, or raw/title
+        QTest::addColumn<int>("fieldIndex");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("item"); // title of the item whose id is emitted
+        QTest::addColumn<QString>("label");
+
+        QTest::newRow("nothing") << false << "" << -1 << "" << "" << "";
+        QTest::newRow("top item") << false << "top" << -1 << "" << "" << "All (5)";
+        QTest::newRow("group") << false << "France" << 1 << "France" << "" << "France (2)";
+        QTest::newRow("item row") << false << "France/Dove" << 1 << "France" << "Dove" << "Dove";
+        QTest::newRow("Uncategorized group") << false << "" << 1 << "" << "" << "Uncategorized (2)";
+        QTest::newRow("translated top item") << true << "top" << -1 << "" << "" << "Tous (5)";
+        QTest::newRow("translated Uncategorized group")
+            << true << "" << 1 << "" << "" << QString::fromUtf8("Sans catégorie (2)");
+        QTest::newRow("translated Uncategorized item row")
+            << true << "/Heron" << 1 << "" << "Heron" << "Heron";
+    }
+
+    void selection()
+    {
+        QFETCH(bool, translated);
+        QFETCH(QString, clicked);
+        QFETCH(int, fieldIndex);
+        QFETCH(QString, value);
+        QFETCH(QString, item);
+        QFETCH(QString, label);
+
+        loadLanguage(translated);
+        D d(nullptr, nullptr);
+        buildCollection(d, {"Country", "Colours"});
+        CCategoryList list(m_settings);
+        list.buildCategoryMenu(&d);
+        // A selection left over from before must be replaced.
+        list.OnItemChanged(groupItem(list, "Italy"), 0);
+        QSignalSpy selected(&list, &CCategoryList::itemSelected);
+        QSignalSpy opened(&list, &CCategoryList::signalItemDoubleClicked);
+
+        QTreeWidgetItem *target = nullptr;
+        const QString tag = QTest::currentDataTag();
+        if (clicked == "top") {
+            target = list.tree->topLevelItem(0);
+        } else if (clicked.contains('/')) {
+            QTreeWidgetItem *group = groupItem(list, clicked.section('/', 0, 0));
+            QVERIFY(group);
+            for (int i = 0; i < group->childCount(); ++i) {
+                if (group->child(i)->text(0) == clicked.section('/', 1))
+                    target = group->child(i);
+            }
+        } else if (tag != "nothing") {
+            target = groupItem(list, clicked);
+        }
+        if (tag == "nothing") {
+            list.OnItemChanged(nullptr, 0);
+        } else {
+            QVERIFY(target);
+            QCOMPARE(target->text(0), label);
+            emit list.tree->itemClicked(target, 0);
+            emit list.tree->itemDoubleClicked(target, 0);
+            QCOMPARE(opened.count(), 1);
+        }
+
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.at(0).at(0).toInt(), item.isEmpty() ? -1 : idOf(d, item));
+        QCOMPARE(list.selectedFieldIndex(), fieldIndex);
+        QCOMPARE(list.selectedValue(), value);
+        // The selection is the user's: a rebuild leaves it.
+        list.buildCategoryMenu(&d);
+        QCOMPARE(list.selectedFieldIndex(), fieldIndex);
+        QCOMPARE(list.selectedValue(), value);
+    }
+
+    void geometry_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("tree");
+        QTest::addColumn<QRect>("sortButton");
+        QTest::addColumn<QRect>("expand");
+        QTest::addColumn<QRect>("collapse");
+
+        QTest::newRow("scale 1") << 1.0 << QRect(0, 35, 200, 364) << QRect(0, 7, 150, 22) << QRect(153, 7, 22, 22)
+                                 << QRect(178, 7, 22, 22);
+        QTest::newRow("scale 1.5") << 1.5 << QRect(0, 46, 200, 353) << QRect(0, 7, 128, 33)
+                                   << QRect(131, 7, 33, 33) << QRect(167, 7, 33, 33);
+    }
+
+    void geometry()
+    {
+        QFETCH(double, scale);
+        QFETCH(QRect, tree);
+        QFETCH(QRect, sortButton);
+        QFETCH(QRect, expand);
+        QFETCH(QRect, collapse);
+
+        const double saved = m_settings->uiScale;
+        m_settings->uiScale = scale;
+        CCategoryList list(m_settings);
+        list.resize(200, 400);
+        list.sizeUpdate();
+        m_settings->uiScale = saved;
+        QCOMPARE(list.tree->geometry(), tree);
+        QCOMPARE(list.m_pSortButton->geometry(), sortButton);
+        QCOMPARE(list.pExpand->geometry(), expand);
+        QCOMPARE(list.pCollapse->geometry(), collapse);
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestCategoryList)
+#include "tst_categorylist.moc"

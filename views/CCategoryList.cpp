@@ -1,0 +1,502 @@
+#include "CCategoryList.h"
+
+#include "AweasomeAction.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "CAppSettings.h"
+#include "CDataFile.h"
+#include "CTreeWidget.h"
+#include "Translation.h"
+
+#include <QActionGroup>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHeaderView>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOption>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcCategoryTree, "zt.views.categorytree")
+
+using D = CDataFile;
+
+namespace {
+
+const QString kUncategorized = QStringLiteral("Uncategorized");
+const QString kExpand = QStringLiteral("expand");
+const QString kCollapse = QStringLiteral("collapse");
+const int kCheckGlyph = 0xF00C;
+const double kMenuIconScale = 0.5;
+const int kMenuMinimumWidth = 108;
+// The field menu opens this far below the top of the sort button.
+const int kMenuDropPx = 31;
+const int kButtonTop = 7;
+const int kButtonSidePx = 22;
+
+enum TreeColumn { ColText = 0, ColRaw = 1, ColId = 2, ColValue = 3 };
+
+bool isCategoryType(int type)
+{
+    return type == D::FT_CATEGORY || type == D::FT_FIXEDCATEGORY || type == D::FT_TAGS;
+}
+
+// The value a group stands for: "" for the empty value and for any text that is the
+// (translated) "Uncategorized", so that all of them meet in one Uncategorized group.
+QString rawGroupValue(const QString &value)
+{
+    if (value.isEmpty() || untranslateText(value) == kUncategorized)
+        return QString("");
+    return value;
+}
+
+QString countedLabel(const QString &text, int count)
+{
+    return text + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
+}
+
+struct Group
+{
+    QString raw;
+    QVector<int> members; // positions in the title-sorted visible records
+};
+
+// The groups of one rebuild, one per raw value.
+class GroupTable
+{
+public:
+    int groupOf(const QString &raw)
+    {
+        const auto it = m_byRaw.constFind(raw);
+        if (it != m_byRaw.constEnd())
+            return it.value();
+        const int g = m_groups.size();
+        m_groups.append(Group{raw, {}});
+        m_byRaw.insert(raw, g);
+        return g;
+    }
+    int find(const QString &raw) const { return m_byRaw.value(raw, -1); }
+    // A record joins a group once, however many of its tags lead there; records come
+    // in order, so the last member is the only one that can repeat.
+    void add(int g, int member)
+    {
+        QVector<int> &list = m_groups[g].members;
+        if (list.isEmpty() || list.constLast() != member)
+            list.append(member);
+    }
+    QVector<Group> &groups() { return m_groups; }
+
+private:
+    QVector<Group> m_groups;
+    QHash<QString, int> m_byRaw;
+};
+
+} // namespace
+
+CCategoryList::CCategoryList(CAppSettings *settings, QWidget *parent)
+    : QWidget(parent), settings(settings)
+{
+    tree = new CTreeWidget(settings, QStringLiteral("CCategoryList"), this);
+    tree->setObjectName(QStringLiteral("CCategoryList"));
+    tree->header()->hide();
+    tree->setTextElideMode(Qt::ElideMiddle);
+
+    m_pSortButton = new QPushButton(QString(""), this);
+    m_pSortButton->move(0, kButtonTop);
+    m_pSortButton->setToolTip(translateText(QStringLiteral("Category")));
+
+    pExpand = new QToolButton(this);
+    pExpand->setToolTip(translateText(QStringLiteral("Expand All")));
+    pCollapse = new QToolButton(this);
+    pCollapse->setToolTip(translateText(QStringLiteral("Collapse All")));
+
+    // Read by the application style's rules for this pane.
+    for (QWidget *b : {static_cast<QWidget *>(m_pSortButton), static_cast<QWidget *>(pExpand),
+                       static_cast<QWidget *>(pCollapse)})
+        b->setProperty("disableGradientBackground", true);
+    m_pSortButton->setProperty("m_pSortButton", true);
+
+    m_pPopupMenu = new AweasomePopupMenuColumnar(nullptr);
+    m_pPopupMenu->setTitleText(QStringLiteral("m_pPopupMenu"));
+    m_pPopupMenu->setShowIcons(true);
+    m_pPopupMenu->setIconScale(kMenuIconScale);
+    m_pPopupMenu->setMinimumWidth(kMenuMinimumWidth);
+    m_pPopupMenu->setAlignFlag(true);
+
+    connect(tree, &QTreeWidget::itemClicked, this, &CCategoryList::OnItemChangedTreeWrapper);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, &CCategoryList::signalItemDoubleClicked);
+    connect(m_pSortButton, &QPushButton::clicked, this, &CCategoryList::OnSort);
+    connect(pExpand, &QToolButton::clicked, this, &CCategoryList::slotExpandAll);
+    connect(pCollapse, &QToolButton::clicked, this, &CCategoryList::slotCollapseAll);
+    connectExpandTracking(true);
+}
+
+CCategoryList::~CCategoryList()
+{
+    // The menu has no parent; its rows go with it, before the actions that made them.
+    delete m_pPopupMenu;
+    m_pPopupMenu = nullptr;
+}
+
+void CCategoryList::connectExpandTracking(bool on)
+{
+    if (on) {
+        connect(tree, &QTreeWidget::itemCollapsed, this, &CCategoryList::slotSaveCollapseStateTreeWrapper,
+                Qt::UniqueConnection);
+        connect(tree, &QTreeWidget::itemExpanded, this, &CCategoryList::slotSaveExpandStateTreeWrapper,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(tree, &QTreeWidget::itemCollapsed, this, &CCategoryList::slotSaveCollapseStateTreeWrapper);
+        disconnect(tree, &QTreeWidget::itemExpanded, this, &CCategoryList::slotSaveExpandStateTreeWrapper);
+    }
+}
+
+void CCategoryList::buildCategoryMenu(CDataFile *document)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_document = document;
+
+    QString previousCaption;
+    int previousIndex = -1;
+    for (int i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i)->isChecked()) {
+            previousCaption = m_actions.at(i)->caption();
+            previousIndex = i;
+            break;
+        }
+    }
+    for (AweasomeAction *a : qAsConst(m_actions))
+        disconnect(a, &QAction::triggered, this, &CCategoryList::OnCatChange);
+
+    m_pPopupMenu->clearActions();
+    m_actions.clear();
+    m_captions.clear();
+    m_keys.clear();
+    // The actions are children of the group and take their menu rows with them; the menu
+    // itself only hides rows it is cleared of.
+    delete m_actionGroup;
+    m_actionGroup = nullptr;
+
+    if (document) {
+        for (const D::sheaderdata &h : qAsConst(document->doc.docHeader)) {
+            if (isCategoryType(h.type)) {
+                m_captions.append(h.caption);
+                m_keys.append(h.key);
+            }
+        }
+    }
+
+    m_actionGroup = new QActionGroup(this);
+    for (const QString &caption : qAsConst(m_captions)) {
+        auto *a = new AweasomeAction(m_pPopupMenu->iconScale(), kCheckGlyph, caption, m_actionGroup,
+                                     m_pPopupMenu->menuFont(), m_actionGroup);
+        a->setCheckable(true);
+        a->setChecked(false);
+        m_pPopupMenu->addAweasomeAction(a);
+        m_actions.append(a);
+        connect(a, &QAction::triggered, this, &CCategoryList::OnCatChange);
+    }
+
+    bool chosen = false;
+    if (!previousCaption.isEmpty() && previousIndex < m_actions.size()
+        && m_actions.at(previousIndex)->caption() == previousCaption) {
+        m_actions.at(previousIndex)->setCheckedAndTrigger(true, true);
+        chosen = true;
+    }
+    if (!chosen && !m_actions.isEmpty())
+        m_actions.first()->setCheckedAndTrigger(true, true);
+
+    OnCatChange();
+    qCDebug(lcCategoryTree) << "THE TIME  " << timer.elapsed();
+}
+
+int CCategoryList::categoryFieldIndex(int menuIndex) const
+{
+    if (!m_document || menuIndex < 0)
+        return -1;
+    int seen = 0;
+    const QList<D::sheaderdata> &header = m_document->doc.docHeader;
+    for (int i = 0; i < header.size(); ++i) {
+        if (isCategoryType(header.at(i).type) && seen++ == menuIndex)
+            return i;
+    }
+    return -1;
+}
+
+void CCategoryList::OnCatChange()
+{
+    if (m_document)
+        m_document->modified = true;
+
+    // Expanding in code must not be taken for the user's choice (nor move the focus).
+    connectExpandTracking(false);
+    tree->clear();
+    tree->setColumnCount(1);
+
+    m_chosenMenuIndex = -1;
+    m_chosenKey.clear();
+    for (int i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i)->isChecked()) {
+            m_chosenMenuIndex = i;
+            m_chosenKey = m_keys.value(i);
+            break;
+        }
+    }
+    m_pSortButton->setText(m_chosenMenuIndex >= 0 ? m_actions.at(m_chosenMenuIndex)->caption() : QString(""));
+
+    auto *top = new QTreeWidgetItem(QStringList(translateText(QStringLiteral("All"))));
+    m_groupItemIds.clear();
+    const int fieldIndex = categoryFieldIndex(m_chosenMenuIndex);
+    if (fieldIndex >= 0) {
+        const int rows = fillGroups(top, fieldIndex);
+        qCDebug(lcCategoryTree) << "treeIDs size   " << m_groupItemIds.size();
+        top->setText(ColText, countedLabel(translateText(QStringLiteral("All")), rows));
+    }
+    tree->addTopLevelItem(top);
+    top->setExpanded(true);
+    for (int g = 0; g < top->childCount(); ++g) {
+        QTreeWidgetItem *group = top->child(g);
+        if (m_expandStates.value(group->text(ColRaw)) == kExpand)
+            group->setExpanded(true);
+    }
+    connectExpandTracking(true);
+}
+
+// One pass: the visible records once, each put into its group(s) through a hash of
+// values, one sort of the records by title (groups then fill in title order) and one
+// of the few groups by value.
+int CCategoryList::fillGroups(QTreeWidgetItem *top, int fieldIndex)
+{
+    CDataFile *doc = m_document;
+    const D::sheaderdata &field = doc->doc.docHeader.at(fieldIndex);
+    const int type = field.type;
+    const QString key = field.key;
+
+    QVector<D::slinedata *> visible;
+    visible.reserve(doc->doc.records.size());
+    for (D::slinedata *r : qAsConst(doc->doc.records)) {
+        if (r && doc->passesCategorySelection(r))
+            visible.append(r);
+    }
+
+    // Sorted as the tree widget sorts texts, so the order is the one a user expects.
+    QCollator collator(QLocale::system().collation());
+    QVector<QString> titles(visible.size());
+    {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(visible.size());
+        for (int i = 0; i < visible.size(); ++i) {
+            titles[i] = visible.at(i)->fieldValueText(doc->doc.titleField, doc);
+            keys.push_back(collator.sortKey(titles.at(i)));
+        }
+        QVector<int> order(visible.size());
+        for (int i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        QVector<D::slinedata *> sortedRecords(visible.size());
+        QVector<QString> sortedTitles(visible.size());
+        for (int i = 0; i < order.size(); ++i) {
+            sortedRecords[i] = visible.at(order.at(i));
+            sortedTitles[i] = titles.at(order.at(i));
+        }
+        visible.swap(sortedRecords);
+        titles.swap(sortedTitles);
+    }
+    GroupTable table;
+    // The field's own values, each at its own list position: a Tags value names its tag by
+    // that position, so a name that repeats must still lead from each position to its group.
+    QVector<int> groupOfPosition(field.values.size());
+    for (int k = 0; k < field.values.size(); ++k)
+        groupOfPosition[k] = table.groupOf(rawGroupValue(field.values.at(k)));
+    const int uncategorized = table.groupOf(QString(""));
+
+    if (type == D::FT_TAGS) {
+        for (int i = 0; i < visible.size(); ++i) {
+            const auto *node = visible.at(i)->findFieldAs<D::sfieldTags>(fieldIndex, D::FT_TAGS, key);
+            if (!node || node->value.isEmpty()) {
+                table.add(uncategorized, i);
+                continue;
+            }
+            for (int tag : node->value) {
+                if (tag >= 0 && tag < groupOfPosition.size())
+                    table.add(groupOfPosition.at(tag), i);
+            }
+        }
+    } else {
+        // Category values met in the records get a group of their own; a Fixed Category
+        // knows only its list. Each distinct text is looked at once.
+        QHash<QString, int> groupOfText;
+        for (int i = 0; i < visible.size(); ++i) {
+            const auto *node = visible.at(i)->findFieldAs<D::sfieldCategory>(fieldIndex, type, key);
+            const QString text = node ? node->value : QString();
+            auto it = groupOfText.constFind(text);
+            if (it == groupOfText.constEnd()) {
+                const QString raw = rawGroupValue(text);
+                int g = table.find(raw);
+                if (g < 0 && type == D::FT_CATEGORY)
+                    g = table.groupOf(raw);
+                it = groupOfText.insert(text, g);
+            }
+            if (it.value() >= 0)
+                table.add(it.value(), i);
+        }
+    }
+
+    QVector<Group> &groups = table.groups();
+    std::sort(groups.begin(), groups.end(),
+              [&collator](const Group &a, const Group &b) { return collator.compare(a.raw, b.raw) < 0; });
+
+    const QString uncategorizedLabel = translateText(kUncategorized);
+    QList<QTreeWidgetItem *> groupItems;
+    int rows = 0;
+    for (const Group &g : qAsConst(groups)) {
+        if (g.members.isEmpty())
+            continue;
+        const QString label = countedLabel(g.raw.isEmpty() ? uncategorizedLabel : g.raw, g.members.size());
+        auto *groupItem = new QTreeWidgetItem(QStringList{label, g.raw, QString(), g.raw});
+        QList<QTreeWidgetItem *> itemRows;
+        itemRows.reserve(g.members.size());
+        QVector<int> ids;
+        ids.reserve(g.members.size());
+        for (int i : g.members) {
+            const int id = visible.at(i)->id;
+            itemRows.append(new QTreeWidgetItem(QStringList{titles.at(i), g.raw, QString::number(id), g.raw}));
+            ids.append(id);
+        }
+        groupItem->addChildren(itemRows);
+        groupItems.append(groupItem);
+        m_groupItemIds.append(ids);
+        rows += g.members.size();
+    }
+    top->addChildren(groupItems);
+    return rows;
+}
+
+void CCategoryList::OnItemChanged(QTreeWidgetItem *item, int)
+{
+    if (!item) {
+        m_selectedFieldIndex = -1;
+        m_selectedValue.clear();
+        emit itemSelected(-1);
+        return;
+    }
+    int id = -1;
+    if (item->parent() && item->parent()->parent()) {
+        bool ok = false;
+        const int v = item->text(ColId).toInt(&ok);
+        if (ok)
+            id = v;
+    }
+    if (item->parent()) {
+        m_selectedFieldIndex = m_document ? m_document->headerIndexByKey(m_chosenKey) : -1;
+        const QString value = item->text(ColValue);
+        m_selectedValue = untranslateText(value) == kUncategorized ? QString("") : value;
+    } else {
+        m_selectedFieldIndex = -1;
+        m_selectedValue.clear();
+    }
+    emit itemSelected(id);
+}
+
+void CCategoryList::OnItemChangedTreeWrapper(QTreeWidgetItem *item, int column)
+{
+    OnItemChanged(item, column);
+    tree->setFocus();
+}
+
+void CCategoryList::OnSort()
+{
+    if (m_pPopupMenu->actionCount() == 0)
+        return;
+    const QPoint pos = m_pSortButton->mapToGlobal(QPoint(0, 0)) + QPoint(0, kMenuDropPx);
+    m_pPopupMenu->setFixedPosition(pos);
+    m_pPopupMenu->move(pos);
+    m_pPopupMenu->showMenu(true);
+    m_expandStates.clear();
+}
+
+void CCategoryList::slotExpandAll()
+{
+    if (m_groupItemIds.isEmpty())
+        return;
+    if (QTreeWidgetItem *top = tree->topLevelItem(0)) {
+        for (int i = 0; i < top->childCount(); ++i)
+            m_expandStates.insert(top->child(i)->text(ColRaw), kExpand);
+    }
+    tree->expandAll();
+}
+
+void CCategoryList::slotCollapseAll()
+{
+    if (m_groupItemIds.isEmpty())
+        return;
+    tree->collapseAll();
+    if (QTreeWidgetItem *top = tree->topLevelItem(0))
+        top->setExpanded(true);
+    m_expandStates.clear();
+}
+
+void CCategoryList::rememberGroupState(QTreeWidgetItem *item, const QString &state, bool focusTree)
+{
+    if (item)
+        m_expandStates.insert(item->text(ColRaw), state);
+    if (focusTree)
+        tree->setFocus();
+}
+
+void CCategoryList::slotSaveExpandState(QTreeWidgetItem *item)
+{
+    rememberGroupState(item, kExpand, false);
+}
+
+void CCategoryList::slotSaveExpandStateTreeWrapper(QTreeWidgetItem *item)
+{
+    rememberGroupState(item, kExpand, true);
+}
+
+void CCategoryList::slotSaveCollapseState(QTreeWidgetItem *item)
+{
+    rememberGroupState(item, kCollapse, false);
+}
+
+void CCategoryList::slotSaveCollapseStateTreeWrapper(QTreeWidgetItem *item)
+{
+    rememberGroupState(item, kCollapse, true);
+}
+
+void CCategoryList::sizeUpdate()
+{
+    const double s = settings ? settings->uiScale : 1.0;
+    const int side = int(kButtonSidePx * s);
+    const int w = width();
+    const int h = height();
+    tree->setGeometry(0, side + 13, w, qMax(0, h - side - 4 - 10));
+    m_pSortButton->resize(qMax(0, w - int(2 * kButtonSidePx * s) - 8 + 2), side);
+    pExpand->resize(side, side);
+    pCollapse->resize(side, side);
+    pExpand->move(m_pSortButton->width() + 3, kButtonTop);
+    pCollapse->move(m_pSortButton->width() + 2 + side + 4, kButtonTop);
+}
+
+void CCategoryList::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void CCategoryList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    sizeUpdate();
+}
