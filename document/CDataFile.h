@@ -650,7 +650,10 @@ public:
     static constexpr int RESTORE_AMBIGUOUS = 1; // several known copies, none of them open
     static constexpr int RESTORE_FAILED = -1;   // nothing restored
     // Restores the backup whose document file is path over the known collection with the
-    // same collection id, or into a folder the user chooses when none is known.
+    // same collection id, or into a folder the user chooses when none is known. The backup
+    // must read whole, as opening it would, before anything is copied; the copies are made
+    // beside the live collection and swapped in only when all of them succeeded. A failure
+    // says so in a message naming the backup (a cancelled folder choice is silent).
     int restoreBackup(const QString &path);
 
     // The step that copies an image folder into a backup or a restore; a test may put in
@@ -658,6 +661,10 @@ public:
     using FolderCopyStep = bool (*)(const QString &source, const QString &destination, CAppSettings *settings,
                                     QWidget *parent);
     static FolderCopyStep backupFolderCopy;
+    // The step that moves an entry to a free name during a restore's swap (never over an
+    // existing entry); a test may put in one that fails at a chosen move.
+    using RenameStep = bool (*)(const QString &from, const QString &to);
+    static RenameStep backupRename;
 
     // ---- Members -------------------------------------------------------------------
 
