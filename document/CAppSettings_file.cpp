@@ -2,14 +2,16 @@
 
 #include "CAppStyle.h"
 #include "DataProtection.h"
+#include "DocumentLogging.h"
 #include "Translation.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <climits>
 
 #include <sys/stat.h>
 
@@ -30,7 +32,7 @@ QString protectedText(const QString &clear, const char *context)
     const QByteArray blob = DataProtection::protect(clear.toUtf8(), QByteArray(context));
     if (blob.isEmpty()) {
         // Better an account to sign in to again than a token in the clear.
-        qWarning() << "settings: no data-protection key; the cloud token is not saved";
+        qCWarning(ztDocument) << "settings: no data-protection key; the cloud token is not saved";
         return QLatin1String("");
     }
     return QString::fromLatin1(blob.toBase64());
@@ -43,10 +45,54 @@ QString unprotectedText(const QString &stored, const char *context)
     const QByteArray blob = QByteArray::fromBase64(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     QByteArray clear;
     if (blob.isEmpty() || !DataProtection::unprotect(blob, QByteArray(context), &clear)) {
-        qWarning() << "settings: a stored cloud token could not be unprotected and is dropped";
+        qCWarning(ztDocument) << "settings: a stored cloud token could not be unprotected and is dropped";
         return QString();
     }
     return QString::fromUtf8(clear);
+}
+
+// Numbers that parse but make no sense (a negative period, a backup count of minus two
+// thousand million, a window narrower than the main window can be) are taken back to the
+// member's default (CAppSettings.h) as the preferences dialog would have limited them.
+// The window's left and top stay as stored: negative on screens left of or above the
+// primary one.
+constexpr int kMaximisedWidth = -5; // the window was maximised when the program last ended
+constexpr int kMinimumWindowWidth = 900;
+constexpr int kMinimumWindowHeight = 600;
+constexpr int kLongestAutosaveMinutes = 120; // the longest period the preferences offer
+constexpr int kMostBackupsKept = 10;         // the largest count the preferences offer
+constexpr int kLastLayoutIndex = 3;          // "Vertical Split", "Combined layout", "Vertical", "Horizontal"
+constexpr int kLastUpdateInterval = 3;
+constexpr quint8 kLastImageCopyMode = 2;
+constexpr double kLargestUiScale = 2.0;      // "Big"
+constexpr double kWidestMarginMm = 200.0;    // wider than half of any page the reports print on
+
+template <typename T>
+void keepWithin(T &value, T low, T high, T fallback)
+{
+    // Written so that a NaN fails both tests.
+    if (!(value >= low && value <= high))
+        value = fallback;
+}
+
+void keepSaneNumbers(CAppSettings &s)
+{
+    keepWithin(s.autosaveMinutes, 0, kLongestAutosaveMinutes, 3);
+    keepWithin(s.backupsKept, 0, kMostBackupsKept, 0);
+    if (s.windowWidth != kMaximisedWidth && s.windowWidth < kMinimumWindowWidth)
+        s.windowWidth = 1024;
+    if (s.windowHeight < kMinimumWindowHeight)
+        s.windowHeight = 650;
+    keepWithin(s.layoutIndex, 0, kLastLayoutIndex, 2);
+    keepWithin(s.splitter1First, 0, INT_MAX, 100);
+    keepWithin(s.splitter1Second, 0, INT_MAX, 600);
+    keepWithin(s.splitter2First, 0, INT_MAX, 300);
+    keepWithin(s.splitter2Second, 0, INT_MAX, 300);
+    keepWithin(s.updateInterval, 0, kLastUpdateInterval, 1);
+    keepWithin(s.uiScale, 1.0, kLargestUiScale, 1.0);
+    keepWithin(s.imageCopyMode, quint8(0), kLastImageCopyMode, quint8(0));
+    for (double *margin : {&s.reportMarginLeft, &s.reportMarginRight, &s.reportMarginTop, &s.reportMarginBottom})
+        keepWithin(*margin, 0.0, kWidestMarginMm, 5.0);
 }
 
 // Reads items one at a time, each into a temporary that reaches its member only when the
@@ -196,7 +242,7 @@ bool CAppSettings::saveSettings()
     }
     const QString path = folder + QLatin1String(kSettingsFileName);
     const bool exists = QFile::exists(path);
-    qDebug() << "f.exists()  " << exists;
+    qCDebug(ztDocument) << "f.exists()  " << exists;
     if (!exists)
         firstStart = true;
 
@@ -302,7 +348,8 @@ void CAppSettings::loadSettings()
             if (in.more()) in.read(installLayoutTemplates);
 
             if (in.failed())
-                qWarning() << "settings: the settings file is damaged; only its readable part was taken";
+                qCWarning(ztDocument) << "settings: the settings file is damaged; only its readable part was taken";
+            keepSaneNumbers(*this);
         }
         f.close();
     }
