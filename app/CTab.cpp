@@ -529,24 +529,25 @@ void CTab::connectSortSizes(bool on)
     }
 }
 
-void CTab::sortPanel_sortingSizeChanged(QSize)
+void CTab::widenSortList(AweasomeDropDownList *narrow, const AweasomeDropDownList *wide)
 {
     if (!m_sort || !m_subSort)
         return;
+    // Without the connections the widening cannot call the slots back.
     connectSortSizes(false);
-    if (m_subSort->width() < m_sort->width())
-        m_subSort->setFixedWidth(m_sort->width());
+    if (narrow->width() < wide->width())
+        narrow->setFixedWidth(wide->width());
     connectSortSizes(true);
+}
+
+void CTab::sortPanel_sortingSizeChanged(QSize)
+{
+    widenSortList(m_subSort, m_sort);
 }
 
 void CTab::sortPanel_subSortingSizeChanged(QSize)
 {
-    if (!m_sort || !m_subSort)
-        return;
-    connectSortSizes(false);
-    if (m_sort->width() < m_subSort->width())
-        m_sort->setFixedWidth(m_subSort->width());
-    connectSortSizes(true);
+    widenSortList(m_sort, m_subSort);
 }
 
 void CTab::mouseMoveEvent(QMouseEvent *event)

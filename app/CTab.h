@@ -151,6 +151,7 @@ private:
     AweasomeDropDownList *ribbonDropDown(const QString &title, QWidget *page, int height);
     void copySortHoverColors(AweasomePushButton *title) const;
     void connectSortSizes(bool on);
+    void widenSortList(AweasomeDropDownList *narrow, const AweasomeDropDownList *wide);
     // Actions the kit's menus make without a parent belong to the ribbon.
     AweasomeAction *adopt(AweasomeAction *action);
 

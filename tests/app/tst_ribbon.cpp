@@ -12,10 +12,8 @@
 #include "AweasomeMenuActionWidget.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
-#include "CAppSettings.h"
-#include "CDataFile.h"
-#include "CStorage.h"
 #include "CTab.h"
+#include "DocumentFixture.h"
 #include "EmptySpace.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
@@ -112,11 +110,9 @@ class TestRibbon : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CAppSettings> m_settings;
-    std::unique_ptr<CStorage> m_storage;
-    std::unique_ptr<CDataFile> m_document;
+    std::unique_ptr<DocumentFixture> m_fixture;
 
-    std::unique_ptr<CTab> makeRibbon() { return std::make_unique<CTab>(m_document.get()); }
+    std::unique_ptr<CTab> makeRibbon() { return std::make_unique<CTab>(m_fixture->document()); }
 
     void loadLanguage(const QString &pairs)
     {
@@ -130,17 +126,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_settings = std::make_unique<CAppSettings>();
-        CStorage::sImageSettings imageSettings;
-        m_storage = std::make_unique<CStorage>(nullptr, imageSettings);
-        m_document = std::make_unique<CDataFile>(m_storage.get(), m_settings.get(), false);
+        m_fixture = std::make_unique<DocumentFixture>();
     }
-    void cleanupTestCase()
-    {
-        m_document.reset();
-        m_storage.reset();
-        m_settings.reset();
-    }
+    void cleanupTestCase() { m_fixture.reset(); }
     void cleanup() { loadLanguageFile(m_dir.filePath(QStringLiteral("missing.lng"))); }
 
     void controls_data()
@@ -512,7 +500,7 @@ private slots:
     {
         QFETCH(QSize, size);
         QWidget window;
-        auto *ribbon = new CTab(m_document.get(), &window);
+        auto *ribbon = new CTab(m_fixture->document(), &window);
         window.resize(1000, 100);
         window.show();
         QSignalSpy repaint(ribbon, &CTab::signalRepaint);

@@ -1,9 +1,7 @@
 #include <QtTest>
 
-#include "CAppSettings.h"
-#include "CDataFile.h"
-#include "CStorage.h"
 #include "CTab.h"
+#include "DocumentFixture.h"
 #include "ZtTestEnvironment.h"
 
 #include <QLabel>
@@ -17,24 +15,14 @@ class TestRibbonWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CAppSettings> m_settings;
-    std::unique_ptr<CStorage> m_storage;
-    std::unique_ptr<CDataFile> m_document;
+    std::unique_ptr<DocumentFixture> m_fixture;
 
 private slots:
     void initTestCase()
     {
-        m_settings = std::make_unique<CAppSettings>();
-        CStorage::sImageSettings imageSettings;
-        m_storage = std::make_unique<CStorage>(nullptr, imageSettings);
-        m_document = std::make_unique<CDataFile>(m_storage.get(), m_settings.get(), false);
+        m_fixture = std::make_unique<DocumentFixture>();
     }
-    void cleanupTestCase()
-    {
-        m_document.reset();
-        m_storage.reset();
-        m_settings.reset();
-    }
+    void cleanupTestCase() { m_fixture.reset(); }
 
     void pages_data()
     {
@@ -53,7 +41,7 @@ private slots:
 
         QWidget window;
         window.setStyleSheet(QStringLiteral("background: white;"));
-        auto *ribbon = new CTab(m_document.get(), &window);
+        auto *ribbon = new CTab(m_fixture->document(), &window);
         ribbon->setStyleSheet(QStringLiteral("background-color: white"));
         window.resize(1400, 60);
         ribbon->setGeometry(0, 0, 1400, 60);
