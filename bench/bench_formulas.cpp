@@ -1,6 +1,7 @@
 // Recalculating Formula fields as a collection is read, and the raw cost of one
 // time-limited evaluation.
 #include "CDataFile.h"
+#include "CFormulaEngine.h"
 #include "ZtTestEnvironment.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
     // Then the same with every script run in the engine.
     QElapsedTimer t;
     for (bool native : {true, false}) {
-        d.nativeFormulas = native;
+        d.formulaEngine().nativeFormulas = native;
         t.start();
         for (D::slinedata *r : d.doc.records)
             d.calcFormula(r, r->id);
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
             << (native ? "" : ", both in the engine") << ": " << recalcMs << " ms ("
             << double(recalcMs) * 1000.0 / (records * 2) << " us per field)\n";
     }
-    d.nativeFormulas = true;
+    d.formulaEngine().nativeFormulas = true;
 
     t.restart();
     d.calcFormulaField("item_id * 2", "f0");

@@ -12,9 +12,6 @@
 namespace {
 
 const char kDocsFolderName[] = "/Orvane Zentari Docs/";
-const char kUpdateCheckUrl[] = "https://updates.orvane.example/zentari/version.json";
-const char kInstallerUrl[] = "https://updates.orvane.example/zentari/zentari-setup.deb";
-const char kWhatsNewUrl[] = "https://updates.orvane.example/zentari/whatsnew.html";
 
 } // namespace
 
@@ -111,19 +108,4 @@ void CAppSettings::loadLanguageList()
         languageNames.append(parts[0]);
         languageFiles.append(dataFolder + QStringLiteral("languages/") + parts[1]);
     }
-}
-
-QString CAppSettings::updateCheckUrl() const
-{
-    return QLatin1String(kUpdateCheckUrl);
-}
-
-QString CAppSettings::installerUrl() const
-{
-    return QLatin1String(kInstallerUrl);
-}
-
-QString CAppSettings::whatsNewUrl() const
-{
-    return QLatin1String(kWhatsNewUrl);
 }

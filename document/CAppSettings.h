@@ -44,6 +44,39 @@ public:
 
     void loadLanguageList();
 
+    // ---- Addresses of outside pages and of the maker's servers -------------------------
+    // Kept in storedAnswers under "address." + name, so the settings file keeps its layout.
+    // The maker's servers and pages are empty unless set, and an empty address keeps its
+    // feature quiet. The search sites default to their public pages; they are settings only
+    // so that a test can point them at a local server, and are stored only when changed.
+    static const char kAddressKeyPrefix[];
+    // The maker's servers and pages.
+    static const char kUpdateCheckAddress[];
+    static const char kInstallerAddress[];
+    static const char kWhatsNewAddress[];
+    static const char kServerMessagesAddress[];
+    static const char kAddOnsAddress[];
+    static const char kOnlineTemplatesAddress[];
+    static const char kManualAddress[];
+    static const char kSupportMailAddress[];
+    static const char kImageSearchPageAddress[];
+    // Search sites; the eBay ones are complete search addresses ending in "?_nkw=".
+    static const char kBidStartAddress[];
+    static const char kEBayComAddress[];
+    static const char kEBayCoUkAddress[];
+    static const char kEBayFrAddress[];
+    static const char kEBayDeAddress[];
+    static const char kEBayEsAddress[];
+    static const char kEBayItAddress[];
+    static const char kDelcampeAddress[];
+
+    // The stored address, or the default when none is stored.
+    QString address(const QString &name) const;
+    // Stores the address; one equal to the default removes the stored entry instead.
+    void setAddress(const QString &name, const QString &value);
+    // The built-in address: a search site's public page, empty for everything else.
+    static QString defaultAddress(const QString &name);
+
     QString updateCheckUrl() const;
     QString installerUrl() const;
     // The page the update offer's "What's New?" opens.

@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <climits>
+
 #include <sys/stat.h>
 
 namespace {
@@ -47,6 +49,50 @@ QString unprotectedText(const QString &stored, const char *context)
         return QString();
     }
     return QString::fromUtf8(clear);
+}
+
+// Numbers that parse but make no sense (a negative period, a backup count of minus two
+// thousand million, a window narrower than the main window can be) are taken back to the
+// member's default (CAppSettings.h) as the preferences dialog would have limited them.
+// The window's left and top stay as stored: negative on screens left of or above the
+// primary one.
+constexpr int kMaximisedWidth = -5; // the window was maximised when the program last ended
+constexpr int kMinimumWindowWidth = 900;
+constexpr int kMinimumWindowHeight = 600;
+constexpr int kLongestAutosaveMinutes = 120; // the longest period the preferences offer
+constexpr int kMostBackupsKept = 10;         // the largest count the preferences offer
+constexpr int kLastLayoutIndex = 3;          // "Vertical Split", "Combined layout", "Vertical", "Horizontal"
+constexpr int kLastUpdateInterval = 3;
+constexpr quint8 kLastImageCopyMode = 2;
+constexpr double kLargestUiScale = 2.0;      // "Big"
+constexpr double kWidestMarginMm = 200.0;    // wider than half of any page the reports print on
+
+template <typename T>
+void keepWithin(T &value, T low, T high, T fallback)
+{
+    // Written so that a NaN fails both tests.
+    if (!(value >= low && value <= high))
+        value = fallback;
+}
+
+void keepSaneNumbers(CAppSettings &s)
+{
+    keepWithin(s.autosaveMinutes, 0, kLongestAutosaveMinutes, 3);
+    keepWithin(s.backupsKept, 0, kMostBackupsKept, 0);
+    if (s.windowWidth != kMaximisedWidth && s.windowWidth < kMinimumWindowWidth)
+        s.windowWidth = 1024;
+    if (s.windowHeight < kMinimumWindowHeight)
+        s.windowHeight = 650;
+    keepWithin(s.layoutIndex, 0, kLastLayoutIndex, 2);
+    keepWithin(s.splitter1First, 0, INT_MAX, 100);
+    keepWithin(s.splitter1Second, 0, INT_MAX, 600);
+    keepWithin(s.splitter2First, 0, INT_MAX, 300);
+    keepWithin(s.splitter2Second, 0, INT_MAX, 300);
+    keepWithin(s.updateInterval, 0, kLastUpdateInterval, 1);
+    keepWithin(s.uiScale, 1.0, kLargestUiScale, 1.0);
+    keepWithin(s.imageCopyMode, quint8(0), kLastImageCopyMode, quint8(0));
+    for (double *margin : {&s.reportMarginLeft, &s.reportMarginRight, &s.reportMarginTop, &s.reportMarginBottom})
+        keepWithin(*margin, 0.0, kWidestMarginMm, 5.0);
 }
 
 // Reads items one at a time, each into a temporary that reaches its member only when the
@@ -303,6 +349,7 @@ void CAppSettings::loadSettings()
 
             if (in.failed())
                 qWarning() << "settings: the settings file is damaged; only its readable part was taken";
+            keepSaneNumbers(*this);
         }
         f.close();
     }

@@ -1,31 +1,12 @@
 #include "CArithmeticFormula.h"
 
+#include "CScriptScanner.h"
+
 #include <QLocale>
 
 #include <cmath>
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isNameStart(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-           || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
-bool isNamePart(QChar c)
-{
-    return isNameStart(c) || isDigit(c);
-}
 
 struct Token
 {
@@ -38,41 +19,26 @@ struct Token
 // Splits a script into the tokens of the arithmetic; false at anything else.
 bool tokenize(const QString &s, QVector<Token> *out)
 {
-    const int n = s.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = s.at(i);
-        if (isBlank(c)) {
-            ++i;
-            continue;
-        }
-        const QChar next = i + 1 < n ? s.at(i + 1) : QChar();
+    CScriptScanner scanner(s);
+    for (;;) {
+        const CScriptScanner::Token scanned = scanner.next();
+        const QStringRef text = scanner.text(scanned);
         Token t;
-        if (isDigit(c) || (c == QLatin1Char('.') && isDigit(next))) {
-            // "012" is an octal number to the engine, "0x1" and friends other bases.
-            if (c == QLatin1Char('0') && (isDigit(next) || isNamePart(next)))
-                return false;
-            const int start = i;
-            while (i < n && isDigit(s.at(i)))
-                ++i;
-            if (i < n && s.at(i) == QLatin1Char('.')) {
-                ++i;
-                while (i < n && isDigit(s.at(i)))
-                    ++i;
-            }
-            if (i < n && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
-                ++i;
-                if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
-                    ++i;
-                if (i >= n || !isDigit(s.at(i)))
+        switch (scanned.kind) {
+        case CScriptScanner::End:
+            return true;
+        case CScriptScanner::Blank:
+            // Only the blanks every engine agrees on.
+            for (const QChar c : text) {
+                if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
                     return false;
-                while (i < n && isDigit(s.at(i)))
-                    ++i;
             }
-            // "2x", "1n", "1_0", "1.5.x" or an escape straight after a number.
-            if (i < n && (isNamePart(s.at(i)) || s.at(i) == QLatin1Char('.') || s.at(i) == QLatin1Char('\\')))
+            continue;
+        case CScriptScanner::Number: {
+            // "012" is an octal number to the engine, "0x1" and friends other bases.
+            if (!scanned.plainDecimal)
                 return false;
-            QString literal = s.mid(start, i - start);
+            QString literal = text.toString();
             if (literal.startsWith(QLatin1Char('.')))
                 literal.prepend(QLatin1Char('0'));
             if (literal.endsWith(QLatin1Char('.')))
@@ -82,34 +48,27 @@ bool tokenize(const QString &s, QVector<Token> *out)
             if (!ok)
                 return false;
             t.type = Token::Number;
-        } else if (isNameStart(c)) {
-            const int start = i;
-            while (i < n && isNamePart(s.at(i)))
-                ++i;
-            if (i < n && s.at(i) == QLatin1Char('\\'))
-                return false;
+            break;
+        }
+        case CScriptScanner::Name:
             t.type = Token::Name;
-            t.name = s.mid(start, i - start);
-        } else if (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('/')
-                   || c == QLatin1Char('%')) {
-            // "++", "--", "**" and comments are other tokens altogether.
-            if ((c != QLatin1Char('%') && next == c) || (c == QLatin1Char('/') && next == QLatin1Char('*')))
+            t.name = text.toString();
+            break;
+        case CScriptScanner::Punctuator:
+            // "++", "--", "**" and the assignments are tokens of their own, and refused here.
+            if (text.size() != 1 || !QStringLiteral("+-*/%()").contains(text.at(0)))
                 return false;
-            t.type = Token::Operator;
-            t.op = c;
-            ++i;
-        } else if (c == QLatin1Char('(')) {
-            t.type = Token::Open;
-            ++i;
-        } else if (c == QLatin1Char(')')) {
-            t.type = Token::Close;
-            ++i;
-        } else {
+            t.type = text.at(0) == QLatin1Char('(')   ? Token::Open
+                     : text.at(0) == QLatin1Char(')') ? Token::Close
+                                                      : Token::Operator;
+            t.op = text.at(0);
+            break;
+        default:
+            // Comments, strings and anything the scanner cannot place.
             return false;
         }
         out->append(t);
     }
-    return true;
 }
 
 } // namespace

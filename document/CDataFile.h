@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
-#include <QJSEngine>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -20,12 +19,14 @@
 #include <QTime>
 #include <QVector>
 
-#include "CArithmeticFormula.h"
-#include "CScriptWatchdog.h"
+#include <memory>
+
 #include "idNameImg.h"
 
 class CStorage;
 class CAppSettings;
+class CFormulaEngine;
+class QJSEngine;
 class CZntWriter;
 class CProgressDialog;
 class QLocale;
@@ -89,140 +90,24 @@ public:
         void setKey(const QString &k) { m_key = k; }
     };
 
-    struct sfieldNumber : sfielddata
-    {
-        double value = 0.0;
-        explicit sfieldNumber(const QString &k) : sfielddata(FT_NUMBER, k) {}
-    };
-
-    // Base of every int-valued node, so that one integer accessor serves them all.
-    struct sfieldInteger : sfielddata
-    {
-        int value = 0;
-        explicit sfieldInteger(const QString &k) : sfielddata(FT_INTEGER, k) {}
-
-    protected:
-        sfieldInteger(int t, int v, const QString &k) : sfielddata(t, k), value(v) {}
-    };
-
-    // year << 16 | month << 8 | day
-    struct sfieldDate : sfieldInteger
-    {
-        static constexpr int kDefault = (2000 << 16) | (1 << 8) | 1;
-        explicit sfieldDate(const QString &k) : sfieldInteger(FT_DATE, kDefault, k) {}
-        static int pack(int year, int month, int day) { return (year << 16) + (month << 8) + day; }
-        static int pack(const QDate &d) { return pack(d.year(), d.month(), d.day()); }
-        static QDate unpack(int v) { return QDate(v >> 16, (v >> 8) & 0xFF, v & 0xFF); }
-        QDate date() const { return unpack(value); }
-    };
-
-    struct sfieldString : sfielddata
-    {
-        QString value;
-        QString searchText; // folded or plain copy used by search; never stored
-        explicit sfieldString(const QString &k) : sfielddata(FT_STRING, k) {}
-        void setFoldedSearchText(const QString &text);
-
-    protected:
-        sfieldString(int t, const QString &k) : sfielddata(t, k) {}
-    };
-
-    struct sfieldText : sfieldString
-    {
-        explicit sfieldText(const QString &k) : sfieldString(FT_TEXT, k) {}
-    };
-
-    struct sfieldImageList : sfielddata
-    {
-        QList<idNameImg> value;
-        explicit sfieldImageList(const QString &k) : sfielddata(FT_IMAGELIST, k) {}
-    };
-
-    struct sfieldCategory : sfielddata
-    {
-        QString value;
-        explicit sfieldCategory(const QString &k) : sfielddata(FT_CATEGORY, k) {}
-
-    protected:
-        sfieldCategory(int t, const QString &k) : sfielddata(t, k) {}
-    };
-
-    // Same layout as Category.
-    struct sfieldFixedCategory : sfieldCategory
-    {
-        explicit sfieldFixedCategory(const QString &k) : sfieldCategory(FT_FIXEDCATEGORY, k) {}
-    };
-
-    struct sfieldTags : sfielddata
-    {
-        QList<int> value; // tag ids
-        explicit sfieldTags(const QString &k) : sfielddata(FT_TAGS, k) {}
-    };
-
-    struct sfieldRating : sfieldInteger
-    {
-        explicit sfieldRating(const QString &k) : sfieldInteger(FT_RATING, 1, k) {}
-    };
-
-    struct sfieldIcon : sfieldInteger
-    {
-        qint64 uid = 0;       // key of the record's cached thumbnail
-        QList<QImage> icons;  // loaded at run time by the image store; never stored
-        explicit sfieldIcon(const QString &k) : sfieldInteger(FT_ICON, 0, k) {}
-        // The key arrives as a 32-bit int and is widened with its sign.
-        sfieldIcon(int v, int u, const QList<QImage> &imgs, const QString &k)
-            : sfieldInteger(FT_ICON, v, k), uid(qint64(u)), icons(imgs) {}
-        static sfieldIcon *createEmpty(const QString &k) { return new sfieldIcon(0, 0, QList<QImage>(), k); }
-    };
-
-    struct sfield12 : sfieldInteger
-    {
-        explicit sfield12(const QString &k) : sfieldInteger(FT_12, -1, k) {}
-    };
-
-    struct sfieldAuthors : sfielddata
-    {
-        QStringList value;
-        explicit sfieldAuthors(const QString &k) : sfielddata(FT_AUTHORS, k) {}
-    };
-
-    struct sfieldFormula : sfielddata
-    {
-        double value = 0.0;
-        QString resultText; // display text of the last evaluation; never stored
-        QString textValue;
-        QString script;
-        int auxInt = 0;
-        QString auxText;
-        explicit sfieldFormula(const QString &k) : sfielddata(FT_FORMULA, k) {}
-        sfieldFormula(double v, const QString &result, const QString &text, const QString &src, int aux,
-                      const QString &auxT, const QString &k)
-            : sfielddata(FT_FORMULA, k), value(v), resultText(result), textValue(text), script(src), auxInt(aux),
-              auxText(auxT) {}
-        static sfieldFormula *createEmpty(const QString &k)
-        {
-            return new sfieldFormula(0.0, QString(""), QString(""), QString(""), 0, QString(""), k);
-        }
-    };
-
-    struct sfieldLocation : sfielddata
-    {
-        double latitude = 0.0;
-        double longitude = 0.0;
-        explicit sfieldLocation(const QString &k) : sfielddata(FT_LOCATION, k) {}
-        sfieldLocation(double lat, double lon, const QString &k) : sfielddata(FT_LOCATION, k), latitude(lat), longitude(lon) {}
-        static sfieldLocation *createEmpty(const QString &k) { return new sfieldLocation(0.0, 0.0, k); }
-    };
-
-    // hour << 16 | minute << 8 | second
-    struct sfieldTime : sfieldInteger
-    {
-        explicit sfieldTime(const QString &k) : sfieldInteger(FT_TIME, 0, k) {}
-        static int pack(int h, int m, int s) { return (h << 16) | (m << 8) | s; }
-        static int pack(const QTime &t) { return pack(t.hour(), t.minute(), t.second()); }
-        static QTime unpack(int v) { return QTime(v >> 16, (v >> 8) & 0xFF, v & 0xFF); }
-        QTime time() const { return unpack(value); }
-    };
+    // The node class of each type, defined in FieldNodes.h (which every user of this header
+    // gets with it).
+    struct sfieldNumber;
+    struct sfieldInteger;
+    struct sfieldDate;
+    struct sfieldString;
+    struct sfieldText;
+    struct sfieldImageList;
+    struct sfieldCategory;
+    struct sfieldFixedCategory;
+    struct sfieldTags;
+    struct sfieldRating;
+    struct sfieldIcon;
+    struct sfield12;
+    struct sfieldAuthors;
+    struct sfieldFormula;
+    struct sfieldLocation;
+    struct sfieldTime;
 
     // A new node of the class of `type`, with its key set and defaults; null for 5 and unknown codes.
     static sfielddata *createField(int type, const QString &key);
@@ -337,10 +222,7 @@ public:
         void setFormulaScript(int index, const QString &script, const QString &key = QString());
         void setLocation(int index, double latitude, double longitude, const QString &key = QString());
         void setLocationPoint(int index, sfieldLocation point, const QString &key = QString());
-        void setLocationValue(int index, sfieldLocation point, const QString &key = QString())
-        {
-            setLocationPoint(index, point, key);
-        }
+        void setLocationValue(int index, sfieldLocation point, const QString &key = QString());
 
         // The text of a value as the views group and sort by it; "NO_VALUE" when there is none.
         // `doc` supplies the date format (the default one when null).
@@ -608,13 +490,9 @@ public:
     bool searchFoldingApplies() const;
 
     // ---- Formulas (CDataFile_formula.cpp) ------------------------------------------
-    // Formula fields, whole-field formulas and the statistics' scripts all run in
-    // scriptEngine. Field values reach a script as the globals "f_" + field key, with
-    // "item_id" and "db_total"; globals are never removed between evaluations.
-    // Every evaluation runs under formulaTimeLimitMs: a script still running then is
-    // stopped and gives an error result, and a script text that was stopped once is not
-    // run again by this document object (it gives the same error result at once), so
-    // that a collection full of endless formulas still opens.
+    // Formula fields, whole-field formulas and the statistics' scripts all run in the
+    // document's formula engine (CFormulaEngine.h), which holds scriptEngine, the time limit
+    // that stops endless scripts, and the switches of its faster paths.
 
     // Evaluates `script` for `ld` with "item_id" = id and "db_total" = size. The number, or
     // 0 when a String value that is not a C-locale number made the result text (the text
@@ -631,45 +509,20 @@ public:
     // field with key nameField; "item_id" is the record's position. Records whose result
     // is text or an error keep their value.
     void calcFormulaField(const QString &formula, const QString &nameField);
+    // Recalculates every record's formulas, each with its position as "item_id", as one
+    // pass: endless scripts stop the whole of it after a few, not each record anew.
+    void calcAllFormulas();
 
     // A number read from a text written in the system locale or with common separators
     // ("1,234.5", "1.234,5", "Price: 12 EUR"); 0 when none is found.
     static double parseLocaleNumber(const QString &text);
     static double parseLocaleNumber(const QString &text, const QLocale &locale);
 
-    // True when `script` was stopped for running too long and will not be run again.
-    bool isFormulaStopped(const QString &script) const { return m_stoppedFormulas.contains(script); }
-    // True when `script` has been compiled and later runs call the compiled function.
-    bool isFormulaCompiled(const QString &script) const { return m_compiledFormulas.value(script).isCallable(); }
-    // Lets stopped scripts run again (for instance after their inputs were corrected).
-    void clearStoppedFormulas() { m_stoppedFormulas.clear(); }
-
-    static constexpr int kDefaultFormulaTimeLimitMs = 500;
-    int formulaTimeLimitMs = kDefaultFormulaTimeLimitMs;
-    // A script that is one expression is compiled once into a function and called after
-    // that, with the same results as evaluating it anew; off, every run parses the script
-    // (the reference the fast path is checked against).
-    bool compileFormulas = true;
-    // A Formula field's script that can only read the "f_" globals it names, and leaves
-    // nothing behind, gets only those set; off, every run sets the globals of every field
-    // (the reference the narrow path is checked against). Once any script that may define
-    // code or reach a global by a computed name has run, every run sets them all again.
-    // Code that evaluates in scriptEngine by itself must call scriptEngineHoldsCode().
-    bool narrowFormulaGlobals = true;
-    // A Formula field's script that is plain arithmetic on Number, Integer and Rating fields
-    // (CArithmeticFormula.h), and may only read what it names, is computed without the
-    // engine; the globals the engine would have been given are set in it before it next
-    // runs (during a load, once after the last record). Off, every such script runs in the
-    // engine (the reference the direct path is checked against).
-    bool nativeFormulas = true;
-    void scriptEngineHoldsCode()
-    {
-        syncScriptGlobals();
-        m_engineHoldsScriptCode = true;
-    }
-    // Sets in the engine the globals that formulas computed without it would have set.
-    // Code that reads or runs in scriptEngine by itself calls this (or scriptEngineHoldsCode) first.
-    void syncScriptGlobals();
+    // The engine, made on first use (a document that only reads heads never needs one).
+    CFormulaEngine &formulaEngine();
+    // The script engine formulas run in. Code that reads or runs in it by itself first calls
+    // formulaEngine().syncScriptGlobals() or formulaEngine().scriptEngineHoldsCode().
+    QJSEngine &scriptEngine();
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
@@ -797,7 +650,10 @@ public:
     static constexpr int RESTORE_AMBIGUOUS = 1; // several known copies, none of them open
     static constexpr int RESTORE_FAILED = -1;   // nothing restored
     // Restores the backup whose document file is path over the known collection with the
-    // same collection id, or into a folder the user chooses when none is known.
+    // same collection id, or into a folder the user chooses when none is known. The backup
+    // must read whole, as opening it would, before anything is copied; the copies are made
+    // beside the live collection and swapped in only when all of them succeeded. A failure
+    // says so in a message naming the backup (a cancelled folder choice is silent).
     int restoreBackup(const QString &path);
 
     // The step that copies an image folder into a backup or a restore; a test may put in
@@ -805,6 +661,10 @@ public:
     using FolderCopyStep = bool (*)(const QString &source, const QString &destination, CAppSettings *settings,
                                     QWidget *parent);
     static FolderCopyStep backupFolderCopy;
+    // The step that moves an entry to a free name during a restore's swap (never over an
+    // existing entry); a test may put in one that fails at a chosen move.
+    using RenameStep = bool (*)(const QString &from, const QString &to);
+    static RenameStep backupRename;
 
     // ---- Members -------------------------------------------------------------------
 
@@ -824,7 +684,6 @@ public:
     CStorage *storage = nullptr;   // not owned
     CAppSettings *settings = nullptr; // not owned
     bool saveDue = false;
-    QJSEngine scriptEngine;
     bool oldVersion = false;
     bool light = false;
 
@@ -843,77 +702,7 @@ private:
     mutable int m_indexedRecordCount = -1;
     mutable int m_indexedHeaderCount = -1;
 
-    // ---- Formulas: private state (CDataFile_formula.cpp) ------------------------------
-    struct sFormulaRun
-    {
-        QString text;
-        double number = 0.0;
-        bool stopped = false;
-    };
-    using FormulaGlobals = QVector<QPair<QString, QJSValue>>;
-    // Sets the globals, evaluates script and reads the result's text and number, all
-    // under the time limit; a stopped script is remembered and not run again.
-    sFormulaRun runFormula(const FormulaGlobals &globals, const QString &script);
-    QJSValue scriptDate(int packedDate);
-    // The script value of a Number, Integer, Rating or Date field; false for other types.
-    bool plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QJSValue *out);
-
-    // The function a script compiles to, called in place of evaluating the script again;
-    // an undefined value when the script must always be evaluated (statements, or a form
-    // whose meaning a function body would change). The cache holds one entry per script
-    // run once; it is declared after scriptEngine, so that its values go first.
-    QJSValue compiledFormula(const QString &script);
-    QHash<QString, QJSValue> m_compiledFormulas;
-    // Held so that the engine's store of outside references keeps a page in use: with none
-    // held, every evaluation maps a page and unmaps it again, and an unmap in a process
-    // with several threads flushes every core's address cache.
-    QJSValue m_scriptGlobal;
-    // While records just read are recalculated: a Formula value without any script keeps
-    // the value stored in the file, and script Dates come from m_scriptDateMs.
-    bool m_readingRecords = false;
-    // The instant of each packed date at local midnight, filled during a load: asking the
-    // time zone costs a file lookup each time, and a collection repeats its dates.
-    QHash<int, qint64> m_scriptDateMs;
-
-    QSet<QString> m_stoppedFormulas;
-
-    // The field keys a script reads, for one that names all the field globals it can
-    // read and changes nothing in the engine.
-    struct sFormulaReads
-    {
-        bool onlyNamed = false;
-        QSet<QString> keys;
-    };
-    QHash<QString, sFormulaReads> m_formulaReads;
-    // Set for good once a script ran that may have left functions, accessors or aliases in
-    // the engine: a later script could then read any global through them.
-    bool m_engineHoldsScriptCode = false;
-    // The keys a script names as globals; nullptr when every field global must be set.
-    const QSet<QString> *fieldsReadBy(const QString &script);
-    // "f_" + key for the field at index, made once per field.
-    const QString &fieldGlobalName(int index, const QString &key);
-    QVector<QPair<QString, QString>> m_fieldGlobalNames;
-
-    // Computes a Formula value of plain arithmetic without the engine; false when the
-    // engine must run it (another form of script, a field of another type, or a result
-    // the engine might give differently).
-    bool calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script);
-    // The compiled form of a script; null when it is not plain arithmetic.
-    const CArithmeticFormula *arithmeticFormula(const QString &script);
-    QHash<QString, CArithmeticFormula> m_arithmeticFormulas;
-    // Globals owed to the engine by formulas computed without it, by field index (the
-    // field's type tells whether the engine is given an int or a double).
-    struct sPendingGlobal
-    {
-        bool set = false;
-        double value = 0.0;
-    };
-    QVector<sPendingGlobal> m_pendingGlobals;
-    bool m_pendingItemIdSet = false;
-    int m_pendingItemId = 0;
-
-    // Declared after scriptEngine, so that it stops before the engine goes.
-    CScriptWatchdog m_formulaWatchdog{&scriptEngine};
+    std::unique_ptr<CFormulaEngine> m_formulaEngine;
 };
 
 // The name of a field type code; "-" for 5, 12 and every unknown code.
@@ -929,3 +718,6 @@ int headerIndexByKeyInList(const QList<CDataFile::sheaderdata> &header, const QS
 // base itself when neither base nor base + ".znt" exists, else base + the first number
 // from 1 under which neither exists (base + "1000000" when all are taken). No extension.
 QString uniqueDocumentPath(const QString &base);
+
+// The node classes declared in CDataFile: whoever reads records reads their nodes.
+#include "FieldNodes.h"

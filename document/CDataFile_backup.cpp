@@ -16,6 +16,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 
 CDataFile::FolderCopyStep CDataFile::backupFolderCopy = &copyFolderTree;
@@ -29,6 +32,11 @@ const char *const kErrorTitle = "Error";
 const char *const kWrongFolderText = "Wrong backup folder!";
 const char *const kCantCreateText = "Can't create Backup!";
 const char *const kRecoveryFolderTitle = "Select path to recovery";
+// The restore's own messages: the backup manager shows nothing when a restore fails.
+const char *const kDamagedBackupText = "This backup is damaged and was not restored:";
+const char *const kCantRestoreText = "Can't restore Backup! The database was left as it was:";
+const char *const kRestoreHalfDoneText =
+    "Can't restore Backup! The replaced database was kept in this folder:";
 // Work folders are hidden and named unlike any backup, so neither the due check nor the
 // backup manager ever takes a half-made one for a backup.
 const QString kBackupWorkTemplate = QStringLiteral("/.zt-backup-XXXXXX");
@@ -37,11 +45,14 @@ const QString kRestoreWorkTemplate = QStringLiteral("/.zt-restore-XXXXXX");
 // smaller hexadecimal ending ("stamps_2020", "coll_ab") is part of a collection's name.
 constexpr qulonglong kEarliestStamp = 946684800ULL;
 
-// The one place where the backup messages reach the user.
-void showBackupMessage(CAppSettings *settings, const char *text)
+// The one place where the backup messages reach the user; `path`, when given, goes on a
+// line of its own under the text.
+void showBackupMessage(CAppSettings *settings, const char *text, const QString &path = QString())
 {
-    showInfoBox(translateText(QString::fromLatin1(kErrorTitle)), translateText(QString::fromLatin1(text)), settings,
-                nullptr);
+    QString body = translateText(QString::fromLatin1(text));
+    if (!path.isEmpty())
+        body += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    showInfoBox(translateText(QString::fromLatin1(kErrorTitle)), body, settings, nullptr);
 }
 
 QString normalisedPath(QString path)
@@ -71,9 +82,24 @@ bool entryExists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// Moves an entry to a name that must be free. Where the file system can, the kernel checks
+// and renames in one step, so nothing that appears at `to` meanwhile is replaced.
+bool renameEntry(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    return !entryExists(to) && ::rename(source.constData(), target.constData()) == 0;
+}
+
 bool moveEntry(const QString &from, const QString &to)
 {
-    return !entryExists(to) && QDir().rename(from, to);
+    return CDataFile::backupRename(from, to);
 }
 
 // The real path of a place that may not exist yet: its nearest existing folder resolved
@@ -131,15 +157,39 @@ QString nameWithoutStamp(const QString &baseName)
     return ok && seconds >= kEarliestStamp ? baseName.left(cut) : baseName;
 }
 
+// Reads the whole collection file into a scratch document, as opening it would. The
+// scratch document has no image store, so reading it writes nothing anywhere.
+bool documentLoads(const QString &path, CAppSettings *settings)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream stream(&file);
+    CDataFile scratch(nullptr, settings);
+    return scratch.load(stream, QFileInfo(path).path() + QLatin1Char('/'), path) == CDataFile::LOAD_OK;
+}
+
+// Whether two files hold the same bytes.
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(kChunk);
+        if (x.isEmpty() || fb.read(kChunk) != x)
+            return false;
+    }
+    return fb.atEnd();
+}
+
 // A copy of a document file is good when it has the original's size and its head reads.
-bool documentCopyReads(const QString &original, const QString &copy, QString *cfuid = nullptr)
+bool documentCopyReads(const QString &original, const QString &copy)
 {
     CDocHeadInfo head;
-    if (QFileInfo(copy).size() != QFileInfo(original).size() || !readDocumentHeader(copy, &head, QString()))
-        return false;
-    if (cfuid)
-        *cfuid = head.cfuid;
-    return true;
+    return QFileInfo(copy).size() == QFileInfo(original).size() && readDocumentHeader(copy, &head, QString());
 }
 
 // Copies imageFolder and documentFile, as copyName and copyName + ".znt", into a work
@@ -184,6 +234,8 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
 }
 
 } // namespace
+
+CDataFile::RenameStep CDataFile::backupRename = &renameEntry;
 
 // ---- Automatic backups -----------------------------------------------------------------
 
@@ -277,13 +329,16 @@ int CDataFile::restoreBackup(const QString &path)
         : withoutTrailingSlash(normalisedPath(storage->imageSettings.imagesPath()));
     const QString openFile = openImages.isEmpty() ? QString() : openImages + kDocumentSuffix;
 
+    // A backup whose head reads may still be cut short or damaged further in; restored, it
+    // would replace a good collection by one that no longer opens. So it must read whole
+    // first. Without its image folder it would restore a collection whose images are gone.
     CDocHeadInfo head;
     const QString noImage = settings ? settings->imagesFolder + QStringLiteral("noimage.png") : QString();
-    if (!readDocumentHeader(backupFile.filePath(), &head, noImage) || head.cfuid.isEmpty())
+    if (!readDocumentHeader(backupFile.filePath(), &head, noImage) || head.cfuid.isEmpty()
+        || !documentLoads(backupFile.filePath(), settings) || !QFileInfo(backupImages).isDir()) {
+        showBackupMessage(settings, kDamagedBackupText, backupFile.filePath());
         return RESTORE_FAILED;
-    // A backup without its image folder would restore a collection whose images are gone.
-    if (!QFileInfo(backupImages).isDir())
-        return RESTORE_FAILED;
+    }
 
     int matches = 0;
     bool openMatches = false;
@@ -330,16 +385,19 @@ int CDataFile::restoreBackup(const QString &path)
     // Everything is copied and checked beside the live collection first, so a failure
     // anywhere before the swap leaves it as it was.
     QTemporaryDir work(folder + kRestoreWorkTemplate);
-    if (!work.isValid())
+    if (!work.isValid()) {
+        showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
         return RESTORE_FAILED;
+    }
     const QString stagedImages = work.path() + QStringLiteral("/images");
     const QString stagedFile = work.path() + QStringLiteral("/document") + kDocumentSuffix;
     qDebug().noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
-    QString stagedId;
+    // The copy must hold exactly the bytes that were just read whole.
     if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr)
-        || !QFile::copy(backupFile.filePath(), stagedFile)
-        || !documentCopyReads(backupFile.filePath(), stagedFile, &stagedId) || stagedId != head.cfuid)
+        || !QFile::copy(backupFile.filePath(), stagedFile) || !sameContent(backupFile.filePath(), stagedFile)) {
+        showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
         return RESTORE_FAILED;
+    }
 
     const QString previousImages = work.path() + QStringLiteral("/previous-images");
     const QString previousFile = work.path() + QStringLiteral("/previous") + kDocumentSuffix;
@@ -358,13 +416,22 @@ int CDataFile::restoreBackup(const QString &path)
     if (swapped)
         swapped = moveEntry(stagedFile, liveFile);
     if (!swapped) {
-        // Puts back what was moved, in reverse order; the work folder takes the rest away.
+        // Puts back what was moved, in reverse order; the work folder takes the rest away,
+        // unless something could not be put back: then it holds the only copy of it.
+        bool putBack = true;
         if (imagesIn)
-            moveEntry(liveImages, stagedImages);
+            putBack = moveEntry(liveImages, stagedImages) && putBack;
         if (fileAside)
-            moveEntry(previousFile, liveFile);
+            putBack = moveEntry(previousFile, liveFile) && putBack;
         if (imagesAside)
-            moveEntry(previousImages, liveImages);
+            putBack = moveEntry(previousImages, liveImages) && putBack;
+        if (!putBack) {
+            work.setAutoRemove(false);
+            qWarning().noquote() << "restore: could not put the collection back; it is kept in" << work.path();
+            showBackupMessage(settings, kRestoreHalfDoneText, work.path());
+        } else {
+            showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
+        }
         return RESTORE_FAILED;
     }
 

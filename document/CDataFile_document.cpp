@@ -1,6 +1,7 @@
 #include "CDataFile.h"
 
 #include "CAppSettings.h"
+#include "CFormulaEngine.h"
 #include "CStorage.h"
 #include "SearchFolding.h"
 

@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CDocHeadInfo.h"
+#include "CFormulaEngine.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
 #include "CZntReader.h"
@@ -281,17 +282,6 @@ int CDataFile::loadProgressValue(int index, int count)
         return 10;
     const qint64 step = qint64(index) * 98 / count;
     return int((step + 1) * 0.9 + 10);
-}
-
-void CDataFile::calcFormulasAfterRead(slinedata *record, int position)
-{
-    if (!record)
-        return;
-    // Evaluating no script would replace the stored value by NaN, and the next save would
-    // write that NaN over it.
-    m_readingRecords = true;
-    calcFormula(record, position);
-    m_readingRecords = false;
 }
 
 // ---- Writing ----------------------------------------------------------------------------
@@ -584,9 +574,13 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     qDebug().noquote() << " doc.fileName : " + doc.fileName;
     applyStorageSettings(*this);
 
+    // The formulas of the whole load are one pass of the engine, so that a file of endless
+    // scripts is given up on after a few, not after each.
+    CFormulaEngine &formulas = formulaEngine();
+    CFormulaEngine::Pass formulaPass(formulas);
     loadRecordThumbnails(doc.templateRecord, 0);
     // The time zone may have changed since an earlier load.
-    m_scriptDateMs.clear();
+    formulas.forgetScriptDates();
     calcFormulasAfterRead(doc.templateRecord, 0);
     if (storage) {
         storage->clearCaches();
@@ -621,7 +615,7 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     }
 
     // What the engine would hold had it run the arithmetic formulas of the records itself.
-    syncScriptGlobals();
+    formulas.syncScriptGlobals();
     updateDocumentState();
     return LOAD_OK;
 }

@@ -84,7 +84,10 @@ QString CStorage::newImageFilePath(const QString &sourceName, int &id) const
         const QString candidate = imageSettings.imagesPath() + base
                                   + QStringLiteral("%1").arg(quint32(i), kImageIdDigits, 16, QLatin1Char('0'))
                                   + QLatin1Char('.') + suffix;
-        if (!QFileInfo::exists(candidate)) {
+        // A link counts as taken even when its target is gone: the image would be written
+        // through it, outside the collection.
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink()) {
             id = i;
             return QFileInfo(candidate).absoluteFilePath();
         }

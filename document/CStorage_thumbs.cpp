@@ -58,8 +58,11 @@ void CStorage::writeThumbnailBytes(const QByteArray &bytes, int id)
 {
     const QString path = thumbnailCacheFile(id);
     const QString part = path + QStringLiteral(".part");
+    // Whatever sits at the side file's name (a leftover, a link) goes first; the file is then
+    // made new, so the bytes never land anywhere but in the cache folder.
+    QFile::remove(part);
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcFiles, "zt.files")
 
 constexpr quint32 kAppVersion = 0x060104; // 6.1.4
 const char kTempFolderName[] = "zttemp-files";
@@ -184,6 +187,73 @@ const TempFolder &tempFolder()
 {
     static const TempFolder folder = makeTempFolder();
     return folder;
+}
+
+// What lies at a path, the link itself rather than what it points to.
+enum class EntryKind { Missing, Link, Folder, Other };
+
+EntryKind entryKind(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return EntryKind::Missing;
+    if (S_ISLNK(st.st_mode))
+        return EntryKind::Link;
+    return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+// The walk of copyFolderContents below the folders the caller named. The caller's
+// destination may itself be reached through a link (a documents folder on another disk),
+// but a link found inside it is the destination's own entry: it is replaced or kept as
+// a whole, never entered or written through, so the merge cannot reach outside the tree.
+void mergeFolder(const QString &source, const QString &destination, bool overwrite)
+{
+    const QDir from(source);
+    const QFileInfoList files = from.entryInfoList(QDir::Files, QDir::Unsorted);
+    for (const QFileInfo &file : files) {
+        const QString targetPath = destination + QLatin1Char('/') + file.fileName();
+        switch (entryKind(targetPath)) {
+        case EntryKind::Missing:
+            break;
+        case EntryKind::Folder:
+            qCDebug(lcFiles).noquote() << "copyFolderContents: a folder stands where a file goes, kept:" << targetPath;
+            continue;
+        case EntryKind::Link:
+        case EntryKind::Other:
+            // Without overwrite whatever is there stays, a link as much as a file; with
+            // it the entry itself goes (unlink), never what a link points to.
+            if (!overwrite || !removeLink(targetPath))
+                continue;
+            break;
+        }
+        // A link of the source stays a link; copying it as a file would put the data
+        // of a file outside the tree into the destination.
+        if (file.isSymLink())
+            copyLink(file.filePath(), targetPath);
+        else
+            QFile::copy(file.filePath(), targetPath);
+    }
+
+    const QStringList folders =
+        from.entryList(QDir::AllDirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &name : folders) {
+        const QString targetPath = destination + QLatin1Char('/') + name;
+        switch (entryKind(targetPath)) {
+        case EntryKind::Missing:
+            if (::mkdir(QFile::encodeName(targetPath).constData(), 0777) != 0)
+                continue;
+            break;
+        case EntryKind::Folder:
+            break;
+        case EntryKind::Link:
+            qCDebug(lcFiles).noquote() << "copyFolderContents: a linked folder is not entered:" << targetPath;
+            continue;
+        case EntryKind::Other:
+            qCDebug(lcFiles).noquote() << "copyFolderContents: a file stands where a folder goes, kept:" << targetPath;
+            continue;
+        }
+        mergeFolder(source + QLatin1Char('/') + name, targetPath, overwrite);
+    }
 }
 
 qint64 nowMs()
@@ -419,18 +489,7 @@ void copyFolderContents(const QString &source, const QString &destination, bool 
         const QFileInfo target(QDir::cleanPath(destination));
         QDir(target.path()).mkdir(target.fileName());
     }
-
-    const QStringList files = from.entryList(QDir::Files, QDir::Unsorted);
-    for (const QString &name : files) {
-        const QString targetPath = destination + QLatin1Char('/') + name;
-        if (overwrite)
-            QFile::remove(targetPath);
-        QFile::copy(source + QLatin1Char('/') + name, targetPath);
-    }
-    const QStringList folders =
-        from.entryList(QDir::AllDirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &name : folders)
-        copyFolderContents(source + QLatin1Char('/') + name, destination + QLatin1Char('/') + name, overwrite);
+    mergeFolder(source, destination, overwrite);
 }
 
 quint32 appVersion()

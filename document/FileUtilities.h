@@ -57,7 +57,10 @@ void cleanTempFolder();
 void removeFolderFiles(const QString &path);
 
 // Merges the source tree into the destination tree; without overwrite, files already
-// at the destination are kept. Linked folders of the source are not entered.
+// at the destination are kept. Linked folders of the source are not entered and linked
+// files are copied as links. A link inside the destination is never entered or written
+// through: with overwrite a linked file is replaced by the copied file, a linked folder
+// is skipped; without overwrite a link counts as an existing entry and stays.
 void copyFolderContents(const QString &source, const QString &destination, bool overwrite);
 
 // The program's version, packed as major << 16 | minor << 8 | patch.

@@ -70,8 +70,10 @@ bool writeAll(int fd, const QByteArray &data)
 // processes starting together end up with one key; a damaged file is replaced.
 bool createKey(const QString &path)
 {
+    // The folder is made private whatever the process umask: under umask 000 a plain
+    // mkpath would leave it open for anyone to write in.
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) || !PlatformFolders::ensurePrivateFolder(folder))
         return false;
     QByteArray tmpl = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(tmpl.data()); // mode 0600

@@ -6,8 +6,8 @@
 // Protects small secrets (account tokens) for the current user, so that a file holding
 // them is of no use to anyone who cannot read the user's own key.
 //
-// The key is 32 random bytes in a file of mode 0600 in the per-user folder, made on the
-// first protect. A protected value is encrypted (SHA-256 keystream over key, nonce and
+// The key is 32 random bytes in a file of mode 0600 in the per-user folder (made or
+// narrowed to mode 0700, whatever the umask), made on the first protect. A protected value is encrypted (SHA-256 keystream over key, nonce and
 // block counter) and authenticated (HMAC-SHA256 over everything before the tag and the
 // caller's context), so a value changed, cut, moved to another context or made with
 // another key does not unprotect.

@@ -7,8 +7,8 @@
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
+#include "UrlOpener.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +121,7 @@ void CInfoDlg::OnPrintAll()
 void CInfoDlg::OnWhatNes()
 {
     if (settings)
-        QDesktopServices::openUrl(QUrl(settings->whatsNewUrl()));
+        UrlOpener::open(QUrl(settings->whatsNewUrl()));
 }
 
 void CInfoDlg::OnBrowseBackUp()

@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -138,8 +139,8 @@ void fillNonDefault(CAppSettings &s)
     s.savePosition = true;
     s.windowX = 11;
     s.windowY = 22;
-    s.windowWidth = 800;
-    s.windowHeight = 600;
+    s.windowWidth = 1100;
+    s.windowHeight = 700;
     s.autosaveMinutes = 7;
     s.backupsKept = 4;
     s.layoutIndex = 1;
@@ -250,8 +251,10 @@ private slots:
         QVERIFY(s.appstyle);
         QCOMPARE(s.appstyle->schemeIndex, 0);
         QVERIFY(s.localDataPath().startsWith(QDir::homePath()));
-        QVERIFY(!s.updateCheckUrl().isEmpty());
-        QVERIFY(!s.installerUrl().isEmpty());
+        // The maker's servers stay quiet until an address is set.
+        QVERIFY(s.updateCheckUrl().isEmpty());
+        QVERIFY(s.installerUrl().isEmpty());
+        QVERIFY(s.whatsNewUrl().isEmpty());
     }
 
     void writerWritesAllItems()
@@ -384,6 +387,73 @@ private slots:
         QVERIFY(s.backupFolder.endsWith('/'));
     }
 
+    // Numbers that parse but make no sense load as the member's default; the maximised
+    // width and negative window corners (screens left of or above the primary) stay.
+    void outOfRangeNumbers_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("kept");
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("autosave -1") << 11 << bytesOf(qint32(-1)) << false;
+        QTest::newRow("autosave 121") << 11 << bytesOf(qint32(121)) << false;
+        QTest::newRow("autosave off") << 11 << bytesOf(qint32(0)) << true;
+        QTest::newRow("backups kept -1660944384") << 12 << bytesOf(qint32(-1660944384)) << false;
+        QTest::newRow("backups kept 11") << 12 << bytesOf(qint32(11)) << false;
+        QTest::newRow("backups kept 10") << 12 << bytesOf(qint32(10)) << true;
+        QTest::newRow("width -1") << 9 << bytesOf(qint32(-1)) << false;
+        QTest::newRow("width 899") << 9 << bytesOf(qint32(899)) << false;
+        QTest::newRow("width 900") << 9 << bytesOf(qint32(900)) << true;
+        QTest::newRow("width -5, maximised") << 9 << bytesOf(qint32(-5)) << true;
+        QTest::newRow("height 599") << 10 << bytesOf(qint32(599)) << false;
+        QTest::newRow("height -5") << 10 << bytesOf(qint32(-5)) << false;
+        QTest::newRow("height 600") << 10 << bytesOf(qint32(600)) << true;
+        QTest::newRow("left negative") << 7 << bytesOf(qint32(-1700)) << true;
+        QTest::newRow("top negative") << 8 << bytesOf(qint32(-300)) << true;
+        QTest::newRow("layout index 4") << 13 << bytesOf(qint32(4)) << false;
+        QTest::newRow("layout index -1") << 13 << bytesOf(qint32(-1)) << false;
+        QTest::newRow("splitter size negative") << 15 << bytesOf(qint32(-20)) << false;
+        QTest::newRow("update interval 4") << 21 << bytesOf(qint32(4)) << false;
+        QTest::newRow("scale NaN") << 29 << bytesOf(nan) << false;
+        QTest::newRow("scale 0.5") << 29 << bytesOf(0.5) << false;
+        QTest::newRow("scale 1e300") << 29 << bytesOf(1e300) << false;
+        QTest::newRow("scale 2, Big") << 29 << bytesOf(2.0) << true;
+        QTest::newRow("image copy mode 3") << 30 << bytesOf(quint8(3)) << false;
+        QTest::newRow("margin negative") << 31 << bytesOf(-1.0) << false;
+        QTest::newRow("margin NaN") << 34 << bytesOf(nan) << false;
+        QTest::newRow("margin 0") << 33 << bytesOf(0.0) << true;
+    }
+
+    void outOfRangeNumbers()
+    {
+        QFETCH(int, item);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, kept);
+
+        CAppSettings written;
+        fillNonDefault(written);
+        const QVector<QByteArray> want = snapshot(written);
+        const QVector<QByteArray> defaults = snapshot(CAppSettings());
+
+        QByteArray file = m_file;
+        const int start = m_ends[item - 2];
+        QCOMPARE(m_ends[item - 1] - start, value.size());
+        file.replace(start, value.size(), value);
+        CAppSettings s;
+        QVERIFY(writeAll(settingsPath(s), file));
+        s.loadSettings();
+
+        const QVector<QByteArray> got = snapshot(s);
+        for (int i = 0; i < got.size(); ++i) {
+            const StoredMember &m = storedMembers()[i];
+            if (m.item == item)
+                QVERIFY2(got[i] == (kept ? value : defaults[i]), m.name);
+            else
+                QVERIFY2(got[i] == want[i], m.name);
+        }
+    }
+
     void damagedFilesNeverCrash()
     {
         // Random cuts and overwrites of a good file; every load must come back.
@@ -449,6 +519,42 @@ private slots:
         QVERIFY(s.firstStart);
         QVERIFY(s.recentDocuments.isEmpty());
         QCOMPARE(s.windowWidth, 1024);
+    }
+
+    // Addresses live in the remembered-answers map: a changed one survives the file, one at
+    // its default leaves no entry, and the maker's servers have no default at all.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expectedDefault");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("server set") << CAppSettings::kAddOnsAddress << "http://127.0.0.1:8080/addons" << "" << true;
+        QTest::newRow("server empty") << CAppSettings::kUpdateCheckAddress << "" << "" << false;
+        QTest::newRow("search site moved") << CAppSettings::kDelcampeAddress << "http://127.0.0.1:8080"
+                                           << "https://www.delcampe.net/en_GB/collectables" << true;
+        QTest::newRow("search site at default")
+            << CAppSettings::kEBayDeAddress << "https://www.ebay.de/sch/i.html?_nkw="
+            << "https://www.ebay.de/sch/i.html?_nkw=" << false;
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, expectedDefault);
+        QFETCH(bool, stored);
+        CAppSettings written;
+        QCOMPARE(written.address(name), expectedDefault);
+        written.setAddress(name, "http://stale.test/");
+        written.setAddress(name, value);
+        QVERIFY(written.saveSettings());
+
+        CAppSettings loaded;
+        loaded.loadSettings();
+        QCOMPARE(loaded.address(name), value);
+        QCOMPARE(loaded.storedAnswers.contains(QString(CAppSettings::kAddressKeyPrefix) + name), stored);
+        QCOMPARE(loaded.storedAnswers.size(), stored ? 1 : 0);
     }
 
     void saveReplacesTheFileWhole()

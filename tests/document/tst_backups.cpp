@@ -22,6 +22,9 @@ namespace {
 
 const QString kWrongFolder = QStringLiteral("Error|Wrong backup folder!");
 const QString kCantCreate = QStringLiteral("Error|Can't create Backup!");
+const QString kDamaged = QStringLiteral("Error|This backup is damaged and was not restored:\n");
+const QString kCantRestore = QStringLiteral("Error|Can't restore Backup! The database was left as it was:\n");
+const QString kHalfDone = QStringLiteral("Error|Can't restore Backup! The replaced database was kept in this folder:\n");
 
 // Writes folder/name.znt, a real collection with one String field and `records` items, and
 // its image folder holding the given files (each file's text is its own name).
@@ -140,6 +143,38 @@ struct Answers
     ~Answers() { ModalSeam::install(previous); }
 };
 
+// Moves through the real step, except that the moves numbered from failAt to failUntil
+// (counted from 1 over one restore) fail as a full or failing disk would make them.
+struct FailingMoves
+{
+    static D::RenameStep real;
+    static int count;
+    static int failAt;
+    static int failUntil;
+    static bool move(const QString &from, const QString &to)
+    {
+        ++count;
+        if (count >= failAt && count <= failUntil)
+            return false;
+        return real(from, to);
+    }
+
+    D::RenameStep previous = D::backupRename;
+    FailingMoves(int first, int last)
+    {
+        real = D::backupRename;
+        count = 0;
+        failAt = first;
+        failUntil = last;
+        D::backupRename = &FailingMoves::move;
+    }
+    ~FailingMoves() { D::backupRename = previous; }
+};
+D::RenameStep FailingMoves::real = nullptr;
+int FailingMoves::count = 0;
+int FailingMoves::failAt = 0;
+int FailingMoves::failUntil = 0;
+
 struct CopyStep
 {
     D::FolderCopyStep previous = D::backupFolderCopy;
@@ -182,6 +217,17 @@ struct Env
             && open(collFile());
     }
     QString slot(int n) const { return settings.backupFolder + "coll.znt" + QString::number(n); }
+    // "coll" with `records` items, backed up into slot 0, then changed on disk (so that a
+    // restore would change it) and known by its path. The backup's document file, or "".
+    QString backedUpThenChanged(int records = 1)
+    {
+        if (!openColl(records) || !doc.autoBackup()
+            || writeCollection(docs(), "coll", "cf-live", "Changed", {"img00000009.jpg", "img0000000a.jpg"})
+                   .isEmpty())
+            return QString();
+        settings.recentDocuments = QStringList{collFile()};
+        return slot(0) + "/coll.znt";
+    }
     // An earlier automatic backup whose only mark is a file naming its number.
     void earlierBackup(int n)
     {
@@ -221,6 +267,11 @@ private slots:
     void restoreRefused_data();
     void restoreRefused();
     void failedRestoreKeepsLiveCollection();
+    void damagedBackupRestoresNothing_data();
+    void damagedBackupRestoresNothing();
+    void failedSwapPutsBack_data();
+    void failedSwapPutsBack();
+    void unreturnedCollectionIsKept();
 };
 
 // ---- uniqueDocumentPath ------------------------------------------------------------------
@@ -665,16 +716,13 @@ void TestBackups::restoreRefused()
     QCOMPARE(e.doc.restoreBackup(backup), -1);
     QCOMPARE(snapshot(e.docs()), live);
     QVERIFY(e.answers.folderTitles.isEmpty());
+    QCOMPARE(e.answers.messages, QStringList{kDamaged + backup});
 }
 
 void TestBackups::failedRestoreKeepsLiveCollection()
 {
     Env e;
-    QVERIFY(e.openColl());
-    QVERIFY(e.doc.autoBackup());
-    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Changed", {"img00000009.jpg", "img0000000a.jpg"})
-                 .isEmpty());
-    e.settings.recentDocuments = QStringList{e.collFile()};
+    QVERIFY(!e.backedUpThenChanged().isEmpty());
     const auto live = snapshot(e.docs());
     const auto backups = snapshot(e.settings.backupFolder);
 
@@ -684,6 +732,7 @@ void TestBackups::failedRestoreKeepsLiveCollection()
     }
     QCOMPARE(snapshot(e.docs()), live);
     QCOMPARE(snapshot(e.settings.backupFolder), backups);
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.slot(0) + "/coll.znt"});
 
     // Into a chosen folder as well: nothing is left there.
     e.settings.recentDocuments.clear();
@@ -695,6 +744,96 @@ void TestBackups::failedRestoreKeepsLiveCollection()
     }
     QCOMPARE(snapshot(e.path("chosen")).size(), 0);
     QVERIFY(e.settings.recentDocuments.isEmpty());
+}
+
+// A backup whose head still reads but which no longer loads whole replaces nothing.
+void TestBackups::damagedBackupRestoresNothing_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut to 4,000 bytes") << "cut";
+    QTest::newRow("64 bytes overwritten in the middle") << "overwritten";
+}
+
+void TestBackups::damagedBackupRestoresNothing()
+{
+    QFETCH(QString, damage);
+    Env e;
+    const QString backup = e.backedUpThenChanged(300);
+    QVERIFY(QFileInfo(backup).size() > 8000);
+
+    {
+        QFile f(backup);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (damage == "cut") {
+            QVERIFY(f.resize(4000));
+        } else {
+            QVERIFY(f.seek(f.size() / 2));
+            QCOMPARE(f.write(QByteArray(64, '\x7f')), qint64(64));
+        }
+    }
+    CDocHeadInfo head;
+    QVERIFY(readDocumentHeader(backup, &head, QString()));
+    QVERIFY(!e.open(backup)); // what an open of the restored collection would meet
+
+    const auto live = snapshot(e.docs());
+    QCOMPARE(e.doc.restoreBackup(backup), -1);
+    QCOMPARE(snapshot(e.docs()), live);
+    QCOMPARE(e.answers.messages, QStringList{kDamaged + backup});
+    QVERIFY(e.answers.folderTitles.isEmpty());
+}
+
+// Each of the four moves of the swap (live images aside, live file aside, new images in,
+// new file in) may fail; what was moved goes back, and the live collection is as it was.
+void TestBackups::failedSwapPutsBack_data()
+{
+    QTest::addColumn<int>("failingMove");
+    QTest::newRow("live images aside") << 1;
+    QTest::newRow("live file aside") << 2;
+    QTest::newRow("new images in") << 3;
+    QTest::newRow("new file in") << 4;
+}
+
+void TestBackups::failedSwapPutsBack()
+{
+    QFETCH(int, failingMove);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    const auto live = snapshot(e.docs());
+
+    {
+        FailingMoves failing(failingMove, failingMove);
+        QCOMPARE(e.doc.restoreBackup(backup), -1);
+    }
+    QCOMPARE(snapshot(e.docs()), live);
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + backup});
+}
+
+// When even putting back fails, the work folder that holds the replaced collection stays
+// and the message names it: nothing of the collection is lost.
+void TestBackups::unreturnedCollectionIsKept()
+{
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    const auto liveImages = snapshot(e.collImages());
+    const QByteArray liveFile = readAll(e.collFile());
+
+    {
+        // The new file cannot go in, and the new images cannot come out again.
+        FailingMoves failing(4, 5);
+        QCOMPARE(e.doc.restoreBackup(backup), -1);
+    }
+    QCOMPARE(readAll(e.collFile()), liveFile);
+    const QStringList kept = hiddenEntries(e.docs());
+    QCOMPARE(kept.size(), 1);
+    const QString work = e.docs() + "/" + kept.first();
+    QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
+    const QStringList inWork = QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    bool found = false;
+    for (const QString &name : inWork)
+        found = found || snapshot(work + "/" + name) == liveImages;
+    QVERIFY2(found, qPrintable(inWork.join(", ")));
 }
 
 ZT_TEST_WIDGETS_MAIN(TestBackups)

@@ -480,6 +480,95 @@ private slots:
         QCOMPARE(readAll(base + "/src/a.txt").size(), 6);
     }
 
+    // Links found in a copy's destination, or in its source, pointing out of the trees:
+    // nothing outside is ever changed, whatever the helper and the overwrite flag.
+    void copyLeavesOutsideAlone_data()
+    {
+        QTest::addColumn<QString>("helper");  // "contents" or "tree"
+        QTest::addColumn<bool>("overwrite");  // copyFolderContents only
+        QTest::addColumn<QString>("link");    // "where>to", relative to the case folder
+        QTest::addColumn<QString>("entry");   // the entry checked afterwards
+        QTest::addColumn<QString>("kind");    // "link", "file" or "folder"
+        QTest::addColumn<QByteArray>("content"); // of the file, or of the folder's x.txt
+
+        QTest::newRow("dst link to outside folder, overwrite")
+            << "contents" << true << "dst/realdir>outside/dir" << "dst/realdir" << "link" << QByteArray();
+        QTest::newRow("dst link to outside folder, keep")
+            << "contents" << false << "dst/realdir>outside/dir" << "dst/realdir" << "link" << QByteArray();
+        QTest::newRow("dst link to outside file, overwrite")
+            << "contents" << true << "dst/file.txt>outside/file.txt" << "dst/file.txt" << "file"
+            << QByteArray("src-file");
+        QTest::newRow("dst link to outside file, keep")
+            << "contents" << false << "dst/file.txt>outside/file.txt" << "dst/file.txt" << "link" << QByteArray();
+        QTest::newRow("dst dangling link, overwrite")
+            << "contents" << true << "dst/file.txt>outside/none.txt" << "dst/file.txt" << "file"
+            << QByteArray("src-file");
+        QTest::newRow("dst dangling link, keep")
+            << "contents" << false << "dst/file.txt>outside/none.txt" << "dst/file.txt" << "link" << QByteArray();
+        QTest::newRow("dst link to folder at a file's name, overwrite")
+            << "contents" << true << "dst/file.txt>outside/dir" << "dst/file.txt" << "file" << QByteArray("src-file");
+        QTest::newRow("src link to outside file, overwrite")
+            << "contents" << true << "src/linked.txt>outside/file.txt" << "dst/linked.txt" << "link" << QByteArray();
+        QTest::newRow("src link to outside file, keep")
+            << "contents" << false << "src/linked.txt>outside/file.txt" << "dst/linked.txt" << "link" << QByteArray();
+        QTest::newRow("tree: dst link to outside folder")
+            << "tree" << true << "dst/realdir>outside/dir" << "dst/realdir" << "folder" << QByteArray("src-x");
+        QTest::newRow("tree: dst link to outside file")
+            << "tree" << true << "dst/file.txt>outside/file.txt" << "dst/file.txt" << "file" << QByteArray("src-file");
+        QTest::newRow("tree: src link to outside file")
+            << "tree" << true << "src/linked.txt>outside/file.txt" << "dst/linked.txt" << "link" << QByteArray();
+    }
+    void copyLeavesOutsideAlone()
+    {
+        QFETCH(QString, helper);
+        QFETCH(bool, overwrite);
+        QFETCH(QString, link);
+        QFETCH(QString, entry);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+
+        const QString base = fresh();
+        auto put = [&base](const QString &rel, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(base + "/" + rel).path());
+            QFile f(base + "/" + rel);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(put("outside/dir/x.txt", "outside-x"));
+        QVERIFY(put("outside/file.txt", "outside-file"));
+        QVERIFY(put("src/realdir/x.txt", "src-x"));
+        QVERIFY(put("src/file.txt", "src-file"));
+        QVERIFY(QDir().mkpath(base + "/dst"));
+        QVERIFY(QFile::link(base + "/" + link.section('>', 1), base + "/" + link.section('>', 0, 0)));
+
+        auto outside = [&base]() {
+            QStringList seen;
+            for (const QString &rel : treeListing(base + "/outside"))
+                seen << rel + "=" + QString::fromLatin1(readAll(base + "/outside" + rel));
+            return seen;
+        };
+        const QStringList before = outside();
+
+        if (helper == "tree")
+            QVERIFY(copyFolderTree(base + "/src", base + "/dst", nullptr, nullptr));
+        else
+            ::copyFolderContents(base + "/src", base + "/dst", overwrite);
+
+        QCOMPARE(outside(), before);
+        const QString path = base + "/" + entry;
+        if (kind == "link") {
+            QVERIFY(isLinkEntry(path));
+        } else if (kind == "file") {
+            QVERIFY(!isLinkEntry(path) && QFileInfo(path).isFile());
+            QCOMPARE(readAll(path), content);
+        } else {
+            QVERIFY(!isLinkEntry(path) && QFileInfo(path).isDir());
+            QCOMPARE(readAll(path + "/x.txt"), content);
+        }
+        // Whatever happened to the entry, the rest of the source arrived.
+        if (!entry.endsWith("file.txt"))
+            QCOMPARE(readAll(base + "/dst/file.txt"), QByteArray("src-file"));
+    }
+
     void appVersion()
     {
         QCOMPARE(::appVersion(), quint32(0x060104));

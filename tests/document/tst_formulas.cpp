@@ -2,6 +2,7 @@
 
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
+#include "CFormulaEngine.h"
 #include "DocumentFixture.h"
 #include "ZtTestEnvironment.h"
 
@@ -59,6 +60,21 @@ struct FormulaDoc
         return rec(record)->formulaField(idx).textValue;
     }
 };
+
+// Far above any real run, even under a sanitizer on a loaded machine: only a hang exceeds it.
+constexpr qint64 kHangCeilingMs = 60000;
+
+// `script` preceded by a statement that counts its runs in the global `counter`, which the
+// engine keeps after the script was stopped.
+QString countedRun(const QString &counter, const QString &script)
+{
+    return QString("%1 = (typeof %1 == 'number' ? %1 : 0) + 1; %2").arg(counter, script);
+}
+
+int runCount(D &d, const QString &counter)
+{
+    return d.scriptEngine().globalObject().property(counter).toInt();
+}
 
 // Equal bit for bit: tells -0 from 0 and one NaN from another.
 bool sameBits(double a, double b)
@@ -235,7 +251,7 @@ int randomInt(QRandomGenerator &random)
 // anything there: what the document has set in it by itself.
 QString heldGlobals(D &d, const QStringList &keys)
 {
-    QJSValue global = d.scriptEngine.globalObject();
+    QJSValue global = d.scriptEngine().globalObject();
     QStringList names;
     for (const QString &key : keys)
         names << "f_" + key;
@@ -275,9 +291,9 @@ QStringList computedFieldNames(const QStringList &keys)
 // code: for after the formulas only.
 QString probedGlobals(D &d, const QStringList &keys, const QString &wordField)
 {
-    d.scriptEngineHoldsCode();
+    d.formulaEngine().scriptEngineHoldsCode();
     QString out = "engine: "
-                  + d.scriptEngine.evaluate(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).toString();
+                  + d.scriptEngine().evaluate(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).toString();
     // Naming a String field that holds a word in the first record makes the result text.
     QString script = globalsProbe(computedFieldNames(keys)) + " // f_" + wordField;
     bool isError = true;
@@ -659,21 +675,19 @@ private slots:
     {
         QFETCH(QString, script);
         FormulaDoc f({D::FT_NUMBER});
-        QCOMPARE(f.d.formulaTimeLimitMs, D::kDefaultFormulaTimeLimitMs);
-        QElapsedTimer clock;
-        clock.start();
+        QCOMPARE(f.d.formulaEngine().formulaTimeLimitMs, CFormulaEngine::kDefaultFormulaTimeLimitMs);
+        const QString counted = countedRun("runs", script);
         bool err = false;
-        QVERIFY(std::isnan(f.eval(script, &err)));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(std::isnan(f.eval(counted, &err)));
         QVERIFY(err);
-        QVERIFY(f.d.isFormulaStopped(script));
+        QVERIFY(f.d.formulaEngine().isFormulaStopped(counted));
+        QCOMPARE(runCount(f.d, "runs"), 1);
 
-        // Not run again: the same error at once.
-        clock.restart();
+        // Not run again: the same error, without the engine.
         err = false;
-        QVERIFY(std::isnan(f.eval(script, &err)));
+        QVERIFY(std::isnan(f.eval(counted, &err)));
         QVERIFY(err);
-        QVERIFY(clock.elapsed() < 250);
+        QCOMPARE(runCount(f.d, "runs"), 1);
 
         // The engine itself works on.
         QCOMPARE(f.eval("6 * 7", &err), 42.0);
@@ -683,7 +697,7 @@ private slots:
     void stoppedScriptInTextMode()
     {
         FormulaDoc f({D::FT_STRING});
-        f.d.formulaTimeLimitMs = 100;
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         f.rec()->setStringValue(0, "word", D::FT_STRING);
         bool err = false;
         QString text;
@@ -695,7 +709,7 @@ private slots:
     void stoppedFormulaValues()
     {
         FormulaDoc f({D::FT_FORMULA, D::FT_FORMULA});
-        f.d.formulaTimeLimitMs = 100;
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         D::slinedata *r = f.rec();
         r->setFormulaScript(0, "for (;;) {}");
         f.d.calcFormula(r, 0, r->id);
@@ -708,15 +722,14 @@ private slots:
     void trapOnAFieldGlobalIsStopped()
     {
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});
-        f.d.formulaTimeLimitMs = 100;
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         // An earlier script may leave a setter on a name the next evaluation assigns.
         QCOMPARE(f.eval("Object.defineProperty(this, 'f_f0', { set: function (v) { for (;;) {} } }); 1"), 1.0);
         f.rec()->setFormulaScript(1, "2");
-        QElapsedTimer clock;
-        clock.start();
         f.d.calcFormula(f.rec(), 1, 0);
-        QVERIFY(clock.elapsed() < 1000);
         QVERIFY(std::isnan(f.rec()->formulaField(1).value));
+        QCOMPARE(f.rec()->formulaField(1).resultText, QString("Error: the formula ran too long and was stopped"));
+        QVERIFY(f.d.formulaEngine().isFormulaStopped("2"));
     }
 
     void collectionOfEndlessFormulasFinishes()
@@ -724,17 +737,20 @@ private slots:
         // As a collection is read: every Formula field of every record, record by record.
         const int count = 300;
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA}, count);
+        const QString endless = countedRun("runs", "while (true) {}");
+        const QString endlessToo = countedRun("runs", "for (;;) { f_f0++; }");
         for (D::slinedata *r : f.d.doc.records) {
             r->setNumberValue(0, r->id);
-            r->setFormulaScript(1, "while (true) {}");
+            r->setFormulaScript(1, endless);
             r->setFormulaScript(2, "f_f0 * 2");
-            r->setFormulaScript(3, "for (;;) { f_f0++; }");
+            r->setFormulaScript(3, endlessToo);
         }
-        QElapsedTimer clock;
-        clock.start();
         for (D::slinedata *r : f.d.doc.records)
             f.d.calcFormula(r, r->id);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // Each endless script ran once; every later record got its error without the engine.
+        QCOMPARE(runCount(f.d, "runs"), 2);
+        QVERIFY(f.d.formulaEngine().isFormulaStopped(endless));
+        QVERIFY(f.d.formulaEngine().isFormulaStopped(endlessToo));
         for (const D::slinedata *r : f.d.doc.records) {
             QVERIFY(std::isnan(r->formulaField(1).value));
             QCOMPARE(r->formulaField(2).value, 2.0 * r->id);
@@ -746,10 +762,128 @@ private slots:
         QCOMPARE(f.rec(count - 1)->numberValue(0), double(f.rec(count - 1)->id));
     }
 
+    // A pass is a load, a recalculation of all records, or one record's recalculation: after
+    // three of its scripts were stopped no further formula of it runs, so many different
+    // endless scripts cost three time limits, not one each.
+    void manyEndlessFormulasStopTheLoad()
+    {
+        // Each item holds its own endless script, and a formula that would run quickly.
+        const int count = 200;
+        FormulaDoc source({D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA}, count);
+        source.d.initRecordFields(source.d.doc.templateRecord);
+        for (int i = 0; i < count; ++i) {
+            D::slinedata *r = source.rec(i);
+            r->setNumberValue(0, i);
+            D::sfieldFormula endless = r->formulaField(1);
+            endless.script = countedRun("runs", QString("for (var item%1 = 0;;) {}").arg(i));
+            endless.value = 1000 + i;
+            endless.textValue = "kept";
+            r->setFormulaField(1, endless);
+            D::sfieldFormula quick = r->formulaField(2);
+            quick.script = "f_f0 * 2";
+            quick.value = -1;
+            r->setFormulaField(2, quick);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/coll.znt";
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QDataStream stream(&buffer);
+            QVERIFY(source.d.save(stream, dir.path() + "/", path, false, true));
+        }
+
+        D d(nullptr, nullptr);
+        d.formulaEngine().formulaTimeLimitMs = 50;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QDataStream stream(&buffer);
+        QCOMPARE(d.load(stream, dir.path() + "/", path), D::LOAD_OK);
+        QCOMPARE(d.doc.records.size(), count);
+
+        QCOMPARE(runCount(d, "runs"), 3);
+        const QString stopped = CFormulaEngine::stoppedText();
+        for (int i = 0; i < count; ++i) {
+            const D::sfieldFormula endless = d.doc.records.at(i)->formulaField(1);
+            const D::sfieldFormula quick = d.doc.records.at(i)->formulaField(2);
+            const QString where = QString("item %1").arg(i);
+            QCOMPARE(endless.resultText, stopped);
+            QCOMPARE(endless.textValue, QString("kept"));
+            QCOMPARE(d.formulaEngine().isFormulaStopped(endless.script), i < 3);
+            if (i < 3) {
+                QVERIFY2(std::isnan(endless.value), qPrintable(where));
+            } else {
+                // Not run: the stored number stays, to be saved again as it was.
+                QVERIFY2(endless.value == 1000 + i, qPrintable(where));
+            }
+            // The third stop ends the pass in the middle of item 2.
+            QVERIFY2(quick.value == (i < 2 ? 2.0 * i : -1.0), qPrintable(where));
+            QCOMPARE(quick.resultText, i < 2 ? QString() : stopped);
+        }
+    }
+
+    void manyEndlessFormulasStopARecalculation()
+    {
+        // A Number field, then five Formula fields, each with its own endless script.
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA}, 10);
+        f.d.formulaEngine().formulaTimeLimitMs = 50;
+        for (int i = 0; i < 10; ++i) {
+            for (int idx = 1; idx <= 5; ++idx)
+                f.rec(i)->setFormulaScript(idx, countedRun("runs", QString("for (var r%1f%2 = 0;;) {}").arg(i).arg(idx)));
+        }
+        auto stopped = [&f](int record, int idx) {
+            return f.d.formulaEngine().isFormulaStopped(f.rec(record)->formulaScript(idx));
+        };
+        // One record: three of its five fields run.
+        f.d.calcFormula(f.rec(0), 0);
+        QCOMPARE(runCount(f.d, "runs"), 3);
+        QVERIFY(stopped(0, 3) && !stopped(0, 4));
+        // All records: the two fields of record 0 not run yet, and one more.
+        f.d.calcAllFormulas();
+        QCOMPARE(runCount(f.d, "runs"), 6);
+        QVERIFY(stopped(0, 5) && stopped(1, 1) && !stopped(1, 2));
+        // Scripts stopped before are not run again and do not use up a later pass.
+        f.d.calcFormula(f.rec(0), 0);
+        QCOMPARE(runCount(f.d, "runs"), 6);
+        f.d.calcFormula(f.rec(1), 1);
+        QCOMPARE(runCount(f.d, "runs"), 9);
+        // The whole-field form is a pass of its own, with one script for every record.
+        f.rec(0)->setNumberValue(0, 4.0);
+        f.d.calcFormulaField(countedRun("runs", "for (;;) {}"), "f0");
+        QCOMPARE(runCount(f.d, "runs"), 10);
+        QCOMPARE(f.rec(0)->numberValue(0), 4.0);
+    }
+
+    void formulaLeftOutRunsInTheNextPass()
+    {
+        // Three endless formulas, then a number and a text formula that the pass leaves out.
+        FormulaDoc f({D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA});
+        f.d.formulaEngine().formulaTimeLimitMs = 50;
+        f.d.doc.docHeader[4].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+        for (int idx = 0; idx < 3; ++idx)
+            f.rec()->setFormulaScript(idx, QString("for (var endless%1 = 0;;) {}").arg(idx));
+        f.rec()->setFormulaScript(3, "6 * 7");
+        f.rec()->setFormulaScript(4, "'six' + 'ty'");
+        f.d.calcFormula(f.rec(), 0);
+        const QString stopped = CFormulaEngine::stoppedText();
+        QCOMPARE(f.rec()->formulaField(3).resultText, stopped);
+        QCOMPARE(f.rec()->formulaField(4).resultText, stopped);
+        QCOMPARE(f.rec()->formulaField(4).textValue, QString(""));
+        QCOMPARE(f.d.fieldText(f.rec(), 3, false, false), stopped);
+
+        // The endless ones are known now and not run: nothing stops this pass.
+        f.d.calcFormula(f.rec(), 0);
+        QCOMPARE(f.rec()->formulaField(3).value, 42.0);
+        QCOMPARE(f.d.fieldText(f.rec(), 3, false, false), QString("42"));
+        QCOMPARE(f.rec()->formulaField(4).textValue, QString("sixty"));
+        QCOMPARE(f.rec()->formulaField(4).resultText, QString(""));
+    }
+
     void stoppedScriptRunsAgainAfterClearing()
     {
         FormulaDoc f({D::FT_NUMBER});
-        f.d.formulaTimeLimitMs = 100;
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         const QString script = "while (f_f0 > 0) {} 5";
         f.rec()->setNumberValue(0, 1.0);
         bool err = false;
@@ -758,8 +892,8 @@ private slots:
         f.rec()->setNumberValue(0, 0.0);
         f.eval(script, &err);
         QVERIFY(err);
-        f.d.clearStoppedFormulas();
-        QVERIFY(!f.d.isFormulaStopped(script));
+        f.d.formulaEngine().clearStoppedFormulas();
+        QVERIFY(!f.d.formulaEngine().isFormulaStopped(script));
         QCOMPARE(f.eval(script, &err), 5.0);
         QVERIFY(!err);
     }
@@ -769,10 +903,10 @@ private slots:
         // Short evaluations for several limits' worth of time: none may be hit by a
         // deadline left over from an earlier one.
         FormulaDoc f({D::FT_NUMBER});
-        f.d.formulaTimeLimitMs = 200;
+        f.d.formulaEngine().formulaTimeLimitMs = 200;
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; clock.elapsed() < 3 * f.d.formulaTimeLimitMs; ++i) {
+        for (int i = 0; clock.elapsed() < 3 * f.d.formulaEngine().formulaTimeLimitMs; ++i) {
             bool err = true;
             QCOMPARE(f.eval("item_id + 1", &err, nullptr, 0, i), double(i + 1));
             QVERIFY(!err);
@@ -838,7 +972,7 @@ private slots:
         // The same records in two documents, one evaluating every script anew.
         FormulaDoc fast({D::FT_NUMBER, D::FT_STRING, D::FT_DATE, D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA}, 3);
         FormulaDoc plain({D::FT_NUMBER, D::FT_STRING, D::FT_DATE, D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA}, 3);
-        plain.d.compileFormulas = false;
+        plain.d.formulaEngine().compileFormulas = false;
         fast.d.doc.docHeader[5].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
         plain.d.doc.docHeader[5].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
         const QStringList words{"word", ")(", "12.5"};
@@ -879,8 +1013,8 @@ private slots:
         fast.eval(probe + " // f_f1", nullptr, &fastGlobals);
         plain.eval(probe + " // f_f1", nullptr, &plainGlobals);
         QCOMPARE(fastGlobals, plainGlobals);
-        QCOMPARE(fast.d.isFormulaCompiled(script), compiled);
-        QVERIFY(!plain.d.isFormulaCompiled(script));
+        QCOMPARE(fast.d.formulaEngine().isFormulaCompiled(script), compiled);
+        QVERIFY(!plain.d.formulaEngine().isFormulaCompiled(script));
     }
 
     // ---- Only the globals a script names: the same results as setting them all ----
@@ -942,7 +1076,7 @@ private slots:
         constexpr int records = 5;
         FormulaDoc narrow(types, records);
         FormulaDoc all(types, records);
-        all.d.narrowFormulaGlobals = false;
+        all.d.formulaEngine().narrowFormulaGlobals = false;
         const QStringList words{"word", "12.5", "", "7", "x y"};
         for (FormulaDoc *f : {&narrow, &all}) {
             f->d.doc.docHeader[5].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
@@ -1006,16 +1140,13 @@ private slots:
         f.rec()->setFormulaScript(1, script);
         f.d.calcFormula(f.rec(), 1, 0);
         QCOMPARE(f.rec()->formulaField(1).value, 1.0);
-        QVERIFY(f.d.isFormulaCompiled(script));
+        QVERIFY(f.d.formulaEngine().isFormulaCompiled(script));
 
         f.rec()->setNumberValue(0, 1.0);
-        QElapsedTimer clock;
-        clock.start();
         f.d.calcFormula(f.rec(), 1, 0);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(std::isnan(f.rec()->formulaField(1).value));
         QCOMPARE(f.rec()->formulaField(1).resultText, QString("Error: the formula ran too long and was stopped"));
-        QVERIFY(f.d.isFormulaStopped(script));
+        QVERIFY(f.d.formulaEngine().isFormulaStopped(script));
         bool err = true;
         QCOMPARE(f.eval("6 * 7", &err), 42.0);
         QVERIFY(!err);
@@ -1152,6 +1283,9 @@ private slots:
         QTest::newRow("escaped key") << "f_\\u0061" << false << none;
         QTest::newRow("escape after a number") << "1\\u0030" << false << none;
         QTest::newRow("non-ASCII key") << QStringLiteral("f_\u00e4 + 1") << false << none;
+        QTest::newRow("vertical tab") << "f_a\v+ 1" << false << none;
+        QTest::newRow("no-break space") << QStringLiteral("f_a\u00a0+ 1") << false << none;
+        QTest::newRow("zero with an exponent") << "0e5 + f_a" << false << none;
         QTest::newRow("non-ASCII operator") << QStringLiteral("f_a \u00d7 2") << false << none;
         QTest::newRow("no-break space") << QStringLiteral("f_a\u00a0+ 1") << false << none;
         QTest::newRow("full-width digit") << QStringLiteral("\uff11 + 1") << false << none;
@@ -1281,7 +1415,8 @@ private slots:
             CArithmeticFormula f;
             QVERIFY(!f.compile(script));
         }
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // Only a hang fails here: a compiler gone quadratic on these would take hours.
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     void numberTextMatchesEngine_data()
@@ -1540,7 +1675,7 @@ private slots:
         const int records = numbers.size();
         FormulaDoc native(types, records);
         FormulaDoc reference(types, records);
-        reference.d.nativeFormulas = false;
+        reference.d.formulaEngine().nativeFormulas = false;
         for (FormulaDoc *f : {&native, &reference}) {
             f->d.doc.docHeader[6].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
             for (int i = 0; i < records; ++i) {
@@ -1572,9 +1707,9 @@ private slots:
         // Only a script the engine ran is compiled.
         bool compiled = false;
         for (const QString &script : scripts)
-            compiled = compiled || native.d.isFormulaCompiled(script);
+            compiled = compiled || native.d.formulaEngine().isFormulaCompiled(script);
         QCOMPARE(compiled, engineRuns);
-        QVERIFY(reference.d.isFormulaCompiled(scripts.first()));
+        QVERIFY(reference.d.formulaEngine().isFormulaCompiled(scripts.first()));
         const QString probe = probedGlobals(native.d, keys, "f4");
         QVERIFY2(!probe.contains("Error"), qPrintable(probe));
         QCOMPARE(probe, probedGlobals(reference.d, keys, "f4"));
@@ -1607,7 +1742,7 @@ private slots:
         const QString script = "f_a * 3 + 0.5";
         FormulaDoc native(types, 3);
         FormulaDoc reference(types, 3);
-        reference.d.nativeFormulas = false;
+        reference.d.formulaEngine().nativeFormulas = false;
         for (FormulaDoc *f : {&native, &reference}) {
             D &d = f->d;
             d.doc.docHeader[0].key = "a";
@@ -1644,7 +1779,7 @@ private slots:
                 QCOMPARE(heldGlobals(native.d, {"a"}), heldGlobals(reference.d, {"a"}));
             }
         }
-        QCOMPARE(native.d.isFormulaCompiled(script), engineRuns);
+        QCOMPARE(native.d.formulaEngine().isFormulaCompiled(script), engineRuns);
         const QString probe = probedGlobals(native.d, {"a"}, "s");
         QVERIFY2(!probe.contains("Error"), qPrintable(probe));
         QCOMPARE(probe, probedGlobals(reference.d, {"a"}, "s"));
@@ -1692,7 +1827,7 @@ private slots:
         }
         D native(nullptr, nullptr);
         D reference(nullptr, nullptr);
-        reference.nativeFormulas = false;
+        reference.formulaEngine().nativeFormulas = false;
         for (D *d : {&native, &reference}) {
             QBuffer buffer;
             buffer.setData(bytes);
@@ -1710,8 +1845,8 @@ private slots:
         // The last formula of the load computed without the engine: its globals were set after it.
         const QStringList keys{"f0", "f1", "f2", "f3"};
         QCOMPARE(heldGlobals(native, keys), heldGlobals(reference, keys));
-        QVERIFY(!native.isFormulaCompiled(alwaysNative));
-        QVERIFY(reference.isFormulaCompiled(alwaysNative));
+        QVERIFY(!native.formulaEngine().isFormulaCompiled(alwaysNative));
+        QVERIFY(reference.formulaEngine().isFormulaCompiled(alwaysNative));
         const QString probe = probedGlobals(native, keys, "f3");
         QVERIFY2(!probe.contains("Error"), qPrintable(probe));
         QCOMPARE(probe, probedGlobals(reference, keys, "f3"));

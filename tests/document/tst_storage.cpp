@@ -114,6 +114,7 @@ private slots:
     void recordThumbnails_byValue();
     void removeItem();
     void refreshAll();
+    void thumbnailSideFileLink();
     void cleanThumbnailCache();
     void cleanThumbnailCache_unsetFolders();
     void resaveFolderImages_data();
@@ -132,6 +133,9 @@ void TestStorage::addImage_ids_data()
     QTest::newRow("first id taken") << QStringList{"img00000001.jpg"} << QString() << 2 << QString("2");
     QTest::newRow("user file takes no id") << QStringList{"img00000001.jpeg", "img1.jpg"} << QString() << 1
                                            << QString("1");
+    // "@name": a link whose target does not exist; writing the new image through it would
+    // create a file outside the collection.
+    QTest::newRow("dangling link takes its id") << QStringList{"@img00000001.jpg"} << QString() << 2 << QString("2");
 }
 
 void TestStorage::addImage_ids()
@@ -142,11 +146,17 @@ void TestStorage::addImage_ids()
     QFETCH(QString, shownName);
 
     Folders f;
-    for (const QString &e : existing)
-        QVERIFY(writeImage(f.images + e, makeImage(10, 10)));
+    const QString outside = f.root.path() + "/outside.jpg";
+    for (const QString &e : existing) {
+        if (e.startsWith('@'))
+            QVERIFY(QFile::link(outside, f.images + e.mid(1)));
+        else
+            QVERIFY(writeImage(f.images + e, makeImage(10, 10)));
+    }
     CStorage store(nullptr, f.settings());
 
     const idNameImg got = store.addImage(makeImage(40, 30), name);
+    QVERIFY(!QFileInfo::exists(outside));
     QCOMPARE(got.id, id);
     QCOMPARE(got.name, shownName);
     QCOMPARE(store.nextImageId, id + 1);
@@ -642,6 +652,22 @@ void TestStorage::refreshAll()
     QCOMPARE(f.cacheFiles(), QStringList{"link"});
     QVERIFY(QFileInfo(f.cache + "sub").isDir());
     QCOMPARE(f.imageFiles(), QStringList{CStorage::imageFileName(vals.first().id)});
+}
+
+// A link planted at the name of a thumbnail's side file is replaced, not written through.
+void TestStorage::thumbnailSideFileLink()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QList<idNameImg> vals{store.addImage(makeImage(20, 20), QString())};
+    const QString outside = f.root.path() + "/outside.bin";
+    const QString cacheFile = store.thumbnailCacheFile(vals.first().id);
+    QVERIFY(QFile::link(outside, cacheFile + ".part"));
+
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, vals, false, false, -1);
+    QVERIFY(!QFileInfo::exists(outside));
+    QCOMPARE(f.cacheFiles(), QStringList{QFileInfo(cacheFile).fileName()});
 }
 
 // A rewritten image gets a new cache file; cleaning then drops the old one and anything else

@@ -64,6 +64,33 @@ private slots:
         QCOMPARE(clear, QByteArray("a"));
     }
 
+    // Under umask 000 a folder made without care would be open to everyone; the key's
+    // folder is private whether protect makes it or finds it open.
+    void keyFolderIsPrivateUnderOpenUmask_data()
+    {
+        QTest::addColumn<bool>("existsOpen");
+        QTest::newRow("made by protect") << false;
+        QTest::newRow("found with mode 0777") << true;
+    }
+
+    void keyFolderIsPrivateUnderOpenUmask()
+    {
+        QFETCH(bool, existsOpen);
+        const QString folder = QFileInfo(DataProtection::keyFilePath()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        const mode_t previous = ::umask(0);
+        if (existsOpen) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(modeOf(folder), 0777);
+        }
+        const QByteArray blob = DataProtection::protect("a", "ctx");
+        ::umask(previous);
+
+        QVERIFY(!blob.isEmpty());
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(DataProtection::keyFilePath()), 0600);
+    }
+
     void alteredValueIsRefused_data()
     {
         QTest::addColumn<int>("flipAt"); // byte flipped; -1 cuts the last byte instead

@@ -5,10 +5,10 @@
 #include "CDataFile.h"
 #include "DialogKeys.h"
 #include "InfoBoxes.h"
+#include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
@@ -17,14 +17,18 @@
 
 #include <cmath>
 
-// Receives the addresses QDesktopServices would have opened in a browser.
-class UrlCatcher : public QObject
+// Takes the addresses the program would have opened in a browser.
+struct UrlCatcher
 {
-    Q_OBJECT
-public:
+    UrlCatcher()
+    {
+        UrlOpener::install([this](const QUrl &url) {
+            urls << url;
+            return true;
+        });
+    }
+    ~UrlCatcher() { UrlOpener::install(nullptr); }
     QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 namespace {
@@ -471,7 +475,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, expected);
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        settings->setAddress(CAppSettings::kWhatsNewAddress, "https://updates.test/whatsnew.html");
         bool openAfterWhatsNew = false;
         QList<int> xs;
         whenBoxOpens([&](CInfoDlgWin *win) {
@@ -485,12 +489,27 @@ private slots:
                 clickBoxButton(win, button);
         });
         const int result = showUpdateAvailable("Update", "<b>1.2</b> is out", settings, nullptr);
-        QDesktopServices::unsetUrlHandler("https");
+        settings->setAddress(CAppSettings::kWhatsNewAddress, QString());
         QCOMPARE(result, expected);
         QVERIFY(openAfterWhatsNew);
-        QCOMPARE(catcher.urls, QList<QUrl>({QUrl(settings->whatsNewUrl())}));
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl("https://updates.test/whatsnew.html")}));
         const int x0 = (500 - 4 * 115 - 15) / 2;
         QCOMPARE(xs, QList<int>({x0, x0 + 120, x0 + 240, x0 + 360}));
+    }
+
+    // Without a page set (the default), "What's New?" opens nothing and the box stays.
+    void whatsNewWithoutAddress()
+    {
+        UrlCatcher catcher;
+        bool stillOpen = false;
+        whenBoxOpens([&](CInfoDlgWin *win) {
+            clickBoxButton(win, "What's New?");
+            stillOpen = win->isVisible();
+            clickBoxButton(win, "Close");
+        });
+        QCOMPARE(showUpdateAvailable("Update", "<b>1.2</b> is out", settings, nullptr), -1);
+        QVERIFY(stillOpen);
+        QVERIFY(catcher.urls.isEmpty());
     }
 
     void captions_data()

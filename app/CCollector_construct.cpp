@@ -1,0 +1,155 @@
+#include "CCollector.h"
+
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CProgressDialog.h"
+#include "CStatusWidget.h"
+#include "FileUtilities.h"
+#include "Translation.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLayoutItem>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The width the settings hold for a window that was maximised when the program ended.
+const int kMaximizedWidth = -5;
+
+} // namespace
+
+CCollector::CCollector(QWidget *parent)
+    : QWidget(parent, Qt::WindowFlags())
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        logicalScreenWidth = screen->geometry().width();
+
+    // No seeding: QRandomGenerator::global() seeds itself.
+
+    settings = new CAppSettings(this);
+    settings->loadSettings();
+
+    cleanTempFolder();
+
+    thumbSize = 64;
+    fastSearchParam.logic = 1; // OR
+    fastSearchParam.op = 3;    // Contains
+    fastSearchParam.fieldIndex = 0;
+    fastSearchParam.caseSensitive = false;
+
+    imageSettings = new CStorage::sImageSettings;
+    imageSettings->tempPath = tempFolderPath();
+
+    m_pStorage = new CStorage(this, *imageSettings);
+
+    datafile = new CDataFile(m_pStorage, settings, false);
+    // A missing picture leaves it null; the views then draw no placeholder.
+    datafile->noImage.load(settings->imagesFolder + QStringLiteral("noimage.png"));
+    doc = &datafile->doc;
+
+    loadingBarData = new CProgressDialog(this);
+    loadingBarData->setStyleSheet(settings->appstyle->progressBarSheet);
+    loadingBarData->setModal(true);
+    loadingBarData->hideCancelButton();
+
+    stat = new CStatusWidget(this);
+    stat->resize(220, 44);
+    stat->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+    // It lies over the panes, so clicks must reach what is under it.
+    stat->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    outerSplitter = new QSplitter(Qt::Horizontal, this);
+    innerSplitter = new QSplitter(Qt::Horizontal, this);
+
+    copySamplesOnFirstStart();
+    installShippedParsers();
+    installPreviewTemplates();
+
+    stat->addMessage(translateText(QStringLiteral("Starting Orvane Zentari...")));
+
+    writeFileAssociation();
+
+    mainLayout = new QHBoxLayout(this);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    auto *content = new QWidget(this);
+    content->setStyleSheet(QStringLiteral("background: white;"));
+    contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentArea = new QWidget(content);
+    contentArea->setStyleSheet(QStringLiteral("background: gray"));
+    contentAreaLayout = new QHBoxLayout(contentArea);
+    contentAreaLayout->setContentsMargins(0, 0, 0, 0);
+    contentAreaLayout->setSpacing(0);
+    contentLayout->addWidget(contentArea);
+    mainLayout->addWidget(content);
+
+    contentArea->installEventFilter(this);
+    placeStatusLine();
+}
+
+CCollector::~CCollector()
+{
+    const QWidget *mainWindow = window();
+    settings->windowWidth = isParentMaximized ? kMaximizedWidth : mainWindow->width();
+    settings->windowHeight = mainWindow->height();
+    settings->windowX = mainWindow->x();
+    settings->windowY = mainWindow->y();
+    // A splitter that does not hold its two panes keeps the sizes stored before.
+    const QList<int> outer = outerSplitter->sizes();
+    if (outer.size() == 2) {
+        settings->splitter1First = outer[0];
+        settings->splitter1Second = outer[1];
+    }
+    const QList<int> inner = innerSplitter->sizes();
+    if (inner.size() == 2) {
+        settings->splitter2First = inner[0];
+        settings->splitter2Second = inner[1];
+    }
+    settings->saveSettings();
+
+    waitForDesktopDatabaseTools();
+
+    delete datafile;
+    datafile = nullptr;
+    doc = nullptr;
+    delete imageSettings;
+    imageSettings = nullptr;
+}
+
+void CCollector::addWidgetRedesignContentLayput(QWidget *wgt)
+{
+    while (QLayoutItem *item = contentAreaLayout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->hide();
+        delete item;
+    }
+    if (!wgt) {
+        qDebug() << "CCollector::addWidgetRedesignContentLayput  wgt is NULL";
+        return;
+    }
+    contentAreaLayout->addWidget(wgt, 0);
+    if (wgt->isHidden())
+        wgt->show();
+}
+
+bool CCollector::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == contentArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeStatusLine();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CCollector::placeStatusLine()
+{
+    const QPoint bottomLeft = contentArea->mapTo(this, QPoint(0, contentArea->height()));
+    stat->move(bottomLeft.x(), bottomLeft.y() - stat->height());
+    // Widgets laid out later would otherwise cover it.
+    stat->raise();
+}

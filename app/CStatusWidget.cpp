@@ -1,0 +1,77 @@
+#include "CStatusWidget.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+
+#include <algorithm>
+
+CStatusWidget::CStatusWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    tickTimer = new QTimer(this);
+    connect(tickTimer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
+    tickTimer->start(tickInterval);
+}
+
+void CStatusWidget::addMessage(const QString &text)
+{
+    m_entries.prepend(Entry{text, 0});
+}
+
+void CStatusWidget::showMessage(const QString &text)
+{
+    if (m_entries.isEmpty() || m_entries.first().age >= kHoldMs) {
+        addMessage(text);
+        return;
+    }
+    m_entries.first() = Entry{text, 0};
+}
+
+int CStatusWidget::lineOffset(int age) const
+{
+    int offset = rowHeight;
+    // A quarter of the tick per pixel: the line climbs one pixel every 15 ms.
+    if (age > kHoldMs)
+        offset += (age - kHoldMs) / (tickInterval / 4);
+    return offset;
+}
+
+int CStatusWidget::lineAlpha(int age) const
+{
+    return qMax(0, 255 - (lineOffset(age) - rowHeight) * kAlphaPerPixel);
+}
+
+void CStatusWidget::OnPTmr()
+{
+    if (m_entries.isEmpty())
+        return;
+    for (Entry &e : m_entries)
+        e.age += tickInterval;
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [](const Entry &e) { return e.age > kLifeMs; }),
+                    m_entries.end());
+    if (!m_entries.isEmpty())
+        repaint();
+}
+
+void CStatusWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOption opt;
+    opt.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+
+    QFont font(QStringLiteral("Arial"), 11);
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries.at(i);
+        p.setPen(QColor(0, 0, 0, lineAlpha(e.age)));
+        const QRect r(3, height() - lineOffset(e.age) - i * rowHeight, width() - 6, rowHeight);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, e.text);
+    }
+}

@@ -1,0 +1,594 @@
+#include "CFormulaEngine.h"
+
+#include "CScriptScanner.h"
+
+#include <QDebug>
+#include <QLoggingCategory>
+
+#include <climits>
+#include <cmath>
+
+using D = CDataFile;
+
+// The signature lines written on entry to the formula functions: on by default, and
+// switched off by the rule "zt.formula.debug=false" (a load writes two a record).
+Q_LOGGING_CATEGORY(lcFormula, "zt.formula")
+
+namespace {
+
+const QString kFieldPrefix = QStringLiteral("f_");
+const QString kItemIdName = QStringLiteral("item_id");
+const QString kTotalName = QStringLiteral("db_total");
+
+constexpr int kRatingMax = 5;
+
+// Distinct scripts that keep a compiled function, and distinct dates whose instant is
+// kept during a load; past these the caches start afresh.
+constexpr int kCompiledFormulaMax = 1024;
+constexpr int kScriptDatesMax = 1 << 16;
+// The cached instant of an incomplete date, which gives an invalid Date.
+constexpr qint64 kNoInstant = LLONG_MIN;
+
+// Whether a script that parses as a program gives the same result and leaves the same
+// globals when it runs as the returned expression of a function body instead. A program
+// that parses has balanced brackets, so inside "return (" ... ")" it stays one expression
+// when it parses there at all; what remains are the forms whose meaning a function changes.
+bool keepsMeaningInFunction(const QString &s)
+{
+    // A direct eval declares its variables in the calling function, "arguments" would name
+    // the function's own, an escape may spell either, and HTML-like comments lex differently
+    // after "(".
+    for (const char *word : {"eval", "arguments", "\\u", "<!--", "-->"}) {
+        if (s.contains(QLatin1String(word)))
+            return false;
+    }
+    CScriptScanner scanner(s);
+    const CScriptScanner::Token first = scanner.nextSignificant();
+    const bool unclosedComment
+        = first.kind == CScriptScanner::Invalid && scanner.text(first).startsWith(QLatin1String("/*"));
+    if (first.kind == CScriptScanner::End || unclosedComment)
+        return false;
+    const int at = first.start;
+    // As a statement these begin a block or a declaration, not an expression.
+    if (s.at(at) == QLatin1Char('{'))
+        return false;
+    int end = at;
+    auto inWord = [&s](int i) {
+        return s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('_') || s.at(i) == QLatin1Char('$');
+    };
+    while (end < s.size() && inWord(end))
+        ++end;
+    const QStringRef word = s.midRef(at, end - at);
+    for (const char *keyword : {"function", "class", "async", "let"}) {
+        if (word == QLatin1String(keyword))
+            return false;
+    }
+    return true;
+}
+
+// Globals and members a script may name and still only read: in an engine where no script
+// has defined a function, accessor or alias, none of them runs code of the document's own
+// or reaches eval, Function, the global object or an assignment.
+const QSet<QString> &readOnlyGlobals()
+{
+    static const QSet<QString> names{"Math", "parseInt", "parseFloat", "isNaN", "isFinite", "Number", "String",
+                                     "true", "false", "null", "undefined", "NaN", "Infinity", kItemIdName,
+                                     kTotalName};
+    return names;
+}
+
+const QSet<QString> &readOnlyMembers()
+{
+    static const QSet<QString> names{
+        // Math
+        "abs", "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "cbrt", "ceil", "cos", "cosh", "exp",
+        "expm1", "floor", "fround", "hypot", "log", "log10", "log1p", "log2", "max", "min", "pow", "random",
+        "round", "sign", "sin", "sinh", "sqrt", "tan", "tanh", "trunc", "E", "LN10", "LN2", "LOG10E", "LOG2E",
+        "PI", "SQRT1_2", "SQRT2",
+        // Date
+        "getDate", "getDay", "getFullYear", "getHours", "getMilliseconds", "getMinutes", "getMonth",
+        "getSeconds", "getTime", "getTimezoneOffset", "getUTCDate", "getUTCDay", "getUTCFullYear",
+        "getUTCHours", "getUTCMilliseconds", "getUTCMinutes", "getUTCMonth", "getUTCSeconds", "getYear",
+        "toDateString", "toISOString",
+        // Number and String
+        "toFixed", "toPrecision", "toString", "length", "toUpperCase", "toLowerCase", "trim", "indexOf",
+        "charAt", "substring", "substr", "slice", "startsWith", "endsWith", "includes", "padStart", "padEnd"};
+    return names;
+}
+
+// Fills `keys` with the field keys a script names as "f_" + key and returns true when those
+// are the only field globals it can read and it changes nothing in the engine. False for
+// every form outside a small readable subset (assignments, brackets, braces, templates,
+// regular expressions, escapes, other names, ...): such a script may reach globals by a
+// computed name or leave code behind that does.
+bool readsOnlyNamedFields(const QString &s, QSet<QString> *keys)
+{
+    static const QSet<QString> allowed{"===", "!==", "==", "!=", "<=", ">=", "&&", "||", "??", "**", "<<", ">>",
+                                       ">>>", "(", ")", ".", ";", ",", "<", ">", "+", "-", "*", "/", "%",
+                                       "&", "|", "^", "!", "~", "?", ":"};
+    if (s.contains(QLatin1String("<!--")) || s.contains(QLatin1String("-->")))
+        return false;
+    enum Prev { Start, Value, Dot, Operator } prev = Start;
+    CScriptScanner scanner(s);
+    for (;;) {
+        const CScriptScanner::Token t = scanner.next();
+        const QStringRef text = scanner.text(t);
+        switch (t.kind) {
+        case CScriptScanner::End:
+            return prev != Dot;
+        case CScriptScanner::Blank:
+            // Other white space may be a character the engine reads differently.
+            for (const QChar c : text) {
+                if (c.unicode() > 127)
+                    return false;
+            }
+            break;
+        case CScriptScanner::Comment:
+            break;
+        case CScriptScanner::String:
+        case CScriptScanner::Number:
+            if (prev == Dot || prev == Value)
+                return false;
+            prev = Value;
+            break;
+        case CScriptScanner::Name: {
+            const QString word = text.toString();
+            if (prev == Dot) {
+                if (!readOnlyMembers().contains(word))
+                    return false;
+            } else if (prev == Value) {
+                return false;
+            } else if (word.startsWith(kFieldPrefix)) {
+                keys->insert(word.mid(kFieldPrefix.size()));
+            } else if (!readOnlyGlobals().contains(word)) {
+                return false;
+            }
+            prev = Value;
+            break;
+        }
+        case CScriptScanner::Punctuator: {
+            const QString token = text.toString();
+            if (!allowed.contains(token))
+                return false;
+            // After an operator or at the start a "/" opens a regular expression.
+            if (token == QLatin1String("/") && prev != Value)
+                return false;
+            if (token == QLatin1String(".") && prev != Value)
+                return false;
+            prev = token == QLatin1String(".") ? Dot : token == QLatin1String(")") ? Value : Operator;
+            break;
+        }
+        case CScriptScanner::Invalid:
+            return false;
+        }
+    }
+}
+
+bool readsAsCNumber(const QString &s, double *value = nullptr)
+{
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (value)
+        *value = v;
+    return ok;
+}
+
+} // namespace
+
+CFormulaEngine::CFormulaEngine(CDataFile *document) : m_document(document) {}
+
+const QString &CFormulaEngine::stoppedText()
+{
+    static const QString text = QStringLiteral("Error: the formula ran too long and was stopped");
+    return text;
+}
+
+const QSet<QString> *CFormulaEngine::fieldsReadBy(const QString &script)
+{
+    auto known = m_formulaReads.constFind(script);
+    if (known == m_formulaReads.constEnd()) {
+        if (m_formulaReads.size() >= kCompiledFormulaMax)
+            m_formulaReads.clear();
+        sFormulaReads reads;
+        reads.onlyNamed = readsOnlyNamedFields(script, &reads.keys);
+        known = m_formulaReads.insert(script, reads);
+    }
+    if (!known->onlyNamed)
+        m_engineHoldsScriptCode = true;
+    return narrowFormulaGlobals && !m_engineHoldsScriptCode ? &known->keys : nullptr;
+}
+
+const QString &CFormulaEngine::fieldGlobalName(int index, const QString &key)
+{
+    if (m_fieldGlobalNames.size() <= index)
+        m_fieldGlobalNames.resize(index + 1);
+    QPair<QString, QString> &known = m_fieldGlobalNames[index];
+    if (known.first != key || known.second.isEmpty())
+        known = {key, kFieldPrefix + key};
+    return known.second;
+}
+
+const CArithmeticFormula *CFormulaEngine::arithmeticFormula(const QString &script)
+{
+    auto known = m_arithmeticFormulas.constFind(script);
+    if (known == m_arithmeticFormulas.constEnd()) {
+        if (m_arithmeticFormulas.size() >= kCompiledFormulaMax)
+            m_arithmeticFormulas.clear();
+        CArithmeticFormula f;
+        f.compile(script);
+        known = m_arithmeticFormulas.insert(script, f);
+    }
+    return known->isCompiled() ? &*known : nullptr;
+}
+
+bool CFormulaEngine::calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script)
+{
+    const CArithmeticFormula *f = arithmeticFormula(script);
+    if (!f)
+        return false;
+    constexpr int kMaxFields = 64;
+    const QStringList &keys = f->fieldKeys();
+    if (keys.size() > kMaxFields)
+        return false;
+    double values[kMaxFields];
+    int fieldOf[kMaxFields];
+    for (int k = 0; k < keys.size(); ++k) {
+        // The engine would be given every field of the key in structure order: the last decides.
+        int j = m_document->doc.docHeader.size() - 1;
+        while (j >= 0 && m_document->doc.docHeader.at(j).key != keys.at(k))
+            --j;
+        if (j < 0)
+            return false;
+        const sheaderdata &h = m_document->doc.docHeader.at(j);
+        switch (h.type) {
+        case D::FT_NUMBER:
+            values[k] = ld->numberValue(j, D::FT_NUMBER, h.key);
+            break;
+        case D::FT_INTEGER:
+        case D::FT_RATING:
+            values[k] = ld->intValue(j, h.type, h.key);
+            break;
+        default:
+            return false;
+        }
+        fieldOf[k] = j;
+    }
+    double result = 0.0;
+    if (!f->evaluate(values, id, &result))
+        return false;
+
+    if (m_pendingGlobals.size() < m_document->doc.docHeader.size())
+        m_pendingGlobals.resize(m_document->doc.docHeader.size());
+    for (int k = 0; k < keys.size(); ++k) {
+        sPendingGlobal &p = m_pendingGlobals[fieldOf[k]];
+        p.set = true;
+        p.value = values[k];
+    }
+    m_pendingItemIdSet = true;
+    m_pendingItemId = id;
+
+    // Stored as the engine's two runs would store it (see calcFormula).
+    const sheaderdata &field = m_document->doc.docHeader.at(idx);
+    auto *v = static_cast<D::sfieldFormula *>(ld->findField(idx, D::FT_FORMULA, field.key));
+    if (!v)
+        return true;
+    if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
+        v->textValue = CArithmeticFormula::numberText(result);
+    } else {
+        v->value = result;
+        // Only an infinite result can have a text that is not a number.
+        const QString text = std::isinf(result) ? CArithmeticFormula::numberText(result) : QString();
+        v->resultText = text.isEmpty() || readsAsCNumber(text) ? QString("") : text;
+    }
+    if (!m_readingRecords)
+        syncScriptGlobals();
+    return true;
+}
+
+void CFormulaEngine::syncScriptGlobals()
+{
+    if (!m_pendingItemIdSet)
+        return;
+    if (m_scriptGlobal.isUndefined())
+        m_scriptGlobal = m_engine.globalObject();
+    for (int j = 0; j < m_pendingGlobals.size() && j < m_document->doc.docHeader.size(); ++j) {
+        sPendingGlobal &p = m_pendingGlobals[j];
+        if (!p.set)
+            continue;
+        // Numbers as doubles, Integer and Rating values as ints, as calcFormula gives them.
+        const sheaderdata &h = m_document->doc.docHeader.at(j);
+        const QString &name = fieldGlobalName(j, h.key);
+        m_scriptGlobal.setProperty(name, h.type == D::FT_NUMBER ? QJSValue(p.value) : QJSValue(int(p.value)));
+        p.set = false;
+    }
+    m_scriptGlobal.setProperty(kItemIdName, QJSValue(m_pendingItemId));
+    m_pendingItemIdSet = false;
+}
+
+CFormulaEngine::sFormulaRun CFormulaEngine::runFormula(const FormulaGlobals &globals, const QString &script)
+{
+    syncScriptGlobals();
+    // Every script that runs is looked at once, so that one able to leave code behind
+    // makes all later runs set every field global.
+    fieldsReadBy(script);
+    sFormulaRun run;
+    if (m_stoppedFormulas.contains(script) || isPassStopped()) {
+        run.stopped = true;
+    } else {
+        const auto known = compileFormulas ? m_compiledFormulas.find(script) : m_compiledFormulas.end();
+        const bool seen = known != m_compiledFormulas.end();
+        // Setting a global may call a setter an earlier script defined, and reading the
+        // result may call its toString or valueOf: all of it counts against the limit.
+        m_formulaWatchdog.arm(formulaTimeLimitMs);
+        if (m_scriptGlobal.isUndefined())
+            m_scriptGlobal = m_engine.globalObject();
+        for (const auto &g : globals)
+            m_scriptGlobal.setProperty(g.first, g.second);
+        const QJSValue r = seen && known->isCallable() ? known->call() : m_engine.evaluate(script, QString(), 1);
+        run.text = r.toString();
+        run.number = r.isError() ? qQNaN() : r.toNumber();
+        // A syntax error is left out of the cache: only a script that parses as a program
+        // may be compiled, and a script that throws one itself is simply tried again.
+        const bool decide = compileFormulas && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
+        const QJSValue compiled = decide ? compiledFormula(script) : QJSValue();
+        if (m_formulaWatchdog.disarm()) {
+            m_engine.setInterrupted(false);
+            m_stoppedFormulas.insert(script);
+            ++m_passStops;
+            run.stopped = true;
+        } else if (decide) {
+            if (m_compiledFormulas.size() >= kCompiledFormulaMax)
+                m_compiledFormulas.clear();
+            m_compiledFormulas.insert(script, compiled);
+        }
+    }
+    if (run.stopped) {
+        run.text = stoppedText();
+        run.number = qQNaN();
+    }
+    return run;
+}
+
+QJSValue CFormulaEngine::compiledFormula(const QString &script)
+{
+    if (!keepsMeaningInFunction(script))
+        return QJSValue();
+    // The line break ends a trailing "//" comment before the closing bracket. Called without
+    // a "this", the function runs with the global object as "this", as the script did.
+    const QJSValue f = m_engine.evaluate(QStringLiteral("(function () { return (") + script
+                                             + QStringLiteral("\n); })"));
+    return f.isCallable() ? f : QJSValue();
+}
+
+// Midnight local time; an incomplete date (month or day 0) gives an invalid Date.
+QJSValue CFormulaEngine::scriptDate(int packedDate)
+{
+    if (!m_readingRecords)
+        return m_engine.toScriptValue(QDateTime(D::sfieldDate::unpack(packedDate), QTime(0, 0), Qt::LocalTime));
+    auto known = m_scriptDateMs.constFind(packedDate);
+    if (known == m_scriptDateMs.constEnd()) {
+        if (m_scriptDateMs.size() >= kScriptDatesMax)
+            m_scriptDateMs.clear();
+        const QDateTime local(D::sfieldDate::unpack(packedDate), QTime(0, 0), Qt::LocalTime);
+        known = m_scriptDateMs.insert(packedDate, local.isValid() ? local.toMSecsSinceEpoch() : kNoInstant);
+    }
+    // The engine keeps only the instant, which a UTC time carries without the time zone.
+    return m_engine.toScriptValue(*known == kNoInstant ? QDateTime()
+                                                           : QDateTime::fromMSecsSinceEpoch(*known, Qt::UTC));
+}
+
+bool CFormulaEngine::plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QJSValue *out)
+{
+    // Numbers, integers, ratings and dates reach scripts the same way in every form of
+    // evaluation; only text fields differ between them.
+    switch (h.type) {
+    case D::FT_NUMBER:
+        *out = QJSValue(ld->numberValue(j, D::FT_NUMBER, h.key));
+        return true;
+    case D::FT_INTEGER:
+    case D::FT_RATING:
+        *out = QJSValue(ld->intValue(j, h.type, h.key));
+        return true;
+    case D::FT_DATE:
+        *out = scriptDate(ld->intValue(j, D::FT_DATE, h.key));
+        return true;
+    default:
+        return false;
+    }
+}
+
+double CFormulaEngine::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,
+                                   bool textIfNotConvertible, QString *stringResultValue)
+{
+    qCDebug(lcFormula,
+            "CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, bool &isError, int id, "
+            "bool textIfNotConvertible, QString* stringResultValue )");
+    Pass pass(*this);
+    if (!ld) {
+        isError = true;
+        return qQNaN();
+    }
+    bool textMode = false;
+    FormulaGlobals globals;
+    for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
+        const sheaderdata &h = m_document->doc.docHeader.at(j);
+        const QString &name = fieldGlobalName(j, h.key);
+        if (!script.contains(name))
+            continue;
+        QJSValue plain;
+        if (plainFieldGlobal(ld, j, h, &plain)) {
+            globals.append({name, plain});
+            continue;
+        }
+        switch (h.type) {
+        case D::FT_STRING: {
+            const QString s = ld->stringValue(j, D::FT_STRING, h.key);
+            if (!s.isEmpty() && !readsAsCNumber(s) && textIfNotConvertible) {
+                textMode = true;
+                globals.append({name, QJSValue(s)});
+            } else {
+                globals.append({name, QJSValue(D::parseLocaleNumber(s))});
+            }
+            break;
+        }
+        case D::FT_CATEGORY:
+            globals.append({name, QJSValue(D::parseLocaleNumber(ld->stringValue(j, D::FT_CATEGORY, h.key)))});
+            break;
+        default:
+            break;
+        }
+    }
+    globals.append({kItemIdName, QJSValue(id)});
+    if (script.contains(kTotalName))
+        globals.append({kTotalName, QJSValue(size)});
+
+    const sFormulaRun run = runFormula(globals, script);
+    if (textMode) {
+        // A stopped script is a failure even where a script error is just text.
+        isError = run.stopped;
+        if (stringResultValue)
+            *stringResultValue = run.text;
+        return 0.0;
+    }
+    isError = run.stopped || qIsNaN(run.number); // infinity is a result, not an error
+    return run.number;
+}
+
+void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
+{
+    qCDebug(lcFormula, "void CDataFile::calcFormula(CDataFile::slinedata *ld, int idx, int id)");
+    Pass pass(*this);
+    if (!ld || idx < 0 || idx >= m_document->doc.docHeader.size() || idx >= ld->fieldCount() || ld->isFieldNull(idx))
+        return;
+    const sheaderdata &field = m_document->doc.docHeader.at(idx);
+    if (field.type != D::FT_FORMULA)
+        return;
+
+    const auto *node = static_cast<const D::sfieldFormula *>(ld->findField(idx, D::FT_FORMULA, field.key));
+    QString script = node ? node->script : QString();
+    if (script.isEmpty() && !field.values.isEmpty())
+        script = field.values.first();
+    if (script.isEmpty() && m_readingRecords)
+        return;
+    if (isPassStopped()) {
+        // Not run at all: the number and the stored text stay, and the field shows why.
+        D::sfieldFormula v = ld->formulaField(idx, nullptr, field.key);
+        v.resultText = stoppedText();
+        ld->setFormulaField(idx, v, field.key);
+        return;
+    }
+
+    // A script that can only read the fields it names gets just their globals; the others
+    // keep older values that it cannot see.
+    const QSet<QString> *reads = fieldsReadBy(script);
+    if (reads && nativeFormulas && !m_stoppedFormulas.contains(script) && calcArithmeticFormula(ld, idx, id, script))
+        return;
+    D::sfieldFormula v = ld->formulaField(idx, nullptr, field.key);
+    FormulaGlobals globals;
+    globals.reserve((reads ? reads->size() : m_document->doc.docHeader.size()) + 1);
+    for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
+        const sheaderdata &h = m_document->doc.docHeader.at(j);
+        if (reads && !reads->contains(h.key))
+            continue;
+        const QString &name = fieldGlobalName(j, h.key);
+        QJSValue plain;
+        if (plainFieldGlobal(ld, j, h, &plain)) {
+            globals.append({name, plain});
+            continue;
+        }
+        switch (h.type) {
+        case D::FT_STRING:
+        case D::FT_CATEGORY: {
+            const QString s = ld->stringValue(j, h.type, h.key);
+            double number = 0.0;
+            globals.append({name, readsAsCNumber(s, &number) ? QJSValue(number) : QJSValue(s)});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    globals.append({kItemIdName, QJSValue(id)});
+
+    if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
+        v.textValue = runFormula(globals, script).text;
+        // The mark of a pass that left this formula out goes once it has run again.
+        if (v.resultText == stoppedText())
+            v.resultText = QString("");
+        ld->setFormulaField(idx, v, field.key);
+        return;
+    }
+    v.value = runFormula(globals, script).number;
+    v.resultText = QString("");
+    ld->setFormulaField(idx, v, field.key);
+    // The second run sees the globals as the first one left them.
+    const QString text = runFormula(FormulaGlobals(), script).text;
+    if (!text.isEmpty() && !readsAsCNumber(text)) {
+        v.resultText = text;
+        ld->setFormulaField(idx, v, field.key);
+    }
+}
+
+void CFormulaEngine::calcFormula(slinedata *ld, int id)
+{
+    qCDebug(lcFormula, "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)");
+    Pass pass(*this);
+    for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
+        if (m_document->doc.docHeader.at(j).type == D::FT_FORMULA)
+            calcFormula(ld, j, id);
+    }
+}
+
+void CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField)
+{
+    qCDebug(lcFormula, " CDataFile::calcFormulaField(QString formula, QString nameField)");
+    Pass pass(*this);
+    const int idx = m_document->headerIndexByKey(nameField);
+    if (idx < 0)
+        return;
+    const int type = m_document->doc.docHeader.at(idx).type;
+    if (type != D::FT_NUMBER && type != D::FT_INTEGER && type != D::FT_RATING)
+        return;
+    const QString key = m_document->doc.docHeader.at(idx).key;
+    QString script = formula;
+    const int size = m_document->doc.records.size();
+    for (int i = 0; i < size; ++i) {
+        slinedata *rec = m_document->doc.records.at(i);
+        bool isError = false;
+        QString text;
+        const double r = calcFormula(rec, script, size, isError, i, true, &text);
+        if (isError || !text.isEmpty())
+            continue;
+        switch (type) {
+        case D::FT_NUMBER:
+            rec->setNumberValue(idx, r, key);
+            break;
+        case D::FT_INTEGER:
+            // An infinite or huge result stops at the int range instead of wrapping.
+            rec->setIntValue(idx, int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX)))), D::FT_INTEGER, key);
+            break;
+        case D::FT_RATING:
+            rec->setIntValue(idx, int(std::trunc(qBound(0.0, r, double(kRatingMax)))), D::FT_RATING, key);
+            break;
+        }
+    }
+}
+
+void CFormulaEngine::calcAllFormulas()
+{
+    Pass pass(*this);
+    const QList<slinedata *> &records = m_document->doc.records;
+    for (int i = 0; i < records.size(); ++i)
+        calcFormula(records.at(i), i);
+}
+
+void CFormulaEngine::calcFormulasAfterRead(slinedata *record, int position)
+{
+    if (!record)
+        return;
+    // Evaluating no script would replace the stored value by NaN, and the next save would
+    // write that NaN over it.
+    m_readingRecords = true;
+    calcFormula(record, position);
+    m_readingRecords = false;
+}

@@ -1,0 +1,129 @@
+#include <QtTest>
+
+#include "CStatusWidget.h"
+#include "ZtTestEnvironment.h"
+
+#include <QTimer>
+
+namespace {
+
+// The widget's own timer is stopped, so that only the test's ticks age the lines.
+struct StatusLine
+{
+    StatusLine()
+    {
+        widget.findChild<QTimer *>()->stop();
+    }
+    void tick(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            widget.OnPTmr();
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const CStatusWidget::Entry &e : widget.entries())
+            out << e.text;
+        return out;
+    }
+    CStatusWidget widget;
+};
+
+} // namespace
+
+class TestStatusWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timerRunsFromConstruction()
+    {
+        CStatusWidget w;
+        const QTimer *t = w.findChild<QTimer *>();
+        QVERIFY(t && t->isActive());
+        QCOMPARE(t->interval(), 60);
+        w.addMessage("x");
+        QTRY_VERIFY_WITH_TIMEOUT(w.entries().isEmpty(), 10000);
+    }
+
+    // Ages reached by 60 ms ticks: the line stands for a second, climbs one pixel every
+    // 15 ms while losing 6 alpha steps a pixel, and is gone on the tick past two seconds.
+    void fadeAndRemoval_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("new") << 0 << true << 11 << 255;
+        QTest::newRow("1 s") << 16 << true << 11 << 255;
+        QTest::newRow("1020 ms") << 17 << true << 12 << 249;
+        QTest::newRow("1620 ms") << 27 << true << 52 << 9;
+        QTest::newRow("1680 ms") << 28 << true << 56 << 0;
+        QTest::newRow("1980 ms") << 33 << true << 76 << 0;
+        QTest::newRow("2040 ms") << 34 << false << 0 << 0;
+    }
+
+    void fadeAndRemoval()
+    {
+        QFETCH(int, ticks);
+        QFETCH(bool, present);
+        QFETCH(int, offset);
+        QFETCH(int, alpha);
+        StatusLine s;
+        s.widget.addMessage("Item added");
+        s.tick(ticks);
+        QCOMPARE(s.widget.entries().size(), present ? 1 : 0);
+        if (!present)
+            return;
+        const int age = s.widget.entries().first().age;
+        QCOMPARE(age, ticks * 60);
+        QCOMPARE(s.widget.lineOffset(age), offset);
+        QCOMPARE(s.widget.lineAlpha(age), alpha);
+    }
+
+    void twoLinesGoOnOneTick()
+    {
+        StatusLine s;
+        s.widget.addMessage("first");
+        s.widget.addMessage("second");
+        s.tick(10);
+        s.widget.addMessage("third");
+        s.tick(23);
+        QCOMPARE(s.texts(), QStringList({"third", "second", "first"}));
+        s.tick(1);
+        QCOMPARE(s.texts(), QStringList({"third"}));
+        QCOMPARE(s.widget.entries().first().age, 24 * 60);
+    }
+
+    // Within a second showMessage takes over the newest line and restarts its age; from a
+    // second on it adds a line under it.
+    void showMessageReuse_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("960 ms: same line") << 16 << QStringList({"Saving database...done"});
+        QTest::newRow("1020 ms: new line") << 17 << QStringList({"Saving database...done", "Saving database..."});
+    }
+
+    void showMessageReuse()
+    {
+        QFETCH(int, ticks);
+        QFETCH(QStringList, texts);
+        StatusLine s;
+        s.widget.addMessage("Saving database...");
+        s.tick(ticks);
+        s.widget.showMessage("Saving database...done");
+        QCOMPARE(s.texts(), texts);
+        QCOMPARE(s.widget.entries().first().age, 0);
+    }
+
+    void showMessageOnEmptyLineAdds()
+    {
+        StatusLine s;
+        s.widget.showMessage("Categories updated");
+        QCOMPARE(s.texts(), QStringList({"Categories updated"}));
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestStatusWidget)
+#include "tst_statuswidget.moc"
