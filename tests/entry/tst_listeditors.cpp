@@ -31,11 +31,6 @@ protected:
     }
 };
 
-QColor pixel(const QImage &img, int x, int y)
-{
-    return QColor(img.pixel(x, y));
-}
-
 } // namespace
 
 class TestListEditors : public QObject
