@@ -1,9 +1,35 @@
-# zt_add_library(<target> DIR <folder> [LINKS <targets...>])
-# One static library per subsystem folder; every .cpp and .h under the folder belongs to it.
+include("${CMAKE_CURRENT_LIST_DIR}/ZtLayerTable.cmake")
+zt_read_layer_table("${CMAKE_CURRENT_LIST_DIR}/ZtLayers.txt")
+
+# zt_add_library(<target> [LINKS <targets...>])
+# One static library of the table in cmake/ZtLayers.txt, built from the files the table gives it
+# (a folder's main library: every .cpp, .h and .qrc of the folder that no other row names).
+# A library of the table may link only libraries on a lower level; anything else stops the
+# configuration, so the libraries can never form a cycle. A main library without files yet is
+# an interface library that passes its links on.
 function(zt_add_library target)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  if(NOT target IN_LIST ZT_LAYER_TARGETS)
+    message(FATAL_ERROR "${target} is not in cmake/ZtLayers.txt; add a row for it")
+  endif()
+  file(RELATIVE_PATH here "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT here STREQUAL ZT_LAYER_${target}_DIR)
+    message(FATAL_ERROR "${target} belongs to ${ZT_LAYER_${target}_DIR}/ by cmake/ZtLayers.txt, not to ${here}/")
+  endif()
+  foreach(link IN LISTS ARG_LINKS)
+    if(link IN_LIST ZT_LAYER_TARGETS AND NOT ZT_LAYER_${link}_LEVEL LESS ZT_LAYER_${target}_LEVEL)
+      message(FATAL_ERROR "${target} (level ${ZT_LAYER_${target}_LEVEL}) may not link ${link} "
+                          "(level ${ZT_LAYER_${link}_LEVEL}): libraries link only downwards (cmake/ZtLayers.txt)")
+    endif()
+  endforeach()
+
+  zt_layer_sources(srcs "${CMAKE_SOURCE_DIR}" ${target})
+  if(NOT srcs)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE ${ARG_LINKS})
+    return()
+  endif()
   add_library(${target} STATIC ${srcs})
   # A file added to the folder changes this list; make moc look again then, since a new
   # header can be older than moc's last run and would otherwise go unnoticed.

@@ -1,10 +1,10 @@
 #include "CAppSettings.h"
 
 #include "CAppStyle.h"
+#include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "PlatformFolders.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -93,7 +93,7 @@ void CAppSettings::addDocumentsFromFolder(const QString &folder)
 void CAppSettings::loadLanguageList()
 {
     const QString path = dataFolder + QStringLiteral("languages/lang.cfg");
-    qDebug().noquote() << "path lang: " + path;
+    qCDebug(ztDocument).noquote() << "path lang: " + path;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return;

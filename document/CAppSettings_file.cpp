@@ -2,10 +2,10 @@
 
 #include "CAppStyle.h"
 #include "DataProtection.h"
+#include "DocumentLogging.h"
 #include "Translation.h"
 
 #include <QDataStream>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -32,7 +32,7 @@ QString protectedText(const QString &clear, const char *context)
     const QByteArray blob = DataProtection::protect(clear.toUtf8(), QByteArray(context));
     if (blob.isEmpty()) {
         // Better an account to sign in to again than a token in the clear.
-        qWarning() << "settings: no data-protection key; the cloud token is not saved";
+        qCWarning(ztDocument) << "settings: no data-protection key; the cloud token is not saved";
         return QLatin1String("");
     }
     return QString::fromLatin1(blob.toBase64());
@@ -45,7 +45,7 @@ QString unprotectedText(const QString &stored, const char *context)
     const QByteArray blob = QByteArray::fromBase64(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     QByteArray clear;
     if (blob.isEmpty() || !DataProtection::unprotect(blob, QByteArray(context), &clear)) {
-        qWarning() << "settings: a stored cloud token could not be unprotected and is dropped";
+        qCWarning(ztDocument) << "settings: a stored cloud token could not be unprotected and is dropped";
         return QString();
     }
     return QString::fromUtf8(clear);
@@ -242,7 +242,7 @@ bool CAppSettings::saveSettings()
     }
     const QString path = folder + QLatin1String(kSettingsFileName);
     const bool exists = QFile::exists(path);
-    qDebug() << "f.exists()  " << exists;
+    qCDebug(ztDocument) << "f.exists()  " << exists;
     if (!exists)
         firstStart = true;
 
@@ -348,7 +348,7 @@ void CAppSettings::loadSettings()
             if (in.more()) in.read(installLayoutTemplates);
 
             if (in.failed())
-                qWarning() << "settings: the settings file is damaged; only its readable part was taken";
+                qCWarning(ztDocument) << "settings: the settings file is damaged; only its readable part was taken";
             keepSaneNumbers(*this);
         }
         f.close();

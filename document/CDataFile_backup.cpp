@@ -3,13 +3,12 @@
 #include "CAppSettings.h"
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
+#include "DocumentLogging.h"
 #include "FileUtilities.h"
-#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +51,7 @@ void showBackupMessage(CAppSettings *settings, const char *text, const QString &
     QString body = translateText(QString::fromLatin1(text));
     if (!path.isEmpty())
         body += QLatin1Char('\n') + QDir::toNativeSeparators(path);
-    showInfoBox(translateText(QString::fromLatin1(kErrorTitle)), body, settings, nullptr);
+    ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)), body, settings, nullptr);
 }
 
 QString normalisedPath(QString path)
@@ -391,7 +390,7 @@ int CDataFile::restoreBackup(const QString &path)
     }
     const QString stagedImages = work.path() + QStringLiteral("/images");
     const QString stagedFile = work.path() + QStringLiteral("/document") + kDocumentSuffix;
-    qDebug().noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
+    qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     // The copy must hold exactly the bytes that were just read whole.
     if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr)
         || !QFile::copy(backupFile.filePath(), stagedFile) || !sameContent(backupFile.filePath(), stagedFile)) {
@@ -427,7 +426,8 @@ int CDataFile::restoreBackup(const QString &path)
             putBack = moveEntry(previousImages, liveImages) && putBack;
         if (!putBack) {
             work.setAutoRemove(false);
-            qWarning().noquote() << "restore: could not put the collection back; it is kept in" << work.path();
+            qCWarning(ztDocument).noquote() << "restore: could not put the collection back; it is kept in"
+                                            << work.path();
             showBackupMessage(settings, kRestoreHalfDoneText, work.path());
         } else {
             showBackupMessage(settings, kCantRestoreText, backupFile.filePath());

@@ -3,9 +3,9 @@
 #include "CAppSettings.h"
 #include "CFormulaEngine.h"
 #include "CStorage.h"
+#include "DocumentLogging.h"
 #include "SearchFolding.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -20,6 +20,7 @@ int *CDataFile::sheaderdata::intSlot(int slot)
 const int *CDataFile::sheaderdata::intSlot(int slot) const
 {
     switch (slot) {
+    // clang-format off
     case 5: return &gridPosition;
     case 6: return &auxCode;
     case 7: return &page;
@@ -38,6 +39,7 @@ const int *CDataFile::sheaderdata::intSlot(int slot) const
     case 20: return &previewStyle;
     case 21: return &flags;
     default: return nullptr;
+    // clang-format on
     }
 }
 
@@ -63,12 +65,12 @@ QString CDataFile::sdocdata::headerKey(int index) const
 
 void CDataFile::sdocdata::debugDump() const
 {
-    qDebug().nospace().noquote() << "accessMode" << accessMode;
-    qDebug().nospace().noquote() << "cfuid: " << cfuid;
-    qDebug().nospace().noquote() << "docName: " << docName;
-    qDebug().nospace().noquote() << "docType: " << docType;
-    qDebug().nospace().noquote() << "curTempl: " << curTempl;
-    qDebug().nospace().noquote() << "statVersion: " << statVersion;
+    qCDebug(ztDocument).nospace().noquote() << "accessMode" << accessMode;
+    qCDebug(ztDocument).nospace().noquote() << "cfuid: " << cfuid;
+    qCDebug(ztDocument).nospace().noquote() << "docName: " << docName;
+    qCDebug(ztDocument).nospace().noquote() << "docType: " << docType;
+    qCDebug(ztDocument).nospace().noquote() << "curTempl: " << curTempl;
+    qCDebug(ztDocument).nospace().noquote() << "statVersion: " << statVersion;
 }
 
 // ---- Construction and lifecycle ---------------------------------------------------------

@@ -8,13 +8,13 @@
 #include "CZntReader.h"
 #include "CZntStringPool.h"
 #include "CZntWriter.h"
+#include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "ZntFormat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -571,7 +571,7 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     applyDocumentPaths(*this, folder, filePath, false);
     setCurrentFolder(folder.endsWith(QLatin1Char('/')) ? folder.left(folder.size() - 1) : folder);
     setCurrentFileName(QFileInfo(filePath).fileName());
-    qDebug().noquote() << " doc.fileName : " + doc.fileName;
+    qCDebug(ztDocument).noquote() << " doc.fileName : " + doc.fileName;
     applyStorageSettings(*this);
 
     // The formulas of the whole load are one pass of the engine, so that a file of endless

@@ -1,7 +1,6 @@
 #include "CDataFile.h"
+#include "DocumentLogging.h"
 #include "PreviewLayouts.h"
-
-#include <QDebug>
 
 #include <algorithm>
 
@@ -61,6 +60,7 @@ QString colourText(const QColor &colour)
 QColor olderColour(int index)
 {
     switch (index) {
+    // clang-format off
     case 2: return QColor(Qt::gray);
     case 3: return QColor(Qt::blue);
     case 4: return QColor(Qt::cyan);
@@ -76,6 +76,7 @@ QColor olderColour(int index)
     case 14: return QColor(Qt::yellow);
     case 15: return QColor(Qt::white);
     default: return QColor(Qt::black);
+    // clang-format on
     }
 }
 
@@ -320,8 +321,8 @@ bool parseLayoutLines(CDataFile *df, QList<CDataFile::layoutType> &out)
         const LineResult result = parseLayoutLine(*df, df->doc.layouts.at(i), layout);
         if (result != LineResult::Whole) {
             whole = false;
-            qWarning() << "Preview layout line" << i << (result == LineResult::Skipped ? "skipped" : "partly skipped")
-                       << ": damaged";
+            qCWarning(ztDocument) << "Preview layout line" << i
+                                  << (result == LineResult::Skipped ? "skipped" : "partly skipped") << ": damaged";
         }
         if (result != LineResult::Skipped)
             out.append(layout);

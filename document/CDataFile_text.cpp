@@ -1,8 +1,8 @@
 #include "CDataFile.h"
 
+#include "DocumentLogging.h"
 #include "HtmlText.h"
 
-#include <QDebug>
 #include <QLocale>
 
 using D = CDataFile;
@@ -114,7 +114,7 @@ void appendRewrittenName(QString &out, const QString &name)
 QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const
 {
     if (!record) {
-        qDebug() << "ERR 132165132321 ld == NULL";
+        qCDebug(ztDocument) << "ERR 132165132321 ld == NULL";
         return QString();
     }
     if (index < 0)
@@ -122,11 +122,11 @@ QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bo
     if (index >= record->fieldCount())
         return QString("");
     if (record->isFieldNull(index)) {
-        qDebug() << "ERR 9879877676 ld->isFieldNull(idx) ";
+        qCDebug(ztDocument) << "ERR 9879877676 ld->isFieldNull(idx) ";
         return QString("");
     }
     if (index >= doc.docHeader.size()) {
-        qDebug() << "ERR 95144 doc.docHeader.size() <= idx";
+        qCDebug(ztDocument) << "ERR 95144 doc.docHeader.size() <= idx";
         return QString("");
     }
 
@@ -245,10 +245,10 @@ QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bo
 QString CDataFile::addSelectBackground(CDataFile *df, QString text, QString textNoModified, QString selWord,
                                        QString hexFormatColor)
 {
-    qDebug() << "CDataFile::addSelectBackground( CDataFile *df, QString text, QString textNoModified, "
-                "QString selWord, QString hexFormatColor)";
+    qCDebug(ztDocument) << "CDataFile::addSelectBackground( CDataFile *df, QString text, QString textNoModified, "
+                           "QString selWord, QString hexFormatColor)";
     if (!df) {
-        qDebug() << "ERR 985235184138 df == NULL";
+        qCDebug(ztDocument) << "ERR 985235184138 df == NULL";
         return convertBBCodeToHtml(text);
     }
     // The word is plain text while `text` is HTML: compare it in its escaped form.

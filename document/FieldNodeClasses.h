@@ -14,6 +14,7 @@ bool dispatchOnType(int type, Args &&...args)
 {
     using D = CDataFile;
     switch (type) {
+    // clang-format off
     case D::FT_NUMBER: F<D::sfieldNumber>()(args...); return true;
     case D::FT_INTEGER: F<D::sfieldInteger>()(args...); return true;
     case D::FT_DATE: F<D::sfieldDate>()(args...); return true;
@@ -31,6 +32,7 @@ bool dispatchOnType(int type, Args &&...args)
     case D::FT_LOCATION: F<D::sfieldLocation>()(args...); return true;
     case D::FT_TIME: F<D::sfieldTime>()(args...); return true;
     default: return false;
+    // clang-format on
     }
 }
 

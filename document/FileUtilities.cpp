@@ -10,11 +10,9 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -500,15 +498,4 @@ quint32 appVersion()
 QString localDataFolder()
 {
     return PlatformFolders::perUserDataFolder();
-}
-
-void waitMs(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    QEventLoop loop;
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // a negative interval would leave the timer stopped and the loop running for ever
-    timer.start(qMax(0, ms));
-    loop.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitMs.h" // waitMs, which the file helpers have always offered
+
 #include <QString>
 #include <QtGlobal>
 
@@ -68,6 +70,3 @@ quint32 appVersion();
 
 // The user's local application data folder, created when missing.
 QString localDataFolder();
-
-// Returns after ms milliseconds, running the event loop (user input included) meanwhile.
-void waitMs(int ms);

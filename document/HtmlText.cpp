@@ -1,8 +1,8 @@
 #include "HtmlText.h"
 
 #include "CDataFile.h"
+#include "DocumentLogging.h"
 
-#include <QDebug>
 #include <QFont>
 #include <QRegularExpression>
 
@@ -174,7 +174,7 @@ QString unescapeUnicode(QString text)
 QString highlightSearchHits(const QString &foldedText, CDataFile *df, const QString &text, const QString &hexColor)
 {
     if (!df) {
-        qDebug() << "ERR 98523184138 df == NULL";
+        qCDebug(ztDocument) << "ERR 98523184138 df == NULL";
         return escapeHtmlText(text);
     }
     if (df->filterId != 1 || df->searchFilter.conditions.isEmpty())

@@ -14,6 +14,7 @@ struct FoldRow
     const char16_t *members;
 };
 
+// clang-format off
 const FoldRow kRows[] = {
     {u'\u0061', u"\u24B6\u0104\u0105\u01FB\u00E5\u24D0\u00E2\u00E3\u0101\u0391\u1EAB\u00AA"
          u"\u00C3\u2206\u0100\u1EAE\u00E4\u00E4\u00C6\u13AF\u20B3\u01FA\u03B1\u03AC"
@@ -112,6 +113,7 @@ const FoldRow kRows[] = {
     {u'\u044D', u"\u220B\u220C\u220D\u30E8\u04EC\u04ED\u2108"}, // 42
     {u'\u044E', u"\u0A20"}, // 43
 };
+// clang-format on
 
 constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 

@@ -9,11 +9,10 @@
 
 #include <QPushButton>
 
-namespace {
-// Role codes of the application style.
-constexpr int entryRole = 10;
-constexpr int choiceListRole = 14;
-} // namespace
+QString boxText(const char *english)
+{
+    return translateText(QString::fromUtf8(english));
+}
 
 int boxPixels(int pixels, double scale)
 {
@@ -33,7 +32,7 @@ QString scaledFontSize(double scale)
 
 void applyScaledEntryStyle(QWidget *field, CAppSettings *settings, double scale)
 {
-    applyRole(field, settings, entryRole);
+    applyRole(field, settings, CAppStyle::entryRole);
     QString sheet = field->styleSheet();
     sheet.replace(QStringLiteral("font-size: 12px;"), QStringLiteral("font-size: ") + scaledFontSize(scale) + QStringLiteral("px;"));
     field->setStyleSheet(sheet);
@@ -63,7 +62,7 @@ QComboBox *createChoiceComboBox(CAppSettings *settings, QWidget *body)
 {
     auto *combo = new AweasomeComboBox(false, QStringLiteral("CInfoDlgWin"), settings, body);
     // The role sheet replaces the combo's own; its built rules go back on top of it.
-    applyRole(combo, settings, choiceListRole);
+    applyRole(combo, settings, CAppStyle::choiceListRole);
     combo->updateStyleSheet();
     return combo;
 }

@@ -13,6 +13,9 @@ class QWidget;
 // Widgets the message and input boxes place on their body: the kit's check box, combo box and
 // password field, and the boxes' own buttons and entry style.
 
+// The current language's text for an English literal of the boxes.
+QString boxText(const char *english);
+
 // Box pixels at the box's scale, truncated as the boxes have always been laid out.
 int boxPixels(int pixels, double scale);
 

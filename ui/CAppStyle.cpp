@@ -142,55 +142,55 @@ void CAppStyle::applyStyleSheet(QWidget *widget, int role)
 
     QString sheet;
     switch (role) {
-    case 3:
+    case keepSheetRole:
         return;
-    case 6:
-    case 7:
-    case 8:
+    case buttonRulesRole:
+    case buttonRulesRole + 1:
+    case buttonRulesRole + 2:
         break;
-    case 0:
-    case 10:
+    case dialogRole:
+    case entryRole:
         sheet = dialogSheet;
         break;
-    case 9:
+    case transparentRole:
         sheet = transparentSheet;
         break;
-    case 15:
-    case 16:
-    case 17:
+    case sidePaneRole:
+    case sidePaneRole + 1:
+    case sidePaneRole + 2:
         sheet = sidePaneSheet;
         break;
-    case 19:
+    case toolButtonRole:
         sheet = toolButtonSheet;
         break;
-    case 20:
+    case transparentModRole:
         sheet = transparentModSheet;
         break;
-    case 22:
+    case flatButtonRole:
         sheet = flatButtonSheet;
         break;
-    case 23:
+    case acceptButtonRole:
         sheet = okButtonSheet;
         break;
-    case 24:
+    case rejectButtonRole:
         sheet = cancelButtonSheet;
         break;
-    case 25:
+    case treeRole:
         sheet = treeSheet;
         break;
-    case 26:
+    case yellowTextButtonRole:
         sheet = yellowTextButtonSheet;
         break;
-    case 27:
+    case greyTextButtonRole:
         sheet = greyTextButtonSheet;
         break;
-    case 28:
+    case tabBarRole:
         sheet = tabBarSheet;
         break;
-    case 29:
+    case gradientPanelRole:
         sheet = gradientPanelSheet;
         break;
-    case 30:
+    case captionLabelRole:
         sheet = captionLabelSheet;
         break;
     default:

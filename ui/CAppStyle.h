@@ -101,7 +101,32 @@ public:
     // An index out of range selects the first scheme. Restyles nothing by itself.
     void setScheme(int index);
 
-    // Sets the role's sheet followed by the tinted push-button rules; role 3 leaves the sheet alone.
+    // The role codes of applyStyleSheet. The numbers are the design's and callers may pass them
+    // as plain ints; a code not named here (31, -1, ...) gets panelSheet.
+    enum StyleRole : int {
+        dialogRole = 0,            // dialogSheet
+        plainButtonRole = 1,       // panelSheet
+        keepSheetRole = 3,         // the widget's own sheet stays untouched
+        buttonRulesRole = 6,       // 6, 7 and 8: the push-button rules alone
+        transparentRole = 9,       // transparentSheet
+        entryRole = 10,            // dialogSheet
+        choiceListRole = 14,       // panelSheet
+        sidePaneRole = 15,         // 15, 16 and 17: sidePaneSheet
+        toolButtonRole = 19,       // toolButtonSheet
+        transparentModRole = 20,   // transparentModSheet
+        flatButtonRole = 22,       // flatButtonSheet
+        acceptButtonRole = 23,     // okButtonSheet
+        rejectButtonRole = 24,     // cancelButtonSheet
+        treeRole = 25,             // treeSheet
+        yellowTextButtonRole = 26, // yellowTextButtonSheet
+        greyTextButtonRole = 27,   // greyTextButtonSheet
+        tabBarRole = 28,           // tabBarSheet
+        gradientPanelRole = 29,    // gradientPanelSheet
+        captionLabelRole = 30,     // captionLabelSheet
+    };
+
+    // Sets the role's sheet followed by the tinted push-button rules; keepSheetRole leaves the
+    // sheet alone.
     void applyStyleSheet(QWidget *widget, int role);
 
     // Mode 0 fills with the scheme's grey and always draws the grip; other modes let the

@@ -11,6 +11,7 @@ struct SchemeDefinition
 };
 
 // Menu order; the index is what collections store under "StyleID".
+// clang-format off
 const SchemeDefinition kTintedSchemes[] = {
     {"Blue", 200, 220, 255},
     {"Blue Sky", 125, 200, 250},
@@ -19,6 +20,7 @@ const SchemeDefinition kTintedSchemes[] = {
     {"Moss", 204, 237, 224},
     {"Beige", 233, 213, 192},
 };
+// clang-format on
 
 const int kHexColourDigits = 6;
 
@@ -85,6 +87,7 @@ void CAppStyle::buildSchemes(const RoleSheetTexts &silver)
         s.untinted = false;
         // Tinted from Silver's sheets; accept, reject and coloured-text buttons look the same in every scheme.
         static_cast<SchemeRoleSheets &>(s) = s0;
+        // clang-format off
         QString SchemeRoleSheets::*const tinted[] = {
             &SchemeRoleSheets::panelSheet,          &SchemeRoleSheets::dialogSheet,
             &SchemeRoleSheets::transparentSheet,    &SchemeRoleSheets::sidePaneSheet,
@@ -93,6 +96,7 @@ void CAppStyle::buildSchemes(const RoleSheetTexts &silver)
             &SchemeRoleSheets::gradientPanelSheet,  &SchemeRoleSheets::captionLabelSheet,
             &SchemeRoleSheets::tabBarSheet,
         };
+        // clang-format on
         for (QString SchemeRoleSheets::*sheet : tinted)
             s.*sheet = tintStyleSheet(s.*sheet, s.baseColor, s.valuePercent);
         schemes.append(s);

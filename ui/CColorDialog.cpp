@@ -122,8 +122,8 @@ CColorDialog::CColorDialog(CAppSettings *settings, bool colorOnly, QWidget *pare
     cancelButton = new QPushButton(translateText(QStringLiteral("Cancel")), this);
     cancelButton->setGeometry(374, 295, 74, 21);
     if (settings && settings->appstyle) {
-        settings->appstyle->applyStyleSheet(okButton, 23);
-        settings->appstyle->applyStyleSheet(cancelButton, 24);
+        settings->appstyle->applyStyleSheet(okButton, CAppStyle::acceptButtonRole);
+        settings->appstyle->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);
     }
     connect(okButton, &QPushButton::clicked, this, &CColorDialog::slotOk);
     connect(cancelButton, &QPushButton::clicked, this, &CColorDialog::slotCancel);

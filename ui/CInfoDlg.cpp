@@ -24,10 +24,6 @@ namespace {
 constexpr int boxHeight = 230;
 constexpr int buttonWidth = 80;
 constexpr int buttonHeight = 20;
-// Role codes of the application style.
-constexpr int dialogRole = 0;
-constexpr int acceptButtonRole = 23;
-constexpr int rejectButtonRole = 24;
 // Beyond this an interface scale can only come from a damaged settings file; the products
 // with it would no longer fit an int.
 constexpr double largestScale = 8.0;
@@ -44,10 +40,10 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
 
     const int buttonW = boxPixels(buttonWidth, s);
     const int buttonH = boxPixels(buttonHeight, s);
-    okButton = createBoxButton(translateText(QStringLiteral("Ok")), buttonW, buttonH, acceptButtonRole, settings, this, this,
-                               SLOT(OnOk()));
-    cancelButton = createBoxButton(translateText(QStringLiteral("Cancel")), buttonW, buttonH, rejectButtonRole, settings, this,
-                                   this, SLOT(OnCancel()));
+    okButton = createBoxButton(translateText(QStringLiteral("Ok")), buttonW, buttonH, CAppStyle::acceptButtonRole,
+                               settings, this, this, SLOT(OnOk()));
+    cancelButton = createBoxButton(translateText(QStringLiteral("Cancel")), buttonW, buttonH,
+                                   CAppStyle::rejectButtonRole, settings, this, this, SLOT(OnCancel()));
     okButton->setProperty("theUpperCase2", true);
     cancelButton->setProperty("theUpperCase2", true);
 
@@ -55,7 +51,7 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
 
-    applyRole(this, settings, dialogRole);
+    applyRole(this, settings, CAppStyle::dialogRole);
     label->setStyleSheet(QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px;"));
 
     QWidget *win = parentWidget();

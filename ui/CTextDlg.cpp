@@ -89,18 +89,18 @@ CTextDlg::CTextDlg(void *context, CAppSettings *settings, QWidget *parent)
     previewEdit->setFocus();
 
     if (style) {
-        style->applyStyleSheet(this, 0);
-        style->applyStyleSheet(okButton, 23);
-        style->applyStyleSheet(cancelButton, 24);
-        style->applyStyleSheet(previewEdit, 10);
-        style->applyStyleSheet(sizeCombo, 14);
-        style->applyStyleSheet(familyCombo, 14);
+        style->applyStyleSheet(this, CAppStyle::dialogRole);
+        style->applyStyleSheet(okButton, CAppStyle::acceptButtonRole);
+        style->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);
+        style->applyStyleSheet(previewEdit, CAppStyle::entryRole);
+        style->applyStyleSheet(sizeCombo, CAppStyle::choiceListRole);
+        style->applyStyleSheet(familyCombo, CAppStyle::choiceListRole);
     }
     sizeCombo->updateStyleSheet();
     familyCombo->updateStyleSheet();
     if (style) {
         for (QToolButton *b : {boldButton, italicButton, underlineButton})
-            style->applyStyleSheet(b, 1);
+            style->applyStyleSheet(b, CAppStyle::plainButtonRole);
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include "BoxWidgets.h"
 #include "CAppSettings.h"
+#include "CAppStyle.h"
 #include "CDataFile.h"
 #include "CInfoDlg.h"
 #include "CInfoDlgWin.h"
-#include "Translation.h"
+#include "ModalSeam.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,10 +26,6 @@ constexpr int narrowBox = 400;
 constexpr int wideBox = 500;
 // The own buttons of the copy-or-shortcut and update boxes.
 constexpr int rowButtonWidth = 115;
-// Role codes of the application style.
-constexpr int plainButtonRole = 1;
-constexpr int acceptButtonRole = 23;
-constexpr int rejectButtonRole = 24;
 // Width the rich message's and the choice's buttons gain, and how far the first moves left.
 constexpr int wideCaptionExtra = 30;
 constexpr int wideCaptionShift = 40;
@@ -36,11 +33,6 @@ constexpr int wideCaptionShift = 40;
 constexpr int noScopeChosen = -2;
 // Added to the copy-or-shortcut answer when "Do not ask me again" was ticked.
 constexpr int rememberedOffset = 100;
-
-QString tr(const char *english)
-{
-    return translateText(QString::fromUtf8(english));
-}
 
 using Box = std::unique_ptr<CInfoDlgWin>;
 
@@ -71,7 +63,7 @@ QCheckBox *addDoNotAsk(CInfoDlg *b)
 
 QPushButton *addRowButton(CInfoDlg *b, const char *english, int role, const char *slot)
 {
-    QPushButton *button = createBoxButton(tr(english), boxPixels(rowButtonWidth, b->scale),
+    QPushButton *button = createBoxButton(boxText(english), boxPixels(rowButtonWidth, b->scale),
                                           boxPixels(20, b->scale), role, b->settings, b, b, slot);
     button->show();
     return button;
@@ -100,6 +92,12 @@ int showInfoBox(const QString &title, const QString &text, CAppSettings *setting
     return win->runModal(QStringLiteral("info"));
 }
 
+namespace {
+// The data layer, which lies below the boxes, shows its messages through the seam; with this
+// library linked in they appear as the program's own box.
+[[maybe_unused]] const bool infoBoxRegistered = (ModalSeam::setInfoBoxBuilder(&showInfoBox), true);
+} // namespace
+
 int askQuestion(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent,
                 bool *doNotAskAgain, bool centre)
 {
@@ -108,8 +106,8 @@ int askQuestion(const QString &title, const QString &text, CAppSettings *setting
     QCheckBox *check = addDoNotAsk(b);
     win->setWindowTitle(title);
     setPlainMessage(b, text);
-    b->okButton->setText(tr("Yes"));
-    b->cancelButton->setText(tr("No"));
+    b->okButton->setText(boxText("Yes"));
+    b->cancelButton->setText(boxText("No"));
 
     if (centre && parent)
         win->move(parent->mapToGlobal(QPoint(parent->width() / 2 - win->width() / 2, parent->height() / 2 - win->height())));
@@ -130,7 +128,7 @@ int askBackupFolder(const QString &title, CAppSettings *settings, QWidget *paren
     CInfoDlg *b = win->body;
     const double s = b->scale;
     win->setWindowTitle(title);
-    setPlainMessage(b, tr("Backup folder"));
+    setPlainMessage(b, boxText("Backup folder"));
     b->label->setGeometry(b->label->x(), boxPixels(30, s), boxPixels(380, s), boxPixels(40, s));
 
     auto *line = new QLineEdit(b);
@@ -141,13 +139,13 @@ int askBackupFolder(const QString &title, CAppSettings *settings, QWidget *paren
     applyScaledEntryStyle(line, settings, s);
 
     QPushButton *browse = createBoxButton(QStringLiteral("..."), b->okButton->width(), b->okButton->height(),
-                                          plainButtonRole, settings, b, b, SLOT(OnBrowseBackUp()));
+                                          CAppStyle::plainButtonRole, settings, b, b, SLOT(OnBrowseBackUp()));
     browse->setObjectName(QStringLiteral("browseButton"));
     browse->move(boxPixels(310, s), boxPixels(70, s));
     b->pathEdit = line;
 
-    b->okButton->setText(tr("Yes"));
-    b->cancelButton->setText(tr("No"));
+    b->okButton->setText(boxText("Yes"));
+    b->cancelButton->setText(boxText("No"));
     const int result = win->runModal(QStringLiteral("backupFolder"));
     if (result == 0 && settings)
         settings->backupFolder = line->text();
@@ -158,10 +156,10 @@ int askPrintItemsScope(CAppSettings *settings, QWidget *parent)
 {
     Box win = makeBox(settings, parent, narrowBox);
     CInfoDlg *b = win->body;
-    win->setWindowTitle(tr("Question"));
-    setPlainMessage(b, tr("Print Items:"));
-    b->okButton->setText(tr("Selected"));
-    b->cancelButton->setText(tr("Visible"));
+    win->setWindowTitle(boxText("Question"));
+    setPlainMessage(b, boxText("Print Items:"));
+    b->okButton->setText(boxText("Selected"));
+    b->cancelButton->setText(boxText("Visible"));
     b->result = noScopeChosen;
     return win->runModal(QStringLiteral("printScope"));
 }
@@ -176,9 +174,9 @@ int askCopyOrShortcut(const QString &title, const QString &text, CAppSettings *s
     b->cancelButton->hide();
     QCheckBox *check = addDoNotAsk(b);
 
-    QPushButton *shortcut = addRowButton(b, "Shortcut", acceptButtonRole, SLOT(OnOk()));
-    QPushButton *copy = addRowButton(b, "Copy", acceptButtonRole, SLOT(OnMidle()));
-    QPushButton *close = addRowButton(b, "Close", rejectButtonRole, SLOT(OnCancel()));
+    QPushButton *shortcut = addRowButton(b, "Shortcut", CAppStyle::acceptButtonRole, SLOT(OnOk()));
+    QPushButton *copy = addRowButton(b, "Copy", CAppStyle::acceptButtonRole, SLOT(OnMidle()));
+    QPushButton *close = addRowButton(b, "Close", CAppStyle::rejectButtonRole, SLOT(OnCancel()));
     const int x0 = rowStart(b);
     const int y = b->okButton->y();
     const int w = shortcut->width();
@@ -202,10 +200,10 @@ int showUpdateAvailable(const QString &title, const QString &text, CAppSettings 
     b->cancelButton->hide();
 
     const QList<QPushButton *> row = {
-        addRowButton(b, "Update Now", acceptButtonRole, SLOT(OnDownload())),
-        addRowButton(b, "Manual Download", acceptButtonRole, SLOT(OnOk())),
-        addRowButton(b, "What's New?", acceptButtonRole, SLOT(OnWhatNes())),
-        addRowButton(b, "Close", rejectButtonRole, SLOT(OnCancel())),
+        addRowButton(b, "Update Now", CAppStyle::acceptButtonRole, SLOT(OnDownload())),
+        addRowButton(b, "Manual Download", CAppStyle::acceptButtonRole, SLOT(OnOk())),
+        addRowButton(b, "What's New?", CAppStyle::acceptButtonRole, SLOT(OnWhatNes())),
+        addRowButton(b, "Close", CAppStyle::rejectButtonRole, SLOT(OnCancel())),
     };
     const int w = row.first()->width();
     const int x0 = (boxPixels(b->boxWidth, b->scale) - 4 * w - 15) / 2;
@@ -223,7 +221,7 @@ int showRichMessage(const QString &title, const QString &text, const QString &fi
     const double s = b->scale;
     win->setWindowTitle(title);
     b->label->setText(text);
-    widenCaptions(b, firstCaption, secondCaption.isEmpty() ? tr("Ok") : secondCaption);
+    widenCaptions(b, firstCaption, secondCaption.isEmpty() ? boxText("Ok") : secondCaption);
 
     if (!picturePath.isEmpty()) {
         auto *picture = new QLabel(b);
@@ -244,7 +242,7 @@ int askChoice(const QString &title, const QString &text, const QString &firstCap
     CInfoDlg *b = win->body;
     win->setWindowTitle(title);
     setPlainMessage(b, text);
-    widenCaptions(b, firstCaption, secondCaption.isEmpty() ? tr("Cancel") : secondCaption);
+    widenCaptions(b, firstCaption, secondCaption.isEmpty() ? boxText("Cancel") : secondCaption);
     return win->runModal(QStringLiteral("choice"));
 }
 

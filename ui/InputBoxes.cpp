@@ -5,7 +5,6 @@
 #include "CAppStyle.h"
 #include "CInfoDlg.h"
 #include "CInfoDlgWin.h"
-#include "Translation.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,23 +17,15 @@ constexpr int boxWidth = 400;
 // The search and series boxes are laid out in plain pixels.
 constexpr double unscaled = 1.0;
 constexpr int takeSettingsScale = 0;
-// Role codes of the application style.
-constexpr int captionRole = 9;
-constexpr int entryRole = 10;
 // askNewName's answer for a confirmed empty name.
 constexpr int emptyNameResult = 101;
-
-QString tr(const char *english)
-{
-    return translateText(QString::fromUtf8(english));
-}
 
 using Box = std::unique_ptr<CInfoDlgWin>;
 
 Box makeBox(CAppSettings *settings, QWidget *parent, double scale, const char *title)
 {
     Box win(new CInfoDlgWin(settings, parent, scale, boxWidth));
-    win->setWindowTitle(tr(title));
+    win->setWindowTitle(boxText(title));
     win->body->label->setTextFormat(Qt::PlainText);
     return win;
 }
@@ -59,7 +50,7 @@ QLineEdit *addLine(CInfoDlg *b, const char *name, int x, int y, int width, int h
 QLabel *addCaption(CInfoDlg *b, const char *english, int x, int y, int width, int height)
 {
     const double s = b->scale;
-    auto *caption = new QLabel(tr(english), b);
+    auto *caption = new QLabel(boxText(english), b);
     caption->setAlignment(Qt::AlignCenter);
     caption->setGeometry(boxPixels(x, s), boxPixels(y, s), boxPixels(width, s), boxPixels(height, s));
     return caption;
@@ -71,7 +62,7 @@ int askName(CAppSettings *settings, QString *name, QWidget *parent, const char *
 {
     Box win = makeBox(settings, parent, takeSettingsScale, title);
     CInfoDlg *b = win->body;
-    setPrompt(b, tr(prompt), 30, 40);
+    setPrompt(b, boxText(prompt), 30, 40);
     QLineEdit *line = addLine(b, "nameEdit", 10, 70, 380, 22);
     if (name)
         line->setText(*name);
@@ -87,7 +78,7 @@ int askPassword(CAppSettings *settings, QString *text, QWidget *parent)
 {
     Box win = makeBox(settings, parent, takeSettingsScale, "Password request");
     CInfoDlg *b = win->body;
-    setPrompt(b, tr("File is password protected") + QStringLiteral("\r\n") + tr("Please enter your password:"), 30, 40);
+    setPrompt(b, boxText("File is password protected") + QStringLiteral("\r\n") + boxText("Please enter your password:"), 30, 40);
     QLineEdit *line = addLine(b, "passwordEdit", 10, 70, 380, 22);
     line->setEchoMode(QLineEdit::Password);
     applyScaledEntryStyle(line, settings, b->scale);
@@ -104,7 +95,7 @@ int askChangePassword(CAppSettings *settings, QString *oldPassword, QString *new
     win->keepButtonCase();
     CInfoDlg *b = win->body;
     const double s = b->scale;
-    setPrompt(b, tr("Your old password:"), 30, 25);
+    setPrompt(b, boxText("Your old password:"), 30, 25);
 
     struct Field
     {
@@ -157,9 +148,9 @@ int askSearchText(CAppSettings *settings, QString *text, const QStringList &choi
 {
     Box win = makeBox(settings, parent, unscaled, "Search");
     CInfoDlg *b = win->body;
-    setPrompt(b, tr("Enter search text and category"), 30, 40);
+    setPrompt(b, boxText("Enter search text and category"), 30, 40);
     QLineEdit *line = addLine(b, "searchEdit", 10, 70, 380, 22);
-    applyRole(line, settings, entryRole);
+    applyRole(line, settings, CAppStyle::entryRole);
 
     QComboBox *combo = createChoiceComboBox(settings, b);
     combo->setObjectName(QStringLiteral("searchCombo"));
@@ -191,13 +182,13 @@ int askSeriesParameters(CAppSettings *settings, QStringList *parameters, QWidget
     QLineEdit *start = addLine(b, "startEdit", 10, 130, 180, 22);
     QLineEdit *end = addLine(b, "endEdit", 210, 130, 180, 22);
     for (QLineEdit *line : {title, prefix, suffix, start, end})
-        applyRole(line, settings, entryRole);
+        applyRole(line, settings, CAppStyle::entryRole);
 
-    setPrompt(b, tr("Title"), 5, 25);
+    setPrompt(b, boxText("Title"), 5, 25);
     for (QLabel *caption : {addCaption(b, "Prefix", 10, 55, 180, 25), addCaption(b, "Suffix", 210, 55, 180, 25),
                             addCaption(b, "Start Number", 10, 105, 180, 25),
                             addCaption(b, "End Number", 210, 105, 180, 25)})
-        applyRole(caption, settings, captionRole);
+        applyRole(caption, settings, CAppStyle::transparentRole);
 
     const int result = win->runModal(QStringLiteral("seriesParameters"));
     if (result == 0 && parameters)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace {
 
@@ -9,6 +10,12 @@ ModalSeam::Handler &currentHandler()
 {
     static ModalSeam::Handler handler;
     return handler;
+}
+
+ModalSeam::InfoBoxBuilder &currentInfoBoxBuilder()
+{
+    static ModalSeam::InfoBoxBuilder builder = nullptr;
+    return builder;
 }
 
 ModalSeam::Answer askHandler(const ModalSeam::Request &req)
@@ -80,4 +87,23 @@ QString ModalSeam::saveFileName(QWidget *parent, const QString &caption, const Q
 {
     return choosePath("saveFile", caption, dir, filter,
                       [&] { return QFileDialog::getSaveFileName(parent, caption, dir, filter); });
+}
+
+void ModalSeam::setInfoBoxBuilder(InfoBoxBuilder builder)
+{
+    currentInfoBoxBuilder() = builder;
+}
+
+int ModalSeam::infoBox(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent)
+{
+    if (InfoBoxBuilder builder = currentInfoBoxBuilder())
+        return builder(title, text, settings, parent);
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    bool answered = false;
+    const int code = exec(&box, QStringLiteral("info"), title, text, &answered);
+    if (answered)
+        return code;
+    // the box's own results: 0 for OK, -1 when closed
+    return code == QMessageBox::Ok ? 0 : -1;
 }

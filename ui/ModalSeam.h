@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CAppSettings;
 
 // The one place where the program runs a modal box or a file dialog.
 //
@@ -50,4 +51,12 @@ public:
                                      QFileDialog::Options options = QFileDialog::ShowDirsOnly);
     static QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+
+    // The message box ("info": title, text and one OK button) for code that lies below the
+    // boxes, such as the data layer. The boxes' library registers its showInfoBox here when it
+    // is linked in; without it a plain message box stands in, so the message is never lost.
+    // Either way the request reaches an installed handler with kind "info", title and text.
+    using InfoBoxBuilder = int (*)(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent);
+    static void setInfoBoxBuilder(InfoBoxBuilder builder);
+    static int infoBox(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent);
 };

@@ -1,8 +1,8 @@
 #include "ScreenHelpers.h"
 
 #include "PlatformScreen.h"
+#include "UiLogging.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -44,6 +44,6 @@ int uiScalePercent()
     const int physicalWidth = PlatformScreen::physicalScreenWidth();
     // Without a screen there is nothing to scale against; a zero would divide by zero.
     const int percent = (qtWidth > 0 && physicalWidth > 0) ? qtWidth * 100 / physicalWidth : 100;
-    qDebug() << "screen width" << qtWidth << "physical width" << physicalWidth << "scale percent" << percent;
+    qCDebug(ztUi) << "screen width" << qtWidth << "physical width" << physicalWidth << "scale percent" << percent;
     return percent;
 }

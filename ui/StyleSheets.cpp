@@ -9,6 +9,7 @@ const QString kImagesToken = QStringLiteral("@IMAGES@");
 // without a unit, gradients missing a comma between two stops, a single colon in one
 // scroll-bar selector, an empty tab hover rule): windows and saved looks rely on them as they are.
 
+// clang-format off
 // Panel head
 constexpr char kBlockP[] =
     "QWidget { color:black; background: ; border: 1px solid #777777; border-radius: 4px; /*STYLE_MOD*/ }\n"
@@ -238,6 +239,7 @@ constexpr char kCloseButton[] =
     "QPushButton { background: transparent; image: url(@IMAGES@wtbclosen.png); width: 16px; height: 16px; }\n"
     "QPushButton[theUpperCase2=true] { text-transform: uppercase; }\n"
     "QPushButton[capitalizeBtnText=true] { text-transform: capitalize; }\n";
+// clang-format on
 
 QString join(std::initializer_list<const char *> blocks)
 {

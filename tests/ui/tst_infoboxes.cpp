@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -32,6 +33,13 @@ struct UrlCatcher
 };
 
 namespace {
+// Takes the boxes' message box away from the seam for one test, as in a program without them.
+struct WithoutProgramBoxes
+{
+    WithoutProgramBoxes() { ModalSeam::setInfoBoxBuilder(nullptr); }
+    ~WithoutProgramBoxes() { ModalSeam::setInfoBoxBuilder(&showInfoBox); }
+};
+
 QCheckBox *doNotAsk(CInfoDlgWin *win)
 {
     return win->body->findChild<QCheckBox *>();
@@ -225,6 +233,57 @@ private slots:
         QVERIFY(!cancelShown);
         // The lone Ok button sits 50 pixels right of its usual place, in the middle.
         QCOMPARE(ok.topLeft(), QPoint(200 - 90 + 50, 200));
+    }
+
+    // Code below the boxes (the data layer) asks the seam for its message box: the program's own
+    // box once this library is linked in, a plain stand-in otherwise; a handler sees either.
+    void infoBoxForLowerCode_data()
+    {
+        QTest::addColumn<bool>("programBoxes");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::newRow("program's box") << true << "CInfoDlgWin";
+        QTest::newRow("stand-in") << false << "QMessageBox";
+    }
+
+    void infoBoxForLowerCode()
+    {
+        QFETCH(bool, programBoxes);
+        QFETCH(QString, dialogClass);
+        std::unique_ptr<WithoutProgramBoxes> without(programBoxes ? nullptr : new WithoutProgramBoxes);
+        const QString text = "Can't create Backup! <b>stamps</b>";
+        ModalSeam::Request seen;
+        QString className;
+        Qt::TextFormat format = Qt::AutoText;
+        ScopedSeam seam([&](const ModalSeam::Request &r) {
+            seen = r;
+            className = r.dialog ? QString(r.dialog->metaObject()->className()) : QString();
+            if (auto *win = qobject_cast<CInfoDlgWin *>(r.dialog))
+                format = win->body->label->textFormat();
+            else if (auto *box = qobject_cast<QMessageBox *>(r.dialog))
+                format = box->textFormat();
+            return answerWith(0);
+        });
+        QCOMPARE(ModalSeam::infoBox("Error", text, settings, nullptr), 0);
+        QCOMPARE(seen.kind, QString("info"));
+        QCOMPARE(seen.title, QString("Error"));
+        QCOMPARE(seen.text, text);
+        QCOMPARE(className, dialogClass);
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void standInRunsWhenUnanswered()
+    {
+        WithoutProgramBoxes without;
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shownText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(ModalSeam::infoBox("Error", "Wrong backup folder!", settings, nullptr), 0);
+        QCOMPARE(shownText, QString("Wrong backup folder!"));
     }
 
     void outsideTextStaysPlain_data()

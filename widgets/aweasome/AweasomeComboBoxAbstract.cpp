@@ -5,9 +5,9 @@
 #include "CAppStyle.h"
 #include "ScrollBarStyle.h"
 #include "StyleSheetText.h"
+#include "WidgetsLogging.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QFrame>
 #include <QPainter>
 #include <QWidget>
@@ -42,7 +42,7 @@ void AweasomeComboBoxAbstract::showPopup()
 {
     if (!widget)
         return;
-    qDebug() << "QComboBox::showPopup();";
+    qCDebug(ztWidgets) << "QComboBox::showPopup();";
     auto *container = widget->findChild<QFrame *>();
     if (container) {
         container->setStyleSheet(styleSheet);

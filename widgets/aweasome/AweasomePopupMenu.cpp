@@ -4,8 +4,8 @@
 #include "AweasomeActionComboBox.h"
 #include "AweasomeMenuActionWidget.h"
 #include "StyleSheetText.h"
+#include "WidgetsLogging.h"
 
-#include <QDebug>
 #include <QFontMetrics>
 
 namespace {
@@ -77,7 +77,7 @@ void AweasomePopupMenu::addAweasomeAction(AweasomeAction *action)
     QWidget::addAction(action);
     const QString text = action->text();
     styleRow(action, m_selectionColor);
-    qDebug() << "action->text()   " << text;
+    qCDebug(ztWidgets) << "action->text()   " << text;
     widenForText(text);
 
     m_entries.append(action);
@@ -140,13 +140,13 @@ void AweasomePopupMenu::copySettings(AweasomePopupMenu *other)
 
 void AweasomePopupMenu::mousePressEvent(QMouseEvent *event)
 {
-    qDebug() << "AweasomePopupMenu::mousePressEvent(QMouseEvent *e)";
+    qCDebug(ztWidgets) << "AweasomePopupMenu::mousePressEvent(QMouseEvent *e)";
     QMenu::mousePressEvent(event);
     emit signalHide();
 }
 
 void AweasomePopupMenu::leaveEvent(QEvent *event)
 {
-    qDebug() << "widgets/aweasome/PopupMenu::leaveEvent(QEvent *e)";
+    qCDebug(ztWidgets) << "widgets/aweasome/PopupMenu::leaveEvent(QEvent *e)";
     QMenu::leaveEvent(event);
 }

@@ -2,10 +2,10 @@
 
 #include "AweasomeAction.h"
 #include "AweasomeMenuActionWidget.h"
-#include "FileUtilities.h"
 #include "StyleSheetText.h"
+#include "WaitMs.h"
+#include "WidgetsLogging.h"
 
-#include <QDebug>
 #include <QtMath>
 
 namespace {
@@ -40,6 +40,8 @@ void AweasomePopupMenuColumnar::styleEntryRow(AweasomeAction *action) const
 {
     AweasomeMenuActionWidget *row = action->menuWidget();
     row->setHoverBackgroundColor(m_selectionColor);
+    if (m_textColor.isValid())
+        row->setTextColor(m_textColor);
     if (action->isSeparator())
         row->setBackgroundColor(m_selectionColor);
     if (action->isCheckable())
@@ -219,7 +221,7 @@ int AweasomePopupMenuColumnar::spaceToEndOfScreen() const
     else if (parentWidget())
         anchor = parentWidget()->mapToGlobal(QPoint(0, 0));
     const int space = m_screenSize.height() - (anchor.y() + kAnchorGap);
-    qDebug() << "detSpaceToEndOfScreen  " << space;
+    qCDebug(ztWidgets) << "detSpaceToEndOfScreen  " << space;
     return space;
 }
 

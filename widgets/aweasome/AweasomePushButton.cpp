@@ -4,8 +4,8 @@
 #include "CAppStyle.h"
 #include "GlyphIconKit.h"
 #include "StyleSheetText.h"
+#include "WidgetsLogging.h"
 
-#include <QDebug>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -489,7 +489,7 @@ void AweasomePushButton::leaveEvent()
 
 void AweasomePushButton::leaveEventWrapper()
 {
-    qDebug() << " AweasomePushButton::leaveEventWrapper()";
+    qCDebug(ztWidgets) << " AweasomePushButton::leaveEventWrapper()";
     leaveEvent();
 }
 

@@ -1,8 +1,8 @@
 #include "AwesomeGlyphs.h"
 
 #include "PlatformFolders.h"
+#include "WidgetsLogging.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -30,7 +30,7 @@ bool loadIconFont()
     const QString path = PlatformFolders::programDataFolder() + kIconFontFile;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Font awesome font could not be loaded!  ") + path;
+        qCDebug(ztWidgets).noquote() << QStringLiteral("Font awesome font could not be loaded!  ") + path;
         return false;
     }
     const QByteArray data = file.readAll();

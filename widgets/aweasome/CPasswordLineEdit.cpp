@@ -12,9 +12,6 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-// Role code of the accept-button sheet of the application style.
-constexpr int acceptButtonRole = 23;
-
 // Keys that edit or move without entering a character.
 bool isEditingKey(int key)
 {
@@ -102,6 +99,6 @@ void CPasswordLineEdit::showRefusal()
     QPushButton *ok = box->addButton(QMessageBox::Ok);
     ok->setText(QStringLiteral("    OK     "));
     if (settings && settings->appstyle)
-        settings->appstyle->applyStyleSheet(ok, acceptButtonRole);
+        settings->appstyle->applyStyleSheet(ok, CAppStyle::acceptButtonRole);
     box->show();
 }

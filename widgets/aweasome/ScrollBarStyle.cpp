@@ -3,10 +3,10 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "StyleSheetText.h"
+#include "WidgetsLogging.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
-#include <QDebug>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -39,7 +39,7 @@ QColor scrollBarTint(CAppSettings *settings)
 QString styleColorString(CAppSettings *settings)
 {
     const QString text = rgbString(scrollBarTint(settings));
-    qDebug().noquote() << "res  " + text;
+    qCDebug(ztWidgets).noquote() << "res  " + text;
     return text;
 }
 

@@ -1,0 +1,78 @@
+# cmake -DROOT=<source root> -DTABLE=<library table> -P CheckIncludes.cmake
+#
+# Reads every `#include "..."` of the libraries' folders and fails on one that runs against
+# the table (cmake/ZtLayers.txt): a file may include headers of its own library and of lower
+# levels only. Includes of names that no library folder holds (Qt's, generated moc files,
+# headers of tests) are not the table's business and pass.
+cmake_minimum_required(VERSION 3.16)
+
+if(NOT ROOT OR NOT TABLE)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source root> -DTABLE=<library table> -P CheckIncludes.cmake")
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/ZtLayerTable.cmake")
+zt_read_layer_table("${TABLE}")
+
+# Which library every file belongs to, and which library every header name stands for.
+set(all_files "")
+set(header_names "")
+foreach(lib IN LISTS ZT_LAYER_TARGETS)
+  if(NOT IS_DIRECTORY "${ROOT}/${ZT_LAYER_${lib}_DIR}")
+    continue()
+  endif()
+  zt_layer_sources(files "${ROOT}" ${lib})
+  foreach(f IN LISTS files)
+    if(NOT f MATCHES "\\.(h|cpp)$")
+      continue()
+    endif()
+    set(owner_${f} ${lib})
+    list(APPEND all_files "${f}")
+    if(f MATCHES "\\.h$")
+      get_filename_component(name "${f}" NAME)
+      if(DEFINED header_${name})
+        message(FATAL_ERROR "Two headers are named ${name} (${header_${name}_path} and ${f}): "
+                            "an include of it could mean either")
+      endif()
+      set(header_${name} ${lib})
+      set(header_${name}_path "${f}")
+    endif()
+  endforeach()
+endforeach()
+
+set(faults "")
+set(checked 0)
+foreach(f IN LISTS all_files)
+  set(lib ${owner_${f}})
+  file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" target "${line}")
+    get_filename_component(name "${target}" NAME)
+    if(NOT DEFINED header_${name})
+      continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    set(used ${header_${name}})
+    if(used STREQUAL lib)
+      continue()
+    endif()
+    if(ZT_LAYER_${used}_LEVEL LESS ZT_LAYER_${lib}_LEVEL)
+      continue()
+    endif()
+    if(ZT_LAYER_${used}_LEVEL EQUAL ZT_LAYER_${lib}_LEVEL)
+      set(how "its peer")
+    else()
+      set(how "the higher")
+    endif()
+    file(RELATIVE_PATH rel "${ROOT}" "${f}")
+    list(APPEND faults "  ${rel} (${lib}, level ${ZT_LAYER_${lib}_LEVEL}) includes \"${target}\" of ${how} ${used} (level ${ZT_LAYER_${used}_LEVEL})")
+  endforeach()
+endforeach()
+
+list(LENGTH all_files file_count)
+if(faults)
+  list(LENGTH faults fault_count)
+  string(REPLACE ";" "\n" listing "${faults}")
+  message(FATAL_ERROR "${fault_count} include(s) run against the library order of ${TABLE}:\n${listing}\n"
+                      "Move the needed part into a lower library of its folder (a row with files), "
+                      "or reach the higher code through a seam.")
+endif()
+message(STATUS "Include directions: ${checked} includes of ${file_count} files follow ${TABLE}")

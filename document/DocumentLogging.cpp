@@ -1,0 +1,3 @@
+#include "DocumentLogging.h"
+
+Q_LOGGING_CATEGORY(ztDocument, "zt.document")
