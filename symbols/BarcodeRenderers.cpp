@@ -42,13 +42,18 @@ const QVector<BarcodeGlyph> &ensureTable(const QVector<BarcodeGlyph> &table)
     return table;
 }
 
+// No scanner reads a symbol anywhere near this wide, and beyond it a long text would cost
+// hundreds of megabytes of canvas (Qt allocates gigabytes without complaint); such a symbol
+// gets a null image.
+constexpr qint64 kMaxWidth = 32767;
+
 // The canvas is sized from the symbol rather than fixed, so a long text is drawn whole; an
 // allocation Qt refuses gives a null image.
-QImage whiteCanvas(int width, int height)
+QImage whiteCanvas(qint64 width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || width > kMaxWidth || height <= 0)
         return QImage();
-    QImage image(width, height, QImage::Format_ARGB32);
+    QImage image(int(width), height, QImage::Format_ARGB32);
     if (image.isNull())
         return QImage();
     image.fill(Qt::white);
@@ -66,9 +71,7 @@ QImage renderTableBars(const QVector<BarcodeGlyph> &tableRef, const QByteArray &
         if (const BarcodeGlyph *g = findBarcodeGlyph(table, static_cast<unsigned char>(c)))
             width += 2 * qint64(g->moduleCount) + style.gapAfter;
     }
-    if (width > std::numeric_limits<int>::max())
-        return QImage();
-    QImage image = whiteCanvas(int(width), kHeight);
+    QImage image = whiteCanvas(width, kHeight);
     if (image.isNull())
         return image;
 
@@ -151,9 +154,7 @@ QImage renderPostnetBars(const QByteArray &symbol)
         if (const BarcodeGlyph *g = findBarcodeGlyph(table, static_cast<unsigned char>(c)))
             width += qint64(kPitch) * g->moduleCount;
     }
-    if (width > std::numeric_limits<int>::max())
-        return QImage();
-    QImage image = whiteCanvas(int(width), kPostnetHeight);
+    QImage image = whiteCanvas(width, kPostnetHeight);
     if (image.isNull())
         return image;
     QPainter painter(&image);
@@ -175,7 +176,7 @@ QImage renderPostnetBars(const QByteArray &symbol)
 
 QImage renderInterleaved2of5Bars(const QByteArray &modules, const QString &text)
 {
-    QImage image = whiteCanvas(2 * modules.size() + 2, 80);
+    QImage image = whiteCanvas(2 * qint64(modules.size()) + 2, 80);
     if (image.isNull())
         return image;
     QPainter painter(&image);

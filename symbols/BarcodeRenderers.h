@@ -6,7 +6,7 @@
 
 // Renderers: a symbol text from the matching encoder in, its picture out (2 px per module, 150 px
 // high, 5 px of white on the right). Bytes without a glyph are skipped. A null image means the
-// glyph table could not be built or the picture is too large to allocate.
+// glyph table could not be built or the picture would be wider than 32767 px or cannot be allocated.
 QImage renderEanUpcBars(const QByteArray &symbol);
 QImage renderMsiBars(const QByteArray &symbol);
 QImage renderPostnetBars(const QByteArray &symbol);

@@ -133,6 +133,32 @@ private slots:
         QVERIFY(isWhite(image.pixel(end, 65)));
     }
 
+    // A symbol wider than 32767 px is refused rather than given gigabytes of canvas.
+    void widthBound_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("width"); // 0: null image
+        // 1400 characters, start and check of 11 modules, the 13-module stop, the margin.
+        QTest::newRow("Code 128 just inside") << int(Code128) << 1400 << 2 * (1402 * 11 + 13) + 5;
+        QTest::newRow("Code 128 outside") << int(Code128) << 1500 << 0;
+        QTest::newRow("Code 128 huge") << int(Code128) << 200000 << 0;
+        QTest::newRow("Code 39 huge") << int(Code39) << 200000 << 0;
+        QTest::newRow("Postnet huge") << int(Postnet) << 200000 << 0;
+        QTest::newRow("I2/5 huge") << int(Interleaved2of5) << 200000 << 0;
+        QTest::newRow("MSI huge") << int(Msi) << 200000 << 0;
+    }
+    void widthBound()
+    {
+        QFETCH(int, type);
+        QFETCH(int, length);
+        QFETCH(int, width);
+        const QImage image = barcodeImage(QString(length, QLatin1Char('7')), type, Qt::black);
+        QCOMPARE(image.width(), width);
+        if (width > 0)
+            QVERIFY(!isWhite(image.pixel(width - 6, 65))); // the stop pattern's last bar
+    }
+
     void nullImages_data()
     {
         QTest::addColumn<QString>("text");
