@@ -2,6 +2,8 @@
 
 #include "BarcodeTables.h"
 
+#include <QVector>
+
 #include <cstring>
 
 namespace {
@@ -35,6 +37,23 @@ int ean13CheckDigit(const QByteArray &digits)
         sum += (digits.at(k) - '0') * weight;
     }
     return (10 - sum % 10) % 10;
+}
+
+// The number and the optional 2- or 5-digit add-on of an EAN 13 or UPC text. The digit after
+// the number is its check digit when the user typed one; it is recomputed, so it is skipped.
+// Any other count gives the all-zero number.
+void splitEanUpcDigits(const QByteArray &digits, int length, QByteArray &number, QByteArray &addOn)
+{
+    number = QByteArray(length, '0');
+    addOn.clear();
+    const int extra = digits.size() - length;
+    if (extra < 0 || extra > 6 || extra == 4)
+        return;
+    number = digits.left(length);
+    if (extra == 2 || extra == 5)
+        addOn = digits.mid(length);
+    else if (extra == 3 || extra == 6)
+        addOn = digits.mid(length + 1);
 }
 
 // The blank with the human-readable digit printed under it.
@@ -201,27 +220,9 @@ int encodeEan13(const char *text, QByteArray &symbol)
     symbol.clear();
     if (isEmptyText(text))
         return 1;
-    const QByteArray digits = digitsOf(text);
-    QByteArray number(12, '0');
+    QByteArray number;
     QByteArray addOn;
-    switch (digits.size()) {
-    case 12:
-    case 13:
-        number = digits.left(12);
-        break;
-    case 14:
-    case 17:
-        number = digits.left(12);
-        addOn = digits.mid(12);
-        break;
-    case 15:
-    case 18:
-        number = digits.left(12);
-        addOn = digits.mid(13);
-        break;
-    default:
-        break; // a wrong count gives the all-zero number
-    }
+    splitEanUpcDigits(digitsOf(text), 12, number, addOn);
     static const char *const parities[10] = {"AAAAAACCCCCC", "AABABBCCCCCC", "AABBABCCCCCC", "AABBBACCCCCC",
                                              "ABAABBCCCCCC", "ABBAABCCCCCC", "ABBBAACCCCCC", "ABABABCCCCCC",
                                              "ABABBACCCCCC", "ABBABACCCCCC"};
@@ -266,27 +267,9 @@ int encodeUpc(const char *text, QByteArray &symbol)
     symbol.clear();
     if (isEmptyText(text))
         return 1;
-    const QByteArray digits = digitsOf(text);
-    QByteArray number(11, '0');
+    QByteArray number;
     QByteArray addOn;
-    switch (digits.size()) {
-    case 11:
-    case 12:
-        number = digits.left(11);
-        break;
-    case 13:
-    case 16:
-        number = digits.left(11);
-        addOn = digits.mid(11);
-        break;
-    case 14:
-    case 17:
-        number = digits.left(11);
-        addOn = digits.mid(12);
-        break;
-    default:
-        break;
-    }
+    splitEanUpcDigits(digitsOf(text), 11, number, addOn);
     const int first = number.at(0) - '0';
     const int check = ean13CheckDigit(number);
     QByteArray out;
