@@ -11,9 +11,9 @@ QImage barcodeImage(const QString &text, int type, const QColor &colour)
     if (type < Codabar || type > Upc)
         return QImage();
 
-    // The encoders take bytes in the local 8-bit encoding, which is UTF-8 here; each drops
-    // what its symbology cannot carry.
-    const QByteArray bytes = text.toLocal8Bit();
+    // The encoders take the text's bytes in the system's 8-bit encoding, which is UTF-8 here
+    // (named, so a C locale cannot change it); each drops what its symbology cannot carry.
+    const QByteArray bytes = text.toUtf8();
     using Encoder = int (*)(const char *, QByteArray &);
     using Renderer = QImage (*)(const QByteArray &);
     struct Symbology
@@ -39,6 +39,6 @@ QImage barcodeImage(const QString &text, int type, const QColor &colour)
     if (s.encode(bytes.constData(), symbol) != 0)
         return QImage();
     if (type == Interleaved2of5)
-        return renderInterleaved2of5Bars(symbol, QString::fromLocal8Bit(bytes));
+        return renderInterleaved2of5Bars(symbol, QString::fromUtf8(bytes));
     return s.render(symbol);
 }
