@@ -825,20 +825,25 @@ void CQrCodeEncoder::buildMatrix()
     }
 }
 
-QImage CQrCodeEncoder::picture(const QByteArray &text, QRgb color)
+QImage CQrCodeEncoder::toImage(QRgb color) const
 {
-    // About 60 KB of arrays: too much for the stack of a painting call.
-    auto encoder = std::make_unique<CQrCodeEncoder>();
-    if (!encoder->encodeData(0, 0, 1, -1, text.constData(), 0))
-        return QImage();
-    const int n = encoder->symbolSize;
+    const int n = symbolSize;
     QImage image(n, n, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int x = 0; x < n; ++x) {
         for (int y = 0; y < n; ++y) {
-            if (encoder->modules[x][y])
+            if (modules[x][y])
                 image.setPixel(x, y, color);
         }
     }
     return image.scaled(n * 10, n * 10, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QImage CQrCodeEncoder::picture(const QByteArray &text, QRgb color)
+{
+    // About 100 KB of arrays: too much for the stack of a painting call.
+    auto encoder = std::make_unique<CQrCodeEncoder>();
+    if (!encoder->encodeData(0, 0, 1, -1, text.constData(), 0))
+        return QImage();
+    return encoder->toImage(color);
 }

@@ -46,6 +46,8 @@ public:
     // The item renderer's picture: white RGB32, dark modules in `color`, every module 10 x 10
     // pixels, no quiet zone. A failed encode gives a null image.
     static QImage picture(const QByteArray &text, QRgb color);
+    // The same picture of the finished symbol, whatever level and version it has.
+    QImage toImage(QRgb color) const;
 
     // Steps of encodeData and buildMatrix; public so that tests can check them one by one.
     int chooseVersion(int requested, const char *data, int length);

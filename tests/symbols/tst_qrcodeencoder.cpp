@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -62,10 +63,12 @@ QString zbarimgPath()
 }
 
 // Decodes every picture in one zbarimg run; returns its standard output split into lines.
+// Only the QR reader is on: zbar's linear readers now and then see a barcode in a row of modules.
 QList<QByteArray> decodeAll(const QStringList &files, QString *error)
 {
     QProcess p;
-    p.start(zbarimgPath(), QStringList{QStringLiteral("--nodbus"), QStringLiteral("-q"), QStringLiteral("--raw")} + files);
+    p.start(zbarimgPath(), QStringList{QStringLiteral("--nodbus"), QStringLiteral("-q"), QStringLiteral("--raw"),
+                                        QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable")} + files);
     if (!p.waitForFinished(120000)) {
         *error = QStringLiteral("zbarimg did not finish");
         return {};
@@ -85,19 +88,6 @@ QImage padded(const QImage &symbol)
             img.setPixel(x + 40, y + 40, symbol.pixel(x, y));
     }
     return img;
-}
-
-QImage pictureOf(const CQrCodeEncoder &e)
-{
-    QImage img(e.symbolSize, e.symbolSize, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    for (int x = 0; x < e.symbolSize; ++x) {
-        for (int y = 0; y < e.symbolSize; ++y) {
-            if (e.modules[x][y])
-                img.setPixel(x, y, qRgb(0, 0, 0));
-        }
-    }
-    return img.scaled(e.symbolSize * 10, e.symbolSize * 10);
 }
 
 } // namespace
@@ -549,7 +539,7 @@ private slots:
                 }
                 QCOMPARE(e->version, v);
                 const QString file = dir.filePath(QStringLiteral("qr-%1-%2.png").arg(v).arg(level));
-                QVERIFY(padded(pictureOf(*e)).save(file));
+                QVERIFY(padded(e->toImage(qRgb(0, 0, 0))).save(file));
                 files << file;
                 expected.insert(data);
             }
@@ -567,6 +557,11 @@ private slots:
         QSet<QByteArray> decoded(lines.begin(), lines.end());
         for (const QByteArray &want : expected)
             QVERIFY2(decoded.contains(want), want.left(12).constData());
+        QByteArray unexpected;
+        for (const QByteArray &line : lines)
+            if (!expected.contains(line))
+                unexpected += line.toHex() + ' ';
+        QVERIFY2(unexpected.isEmpty(), unexpected.constData());
         QCOMPARE(lines.size(), files.size());
     }
 };
