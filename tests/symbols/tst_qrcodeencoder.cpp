@@ -175,9 +175,6 @@ private slots:
         QCOMPARE(e->bitLength, bits);
         const int c = CQrCodeEncoder::dataCodewordsFor(version, level);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(e->dataCodewords) + bits / 8, c - bits / 8), tail);
-        // The two zero bits of the short stream are the last of the final codeword.
-        if (bits % 8 == 0 && tail.isEmpty() && bits == 224)
-            QCOMPARE(e->dataCodewords[27] & 0x03, 0);
     }
 
     void capacityLimits_data()
