@@ -85,6 +85,8 @@ void CDateEdit::setDate(const QDate &d, bool setY, bool setM, bool setD)
     m_date = QDate(y, m, day);
     baseline = value();
     updateText();
+    // A revert goes back to the date just filled in, never to one shown before it.
+    lastText = text();
 }
 
 void CDateEdit::setDate(int y, int m, int d)
@@ -103,6 +105,8 @@ void CDateEdit::setDate(int y, int m, int d)
     m_date = candidate.isValid() ? candidate : QDate(2000, 1, 1);
     baseline = value();
     updateText();
+    // A revert goes back to the date just filled in, never to one shown before it.
+    lastText = text();
 }
 
 void CDateEdit::setCurrentDateOption(bool shown, bool checked, const QString &caption)

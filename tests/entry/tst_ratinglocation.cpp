@@ -103,8 +103,8 @@ private slots:
         QTest::addColumn<int>("rating");
         QTest::addColumn<QString>("after");
         QTest::newRow("far left") << 0 << int(Qt::LeftButton) << false << "true" << 0 << "true|edited";
-        QTest::newRow("fourth star") << 70 << int(Qt::LeftButton) << false << "false" << 4 << "false";
-        QTest::newRow("right button") << 70 << int(Qt::RightButton) << false << "true" << 4 << "true|edited";
+        QTest::newRow("fourth star") << 80 << int(Qt::LeftButton) << false << "false" << 4 << "false";
+        QTest::newRow("right button") << 80 << int(Qt::RightButton) << false << "true" << 4 << "true|edited";
         QTest::newRow("control click") << 30 << int(Qt::LeftButton) << true << "true|edited" << 1 << "true";
     }
     void clicksSetTheRating()
@@ -216,6 +216,8 @@ private slots:
         QFETCH(int, half);
         CLocationWidget w(nullptr, nullptr);
         w.resize(width, 24);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.latitudeEdit()->geometry(), QRect(0, 0, half, 24));
         QCOMPARE(w.longitudeEdit()->geometry(), QRect(half + 3, 0, half, 24));
         QCOMPARE(w.mapButton()->geometry(), QRect(width - 16, 0, 16, 24));
