@@ -59,7 +59,6 @@ void CDateEdit::init(const QString &fmt)
     m_calendarButton->setGlyphOffset(3.0);
     m_calendarButton->setFocusPolicy(Qt::NoFocus);
     connect(m_calendarButton, &QAbstractButton::clicked, this, &CDateEdit::onShowCalendar);
-    format = fmt;
     setFormat(fmt);
     connect(this, &QLineEdit::textChanged, this, &CDateEdit::onSelectNextBlock);
     firstPressPending = true;
