@@ -1,5 +1,6 @@
 #include "CCollector.h"
 
+#include "AppLogging.h"
 #include "CAppSettings.h"
 #include "AweasomePushButton.h"
 #include "AweasomeDropDownComboBox.h"
@@ -161,7 +162,7 @@ void CCollector::addWidgetRedesignContentLayput(QWidget *wgt)
         delete item;
     }
     if (!wgt) {
-        qDebug() << "CCollector::addWidgetRedesignContentLayput  wgt is NULL";
+        qCDebug(ztApp) << "CCollector::addWidgetRedesignContentLayput  wgt is NULL";
         return;
     }
     contentAreaLayout->addWidget(wgt, 0);

@@ -1,5 +1,6 @@
 #include "CTab.h"
 
+#include "AppLogging.h"
 #include "AweasomeAction.h"
 #include "AweasomeBoxLayout.h"
 #include "AweasomeDoubleButtonVertical.h"
@@ -557,7 +558,7 @@ void CTab::mouseMoveEvent(QMouseEvent *event)
 
 void CTab::leaveEvent(QEvent *event)
 {
-    qDebug() << "CTab::leaveEvent";
+    qCDebug(ztApp) << "CTab::leaveEvent";
     QWidget::leaveEvent(event);
 }
 
