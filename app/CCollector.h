@@ -5,9 +5,12 @@
 
 #include <QWidget>
 
+class AweasomePopupMenu;
+class AweasomePopupMenuColumnar;
 class CAppSettings;
 class CProgressDialog;
 class CStatusWidget;
+class CTab;
 class QHBoxLayout;
 class QSplitter;
 class QVBoxLayout;
@@ -37,8 +40,10 @@ public:
     QWidget *contentArea = nullptr;
     QHBoxLayout *contentAreaLayout = nullptr;
     QVBoxLayout *contentLayout = nullptr;
+    int topBarHeight = 60; // fixed height of the ribbon
     int logicalScreenWidth = 0;
     bool isParentMaximized = false;
+    CTab *ribbon = nullptr;
     QSplitter *outerSplitter = nullptr;
     QSplitter *innerSplitter = nullptr;
     CStatusWidget *stat = nullptr;
@@ -50,6 +55,8 @@ public:
     int thumbSize = 64;
     CProgressDialog *loadingBarData = nullptr;
     CDataFile::sFormulaElement fastSearchParam;
+    AweasomePopupMenuColumnar *fieldListMenu = nullptr; // no parent, owned
+    AweasomePopupMenu *cardTemplatePopup = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,9 +1,14 @@
 #include "CCollector.h"
 
 #include "CAppSettings.h"
+#include "AweasomePushButton.h"
+#include "AweasomeDropDownComboBox.h"
+#include "AweasomePopupMenu.h"
+#include "AweasomePopupMenuColumnar.h"
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
+#include "CTab.h"
 #include "FileUtilities.h"
 #include "Translation.h"
 
@@ -66,6 +71,25 @@ CCollector::CCollector(QWidget *parent)
     outerSplitter = new QSplitter(Qt::Horizontal, this);
     innerSplitter = new QSplitter(Qt::Horizontal, this);
 
+    // Built for the main window; the content column below takes it over.
+    ribbon = new CTab(datafile, parentWidget());
+
+    const AweasomePopupMenuColumnar *sortMenu = ribbon->sortDropDown()->menu();
+    fieldListMenu = new AweasomePopupMenuColumnar(nullptr);
+    fieldListMenu->setTitleText(QStringLiteral("fieldListMenu"));
+    fieldListMenu->setMenuFont(sortMenu->menuFont());
+    fieldListMenu->setItemHeight(sortMenu->itemHeight());
+    fieldListMenu->setCheckMode(false);
+    fieldListMenu->setIconScale(0.5);
+    fieldListMenu->setShowIcons(true);
+
+    const AweasomePopupMenuColumnar *styleMenu = ribbon->styleDropDown()->menu();
+    cardTemplatePopup = new AweasomePopupMenu(this);
+    cardTemplatePopup->setMenuFontValue(styleMenu->menuFont());
+    cardTemplatePopup->setItemHeight(styleMenu->itemHeight());
+    cardTemplatePopup->setIconScaleValue(styleMenu->iconScale());
+    cardTemplatePopup->setCheckMode(true);
+
     copySamplesOnFirstStart();
     installShippedParsers();
     installPreviewTemplates();
@@ -82,6 +106,10 @@ CCollector::CCollector(QWidget *parent)
     contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
+    ribbon->setStyleSheet(QStringLiteral("background-color: white"));
+    ribbon->setMinimumHeight(topBarHeight);
+    ribbon->setMaximumHeight(topBarHeight);
+    contentLayout->addWidget(ribbon);
     contentArea = new QWidget(content);
     contentArea->setStyleSheet(QStringLiteral("background: gray"));
     contentAreaLayout = new QHBoxLayout(contentArea);
@@ -121,6 +149,8 @@ CCollector::~CCollector()
     doc = nullptr;
     delete imageSettings;
     imageSettings = nullptr;
+    delete fieldListMenu;
+    fieldListMenu = nullptr;
 }
 
 void CCollector::addWidgetRedesignContentLayput(QWidget *wgt)

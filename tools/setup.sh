@@ -11,6 +11,7 @@ PACKAGES=(
   libopencv-videoio-dev libopencv-imgproc-dev libopencv-core-dev
   fonts-font-awesome fonts-liberation fonts-dejavu-core
   xvfb xauth
+  zbar-tools
   shared-mime-info desktop-file-utils
 )
 

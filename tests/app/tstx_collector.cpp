@@ -1,8 +1,13 @@
 #include <QtTest>
 
+#include "AweasomeDropDownComboBox.h"
+#include "AweasomePopupMenu.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "CStatusWidget.h"
+#include "CTab.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -322,6 +327,42 @@ private slots:
         QCOMPARE(c.contentAreaLayout->count(), 0);
         QVERIFY(first && second);
         QVERIFY(first->isHidden() && second->isHidden());
+    }
+
+    // The ribbon heads the content column at the top bar's height; the menus built from its
+    // lists take their look.
+    void ribbonAndItsMenus()
+    {
+        QWidget mainWindow;
+        auto *c = new CCollector(&mainWindow);
+        mainWindow.resize(900, 600);
+        c->resize(900, 600);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+
+        CTab *ribbon = c->ribbon;
+        QVERIFY(ribbon);
+        QCOMPARE(c->contentLayout->indexOf(ribbon), 0);
+        QCOMPARE(c->contentLayout->indexOf(c->contentArea), 1);
+        QCOMPARE(ribbon->parentWidget(), c->contentLayout->parentWidget());
+        QCOMPARE(ribbon->styleSheet(), QString("background-color: white"));
+        QCOMPARE(ribbon->height(), c->topBarHeight);
+        QCOMPARE(c->topBarHeight, 60);
+
+        const AweasomePopupMenuColumnar *sortMenu = ribbon->sortDropDown()->menu();
+        QVERIFY(!c->fieldListMenu->parent());
+        QCOMPARE(c->fieldListMenu->menuFont(), sortMenu->menuFont());
+        QCOMPARE(c->fieldListMenu->itemHeight(), sortMenu->itemHeight());
+        QVERIFY(!c->fieldListMenu->checkMode());
+        QCOMPARE(c->fieldListMenu->iconScale(), 0.5);
+        QVERIFY(c->fieldListMenu->showIcons());
+
+        const AweasomePopupMenuColumnar *styleMenu = ribbon->styleDropDown()->menu();
+        QCOMPARE(c->cardTemplatePopup->parent(), c);
+        QCOMPARE(c->cardTemplatePopup->menuFont(), styleMenu->menuFont());
+        QCOMPARE(c->cardTemplatePopup->itemHeight(), styleMenu->itemHeight());
+        QCOMPARE(c->cardTemplatePopup->iconScale(), styleMenu->iconScale());
+        QVERIFY(c->cardTemplatePopup->checkMode());
     }
 
     // The status line sits at the bottom-left of the content area, above the panes, and

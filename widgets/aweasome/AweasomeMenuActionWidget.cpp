@@ -148,6 +148,12 @@ void AweasomeMenuActionWidget::setHoverBackgroundColor(const QColor &colour)
     buildTextStyles();
 }
 
+void AweasomeMenuActionWidget::setTextColor(const QColor &colour)
+{
+    m_textColor = colour;
+    buildTextStyles();
+}
+
 void AweasomeMenuActionWidget::setFont(const QFont &font)
 {
     m_font = font;

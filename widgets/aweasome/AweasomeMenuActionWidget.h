@@ -28,6 +28,9 @@ public:
 
     void setBackgroundColor(const QColor &colour);
     void setHoverBackgroundColor(const QColor &colour);
+    // Text colour of the row when it is not hovered.
+    void setTextColor(const QColor &colour);
+    QColor textColor() const { return m_textColor; }
     void setFont(const QFont &font);
 
     void setCheckable(bool on);

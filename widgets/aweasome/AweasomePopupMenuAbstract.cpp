@@ -1,6 +1,7 @@
 #include "AweasomePopupMenuAbstract.h"
 
 #include "AweasomeAction.h"
+#include "AweasomeMenuActionWidget.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,6 +29,15 @@ void AweasomePopupMenuAbstract::refreshActions()
 void AweasomePopupMenuAbstract::appendStyleSheet(const QString &rule)
 {
     setStyleSheet(m_rules.append(styleSheet(), rule));
+}
+
+void AweasomePopupMenuAbstract::setMenuTextColor(const QColor &colour)
+{
+    m_textColor = colour;
+    for (const auto &e : qAsConst(m_entries)) {
+        if (e && e->menuWidget())
+            e->menuWidget()->setTextColor(colour);
+    }
 }
 
 QList<AweasomeAction *> AweasomePopupMenuAbstract::entries() const

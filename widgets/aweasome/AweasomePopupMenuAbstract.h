@@ -54,6 +54,11 @@ public:
     void setTitleText(const QString &title) { m_title = title; }
 
     void appendStyleSheet(const QString &rule);
+
+    // Text colour of every entry row, the present ones and those added later; invalid
+    // until set, and the rows keep their own colour until then.
+    void setMenuTextColor(const QColor &colour);
+    QColor menuTextColor() const { return m_textColor; }
     void popupUnderAnchor();
 
     // The entries in insertion order; entries deleted elsewhere come back as null.
@@ -80,6 +85,7 @@ protected:
     QColor m_selectionColor{Qt::gray};
     double m_iconScale = 1.0;
     QColor m_frameColor;
+    QColor m_textColor;
     QList<QPointer<AweasomeAction>> m_entries;
 
 private:

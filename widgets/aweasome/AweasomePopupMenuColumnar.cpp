@@ -40,6 +40,8 @@ void AweasomePopupMenuColumnar::styleEntryRow(AweasomeAction *action) const
 {
     AweasomeMenuActionWidget *row = action->menuWidget();
     row->setHoverBackgroundColor(m_selectionColor);
+    if (m_textColor.isValid())
+        row->setTextColor(m_textColor);
     if (action->isSeparator())
         row->setBackgroundColor(m_selectionColor);
     if (action->isCheckable())
