@@ -3,11 +3,10 @@
 #include "CImgAdj.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
+#include "ScreenHelpers.h"
 #include "Translation.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 namespace {
 constexpr int kWidth = 800;
@@ -27,16 +26,7 @@ CImgAdjWin::CImgAdjWin(QWidget *parent, CStorage *store, CAppSettings *settings)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setMouseTracking(true);
 
-    QRect over;
-    if (parent) {
-        const QWidget *w = parent->window();
-        over = QRect(w->x(), w->y(), w->width(), w->height());
-    }
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        over = screen->geometry();
-    const int x = over.x() + (over.width() - kWidth) / 2;
-    const int y = over.y() + (over.height() - kHeight) / 2;
-    move(qMax(0, x), qMax(0, y));
+    centreDialog(this, parent, kWidth, kHeight);
 }
 
 int CImgAdjWin::exec()
