@@ -37,8 +37,13 @@ void setMapServiceAddress(const QString &address)
     addressSetting() = a.isEmpty() ? QString::fromLatin1(kDefaultMapService) : a;
 }
 
+QString mapQueryAddress()
+{
+    return mapServiceAddress() + QLatin1String(kMapQuery);
+}
+
 QString locationMapUrl(double latitude, double longitude)
 {
-    return mapServiceAddress() + QLatin1String(kMapQuery) + QString::number(latitude, 'g', 6) + QLatin1Char(',')
+    return mapQueryAddress() + QString::number(latitude, 'g', 6) + QLatin1Char(',')
         + QString::number(longitude, 'g', 6);
 }

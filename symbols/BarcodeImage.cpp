@@ -4,16 +4,19 @@
 #include "BarcodeRenderers.h"
 #include "BarcodeTables.h"
 #include "BarcodeType.h"
+#include "CQrCodeEncoder.h"
 
 QImage barcodeImage(const QString &text, int type, const QColor &colour)
 {
     barcodeBarColor = colour;
-    if (type < Codabar || type > Upc)
+    if (type < QrCode || type > Upc || text.isEmpty())
         return QImage();
 
     // The encoders take the text's bytes in the system's 8-bit encoding, which is UTF-8 here
     // (named, so a C locale cannot change it); each drops what its symbology cannot carry.
     const QByteArray bytes = text.toUtf8();
+    if (type == QrCode) // level L, the smallest version that holds the text, the best mask
+        return CQrCodeEncoder::picture(bytes, colour.rgb());
     using Encoder = int (*)(const char *, QByteArray &);
     using Renderer = QImage (*)(const QByteArray &);
     struct Symbology
@@ -22,7 +25,7 @@ QImage barcodeImage(const QString &text, int type, const QColor &colour)
         Renderer render;
     };
     static const Symbology symbologies[] = {
-        {nullptr, nullptr}, // QR Code
+        {nullptr, nullptr}, // QR Code, drawn above
         {encodeCodabar, renderCodabarBars},
         {encodeCode128, renderCode128Bars},
         {encodeCode39, renderCode39Bars},
