@@ -7,6 +7,8 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "NumericHelpers.h"
+#include "ScrollBarStyle.h"
+#include "StyleSheetText.h"
 #include "Translation.h"
 
 #include <QDialog>
@@ -52,6 +54,15 @@ CImgAdj::CImgAdj(QWidget *parent, CStorage *store_, CAppSettings *settings_)
     pageList->setMaximumWidth(250);
     pageList->setSpacing(1);
     pageList->setFlow(QListView::TopToBottom);
+    if (style) {
+        style->applyStyleSheet(pageList, 4);
+        pageList->setProperty("contentsWidget", true);
+        pageList->appendStyleSheet(QStringLiteral("QListWidget[contentsWidget=\"true\"]::item { color: black; }"));
+        pageList->appendStyleSheet(QStringLiteral("QListWidget[contentsWidget=\"true\"]::item:selected { background: %1; }")
+                                       .arg(styleColorString(settings)));
+        pageList->appendStyleSheet(QStringLiteral("QListWidget[contentsWidget=\"true\"]::item:hover { background: %1; }")
+                                       .arg(rgbString(style->tintedColor(QStringLiteral("bbbbbb"), 0))));
+    }
     const QString images = settings ? settings->imagesFolder : QString();
     const struct { const char *text; const char *icon; } rows[5] = {
         {"Crop image", "iad5.png"},
@@ -67,6 +78,8 @@ CImgAdj::CImgAdj(QWidget *parent, CStorage *store_, CAppSettings *settings_)
     }
 
     stack = new QStackedWidget(this);
+    if (style)
+        style->applyStyleSheet(stack, CAppStyle::transparentRole);
     QWidget *pages[5];
     for (auto &p : pages) {
         p = new QWidget(stack);
@@ -149,6 +162,8 @@ QSlider *CImgAdj::addSlider(QWidget *page, const QString &caption, int sliderX, 
     auto *label = new QLabel(text + QLatin1Char(':'), page);
     label->adjustSize();
     label->move(captionX, captionY);
+    if (settings && settings->appstyle)
+        settings->appstyle->applyStyleSheet(label, CAppStyle::transparentRole);
     addScaleLabels(page, sliderX, row * 43);
     connect(slider, &QSlider::valueChanged, this, &CImgAdj::OnSliderValChanged);
     connect(slider, &QSlider::sliderPressed, this, &CImgAdj::OnSliderPressed);

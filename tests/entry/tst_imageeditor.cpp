@@ -3,6 +3,8 @@
 #include "AweasomeCheckBox.h"
 #include "AweasomeListWidget.h"
 #include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "PlatformFolders.h"
 #include "CImgAdj.h"
 #include "CImgAdjWin.h"
 #include "ModalSeam.h"
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
 
 namespace {
 
@@ -401,6 +404,32 @@ private slots:
                 QCOMPARE(pixel(m_body->result, 119, 79), (QVector<int>{0, 79, 7, 255}));
             }
         }
+    }
+
+    // The page rows in their order, each with its icon from the program's images folder, and the
+    // list styled by its own rules.
+    void pageRowsStyled()
+    {
+        CAppSettings styled;
+        const QString data = PlatformFolders::programDataFolder();
+        styled.appstyle = new CAppStyle(data);
+        styled.imagesFolder = data + QStringLiteral("/images/");
+        CImgAdjWin win(nullptr, nullptr, &styled);
+        const QStringList texts{"Crop image", "Rotate and Flip", "Brightness and Contrast", "RGB", "HSV"};
+        const int modes[5] = {3, 4, 2, 0, 1};
+        const int stackPages[5] = {4, 1, 0, 2, 3};
+        QCOMPARE(win.body->pageList->count(), 5);
+        QCOMPARE(win.body->pageList->currentRow(), 0);
+        for (int row = 4; row >= 0; --row) {
+            QListWidgetItem *item = win.body->pageList->item(row);
+            QCOMPARE(item->text(), texts[row]);
+            QVERIFY2(!item->icon().isNull(), qPrintable(texts[row]));
+            win.body->pageList->setCurrentRow(row);
+            QCOMPARE(win.body->mode, modes[row]);
+            QCOMPARE(win.body->stack->currentIndex(), stackPages[row]);
+        }
+        QVERIFY(win.body->pageList->property("contentsWidget").toBool());
+        QVERIFY(win.body->pageList->styleSheet().contains("::item:selected"));
     }
 
     void keysAreSwallowed()
