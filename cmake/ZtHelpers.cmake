@@ -71,7 +71,7 @@ function(zt_add_tests folder)
       set(platform offscreen)
     endif()
     set_tests_properties(${exe} PROPERTIES
-      TIMEOUT 120
+      TIMEOUT ${ZT_TEST_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZT_DATA_DIR=${ZT_DATA_OUT};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software")
   endforeach()
 endfunction()

@@ -7,13 +7,15 @@
 #include "CZntStringPool.h"
 #include "CZntWriter.h"
 #include "SearchFolding.h"
+#include "ThreadCheckerHints.h"
 #include "ZntFormat.h"
 
-#include <QMutex>
 #include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <deque>
+#include <mutex>
 #include <vector>
 
 using D = CDataFile;
@@ -478,6 +480,7 @@ struct RecordBatch
     QByteArray bytes;
     int first = 0;
     int count = 0;
+    bool good = false; // set by the reading thread: exactly `count` whole records
 };
 
 // A batch is cut once it holds this many bytes or records: small enough that its bytes come
@@ -509,7 +512,7 @@ public:
 
     ReadingContext *take()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_idle.isEmpty())
             return m_idle.takeLast();
         auto *c = new ReadingContext;
@@ -519,36 +522,41 @@ public:
     }
     void give(ReadingContext *c)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_idle.append(c);
     }
 
 private:
-    QMutex m_mutex;
+    // Not a QMutex: with Qt's libraries not built for the thread checker, it sees only locks
+    // taken outside them.
+    std::mutex m_mutex;
     QList<ReadingContext *> m_idle;
     const ZntFormat::RecordShape &m_shape;
     const QDateTime m_readingTime;
     const qint64 m_heapPerThread;
 };
 
-// Builds and reads the records of one batch into out[first .. first + count); false when
-// its bytes are not exactly that many whole records.
-bool readBatch(RecordBatch batch, ReadingContexts *contexts, D::slinedata **out, int firstId)
+// Builds and reads the records of one batch into out[first .. first + count); batch->good
+// tells whether its bytes were exactly that many whole records. The batch and its bytes were
+// handed over at `batches`, the records and the verdict go back at `out` (see readRecords).
+void readBatch(RecordBatch *batch, const void *batches, ReadingContexts *contexts, D::slinedata **out, int firstId)
 {
+    ThreadCheckerHints::takenOver(batches);
     // The records of a batch take a few times the bytes they are stored in, in small pieces.
     PlatformMemory::prepareThreadHeap(contexts->heapPerThread());
     ReadingContext *c = contexts->take();
-    CZntReader in(batch.bytes);
+    CZntReader in(batch->bytes);
     bool good = true;
-    for (int k = 0; k < batch.count && good; ++k) {
+    for (int k = 0; k < batch->count && good; ++k) {
         auto *r = new D::slinedata;
-        ZntFormat::initRecord(r, c->shape, firstId + batch.first + k, c->readingTime);
-        out[batch.first + k] = r;
+        ZntFormat::initRecord(r, c->shape, firstId + batch->first + k, c->readingTime);
+        out[batch->first + k] = r;
         good = ZntFormat::readRecordValues(in, c->shape, r, c->pool);
     }
-    good = good && in.remaining() == 0;
+    batch->good = good && in.remaining() == 0;
+    batch->bytes = QByteArray(); // read; only the batch's place is kept until the end
     contexts->give(c);
-    return good;
+    ThreadCheckerHints::handedOver(out);
 }
 
 } // namespace
@@ -577,11 +585,19 @@ bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const 
     ReadingContexts contexts(shape, readingTime, in.remaining() / threads->maxThreadCount() * kMemoryPerStoredByte);
     const int firstId = data.nextItemId;
     const int ahead = 4 * threads->maxThreadCount();
-    QList<QFuture<bool>> running;
+    QList<QFuture<void>> running;
+    // Batches stay where they are until every task is done: a task gets a pointer to its batch,
+    // built before the hand-over mark, rather than a copy made inside Qt's pool, and leaves its
+    // verdict there rather than in the future's result store. (Debian's Qt is not built for the
+    // thread checker, so the pool's hand-over and the futures' completion are invisible to it;
+    // the marks tell it what those guarantee.)
+    std::deque<RecordBatch> batches;
+    size_t settled = 0; // batches waited for and counted in `good`
     bool good = true;
     int next = 0;
     while (next < count && good) {
-        RecordBatch batch;
+        batches.emplace_back();
+        RecordBatch &batch = batches.back();
         batch.first = next;
         batch.bytes.reserve(int(kBatchBytes) + 4096);
         const qint64 start = in.offset();
@@ -595,15 +611,25 @@ bool ZntFormat::readRecords(CZntReader &in, D::sdocdata &data, int count, const 
         }
         in.endCapture();
         batch.count = next - batch.first;
-        if (!good || batch.count == 0)
+        if (!good || batch.count == 0) {
+            batches.pop_back(); // never handed to a thread
             break;
-        running.append(QtConcurrent::run(threads, readBatch, batch, &contexts, out.data(), firstId));
-        while (running.size() > ahead)
-            good = running.takeFirst().result() && good;
+        }
+        ThreadCheckerHints::handedOver(&batches);
+        running.append(QtConcurrent::run(threads, readBatch, &batch, static_cast<const void *>(&batches),
+                                         &contexts, out.data(), firstId));
+        while (running.size() > ahead) {
+            running.takeFirst().waitForFinished();
+            ThreadCheckerHints::takenOver(out.data());
+            good = batches[settled++].good && good;
+        }
     }
     // Every batch is waited for, also after a failure: they write into `out`.
-    for (QFuture<bool> &f : running)
-        good = f.result() && good;
+    for (QFuture<void> &f : running)
+        f.waitForFinished();
+    ThreadCheckerHints::takenOver(out.data());
+    for (; settled < batches.size(); ++settled)
+        good = batches[settled].good && good;
     for (D::slinedata *r : out) {
         if (r)
             data.records.append(r);

@@ -7,16 +7,19 @@ CScriptWatchdog::CScriptWatchdog(QJSEngine *engine) : m_engine(engine) {}
 CScriptWatchdog::~CScriptWatchdog()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     wait();
+    // The thread let go of the members last under the mutex. QThread::wait() may return on
+    // a flag inside Qt; taking the mutex once more shows the thread checker that order too.
+    std::lock_guard<std::mutex> lock(m_mutex);
 }
 
 void CScriptWatchdog::arm(int milliseconds)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_deadline = QDeadlineTimer(qMax(0, milliseconds));
     m_armed = true;
     m_fired = false;
@@ -25,12 +28,12 @@ void CScriptWatchdog::arm(int milliseconds)
     // A thread already sleeping until an earlier deadline looks again then and finds this
     // one; waking it for every short evaluation would cost more than the evaluation.
     if (m_sleepingUntil.isForever() || m_deadline < m_sleepingUntil)
-        m_wake.wakeAll();
+        m_wake.notify_all();
 }
 
 bool CScriptWatchdog::disarm()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_armed = false;
     const bool fired = m_fired;
     m_fired = false;
@@ -39,11 +42,11 @@ bool CScriptWatchdog::disarm()
 
 void CScriptWatchdog::run()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
         if (!m_armed) {
             m_sleepingUntil = QDeadlineTimer(QDeadlineTimer::Forever);
-            m_wake.wait(&m_mutex);
+            m_wake.wait(lock);
         } else if (m_deadline.hasExpired()) {
             // Under the mutex, so that disarm() never returns with an interruption still to come.
             m_engine->setInterrupted(true);
@@ -51,7 +54,7 @@ void CScriptWatchdog::run()
             m_armed = false;
         } else {
             m_sleepingUntil = m_deadline;
-            m_wake.wait(&m_mutex, m_deadline);
+            m_wake.wait_until(lock, m_deadline.deadline<std::chrono::steady_clock>());
         }
     }
 }

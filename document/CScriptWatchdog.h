@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 class QJSEngine;
 
@@ -30,8 +31,10 @@ protected:
 
 private:
     QJSEngine *m_engine;
-    QMutex m_mutex;
-    QWaitCondition m_wake;
+    // Standard ones rather than QMutex and QWaitCondition: the thread checker sees only locks
+    // taken outside Qt's libraries when those are not built for it.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
     QDeadlineTimer m_deadline;
     // What the thread's current (or last) wait lasts until.
     QDeadlineTimer m_sleepingUntil{QDeadlineTimer::Forever};

@@ -4,11 +4,11 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 #include <vector>
 
 #include "idNameImg.h"
@@ -117,7 +117,7 @@ public:
     // ---- thumbnails ----------------------------------------------------------------
     void loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QList<idNameImg> vals, bool delImg,
                        bool updateOnly, int threadId = -1);
-    void loadThumbIconTask(LoadThumbIconArgs args);
+    void loadThumbIconTask(const LoadThumbIconArgs &args);
     // One worker task on the global pool.
     QFuture<void> startThumbIconTask(const LoadThumbIconArgs &args);
     // Runs the tasks on the global pool, at most kThumbTaskBatch at a time, and returns once all
@@ -149,7 +149,9 @@ private:
     static QImage readFirstImage(const QString &path);
     idNameImg storeWorkImage(const QString &name);
 
-    mutable QMutex thumbMutex;
+    // A std::mutex, not a QMutex: the worker tasks share it with the GUI thread, and the thread
+    // checker sees only locks taken outside Qt's libraries when those are not built for it.
+    mutable std::mutex thumbMutex;
     QHash<int, QStringList> thumbFiles;     // record index -> cache files of its first images
     QHash<int, QList<QImage>> thumbImages;  // record index -> loaded thumbnails
     int thumbImageCount = 0;

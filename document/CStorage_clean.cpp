@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QMutexLocker>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,7 +54,7 @@ void CStorage::cleanThumbnailCache(CProgressDialog *progress)
     }
 
     const int m = stale.size();
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     for (int k = 0; k < m; ++k) {
         QFile::remove(cacheDir.filePath(stale.at(k)));
         if (progress) {

@@ -1,5 +1,7 @@
 #include "CStorage.h"
 
+#include "ThreadCheckerHints.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLoggingCategory>
-#include <QMutexLocker>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -83,7 +84,7 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QLis
     qCDebug(lcStorage) << "CStorage::loadThumbIcon(int thumbId, QList <QImage> &iconz, long long int uid, "
                           "QList <idNameImg> vals, bool delImg, bool updateOnly)";
     {
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFiles.remove(thumbId);
         if (delImg)
             thumbImageCount -= thumbImages.take(thumbId).size();
@@ -111,7 +112,7 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QLis
             workerBytes = encodeThumbnails(thumbs);
         }
 
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         if (!present && threadId != -1) {
             writeThumbnailBytes(workerBytes, id);
         } else if (!present) {
@@ -127,13 +128,25 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QLis
     }
 }
 
-void CStorage::loadThumbIconTask(LoadThumbIconArgs args)
+// Debian's Qt is not built for the thread checker, so the pool's hand-over of a task, which
+// happens under locks inside Qt, is invisible to it. Everything done to the store before the
+// task is queued is marked handed over; the task's copy of its arguments, made while queueing,
+// is made and read under thumbMutex. (Hence the reference: the copy is first read here.)
+void CStorage::loadThumbIconTask(const LoadThumbIconArgs &task)
 {
+    ThreadCheckerHints::takenOver(this);
+    LoadThumbIconArgs args;
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        args = task;
+    }
     loadThumbIcon(args.thumbId, args.iconz, args.uid, args.vals, false, false, args.threadId);
 }
 
 QFuture<void> CStorage::startThumbIconTask(const LoadThumbIconArgs &args)
 {
+    ThreadCheckerHints::handedOver(this);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     return QtConcurrent::run(this, &CStorage::loadThumbIconTask, args);
 }
 
@@ -159,7 +172,7 @@ QImage CStorage::loadThumbnail(int id, int uid, int width, int height)
     Q_UNUSED(uid);
     QImage thumb = readFirstImage(thumbnailCacheFile(id));
     if (thumb.isNull()) {
-        QMutexLocker lock(&thumbMutex);
+        std::lock_guard<std::mutex> lock(thumbMutex);
         const QImage source = cachedImage(id);
         if (!source.isNull()) {
             thumb = source.scaled(thumbnailSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -176,7 +189,7 @@ QImage CStorage::loadThumbnail(int id, int uid, int width, int height)
 
 QList<QImage> CStorage::recordThumbnails(int index)
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     auto found = thumbImages.constFind(index);
     if (found != thumbImages.constEnd())
         return found.value();
@@ -217,7 +230,7 @@ QHash<int, T> withoutIndex(const QHash<int, T> &hash, int index)
 
 void CStorage::removeItem(int index)
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     thumbFiles = withoutIndex(thumbFiles, index);
     thumbImageCount -= thumbImages.value(index).size();
     thumbImages = withoutIndex(thumbImages, index);
@@ -225,25 +238,25 @@ void CStorage::removeItem(int index)
 
 QStringList CStorage::thumbnailFiles(int index) const
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     return thumbFiles.value(index);
 }
 
 int CStorage::loadedThumbnailCount() const
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     return thumbImageCount;
 }
 
 bool CStorage::hasLoadedThumbnails(int index) const
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     return thumbImages.contains(index);
 }
 
 void CStorage::clearCaches()
 {
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     thumbFiles.clear();
     thumbImages.clear();
     thumbImageCount = 0;
@@ -255,7 +268,7 @@ void CStorage::refreshAll()
     const QString cache = imageSettings.cachePath();
     if (cache.isEmpty())
         return;
-    QMutexLocker lock(&thumbMutex);
+    std::lock_guard<std::mutex> lock(thumbMutex);
     const QDir dir(cache);
     for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
         QFile::remove(entry.absoluteFilePath());

@@ -6,6 +6,7 @@
 
 #include "CAppStyle.h"
 #include "DialogHooks.h"
+#include "MessageCollector.h"
 #include "PlatformFolders.h"
 #include "ZtTestEnvironment.h"
 
@@ -239,16 +240,34 @@ private slots:
         QCOMPARE(w.styleSheet(), style.okButtonSheet + rules);
     }
 
+    // Qt reports a sheet it cannot parse only as a warning, and then drops the whole sheet.
+    // The last row is the control: a sheet with a stray brace must be noticed.
+    void appliedSheetsParse_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("warns");
+        for (int role : {0, 1, 9, 15, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30})
+            QTest::newRow(qPrintable(QStringLiteral("role %1").arg(role))) << role << QString() << false;
+        QTest::newRow("stray brace") << 23 << QStringLiteral("QPushButton { color: red; }}") << true;
+    }
     void appliedSheetsParse()
     {
-        // Qt reports unparsable sheets only as warnings; a styled button must still polish.
+        QFETCH(int, role);
+        QFETCH(QString, extra);
+        QFETCH(bool, warns);
         CAppStyle style(PlatformFolders::programDataFolder());
-        for (int role : {0, 1, 9, 15, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30}) {
-            QWidget w;
-            QPushButton b(&w);
-            style.applyStyleSheet(&w, role);
-            b.ensurePolished();
-        }
+        QWidget applied;
+        style.applyStyleSheet(&applied, role);
+        QVERIFY(!applied.styleSheet().isEmpty());
+        // Qt parses a sheet once, when it is first set on a widget with children or polished;
+        // the collector listens from before then.
+        MessageCollector warnings;
+        QWidget w;
+        QPushButton b(&w);
+        w.setStyleSheet(applied.styleSheet() + extra);
+        b.ensurePolished();
+        QVERIFY2(warnings.isEmpty() != warns, qPrintable(warnings.text()));
     }
 
     void paintBackgroundGrip_data()
@@ -319,14 +338,31 @@ private slots:
         QCOMPARE(p.pen().color(), QColor(40, 40, 40));
     }
 
-    void hooksAcceptAnything()
+    // The hooks are watch points only: whatever they are given, the dialog, its event and the
+    // message log are as they were.
+    void hooksLeaveDialogsAlone()
     {
         QWidget w;
-        QResizeEvent e(QSize(10, 10), QSize(5, 5));
+        w.setStyleSheet("QWidget { color: red; }");
+        w.setGeometry(10, 20, 200, 100);
+        w.setProperty("CInfoDlgWin_", true);
+        QResizeEvent e(QSize(200, 100), QSize(5, 5));
+        e.ignore();
+        MessageCollector messages({QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg});
+
         dialogCreatedHook(&w);
         dialogCreatedHook(nullptr);
         dialogResizedHook(&w, &e);
+        dialogResizedHook(nullptr, nullptr);
         collectorResizedHook(nullptr, &e);
+
+        QCOMPARE(w.styleSheet(), QString("QWidget { color: red; }"));
+        QCOMPARE(w.geometry(), QRect(10, 20, 200, 100));
+        QCOMPARE(w.dynamicPropertyNames(), QList<QByteArray>{"CInfoDlgWin_"});
+        QVERIFY(w.children().isEmpty());
+        QVERIFY(!w.isVisible());
+        QVERIFY(!e.isAccepted());
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.text()));
     }
 };
 

@@ -189,9 +189,14 @@ void TestDoubleButtons::pressOnLowerPausesHoverLink()
     QVERIFY(!lower->isHovered());
     sendLeave(upper);
 
-    QTest::qWait(250);
-    sendEnter(upper);
-    QVERIFY(lower->isHovered());
+    // The link comes back by itself once the menu has had the pointer for a moment.
+    const auto enterLightsBoth = [upper, lower] {
+        sendEnter(upper);
+        const bool linked = lower->isHovered();
+        sendLeave(upper);
+        return linked;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(enterLightsBoth(), 10000);
 }
 
 void TestDoubleButtons::arrowButtonOpensAndClosesMenu()

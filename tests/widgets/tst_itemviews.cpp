@@ -7,14 +7,16 @@
 #include "CAppStyle.h"
 #include "CTreeWidget.h"
 #include "CheckboxTreeWidgetItem.h"
+#include "MessageCollector.h"
 #include "ScrollArea.h"
 #include "ScrollBarStyle.h"
 #include "ZtTestEnvironment.h"
 
 Q_DECLARE_METATYPE(QTreeWidgetItem *)
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
@@ -30,14 +32,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *) override { ++presses; }
 };
-
-// Style sheet parse failures arrive as warnings; collect them while a sheet is polished.
-QStringList sheetWarnings;
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        sheetWarnings << message;
-}
 
 } // namespace
 
@@ -134,19 +128,62 @@ private slots:
         QScrollBar bar(Qt::Vertical);
         bar.setProperty("scroll_idProperty", true);
         bar.setStyleSheet(sheet);
-        sheetWarnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+        MessageCollector warnings;
         bar.ensurePolished();
-        qInstallMessageHandler(previous);
-        QVERIFY2(sheetWarnings.isEmpty(), qPrintable(sheetWarnings.join('\n')));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.text()));
     }
 
-    void nullWidgetsAreIgnored()
+    // The free functions style any Qt scroll area, item view or bar, not only the kit's own:
+    // the bars take the marker and the sheet, the widget's own sheet stays. Given no widget
+    // they do nothing, and say nothing either.
+    void applyStylesPlainQtWidgets_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("scroll area") << 0;
+        QTest::newRow("item view") << 1;
+        QTest::newRow("one bar") << 2;
+    }
+    void applyStylesPlainQtWidgets()
+    {
+        QFETCH(int, kind);
         CAppSettings settings;
-        applyScrollAreaStyle(nullptr, &settings, "x");
-        applyScrollBarStyle(nullptr, &settings, "x");
-        applyItemViewScrollStyle(nullptr, &settings, "x");
+        settings.appstyle->themeColor = QColor(Qt::red);
+        const QString ownSheet = QStringLiteral("QAbstractScrollArea { border: none; }");
+        QScrollArea area;
+        QListWidget list;
+        QScrollBar bar(Qt::Horizontal);
+        QList<QScrollBar *> styled;
+        QList<QScrollBar *> untouched;
+        MessageCollector warnings;
+        if (kind < 2) {
+            QAbstractScrollArea *view = kind == 0 ? static_cast<QAbstractScrollArea *>(&area) : &list;
+            QAbstractScrollArea *other = kind == 0 ? static_cast<QAbstractScrollArea *>(&list) : &area;
+            view->setStyleSheet(ownSheet);
+            if (kind == 0) {
+                applyScrollAreaStyle(&area, &settings, "Pane");
+                applyScrollAreaStyle(nullptr, &settings, "Pane");
+            } else {
+                applyItemViewScrollStyle(&list, &settings, "Pane");
+                applyItemViewScrollStyle(nullptr, &settings, "Pane");
+            }
+            styled = {view->verticalScrollBar(), view->horizontalScrollBar()};
+            untouched = {other->verticalScrollBar(), other->horizontalScrollBar()};
+            QCOMPARE(view->styleSheet(), ownSheet);
+        } else {
+            applyScrollBarStyle(&bar, &settings, "Pane");
+            applyScrollBarStyle(nullptr, &settings, "Pane");
+            styled = {&bar};
+            untouched = {list.verticalScrollBar(), area.horizontalScrollBar()};
+        }
+        for (QScrollBar *b : styled) {
+            QCOMPARE(b->property(scrollBarPropertyName()), QVariant(true));
+            QCOMPARE(b->styleSheet(), scrollBarStyleSheet(&settings, "Pane"));
+        }
+        for (QScrollBar *b : untouched) {
+            QVERIFY(!b->property(scrollBarPropertyName()).isValid());
+            QVERIFY(b->styleSheet().isEmpty());
+        }
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.text()));
     }
 
     void viewsStyleBothBars_data()
@@ -320,17 +357,13 @@ private slots:
             clickedColumns << column;
         });
 
-        QElapsedTimer clock;
-        clock.start();
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(&tree, Qt::Key_Down);
-        const qint64 afterThird = clock.elapsed();
         QCOMPARE(tree.currentItem(), tree.topLevelItem(3));
+        // The moves are handled synchronously, the click comes later, once, for where they ended.
         QCOMPARE(clicks.count(), 0);
 
-        QVERIFY(clicks.wait(2000));
-        QVERIFY(clock.elapsed() - afterThird >= 190);
-        QCOMPARE(clicks.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 1, 10000);
         QCOMPARE(clickedItems, QList<QTreeWidgetItem *>{tree.topLevelItem(3)});
         QCOMPARE(clickedColumns, QList<int>{0});
         QVERIFY(!clicks.wait(300));

@@ -16,10 +16,11 @@ namespace {
 
 const int kCheckGlyph = 0xF00C;
 
-QString pressedRule(const QColor &c)
+// The pressed background is given as the expected text: the background's hue at HSV
+// saturation 20 and value 200, worked out by hand for each colour used.
+QString pressedRule(const QString &rgb)
 {
-    const QColor p = QColor::fromHsv(c.hsvHue(), 20, 200, 255);
-    return QStringLiteral("QToolButton:pressed { background-color: ") + rgbString(p) + QStringLiteral(";  }");
+    return QStringLiteral("QToolButton:pressed { background-color: ") + rgb + QStringLiteral(";  }");
 }
 
 QString backgroundRule(const QColor &c)
@@ -62,6 +63,8 @@ private slots:
     void hoverRules_data();
     void hoverRules();
     void checkedSlotAppliesCheckedLook();
+    void disablingReturnsToRestingLook_data();
+    void disablingReturnsToRestingLook();
     void glyphIsPaintedOnlyForKnownAlignments_data();
     void glyphIsPaintedOnlyForKnownAlignments();
     void circleShowsPressedColourOnlyWhileDown_data();
@@ -72,6 +75,7 @@ private slots:
     void ruleKeys();
     void sheetSetFromOutsideIsKept();
     void copiedButtonTakesLookButNotCheckedColours();
+    void styleGreysComeFromStyleObject_data();
     void styleGreysComeFromStyleObject();
     void pressSignals();
     void emptySpaceIsFixedAndPaintsBand();
@@ -104,9 +108,10 @@ void TestPushButton::freshSheetHoldsItsRulesInOrder_data()
 void TestPushButton::freshSheetHoldsItsRulesInOrder()
 {
     QFETCH(bool, pressedRuleOn);
-    const QColor bg(10, 20, 30);
+    const QColor bg(10, 20, 30); // hue 210
     AweasomePushButton b(nullptr, kCheckGlyph, Qt::red, bg, 1.0, false, pressedRuleOn);
-    const QString expected = (pressedRuleOn ? pressedRule(bg) : QString()) + backgroundRule(bg) + kTooltipRule;
+    const QString expected = (pressedRuleOn ? pressedRule("rgb(184, 192, 200)") : QString()) + backgroundRule(bg)
+        + kTooltipRule;
     QCOMPARE(b.styleSheet(), expected);
     QCOMPARE(b.property("AweasomePushButton_22").toBool(), true);
     QCOMPARE(b.font().family(), QStringLiteral("Tahoma"));
@@ -236,6 +241,55 @@ void TestPushButton::checkedSlotAppliesCheckedLook()
     QVERIFY(b.styleSheet().endsWith(QStringLiteral("QToolButton { color: rgb(0, 0, 0); }")));
 }
 
+void TestPushButton::disablingReturnsToRestingLook_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("checked");
+    for (const char *route : {"button", "QWidget pointer", "setDisabled on a QWidget pointer", "parent",
+                              "slot by name"})
+        QTest::newRow(route) << QString(route) << false;
+    QTest::newRow("QWidget pointer, checked") << "QWidget pointer" << true;
+    QTest::newRow("parent, checked") << "parent" << true;
+}
+
+// Whichever way a hovered button is disabled, it drops the hover look for its resting one.
+void TestPushButton::disablingReturnsToRestingLook()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, checked);
+    QWidget parent;
+    auto *b = new AweasomePushButton(&parent, kCheckGlyph, Qt::red, QColor(200, 200, 200), 1.0, false, true);
+    b->setTextColors(Qt::black, QColor(7, 8, 9));
+    b->setBackgroundColors(QColor(200, 200, 200), QColor(10, 11, 12));
+    b->setCheckedColorSet(QColor(1, 2, 3), Qt::blue, QColor(4, 5, 6));
+    b->setHoverWhenChecked(true);
+    b->setCheckable(true);
+    b->setChecked(checked);
+    const QIcon restingIcon = b->icon();
+    sendEnter(b);
+    QVERIFY(b->isHovered());
+    QVERIFY(b->styleSheet().endsWith(plainStateRule(QColor(7, 8, 9), QColor(10, 11, 12))));
+
+    QWidget *widget = b;
+    if (route == "button")
+        b->setEnabled(false);
+    else if (route == "QWidget pointer")
+        widget->setEnabled(false);
+    else if (route == "setDisabled on a QWidget pointer")
+        widget->setDisabled(true);
+    else if (route == "parent")
+        parent.setEnabled(false);
+    else
+        QVERIFY(QMetaObject::invokeMethod(b, "setEnabled", Q_ARG(bool, false)));
+
+    QVERIFY(!b->isEnabled());
+    QVERIFY(!b->isHovered());
+    const QString resting = checked ? QStringLiteral(" QToolButton { background-color: rgb(1, 2, 3); color: rgb(4, 5, 6); }")
+                                    : plainStateRule(Qt::black, QColor(200, 200, 200));
+    QVERIFY2(b->styleSheet().endsWith(resting), qPrintable(b->styleSheet()));
+    QCOMPARE(b->icon().cacheKey(), restingIcon.cacheKey());
+}
+
 void TestPushButton::glyphIsPaintedOnlyForKnownAlignments_data()
 {
     QTest::addColumn<int>("alignment");
@@ -281,14 +335,16 @@ void TestPushButton::circleShowsPressedColourOnlyWhileDown()
     QFETCH(bool, fifthOption);
     AweasomePushButton b(nullptr, kCheckGlyph, Qt::white, 1.0, false, true);
     b.setButtonSize(40, 40);
-    const QColor normal(0, 0, 200), hover(0, 200, 0);
+    const QColor normal(0, 0, 200), hover(0, 240, 0);
     b.setCircleOptions(true, normal, hover);
     b.setFifthOptionFlag(fifthOption);
-    const QColor pressed = QColor::fromHsv(hover.hsvHue(), hover.hsvSaturation(), 200, 255);
+    // The hover colour at HSV value 200.
+    const QColor pressed(0, 200, 0);
 
     QCOMPARE(b.currentCircleColor(), normal);
     QTest::mousePress(&b, Qt::LeftButton);
-    QCOMPARE(b.currentCircleColor(), fifthOption ? pressed : normal);
+    // Compared as RGB: the derived colour is held in HSV form.
+    QCOMPARE(b.currentCircleColor().rgb(), (fifthOption ? pressed : normal).rgb());
     QTest::mouseRelease(&b, Qt::LeftButton);
     QCOMPARE(b.currentCircleColor(), normal);
 
@@ -324,12 +380,12 @@ void TestPushButton::hoveringManyTimesKeepsSheetLength()
 void TestPushButton::trimmedSheetLooksLikeFullSheet()
 {
     const QStringList rules = {
-        pressedRule(QColor(200, 10, 10)),
+        pressedRule("rgb(200, 184, 184)"),
         backgroundRule(QColor(200, 10, 10)),
         QStringLiteral("QToolButton { color: rgb(0, 0, 255); }"),
         plainStateRule(QColor(0, 255, 0), QColor(9, 9, 9)),
         QStringLiteral("QToolButton { background-color: rgb(30, 40, 50) }"),
-        pressedRule(QColor(10, 200, 10)),
+        pressedRule("rgb(184, 200, 184)"),
         plainStateRule(QColor(255, 255, 0), QColor(60, 70, 80)),
         QStringLiteral("QToolButton { color: rgb(255, 0, 255); }"),
     };
@@ -424,14 +480,30 @@ void TestPushButton::copiedButtonTakesLookButNotCheckedColours()
     QCOMPARE(copy.checkedIconColor(), QColor(1, 1, 1));
 }
 
+void TestPushButton::styleGreysComeFromStyleObject_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<QColor>("normal");
+    QTest::addColumn<QColor>("hover");
+    QTest::newRow("Silver: plain greys") << 0 << QColor(170, 170, 170) << QColor(136, 136, 136);
+    // The greys' lightness in the hue of (200, 220, 255), worked out by hand.
+    QTest::newRow("Blue: tinted greys") << 1 << QColor(152, 165, 188) << QColor(110, 129, 162);
+}
+
 void TestPushButton::styleGreysComeFromStyleObject()
 {
+    QFETCH(int, scheme);
+    QFETCH(QColor, normal);
+    QFETCH(QColor, hover);
     CAppStyle style(QStringLiteral("/nonexistent/"));
+    style.setScheme(scheme);
     AweasomePushButton b(nullptr, kCheckGlyph, Qt::red, 1.0, false, true);
     b.updateBackgroundColorStyle(&style);
-    QCOMPARE(b.backgroundColor(), style.tintedColor(QStringLiteral("AAAAAA"), 0));
-    QCOMPARE(b.hoverBackgroundColor(), style.tintedColor(QStringLiteral("888888"), 0));
+    QCOMPARE(b.backgroundColor().rgb(), normal.rgb());
+    QCOMPARE(b.hoverBackgroundColor().rgb(), hover.rgb());
+    // Without a style object the colours stay.
     b.updateBackgroundColorStyle(nullptr);
+    QCOMPARE(b.backgroundColor().rgb(), normal.rgb());
 }
 
 void TestPushButton::pressSignals()

@@ -453,17 +453,6 @@ void AweasomePushButton::setChecked(bool value)
     emit checkedChangedSignal(value);
 }
 
-void AweasomePushButton::setEnabled(bool enabled)
-{
-    QWidget::setEnabled(enabled);
-    leaveEvent();
-}
-
-void AweasomePushButton::setDisabled(bool value)
-{
-    setEnabled(!value);
-}
-
 void AweasomePushButton::setIconSize(QSize size)
 {
     int h = qMin(size.height(), m_maxIconHeight);
@@ -498,20 +487,10 @@ void AweasomePushButton::leaveEvent()
         QToolButton::setIcon(m_circleMode ? m_circleNormalIcon : m_normalGlyphIcon);
 }
 
-void AweasomePushButton::hide()
-{
-    QWidget::hide();
-}
-
 void AweasomePushButton::leaveEventWrapper()
 {
     qCDebug(ztWidgets) << " AweasomePushButton::leaveEventWrapper()";
     leaveEvent();
-}
-
-void AweasomePushButton::setIcon(QIcon icon)
-{
-    QAbstractButton::setIcon(icon);
 }
 
 void AweasomePushButton::setToolButtonStyle(Qt::ToolButtonStyle style)
@@ -563,6 +542,13 @@ void AweasomePushButton::leaveEvent(QEvent *event)
     if (m_enterLeaveSignals)
         emit leaveEventSignal(event);
     QToolButton::leaveEvent(event);
+}
+
+void AweasomePushButton::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        leaveEvent();
 }
 
 QColor AweasomePushButton::currentGlyphColor() const

@@ -72,11 +72,15 @@ public:
     void setEnterLeaveSignals(bool on);
 
     void setFirstOptionFlag(bool on) { m_firstOption = on; }
+    // Stored and never read: the windows that build buttons still set it, and it has no
+    // visible effect on the button.
     void setSecondOptionFlag(bool on) { m_secondOption = on; }
+    // Stored and never read, kept for the windows that set it.
     void setThirdOptionFlag(bool on) { m_thirdOption = on; }
     void setFourthOptionFlag(bool on) { m_fourthOption = on; }
     void setFifthOptionFlag(bool on) { m_fifthOption = on; }
     void setSixthOptionFlag(bool on) { m_sixthOption = on; }
+    // Stored and never read, kept for the windows that set it: the frame is the style sheet's.
     void setFrameOption(bool on) { m_frameOption = on; }
     void setCaption(const QString &caption) { m_caption = caption; }
 
@@ -107,15 +111,11 @@ signals:
 public slots:
     void updateBackgroundColorStyle(CAppStyle *style);
     void setChecked(bool value);
-    void setEnabled(bool enabled);
-    void setDisabled(bool value);
     void setIconSize(QSize size);
     void setIconSize(int width, int height);
     void leaveEvent();
     void enterEvent();
-    void hide();
     void leaveEventWrapper();
-    void setIcon(QIcon icon);
     void setToolButtonStyle(Qt::ToolButtonStyle style);
 
 protected:
@@ -126,8 +126,16 @@ protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Enabling or disabling returns the look to normal or checked. Handled as an event, not in
+    // a setEnabled of our own, so that QWidget::setEnabled and setDisabled through any pointer,
+    // and a parent that is enabled or disabled, do the same.
+    void changeEvent(QEvent *event) override;
 
 private:
+    // No maximum until one is set. 655534, not 65535, is deliberate: it is the value the
+    // buttons have always had, and any height above every screen serves.
+    static constexpr int kUnboundedIconHeight = 655534;
+
     void rebuildCircleIcons();
     QIcon circleIcon(const QColor &background, const QIcon &glyphIcon) const;
 
@@ -159,7 +167,7 @@ private:
     QColor m_checkedBackgroundColor;
     QColor m_checkedTextColor;
     bool m_sixthOption = false;
-    int m_maxIconHeight = 655534;
+    int m_maxIconHeight = kUnboundedIconHeight;
     bool m_hasMaxIconHeight = false;
     int m_minIconHeight = 0;
     bool m_hasMinIconHeight = false;
