@@ -47,3 +47,17 @@ int uiScalePercent()
     qCDebug(ztUi) << "screen width" << qtWidth << "physical width" << physicalWidth << "scale percent" << percent;
     return percent;
 }
+
+void centreDialog(QWidget *dialog, QWidget *parent, int width, int height)
+{
+    QRect over;
+    if (parent) {
+        const QWidget *w = parent->window();
+        over = QRect(w->x(), w->y(), w->width(), w->height());
+    }
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        over = screen->geometry();
+    const int x = over.x() + (over.width() - width) / 2;
+    const int y = over.y() + (over.height() - height) / 2;
+    dialog->move(qMax(0, x), qMax(0, y));
+}

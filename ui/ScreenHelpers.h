@@ -6,6 +6,10 @@ class QWidget;
 // a window larger than the area. Callers move the window first, then call this.
 void keepWidgetOnScreen(QWidget *widget);
 
+// Moves a dialog of the given size so that it is centred over the parent's window, or over the
+// primary screen without a parent, never above or left of the origin.
+void centreDialog(QWidget *dialog, QWidget *parent, int width, int height);
+
 // The primary screen's width as Qt reports it, as a percentage of the physical width recorded
 // at start-up (PlatformScreen). 100 when either width is unknown.
 int uiScalePercent();

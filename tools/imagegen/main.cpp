@@ -337,6 +337,61 @@ int main(int argc, char **argv)
         p.drawEllipse(QPointF(w - 5, 6), 1.5, 1.5);
     });
 
+    // Pages of the image editor: brightness, rotate and flip, colour balance, hue wheel, crop.
+    render("iad1.png", 24, 24, [](QPainter &p, int w, int h) {
+        const QPointF c(w / 2.0, h / 2.0);
+        p.setPen(QPen(kInk, 1.5, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4;
+            p.drawLine(c + QPointF(8 * std::cos(a), 8 * std::sin(a)), c + QPointF(11 * std::cos(a), 11 * std::sin(a)));
+        }
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 5.5, 5.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        p.drawPie(QRectF(c.x() - 5.5, c.y() - 5.5, 11, 11), 90 * 16, 180 * 16);
+    });
+    render("iad2.png", 24, 24, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kAccentDark, 2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4, 4, w - 8, h - 8), 30 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccentDark);
+        QPolygonF head;
+        head << QPointF(w - 2, 6) << QPointF(w - 3, 13) << QPointF(w - 9, 9);
+        p.drawPolygon(head);
+    });
+    render("iad3.png", 24, 24, [](QPainter &p, int, int) {
+        p.setPen(Qt::NoPen);
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setBrush(QColor(255, 90, 90));
+        p.drawEllipse(QPointF(9, 9), 6.5, 6.5);
+        p.setBrush(QColor(90, 200, 90));
+        p.drawEllipse(QPointF(15, 9), 6.5, 6.5);
+        p.setBrush(QColor(90, 120, 255));
+        p.drawEllipse(QPointF(12, 15), 6.5, 6.5);
+    });
+    render("iad4.png", 24, 24, [](QPainter &p, int w, int h) {
+        QConicalGradient wheel(QPointF(w / 2.0, h / 2.0), 0);
+        for (int i = 0; i <= 6; ++i)
+            wheel.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 230, 240));
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(wheel);
+        p.drawEllipse(QRectF(2.5, 2.5, w - 5, h - 5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(w / 2.0, h / 2.0), 3.5, 3.5);
+    });
+    render("iad5.png", 24, 24, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::SquareCap));
+        p.drawLine(QPointF(7, 2), QPointF(7, h - 7));
+        p.drawLine(QPointF(7, h - 7), QPointF(w - 2, h - 7));
+        p.drawLine(QPointF(2, 7), QPointF(w - 7, 7));
+        p.drawLine(QPointF(w - 7, 7), QPointF(w - 7, h - 2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 110));
+        p.drawRect(QRectF(8, 8, w - 16, h - 16));
+    });
+
     // Placeholder for a collection without a picture.
     render("noimage.png", 128, 128, [](QPainter &p, int w, int h) {
         p.setPen(QPen(QColor(190, 190, 190), 3));
