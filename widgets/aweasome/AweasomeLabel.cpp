@@ -33,6 +33,9 @@ void AweasomeLabel::paintEvent(QPaintEvent *event)
     if (!m_paint)
         return;
     QLabel::paintEvent(event);
+    // Glyph -1 marks a text-only entry; handed to the font it would paint a replacement box.
+    if (m_glyph < 0)
+        return;
 
     QPainter p(this);
     p.setPen(m_colour);

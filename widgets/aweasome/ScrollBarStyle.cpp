@@ -50,6 +50,9 @@ QString scrollBarGeometrySheet(int width, QString p)
         + QStringLiteral("px; margin: 0px 0px 0px 0px ; padding: 0 -2px 0 -2px; border-radius: 0px;}            ");
     s += p + QStringLiteral(" QScrollBar:vertical { border: 0px;    background: white; height: ") + QString::number(width)
         + QStringLiteral("px; margin: 0px 0px 0px 0px ; padding: 0 -2px 0 -2px; border-radius: 0px;}           ");
+    // The rule above gives the vertical bar a height only, which leaves it zero pixels wide in a
+    // view with no other sheet above it; its width comes from this one.
+    s += p + QStringLiteral(" QScrollBar:vertical { width: ") + QString::number(width) + QStringLiteral("px; }           ");
     s += p + QStringLiteral("  QScrollBar::handle:vertical { border: 0px; border-radius: 0px;  margin-top: -2px; "
                             "margin-bottom: -2px;border-radius: 0px; }           ");
     s += p + QStringLiteral("  QScrollBar::handle:horizontal { border: 0px; border-radius: 0px; margin-top: -2px;  "

@@ -1,0 +1,119 @@
+#include "ZtTestEnvironment.h"
+
+#include "AweasomeCheckBox.h"
+#include "AweasomeLabel.h"
+#include "CAppStyle.h"
+#include "ScrollBarStyle.h"
+
+#include <QImage>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+// The kit's widgets drawn as a user sees them, in more than one colour scheme: each row checks,
+// on the grabbed image, the one thing that was missing from the screen.
+class TestKitGallery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void gallery_data();
+    void gallery();
+
+private:
+    static QImage grabOf(QWidget *widget)
+    {
+        return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+void TestKitGallery::gallery_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("widget");
+    const QStringList schemes{QStringLiteral("Silver"), QStringLiteral("Lavender")};
+    const QStringList widgets{QStringLiteral("unchecked box"), QStringLiteral("checked box"),
+                              QStringLiteral("vertical bar"), QStringLiteral("text-only menu row")};
+    for (const QString &scheme : schemes)
+        for (const QString &widget : widgets)
+            QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
+}
+
+void TestKitGallery::gallery()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, widget);
+
+    CAppStyle style{QString()};
+    const int schemeIndex = style.schemeNames.indexOf(scheme);
+    QVERIFY2(schemeIndex >= 0, qPrintable(scheme));
+    style.setScheme(schemeIndex);
+
+    QWidget host;
+    host.resize(260, 120);
+    auto *layout = new QVBoxLayout(&host);
+
+    if (widget.endsWith(QStringLiteral("box"))) {
+        style.applyStyleSheet(&host, CAppStyle::dialogRole);
+        auto *box = new AweasomeCheckBox(QStringLiteral("Do not ask me again"), &host);
+        box->setChecked(widget.startsWith(QStringLiteral("checked")));
+        layout->addWidget(box);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
+        QVERIFY(indicator.width() > 2 && indicator.height() > 2);
+        const QImage image = grabOf(&host);
+        // The host's background just outside the box, where nothing of the box is drawn.
+        const QColor background = image.pixelColor(host.width() - 2, host.height() - 2);
+        int differing = 0;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                differing += image.pixelColor(x, y) != background;
+        // The frame alone is more than two sides' worth of pixels.
+        QVERIFY2(differing >= 2 * indicator.height(), qPrintable(QString::number(differing)));
+    } else if (widget == QStringLiteral("vertical bar")) {
+        // A kit view with no role sheet above it: only the kit's bar sheet gives the bar its size.
+        auto *view = new QListWidget(&host);
+        for (int i = 0; i < 60; ++i)
+            view->addItem(QStringLiteral("Line %1").arg(i));
+        applyItemViewScrollStyle(view, nullptr, QString());
+        layout->addWidget(view);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QScrollBar *bar = view->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY2(bar->width() > 0, qPrintable(QString::number(bar->width())));
+        QCOMPARE(bar->width(), 12);
+    } else {
+        // A row label with glyph -1 is a text-only entry: it paints nothing, where a real glyph
+        // shows (so the grab can see a glyph at all).
+        const QColor colour(250, 0, 0);
+        auto inked = [&colour](int glyph) {
+            AweasomeLabel label;
+            label.setGlyph(glyph);
+            label.setColor(colour);
+            label.resize(40, 40);
+            QImage image(label.size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y).alpha() != 0;
+            return n;
+        };
+        QVERIFY(inked(0xF00C) > 20);
+        QCOMPARE(inked(-1), 0);
+    }
+}
+
+ZT_TEST_WIDGETS_MAIN(TestKitGallery)
+#include "tst_kitgallery.moc"
