@@ -1,6 +1,9 @@
 #include "ZtTestEnvironment.h"
 
 #include "AweasomeCheckBox.h"
+#include "AweasomeDropDownList.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "AweasomePushButton.h"
 #include "AweasomeLabel.h"
 #include "CAppStyle.h"
 #include "ScrollBarStyle.h"
@@ -37,7 +40,8 @@ void TestKitGallery::gallery_data()
     QTest::addColumn<QString>("widget");
     const QStringList schemes{QStringLiteral("Silver"), QStringLiteral("Lavender")};
     const QStringList widgets{QStringLiteral("unchecked box"), QStringLiteral("checked box"),
-                              QStringLiteral("vertical bar"), QStringLiteral("text-only menu row")};
+                              QStringLiteral("vertical bar"), QStringLiteral("text-only menu row"),
+                              QStringLiteral("drop-down arrow")};
     for (const QString &scheme : schemes)
         for (const QString &widget : widgets)
             QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
@@ -92,6 +96,28 @@ void TestKitGallery::gallery()
         QTRY_VERIFY(bar->isVisible());
         QVERIFY2(bar->width() > 0, qPrintable(QString::number(bar->width())));
         QCOMPARE(bar->width(), 12);
+    } else if (widget == QStringLiteral("drop-down arrow")) {
+        style.applyStyleSheet(&host, CAppStyle::dialogRole);
+        auto *list = new AweasomeDropDownList(&host);
+        list->setTitle(QStringLiteral("Sort"), false);
+        list->resizeTitle(120, 30);
+        layout->addWidget(list);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage image = grabOf(list);
+        // The arrow is the only blue on the list; it must be drawn, and right of the title.
+        int arrow = 0;
+        int leftmost = image.width();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > c.red() + 40) {
+                    ++arrow;
+                    leftmost = qMin(leftmost, x);
+                }
+            }
+        QVERIFY2(arrow > 10, qPrintable(QString::number(arrow)));
+        QVERIFY2(leftmost > image.width() / 2, qPrintable(QString::number(leftmost)));
     } else {
         // A row label with glyph -1 is a text-only entry: it paints nothing, where a real glyph
         // shows (so the grab can see a glyph at all).

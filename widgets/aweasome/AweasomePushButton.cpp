@@ -608,7 +608,10 @@ void AweasomePushButton::paintEvent(QPaintEvent *event)
                          Qt::AlignCenter, glyphText);
     } else if (m_glyphAlignment == 1) {
         painter.setFont(font);
-        painter.drawText(QRect(m_glyphOffsetX, int(m_glyphOffsetY), width() + m_glyphWidthExtra, int(h)),
+        // A right-aligned glyph whose area reaches past the button's edge is clipped away whole
+        // (the drop-down list's arrow was); its area ends at the edge at the latest.
+        const int right = m_glyphWidthExtra > 0 ? width() - m_glyphOffsetX : width() + m_glyphWidthExtra;
+        painter.drawText(QRect(m_glyphOffsetX, int(m_glyphOffsetY), right, int(h)),
                          Qt::AlignRight | Qt::AlignVCenter, glyphText);
     }
 }
