@@ -41,7 +41,8 @@ void TestKitGallery::gallery_data()
     const QStringList schemes{QStringLiteral("Silver"), QStringLiteral("Lavender")};
     const QStringList widgets{QStringLiteral("unchecked box"), QStringLiteral("checked box"),
                               QStringLiteral("vertical bar"), QStringLiteral("text-only menu row"),
-                              QStringLiteral("drop-down arrow")};
+                              QStringLiteral("drop-down arrow"),
+                              QStringLiteral("text beside icon")};
     for (const QString &scheme : schemes)
         for (const QString &widget : widgets)
             QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
@@ -118,6 +119,20 @@ void TestKitGallery::gallery()
             }
         QVERIFY2(arrow > 10, qPrintable(QString::number(arrow)));
         QVERIFY2(leftmost > image.width() / 2, qPrintable(QString::number(leftmost)));
+    } else if (widget == QStringLiteral("text beside icon")) {
+        style.applyStyleSheet(&host, CAppStyle::dialogRole);
+        auto *button = new AweasomePushButton(&host, 0xF0C5, QColor(QStringLiteral("#4FADD8")), 0.63, false, false);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setButtonSize(40, 30);
+        const QString text = QStringLiteral("Copy item");
+        button->setText(text);
+        layout->addWidget(button);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Room for the icon and the whole text side by side, so neither is elided nor covered.
+        const int needed = button->iconSize().width() + button->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(button->width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(button->width()).arg(needed)));
     } else {
         // A row label with glyph -1 is a text-only entry: it paints nothing, where a real glyph
         // shows (so the grab can see a glyph at all).

@@ -151,7 +151,11 @@ void AweasomePushButton::appendStyleSheet(const QString &rule)
 void AweasomePushButton::setText(const QString &text)
 {
     QAbstractButton::setText(text);
-    const int w = fontMetrics().horizontalAdvance(text) + m_textWidthExtra + 16;
+    int w = fontMetrics().horizontalAdvance(text) + m_textWidthExtra + 16;
+    // Text beside the icon shares the button with it: without the icon's area the text is
+    // elided and the glyph painted over it.
+    if (toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !text.isEmpty())
+        w += iconSize().width();
     if (width() < w)
         setButtonSize(w, height());
 }
