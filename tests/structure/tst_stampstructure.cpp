@@ -359,6 +359,17 @@ private slots:
         QCOMPARE(e.doc.doc.docHeader.size(), 28);
     }
 
+    // The program's own image folder holds the stock picture and the form icons.
+    void shippedImages()
+    {
+        Env e;
+        buildStampCollectionStructure(e.doc, QStringLiteral("x"), QImage(), e.settings.imagesFolder);
+        QCOMPARE(e.doc.doc.picture.size(), QSize(96, 96));
+        QCOMPARE(e.doc.doc.forms.size(), 2);
+        for (const D::sForm &f : e.doc.doc.forms)
+            QVERIFY2(!f.icon.isNull(), qPrintable(f.name));
+    }
+
     // The document writer stores the built structure and the reader gives it back unchanged.
     void saveAndLoadRoundTrip()
     {
