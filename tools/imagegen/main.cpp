@@ -185,6 +185,57 @@ void handle(QPainter &p, int w, int h, const QColor &c)
     p.drawRect(QRectF(1, 1, w - 2, h - 2));
 }
 
+// A postage stamp: a white perforated edge around a coloured picture with a small motif.
+void stamp(QPainter &p, int w, int h, QColor colour, int motif)
+{
+    const int r = 4; // perforation radius
+    p.setPen(QPen(QColor(160, 160, 160), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6, 6, w - 12, h - 12));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    for (int x = 6; x <= w - 6; x += 3 * r)
+        for (int y : {6, h - 6})
+            p.drawEllipse(QPoint(x, y), r, r);
+    for (int y = 6; y <= h - 6; y += 3 * r)
+        for (int x : {6, w - 6})
+            p.drawEllipse(QPoint(x, y), r, r);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF inner(16, 16, w - 32, h - 32);
+    p.setBrush(colour);
+    p.drawRect(inner);
+    p.setBrush(colour.lighter(170));
+    const QPointF c = inner.center();
+    switch (motif % 3) {
+    case 0:
+        p.drawEllipse(c, inner.width() / 4, inner.width() / 4);
+        break;
+    case 1:
+        p.drawPolygon(QPolygonF(QVector<QPointF>{QPointF(inner.left() + 6, inner.bottom() - 6),
+                                                 QPointF(c.x(), inner.top() + 8),
+                                                 QPointF(inner.right() - 6, inner.bottom() - 6)}));
+        break;
+    default:
+        p.drawRect(QRectF(c.x() - inner.width() / 4, c.y() - inner.height() / 6, inner.width() / 2, inner.height() / 3));
+        break;
+    }
+}
+
+// A form page: a sheet with a few entry lines; `n` short marks tell the pages apart.
+void formPage(QPainter &p, int w, int h, int n)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaleFill);
+    p.drawRect(QRectF(4.5, 2.5, w - 9, h - 5));
+    p.setPen(QPen(kAccentDark, 2, Qt::SolidLine, Qt::FlatCap));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(8, 8 + i * 5), QPointF(w - 8 - (i % 2) * 6, 8 + i * 5));
+    p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::FlatCap));
+    for (int i = 0; i < n; ++i)
+        p.drawLine(QPointF(8 + i * 4, h - 7), QPointF(8 + i * 4, h - 4));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -413,6 +464,18 @@ int main(int argc, char **argv)
     });
     render("darrow.png", 10, 10, [](QPainter &p, int w, int h) { triangle(p, w, h, QColor(90, 90, 90)); });
     render("darrowh2.png", 10, 10, [](QPainter &p, int w, int h) { triangle(p, w, h, kAccent); });
+
+    // The pictures a new stamp collection may take, and its form icons.
+    const QColor stampColours[7] = {QColor(0xb0, 0x3a, 0x2e), QColor(0x2e, 0x6f, 0xb0), QColor(0x3a, 0x8f, 0x4a),
+                                    QColor(0x8a, 0x4f, 0xa8), QColor(0xc0, 0x8a, 0x20), QColor(0x2e, 0x8f, 0x8f),
+                                    QColor(0x60, 0x60, 0x60)};
+    for (int n = 1; n <= 7; ++n) {
+        const QColor colour = stampColours[n - 1];
+        render(QStringLiteral("ctstamp0%1.png").arg(n), 96, 96,
+               [colour, n](QPainter &p, int w, int h) { stamp(p, w, h, colour, n); });
+    }
+    for (int n = 1; n <= 3; ++n)
+        render(QStringLiteral("grp%1.png").arg(n), 32, 32, [n](QPainter &p, int w, int h) { formPage(p, w, h, n); });
     // Both spellings are named by the sheets (one lost its first letter long ago); both must exist.
     for (const char *prefix : {"font-awesome", "ont-awesome"}) {
         const QString base = QLatin1String(prefix) + QStringLiteral("_4-7-0_chevron-down_400_0_4fadd8_none");
