@@ -4,6 +4,7 @@
 #include "PresetValueLists.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QRandomGenerator>
 
 namespace {
@@ -135,8 +136,14 @@ void buildStampCollectionStructure(CDataFile &doc, const QString &collectionName
     d.docName = collectionName;
     d.picture = tile.isNull() ? QImage(imageFile(imagesFolder, "ctstamp06.png")) : fitCollectionPicture(tile);
 
-    d.forms.append({QStringLiteral("Main"), QIcon(imageFile(imagesFolder, "grp1.png"))});
-    d.forms.append({QStringLiteral("Item details"), QIcon(imageFile(imagesFolder, "grp2.png"))});
+    // Icons made from pictures: an icon made from a file name is saved as that name, which ties the
+    // collection to this machine's program folder and loses the icon anywhere else.
+    const auto formIcon = [&](const char *name) {
+        const QPixmap picture(imageFile(imagesFolder, name));
+        return picture.isNull() ? QIcon() : QIcon(picture);
+    };
+    d.forms.append({QStringLiteral("Main"), formIcon("grp1.png")});
+    d.forms.append({QStringLiteral("Item details"), formIcon("grp2.png")});
 
     d.docType = 23;
     // 64 random bits: two collections made in the same second must not share an identity,

@@ -375,7 +375,7 @@ private slots:
     {
         Env e;
         buildStampCollectionStructure(e.doc, QString::fromUtf8("Briefmarken Ä"), solid(300, 100, Qt::blue),
-                                      m_images.path());
+                                      e.settings.imagesFolder);
         QByteArray bytes;
         {
             QBuffer buffer(&bytes);
@@ -384,6 +384,15 @@ private slots:
             QVERIFY(e.doc.save(s, e.folder(), e.filePath()));
             QCOMPARE(s.status(), QDataStream::Ok);
         }
+
+        // The form icons travel as pictures, never as file names of this machine's program folder.
+        const QString folder = e.settings.imagesFolder;
+        QVERIFY(!folder.isEmpty());
+        QByteArray folderUtf16;
+        for (const QChar c : folder)
+            folderUtf16 += char(c.unicode() >> 8), folderUtf16 += char(c.unicode() & 0xFF);
+        QVERIFY(!bytes.contains(folderUtf16));
+        QVERIFY(!bytes.contains(folder.toUtf8()));
 
         Env back;
         QBuffer buffer(&bytes);
@@ -398,6 +407,8 @@ private slots:
         QCOMPARE(b.cfuid, a.cfuid);
         QCOMPARE(b.picture.size(), QSize(96, 32));
         QCOMPARE(formNames(back.doc), formNames(e.doc));
+        for (const D::sForm &f : b.forms)
+            QVERIFY2(!f.icon.pixmap(32, 32).isNull(), qPrintable(f.name));
         QCOMPARE(describeAll(back.doc), describeAll(e.doc));
         QVERIFY(b.records.isEmpty());
         QVERIFY(b.templateRecord);

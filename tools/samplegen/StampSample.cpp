@@ -10,7 +10,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFont>
-#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
@@ -184,13 +183,6 @@ bool writeStampSample(const QString &programImages, const QString &outFolder, QS
     D doc(&store, &settings);
     buildStampCollectionStructure(doc, name, drawCollectionPicture(), programImages);
     doc.doc.cfuid = QLatin1String(kCfuid);
-    // An icon made from a file is stored as that file's path, which would carry this
-    // machine's folders into the sample; icons made from pictures are stored as pictures.
-    for (D::sForm &form : doc.doc.forms) {
-        const QList<QSize> sizes = form.icon.availableSizes();
-        if (!sizes.isEmpty())
-            form.icon = QIcon(form.icon.pixmap(sizes.first()));
-    }
     const QDateTime firstChange(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
     if (doc.doc.templateRecord)
         doc.doc.templateRecord->dateTime = firstChange;
