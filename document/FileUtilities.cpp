@@ -27,6 +27,8 @@ constexpr quint32 kAppVersion = 0x060104; // 6.1.4
 const char kTempFolderName[] = "zttemp-files";
 constexpr qint64 kSizeWalkLimitMs = 3000; // a huge image folder is under-counted rather than waited for
 constexpr int kProgressSettleMs = 100;     // lets the window paint before the walk starts
+constexpr int kProgressWidth = 250;
+constexpr int kProgressHeight = 80;
 constexpr int kProgressMaximum = 101;      // the walk advances to 100, so the bar never looks full before the end
 
 // The progress window of a walk; deleted when the walk returns, whatever the path.
@@ -44,7 +46,11 @@ public:
             m_dialog->setStyleSheet(style->dialogSheet + style->progressBarSheet);
         m_dialog->setRange(0, kProgressMaximum);
         m_dialog->hideCancelButton();
-        m_dialog->setLabelText(translateText(QString::fromLatin1(label)) + QStringLiteral("..."));
+        const QString text = translateText(QString::fromLatin1(label)) + QStringLiteral("...");
+        m_dialog->setWindowTitle(text);
+        m_dialog->setLabelText(text);
+        // The dialog's own starting size leaves its label no height: the user would see a bare bar.
+        m_dialog->setFixedSize(kProgressWidth, kProgressHeight);
         m_dialog->show();
         waitMs(kProgressSettleMs);
     }

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -283,7 +285,25 @@ private slots:
             QVERIFY(writeFile(base + QStringLiteral("/src/f%1.txt").arg(i), 10));
         QVERIFY(writeFile(base + "/src/sub/.hidden", 1));
 
+        // What the user sees while the walk runs: a window with room for its title and text.
+        QSize shownSize;
+        int labelHeight = -1;
+        QString labelText, title;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dlg = qobject_cast<CProgressDialog *>(w)) {
+                    shownSize = dlg->size();
+                    labelHeight = dlg->label->height();
+                    labelText = dlg->label->text();
+                    title = dlg->windowTitle();
+                }
+        });
         QVERIFY(copyFolderTree(base + "/src", base + "/dst", &settings, &parent));
+        QCOMPARE(shownSize, QSize(250, 80));
+        QVERIFY2(labelHeight > 0, qPrintable(QString::number(labelHeight)));
+        QVERIFY(labelText.endsWith(QStringLiteral("...")));
+        QVERIFY(labelText.size() > 3);
+        QCOMPARE(title, labelText);
         QCOMPARE(progressWindows(), 0);
         QCOMPARE(QDir(base + "/dst").entryList(QDir::Files).size(), 5);
         QVERIFY(QFileInfo(base + "/dst/sub").isDir());

@@ -6,10 +6,13 @@
 #include "AweasomePushButton.h"
 #include "AweasomeLabel.h"
 #include "CAppStyle.h"
+#include "CProgressDialog.h"
 #include "ScrollBarStyle.h"
 
 #include <QImage>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -38,11 +41,11 @@ void TestKitGallery::gallery_data()
 {
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QString>("widget");
-    const QStringList schemes{QStringLiteral("Silver"), QStringLiteral("Lavender")};
+    const QStringList schemes{QStringLiteral("Silver"), QStringLiteral("Blue Sky"), QStringLiteral("Lavender")};
     const QStringList widgets{QStringLiteral("unchecked box"), QStringLiteral("checked box"),
                               QStringLiteral("vertical bar"), QStringLiteral("text-only menu row"),
                               QStringLiteral("drop-down arrow"),
-                              QStringLiteral("text beside icon")};
+                              QStringLiteral("text beside icon"), QStringLiteral("progress second line")};
     for (const QString &scheme : schemes)
         for (const QString &widget : widgets)
             QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
@@ -133,6 +136,25 @@ void TestKitGallery::gallery()
         const int needed = button->iconSize().width() + button->fontMetrics().horizontalAdvance(text);
         QVERIFY2(button->width() >= needed,
                  qPrintable(QStringLiteral("%1 < %2").arg(button->width()).arg(needed)));
+    } else if (widget == QStringLiteral("progress second line")) {
+        CProgressDialog dlg(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0, 100);
+        dlg.setStyleSheet(style.dialogSheet + style.progressBarSheet);
+        dlg.setAdvStr(QStringLiteral("12 of 300 files"));
+        dlg.show();
+        dlg.resize(360, 110);
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        // The second line is readable: clear of the bar and of the Cancel button.
+        QVERIFY(!dlg.advLabel->geometry().intersects(dlg.bar->geometry()));
+        QVERIFY(!dlg.advLabel->geometry().intersects(dlg.cancelButton->geometry()));
+        QVERIFY(dlg.rect().contains(dlg.advLabel->geometry()));
+        const QImage image = grabOf(&dlg);
+        const QRect line = dlg.advLabel->geometry();
+        const QColor background = image.pixelColor(line.right(), line.bottom());
+        int inked = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x)
+                inked += image.pixelColor(x, y) != background;
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
     } else {
         // A row label with glyph -1 is a text-only entry: it paints nothing, where a real glyph
         // shows (so the grab can see a glyph at all).

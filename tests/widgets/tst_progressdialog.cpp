@@ -169,13 +169,13 @@ private slots:
         QTest::addColumn<QRect>("adv");
         // Negative sizes count as zero: the label has no height and the bar sits at y = 10.
         QTest::newRow("initial 200 x 45") << QSize(200, 45) << QRect(5, 5, 190, 0) << QRect(5, 10, 190, 25)
-                                          << QRect(135, 15, 60, 25) << QRect(7, 55, 100, 20);
+                                          << QRect(135, 15, 60, 25) << QRect(7, 40, 100, 20);
         QTest::newRow("working 250 x 80") << QSize(250, 80) << QRect(5, 5, 240, 15) << QRect(5, 25, 240, 25)
                                           << QRect(185, 50, 60, 25) << QRect(7, 55, 150, 20);
         QTest::newRow("tall 400 x 300") << QSize(400, 300) << QRect(5, 5, 390, 235) << QRect(5, 245, 390, 25)
-                                        << QRect(335, 270, 60, 25) << QRect(7, 55, 300, 20);
+                                        << QRect(335, 270, 60, 25) << QRect(7, 275, 300, 20);
         QTest::newRow("tiny 60 x 30") << QSize(60, 30) << QRect(5, 5, 50, 0) << QRect(5, 10, 50, 25)
-                                      << QRect(-5, 0, 60, 25) << QRect(7, 55, 0, 20);
+                                      << QRect(-5, 0, 60, 25) << QRect(7, 40, 0, 20);
     }
     void childGeometry()
     {

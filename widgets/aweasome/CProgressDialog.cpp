@@ -25,7 +25,6 @@ constexpr int kBarHeight = 25;
 constexpr int kButtonWidth = 60;
 constexpr int kButtonHeight = 25;
 constexpr int kAdvLabelX = 7;
-constexpr int kAdvLabelY = 55;
 constexpr int kAdvLabelWidthReserve = 100;
 constexpr int kAdvLabelHeight = 20;
 
@@ -179,7 +178,10 @@ void CProgressDialog::resizeEvent(QResizeEvent *event)
     label->setGeometry(kMargin, kMargin, qMax(0, w - 2 * kMargin), qMax(0, h - kLabelHeightReserve));
     bar->setGeometry(kMargin, label->y() + label->height() + kMargin, qMax(0, w - 2 * kMargin), kBarHeight);
     cancelButton->setGeometry(w - kButtonWidth - kMargin, h - kButtonHeight - kMargin, kButtonWidth, kButtonHeight);
-    advLabel->setGeometry(kAdvLabelX, kAdvLabelY, qMax(0, w - kAdvLabelWidthReserve), kAdvLabelHeight);
+    // The second line goes just below the bar: a fixed place would lie inside the bar of any
+    // dialog taller than the usual 250 x 80 (where this gives the same y of 55).
+    advLabel->setGeometry(kAdvLabelX, bar->y() + kBarHeight + kMargin, qMax(0, w - kAdvLabelWidthReserve),
+                          kAdvLabelHeight);
 }
 
 void CProgressDialog::showEvent(QShowEvent *event)
