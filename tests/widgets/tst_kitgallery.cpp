@@ -2,6 +2,8 @@
 
 #include "AweasomeCheckBox.h"
 #include "AweasomeDropDownList.h"
+#include "AweasomeAction.h"
+#include "AweasomeMenuActionWidget.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
 #include "AweasomeLabel.h"
@@ -45,7 +47,8 @@ void TestKitGallery::gallery_data()
     const QStringList widgets{QStringLiteral("unchecked box"), QStringLiteral("checked box"),
                               QStringLiteral("vertical bar"), QStringLiteral("text-only menu row"),
                               QStringLiteral("drop-down arrow"),
-                              QStringLiteral("text beside icon"), QStringLiteral("progress second line")};
+                              QStringLiteral("text beside icon"), QStringLiteral("progress second line"),
+                              QStringLiteral("checked check-mode row")};
     for (const QString &scheme : schemes)
         for (const QString &widget : widgets)
             QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
@@ -155,6 +158,24 @@ void TestKitGallery::gallery()
             for (int x = line.left(); x <= line.right(); ++x)
                 inked += image.pixelColor(x, y) != background;
         QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+    } else if (widget == QStringLiteral("checked check-mode row")) {
+        AweasomePopupMenuColumnar menu;
+        menu.setCheckMode(true);
+        AweasomeAction *plain = menu.addAction(1.0, 0xF00C, QStringLiteral("Name"));
+        AweasomeAction *chosen = menu.addAction(1.0, 0xF00C, QStringLiteral("Name"));
+        plain->setCheckable(true);
+        chosen->setCheckable(true);
+        chosen->setChecked(true);
+        AweasomeMenuActionWidget *plainRow = plain->menuWidget();
+        AweasomeMenuActionWidget *chosenRow = chosen->menuWidget();
+        QVERIFY(plainRow && chosenRow);
+        // The mark shows without widening the compact row.
+        QCOMPARE(chosenRow->iconSize(), plainRow->iconSize());
+        plainRow->resize(160, 30);
+        chosenRow->resize(160, 30);
+        QVERIFY(grabOf(chosenRow) != grabOf(plainRow));
+        chosen->setChecked(false);
+        QCOMPARE(grabOf(chosenRow), grabOf(plainRow));
     } else {
         // A row label with glyph -1 is a text-only entry: it paints nothing, where a real glyph
         // shows (so the grab can see a glyph at all).

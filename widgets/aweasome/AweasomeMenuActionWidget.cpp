@@ -174,7 +174,8 @@ void AweasomeMenuActionWidget::setChecked(bool on)
     if (!m_checkable)
         return;
     m_checked = on;
-    if (!m_compact && m_iconLabel)
+    // Compact rows too show their mark when checked, or a check-mode menu hides which entry is chosen.
+    if (m_iconLabel)
         m_iconLabel->setPaintGlyph(on);
     setIconState(m_hovered);
 }
@@ -203,7 +204,7 @@ void AweasomeMenuActionWidget::setCompact(bool on)
 {
     m_compact = on;
     if (m_iconLabel)
-        m_iconLabel->setPaintGlyph(!on);
+        m_iconLabel->setPaintGlyph(!on || (m_checkable && m_checked));
     setIconScale(m_iconScale);
 }
 
