@@ -155,7 +155,9 @@ void TestDropDownLists::sizeOperationsKeepTextWidth()
     QVERIFY(tw > 10);
 
     list.resizeTitle(5, 22);
-    QCOMPARE(list.size(), QSize(tw, 22));
+    // A shrunk title keeps room for its arrow beside the text.
+    QVERIFY2(list.width() > tw + 20, qPrintable(QString::number(list.width())));
+    QCOMPARE(list.height(), 22);
     QCOMPARE(list.titleButton()->size().height(), 22);
     list.resizeTitle(QSize(tw + 40, 30));
     QCOMPARE(list.size(), QSize(tw + 40, 30));

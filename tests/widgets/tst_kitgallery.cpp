@@ -48,7 +48,8 @@ void TestKitGallery::gallery_data()
                               QStringLiteral("vertical bar"), QStringLiteral("text-only menu row"),
                               QStringLiteral("drop-down arrow"),
                               QStringLiteral("text beside icon"), QStringLiteral("progress second line"),
-                              QStringLiteral("checked check-mode row")};
+                              QStringLiteral("checked check-mode row"),
+                              QStringLiteral("shrunk drop-down title")};
     for (const QString &scheme : schemes)
         for (const QString &widget : widgets)
             QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
@@ -125,6 +126,30 @@ void TestKitGallery::gallery()
             }
         QVERIFY2(arrow > 10, qPrintable(QString::number(arrow)));
         QVERIFY2(leftmost > image.width() / 2, qPrintable(QString::number(leftmost)));
+    } else if (widget == QStringLiteral("shrunk drop-down title")) {
+        style.applyStyleSheet(&host, CAppStyle::dialogRole);
+        auto *list = new AweasomeDropDownList(&host);
+        list->setTitle(QStringLiteral("Country of issue"), false);
+        list->resizeTitle(70, 30);
+        layout->addWidget(list, 0, Qt::AlignLeft);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage image = grabOf(list);
+        // The title's dark text ends before the blue arrow begins: neither covers the other.
+        int textRight = -1;
+        int arrowLeft = image.width();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > c.red() + 40)
+                    arrowLeft = qMin(arrowLeft, x);
+                else if (c.lightness() < 100)
+                    textRight = qMax(textRight, x);
+            }
+        QVERIFY2(arrowLeft < image.width(), "no arrow");
+        QVERIFY2(textRight >= 0, "no text");
+        QVERIFY2(textRight < arrowLeft, qPrintable(QStringLiteral("%1 >= %2").arg(textRight).arg(arrowLeft)));
+        QVERIFY(list->width() >= list->textWidth() + 20);
     } else if (widget == QStringLiteral("text beside icon")) {
         style.applyStyleSheet(&host, CAppStyle::dialogRole);
         auto *button = new AweasomePushButton(&host, 0xF0C5, QColor(QStringLiteral("#4FADD8")), 0.63, false, false);

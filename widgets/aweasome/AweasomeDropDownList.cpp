@@ -17,6 +17,8 @@ const double kArrowScale = 0.63;
 const int kArrowAlignRight = 1;
 const double kArrowOffsetY = 1.0;
 const int kArrowWidthExtra = 20;
+// Room the arrow takes from a title that is shrunk to its text.
+const int kTitleArrowArea = 2 * kArrowWidthExtra;
 const int kTitlePointSize = 9;
 const int kStartSize = 50;
 // Without fitting to the text, the list keeps this much beside the title button's own width.
@@ -145,7 +147,8 @@ void AweasomeDropDownList::setFixedHeight(int height)
 
 void AweasomeDropDownList::resizeTitle(const QSize &size)
 {
-    const QSize s(qMax(size.width(), m_textWidth), size.height());
+    // The arrow shares the title's width: counting only the text elides the title under it.
+    const QSize s(qMax(size.width(), m_textWidth + kTitleArrowArea), size.height());
     setMinimumSize(s);
     setMaximumSize(s);
     resize(s);
@@ -157,7 +160,7 @@ void AweasomeDropDownList::resizeTitle(const QSize &size)
 
 void AweasomeDropDownList::resizeTitle(int width, int height)
 {
-    resizeTitle(QSize(qMax(width, m_textWidth), height));
+    resizeTitle(QSize(width, height));
 }
 
 void AweasomeDropDownList::setTitleWidthExtra(int extra)
