@@ -7,6 +7,7 @@
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
 #include "AweasomeLabel.h"
+#include "AweasomeLineEdit.h"
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
 #include "ScrollBarStyle.h"
@@ -49,7 +50,8 @@ void TestKitGallery::gallery_data()
                               QStringLiteral("drop-down arrow"),
                               QStringLiteral("text beside icon"), QStringLiteral("progress second line"),
                               QStringLiteral("checked check-mode row"),
-                              QStringLiteral("shrunk drop-down title")};
+                              QStringLiteral("shrunk drop-down title"),
+                              QStringLiteral("search line")};
     for (const QString &scheme : schemes)
         for (const QString &widget : widgets)
             QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
@@ -150,6 +152,31 @@ void TestKitGallery::gallery()
         QVERIFY2(textRight >= 0, "no text");
         QVERIFY2(textRight < arrowLeft, qPrintable(QStringLiteral("%1 >= %2").arg(textRight).arg(arrowLeft)));
         QVERIFY(list->width() >= list->textWidth() + 20);
+    } else if (widget == QStringLiteral("search line")) {
+        // The search box's own line values: the line underlines the text, never crosses it.
+        style.applyStyleSheet(&host, CAppStyle::dialogRole);
+        auto *edit = new AweasomeLineEdit(&host);
+        edit->resize(180, 30);
+        edit->setLineRatios(1.0, 0.35);
+        edit->resizeTo(180, 24);
+        edit->lineColor = QColor(250, 0, 0);
+        edit->setText(QStringLiteral("Hg Search"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage image = grabOf(edit);
+        int textBottom = -1;
+        int lineTop = image.height();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > c.green() + 60)
+                    lineTop = qMin(lineTop, y);
+                else if (c.alpha() > 200 && c.lightness() < 100)
+                    textBottom = qMax(textBottom, y);
+            }
+        QVERIFY2(textBottom >= 0, "no text");
+        QVERIFY2(lineTop < image.height(), "no line");
+        QVERIFY2(lineTop > textBottom - 3, qPrintable(QStringLiteral("%1 <= %2").arg(lineTop).arg(textBottom)));
     } else if (widget == QStringLiteral("text beside icon")) {
         style.applyStyleSheet(&host, CAppStyle::dialogRole);
         auto *button = new AweasomePushButton(&host, 0xF0C5, QColor(QStringLiteral("#4FADD8")), 0.63, false, false);

@@ -291,17 +291,17 @@ private slots:
         QCOMPARE(edit.styleSheet(), QStringLiteral("QLineEdit {background-color: rgba(0, 0, 0, 0); border-width: 0px; "
                                                    "padding-left: 0px; padding-right: 0px;}"));
         QCOMPARE(edit.lineColor, QColor("gray"));
-        QCOMPARE(edit.lineY, edit.height() * 0.65 / 5);
+        QCOMPARE(edit.lineY, edit.height() - edit.height() * 0.65 / 5);
         QCOMPARE(edit.lineWidth, edit.height() * 0.02 / 5);
 
         // The search box's values, and its resizes: the line stays put however often it resizes.
         edit.resize(200, 30);
         edit.setLineRatios(1.0, 0.35);
-        QCOMPARE(edit.lineY, 6.0);
+        QCOMPARE(edit.lineY, 24.0);
         for (int i = 0; i < 3; ++i) {
             edit.resizeTo(180, 24);
             QCOMPARE(edit.size(), QSize(180, 24));
-            QCOMPARE(edit.lineY, 24 * 1.0 / 5);
+            QCOMPARE(edit.lineY, 24 - 24 * 1.0 / 5);
             QCOMPARE(edit.lineWidth, 24 * 0.35 / 5);
         }
     }
@@ -310,12 +310,12 @@ private slots:
     {
         AweasomeLineEdit edit;
         edit.resizeTo(120, 40);
-        edit.setLineRatios(2.0, 1.0); // line at y 16, 8 px wide
+        edit.setLineRatios(2.0, 1.0); // line at y 24, 8 px wide
         edit.lineColor = Qt::red;
         const QImage image = edit.grab().toImage();
         for (int x : {2, 60, 117}) {
-            QCOMPARE(image.pixelColor(x, 16), QColor(Qt::red));
-            QVERIFY(image.pixelColor(x, 30) != QColor(Qt::red));
+            QCOMPARE(image.pixelColor(x, 24), QColor(Qt::red));
+            QVERIFY(image.pixelColor(x, 10) != QColor(Qt::red));
         }
     }
 };

@@ -27,7 +27,9 @@ void AweasomeLineEdit::resizeTo(int width, int height)
 
 void AweasomeLineEdit::placeLine()
 {
-    lineY = height() * lineYRatio / 5;
+    // Counted up from the bottom, so that the line underlines the text: counted down from the
+    // top, the search box's line ran across its text.
+    lineY = height() - height() * lineYRatio / 5;
     lineWidth = height() * lineWidthRatio / 5;
 }
 
