@@ -5,6 +5,7 @@
 #include "CDocHeadInfo.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
+#include "DocumentEnv.h"
 #include "DocumentFixture.h"
 #include "SearchFolding.h"
 #include "StreamFixture.h"
@@ -22,21 +23,8 @@ using D = CDataFile;
 
 namespace {
 
-// A document with its own store, settings and folder; files are named "coll.znt".
-struct Env
+struct Env : DocumentEnv
 {
-    QTemporaryDir dir;
-    CAppSettings settings;
-    CStorage store{nullptr, CStorage::sImageSettings()};
-    D doc{&store, &settings};
-
-    Env()
-    {
-        store.imageSettings.setImagesPath(folder() + "coll/");
-        QDir().mkpath(folder() + "coll/");
-    }
-    QString folder() const { return dir.path() + "/"; }
-    QString filePath() const { return folder() + "coll.znt"; }
 
     QByteArray save(bool headOnly = false, bool keepThumbnails = true)
     {

@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CStorage.h"
+#include "DocumentEnv.h"
 #include "FieldNodes.h"
 #include "PresetValueLists.h"
 #include "StampCollectionStructure.h"
@@ -17,22 +18,7 @@ using D = CDataFile;
 
 namespace {
 
-// A document with its own store, settings and folder, like the program's own.
-struct Env
-{
-    QTemporaryDir dir;
-    CAppSettings settings;
-    CStorage store{nullptr, CStorage::sImageSettings()};
-    D doc{&store, &settings};
-
-    Env()
-    {
-        store.imageSettings.setImagesPath(folder() + "coll/");
-        QDir().mkpath(folder() + "coll/");
-    }
-    QString folder() const { return dir.path() + "/"; }
-    QString filePath() const { return folder() + "coll.znt"; }
-};
+using Env = DocumentEnv;
 
 QImage solid(int w, int h, QColor colour)
 {
