@@ -3,9 +3,8 @@
 // spends its time in fields, records, filters and pictures. Each file is loaded back before
 // it is written; a seed that no longer loads is refused. Run it again when the format moves:
 //   cmake --build build --target zt_make_fuzz_seeds && build/tools/fuzzseeds/zt_make_fuzz_seeds fuzz/corpus/fileformat
-#include "CAppSettings.h"
 #include "CDataFile.h"
-#include "CStorage.h"
+#include "DocumentEnv.h"
 #include "DocumentFixture.h"
 #include "ZntTestWriter.h"
 
@@ -23,15 +22,8 @@ using D = CDataFile;
 
 namespace {
 
-struct Collection
+struct Collection : DocumentEnv
 {
-    QTemporaryDir dir;
-    CAppSettings settings;
-    CStorage store{nullptr, CStorage::sImageSettings()};
-    D doc{&store, &settings};
-
-    QString folder() const { return dir.path() + QLatin1Char('/'); }
-
     QByteArray save()
     {
         QByteArray bytes;
