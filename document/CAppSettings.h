@@ -96,30 +96,44 @@ public:
     // The bytes a text or key is scrambled as: Latin-1, or UTF-8 for a text Latin-1 cannot hold.
     static QByteArray scrambleBytes(const QString &text);
 
+    // The defaults of the numbers a settings file may carry out of range; reading falls back to them.
+    static constexpr double defaultReportMargin = 5.0; // millimetres
+    static constexpr int defaultBackupsKept = 0;
+    static constexpr int defaultWindowWidth = 1024;
+    static constexpr int defaultWindowHeight = 650;
+    static constexpr int defaultLayoutIndex = 2;
+    static constexpr int defaultSplitter1First = 100;
+    static constexpr int defaultSplitter1Second = 600;
+    static constexpr int defaultSplitter2Size = 300;
+    static constexpr int defaultAutosaveMinutes = 3;
+    static constexpr int defaultUpdateInterval = 1;
+    static constexpr double defaultUiScale = 1.0;
+    static constexpr quint8 defaultImageCopyMode = 0;
+
     QString localDataDir;
-    double reportMarginLeft = 5.0; // millimetres, as are the other three
-    double reportMarginRight = 5.0;
-    double reportMarginTop = 5.0;
-    double reportMarginBottom = 5.0;
+    double reportMarginLeft = defaultReportMargin; // millimetres, as are the other three
+    double reportMarginRight = defaultReportMargin;
+    double reportMarginTop = defaultReportMargin;
+    double reportMarginBottom = defaultReportMargin;
     int spareInt = 0;
     bool installLayoutTemplates = true;
     bool firstStart = true;
-    int backupsKept = 0; // 0: automatic backups off
+    int backupsKept = defaultBackupsKept; // 0: automatic backups off
     QString backupFolder;
     int windowX = 10;
     int windowY = 20;
-    int windowWidth = 1024;
-    int windowHeight = 650;
-    int layoutIndex = 2;
-    int splitter1First = 100;
-    int splitter1Second = 600;
-    int splitter2First = 300;
-    int splitter2Second = 300;
+    int windowWidth = defaultWindowWidth;
+    int windowHeight = defaultWindowHeight;
+    int layoutIndex = defaultLayoutIndex;
+    int splitter1First = defaultSplitter1First;
+    int splitter1Second = defaultSplitter1Second;
+    int splitter2First = defaultSplitter2Size;
+    int splitter2Second = defaultSplitter2Size;
     bool savePosition = false;
     bool hideDatabasePath = false;
     int startupMode = 2;
-    int autosaveMinutes = 3; // 0: off
-    int updateInterval = 1;  // 0 never, 1 daily, 2 weekly, 3 monthly
+    int autosaveMinutes = defaultAutosaveMinutes; // 0: off
+    int updateInterval = defaultUpdateInterval;   // 0 never, 1 daily, 2 weekly, 3 monthly
     QString language;        // empty: the built-in English texts
     QStringList recentDocuments;
     QDateTime lastUpdateCheck;
@@ -127,8 +141,8 @@ public:
     QList<QByteArray> spareByteArrays;
     QByteArray spareByteArray;
     QMap<QString, QString> storedAnswers;
-    double uiScale = 1.0;
-    quint8 imageCopyMode = 0; // 0 ask, 1 copy, 2 shortcut
+    double uiScale = defaultUiScale;
+    quint8 imageCopyMode = defaultImageCopyMode; // 0 ask, 1 copy, 2 shortcut
     QString cloudToken;
     QString cloudTokenSecret;
     CAppStyle *appstyle = nullptr; // owned

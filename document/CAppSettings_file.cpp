@@ -53,7 +53,7 @@ QString unprotectedText(const QString &stored, const char *context)
 
 // Numbers that parse but make no sense (a negative period, a backup count of minus two
 // thousand million, a window narrower than the main window can be) are taken back to the
-// member's default (CAppSettings.h) as the preferences dialog would have limited them.
+// member's default (named in CAppSettings.h) as the preferences dialog would have limited them.
 // The window's left and top stay as stored: negative on screens left of or above the
 // primary one.
 constexpr int kMaximisedWidth = -5; // the window was maximised when the program last ended
@@ -77,22 +77,23 @@ void keepWithin(T &value, T low, T high, T fallback)
 
 void keepSaneNumbers(CAppSettings &s)
 {
-    keepWithin(s.autosaveMinutes, 0, kLongestAutosaveMinutes, 3);
-    keepWithin(s.backupsKept, 0, kMostBackupsKept, 0);
+    using D = CAppSettings;
+    keepWithin(s.autosaveMinutes, 0, kLongestAutosaveMinutes, D::defaultAutosaveMinutes);
+    keepWithin(s.backupsKept, 0, kMostBackupsKept, D::defaultBackupsKept);
     if (s.windowWidth != kMaximisedWidth && s.windowWidth < kMinimumWindowWidth)
-        s.windowWidth = 1024;
+        s.windowWidth = D::defaultWindowWidth;
     if (s.windowHeight < kMinimumWindowHeight)
-        s.windowHeight = 650;
-    keepWithin(s.layoutIndex, 0, kLastLayoutIndex, 2);
-    keepWithin(s.splitter1First, 0, INT_MAX, 100);
-    keepWithin(s.splitter1Second, 0, INT_MAX, 600);
-    keepWithin(s.splitter2First, 0, INT_MAX, 300);
-    keepWithin(s.splitter2Second, 0, INT_MAX, 300);
-    keepWithin(s.updateInterval, 0, kLastUpdateInterval, 1);
-    keepWithin(s.uiScale, 1.0, kLargestUiScale, 1.0);
-    keepWithin(s.imageCopyMode, quint8(0), kLastImageCopyMode, quint8(0));
+        s.windowHeight = D::defaultWindowHeight;
+    keepWithin(s.layoutIndex, 0, kLastLayoutIndex, D::defaultLayoutIndex);
+    keepWithin(s.splitter1First, 0, INT_MAX, D::defaultSplitter1First);
+    keepWithin(s.splitter1Second, 0, INT_MAX, D::defaultSplitter1Second);
+    keepWithin(s.splitter2First, 0, INT_MAX, D::defaultSplitter2Size);
+    keepWithin(s.splitter2Second, 0, INT_MAX, D::defaultSplitter2Size);
+    keepWithin(s.updateInterval, 0, kLastUpdateInterval, D::defaultUpdateInterval);
+    keepWithin(s.uiScale, 1.0, kLargestUiScale, D::defaultUiScale);
+    keepWithin(s.imageCopyMode, quint8(0), kLastImageCopyMode, D::defaultImageCopyMode);
     for (double *margin : {&s.reportMarginLeft, &s.reportMarginRight, &s.reportMarginTop, &s.reportMarginBottom})
-        keepWithin(*margin, 0.0, kWidestMarginMm, 5.0);
+        keepWithin(*margin, 0.0, kWidestMarginMm, D::defaultReportMargin);
 }
 
 // Reads items one at a time, each into a temporary that reaches its member only when the
