@@ -3,9 +3,12 @@
 #include "CDataFile.h"
 #include "CStorage.h"
 
+#include <QVariant>
 #include <QWidget>
 
 class AweasomePopupMenu;
+class CCategoryList;
+class CListWidget;
 class AweasomePopupMenuColumnar;
 class CAppSettings;
 class CProgressDialog;
@@ -58,6 +61,18 @@ public:
     AweasomePopupMenuColumnar *fieldListMenu = nullptr; // no parent, owned
     AweasomePopupMenu *cardTemplatePopup = nullptr;
 
+    // The item grid (CCollector_grid.cpp).
+    CListWidget *listWidget = nullptr;
+    CCategoryList *catList = nullptr;
+    // Rebuilds the grid's columns and rows from the document; `text` labels the progress dialog.
+    void refillViews(bool keepSort, bool showProgress, const QString &text);
+    // Fills grid row `row` from record `recordIndex`; nothing when there is no such record.
+    void fillItemRow(int row, int recordIndex);
+    void setItemCell(int row, int column, int recordIndex, const QString &text, const QVariant &sortValue);
+    // True while refillViews runs: the handler of the header's sortIndicatorChanged ignores
+    // the indicator changes the refill makes itself.
+    bool isRefillingGrid() const { return m_refillingGrid; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -71,6 +86,11 @@ private:
     void writeFileAssociation();
     void runDesktopDatabaseTool(const QString &tool, const QString &folder);
     void waitForDesktopDatabaseTools();
+
+    // The list pane and the category tree (CCollector_grid.cpp).
+    void buildGridPanes();
+    bool m_reverseAuthorNames = false; // "rew_author_name", as of the last refill
+    bool m_refillingGrid = false;
 
     // Keeps the status line at the bottom-left of the content area, above the panes.
     void placeStatusLine();

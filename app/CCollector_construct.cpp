@@ -74,6 +74,7 @@ CCollector::CCollector(QWidget *parent)
 
     // Built for the main window; the content column below takes it over.
     ribbon = new CTab(datafile, parentWidget());
+    buildGridPanes();
 
     const AweasomePopupMenuColumnar *sortMenu = ribbon->sortDropDown()->menu();
     fieldListMenu = new AweasomePopupMenuColumnar(nullptr);

@@ -121,11 +121,16 @@ bool CDataFile::passesCategorySelection(slinedata *record)
                         pass = true;
                         break;
                     }
-                    const int position = h.values.indexOf(v);
-                    if (position >= 0 && tags.contains(position)) {
-                        pass = true;
-                        break;
+                    // A name may stand at several places of the list (the user can add it
+                    // twice); the record's tag may be any of them, not only the first.
+                    for (int position : tags) {
+                        if (position >= 0 && position < h.values.size() && h.values.at(position) == v) {
+                            pass = true;
+                            break;
+                        }
                     }
+                    if (pass)
+                        break;
                 }
                 if (!pass)
                     return false;

@@ -101,6 +101,12 @@ QString convertBBCodeToHtml(const QString &text)
 
 QString buildPreviewHtml(const QString &text, const QFont *font, const QColor &colour, int alignment, bool wholePage)
 {
+    return buildPreviewHtmlFromMarkup(escapeHtmlText(text), font, colour, alignment, wholePage);
+}
+
+QString buildPreviewHtmlFromMarkup(const QString &markup, const QFont *font, const QColor &colour, int alignment,
+                                   bool wholePage)
+{
     QString s;
     if (wholePage)
         s += QLatin1String("<html><head>") + QLatin1String("</head><body >");
@@ -136,7 +142,7 @@ QString buildPreviewHtml(const QString &text, const QFont *font, const QColor &c
     if (underline)
         s += QLatin1String("<u>");
     s += QLatin1String("<div style=\"") + QLatin1String(" \">");
-    s += escapeHtmlText(text).replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    s += QString(markup).replace(QLatin1Char('\n'), QLatin1String("<br>"));
     s += QLatin1String("</div>");
     if (bold)
         s += QLatin1String("</b>");

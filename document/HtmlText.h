@@ -26,6 +26,10 @@ QString convertBBCodeOnce(const QString &text, bool &changed);
 // 4 centre. A null font writes neither size, family nor style tags.
 QString buildPreviewHtml(const QString &text, const QFont *font, const QColor &colour, int alignment,
                          bool wholePage);
+// The same block around `markup`, which is HTML already (as highlightSearchHits gives it, its
+// values escaped there); only its line feeds become "<br>".
+QString buildPreviewHtmlFromMarkup(const QString &markup, const QFont *font, const QColor &colour, int alignment,
+                                   bool wholePage);
 
 // Replaces each "\\u" and the four characters after it by the character of that hexadecimal
 // number (the character 0 when they are not four hexadecimal digits).

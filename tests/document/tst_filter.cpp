@@ -77,7 +77,8 @@ std::unique_ptr<D> makeDocument()
     d->doc.docHeader = makeHeader({D::FT_INTEGER, D::FT_INTEGER, D::FT_INTEGER, D::FT_INTEGER, D::FT_DATE,
                                    D::FT_TIME, D::FT_RATING, D::FT_STRING, D::FT_CATEGORY, D::FT_TAGS,
                                    D::FT_NUMBER, D::FT_FORMULA});
-    d->doc.docHeader[TAGS].values = QStringList{"Mint", "Used", "Rare"};
+    // "Mint" is listed twice: a tag at either place is a Mint tag.
+    d->doc.docHeader[TAGS].values = QStringList{"Mint", "Used", "Rare", "Mint"};
 
     const int n[] = {10, 5, 9, 100, -1, 0, 50, 2};
     const int dates[] = {packDate(2021, 5, 3),  packDate(2020, 1, 1), packDate(1999, 12, 31), packDate(2021, 11, 30),
@@ -88,7 +89,7 @@ std::unique_ptr<D> makeDocument()
     const QStringList strings{"Black", "Penny Black", QString::fromUtf8("Café noir"), "CAFE", "cafeteria", "",
                               "Inverted Jenny", QString::fromUtf8("café")};
     const QStringList categories{"", "Red", "Blue", "Red", "", "Green", "red", "Blue"};
-    const QList<QList<int>> tags{{}, {0}, {2}, {0, 2}, {5}, {}, {1}, {-1}};
+    const QList<QList<int>> tags{{}, {0}, {2}, {0, 2}, {5}, {}, {1}, {-1, 3}};
     const double numbers[] = {1.5, 2, 3, 4, 5, 6, 7, std::nan("")};
 
     for (int i = 0; i < 8; ++i) {
@@ -229,7 +230,8 @@ private slots:
         QTest::newRow("tags: Uncategorized") << selection({}, {"Uncategorized"}) << "0 5";
         QTest::newRow("tags: unknown name selects nothing") << selection({}, {"Nope"}) << "";
         QTest::newRow("tags: Rare") << selection({}, {"Rare"}) << "2 3";
-        QTest::newRow("tags: unknown, then Mint") << selection({}, {"Nope", "Mint"}) << "1 3";
+        QTest::newRow("tags: unknown, then Mint") << selection({}, {"Nope", "Mint"}) << "1 3 7";
+        QTest::newRow("tags: a name listed twice, either place") << selection({}, {"Mint"}) << "1 3 7";
         QTest::newRow("category and tags") << selection({"Red"}, {"Rare"}) << "3";
     }
     void passesCategorySelection()

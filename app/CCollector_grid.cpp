@@ -1,0 +1,351 @@
+// Filling the item grid from the document: the columns of the listed fields in their visual
+// order, one row per visible item, one typed cell per field, and the sort state kept across
+// a refill.
+#include "CCollector.h"
+
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CCustomHeaderView.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "CTab.h"
+#include "GridRoles.h"
+#include "MyTableWidgetItem.h"
+#include "Translation.h"
+#include "WaitMs.h"
+
+#include <QHeaderView>
+#include <QSplitter>
+
+using D = CDataFile;
+
+namespace {
+
+// The sort state the document keeps: the column in the low 16 bits, this bit for descending.
+constexpr int kSortDescending = 0x10000;
+constexpr int kSortColumnMask = 0xFFFF;
+// Progress marks of a refill: the records run from the third mark to the last but two.
+constexpr int kProgressRecordsEnd = 98;
+constexpr int kProgressPaintWaitMs = 100;
+constexpr int kThumbnailWidthStep = 80;
+const QString kReverseAuthors = QStringLiteral("rew_author_name");
+
+// Sets a flag for a scope and restores it on every way out, so a refill nested in another
+// command leaves it as it found it.
+class RefillFlag
+{
+public:
+    explicit RefillFlag(bool &flag) : m_flag(flag), m_before(flag) { m_flag = true; }
+    ~RefillFlag() { m_flag = m_before; }
+    RefillFlag(const RefillFlag &) = delete;
+    RefillFlag &operator=(const RefillFlag &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_before;
+};
+
+// The sort text of an author: surname first, whatever the display setting ("Ann Mary Smith"
+// sorts as "Smith Ann", "Ann Smith" as "Smith Ann"); words after the third are dropped.
+QString authorSortName(const QString &name)
+{
+    const QStringList words = name.simplified().split(QLatin1Char(' '));
+    if (words.size() >= 3)
+        return words.at(2) + QLatin1Char(' ') + words.at(0);
+    if (words.size() == 2)
+        return words.at(1) + QLatin1Char(' ') + words.at(0);
+    return words.value(0);
+}
+
+Qt::Alignment cellAlignment(qint8 align, bool *known)
+{
+    *known = true;
+    switch (align) {
+    case 0:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case 1:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 2:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        *known = false;
+        return Qt::Alignment();
+    }
+}
+
+} // namespace
+
+void CCollector::buildGridPanes()
+{
+    listWidget = new CListWidget(m_pStorage, settings, datafile, &fastSearchParam, innerSplitter);
+    catList = new CCategoryList(settings, outerSplitter);
+    catList->setContextMenuPolicy(Qt::CustomContextMenu);
+    listWidget->setScaleAnchors(ribbon ? ribbon->listArrowButton() : nullptr,
+                                ribbon ? ribbon->cardsArrowButton() : nullptr);
+}
+
+void CCollector::refillViews(bool keepSort, bool showProgress, const QString &text)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || !datafile)
+        return;
+    const RefillFlag refilling(m_refillingGrid);
+    QHeaderView *header = grid->horizontalHeader();
+    const double uiScale = settings ? settings->uiScale : 1.0;
+
+    std::unique_ptr<CProgressDialog> progress;
+    if (showProgress) {
+        progress = std::make_unique<CProgressDialog>(text, translateText(QStringLiteral("Cancel")), 0, 100, this,
+                                                     Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                         | Qt::WindowCloseButtonHint);
+        if (settings && settings->appstyle)
+            progress->setStyleSheet(settings->appstyle->progressBarSheet);
+        progress->hideCancelButton();
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setPercentDecimals(1);
+        progress->show();
+        progress->setValue(0);
+        // Lets the dialog paint before the work holds the event loop.
+        waitMs(kProgressPaintWaitMs);
+    }
+    const auto setProgress = [&progress](double value) {
+        if (progress)
+            progress->setValue(value);
+    };
+
+    const auto rev = doc->props.constFind(kReverseAuthors);
+    m_reverseAuthorNames = rev != doc->props.constEnd() && rev.value() == QLatin1String("true");
+
+    if (keepSort) {
+        const int chosen = catList ? catList->chosenMenuIndex() : -1;
+        doc->viewAction = chosen < 0 ? 0 : chosen;
+        doc->sortState = (header->sortIndicatorSection() & kSortColumnMask)
+            | (header->sortIndicatorOrder() == Qt::DescendingOrder ? kSortDescending : 0);
+    }
+
+    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
+    const int recordCount = doc->records.size();
+    const int rowHeight = int(thumbSize * uiScale);
+    // No repaint per cell; the grid paints once when the refill is done.
+    const bool updatesWereOn = grid->updatesEnabled();
+    grid->setUpdatesEnabled(false);
+    grid->setSortingEnabled(false);
+    grid->clear();
+    grid->setColumnCount(0);
+    grid->setRowCount(0);
+    // Every row takes this height as it is made; no row is sized on its own.
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(qMax(1, rowHeight));
+    grid->setColumnCount(columns.size());
+    grid->setRowCount(recordCount);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    setProgress(1);
+
+    for (int i = 0; i < columns.size(); ++i) {
+        const D::sFieldSummary &column = columns.at(i);
+        grid->setColumnWidth(i, column.width);
+        auto *item = dynamic_cast<CTableWidgetItem *>(grid->horizontalHeaderItem(i));
+        if (!item) {
+            item = new CTableWidgetItem(datafile, 0);
+            grid->setHorizontalHeaderItem(i, item);
+        }
+        item->datafile = datafile;
+        item->setItemText(column.caption);
+        item->setData(GridRoles::FieldIndex, column.headerIndex);
+        grid->setColumnHidden(i, column.gridPosition == 0);
+    }
+    grid->clearSelection();
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+    setProgress(2);
+
+    // Visible columns into ascending order of their grid position, equal positions in field
+    // order; hidden ones keep their places.
+    QVector<int> places;
+    QVector<int> positions;
+    for (int k = 0; k < header->count(); ++k) {
+        if (header->isSectionHidden(k))
+            continue;
+        places << header->visualIndex(k);
+        const QTableWidgetItem *item = grid->horizontalHeaderItem(k);
+        const int field = item ? item->data(GridRoles::FieldIndex).toInt() : -1;
+        int position = 0;
+        for (const D::sFieldSummary &column : columns) {
+            if (column.headerIndex == field) {
+                position = column.gridPosition;
+                break;
+            }
+        }
+        positions << position;
+    }
+    const int sections = header->count();
+    for (int pass = 0; pass < places.size(); ++pass) {
+        for (int i = 0; i + 1 < places.size(); ++i) {
+            if (positions[i] > positions[i + 1] && places[i] < sections && places[i + 1] < sections) {
+                header->swapSections(places[i], places[i + 1]);
+                std::swap(positions[i], positions[i + 1]);
+            }
+        }
+    }
+
+    setProgress(3);
+    const double step = recordCount > 0 ? (kProgressRecordsEnd - 3.0) / recordCount : 0.0;
+    double reached = 3.0;
+    double fraction = 0.0;
+
+    const int selectedField = catList ? catList->selectedFieldIndex() : -1;
+    const QString selectedValue = catList ? catList->selectedValue() : QString();
+    const bool selectedIsTags =
+        selectedField >= 0 && selectedField < doc->docHeader.size() && doc->docHeader.at(selectedField).type == D::FT_TAGS;
+
+    int row = 0;
+    for (int n = 0; n < recordCount; ++n) {
+        D::slinedata *record = doc->records.at(n);
+        bool shown = datafile->passesCategorySelection(record);
+        if (shown && selectedField >= 0) {
+            const QString t = datafile->fieldText(record, selectedField, false, false);
+            if (selectedValue.isEmpty())
+                shown = t.isEmpty();
+            else
+                shown = t == selectedValue || (selectedIsTags && t.contains(selectedValue));
+        }
+        if (shown) {
+            fillItemRow(row, n);
+            ++row;
+        }
+        if (progress) {
+            reached += step;
+            fraction += step;
+            if (fraction >= 1.0) {
+                fraction -= 1.0;
+                progress->setValue(reached);
+                waitMs(1);
+            }
+        }
+    }
+
+    setProgress(kProgressRecordsEnd);
+    grid->setRowCount(row);
+    grid->setSortingEnabled(true);
+    grid->setIconSize(QSize(doc->thumbSize * kThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
+    setProgress(99);
+
+    if (keepSort && header->count() > 0) {
+        const int column = qMin(doc->sortState & kSortColumnMask, header->count() - 1);
+        grid->sortItems(column, (doc->sortState & kSortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+
+    grid->setUpdatesEnabled(updatesWereOn);
+    setProgress(100);
+    if (progress)
+        progress->close();
+}
+
+void CCollector::fillItemRow(int row, int recordIndex)
+{
+    if (!datafile || recordIndex < 0 || recordIndex >= doc->records.size())
+        return;
+    D::slinedata *record = doc->records.at(recordIndex);
+    if (!record)
+        return;
+    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
+    for (int c = 0; c < columns.size(); ++c) {
+        const D::sFieldSummary &column = columns.at(c);
+        const int f = column.headerIndex;
+        if (f < 0 || f >= record->fieldCount())
+            continue;
+        const QString &key = column.key;
+        QString text = QStringLiteral("");
+        QVariant sortValue;
+        // Each node is read where the column says it lies; findField looks there first.
+        const D::sfielddata *node = record->findField(f, column.type, key);
+        switch (column.type) {
+        case D::FT_NUMBER:
+            text = datafile->fieldText(record, f, true, false);
+            sortValue = node ? static_cast<const D::sfieldNumber *>(node)->value : 0.0;
+            break;
+        case D::FT_INTEGER:
+        case D::FT_RATING:
+        case D::FT_TIME:
+            text = datafile->fieldText(record, f, true, false);
+            sortValue = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
+            break;
+        case D::FT_DATE: {
+            const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
+            text = formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, doc->dateFormat.dateFormat);
+            sortValue = v;
+            break;
+        }
+        case D::FT_STRING:
+        case D::FT_TEXT:
+        case D::FT_CATEGORY:
+        case D::FT_FIXEDCATEGORY:
+        case D::FT_TAGS:
+        case D::FT_LOCATION:
+            text = datafile->fieldText(record, f, true, false);
+            sortValue = text;
+            break;
+        case D::FT_ICON:
+            sortValue = QStringLiteral("");
+            break;
+        case D::FT_AUTHORS: {
+            text = datafile->fieldText(record, f, true, false);
+            const QStringList names = node ? static_cast<const D::sfieldAuthors *>(node)->value : QStringList();
+            sortValue = QStringList(names.isEmpty() ? QStringLiteral(" ") : authorSortName(names.constFirst()));
+            break;
+        }
+        case D::FT_FORMULA: {
+            text = datafile->fieldText(record, f, true, false);
+            const auto *formula = static_cast<const D::sfieldFormula *>(node);
+            if (formula && !formula->resultText.isEmpty())
+                sortValue = formula->resultText;
+            else
+                sortValue = formula ? formula->value : 0.0;
+            break;
+        }
+        default: // Image List, 5 and 12: no text, no sort value
+            break;
+        }
+        setItemCell(row, c, recordIndex, text, sortValue);
+    }
+}
+
+void CCollector::setItemCell(int row, int column, int recordIndex, const QString &text, const QVariant &sortValue)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
+    if (!grid || column < 0 || column >= columns.size() || recordIndex < 0 || recordIndex >= doc->records.size())
+        return;
+    const int f = columns.at(column).headerIndex;
+    if (f < 0 || f >= doc->docHeader.size())
+        return;
+    const D::sheaderdata &field = doc->docHeader.at(f);
+    const int itemId = doc->records.at(recordIndex)->id;
+
+    if (auto *existing = dynamic_cast<CTableWidgetItem *>(grid->item(row, column))) {
+        existing->setItemText(text);
+        existing->setData(GridRoles::SortValue, sortValue);
+        existing->setData(GridRoles::FieldKey, field.key);
+        if (column == 0)
+            existing->setData(GridRoles::ItemId, itemId);
+        return;
+    }
+    auto *item = new MyTableWidgetItem(datafile, 0);
+    bool known = false;
+    const Qt::Alignment alignment = cellAlignment(field.align, &known);
+    if (known)
+        item->setTextAlignment(int(alignment));
+    item->setItemText(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setData(GridRoles::SortValue, sortValue);
+    item->setData(GridRoles::FieldKey, field.key);
+    // Set before the cell is placed: a placed cell reports every change to the grid.
+    if (column == 0)
+        item->setData(GridRoles::ItemId, itemId);
+    grid->setItem(row, column, item);
+}

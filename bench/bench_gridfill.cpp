@@ -1,0 +1,272 @@
+// Fills the item grid from generated collections through the controller's refill and sets
+// the time against a bare QTableWidget fill of the same texts and roles, measured in the same
+// run, each on a grid that still holds its previous fill.
+#include "CCollector.h"
+#include "CDataFile.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "GridCollection.h"
+#include "GridRoles.h"
+#include "MyTableWidgetItem.h"
+#include "ZtTestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLoggingCategory>
+#include <QTableWidget>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+using D = CDataFile;
+
+namespace {
+
+const int kFields = 30;
+const int kRounds = 3;
+const double kTarget = 1.3;
+
+// Every field type with a value, over and over: 30 fields.
+QList<int> fieldTypes()
+{
+    const QList<int> cycle{D::FT_STRING, D::FT_NUMBER, D::FT_INTEGER, D::FT_DATE, D::FT_TEXT, D::FT_IMAGELIST,
+                           D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS, D::FT_RATING, D::FT_ICON, D::FT_12,
+                           D::FT_AUTHORS, D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME};
+    QList<int> types;
+    for (int i = 0; i < kFields; ++i)
+        types << cycle.at(i % cycle.size());
+    return types;
+}
+
+void buildCollection(D &d, int count)
+{
+    const QList<int> types = fieldTypes();
+    makeListedCollection(d, types);
+    const QStringList words{"Penny", "Black", "Inverted", "Jenny", "Mauritius", "Post", "Office", "Blue",
+                            "Treskilling", "Yellow", "Basel", "Dove", "Hawaiian", "Missionary"};
+    quint32 seed = 4711;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto word = [&]() { return words.at(int(next() % words.size())); };
+    for (int n = 0; n < count; ++n) {
+        D::slinedata *r = appendRecord(d);
+        for (int i = 0; i < types.size(); ++i) {
+            switch (types.at(i)) {
+            case D::FT_STRING:
+                r->setStringValue(i, word() + QLatin1Char(' ') + word() + QStringLiteral(" No. %1").arg(next() % 100000),
+                                  D::FT_STRING);
+                break;
+            case D::FT_TEXT:
+                r->setStringValue(i, word() + QLatin1Char(' ') + word() + QLatin1Char(' ') + word(), D::FT_TEXT);
+                break;
+            case D::FT_NUMBER:
+                r->setNumberValue(i, double(next() % 100000) / 100.0);
+                break;
+            case D::FT_INTEGER:
+                r->setIntValue(i, int(next() % 5000), D::FT_INTEGER);
+                break;
+            case D::FT_DATE:
+                r->setDateValue(i, ((1840 + int(next() % 180)) << 16) | ((1 + int(next() % 12)) << 8) | (1 + int(next() % 28)));
+                break;
+            case D::FT_CATEGORY:
+                r->setCategoryValue(i, word());
+                break;
+            case D::FT_FIXEDCATEGORY:
+                r->setFixedCategoryValue(i, word());
+                break;
+            case D::FT_TAGS:
+                r->setTags(i, {int(next() % 3), int(next() % 3)});
+                break;
+            case D::FT_RATING:
+                r->setRatingValue(i, int(next() % 6));
+                break;
+            case D::FT_AUTHORS:
+                r->setAuthors(i, {word() + QLatin1Char(' ') + word(), word()});
+                break;
+            case D::FT_FORMULA: {
+                D::sfieldFormula f = r->formulaField(i);
+                f.value = double(next() % 1000) / 10.0;
+                if (next() % 4 == 0)
+                    f.resultText = QStringLiteral("n/a");
+                r->setFormulaField(i, f);
+                break;
+            }
+            case D::FT_LOCATION:
+                r->setLocation(i, double(next() % 9000) / 100.0, double(next() % 18000) / 100.0);
+                break;
+            case D::FT_TIME:
+                r->setTimeValue(i, (int(next() % 24) << 16) | (int(next() % 60) << 8));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    d.updateDocumentState();
+}
+
+// What a fill puts into the grid, read back from it: the bare fill writes the same.
+struct Cells
+{
+    int rows = 0;
+    int columns = 0;
+    QStringList captions;
+    QVector<QString> texts;
+    QVector<QVariant> sortValues;
+    QVector<QString> keys;
+    QVector<int> ids;
+};
+
+Cells capture(const QTableWidget *grid)
+{
+    Cells c;
+    c.rows = grid->rowCount();
+    c.columns = grid->columnCount();
+    for (int col = 0; col < c.columns; ++col)
+        c.captions << grid->horizontalHeaderItem(col)->text();
+    for (int r = 0; r < c.rows; ++r) {
+        c.ids << grid->item(r, 0)->data(GridRoles::ItemId).toInt();
+        for (int col = 0; col < c.columns; ++col) {
+            const QTableWidgetItem *item = grid->item(r, col);
+            c.texts << item->text();
+            c.sortValues << item->data(GridRoles::SortValue);
+            c.keys << item->data(GridRoles::FieldKey).toString();
+        }
+    }
+    return c;
+}
+
+// The least a grid fill needs: clear, count rows once, one item per cell with its text and
+// three roles, sorting and painting off meanwhile.
+void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetItem *()> &make)
+{
+    t->setUpdatesEnabled(false);
+    t->setSortingEnabled(false);
+    t->clear();
+    t->setColumnCount(0);
+    t->setRowCount(0);
+    t->setColumnCount(c.columns);
+    t->setRowCount(c.rows);
+    for (int col = 0; col < c.columns; ++col)
+        t->setHorizontalHeaderItem(col, new QTableWidgetItem(c.captions.at(col)));
+    int i = 0;
+    for (int r = 0; r < c.rows; ++r) {
+        for (int col = 0; col < c.columns; ++col, ++i) {
+            QTableWidgetItem *item = make();
+            item->setText(c.texts.at(i));
+            item->setData(GridRoles::SortValue, c.sortValues.at(i));
+            item->setData(GridRoles::FieldKey, c.keys.at(i));
+            if (col == 0)
+                item->setData(GridRoles::ItemId, c.ids.at(r));
+            t->setItem(r, col, item);
+        }
+    }
+    t->setUpdatesEnabled(true);
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
+}
+
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The process's resident set now and at its peak, in MiB.
+QString memory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    QString rss, peak;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const auto value = [&line] { return QString::number(line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024); };
+            if (line.startsWith("VmRSS:"))
+                rss = value();
+            else if (line.startsWith("VmHWM:"))
+                peak = value();
+        }
+    }
+    return QStringLiteral("resident %1 MiB, peak %2 MiB").arg(rss, peak);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ZtTestEnvironment env;
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
+    QTextStream out(stdout);
+
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << qMax(1, QString(argv[i]).toInt());
+    if (sizes.isEmpty())
+        sizes = {20000, 100000};
+
+    CCollector collector(nullptr);
+    CDataGrid *grid = collector.listWidget->dataGrid;
+    // No sort column: the figures are the fill's own (a stored sort adds the grid's sort).
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    QTableWidget bare;
+    QTableWidget bareObjects;
+    bool met = true;
+    out << "grid fill: refillViews(false, false, \"\") against a bare QTableWidget fill of the same texts and three "
+        << "roles, " << kFields << " fields, median of " << kRounds << " rounds, rounds interleaved\n";
+    out << "  before: " << memory() << "\n";
+    out.flush();
+    for (int count : qAsConst(sizes)) {
+        buildCollection(*collector.datafile, count);
+        collector.refillViews(false, false, QString());
+        const Cells cells = capture(grid);
+        const auto plainItem = [] { return new QTableWidgetItem; };
+        D *document = collector.datafile;
+        const auto objectItem = [document] { return new MyTableWidgetItem(document, 0); };
+        bareFill(&bare, cells, plainItem);
+        bareFill(&bareObjects, cells, objectItem);
+        out << QStringLiteral("%1 records x %2 fields: %3 rows, %4 cells; %5\n")
+                   .arg(count)
+                   .arg(kFields)
+                   .arg(cells.rows)
+                   .arg(cells.texts.size())
+                   .arg(memory());
+        QVector<double> refill, plain, objects;
+        for (int round = 0; round < kRounds; ++round) {
+            QElapsedTimer t;
+            t.start();
+            bareFill(&bare, cells, plainItem);
+            plain << msSince(t);
+            t.start();
+            collector.refillViews(false, false, QString());
+            refill << msSince(t);
+            t.start();
+            bareFill(&bareObjects, cells, objectItem);
+            objects << msSince(t);
+        }
+        const double b = median(plain), r = median(refill), o = median(objects);
+        const bool ok = r <= kTarget * b && grid->rowCount() == cells.rows;
+        met = met && ok;
+        out << QStringLiteral("  bare fill %1 ms | refillViews %2 ms = %3x (target %4x) | %5\n")
+                   .arg(b, 0, 'f', 1)
+                   .arg(r, 0, 'f', 1)
+                   .arg(r / b, 0, 'f', 2)
+                   .arg(kTarget)
+                   .arg(ok ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+        out << QStringLiteral("  bare fill with MyTableWidgetItem cells (QObject base) %1 ms = %2x the bare fill\n")
+                   .arg(o, 0, 'f', 1)
+                   .arg(o / b, 0, 'f', 2);
+        QElapsedTimer t;
+        t.start();
+        grid->sortItems(1, Qt::AscendingOrder);
+        const double sorted = msSince(t);
+        grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        out << QStringLiteral("  sorting the filled grid by its Number column: %1 ms; %2\n").arg(sorted, 0, 'f', 1).arg(memory());
+        out.flush();
+    }
+    return met ? 0 : 1;
+}

@@ -1,0 +1,461 @@
+#include <QtTest>
+
+#include "CAppSettings.h"
+#include "CCategoryList.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "AweasomeAction.h"
+#include "GridCollection.h"
+#include "GridRoles.h"
+#include "ZtTestEnvironment.h"
+
+#include <QHeaderView>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+int packedDate(int y, int m, int d) { return (y << 16) | (m << 8) | d; }
+
+// The field types of the fixture, one column each, in this order.
+const QList<int> kEveryType{D::FT_STRING,   D::FT_NUMBER,   D::FT_INTEGER, D::FT_DATE,     D::FT_DATE,
+                            D::FT_TEXT,     D::FT_IMAGELIST, D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS,
+                            D::FT_RATING,   D::FT_RATING,   D::FT_ICON,    D::FT_12,       D::FT_AUTHORS,
+                            D::FT_AUTHORS,  D::FT_FORMULA,  D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME,
+                            D::FT_NONE5};
+
+// One record with every field filled (the price is a currency field).
+void fillEveryType(D &d)
+{
+    makeListedCollection(d, kEveryType);
+    d.doc.docHeader[1].flags |= D::sheaderdata::FLAG_CURRENCY;
+    d.doc.dateFormat.currencyPosition = 1;
+    d.doc.dateFormat.currencySymbol = QStringLiteral("$");
+    D::slinedata *r = appendRecord(d);
+    r->setStringValue(0, QStringLiteral("Penny <b>Black</b>"), D::FT_STRING);
+    r->setNumberValue(1, 9.5);
+    r->setIntValue(2, 42, D::FT_INTEGER);
+    r->setDateValue(3, packedDate(2001, 12, 31));
+    r->setDateValue(4, packedDate(1840, 5, 0));
+    r->setStringValue(5, QStringLiteral("first line\nsecond"), D::FT_TEXT);
+    r->setCategoryValue(7, QStringLiteral("France"));
+    r->setFixedCategoryValue(8, QStringLiteral("Birds"));
+    r->setTags(9, {2, 0, 7});
+    r->setRatingValue(10, 3);
+    r->setRatingValue(11, 0);
+    r->setAuthors(14, {QStringLiteral("Ann  Mary Smith"), QStringLiteral("Bob Jones")});
+    D::sfieldFormula ratio = r->formulaField(16);
+    ratio.value = 2.5;
+    ratio.resultText.clear();
+    r->setFormulaField(16, ratio);
+    D::sfieldFormula verdict = r->formulaField(17);
+    verdict.value = 1;
+    verdict.resultText = QStringLiteral("n/a");
+    r->setFormulaField(17, verdict);
+    r->setLocation(18, 48.5, 2.25);
+    r->setTimeValue(19, packedDate(10, 30, 15));
+    d.updateDocumentState();
+}
+
+// The column showing field `field`, by its header's field index.
+int columnOf(const QTableWidget *grid, int field)
+{
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->horizontalHeaderItem(c) && grid->horizontalHeaderItem(c)->data(GridRoles::FieldIndex).toInt() == field)
+            return c;
+    }
+    return -1;
+}
+
+// Column 0 of each row, top to bottom.
+QStringList columnTexts(const QTableWidget *grid, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        texts << (grid->item(r, column) ? grid->item(r, column)->text() : QStringLiteral("<none>"));
+    return texts;
+}
+
+// A document of String fields with the given grid positions and one record per row of texts.
+void stringCollection(D &d, const QList<int> &positions, const QList<QStringList> &rows)
+{
+    QList<int> types;
+    for (int i = 0; i < positions.size(); ++i)
+        types << D::FT_STRING;
+    makeListedCollection(d, types);
+    for (int i = 0; i < positions.size(); ++i)
+        d.doc.docHeader[i].gridPosition = positions.at(i);
+    for (const QStringList &texts : rows) {
+        D::slinedata *r = appendRecord(d);
+        for (int i = 0; i < texts.size(); ++i)
+            r->setStringValue(i, texts.at(i), D::FT_STRING);
+    }
+    d.updateDocumentState();
+}
+
+} // namespace
+
+class TestGridFill : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CCollector> m_collector;
+
+    CCollector &c() { return *m_collector; }
+    D &doc() { return *m_collector->datafile; }
+    CDataGrid *grid() { return m_collector->listWidget->dataGrid; }
+
+private slots:
+    void initTestCase()
+    {
+        m_collector = std::make_unique<CCollector>(nullptr);
+        QVERIFY(c().listWidget && c().catList);
+    }
+
+    void init()
+    {
+        doc().doc.props.clear();
+        doc().filterId = 0;
+        c().catList->OnItemChanged(nullptr, 0);
+    }
+
+    void everyType_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("sortValue");
+
+        QTest::newRow("String") << 0 << "Penny <b>Black</b>" << QVariant(QStringLiteral("Penny <b>Black</b>"));
+        QTest::newRow("Number, currency") << 1 << "$9.5" << QVariant(9.5);
+        QTest::newRow("Integer") << 2 << "42" << QVariant(42);
+        QTest::newRow("Date") << 3 << "12/31/2001" << QVariant(packedDate(2001, 12, 31));
+        QTest::newRow("Date without day") << 4 << "05/-/1840" << QVariant(packedDate(1840, 5, 0));
+        QTest::newRow("Text") << 5 << "first line\nsecond" << QVariant(QStringLiteral("first line\nsecond"));
+        QTest::newRow("Image List") << 6 << "" << QVariant();
+        QTest::newRow("Category") << 7 << "France" << QVariant(QStringLiteral("France"));
+        QTest::newRow("Fixed Category") << 8 << "Birds" << QVariant(QStringLiteral("Birds"));
+        QTest::newRow("Tags, unknown position left out") << 9 << "green; red; " << QVariant(QStringLiteral("green; red; "));
+        QTest::newRow("Rating") << 10 << QString(3, QChar(0x2605)) << QVariant(3);
+        QTest::newRow("Rating 0") << 11 << "" << QVariant(0);
+        QTest::newRow("Icon") << 12 << "" << QVariant(QStringLiteral(""));
+        QTest::newRow("type 12") << 13 << "" << QVariant();
+        QTest::newRow("Authors") << 14 << "Ann Mary Smith; Bob Jones" << QVariant(QStringList{"Smith Ann"});
+        QTest::newRow("Authors, none") << 15 << "" << QVariant(QStringList{" "});
+        QTest::newRow("Formula number") << 16 << "2.5" << QVariant(2.5);
+        QTest::newRow("Formula text") << 17 << "n/a" << QVariant(QStringLiteral("n/a"));
+        QTest::newRow("Location") << 18 << "48.5; 2.25" << QVariant(QStringLiteral("48.5; 2.25"));
+        QTest::newRow("Time") << 19 << "10:30" << QVariant(packedDate(10, 30, 15));
+        QTest::newRow("type 5") << 20 << "" << QVariant();
+    }
+
+    void everyType()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QVariant, sortValue);
+
+        fillEveryType(doc());
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->rowCount(), 1);
+        const int column = columnOf(grid(), field);
+        QVERIFY(column >= 0);
+        const QTableWidgetItem *cell = grid()->item(0, column);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(), text);
+        const QVariant stored = cell->data(GridRoles::SortValue);
+        QCOMPARE(stored.isValid(), sortValue.isValid());
+        if (sortValue.isValid()) {
+            QCOMPARE(stored.userType(), sortValue.userType());
+            QCOMPARE(stored, sortValue);
+        }
+        QCOMPARE(cell->data(GridRoles::FieldKey).toString(), doc().doc.docHeader.at(field).key);
+        QCOMPARE(cell->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QCOMPARE(grid()->horizontalHeaderItem(column)->text(), doc().doc.docHeader.at(field).caption);
+    }
+
+    void rowsCarryTheirRecords()
+    {
+        stringCollection(doc(), {1, 2}, {{"a", "x"}, {"b", "y"}, {"c", "z"}});
+        doc().doc.docHeader[0].align = 2;
+        doc().doc.docHeader[1].align = 1;
+        c().thumbSize = 40;
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(grid()->item(r, 0)->data(GridRoles::ItemId).toInt(), doc().doc.records.at(r)->id);
+            QVERIFY(!grid()->item(r, 1)->data(GridRoles::ItemId).isValid());
+            QCOMPARE(grid()->rowHeight(r), int(40 * doc().settings->uiScale));
+        }
+        QCOMPARE(grid()->item(0, 0)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(grid()->item(0, 1)->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+        QCOMPARE(grid()->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(grid()->selectionMode(), QAbstractItemView::ExtendedSelection);
+        c().thumbSize = 64;
+
+        // One row again: the same cells take the new values, nothing is made twice.
+        QTableWidgetItem *before = grid()->item(1, 1);
+        doc().doc.records.at(0)->setStringValue(1, QStringLiteral("changed"), D::FT_STRING);
+        c().fillItemRow(1, 0);
+        QCOMPARE(grid()->item(1, 1), before);
+        QCOMPARE(before->text(), QStringLiteral("changed"));
+        QCOMPARE(grid()->item(1, 0)->data(GridRoles::ItemId).toInt(), doc().doc.records.at(0)->id);
+        // No such record: nothing.
+        c().fillItemRow(2, 3);
+        c().fillItemRow(2, -1);
+        QCOMPARE(grid()->item(2, 0)->text(), QStringLiteral("c"));
+    }
+
+    // A record with fewer nodes than the structure has fields gets no cell for the rest.
+    void shortRecordLeavesCellsEmpty()
+    {
+        stringCollection(doc(), {1}, {{"a"}});
+        D::sheaderdata extra;
+        extra.type = D::FT_STRING;
+        extra.key = QStringLiteral("late");
+        extra.listKind = 1;
+        extra.gridPosition = 2;
+        doc().doc.docHeader.append(extra);
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->columnCount(), 2);
+        QVERIFY(grid()->item(0, 0));
+        QVERIFY(!grid()->item(0, 1));
+    }
+
+    void authors_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("surnameFirst");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sortName");
+
+        QTest::newRow("three words") << QStringList{"Ann Mary Smith"} << false << "Ann Mary Smith" << "Smith Ann";
+        QTest::newRow("three words, surname first")
+            << QStringList{"Ann Mary Smith"} << true << "Smith Ann Mary" << "Smith Ann";
+        QTest::newRow("four words lose the fourth")
+            << QStringList{"Ann Mary Lee Smith"} << true << "Lee Ann Mary" << "Lee Ann";
+        QTest::newRow("two words") << QStringList{"Bob  Jones", "Ann Lee"} << true << "Jones Bob; Lee Ann"
+                                   << "Jones Bob";
+        QTest::newRow("one word") << QStringList{"Plato"} << true << "Plato" << "Plato";
+    }
+
+    void authors()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, surnameFirst);
+        QFETCH(QString, text);
+        QFETCH(QString, sortName);
+
+        makeListedCollection(doc(), {D::FT_AUTHORS});
+        appendRecord(doc())->setAuthors(0, names);
+        if (surnameFirst)
+            doc().doc.props.insert(QStringLiteral("rew_author_name"), QStringLiteral("true"));
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->item(0, 0)->text(), text);
+        QCOMPARE(grid()->item(0, 0)->data(GridRoles::SortValue).toStringList(), QStringList{sortName});
+    }
+
+    // Visible columns stand in the order of their grid positions, equal ones in field order;
+    // a column at position 0 is hidden and keeps its place.
+    void columnOrder_data()
+    {
+        QTest::addColumn<QList<int>>("positions");
+        QTest::addColumn<QList<int>>("visualOrder"); // logical section at each visual place
+        QTest::addColumn<QList<int>>("hidden");
+
+        QTest::newRow("in field order") << QList<int>{1, 2, 3} << QList<int>{0, 1, 2} << QList<int>{};
+        QTest::newRow("reversed") << QList<int>{3, 2, 1} << QList<int>{2, 1, 0} << QList<int>{};
+        QTest::newRow("equal and zero") << QList<int>{3, 1, 0, 1, 2} << QList<int>{1, 3, 2, 4, 0} << QList<int>{2};
+        QTest::newRow("all equal") << QList<int>{5, 5, 5} << QList<int>{0, 1, 2} << QList<int>{};
+        QTest::newRow("all hidden") << QList<int>{0, 0} << QList<int>{0, 1} << QList<int>{0, 1};
+    }
+
+    void columnOrder()
+    {
+        QFETCH(QList<int>, positions);
+        QFETCH(QList<int>, visualOrder);
+        QFETCH(QList<int>, hidden);
+
+        QStringList texts;
+        for (int i = 0; i < positions.size(); ++i)
+            texts << QString::number(i);
+        stringCollection(doc(), positions, {texts});
+        c().refillViews(false, false, QString());
+        // Twice: a refill starts again from the fields, not from the order it left.
+        c().refillViews(false, false, QString());
+        const QHeaderView *header = grid()->horizontalHeader();
+        QList<int> order;
+        QList<int> hiddenSections;
+        for (int v = 0; v < header->count(); ++v)
+            order << header->logicalIndex(v);
+        for (int k = 0; k < header->count(); ++k) {
+            if (header->isSectionHidden(k))
+                hiddenSections << k;
+        }
+        QCOMPARE(order, visualOrder);
+        QCOMPARE(hiddenSections, hidden);
+        QVERIFY(header->sectionsMovable());
+        QVERIFY(header->sectionsClickable());
+        QVERIFY(header->isSortIndicatorShown());
+    }
+
+    // The sort the user chose survives a refill that keeps it; its state goes into the
+    // document first.
+    void keepSortRoundTrip()
+    {
+        stringCollection(doc(), {1, 2, 3}, {{"b", "1", "x"}, {"a", "3", "y"}, {"c", "2", "z"}});
+        c().refillViews(false, false, QString());
+        grid()->sortItems(2, Qt::DescendingOrder);
+        QCOMPARE(columnTexts(grid(), 2), (QStringList{"z", "y", "x"}));
+
+        c().refillViews(true, false, QString());
+        QCOMPARE(doc().doc.sortState, 0x10002);
+        QCOMPARE(doc().doc.viewAction, 0);
+        QCOMPARE(columnTexts(grid(), 2), (QStringList{"z", "y", "x"}));
+        QCOMPARE(grid()->horizontalHeader()->sortIndicatorSection(), 2);
+        QCOMPARE(grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        grid()->sortItems(1, Qt::AscendingOrder);
+        c().refillViews(true, false, QString());
+        QCOMPARE(doc().doc.sortState, 1);
+        QCOMPARE(columnTexts(grid(), 1), (QStringList{"1", "2", "3"}));
+    }
+
+    // A stored section past the last column sorts by the last one.
+    void keepSortPastLastColumn()
+    {
+        stringCollection(doc(), {1, 2, 3, 4}, {{"b", "2", "x", "q"}, {"a", "1", "y", "p"}});
+        c().refillViews(false, false, QString());
+        grid()->sortItems(3, Qt::AscendingOrder);
+        doc().doc.docHeader[2].listKind = 0;
+        doc().doc.docHeader[3].listKind = 0;
+        doc().updateDocumentState();
+        c().refillViews(true, false, QString());
+        QCOMPARE(doc().doc.sortState, 3);
+        QCOMPARE(grid()->columnCount(), 2);
+        QCOMPARE(grid()->horizontalHeader()->sortIndicatorSection(), 1);
+        QCOMPARE(columnTexts(grid(), 1), (QStringList{"1", "2"}));
+    }
+
+    // Without columns there is nothing to sort by, and a refill without keepSort leaves the
+    // stored state alone.
+    void sortStateEdges()
+    {
+        makeListedCollection(doc(), {D::FT_STRING});
+        doc().doc.docHeader[0].listKind = 0;
+        doc().updateDocumentState();
+        appendRecord(doc());
+        c().refillViews(true, false, QString());
+        QCOMPARE(grid()->columnCount(), 0);
+        QCOMPARE(grid()->rowCount(), 1);
+
+        stringCollection(doc(), {1, 2}, {{"a", "b"}});
+        doc().doc.sortState = 0x10001;
+        c().refillViews(false, false, QString());
+        QCOMPARE(doc().doc.sortState, 0x10001);
+    }
+
+    // The indicator changes the refill makes itself (here: its section is gone, the last
+    // one takes over) come while the flag is up; the user's own come without it.
+    void refillFlagOnlyDuringRefill()
+    {
+        stringCollection(doc(), {1, 2}, {{"a", "1"}, {"b", "2"}});
+        c().refillViews(false, false, QString());
+        QList<bool> during;
+        QMetaObject::Connection seen = connect(grid()->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+                                               [&during, this] { during << c().isRefillingGrid(); });
+        grid()->sortItems(1, Qt::DescendingOrder);
+        doc().doc.docHeader[1].listKind = 0;
+        doc().updateDocumentState();
+        c().refillViews(true, false, QString());
+        disconnect(seen);
+        QVERIFY(during.size() >= 2);
+        QCOMPARE(during.constFirst(), false);
+        QCOMPARE(during.constLast(), true);
+        QVERIFY(!c().isRefillingGrid());
+    }
+
+    // The category tree's selection: exact values, a Tags value contained (case-sensitive) in
+    // the tag text, and Uncategorized only for an empty text. The document's own selection
+    // and filter apply as well.
+    void categorySelection_data()
+    {
+        QTest::addColumn<int>("field"); // 1 Category, 2 Tags; -1 none
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("filterId");
+        QTest::addColumn<QStringList>("shown");
+
+        const QStringList all{"A", "B", "C", "D", "E"};
+        QTest::newRow("no selection") << -1 << "" << 0 << all;
+        QTest::newRow("category France") << 1 << "France" << 0 << QStringList{"A", "E"};
+        QTest::newRow("category is not contained") << 1 << "Franc" << 0 << QStringList{};
+        QTest::newRow("category Uncategorized") << 1 << "" << 0 << QStringList{"C"};
+        QTest::newRow("tags red in dark red") << 2 << "red" << 0 << QStringList{"A", "D"};
+        QTest::newRow("tags Red, other case") << 2 << "Red" << 0 << QStringList{"B"};
+        QTest::newRow("tags Uncategorized: only without tags") << 2 << "" << 0 << QStringList{"C"};
+        QTest::newRow("selection and the saved filter") << 1 << "France" << 2 << QStringList{"A"};
+    }
+
+    void categorySelection()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(int, filterId);
+        QFETCH(QStringList, shown);
+
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_CATEGORY, D::FT_TAGS});
+        doc().doc.docHeader[2].values = QStringList{"dark red", "blue", "Red", "red"};
+        const QList<std::tuple<QString, QString, QList<int>>> items{
+            {"A", "France", {0, 1}}, {"B", "Frances", {2}}, {"C", "", {}}, {"D", "Spain", {3}}, {"E", "France", {1}}};
+        for (const auto &item : items) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, std::get<0>(item), D::FT_STRING);
+            r->setCategoryValue(1, std::get<1>(item));
+            r->setTags(2, std::get<2>(item));
+        }
+        D::sFilter notE;
+        D::sFormulaElement cond;
+        cond.logic = D::FL_OR;
+        cond.fieldIndex = 0;
+        cond.op = D::FO_NOT_EQUAL;
+        cond.value = QStringLiteral("E");
+        cond.setValue(cond.value);
+        notE.conditions = {cond};
+        doc().doc.filters = {notE};
+        doc().filterId = filterId;
+        doc().updateDocumentState();
+
+        c().catList->buildCategoryMenu(&doc());
+        if (field >= 0) {
+            c().catList->fieldActions().at(field - 1)->setCheckedAndTrigger(true, true);
+            QTreeWidgetItem top;
+            auto *group = new QTreeWidgetItem(&top);
+            group->setText(3, value.isEmpty() ? QStringLiteral("Uncategorized") : value);
+            c().catList->OnItemChanged(group, 0);
+            QCOMPARE(c().catList->selectedFieldIndex(), field);
+            QCOMPARE(c().catList->selectedValue(), value);
+        }
+        c().refillViews(false, false, QString());
+        QCOMPARE(columnTexts(grid(), 0), shown);
+
+        if (field >= 0) {
+            c().refillViews(true, false, QString());
+            QCOMPARE(doc().doc.viewAction, field - 1);
+        }
+    }
+
+    void progressDialogRefill()
+    {
+        stringCollection(doc(), {1}, {{"a"}, {"b"}, {"c"}});
+        c().refillViews(true, true, QStringLiteral("Searching..."));
+        QCOMPARE(grid()->rowCount(), 3);
+        QVERIFY(!c().isRefillingGrid());
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestGridFill)
+#include "tst_gridfill.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "AweasomeTableWidget.h"
+
+#include <QObject>
+
+class CCustomHeaderView;
+
+// The item grid: one row per visible item, one column per listed field. It knows nothing of
+// the document's structure; the controller fills it and answers its signals.
+//
+// Up and Down report the item the key made current through itemClicked (as a click would).
+// Left and Right scroll by one pixel instead of moving the current cell, so a wide row can be
+// read without losing the selection.
+class CDataGrid : public AweasomeTableWidget
+{
+    Q_OBJECT
+public:
+    CDataGrid(CAppSettings *settings, const QString &name, QWidget *parent = nullptr);
+
+    CCustomHeaderView *headerView() const { return m_header; }
+
+    // The grid's own press and key handling, for the pane that passes its events on.
+    void handleMousePress(QMouseEvent *event) { mousePressEvent(event); }
+    void handleKeyPress(QKeyEvent *event) { keyPressEvent(event); }
+
+signals:
+    void mousePressEventSignal(QMouseEvent *event);
+    void signalSelectAllStart();
+    void signalSelectAllEnd();
+
+public slots:
+    // The controller suspends its per-selection work between the two signals.
+    void selectAll() override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    CCustomHeaderView *m_header = nullptr; // owned by the table once installed
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CDataFile.h"
+
+#include <QFontMetrics>
+#include <QItemDelegate>
+
+class QTableWidget;
+
+// Paints every cell of the item grid as word-wrapped rich text: as many whole lines as the
+// row height holds and one last line elided, with the hits of the current search marked in
+// the columns the search covers. Nothing is cached between paints.
+class CGridDelegate : public QItemDelegate
+{
+    Q_OBJECT
+public:
+    // `searchParameters` is the controller's fast-search condition: its field index and, in
+    // extraTexts, the keys of the searched fields. Read only; none of the pointers is owned.
+    CGridDelegate(CDataFile *document, QTableWidget *table, const CDataFile::sFormulaElement *searchParameters,
+                  QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    void setDocument(CDataFile *document) { m_document = document; }
+
+    // `text` laid out in `font` at `lineWidth`: the lines that fit in `heightLimit` (by the
+    // line spacing of `metrics`) whole, the first one that leaves no room for another with
+    // the rest of the text elided after it. *cut receives where that last line starts, or -1
+    // when the whole text fits.
+    static QString fittedText(const QString &text, const QFont &font, const QFontMetrics &metrics, int lineWidth,
+                              int heightLimit, int *cut = nullptr);
+
+    // The colour of the search hits.
+    static const QString hitColor;
+
+private:
+    bool isSearchedColumn(const QString &key) const;
+
+    CDataFile *m_document = nullptr;
+    QTableWidget *m_table = nullptr;
+    const CDataFile::sFormulaElement *m_search = nullptr;
+};

@@ -1,0 +1,47 @@
+#include "CTableWidgetItem.h"
+
+#include "CDataFile.h"
+#include "SearchFolding.h"
+#include "ViewsLogging.h"
+
+CTableWidgetItem::CTableWidgetItem(CDataFile *document, int type)
+    : QTableWidgetItem(type)
+    , datafile(document)
+{
+    updateSearchText(text());
+}
+
+CTableWidgetItem::CTableWidgetItem(CDataFile *document, const QString &text, int type)
+    : QTableWidgetItem(text, type)
+    , datafile(document)
+{
+    updateSearchText(text);
+}
+
+void CTableWidgetItem::setItemText(const QString &text)
+{
+    setText(text);
+    updateSearchText(text);
+}
+
+void CTableWidgetItem::updateSearchText(const QString &text)
+{
+    m_searchText = text;
+    if (!datafile) {
+        m_folded = false;
+        qCDebug(ztViews) << "CTableWidgetItem::datafile == NULL";
+        return;
+    }
+    m_folded = datafile->searchFoldingApplies();
+    if (m_folded)
+        foldSearchText(m_searchText);
+}
+
+QString CTableWidgetItem::searchText()
+{
+    if (!m_folded && datafile && datafile->searchFoldingApplies()) {
+        foldSearchText(m_searchText);
+        m_folded = true;
+    }
+    return m_searchText;
+}
