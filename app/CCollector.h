@@ -91,6 +91,9 @@ private:
     void buildGridPanes();
     bool m_reverseAuthorNames = false; // "rew_author_name", as of the last refill
     bool m_refillingGrid = false;
+    // Texts of recurring values, shared by the cells of one refill; null outside a refill.
+    struct GridTexts;
+    GridTexts *m_gridTexts = nullptr;
 
     // Keeps the status line at the bottom-left of the content area, above the panes.
     void placeStatusLine();

@@ -17,8 +17,11 @@
 #include "Translation.h"
 #include "WaitMs.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QSplitter>
+
+#include <cstring>
 
 using D = CDataFile;
 
@@ -78,6 +81,67 @@ Qt::Alignment cellAlignment(qint8 align, bool *known)
 
 } // namespace
 
+// Dates, ratings, times and numbers recur across a collection: each text is made once per
+// refill and shared by every cell of its column that shows the same value, so a refill
+// writes far fewer new strings (and holds less memory) than it has cells.
+struct CCollector::GridTexts
+{
+    // Values beyond this many per column are formatted cell by cell: a column of unique
+    // values gains nothing from the table.
+    static constexpr int kMaxPerColumn = 1 << 16;
+
+    explicit GridTexts(int columns) : perColumn(columns) {}
+
+    template <typename Make>
+    QString text(int column, quint64 value, Make make)
+    {
+        QHash<quint64, QString> &known = perColumn[column];
+        const auto found = known.constFind(value);
+        if (found != known.constEnd())
+            return found.value();
+        const QString made = make();
+        if (known.size() < kMaxPerColumn)
+            known.insert(value, made);
+        return made;
+    }
+
+    // The sort value of an author list: a one-element list of its first author's sort name.
+    QVariant authorSortValue(const QString &firstAuthor)
+    {
+        const auto found = sortNames.constFind(firstAuthor);
+        if (found != sortNames.constEnd())
+            return found.value();
+        const QVariant made = QStringList(authorSortName(firstAuthor));
+        if (sortNames.size() < kMaxPerColumn)
+            sortNames.insert(firstAuthor, made);
+        return made;
+    }
+
+    QVector<QHash<quint64, QString>> perColumn;
+    QHash<QString, QVariant> sortNames;
+};
+
+namespace {
+
+// Up to four tag positions below 2^15 packed into one key (the count in the top bits);
+// false for any other list.
+bool tagKey(const QList<int> &tags, quint64 *key)
+{
+    if (tags.size() > 4)
+        return false;
+    quint64 k = quint64(tags.size()) << 60;
+    for (int i = 0; i < tags.size(); ++i) {
+        const int t = tags.at(i);
+        if (t < 0 || t >= (1 << 15))
+            return false;
+        k |= quint64(t) << (15 * i);
+    }
+    *key = k;
+    return true;
+}
+
+} // namespace
+
 void CCollector::buildGridPanes()
 {
     listWidget = new CListWidget(m_pStorage, settings, datafile, &fastSearchParam, innerSplitter);
@@ -123,7 +187,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         const int chosen = catList ? catList->chosenMenuIndex() : -1;
         doc->viewAction = chosen < 0 ? 0 : chosen;
         doc->sortState = (header->sortIndicatorSection() & kSortColumnMask)
-            | (header->sortIndicatorOrder() == Qt::DescendingOrder ? kSortDescending : 0);
+                         | (header->sortIndicatorOrder() == Qt::DescendingOrder ? kSortDescending : 0);
     }
 
     const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
@@ -200,9 +264,11 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
 
     const int selectedField = catList ? catList->selectedFieldIndex() : -1;
     const QString selectedValue = catList ? catList->selectedValue() : QString();
-    const bool selectedIsTags =
-        selectedField >= 0 && selectedField < doc->docHeader.size() && doc->docHeader.at(selectedField).type == D::FT_TAGS;
+    const bool selectedIsTags = selectedField >= 0 && selectedField < doc->docHeader.size()
+                                && doc->docHeader.at(selectedField).type == D::FT_TAGS;
 
+    GridTexts texts(columns.size());
+    m_gridTexts = &texts;
     int row = 0;
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
@@ -229,16 +295,32 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         }
     }
 
+    m_gridTexts = nullptr;
+
     setProgress(kProgressRecordsEnd);
     grid->setRowCount(row);
-    grid->setSortingEnabled(true);
-    grid->setIconSize(QSize(doc->thumbSize * kThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
-    setProgress(99);
-
+    // Switching sorting on sorts by the header's indicator; with the sort kept, the indicator
+    // is put on the stored column first (a column past the last means the last), so the rows
+    // are sorted once, not twice.
     if (keepSort && header->count() > 0) {
         const int column = qMin(doc->sortState & kSortColumnMask, header->count() - 1);
-        grid->sortItems(column, (doc->sortState & kSortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        header->setSortIndicator(column, (doc->sortState & kSortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
+    const int indicator = header->sortIndicatorSection();
+    if (indicator >= 0 && indicator < header->count()) {
+        grid->setSortingEnabled(true);
+    } else {
+        // No column to sort by: switching sorting on would still rebuild the table's cell
+        // order (every cell, for nothing). The table skips that for a section below -1, so
+        // the indicator stands there for the moment, unseen by anyone listening.
+        const QSignalBlocker quiet(header);
+        const Qt::SortOrder order = header->sortIndicatorOrder();
+        header->setSortIndicator(-2, order);
+        grid->setSortingEnabled(true);
+        header->setSortIndicator(indicator, order);
+    }
+    grid->setIconSize(QSize(doc->thumbSize * kThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
+    setProgress(99);
 
     grid->setUpdatesEnabled(updatesWereOn);
     setProgress(100);
@@ -265,27 +347,45 @@ void CCollector::fillItemRow(int row, int recordIndex)
         // Each node is read where the column says it lies; findField looks there first.
         const D::sfielddata *node = record->findField(f, column.type, key);
         switch (column.type) {
-        case D::FT_NUMBER:
-            text = datafile->fieldText(record, f, true, false);
-            sortValue = node ? static_cast<const D::sfieldNumber *>(node)->value : 0.0;
+        case D::FT_NUMBER: {
+            const double v = node ? static_cast<const D::sfieldNumber *>(node)->value : 0.0;
+            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+            quint64 bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            text = m_gridTexts ? m_gridTexts->text(c, bits, make) : make();
+            sortValue = v;
             break;
+        }
         case D::FT_INTEGER:
         case D::FT_RATING:
-        case D::FT_TIME:
-            text = datafile->fieldText(record, f, true, false);
-            sortValue = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
+        case D::FT_TIME: {
+            const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
+            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+            text = m_gridTexts ? m_gridTexts->text(c, quint32(v), make) : make();
+            sortValue = v;
             break;
+        }
         case D::FT_DATE: {
             const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
-            text = formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, doc->dateFormat.dateFormat);
+            const auto make = [&] {
+                return formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, doc->dateFormat.dateFormat);
+            };
+            text = m_gridTexts ? m_gridTexts->text(c, quint32(v), make) : make();
             sortValue = v;
+            break;
+        }
+        case D::FT_TAGS: {
+            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+            quint64 tags = 0;
+            const bool packed = m_gridTexts && node && tagKey(static_cast<const D::sfieldTags *>(node)->value, &tags);
+            text = packed ? m_gridTexts->text(c, tags, make) : make();
+            sortValue = text;
             break;
         }
         case D::FT_STRING:
         case D::FT_TEXT:
         case D::FT_CATEGORY:
         case D::FT_FIXEDCATEGORY:
-        case D::FT_TAGS:
         case D::FT_LOCATION:
             text = datafile->fieldText(record, f, true, false);
             sortValue = text;
@@ -296,12 +396,29 @@ void CCollector::fillItemRow(int row, int recordIndex)
         case D::FT_AUTHORS: {
             text = datafile->fieldText(record, f, true, false);
             const QStringList names = node ? static_cast<const D::sfieldAuthors *>(node)->value : QStringList();
-            sortValue = QStringList(names.isEmpty() ? QStringLiteral(" ") : authorSortName(names.constFirst()));
+            const QString first = names.isEmpty() ? QString() : names.constFirst();
+            if (names.isEmpty())
+                sortValue = QStringList(QStringLiteral(" "));
+            else
+                sortValue = m_gridTexts ? m_gridTexts->authorSortValue(first) : QVariant(QStringList(authorSortName(first)));
             break;
         }
         case D::FT_FORMULA: {
-            text = datafile->fieldText(record, f, true, false);
             const auto *formula = static_cast<const D::sfieldFormula *>(node);
+            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+            // A result text is shown as it is (unless the field shows currency); only numbers
+            // are formatted, and those recur.
+            const bool currency =
+                f < doc->docHeader.size() && (doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY);
+            const bool formatted = !formula || formula->resultText.isEmpty() || currency;
+            if (formatted && m_gridTexts) {
+                const double v = formula ? formula->value : 0.0;
+                quint64 bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                text = m_gridTexts->text(c, bits, make);
+            } else {
+                text = make();
+            }
             if (formula && !formula->resultText.isEmpty())
                 sortValue = formula->resultText;
             else

@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 using D = CDataFile;
@@ -32,9 +33,10 @@ const double kTarget = 1.3;
 // Every field type with a value, over and over: 30 fields.
 QList<int> fieldTypes()
 {
-    const QList<int> cycle{D::FT_STRING, D::FT_NUMBER, D::FT_INTEGER, D::FT_DATE, D::FT_TEXT, D::FT_IMAGELIST,
-                           D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS, D::FT_RATING, D::FT_ICON, D::FT_12,
-                           D::FT_AUTHORS, D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME};
+    const QList<int> cycle{D::FT_STRING,  D::FT_NUMBER,    D::FT_INTEGER,  D::FT_DATE,
+                           D::FT_TEXT,    D::FT_IMAGELIST, D::FT_CATEGORY, D::FT_FIXEDCATEGORY,
+                           D::FT_TAGS,    D::FT_RATING,    D::FT_ICON,     D::FT_12,
+                           D::FT_AUTHORS, D::FT_FORMULA,   D::FT_LOCATION, D::FT_TIME};
     QList<int> types;
     for (int i = 0; i < kFields; ++i)
         types << cycle.at(i % cycle.size());
@@ -45,8 +47,8 @@ void buildCollection(D &d, int count)
 {
     const QList<int> types = fieldTypes();
     makeListedCollection(d, types);
-    const QStringList words{"Penny", "Black", "Inverted", "Jenny", "Mauritius", "Post", "Office", "Blue",
-                            "Treskilling", "Yellow", "Basel", "Dove", "Hawaiian", "Missionary"};
+    const QStringList words{"Penny", "Black",       "Inverted", "Jenny", "Mauritius", "Post",     "Office",
+                            "Blue",  "Treskilling", "Yellow",   "Basel", "Dove",      "Hawaiian", "Missionary"};
     quint32 seed = 4711;
     auto next = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
@@ -58,7 +60,8 @@ void buildCollection(D &d, int count)
         for (int i = 0; i < types.size(); ++i) {
             switch (types.at(i)) {
             case D::FT_STRING:
-                r->setStringValue(i, word() + QLatin1Char(' ') + word() + QStringLiteral(" No. %1").arg(next() % 100000),
+                r->setStringValue(i,
+                                  word() + QLatin1Char(' ') + word() + QStringLiteral(" No. %1").arg(next() % 100000),
                                   D::FT_STRING);
                 break;
             case D::FT_TEXT:
@@ -71,7 +74,8 @@ void buildCollection(D &d, int count)
                 r->setIntValue(i, int(next() % 5000), D::FT_INTEGER);
                 break;
             case D::FT_DATE:
-                r->setDateValue(i, ((1840 + int(next() % 180)) << 16) | ((1 + int(next() % 12)) << 8) | (1 + int(next() % 28)));
+                r->setDateValue(i, ((1840 + int(next() % 180)) << 16) | ((1 + int(next() % 12)) << 8)
+                                       | (1 + int(next() % 28)));
                 break;
             case D::FT_CATEGORY:
                 r->setCategoryValue(i, word());
@@ -175,7 +179,27 @@ double median(QVector<double> v)
     return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
 }
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+// Wall time and this thread's CPU time of one step: on a machine shared with other work the
+// CPU time follows the step itself, the wall time the machine's load as well.
+struct Clock
+{
+    QElapsedTimer wall;
+    double cpuStart = 0.0;
+
+    static double cpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+    void start()
+    {
+        cpuStart = cpuMs();
+        wall.start();
+    }
+    double wallMs() const { return double(wall.nsecsElapsed()) / 1e6; }
+    double cpuElapsedMs() const { return cpuMs() - cpuStart; }
+};
 
 // The process's resident set now and at its peak, in MiB.
 QString memory()
@@ -184,7 +208,9 @@ QString memory()
     QString rss, peak;
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
-            const auto value = [&line] { return QString::number(line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024); };
+            const auto value = [&line] {
+                return QString::number(line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024);
+            };
             if (line.startsWith("VmRSS:"))
                 rss = value();
             else if (line.startsWith("VmHWM:"))
@@ -235,37 +261,46 @@ int main(int argc, char **argv)
                    .arg(cells.rows)
                    .arg(cells.texts.size())
                    .arg(memory());
-        QVector<double> refill, plain, objects;
+        QVector<double> refill, plain, objects, refillCpu, plainCpu, objectsCpu;
         for (int round = 0; round < kRounds; ++round) {
-            QElapsedTimer t;
+            Clock t;
             t.start();
             bareFill(&bare, cells, plainItem);
-            plain << msSince(t);
+            plain << t.wallMs();
+            plainCpu << t.cpuElapsedMs();
             t.start();
             collector.refillViews(false, false, QString());
-            refill << msSince(t);
+            refill << t.wallMs();
+            refillCpu << t.cpuElapsedMs();
             t.start();
             bareFill(&bareObjects, cells, objectItem);
-            objects << msSince(t);
+            objects << t.wallMs();
+            objectsCpu << t.cpuElapsedMs();
         }
-        const double b = median(plain), r = median(refill), o = median(objects);
+        const double b = median(plainCpu), r = median(refillCpu), o = median(objectsCpu);
         const bool ok = r <= kTarget * b && grid->rowCount() == cells.rows;
         met = met && ok;
-        out << QStringLiteral("  bare fill %1 ms | refillViews %2 ms = %3x (target %4x) | %5\n")
+        out << QStringLiteral("  cpu: bare fill %1 ms | refillViews %2 ms = %3x (target %4x) | %5\n")
                    .arg(b, 0, 'f', 1)
                    .arg(r, 0, 'f', 1)
                    .arg(r / b, 0, 'f', 2)
                    .arg(kTarget)
                    .arg(ok ? QStringLiteral("met") : QStringLiteral("NOT MET"));
-        out << QStringLiteral("  bare fill with MyTableWidgetItem cells (QObject base) %1 ms = %2x the bare fill\n")
+        out << QStringLiteral("  wall: bare fill %1 ms | refillViews %2 ms = %3x\n")
+                   .arg(median(plain), 0, 'f', 1)
+                   .arg(median(refill), 0, 'f', 1)
+                   .arg(median(refill) / median(plain), 0, 'f', 2);
+        out << QStringLiteral("  bare fill with MyTableWidgetItem cells (QObject base): cpu %1 ms = %2x the bare fill\n")
                    .arg(o, 0, 'f', 1)
                    .arg(o / b, 0, 'f', 2);
-        QElapsedTimer t;
+        Clock t;
         t.start();
         grid->sortItems(1, Qt::AscendingOrder);
-        const double sorted = msSince(t);
+        const double sorted = t.cpuElapsedMs();
         grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        out << QStringLiteral("  sorting the filled grid by its Number column: %1 ms; %2\n").arg(sorted, 0, 'f', 1).arg(memory());
+        out << QStringLiteral("  sorting the filled grid by its Number column: cpu %1 ms; %2\n")
+                   .arg(sorted, 0, 'f', 1)
+                   .arg(memory());
         out.flush();
     }
     return met ? 0 : 1;

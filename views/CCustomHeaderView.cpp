@@ -1,9 +1,7 @@
 #include "CCustomHeaderView.h"
 
-CCustomHeaderView::CCustomHeaderView(QWidget *parent)
-    : QHeaderView(Qt::Horizontal, parent)
-{
-}
+CCustomHeaderView::CCustomHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{}
 
 void CCustomHeaderView::mousePressEvent(QMouseEvent *event)
 {

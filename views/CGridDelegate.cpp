@@ -42,12 +42,8 @@ int labelAlignment(int cellAlignment)
 
 CGridDelegate::CGridDelegate(CDataFile *document, QTableWidget *table,
                              const CDataFile::sFormulaElement *searchParameters, QObject *parent)
-    : QItemDelegate(parent)
-    , m_document(document)
-    , m_table(table)
-    , m_search(searchParameters)
-{
-}
+    : QItemDelegate(parent), m_document(document), m_table(table), m_search(searchParameters)
+{}
 
 QString CGridDelegate::fittedText(const QString &text, const QFont &font, const QFontMetrics &metrics, int lineWidth,
                                   int heightLimit, int *cut)
@@ -99,7 +95,8 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     CAppSettings *settings = m_document ? m_document->settings : nullptr;
     const QRect rect = option.rect;
     if (option.state & QStyle::State_Selected) {
-        const QColor fill = settings && settings->appstyle ? settings->appstyle->tintToScheme(kSelectedFill) : kSelectedFill;
+        const QColor fill =
+            settings && settings->appstyle ? settings->appstyle->tintToScheme(kSelectedFill) : kSelectedFill;
         painter->fillRect(rect, fill);
     }
 
@@ -119,8 +116,8 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     QString search = foldMode && tableCell ? tableCell->searchText() : cellText;
 
     int cut = -1;
-    const QString display = fittedText(cellText, font, painterMetrics, rect.width() - kWidthMargin, rect.height() - kHeightMargin,
-                         &cut);
+    const QString display =
+        fittedText(cellText, font, painterMetrics, rect.width() - kWidthMargin, rect.height() - kHeightMargin, &cut);
     if (cut >= 0) {
         if (foldMode) {
             // The last line's elided rest comes from the display text; folded as well, its
@@ -135,9 +132,9 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     const QString key = cell->data(GridRoles::FieldKey).toString();
     const QString html = isSearchedColumn(key)
-        ? buildPreviewHtmlFromMarkup(highlightSearchHits(search, m_document, display, hitColor), &font, kTextColour,
-                                     alignment, false)
-        : buildPreviewHtml(display, &font, kTextColour, alignment, false);
+                             ? buildPreviewHtmlFromMarkup(highlightSearchHits(search, m_document, display, hitColor),
+                                                          &font, kTextColour, alignment, false)
+                             : buildPreviewHtml(display, &font, kTextColour, alignment, false);
     label.setText(html);
     label.setStyleSheet(kLabelSheet);
 

@@ -23,7 +23,7 @@
 #include <QSlider>
 #include <QUrl>
 
-const QStringList CListWidget::imageSuffixes{QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("png"),
+const QStringList CListWidget::imageSuffixes{QStringLiteral("bmp"), QStringLiteral("gif"),  QStringLiteral("png"),
                                              QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
                                              QStringLiteral("tiff")};
 const QString CListWidget::createItemsQuestion = QStringLiteral("Create item(s) from images?");
@@ -49,9 +49,7 @@ const int kPopupDropPx = 19;
 
 CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *document,
                          const CDataFile::sFormulaElement *searchParameters, QWidget *parent)
-    : QWidget(parent)
-    , m_document(document)
-    , m_settings(settings)
+    : QWidget(parent), m_document(document), m_settings(settings)
 {
     setAcceptDrops(true);
 

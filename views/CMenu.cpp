@@ -1,9 +1,7 @@
 #include "CMenu.h"
 
-CMenu::CMenu(QWidget *parent)
-    : QMenu(parent)
-{
-}
+CMenu::CMenu(QWidget *parent) : QMenu(parent)
+{}
 
 void CMenu::mousePressEvent(QMouseEvent *event)
 {

@@ -4,16 +4,13 @@
 #include "SearchFolding.h"
 #include "ViewsLogging.h"
 
-CTableWidgetItem::CTableWidgetItem(CDataFile *document, int type)
-    : QTableWidgetItem(type)
-    , datafile(document)
+CTableWidgetItem::CTableWidgetItem(CDataFile *document, int type) : QTableWidgetItem(type), datafile(document)
 {
     updateSearchText(text());
 }
 
 CTableWidgetItem::CTableWidgetItem(CDataFile *document, const QString &text, int type)
-    : QTableWidgetItem(text, type)
-    , datafile(document)
+    : QTableWidgetItem(text, type), datafile(document)
 {
     updateSearchText(text);
 }
@@ -32,7 +29,9 @@ void CTableWidgetItem::updateSearchText(const QString &text)
         qCDebug(ztViews) << "CTableWidgetItem::datafile == NULL";
         return;
     }
-    m_folded = datafile->searchFoldingApplies();
+    // An empty text folds to itself; most new cells start empty, and the document's
+    // settings need not be looked up for them.
+    m_folded = !text.isEmpty() && datafile->searchFoldingApplies();
     if (m_folded)
         foldSearchText(m_searchText);
 }

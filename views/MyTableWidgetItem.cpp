@@ -2,6 +2,7 @@
 
 #include "GridRoles.h"
 
+#include <QMutex>
 #include <QStringList>
 #include <QVariant>
 
@@ -56,13 +57,75 @@ SortKey sortKeyOf(const QTableWidgetItem &item)
     return key;
 }
 
+// Memory for cells, handed out from blocks and taken back onto a free list; the blocks live
+// as long as the program. Any thread may make or delete a cell.
+class CellPool
+{
+public:
+    void *take()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_free) {
+            auto *block = static_cast<char *>(::operator new(kCellsPerBlock * sizeof(MyTableWidgetItem)));
+            for (int i = kCellsPerBlock - 1; i >= 0; --i)
+                give(block + i * sizeof(MyTableWidgetItem));
+        }
+        FreeCell *cell = m_free;
+        m_free = cell->next;
+        return cell;
+    }
+
+    void put(void *memory)
+    {
+        QMutexLocker lock(&m_mutex);
+        give(memory);
+    }
+
+private:
+    struct FreeCell
+    {
+        FreeCell *next;
+    };
+    static constexpr int kCellsPerBlock = 4096;
+
+    void give(void *memory)
+    {
+        auto *cell = static_cast<FreeCell *>(memory);
+        cell->next = m_free;
+        m_free = cell;
+    }
+
+    QMutex m_mutex;
+    FreeCell *m_free = nullptr;
+};
+
+// Never destroyed: a cell may still be deleted while the program ends.
+CellPool &cellPool()
+{
+    static CellPool *pool = new CellPool;
+    return *pool;
+}
+
 } // namespace
 
-MyTableWidgetItem::MyTableWidgetItem(CDataFile *document, int type)
-    : QObject(nullptr)
-    , CTableWidgetItem(document, type)
+void *MyTableWidgetItem::operator new(std::size_t size)
 {
+    // A subclass of another size takes the heap's memory.
+    return size == sizeof(MyTableWidgetItem) ? cellPool().take() : ::operator new(size);
 }
+
+void MyTableWidgetItem::operator delete(void *memory, std::size_t size)
+{
+    if (!memory)
+        return;
+    if (size == sizeof(MyTableWidgetItem))
+        cellPool().put(memory);
+    else
+        ::operator delete(memory);
+}
+
+MyTableWidgetItem::MyTableWidgetItem(CDataFile *document, int type) : QObject(nullptr), CTableWidgetItem(document, type)
+{}
 
 MyTableWidgetItem::~MyTableWidgetItem() = default;
 

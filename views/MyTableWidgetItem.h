@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <cstddef>
+
 // A grid cell that sorts by its typed sort value (data role 33) instead of its display text,
 // so that numbers sort as numbers and dates as dates.
 //
@@ -20,4 +22,10 @@ public:
     ~MyTableWidgetItem() override;
 
     bool operator<(const QTableWidgetItem &other) const override;
+
+    // Cells come and go by the hundred thousand with every refill of the grid. Their memory
+    // is kept on a free list for the next fill instead of going back to the heap, where so
+    // many small blocks freed at once make the next fill's allocations slow.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *memory, std::size_t size);
 };

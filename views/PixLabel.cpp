@@ -6,10 +6,8 @@ namespace {
 const QString kUnit = QStringLiteral("px  ");
 }
 
-PixLabel::PixLabel(QWidget *parent)
-    : QLabel(parent)
-{
-}
+PixLabel::PixLabel(QWidget *parent) : QLabel(parent)
+{}
 
 void setPixelLabelText(PixLabel *label, int pixels)
 {

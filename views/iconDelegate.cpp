@@ -28,12 +28,8 @@ QColor tinted(const CDataFile *document, const QColor &colour)
 } // namespace
 
 iconDelegate::iconDelegate(CDataFile *document, QTableWidget *table, CStorage *storage, QObject *parent)
-    : QItemDelegate(parent)
-    , m_document(document)
-    , m_table(table)
-    , m_storage(storage)
-{
-}
+    : QItemDelegate(parent), m_document(document), m_table(table), m_storage(storage)
+{}
 
 QSize iconDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {

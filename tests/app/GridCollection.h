@@ -2,6 +2,7 @@
 
 #include "CDataFile.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,8 @@ inline void makeListedCollection(CDataFile &d, const QList<int> &types)
     }
     d.deleteRecordFields(d.doc.templateRecord);
     d.initRecordFields(d.doc.templateRecord);
+    d.doc.picture = QImage(16, 16, QImage::Format_ARGB32);
+    d.doc.picture.fill(Qt::white);
     d.setCurrentFolder(QStringLiteral("/collections"));
     d.setCurrentFileName(QStringLiteral("grid.znt"));
     d.updateDocumentState();

@@ -1,11 +1,11 @@
 #include <QtTest>
 
+#include "AweasomeAction.h"
 #include "CAppSettings.h"
 #include "CCategoryList.h"
 #include "CCollector.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
-#include "AweasomeAction.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ZtTestEnvironment.h"
@@ -19,14 +19,16 @@ using D = CDataFile;
 
 namespace {
 
-int packedDate(int y, int m, int d) { return (y << 16) | (m << 8) | d; }
+int packedDate(int y, int m, int d)
+{
+    return (y << 16) | (m << 8) | d;
+}
 
 // The field types of the fixture, one column each, in this order.
-const QList<int> kEveryType{D::FT_STRING,   D::FT_NUMBER,   D::FT_INTEGER, D::FT_DATE,     D::FT_DATE,
-                            D::FT_TEXT,     D::FT_IMAGELIST, D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS,
-                            D::FT_RATING,   D::FT_RATING,   D::FT_ICON,    D::FT_12,       D::FT_AUTHORS,
-                            D::FT_AUTHORS,  D::FT_FORMULA,  D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME,
-                            D::FT_NONE5};
+const QList<int> kEveryType{
+    D::FT_STRING,   D::FT_NUMBER,        D::FT_INTEGER, D::FT_DATE,    D::FT_DATE,     D::FT_TEXT, D::FT_IMAGELIST,
+    D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS,    D::FT_RATING,  D::FT_RATING,   D::FT_ICON, D::FT_12,
+    D::FT_AUTHORS,  D::FT_AUTHORS,       D::FT_FORMULA, D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME, D::FT_NONE5};
 
 // One record with every field filled (the price is a currency field).
 void fillEveryType(D &d)
@@ -65,7 +67,8 @@ void fillEveryType(D &d)
 int columnOf(const QTableWidget *grid, int field)
 {
     for (int c = 0; c < grid->columnCount(); ++c) {
-        if (grid->horizontalHeaderItem(c) && grid->horizontalHeaderItem(c)->data(GridRoles::FieldIndex).toInt() == field)
+        if (grid->horizontalHeaderItem(c)
+            && grid->horizontalHeaderItem(c)->data(GridRoles::FieldIndex).toInt() == field)
             return c;
     }
     return -1;
@@ -138,7 +141,8 @@ private slots:
         QTest::newRow("Image List") << 6 << "" << QVariant();
         QTest::newRow("Category") << 7 << "France" << QVariant(QStringLiteral("France"));
         QTest::newRow("Fixed Category") << 8 << "Birds" << QVariant(QStringLiteral("Birds"));
-        QTest::newRow("Tags, unknown position left out") << 9 << "green; red; " << QVariant(QStringLiteral("green; red; "));
+        QTest::newRow("Tags, unknown position left out")
+            << 9 << "green; red; " << QVariant(QStringLiteral("green; red; "));
         QTest::newRow("Rating") << 10 << QString(3, QChar(0x2605)) << QVariant(3);
         QTest::newRow("Rating 0") << 11 << "" << QVariant(0);
         QTest::newRow("Icon") << 12 << "" << QVariant(QStringLiteral(""));
@@ -233,14 +237,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sortName");
 
-        QTest::newRow("three words") << QStringList{"Ann Mary Smith"} << false << "Ann Mary Smith" << "Smith Ann";
-        QTest::newRow("three words, surname first")
-            << QStringList{"Ann Mary Smith"} << true << "Smith Ann Mary" << "Smith Ann";
-        QTest::newRow("four words lose the fourth")
-            << QStringList{"Ann Mary Lee Smith"} << true << "Lee Ann Mary" << "Lee Ann";
+        QTest::newRow("three words") << QStringList{"Ann Mary Smith"} << false << "Ann Mary Smith"
+                                     << "Smith Ann";
+        QTest::newRow("three words, surname first") << QStringList{"Ann Mary Smith"} << true << "Smith Ann Mary"
+                                                    << "Smith Ann";
+        QTest::newRow("four words lose the fourth") << QStringList{"Ann Mary Lee Smith"} << true << "Lee Ann Mary"
+                                                    << "Lee Ann";
         QTest::newRow("two words") << QStringList{"Bob  Jones", "Ann Lee"} << true << "Jones Bob; Lee Ann"
                                    << "Jones Bob";
-        QTest::newRow("one word") << QStringList{"Plato"} << true << "Plato" << "Plato";
+        QTest::newRow("one word") << QStringList{"Plato"} << true << "Plato"
+                                  << "Plato";
     }
 
     void authors()

@@ -34,7 +34,10 @@ MyTableWidgetItem *makeCell(D *doc, const Cell &c)
     return item;
 }
 
-int packedDate(int y, int m, int d) { return y * 65536 + m * 256 + d; }
+int packedDate(int y, int m, int d)
+{
+    return y * 65536 + m * 256 + d;
+}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -92,7 +95,7 @@ private slots:
         std::unique_ptr<MyTableWidgetItem> x(makeCell(nullptr, a));
         std::unique_ptr<MyTableWidgetItem> y(makeCell(nullptr, b));
         QCOMPARE(*x < *y, expected < 0);
-        QCOMPARE(*y < *x, expected > 0);
+        QCOMPARE(*y<*x, expected> 0);
         QVERIFY(!(*x < *x));
     }
 
@@ -101,9 +104,10 @@ private slots:
     // the same sequence: numbers ascending, then NaN, then texts.
     void mixedColumnSortsConsistently()
     {
-        const QList<Cell> cells{{"10", 10.0},  {"9.5", 9.5},   {"n/a", "n/a"}, {"nan", kNaN},  {"-1", -1.0},
-                                {"", ""},      {"abc", "abc"}, {"7", 7},        {"nan", kNaN}, {"10", "10"},
-                                {"x", QVariant()}, {"B", QStringList{"B"}}, {"1e300", 1e300}, {"0", 0.0}};
+        const QList<Cell> cells{{"10", 10.0},     {"9.5", 9.5}, {"n/a", "n/a"},    {"nan", kNaN},
+                                {"-1", -1.0},     {"", ""},     {"abc", "abc"},    {"7", 7},
+                                {"nan", kNaN},    {"10", "10"}, {"x", QVariant()}, {"B", QStringList{"B"}},
+                                {"1e300", 1e300}, {"0", 0.0}};
         std::vector<std::unique_ptr<MyTableWidgetItem>> owned;
         std::vector<MyTableWidgetItem *> items;
         for (const Cell &c : cells) {
@@ -130,9 +134,8 @@ private slots:
         QRandomGenerator random(20261214);
         for (int round = 0; round < 50; ++round) {
             std::shuffle(items.begin(), items.end(), random);
-            std::stable_sort(items.begin(), items.end(), [](const MyTableWidgetItem *a, const MyTableWidgetItem *b) {
-                return *a < *b;
-            });
+            std::stable_sort(items.begin(), items.end(),
+                             [](const MyTableWidgetItem *a, const MyTableWidgetItem *b) { return *a < *b; });
             QStringList order;
             for (const auto *i : items)
                 order << i->text();
@@ -140,8 +143,8 @@ private slots:
                 first = order;
             QCOMPARE(order, first);
         }
-        QCOMPARE(first, (QStringList{"-1", "0", "7", "9.5", "10", "1e300", "nan", "nan", "", "10", "B", "abc",
-                                     "n/a", "x"}));
+        QCOMPARE(first,
+                 (QStringList{"-1", "0", "7", "9.5", "10", "1e300", "nan", "nan", "", "10", "B", "abc", "n/a", "x"}));
     }
 
     // Folding is decided by the document at the moment the text is set, and caught up with

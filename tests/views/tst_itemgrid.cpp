@@ -252,8 +252,8 @@ private slots:
         D::sFormulaElement search;
         CGridDelegate cells(&g.doc, &grid, &search);
         iconDelegate thumbs(&g.doc, &grid, &g.store);
-        for (QAbstractItemDelegate *d : {static_cast<QAbstractItemDelegate *>(&cells),
-                                         static_cast<QAbstractItemDelegate *>(&thumbs)}) {
+        for (QAbstractItemDelegate *d :
+             {static_cast<QAbstractItemDelegate *>(&cells), static_cast<QAbstractItemDelegate *>(&thumbs)}) {
             const QImage image = paintCell(d, &grid, 0, 1, QSize(40, 40));
             QCOMPARE(countColour(image, Qt::white), 40 * 40);
         }
@@ -263,8 +263,8 @@ private slots:
     // with one pixel between them.
     void thumbnailStrip()
     {
-        const QImage strip = iconDelegate::imageStrip(
-            {solid(30, 40, Qt::red), solid(30, 60, Qt::green), solid(30, 50, Qt::blue)});
+        const QImage strip =
+            iconDelegate::imageStrip({solid(30, 40, Qt::red), solid(30, 60, Qt::green), solid(30, 50, Qt::blue)});
         QCOMPARE(strip.size(), QSize(95, 62));
         QCOMPARE(strip.pixelColor(0, 31).alpha(), 0);
         QCOMPARE(strip.pixelColor(1, 11), QColor(Qt::red));
