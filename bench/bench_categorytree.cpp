@@ -1,6 +1,7 @@
 // Rebuilds the category tree over generated collections and sets the time against a bare
 // pass that builds the same tree items from the same records, measured in the same run.
 #include "AweasomeAction.h"
+#include "BenchSupport.h"
 #include "CAppSettings.h"
 #include "CCategoryList.h"
 #include "CDataFile.h"
@@ -151,12 +152,6 @@ int itemRows(QTreeWidget *tree)
     return rows;
 }
 
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
-}
-
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -171,11 +166,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
     QTextStream out(stdout);
 
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << qMax(1, QString(argv[i]).toInt());
-    if (sizes.isEmpty())
-        sizes = {20000, 100000};
+    const QList<int> sizes = collectionSizes(argc, argv, {20000, 100000});
 
     CAppSettings settings;
     bool met = true;

@@ -1,6 +1,7 @@
 // Fills the item grid from generated collections through the controller's refill and sets
 // the time against a bare QTableWidget fill of the same texts and roles, measured in the same
 // run, each on a grid that still holds its previous fill.
+#include "BenchSupport.h"
 #include "CCollector.h"
 #include "CDataFile.h"
 #include "CDataGrid.h"
@@ -173,12 +174,6 @@ void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetI
     t->setUpdatesEnabled(true);
 }
 
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
-}
-
 // Wall time and this thread's CPU time of one step: on a machine shared with other work the
 // CPU time follows the step itself, the wall time the machine's load as well.
 struct Clock
@@ -229,11 +224,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
     QTextStream out(stdout);
 
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << qMax(1, QString(argv[i]).toInt());
-    if (sizes.isEmpty())
-        sizes = {20000, 100000};
+    const QList<int> sizes = collectionSizes(argc, argv, {20000, 100000});
 
     CCollector collector(nullptr);
     CDataGrid *grid = collector.listWidget->dataGrid;
@@ -290,7 +281,8 @@ int main(int argc, char **argv)
                    .arg(median(plain), 0, 'f', 1)
                    .arg(median(refill), 0, 'f', 1)
                    .arg(median(refill) / median(plain), 0, 'f', 2);
-        out << QStringLiteral("  bare fill with MyTableWidgetItem cells (QObject base): cpu %1 ms = %2x the bare fill\n")
+        out << QStringLiteral(
+                   "  bare fill with MyTableWidgetItem cells (QObject base): cpu %1 ms = %2x the bare fill\n")
                    .arg(o, 0, 'f', 1)
                    .arg(o / b, 0, 'f', 2);
         Clock t;

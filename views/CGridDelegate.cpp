@@ -14,10 +14,16 @@
 #include <QTextLayout>
 
 const QString CGridDelegate::hitColor = QStringLiteral("#F6CA29");
+const QColor CGridDelegate::selectedFill(143, 186, 231, 255);
+
+QColor CGridDelegate::schemeTinted(const CDataFile *document, const QColor &colour)
+{
+    CAppSettings *settings = document ? document->settings : nullptr;
+    return settings && settings->appstyle ? settings->appstyle->tintToScheme(colour) : colour;
+}
 
 namespace {
 
-const QColor kSelectedFill(143, 186, 231, 255);
 const QColor kTextColour(0, 0, 0, 255);
 const int kBaseFontPixels = 12;
 // The label leaves room for its 2 px padding and the cell's frame: 5 px across, 6 px down,
@@ -94,11 +100,8 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     CAppSettings *settings = m_document ? m_document->settings : nullptr;
     const QRect rect = option.rect;
-    if (option.state & QStyle::State_Selected) {
-        const QColor fill =
-            settings && settings->appstyle ? settings->appstyle->tintToScheme(kSelectedFill) : kSelectedFill;
-        painter->fillRect(rect, fill);
-    }
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(rect, schemeTinted(m_document, selectedFill));
 
     const int alignment = labelAlignment(cell->textAlignment());
     QLabel label;

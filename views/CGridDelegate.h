@@ -30,6 +30,11 @@ public:
     static QString fittedText(const QString &text, const QFont &font, const QFontMetrics &metrics, int lineWidth,
                               int heightLimit, int *cut = nullptr);
 
+    // The fill of a selected row, and a colour as the document's colour scheme shows it
+    // (unchanged without settings or style); the thumbnail column paints the same way.
+    static const QColor selectedFill;
+    static QColor schemeTinted(const CDataFile *document, const QColor &colour);
+
     // The colour of the search hits.
     static const QString hitColor;
 

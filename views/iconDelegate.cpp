@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CDataFile.h"
+#include "CGridDelegate.h"
 #include "CStorage.h"
 #include "GridRoles.h"
 #include "NumericHelpers.h"
@@ -14,16 +15,9 @@
 
 namespace {
 
-const QColor kSelectedFill(143, 186, 231, 255);
 const int kHintSide = 10;
 // Icon fields are looked for from the second slot on: slot 0 is the title.
 const int kIconSearchStart = 1;
-
-QColor tinted(const CDataFile *document, const QColor &colour)
-{
-    CAppSettings *settings = document ? document->settings : nullptr;
-    return settings && settings->appstyle ? settings->appstyle->tintToScheme(colour) : colour;
-}
 
 } // namespace
 
@@ -75,9 +69,9 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->save();
     const QVariant background = first->data(Qt::BackgroundRole);
     if (background.isValid() && first->background().color().isValid())
-        painter->fillRect(rect, tinted(m_document, first->background().color()));
+        painter->fillRect(rect, CGridDelegate::schemeTinted(m_document, first->background().color()));
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(rect, tinted(m_document, kSelectedFill));
+        painter->fillRect(rect, CGridDelegate::schemeTinted(m_document, CGridDelegate::selectedFill));
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
 
     QList<QImage> images = record->iconImages(kIconSearchStart, CDataFile::FT_ICON);
