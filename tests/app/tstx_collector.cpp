@@ -277,9 +277,10 @@ private slots:
         QList<int> outer{100, 600};
         QList<int> inner{300, 300};
         if (panes) {
+            // Two panes each: the collector's own (the category tree, the list pane) and more.
             for (QSplitter *s : {c->outerSplitter, c->innerSplitter}) {
-                s->addWidget(new QWidget);
-                s->addWidget(new QWidget);
+                while (s->count() < 2)
+                    s->addWidget(new QWidget);
             }
             c->addWidgetRedesignContentLayput(c->outerSplitter);
             window.show();
