@@ -69,13 +69,26 @@ CDataFile::sheaderdata field(int type, const QString &key, const QString &captio
     return h;
 }
 
-void fillFixture(CDataFile &doc)
+CDataFile &fillFixture(CDataFile &doc)
 {
     for (const FieldSpec &f : kFields)
         doc.doc.docHeader.append(field(f.type, QString::fromLatin1(f.key), QString::fromLatin1(f.caption)));
     doc.doc.docHeader[kCategoryIndex].values = QStringList{"Birds", "Ships"};
     doc.doc.docHeader[kFormulaIndex].values = QStringList{kDefault};
+    return doc;
 }
+
+// The fixture document with the dialog built on it for a field position.
+struct FixtureDialog
+{
+    CDataFile doc;
+    CFormulaDlgWin win;
+    CFormulaDlg *b;
+    FixtureDialog(CAppSettings *settings, int position)
+        : doc(nullptr, settings), win(&fillFixture(doc), settings, position), b(win.body)
+    {
+    }
+};
 
 // Installs a handler for the test's length and puts the previous one back.
 struct SeamGuard
@@ -443,11 +456,9 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, inserted);
 
-        CDataFile doc(nullptr, settings);
-        fillFixture(doc);
-        CFormulaDlgWin win(&doc, settings, kFormulaIndex);
-        CFormulaDlg *b = win.body;
-        showAndWait(&win);
+        FixtureDialog f(settings, kFormulaIndex);
+        CFormulaDlg *b = f.b;
+        showAndWait(&f.win);
         b->setFormulaText("ab");
         QTextCursor cursor = b->editor->textCursor();
         cursor.setPosition(1);
@@ -597,11 +608,9 @@ private slots:
         QFETCH(QStringList, values);
         QFETCH(bool, changed);
 
-        CDataFile doc(nullptr, settings);
-        fillFixture(doc);
-        CFormulaDlgWin win(&doc, settings, kFormulaIndex);
-        CFormulaDlg *b = win.body;
-        showAndWait(&win);
+        FixtureDialog f(settings, kFormulaIndex);
+        CFormulaDlg *b = f.b;
+        showAndWait(&f.win);
         b->editor->setPlainText("  f_price+3 \n");
         ModalSeam::Request asked;
         bool offersDoNotAsk = true;
@@ -618,15 +627,15 @@ private slots:
         QCOMPARE(asked.title, QString("Warning"));
         QCOMPARE(asked.text, QString("Set this formula as Default?"));
         QVERIFY(!offersDoNotAsk);
-        QVERIFY(win.isVisible());
+        QVERIFY(f.win.isVisible());
 
         b->cancelButton->click();
-        QVERIFY(!win.isVisible());
+        QVERIFY(!f.win.isVisible());
         QCOMPARE(b->accepted, 0);
-        QCOMPARE(doc.doc.docHeader[kFormulaIndex].values, values);
-        QCOMPARE(doc.recalcAllFormulas, changed);
+        QCOMPARE(f.doc.doc.docHeader[kFormulaIndex].values, values);
+        QCOMPARE(f.doc.recalcAllFormulas, changed);
         // A kept default is a change of the document: closing it must offer to save.
-        QCOMPARE(doc.modified, changed);
+        QCOMPARE(f.doc.modified, changed);
     }
 
     void withoutFormulaField_data()
@@ -645,11 +654,10 @@ private slots:
         QFETCH(int, position);
         QFETCH(bool, debugLines);
 
-        CDataFile doc(nullptr, settings);
-        fillFixture(doc);
+        FixtureDialog f(settings, position);
+        CDataFile &doc = f.doc;
         const QList<CDataFile::sheaderdata> header = doc.doc.docHeader;
-        CFormulaDlgWin win(&doc, settings, position);
-        CFormulaDlg *b = win.body;
+        CFormulaDlg *b = f.b;
         b->editor->setPlainText("Birds");
         SeamGuard seam([](const ModalSeam::Request &) { return answered(0); });
 
@@ -695,12 +703,10 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, length);
 
-        CDataFile doc(nullptr, settings);
-        fillFixture(doc);
-        CFormulaDlgWin win(&doc, settings, position);
-        AweasomePlainTextEdit *editor = win.body->editor;
+        FixtureDialog f(settings, position);
+        AweasomePlainTextEdit *editor = f.b->editor;
         const QString before(start, QLatin1Char('a'));
-        win.body->setFormulaText(before);
+        f.b->setFormulaText(before);
         editor->moveCursor(QTextCursor::Start);
 
         if (action == "type")
