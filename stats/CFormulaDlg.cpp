@@ -20,12 +20,13 @@
 
 namespace {
 
-// Style roles of the dialog's parts.
+// The lists' style role, which has no name of its own in CAppStyle.
 constexpr int kListRole = 12;
 
 const char kName[] = "CFormulaDlg";
 
 // What the function list offers, in its order; an empty entry is a separator.
+// clang-format off
 const char *const kFunctionRows[] = {
     "+", "-", "*", "/", "%", "",
     "(", ")", "",
@@ -33,6 +34,7 @@ const char *const kFunctionRows[] = {
     "Math.pow(,)", "Math.log()", "Math.exp()", "Math.cos()", "Math.sin()", "Math.tan()", "",
     "Math.E", "Math.PI", "Math.SQRT2",
 };
+// clang-format on
 
 bool goesToFieldList(int type)
 {
@@ -95,10 +97,9 @@ CFormulaDlg::CFormulaDlg(CDataFile *datafile_, CAppSettings *settings_, int fiel
 {
     okButton = makeButton("Ok", this);
     cancelButton = makeButton("Cancel", this);
-    okButton->resize(80, 20);
-    cancelButton->resize(80, 20);
 
-    hintLabel = new QLabel(translateText(QStringLiteral("Type formula (double click on lists to insert fields/functions):")), this);
+    hintLabel = new QLabel(
+        translateText(QStringLiteral("Type formula (double click on lists to insert fields/functions):")), this);
     fieldsLabel = new QLabel(translateText(QStringLiteral("Fields")), this);
     functionsLabel = new QLabel(translateText(QStringLiteral("Functions")), this);
 
@@ -122,8 +123,7 @@ CFormulaDlg::CFormulaDlg(CDataFile *datafile_, CAppSettings *settings_, int fiel
         style->applyStyleSheet(this, CAppStyle::dialogRole);
         style->applyStyleSheet(okButton, CAppStyle::acceptButtonRole);
         style->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);
-        for (QWidget *list : {static_cast<QWidget *>(fieldList), static_cast<QWidget *>(moreFieldList),
-                              static_cast<QWidget *>(functionList)})
+        for (AweasomeListWidget *list : {fieldList, moreFieldList, functionList})
             style->applyStyleSheet(list, kListRole);
         for (QLabel *label : {hintLabel, fieldsLabel, functionsLabel})
             style->applyStyleSheet(label, CAppStyle::transparentRole);
@@ -237,8 +237,8 @@ void CFormulaDlg::OnOpsDoubleClicked(QListWidgetItem *item)
 
 void CFormulaDlg::OnApplyToDB()
 {
-    if (askQuestion(translateText(QStringLiteral("Warning")), translateText(QStringLiteral("Set this formula as Default?")),
-                    settings, this) != 0)
+    const QString question = translateText(QStringLiteral("Set this formula as Default?"));
+    if (askQuestion(translateText(QStringLiteral("Warning")), question, settings, this) != 0)
         return;
     if (fieldIndex < 0) {
         qCDebug(ztStats, "void CFormulaDlg::OnApplyToDB()  fidx < 0");

@@ -85,7 +85,8 @@ void CFormulaWidget::setUpButton()
     }
     editButton->appendStyleSheet(QStringLiteral(
         "CFormulaWidget AweasomePushButton[CFormulaWidgetBtn_=true] { padding-top: -2px; padding-left: 1px; }"));
-    editButton->appendStyleSheet(QStringLiteral("CFormulaWidget AweasomePushButton[CFormulaWidgetBtn_=true]  { border: none; }"));
+    editButton->appendStyleSheet(
+        QStringLiteral("CFormulaWidget AweasomePushButton[CFormulaWidgetBtn_=true]  { border: none; }"));
     editButton->setFirstOptionFlag(true);
 }
 

@@ -218,7 +218,8 @@ private slots:
         QCOMPARE(gear->circleHoverColor(), QColor("white"));
         QVERIFY(gear->styleSheet().contains(
             "CFormulaWidget AweasomePushButton[CFormulaWidgetBtn_=true] { padding-top: -2px; padding-left: 1px; }"));
-        QVERIFY(gear->styleSheet().contains("CFormulaWidget AweasomePushButton[CFormulaWidgetBtn_=true]  { border: none; }"));
+        QVERIFY(gear->styleSheet().contains(
+            "CFormulaWidget AweasomePushButton[CFormulaWidgetBtn_=true]  { border: none; }"));
         QVERIFY(w.lineEdit->isReadOnly());
         QCOMPARE(w.ctrlHeld, &ctrl);
         QCOMPARE(w.fieldIndex, 3);
@@ -568,7 +569,8 @@ private slots:
             opener = top.get();
         if (expected == QPoint(-1, -1)) {
             const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-            expected = QPoint(qMax(0, area.x() + (area.width() - 500) / 2), qMax(0, area.y() + (area.height() - 380) / 2));
+            expected = QPoint(qMax(0, area.x() + (area.width() - 500) / 2),
+                              qMax(0, area.y() + (area.height() - 380) / 2));
         }
         CFormulaDlgWin win(nullptr, settings, -1, opener);
         QCOMPARE(win.pos(), expected);
