@@ -458,14 +458,13 @@ private slots:
         QFETCH(QString, inserted);
 
         FixtureDialog f(settings, kFormulaIndex);
-        CFormulaDlg *b = f.b;
         showAndWait(&f.win);
-        b->setFormulaText("ab");
-        QTextCursor cursor = b->editor->textCursor();
+        f.b->setFormulaText("ab");
+        QTextCursor cursor = f.b->editor->textCursor();
         cursor.setPosition(1);
-        b->editor->setTextCursor(cursor);
+        f.b->editor->setTextCursor(cursor);
 
-        QListWidget *list = functions ? b->functionList : b->fieldList;
+        QListWidget *list = functions ? f.b->functionList : f.b->fieldList;
         QListWidgetItem *item = list->item(row);
         QVERIFY(item);
         list->scrollToItem(item);
@@ -473,7 +472,7 @@ private slots:
         const QPoint at = list->visualItemRect(item).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QCOMPARE(b->editor->toPlainText(), "a" + inserted + "b");
+        QCOMPARE(f.b->editor->toPlainText(), "a" + inserted + "b");
     }
 
     void layout_data()
