@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "../document/DocumentFixture.h"
 #include "AweasomeAction.h"
 #include "CAppSettings.h"
 #include "CCategoryList.h"
@@ -424,13 +425,7 @@ private slots:
             r->setTags(2, std::get<2>(item));
         }
         D::sFilter notE;
-        D::sFormulaElement cond;
-        cond.logic = D::FL_OR;
-        cond.fieldIndex = 0;
-        cond.op = D::FO_NOT_EQUAL;
-        cond.value = QStringLiteral("E");
-        cond.setValue(cond.value);
-        notE.conditions = {cond};
+        notE.conditions = {filterCondition(D::FL_OR, 0, D::FO_NOT_EQUAL, QStringLiteral("E"))};
         doc().doc.filters = {notE};
         doc().filterId = filterId;
         doc().updateDocumentState();

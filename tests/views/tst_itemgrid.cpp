@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "../document/DocumentFixture.h"
 #include "CAppSettings.h"
 #include "CCustomHeaderView.h"
 #include "CDataFile.h"
@@ -60,12 +61,7 @@ struct GridDocument
     {
         doc.doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("true"));
         doc.doc.props.insert(QStringLiteral("searchedString"), word);
-        D::sFormulaElement c;
-        c.logic = D::FL_OR;
-        c.op = D::FO_CONTAINS;
-        c.value = word;
-        c.setValue(word);
-        doc.searchFilter.conditions = {c};
+        doc.searchFilter.conditions = {filterCondition(D::FL_OR, 0, D::FO_CONTAINS, word)};
         doc.filterId = 1;
     }
 };
