@@ -67,27 +67,18 @@ QString fontStyle(const QFont &font, const QColor &colour, double scale)
         .replace(QLatin1Char('"'), QLatin1String("&quot;"));
 }
 
-QString openingTags(const QFont &font)
+// "<b>", "<i>", "<u>" for the font's bold, italic and underline, in this order; with
+// `closing` their end tags in the same order.
+QString fontTags(const QFont &font, bool closing)
 {
+    const QLatin1String open(closing ? "</" : "<");
     QString out;
     if (font.bold())
-        out += QLatin1String("<b>");
+        out += open + QLatin1String("b>");
     if (font.italic())
-        out += QLatin1String("<i>");
+        out += open + QLatin1String("i>");
     if (font.underline())
-        out += QLatin1String("<u>");
-    return out;
-}
-
-QString closingTags(const QFont &font)
-{
-    QString out;
-    if (font.bold())
-        out += QLatin1String("</b>");
-    if (font.italic())
-        out += QLatin1String("</i>");
-    if (font.underline())
-        out += QLatin1String("</u>");
+        out += open + QLatin1String("u>");
     return out;
 }
 
@@ -290,14 +281,14 @@ QString CItemPreview::buildAreaHtml(int area, const CDataFile::layoutType *templ
         if (type != D::FT_ICON) {
             bool written = false;
             if (e.titleVisible) {
-                out += openingTags(e.titleFont) + marker
+                out += fontTags(e.titleFont, false) + marker
                        + (type == D::FT_RATING ? QLatin1String(",0%%%:  ") : QLatin1String(",0%%%: "))
-                       + closingTags(e.titleFont);
+                       + fontTags(e.titleFont, true);
                 written = true;
             }
             out += QLatin1String("</span><span style=\"") + valueStyle + QLatin1String("\">");
             if (e.valueVisible) {
-                out += openingTags(e.valueFont);
+                out += fontTags(e.valueFont, false);
                 if (type == D::FT_IMAGELIST) {
                     const QString position = imageNamePositionText(e.imageNamePosition);
                     out += marker + QLatin1String(",1,1,200,200,,") + position + QLatin1String(",<br>%%%\r\n");
@@ -308,7 +299,7 @@ QString CItemPreview::buildAreaHtml(int area, const CDataFile::layoutType *templ
                 } else {
                     out += marker + QLatin1String(",1%%%");
                 }
-                out += closingTags(e.valueFont);
+                out += fontTags(e.valueFont, true);
                 written = true;
             }
             if (written)

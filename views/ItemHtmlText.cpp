@@ -410,23 +410,17 @@ QString sanitizeTextHtml(const QString &html)
             continue;
         }
         const QChar next = i + 1 < n ? html.at(i + 1) : QChar();
-        if (html.midRef(i, 4) == QLatin1String("<!--")) {
-            const int end = html.indexOf(QLatin1String("-->"), i + 4);
+        // Comments and declarations are dropped; one never closed is text, since the browser
+        // would hide the page after the value in it.
+        const bool comment = html.midRef(i, 4) == QLatin1String("<!--");
+        if (comment || next == QLatin1Char('!') || next == QLatin1Char('?')) {
+            const QLatin1String close(comment ? "-->" : ">");
+            const int end = html.indexOf(close, comment ? i + 4 : i);
             if (end < 0) {
                 out += QLatin1String("&lt;");
                 ++i;
             } else {
-                i = end + 3;
-            }
-            continue;
-        }
-        if (next == QLatin1Char('!') || next == QLatin1Char('?')) {
-            const int end = html.indexOf(QLatin1Char('>'), i);
-            if (end < 0) {
-                out += QLatin1String("&lt;");
-                ++i;
-            } else {
-                i = end + 1;
+                i = end + close.size();
             }
             continue;
         }
@@ -513,17 +507,11 @@ QString highlightHitsInHtml(CDataFile *df, const QString &html, const QString &h
             p += len;
             continue;
         }
-        if (c == QLatin1Char('&')) {
-            int e = p + 1;
-            if (e < n && html.at(e) == QLatin1Char('#'))
-                ++e;
-            while (e < n && e - p <= 10 && html.at(e).isLetterOrNumber())
-                ++e;
-            if (e < n && html.at(e) == QLatin1Char(';') && e > p + 1) {
-                out += html.midRef(p, e + 1 - p);
-                p = e + 1;
-                continue;
-            }
+        const int entity = c == QLatin1Char('&') ? htmlEntityLength(html, p) : 0;
+        if (entity > 0) {
+            out += html.midRef(p, entity);
+            p += entity;
+            continue;
         }
         out += c;
         ++p;
