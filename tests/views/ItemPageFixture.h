@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 
 // One collection with a field of every type and one item, and the preview panel over it.
-// The item's images lie in `imageFolder` below the collection's folder, so a test can give
-// that folder a name a URL has to encode.
+// The item's images lie in `imageFolder` below the collection's folder and their thumbnails
+// in `imageFolder` + " cache", so a test can give both names a URL has to encode.
 struct ItemPageFixture
 {
     using D = CDataFile;
@@ -39,9 +39,9 @@ struct ItemPageFixture
     explicit ItemPageFixture(const QString &imageFolder = QStringLiteral("coll"))
     {
         store.imageSettings.setImagesPath(folder() + imageFolder + "/");
-        store.imageSettings.setCachePath(folder() + "cache/");
+        store.imageSettings.setCachePath(folder() + imageFolder + " cache/");
         QDir().mkpath(folder() + imageFolder);
-        QDir().mkpath(folder() + "cache");
+        QDir().mkpath(folder() + imageFolder + " cache");
         doc.setCurrentFolder(dir.path());
         doc.setCurrentFileName(QStringLiteral("coll.znt"));
         for (const auto &f : fields()) {
