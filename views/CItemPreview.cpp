@@ -144,7 +144,8 @@ void CItemPreview::updateLayoutMenu()
         layoutActions.append(action);
         connect(action, &QAction::triggered, this, qOverload<>(&CItemPreview::OnTemplateChange));
     }
-    if (int(data->doc.currentLayout) >= layoutActions.size())
+    // The index comes from the file: compared unsigned, a huge one is out of range, not negative.
+    if (data->doc.currentLayout >= quint32(layoutActions.size()))
         data->doc.currentLayout = 0;
     if (layoutActions.isEmpty())
         return;
@@ -178,7 +179,7 @@ void CItemPreview::OnTemplateChange(const CDataFile::layoutType *template_)
     if (template_) {
         layout = *template_;
     } else {
-        if (int(data->doc.currentLayout) >= data->decodedLayouts.size())
+        if (data->doc.currentLayout >= quint32(data->decodedLayouts.size()))
             data->doc.currentLayout = 0;
         if (data->decodedLayouts.isEmpty())
             return;
@@ -254,10 +255,9 @@ QString CItemPreview::buildAreaHtml(int area, const CDataFile::layoutType *templ
     if (!data)
         return QString();
     if (!template_) {
-        const int current = int(data->doc.currentLayout);
-        if (current < 0 || current >= data->decodedLayouts.size())
+        if (data->doc.currentLayout >= quint32(data->decodedLayouts.size()))
             return QString();
-        template_ = &data->decodedLayouts.at(current);
+        template_ = &data->decodedLayouts.at(int(data->doc.currentLayout));
     }
     const double sc = scale();
     QString out;

@@ -683,8 +683,15 @@ private slots:
 
     // The "Layout" menu lists the layouts, checks the current one (back at 0 when the stored
     // index is past the list) and compiles it; a choice in the menu becomes the current layout.
+    void layoutMenu_data()
+    {
+        QTest::addColumn<quint32>("storedIndex");
+        QTest::newRow("past the list") << 5u;
+        QTest::newRow("negative as a signed number") << 0xFFFFFFFFu;
+    }
     void layoutMenu()
     {
+        QFETCH(quint32, storedIndex);
         ItemPageFixture f;
         for (const QString &name : QStringList{"Default", "Second", "Third"}) {
             D::layoutType l = ItemPageFixture::everyFieldLayout();
@@ -693,7 +700,7 @@ private slots:
                 l.fields = {ItemPageFixture::entry("string", 4)};
             f.doc.decodedLayouts.append(l);
         }
-        f.doc.doc.currentLayout = 5;
+        f.doc.doc.currentLayout = storedIndex;
         QSignalSpy compiled(&f.preview, &CItemPreview::signalLoadTemplate);
         f.preview.updateLayoutMenu();
         const QList<QAction *> actions = f.preview.layoutMenuActions();
