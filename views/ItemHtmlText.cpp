@@ -232,7 +232,8 @@ Tag readTag(const QString &s, int at)
     return tag;
 }
 
-bool isPlainAttributeName(const QString &name)
+// Letters, digits and "-", "_", ":", "." only: a name that is written back as it stands.
+bool isPlainName(const QString &name)
 {
     if (name.isEmpty())
         return false;
@@ -322,7 +323,7 @@ QString addressForm(const QString &value)
 
 bool keepsAttribute(const Attribute &a)
 {
-    if (!isPlainAttributeName(a.name) || a.name.startsWith(QLatin1String("on")))
+    if (!isPlainName(a.name) || a.name.startsWith(QLatin1String("on")))
         return false;
     const QString address = addressForm(a.value);
     return !address.contains(QLatin1String("javascript:")) && !address.contains(QLatin1String("vbscript:"));
@@ -451,7 +452,7 @@ QString sanitizeTextHtml(const QString &html)
             i = end < 0 ? n : afterEndTag(html, end);
             continue;
         }
-        if (removedTags().contains(tag.name))
+        if (removedTags().contains(tag.name) || !isPlainName(tag.name))
             continue;
         if (textOnlyContent().contains(tag.name)) {
             const int end = findEndTag(html, tag.name, i);

@@ -355,6 +355,7 @@ private slots:
                                                << "<style>&lt;img src=x onerror=alert(1)&gt;</style>";
         QTest::newRow("less-than as text") << "1 < 2" << "1 &lt; 2";
         QTest::newRow("entities kept") << "&amp; &#9733;" << "&amp; &#9733;";
+        QTest::newRow("tag with an odd name dropped") << "<b\"x=1>y<i<b>z" << "yz";
         QTest::newRow("base and meta dropped") << "<base href=\"http://e/\"><meta http-equiv=refresh>f" << "f";
     }
     void textMarkup()
