@@ -51,7 +51,6 @@ public:
 
     bool grab() override
     {
-        m_frame.release();
         try {
             return m_video.grab();
         } catch (const std::exception &) {
@@ -74,7 +73,9 @@ public:
 
 private:
     cv::VideoCapture m_video;
-    cv::Mat m_frame; // the retrieved frame the last view points into
+    // The retrieved frame the last view points into; kept between ticks so that the next
+    // frame of the same size reuses its memory.
+    cv::Mat m_frame;
 };
 
 CCamCapture::Source &installedSource()
@@ -89,8 +90,11 @@ CCamCapture::~CCamCapture() = default;
 
 std::unique_ptr<CCamCapture> CCamCapture::open(int index, bool *failed)
 {
-    if (failed)
-        *failed = false;
+    // Sources always get a flag to set, whether or not the caller wants it back.
+    bool sourceFailed = false;
+    if (!failed)
+        failed = &sourceFailed;
+    *failed = false;
     if (installedSource())
         return installedSource()(index, failed);
     if (index < 0)

@@ -19,7 +19,8 @@ public:
     static constexpr int frameHeightProperty = 4;
 
     // What opens camera `index`: the seam tests install a frame source through. It returns
-    // null when no camera answers at the index, and sets *failed when opening raised an error.
+    // null when no camera answers at the index, and sets *failed (never null) when opening
+    // raised an error.
     using Source = std::function<std::unique_ptr<CCamCapture>(int index, bool *failed)>;
 
     virtual ~CCamCapture();
