@@ -324,6 +324,14 @@ private slots:
         QCOMPARE(m_cams.grabbedBy.size(), grabs);
     }
 
+    void timerRefreshesThePreview()
+    {
+        auto w = makeWidget();
+        w->OnStartCam();
+        QTRY_VERIFY_WITH_TIMEOUT(!allWhite(shownPreview(*w)), 10000);
+        QCOMPARE(m_cams.grabbedBy.value(0), 0);
+    }
+
     void offKeepsTheLastPicture()
     {
         auto w = makeWidget();
