@@ -7,7 +7,7 @@
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 
-#include <QListWidget>
+#include "AweasomeListWidget.h"
 
 using D = CDataFile;
 
