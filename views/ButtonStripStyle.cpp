@@ -11,7 +11,6 @@
 
 namespace {
 
-// Screens this narrow get the smallest glyphs whatever the scale, or they crowd the circle.
 constexpr int kNarrowScreenWidth = 1366;
 
 int primaryScreenWidth()
@@ -21,6 +20,16 @@ int primaryScreenWidth()
 }
 
 } // namespace
+
+bool isNarrowScreenWidth(int screenWidth)
+{
+    return screenWidth > 0 && screenWidth <= kNarrowScreenWidth;
+}
+
+bool isNarrowScreen()
+{
+    return isNarrowScreenWidth(primaryScreenWidth());
+}
 
 double buttonStripScale(double scale, int uiPercent)
 {
@@ -48,7 +57,7 @@ ButtonStripGlyph buttonStripGlyph(double scale, int uiPercent, int screenWidth)
         g.circleScale = 0.8;
         g.glyphOffsetY = -1.0;
     }
-    if (screenWidth > 0 && screenWidth <= kNarrowScreenWidth)
+    if (isNarrowScreenWidth(screenWidth))
         g.circleScale = 0.55;
     return g;
 }

@@ -24,5 +24,11 @@ struct ButtonStripGlyph
 };
 ButtonStripGlyph buttonStripGlyph(double scale, int uiPercent, int screenWidth);
 
+// The primary screen is 1366 px wide or less: narrow screens get the smallest glyphs and
+// pull the strip left at the larger scales.
+bool isNarrowScreen();
+// The same for a given width (0 = no screen, never narrow).
+bool isNarrowScreenWidth(int screenWidth);
+
 // Styles every entry for the scale; entries without a holder or a button are passed over.
 void styleButtonsWgts(QList<ButtonsWgt *> buttons, double scale);

@@ -13,11 +13,9 @@
 #include "TagPositions.h"
 #include "Translation.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStyleOption>
 
 namespace {
@@ -30,15 +28,6 @@ constexpr int kAddGlyph = 0xF2BB;
 constexpr int kManagerGlyph = 0xF013;
 // The entry form shows the names with trailing blanks, clear of the painted check mark.
 const QString kTrailingBlanks = QStringLiteral("       ");
-// Screens this narrow pull the strip left at the larger scales.
-constexpr int kNarrowScreenWidth = 1366;
-
-int primaryScreenWidth()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
-}
-
 } // namespace
 
 CCategoryManager::CCategoryManager(bool *resetFlag_, CDataFile *document_, CAppSettings *settings_, int fieldIndex,
@@ -264,7 +253,7 @@ void CCategoryManager::layoutButtons()
     else if (s2 > 1) {
         factor = 4;
         yOffset = percent == 75 ? -3 : -7;
-        if (primaryScreenWidth() <= kNarrowScreenWidth)
+        if (isNarrowScreen())
             xOffset = -5;
     }
 
