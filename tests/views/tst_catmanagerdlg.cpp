@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "../widgets/LanguageFileWriter.h"
 #include "AweasomeComboBox.h"
 #include "AweasomeListWidget.h"
 #include "CCatManagerDlg.h"
@@ -7,6 +8,7 @@
 #include "CInfoDlgWin.h"
 #include "ModalSeam.h"
 #include "TagsCollection.h"
+#include "Translation.h"
 #include "ZtTestEnvironment.h"
 
 #include <QKeyEvent>
@@ -322,6 +324,38 @@ private slots:
                  QStringList({"question|Question|Are You sure?\r\nDo You want to delete selected categories?"}));
         QTEST(c.values(), "valuesAfter");
         QCOMPARE(c.recordTags(), answer == 0 ? lists({{0}}) : lists({{1, 0}}));
+    }
+
+    // The question is put together from three texts, each translated on its own; the message
+    // of a refused name is translated too.
+    void textsAreTranslated()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("de.lng"));
+        const QString table = QString::fromUtf8(
+            "Category Manager##Kategorien\r\nQuestion##Frage\r\nAre You sure?##Sicher?\r\n"
+            "Do You want to delete selected categories?##Auswahl l\u00f6schen?\r\nError##Fehler\r\n"
+            "Wrong category name!##Falscher Name!\r\nDel##Entf\r\n");
+        QVERIFY(LanguageFileWriter::write(
+            path, LanguageFileWriter::encode(table, LanguageFileWriter::Order::LittleEndian, true)));
+        loadLanguageFile(path);
+        struct Untranslate
+        {
+            QString missing;
+            ~Untranslate() { loadLanguageFile(missing); }
+        } untranslate{dir.filePath(QStringLiteral("missing.lng"))};
+
+        TagsCollection c({"a", "b"}, {});
+        CCatManagerDlgWin win(c.doc(), c.settings.get());
+        QCOMPARE(win.windowTitle(), QString("Kategorien"));
+        QCOMPARE(win.body->delButton->text(), QString("Entf"));
+        ScriptedBoxes boxes({{-1, QString()}, {0, QString("a")}, {-1, QString()}});
+        win.body->valueList->setCurrentRow(0);
+        win.body->OnDelCat();
+        win.body->nameEdit->setText("b");
+        win.body->OnAddCat();
+        QCOMPARE(boxes.asked.value(0), QString::fromUtf8("question|Frage|Sicher?\r\nAuswahl l\u00f6schen?"));
+        QCOMPARE(boxes.asked.value(2), QString("info|Fehler|Falscher Name!"));
     }
 
     void nothingToDeleteAsksNothing()
