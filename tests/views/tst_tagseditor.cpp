@@ -226,6 +226,20 @@ private slots:
         QTest::mouseClick(&m, Qt::LeftButton, Qt::NoModifier, QPoint(100, 145));
         QCOMPARE(marker(&m), QString("false"));
 
+        // A tick on the list marks this editor, whose marker the form reads, not the list.
+        m.setCategories({"x", "y"}, {}, false);
+        m.setProperty("isMassEdit", "true");
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        const QRect row = m.checkList()->visualItemRect(m.checkList()->item(1));
+        QTest::mouseClick(m.checkList()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QCOMPARE(marker(&m), QString("true|edited"));
+        QCOMPARE(ticks(m), QList<int>{1});
+        ctrlDown = true;
+        QTest::mouseClick(m.checkList()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QCOMPARE(marker(&m), QString("true"));
+        ctrlDown = false;
+
         // Add adds nothing; it only marks the document modified.
         c.doc()->modified = false;
         m.OnAddCat();
