@@ -73,6 +73,10 @@ public:
     // the indicator changes the refill makes itself.
     bool isRefillingGrid() const { return m_refillingGrid; }
 
+public slots:
+    // Category manager command (CCollector_categories.cpp): edits the Tags fields' values.
+    void OnCategoryManager();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
