@@ -311,6 +311,8 @@ void CCollector::OnSaveCopy(bool isTemplate)
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
     const QString images = copy.absolutePath() + QLatin1Char('/') + copy.completeBaseName();
+    const bool boxExisted = QFileInfo::exists(copy.absolutePath());
+    const bool imagesExisted = QFileInfo::exists(images);
     QDir().mkpath(images);
     bool saved = true;
     if (!isTemplate) {
@@ -324,6 +326,14 @@ void CCollector::OnSaveCopy(bool isTemplate)
     // A template, and a copy that could not be written, leave the open collection as it was.
     if (isTemplate || !saved)
         restoreIdentity(original);
+    if (!saved) {
+        // What was made for the copy goes; a folder that was there before stays (rmdir
+        // leaves one with content).
+        if (!imagesExisted)
+            removeFolderTree(images);
+        if (!boxExisted)
+            QDir().rmdir(copy.absolutePath());
+    }
     if (saved) {
         stat->showMessage(text + translateText(QStringLiteral("done")));
         update();

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <sys/resource.h>
@@ -35,11 +36,14 @@ struct Seam
     int questionAnswer = -1; // what a question box returns (0 = Yes)
     QStringList choosers;    // the chooser's caption + "|" + its start folder + "|" + its filter
     QStringList boxes;       // title + "|" + text of every box
+    std::function<void()> onAsk; // runs before every answer
     ModalSeam::Handler previous;
 
     Seam()
     {
         previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            if (onAsk)
+                onAsk();
             ModalSeam::Answer a;
             a.answered = true;
             if (r.kind == QLatin1String("saveFile")) {
@@ -354,7 +358,10 @@ private slots:
         const QString d = m_dir->path() + "/D";
         QVERIFY(QDir().mkpath(d));
         seam.savePath = d + "/" + typed;
+        bool suspendedWhileAsked = false;
+        seam.onAsk = [&] { suspendedWhileAsked = c.isAutoSaveSuspended(); };
         c.ribbon->saveAsAction()->trigger();
+        QVERIFY(suspendedWhileAsked);
 
         QCOMPARE(seam.choosers.size(), 1);
         QCOMPARE(seam.choosers.first(), "Save as|" + QDir::homePath() + "/Documents/Orvane Zentari Docs|Zentari Files (*.znt)");
@@ -497,6 +504,45 @@ private slots:
         QVERIFY(!QFile::exists(m_dir->path() + "/other.znt/other/img00000007.jpg"));
     }
 
+    // A copy that cannot be made whole leaves the open collection as it was, unsaved.
+    void failedSaveAsKeepsTheOpenCollection_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("blocked"); // a folder put in the way, "" for none
+        QTest::newRow("the copy's file can't be written") << "x" << "x.znt/x.znt.tmp";
+        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner" << "";
+    }
+
+    void failedSaveAsKeepsTheOpenCollection()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, blocked);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        const QString images = c.m_pStorage->imageSettings.imagesPath();
+        if (!blocked.isEmpty())
+            QVERIFY(QDir().mkpath(m_dir->path() + "/" + blocked));
+        seam.savePath = m_dir->path() + "/" + typed;
+        c.OnSaveCopy();
+
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
+        const QString name = QFileInfo(typed).fileName();
+        const QString copy = m_dir->path() + "/" + typed + ".znt/" + name + ".znt";
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFile::exists(copy.left(copy.size() - 4)));
+        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"img00000001.jpg"});
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        QCOMPARE(c.datafile->doc.cfuid, QString("cf-original"));
+        QCOMPARE(c.datafile->doc.docName, QString("Stamps"));
+        QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), images);
+        QVERIFY(c.datafile->modified);
+        QVERIFY(!c.settings->recentDocuments.contains(copy));
+        QCOMPARE(lastStatus(c), QString("Can't save DB!"));
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
     // A save that falls due while autosave is suspended waits for the end of the
     // suspension and then runs at once.
     void suspendedAutoSaveCatchesUp()
@@ -607,8 +653,8 @@ private slots:
         ModalSeam::Handler answer = ModalSeam::install(ModalSeam::Handler());
         int boxes = 0;
         ModalSeam::install([&](const ModalSeam::Request &r) {
-            ++boxes;
-            fireAutoSaveTimer(c);
+            if (++boxes == 1)
+                fireAutoSaveTimer(c);
             return answer(r);
         });
         fireAutoSaveTimer(c);
