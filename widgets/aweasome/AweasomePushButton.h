@@ -61,6 +61,7 @@ public:
     void setCircleOptions(bool on, const QColor &normal, const QColor &hover);
     void setCircleColors(const QColor &normal, const QColor &hover);
     void setCircleScale(double scale);
+    double circleScale() const { return m_circleScale; }
     void setMarginRatios(const QPointF &ratios);
     void setGlyphOffset(double offsetY);
     void setGlyphOffsetX(int offsetX);
