@@ -9,6 +9,7 @@
 #include "CTab.h"
 #include "DocumentFixture.h"
 #include "ModalSeam.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
@@ -58,19 +59,6 @@ struct Seam
     }
     ~Seam() { ModalSeam::install(previous); }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 void addItem(D *d, const QString &text)
 {
