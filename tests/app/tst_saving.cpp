@@ -125,6 +125,16 @@ ReadBack readBack(const QString &path)
     return r;
 }
 
+// Every file under the folder with its content.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.insert(it.next(), readAll(it.filePath()));
+    return files;
+}
+
 QString lastStatus(const CCollector &c)
 {
     return c.stat->entries().isEmpty() ? QString() : c.stat->entries().first().text;
@@ -452,19 +462,12 @@ private slots:
         const QString other = m_dir->path() + "/other.znt/other.znt";
         QVERIFY(writeAll(other, "another collection"));
         QVERIFY(writeAll(m_dir->path() + "/other.znt/other/img00000007.jpg", "its picture"));
-        QMap<QString, QByteArray> before;
-        QDirIterator it(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            before.insert(it.next(), readAll(it.filePath()));
+        const QMap<QString, QByteArray> before = filesUnder(m_dir->path());
 
         seam.savePath = target.isEmpty() ? QString() : m_dir->path() + "/" + target;
         c.OnSaveCopy();
 
-        QMap<QString, QByteArray> after;
-        QDirIterator again(m_dir->path(), QDir::Files, QDirIterator::Subdirectories);
-        while (again.hasNext())
-            after.insert(again.next(), readAll(again.filePath()));
-        QCOMPARE(after, before);
+        QCOMPARE(filesUnder(m_dir->path()), before);
         QCOMPARE(seam.boxes.size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty())
             QVERIFY2(seam.boxes.first().startsWith(box), qPrintable(seam.boxes.first()));
