@@ -115,11 +115,9 @@ void CCollector::storeViewState()
     // Splitters that do not hold their two panes have no sizes worth keeping; the stored
     // ones stay.
     if (outer.size() == 2 && inner.size() == 2) {
-        datafile->doc.props.insert(QStringLiteral("Geometry"), QStringLiteral("%1#%2#%3#%4")
-                                                                   .arg(outer[0])
-                                                                   .arg(outer[1])
-                                                                   .arg(inner[0])
-                                                                   .arg(inner[1]));
+        datafile->doc.props.insert(
+            QStringLiteral("Geometry"),
+            QStringLiteral("%1#%2#%3#%4").arg(outer[0]).arg(outer[1]).arg(inner[0]).arg(inner[1]));
     }
     datafile->doc.props.insert(QStringLiteral("StyleID"), QString::number(settings->appstyle->schemeIndex));
     datafile->doc.thumbSize = quint8(thumbSize & 0xFF);
@@ -131,8 +129,8 @@ void CCollector::reportSaveFailure(const QString &detail)
     const QString message = translateText(QStringLiteral("Can't save DB!"));
     qCWarning(ztApp).noquote() << message << detail;
     stat->showMessage(message);
-    showInfoBox(translateText(QStringLiteral("Error")), detail.isEmpty() ? message : message + QLatin1Char('\n') + detail,
-                settings, this);
+    showInfoBox(translateText(QStringLiteral("Error")),
+                detail.isEmpty() ? message : message + QLatin1Char('\n') + detail, settings, this);
 }
 
 bool CCollector::saveDocument(bool asTemplate)
@@ -238,8 +236,8 @@ QString CCollector::chooseCopyPath(bool isTemplate)
     const QString caption = translateText(isTemplate ? QStringLiteral("Save Template") : QStringLiteral("Save as"));
     QString start = settings->documentsFolder();
     start.chop(1);
-    const QString filter = translateText(QStringLiteral("Zentari Files")) + QStringLiteral(" (*") + kExtension
-        + QLatin1Char(')');
+    const QString filter =
+        translateText(QStringLiteral("Zentari Files")) + QStringLiteral(" (*") + kExtension + QLatin1Char(')');
     const QString chosen = ModalSeam::saveFileName(this, caption, start, filter);
     qCDebug(ztApp).noquote() << "sfileName  " << chosen;
     if (chosen.isEmpty())
@@ -264,7 +262,8 @@ QString CCollector::chooseCopyPath(bool isTemplate)
     const QString images = box + QLatin1Char('/') + name;
 
     // Over the open collection its images would be copied onto themselves and lost.
-    const QString openFile = withoutTrailingSlash(datafile->currentFolder()) + QLatin1Char('/') + datafile->currentFileName();
+    const QString openFile =
+        withoutTrailingSlash(datafile->currentFolder()) + QLatin1Char('/') + datafile->currentFileName();
     if (samePath(path, openFile) || samePath(images, withoutTrailingSlash(m_pStorage->imageSettings.imagesPath()))) {
         showInfoBox(translateText(QStringLiteral("Error")),
                     translateText(QStringLiteral("This collection is open and can't be replaced:")) + QLatin1Char('\n')
@@ -305,8 +304,8 @@ void CCollector::OnSaveCopy(bool isTemplate)
     datafile->setCurrentFileName(copy.fileName());
     datafile->setCurrentFolder(copy.absolutePath());
     datafile->doc.cfuid = CDataFile::newCollectionId();
-    datafile->doc.docName += QLatin1Char(' ')
-        + translateText(isTemplate ? QStringLiteral("Template") : QStringLiteral("New"));
+    datafile->doc.docName +=
+        QLatin1Char(' ') + translateText(isTemplate ? QStringLiteral("Template") : QStringLiteral("New"));
 
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
@@ -317,7 +316,8 @@ void CCollector::OnSaveCopy(bool isTemplate)
     bool saved = true;
     if (!isTemplate) {
         const QString oldImages = withoutTrailingSlash(original.imagesPath);
-        if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir() && !copyFolderTree(oldImages, images, settings, this)) {
+        if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir()
+            && !copyFolderTree(oldImages, images, settings, this)) {
             saved = false;
             reportSaveFailure(images);
         }

@@ -33,10 +33,10 @@ const char kCantSave[] = "Error|Can't save DB!";
 // Answers the file chooser and every box; remembers what was asked.
 struct Seam
 {
-    QString savePath;        // what the save-file chooser returns ("" = cancelled)
-    int questionAnswer = -1; // what a question box returns (0 = Yes)
-    QStringList choosers;    // the chooser's caption + "|" + its start folder + "|" + its filter
-    QStringList boxes;       // title + "|" + text of every box
+    QString savePath;            // what the save-file chooser returns ("" = cancelled)
+    int questionAnswer = -1;     // what a question box returns (0 = Yes)
+    QStringList choosers;        // the chooser's caption + "|" + its start folder + "|" + its filter
+    QStringList boxes;           // title + "|" + text of every box
     std::function<void()> onAsk; // runs before every answer
     ModalSeam::Handler previous;
 
@@ -336,10 +336,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("copy");
-        QTest::newRow("full stops") << "my.box.znt" << "my_box.znt/my_box.znt";
-        QTest::newRow("no extension keeps the whole name") << "Stamps" << "Stamps.znt/Stamps.znt";
-        QTest::newRow("characters no file name may hold") << "a:b?c.znt" << "a_b_c.znt/a_b_c.znt";
-        QTest::newRow("every one of them") << "*|\"<>.x" << "______x.znt/______x.znt";
+        QTest::newRow("full stops") << "my.box.znt"
+                                    << "my_box.znt/my_box.znt";
+        QTest::newRow("no extension keeps the whole name") << "Stamps"
+                                                           << "Stamps.znt/Stamps.znt";
+        QTest::newRow("characters no file name may hold") << "a:b?c.znt"
+                                                          << "a_b_c.znt/a_b_c.znt";
+        QTest::newRow("every one of them") << "*|\"<>.x"
+                                           << "______x.znt/______x.znt";
     }
 
     void saveAs()
@@ -362,7 +366,8 @@ private slots:
         QVERIFY(suspendedWhileAsked);
 
         QCOMPARE(seam.choosers.size(), 1);
-        QCOMPARE(seam.choosers.first(), "Save as|" + QDir::homePath() + "/Documents/Orvane Zentari Docs|Zentari Files (*.znt)");
+        QCOMPARE(seam.choosers.first(),
+                 "Save as|" + QDir::homePath() + "/Documents/Orvane Zentari Docs|Zentari Files (*.znt)");
         const QString path = d + "/" + copy;
         const ReadBack r = readBack(path);
         QCOMPARE(r.result, 0);
@@ -436,13 +441,13 @@ private slots:
     // Save as that ends without writing: the open collection and every file stay as they are.
     void saveAsWritesNothing_data()
     {
-        QTest::addColumn<QString>("target");   // "" cancels the chooser
-        QTest::addColumn<int>("answer");       // to the question, when one comes
-        QTest::addColumn<QString>("box");      // the box shown, "" for none
+        QTest::addColumn<QString>("target"); // "" cancels the chooser
+        QTest::addColumn<int>("answer");     // to the question, when one comes
+        QTest::addColumn<QString>("box");    // the box shown, "" for none
         QTest::newRow("cancelled") << "" << -1 << "";
         QTest::newRow("a name that is only the extension") << ".znt" << -1 << "";
-        QTest::newRow("onto another collection, No") << "other" << -1
-                                                      << "Warning|A collection of this name exists. Replace it?";
+        QTest::newRow("onto another collection, No")
+            << "other" << -1 << "Warning|A collection of this name exists. Replace it?";
         QTest::newRow("onto its own file") << "coll" << 0 << "Error|This collection is open and can't be replaced:";
     }
 
@@ -500,8 +505,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("blocked"); // a folder put in the way, "" for none
-        QTest::newRow("the copy's file can't be written") << "x" << "x.znt/x.znt.tmp";
-        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner" << "";
+        QTest::newRow("the copy's file can't be written") << "x"
+                                                          << "x.znt/x.znt.tmp";
+        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner"
+                                                                    << "";
     }
 
     void failedSaveAsKeepsTheOpenCollection()
