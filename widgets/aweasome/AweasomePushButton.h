@@ -64,7 +64,9 @@ public:
     double circleScale() const { return m_circleScale; }
     void setMarginRatios(const QPointF &ratios);
     void setGlyphOffset(double offsetY);
+    double glyphOffset() const { return m_glyphOffsetY; }
     void setGlyphOffsetX(int offsetX);
+    int glyphOffsetX() const { return m_glyphOffsetX; }
     void setGlyphWidthExtra(int extra);
     void setIconWidthExtra(int extra);
     void setTextWidthExtra(int extra);
