@@ -147,6 +147,7 @@ void CCollector::buildGridPanes()
     listWidget = new CListWidget(m_pStorage, settings, datafile, &fastSearchParam, innerSplitter);
     catList = new CCategoryList(settings, outerSplitter);
     catList->setContextMenuPolicy(Qt::CustomContextMenu);
+    gridHeader = listWidget->dataGrid->horizontalHeader();
     listWidget->setScaleAnchors(ribbon ? ribbon->listArrowButton() : nullptr,
                                 ribbon ? ribbon->cardsArrowButton() : nullptr);
 }
@@ -183,12 +184,8 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     const auto rev = doc->props.constFind(kReverseAuthors);
     m_reverseAuthorNames = rev != doc->props.constEnd() && rev.value() == QLatin1String("true");
 
-    if (keepSort) {
-        const int chosen = catList ? catList->chosenMenuIndex() : -1;
-        doc->viewAction = chosen < 0 ? 0 : chosen;
-        doc->sortState = (header->sortIndicatorSection() & kSortColumnMask)
-                         | (header->sortIndicatorOrder() == Qt::DescendingOrder ? kSortDescending : 0);
-    }
+    if (keepSort)
+        storeSortAndCategory();
 
     const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
     const int recordCount = doc->records.size();
@@ -400,7 +397,8 @@ void CCollector::fillItemRow(int row, int recordIndex)
             if (names.isEmpty())
                 sortValue = QStringList(QStringLiteral(" "));
             else
-                sortValue = m_gridTexts ? m_gridTexts->authorSortValue(first) : QVariant(QStringList(authorSortName(first)));
+                sortValue =
+                    m_gridTexts ? m_gridTexts->authorSortValue(first) : QVariant(QStringList(authorSortName(first)));
             break;
         }
         case D::FT_FORMULA: {
