@@ -305,16 +305,16 @@ private slots:
         header.setModel(&model);
         header.setSortIndicator(column, Qt::SortOrder(order));
         CCategoryList tree(c.settings);
+        // Two panes each: the collector's own (the category tree, the list pane) and more.
         for (QSplitter *s : {c.outerSplitter, c.innerSplitter}) {
-            s->addWidget(new QWidget);
-            s->addWidget(new QWidget);
+            while (s->count() < 2)
+                s->addWidget(new QWidget);
         }
         c.outerSplitter->setSizes({150, 450});
         c.innerSplitter->setSizes({300, 200});
-        if (panes) {
-            c.gridHeader = &header;
-            c.catList = &tree;
-        }
+        // The collector builds its panes; without them it must leave the document's values.
+        c.gridHeader = panes ? &header : nullptr;
+        c.catList = panes ? &tree : nullptr;
 
         c.OnSaveDoc();
         const ReadBack r = readBack(file());
