@@ -49,6 +49,31 @@ private:
         if (message.contains(QStringLiteral("No file name specified")))
             fileWarnings << message;
     }
+    // A checked style button of the text dialog shows that it is on.
+    static void checkStyleButton(QToolButton *bold)
+    {
+        const QImage off = grabOf(bold);
+        bold->setChecked(true);
+        QVERIFY(grabOf(bold) != off);
+        bold->setChecked(false);
+        QCOMPARE(grabOf(bold), off);
+    }
+
+    // The real family list, opened, keeps to the popup cap and stays attached to its box.
+    static void checkFamilyPopup(AweasomeFontComboBox *families)
+    {
+        const int natural = qMin(families->count(), families->maxVisibleItems()) * families->view()->sizeHintForRow(0);
+        families->showPopup();
+        auto *container = families->findChild<QFrame *>();
+        QVERIFY(container);
+        QTRY_VERIFY(container->isVisible());
+        QVERIFY2(container->height() <= 190, qPrintable(QString::number(container->height())));
+        QVERIFY(container->height() >= qMin(natural, 190) - 8);
+        const QRect box(families->mapToGlobal(QPoint(0, 0)), families->size());
+        QVERIFY(container->geometry().top() >= box.top() || container->geometry().bottom() <= box.bottom() + 1);
+        families->hidePopup();
+    }
+
     static QImage grabOf(QWidget *widget)
     {
         return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -195,39 +220,18 @@ void TestKitGallery::gallery()
         QVERIFY2(textBottom >= 0, "no text");
         QVERIFY2(lineTop < image.height(), "no line");
         QVERIFY2(lineTop > textBottom - 3, qPrintable(QStringLiteral("%1 <= %2").arg(lineTop).arg(textBottom)));
-    } else if (widget == QStringLiteral("checked style button")) {
-        // The text dialog's Bold button shows that it is on.
+    } else if (widget.startsWith(QStringLiteral("checked style")) || widget.startsWith(QStringLiteral("font"))) {
+        // The text dialog, in the scheme of the row.
         CAppSettings settings;
         settings.appstyle = new CAppStyle(QString());
         settings.appstyle->setScheme(schemeIndex);
         CTextDlgWin win(nullptr, &settings);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        QToolButton *bold = win.body->boldButton;
-        const QImage off = grabOf(bold);
-        bold->setChecked(true);
-        QVERIFY(grabOf(bold) != off);
-        bold->setChecked(false);
-        QCOMPARE(grabOf(bold), off);
-    } else if (widget == QStringLiteral("font family popup")) {
-        CAppSettings settings;
-        settings.appstyle = new CAppStyle(QString());
-        settings.appstyle->setScheme(schemeIndex);
-        CTextDlgWin win(nullptr, &settings);
-        win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
-        AweasomeFontComboBox *families = win.body->familyCombo;
-        const int natural = qMin(families->count(), families->maxVisibleItems()) * families->view()->sizeHintForRow(0);
-        families->showPopup();
-        auto *container = families->findChild<QFrame *>();
-        QVERIFY(container);
-        QTRY_VERIFY(container->isVisible());
-        // Opened for real, the list keeps to the cap and stays attached to the box.
-        QVERIFY2(container->height() <= 190, qPrintable(QString::number(container->height())));
-        QVERIFY(container->height() >= qMin(natural, 190) - 8);
-        const QRect box(families->mapToGlobal(QPoint(0, 0)), families->size());
-        QVERIFY(container->geometry().top() >= box.top() || container->geometry().bottom() <= box.bottom() + 1);
-        families->hidePopup();
+        if (widget == QStringLiteral("checked style button"))
+            checkStyleButton(win.body->boldButton);
+        else
+            checkFamilyPopup(win.body->familyCombo);
     } else if (widget == QStringLiteral("quiet step buttons")) {
         // The step buttons' empty image rules draw no picture without asking for a file.
         fileWarnings.clear();
