@@ -192,6 +192,8 @@ void COpenFileDlg::showColIcon()
 
 void COpenFileDlg::placeWaitLoadIcon()
 {
+    if (!m_waitIcon || !m_loadingLabel)
+        return; // a resize during construction, before the indicator exists
     const int w = width();
     const int h = height();
     const QSize label = m_loadingLabel->size();

@@ -248,6 +248,13 @@ private slots:
         QVERIFY(m.body()->waitIcon()->isHidden());
         QVERIFY(m.body()->loadingLabel()->isHidden());
         QVERIFY(!m.list()->isPaintDisabled());
+        // The body follows the window's size and lays its cards out for it.
+        m.win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.win.get()));
+        m.win->resize(1100, 600);
+        QTRY_COMPARE(m.body()->size(), QSize(1100, 600));
+        QCOMPARE(m.list()->itemsPerRow(), 3);
+        QCOMPARE(m.body()->scrollArea()->height(), 600 - 95);
     }
 
     // A background rebuild lists the readable collections in list order; the missing, foreign
