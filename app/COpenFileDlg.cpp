@@ -281,6 +281,12 @@ bool COpenFileDlg::rowIndexesEntry(int row) const
     return row >= 0 && row < m_entries.size();
 }
 
+int COpenFileDlg::currentEntryRow() const
+{
+    const int row = m_list->currentRow();
+    return rowIndexesEntry(row) ? row : -1;
+}
+
 void COpenFileDlg::openSelectedDB()
 {
     const QList<QListWidgetItem *> selected = m_list->selectedItems();
@@ -357,8 +363,8 @@ void COpenFileDlg::OnNew()
 
 void COpenFileDlg::OnOpen()
 {
-    const int row = m_list->currentRow();
-    if (!rowIndexesEntry(row))
+    const int row = currentEntryRow();
+    if (row < 0)
         return;
     const CDatabaseEntry entry = m_entries.at(row);
     if (entry.accessMode != 0) {
@@ -384,8 +390,8 @@ void COpenFileDlg::OnOpen()
 
 void COpenFileDlg::OnDelete()
 {
-    const int row = m_list->currentRow();
-    if (!rowIndexesEntry(row))
+    const int row = currentEntryRow();
+    if (row < 0)
         return;
     const QString text = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
         + translateText(QStringLiteral("Do You want to delete?"));
@@ -426,8 +432,8 @@ void COpenFileDlg::OnBrowse()
 
 void COpenFileDlg::manualBackupNow()
 {
-    const int row = m_list->currentRow();
-    if (!rowIndexesEntry(row))
+    const int row = currentEntryRow();
+    if (row < 0)
         return;
     if (!m_document) {
         qDebug() << "ERR 3161 m_document == NULL";

@@ -131,6 +131,8 @@ private:
     void setItemTexts(int row);
     void layoutBody(int w, int h);
     bool rowIndexesEntry(int row) const;
+    // The list's current row when it shows an entry, else -1.
+    int currentEntryRow() const;
     QWidget *wrapper() const;
     QString fallbackPicture() const;
 

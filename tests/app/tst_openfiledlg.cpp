@@ -7,6 +7,7 @@
 #include "COpenFileDlg.h"
 #include "COpenFileDlgWin.h"
 #include "CStorage.h"
+#include "CollectionFile.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
 #include "ScrollArea.h"
@@ -17,7 +18,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QScrollBar>
 
 #include <atomic>
@@ -38,43 +38,23 @@ QImage filledImage(const QColor &colour)
     return image;
 }
 
-// Writes folder/name.znt through the document code: one String field, `records` items, the
-// picture (none when null) and the password (none when empty); its image folder holds one file.
+// A collection of `records` items with its name, picture (none when null) and password (none
+// when empty); its image folder holds one file.
 QString writeCollection(const QString &folder, const QString &name, const QString &docName, int records,
                         const QImage &picture, const QString &password = QString(),
                         bool protectedWithoutPassword = false)
 {
-    CAppSettings settings;
-    CStorage store(nullptr, CStorage::sImageSettings());
-    CDataFile d(&store, &settings);
-    CDataFile::sheaderdata field;
-    field.type = CDataFile::FT_STRING;
-    field.key = QStringLiteral("f0");
-    field.caption = QStringLiteral("Country");
-    d.doc.docHeader = {field};
-    d.initRecordFields(d.doc.templateRecord);
-    d.doc.docName = docName;
-    d.doc.cfuid = name;
-    d.doc.picture = picture;
-    d.setCurrentFolder(folder + "/");
-    d.setCurrentFileName(name + ".znt");
-    d.setPassword(password);
-    if (protectedWithoutPassword)
-        d.doc.accessMode = 1;
-    for (int i = 0; i < records; ++i) {
-        auto *r = new CDataFile::slinedata;
-        d.initRecordFields(r);
-        r->setStringValue(0, QStringLiteral("item %1").arg(i), CDataFile::FT_STRING);
-        d.doc.records.append(r);
-    }
-    const QString path = folder + "/" + name + ".znt";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QDataStream stream(&file);
-    d.save(stream, folder + "/", path, false, true);
-    if (!file.commit())
-        return QString();
+    const QString path = writeStringCollection(folder, name, records, [&](CDataFile &d) {
+        d.doc.docName = docName;
+        d.doc.cfuid = name;
+        d.doc.picture = picture;
+        // Only a document with a place and fields takes a password.
+        d.setCurrentFolder(folder + "/");
+        d.setCurrentFileName(name + ".znt");
+        d.setPassword(password);
+        if (protectedWithoutPassword)
+            d.doc.accessMode = 1;
+    });
     QDir().mkpath(folder + "/" + name);
     QFile image(folder + "/" + name + "/img00000001.jpg");
     if (image.open(QIODevice::WriteOnly))
