@@ -139,7 +139,7 @@ private:
     bool m_mousePressed = false;
     AweasomeLabel *m_waitIcon = nullptr;
     QLabel *m_loadingLabel = nullptr;
-    QFuture<ReadResult> m_preloadFuture;
+    QFuture<void> m_preloadFuture;
     bool m_itemsCreated = false;
     int m_leftMargin = 15;
     int m_itemWidth = 242;

@@ -16,6 +16,10 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <deque>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 // Serialises the reading of collection heads for the list, process-wide. It covers phase A
@@ -23,6 +27,37 @@ namespace {
 QMutex dbListRefreshMutex;
 
 const QString kNoIcon = QStringLiteral("disable icon");
+
+// One background read: its inputs, copied on the GUI thread, and what it found.
+struct PreloadJob
+{
+    int generation = 0;
+    QStringList paths;
+    QString fallbackPicture;
+    COpenFileDlg::ReadResult read;
+};
+
+// Jobs reach their worker, and their results come back, under this lock. The thread pool
+// hands its tasks over under locks of its own, but those are inside Qt's libraries, where
+// the thread checker cannot see them; this one it sees. Preloads run one at a time, so the
+// worker started next takes the oldest job.
+std::mutex preloadJobsMutex;
+std::deque<std::shared_ptr<PreloadJob>> preloadJobs;
+
+void runPreloadJob()
+{
+    std::shared_ptr<PreloadJob> job;
+    {
+        std::lock_guard<std::mutex> lock(preloadJobsMutex);
+        if (preloadJobs.empty())
+            return;
+        job = preloadJobs.front();
+        preloadJobs.pop_front();
+    }
+    COpenFileDlg::ReadResult read = COpenFileDlg::readEntries(job->generation, job->paths, job->fallbackPicture);
+    std::lock_guard<std::mutex> lock(preloadJobsMutex);
+    job->read = std::move(read);
+}
 
 } // namespace
 
@@ -73,18 +108,27 @@ void COpenFileDlg::preloadDBPreviews()
 {
     if (!m_preloadFuture.isFinished())
         return; // one background rebuild at a time; this request is dropped
-    const int generation = ++m_generation;
+    auto job = std::make_shared<PreloadJob>();
+    job->generation = ++m_generation;
     // The worker gets its own copy of the list: the GUI thread may change the settings' list
     // meanwhile, and the settings have no lock.
-    const QStringList paths = m_settings ? m_settings->recentDocuments : QStringList();
-    const QString fallback = fallbackPicture();
-    auto *watcher = new QFutureWatcher<ReadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        const ReadResult read = watcher->result();
+    job->paths = m_settings ? m_settings->recentDocuments : QStringList();
+    job->fallbackPicture = fallbackPicture();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, job] {
+        ReadResult read;
+        {
+            std::lock_guard<std::mutex> lock(preloadJobsMutex);
+            read = job->read;
+        }
         watcher->deleteLater();
         applyReadResult(read, false);
     });
-    m_preloadFuture = QtConcurrent::run(&COpenFileDlg::readEntries, generation, paths, fallback);
+    {
+        std::lock_guard<std::mutex> lock(preloadJobsMutex);
+        preloadJobs.push_back(job);
+    }
+    m_preloadFuture = QtConcurrent::run(&runPreloadJob);
     watcher->setFuture(m_preloadFuture);
 }
 
