@@ -568,6 +568,48 @@ private slots:
         QCOMPARE(m.body()->scrollArea()->height(), 530 - 95);
     }
 
+    // Moving the selection a grid row down or up scrolls just enough to show its card; twenty
+    // cards in two columns are ten rows of 93 px behind a view of 435 px.
+    void keepSelectedCardInView_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("down, still in view") << "down" << 0 << 2 << 0;
+        QTest::newRow("down, below the view") << "down" << 0 << 5 << 6 * 93 - 435 + 20;
+        QTest::newRow("down, above the view") << "down" << 300 << 2 << 2 * 93;
+        QTest::newRow("up, below the view") << "up" << 0 << 8 << 6 * 93 + 93 - 435 + 20;
+        QTest::newRow("up, above the view") << "up" << 300 << 3 << 93;
+        QTest::newRow("up, in view") << "up" << 100 << 4 << 100;
+        // Up from the first column (card 8): the card above is one grid row up, not two.
+        QTest::newRow("Up key from the first column") << "key up" << 400 << 8 << 3 * 93;
+    }
+    void keepSelectedCardInView()
+    {
+        QFETCH(QString, move);
+        QFETCH(int, start);
+        QFETCH(int, row);
+        QFETCH(int, expected);
+        Manager m(m_collections + m_collections + m_collections + m_collections);
+        m.body()->reloadList();
+        m.win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.win.get()));
+        QScrollBar *bar = m.body()->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() >= 500);
+        QCOMPARE(m.body()->scrollArea()->height(), 435);
+        bar->setValue(start);
+        if (move == "down") {
+            emit m.list()->signalSelectedRowDown(row);
+        } else if (move == "up") {
+            emit m.list()->signalSelectedRowUp(row);
+        } else {
+            m.list()->setCurrentRow(row);
+            QTest::keyClick(m.list(), Qt::Key_Up);
+        }
+        QCOMPARE(bar->value(), expected);
+    }
+
     // The selection writes the file's name and image folder into an empty document and shows
     // the file's date; a file gone since the rebuild shows dots.
     void selectingACollection()
