@@ -354,11 +354,17 @@ void COpenFileDlg::setIsMousePressedFalse(bool repaint)
         update();
 }
 
-void COpenFileDlg::OnNew()
+void COpenFileDlg::closeWithResult(int result)
 {
-    m_result = 1;
+    m_result = result;
+    // Closing the window ends its modal run.
     if (QWidget *win = wrapper())
         win->close();
+}
+
+void COpenFileDlg::OnNew()
+{
+    closeWithResult(1);
 }
 
 void COpenFileDlg::OnOpen()
@@ -383,9 +389,7 @@ void COpenFileDlg::OnOpen()
         }
     }
     m_chosenPath = entry.filePath;
-    m_result = 2;
-    if (QWidget *win = wrapper())
-        win->close();
+    closeWithResult(2);
 }
 
 void COpenFileDlg::OnDelete()

@@ -134,6 +134,7 @@ private:
     // The list's current row when it shows an entry, else -1.
     int currentEntryRow() const;
     QWidget *wrapper() const;
+    void closeWithResult(int result);
     QString fallbackPicture() const;
 
     bool m_mousePressed = false;
