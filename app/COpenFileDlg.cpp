@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <QDebug>
 #include <QScreen>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
