@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -39,20 +39,21 @@ struct PreloadJob
 
 // Jobs reach their worker, and their results come back, under this lock. The thread pool
 // hands its tasks over under locks of its own, but those are inside Qt's libraries, where
-// the thread checker cannot see them; this one it sees. Preloads run one at a time, so the
-// worker started next takes the oldest job.
+// the thread checker cannot see them; this one it sees. A task carries only its job's number.
 std::mutex preloadJobsMutex;
-std::deque<std::shared_ptr<PreloadJob>> preloadJobs;
+std::map<quint64, std::shared_ptr<PreloadJob>> preloadJobs;
+quint64 lastPreloadJob = 0;
 
-void runPreloadJob()
+void runPreloadJob(quint64 id)
 {
     std::shared_ptr<PreloadJob> job;
     {
         std::lock_guard<std::mutex> lock(preloadJobsMutex);
-        if (preloadJobs.empty())
+        const auto it = preloadJobs.find(id);
+        if (it == preloadJobs.end())
             return;
-        job = preloadJobs.front();
-        preloadJobs.pop_front();
+        job = it->second;
+        preloadJobs.erase(it);
     }
     COpenFileDlg::ReadResult read = COpenFileDlg::readEntries(job->generation, job->paths, job->fallbackPicture);
     std::lock_guard<std::mutex> lock(preloadJobsMutex);
@@ -124,11 +125,13 @@ void COpenFileDlg::preloadDBPreviews()
         watcher->deleteLater();
         applyReadResult(read, false);
     });
+    quint64 id = 0;
     {
         std::lock_guard<std::mutex> lock(preloadJobsMutex);
-        preloadJobs.push_back(job);
+        id = ++lastPreloadJob;
+        preloadJobs.emplace(id, job);
     }
-    m_preloadFuture = QtConcurrent::run(&runPreloadJob);
+    m_preloadFuture = QtConcurrent::run(&runPreloadJob, id);
     watcher->setFuture(m_preloadFuture);
 }
 
