@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds a sanitizer-checked tree in build-<kind>/ and runs tests in it.
-#   bash tools/sanitize.sh thread                 # the document tests under the thread checker
+#   bash tools/sanitize.sh thread                 # the threaded tests under the thread checker
 #   bash tools/sanitize.sh address+undefined      # every test under address and undefined checks
 #   bash tools/sanitize.sh thread -R tst_storage  # further arguments go to ctest
-# Thread checks run the document tests only by default: that is where the threads are (the
-# record reader's batches, the thumbnail workers, the script watchdog).
+# Thread checks run the document tests and the database manager's by default: that is where the
+# threads are (the record reader's batches, the thumbnail workers, the script watchdog, the
+# manager's background read of the collection heads).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -37,7 +38,7 @@ export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 args=("$@")
 if [ "$kind" = thread ] && [ ${#args[@]} -eq 0 ]; then
-  args=(-R '^document_')
+  args=(-R '^(document_|app_tst_openfiledlg$)')
 fi
 cd "$dir"
 ctest --output-on-failure -j "${ZT_SANITIZE_JOBS:-4}" "${args[@]}"

@@ -83,6 +83,18 @@ QString ModalSeam::openFileName(QWidget *parent, const QString &caption, const Q
                       [&] { return QFileDialog::getOpenFileName(parent, caption, dir, filter); });
 }
 
+QStringList ModalSeam::openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter)
+{
+    Request req;
+    req.kind = QStringLiteral("openFiles");
+    req.title = caption;
+    req.directory = dir;
+    req.filter = filter;
+    const Answer a = askHandler(req);
+    return a.answered ? a.paths : QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
 QString ModalSeam::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return choosePath("saveFile", caption, dir, filter,

@@ -20,7 +20,7 @@ class ModalSeam
 public:
     struct Request
     {
-        QString kind;            // e.g. "info", "question", "password", "folder", "openFile", "saveFile"
+        QString kind;            // e.g. "info", "question", "password", "folder", "openFile", "openFiles", "saveFile"
         QString title;
         QString text;
         QDialog *dialog = nullptr; // the built dialog, when there is one
@@ -33,6 +33,7 @@ public:
         bool answered = false; // false: run the dialog for real
         int result = -1;       // what exec() would have returned
         QString path;          // file and folder choosers: the chosen path ("" = cancelled)
+        QStringList paths;     // the several-files chooser: the chosen paths (none = cancelled)
     };
 
     using Handler = std::function<Answer(const Request &)>;
@@ -50,6 +51,9 @@ public:
     static QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir,
                                      QFileDialog::Options options = QFileDialog::ShowDirsOnly);
     static QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+    // Several files at once (kind "openFiles"); the handler answers with Answer::paths.
+    static QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 
     // The message box ("info": title, text and one OK button) for code that lies below the

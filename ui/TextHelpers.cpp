@@ -8,12 +8,12 @@ QString elideText(const QString &text, int width, const QFont &font)
         return text;
     const QFontMetrics metrics(font);
     const QString dots = QStringLiteral("...");
-    for (int n = 0; n <= text.size(); ++n) {
-        const QString candidate = text.left(n) + dots;
-        if (metrics.horizontalAdvance(candidate) > width) {
-            if (n + 1 < text.size())
-                return candidate;
-            return text;
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        if (metrics.horizontalAdvance(text.left(i) + dots) > width) {
+            if (i == n - 1)
+                return text;
+            return text.left(qMax(0, i - 1)) + dots;
         }
     }
     return text;

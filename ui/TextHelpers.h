@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QString>
 
-// Shortens a text to its first n characters followed by "...", n being the smallest for which
-// that text is wider than width pixels; the text comes back unchanged when no such n leaves at
-// least two characters out. (The result may overflow width by up to one character: the title
-// buttons that use it were laid out for exactly that.)
+// Shortens a text to fit width pixels in the font: with i the first count of characters whose
+// text followed by "..." is wider than width, the result is the first i - 1 characters followed
+// by "...", which fits. The text comes back unchanged when no such count exists, or when only
+// its last character would be cut.
 QString elideText(const QString &text, int width, const QFont &font);

@@ -4,6 +4,7 @@
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
+#include "CollectionFile.h"
 #include "DocumentFixture.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
@@ -11,7 +12,6 @@
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <sys/time.h>
@@ -32,27 +32,11 @@ QString writeCollection(const QString &folder, const QString &name, const QStrin
                         const QString &docName = QStringLiteral("Stamps"),
                         const QStringList &imageFiles = {QStringLiteral("img00000001.jpg")}, int records = 1)
 {
-    CAppSettings settings;
-    CStorage store(nullptr, CStorage::sImageSettings());
-    D d(&store, &settings);
-    d.doc.docHeader = makeHeader({D::FT_STRING});
-    d.initRecordFields(d.doc.templateRecord);
-    d.doc.cfuid = cfuid;
-    d.doc.docName = docName;
-    for (int i = 0; i < records; ++i) {
-        auto *r = new D::slinedata;
-        d.initRecordFields(r);
-        r->setStringValue(0, QStringLiteral("item %1").arg(i), D::FT_STRING);
-        d.doc.records.append(r);
-    }
-    QDir().mkpath(folder);
-    const QString path = folder + "/" + name + ".znt";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    QDataStream stream(&file);
-    d.save(stream, folder + "/", path, false, true);
-    if (!file.commit())
+    const QString path = writeStringCollection(folder, name, records, [&](CDataFile &d) {
+        d.doc.cfuid = cfuid;
+        d.doc.docName = docName;
+    });
+    if (path.isEmpty())
         return QString();
     QDir().mkpath(folder + "/" + name);
     for (const QString &image : imageFiles) {

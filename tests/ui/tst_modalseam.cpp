@@ -23,6 +23,8 @@ private slots:
                 a.result = 7;
             } else {
                 a.path = r.kind == "folder" ? QStringLiteral("/chosen") : QString();
+                if (r.kind == "openFiles")
+                    a.paths = QStringList{r.directory + "/a.znt", r.directory + "/b.znt"};
             }
             return a;
         });
@@ -30,7 +32,9 @@ private slots:
         QCOMPARE(ModalSeam::exec(&dlg, "question", "T"), 7);
         QCOMPARE(ModalSeam::existingDirectory(nullptr, "Pick", "/start"), QString("/chosen"));
         QCOMPARE(ModalSeam::openFileName(nullptr, "Open", "/", "*.znt"), QString());
-        QCOMPARE(seen, QStringList({"question:T", "folder:Pick", "openFile:Open"}));
+        QCOMPARE(ModalSeam::openFileNames(nullptr, "Add", "/start", "*.znt"),
+                 QStringList({"/start/a.znt", "/start/b.znt"}));
+        QCOMPARE(seen, QStringList({"question:T", "folder:Pick", "openFile:Open", "openFiles:Add"}));
         QVERIFY(!shown);
         ModalSeam::install(ModalSeam::Handler());
         QVERIFY(!ModalSeam::active());

@@ -77,37 +77,51 @@ private slots:
         QCOMPARE(::uiScalePercent(), 100);
     }
 
-    void elideTextLeavesShortTexts_data()
+    // The width is given as the width of a sample text in the font, so that the cases hold
+    // whatever font the system substitutes.
+    void elideText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("width");
-        QTest::newRow("empty") << QString() << 0;
-        QTest::newRow("fits") << "Country" << 1000;
-        QTest::newRow("one character, no room") << "C" << 0;
-        // Width of "..." alone (-1): n = 1 is the first to overflow, and 1 + 1 is not less than 2.
-        QTest::newRow("two characters, room for the dots") << "Co" << -1;
+        QTest::addColumn<QString>("widthOf");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString() << 0 << QString();
+        QTest::newRow("fits") << "Canada" << "Canada..." << 0 << "Canada";
+        QTest::newRow("room for two letters and dots") << "Canada" << "Ca..." << 0 << "Ca...";
+        QTest::newRow("room for three letters and dots") << "Canada" << "Can..." << 0 << "Can...";
+        QTest::newRow("nothing fits") << "Canada" << QString() << 0 << "...";
+        QTest::newRow("only the dots fit") << "Canada" << "..." << 0 << "...";
+        // The first overflow is at the last character: the text stays whole.
+        QTest::newRow("all but the last letter fit") << "Canada" << "Canad..." << -1 << "Canada";
+        QTest::newRow("one letter, no room") << "C" << QString() << 0 << "C";
+        QTest::newRow("two letters, room for the dots") << "Co" << "..." << 0 << "Co";
+        QTest::newRow("two letters, no room") << "Co" << QString() << 0 << "...";
     }
 
-    void elideTextLeavesShortTexts()
+    void elideText()
     {
         QFETCH(QString, text);
-        QFETCH(int, width);
-        if (width < 0)
-            width = QFontMetrics(QFont()).horizontalAdvance("...");
-        QCOMPARE(::elideText(text, width, QFont()), text);
+        QFETCH(QString, widthOf);
+        QFETCH(int, extra);
+        QFETCH(QString, expected);
+        const QFont font("Arial", 10);
+        const int width = QFontMetrics(font).horizontalAdvance(widthOf) + extra;
+        const QString out = ::elideText(text, width, font);
+        QCOMPARE(out, expected);
+        // A shortened text fits, unless not even the dots do.
+        if (out != text && QFontMetrics(font).horizontalAdvance("...") <= width)
+            QVERIFY(QFontMetrics(font).horizontalAdvance(out) <= width);
     }
 
-    void elideTextCutsAtTheFirstOverflow_data()
+    void elideTextCutsLongCaptionsToFit_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::newRow("caption, 40 px") << "Catalogue number and year of issue" << 40;
         QTest::newRow("caption, 100 px") << "Catalogue number and year of issue" << 100;
-        QTest::newRow("nothing fits") << "Country" << 0;
-        QTest::newRow("two characters, no room") << "Co" << 0; // "..." alone overflows already
     }
 
-    void elideTextCutsAtTheFirstOverflow()
+    void elideTextCutsLongCaptionsToFit()
     {
         QFETCH(QString, text);
         QFETCH(int, width);
@@ -117,11 +131,9 @@ private slots:
         QVERIFY2(out.endsWith("..."), qPrintable(out));
         const QString kept = out.left(out.size() - 3);
         QVERIFY(text.startsWith(kept));
-        QVERIFY(kept.size() + 1 < text.size());
-        // The first n whose text with dots overflows: one character fewer still fits.
-        QVERIFY(fm.horizontalAdvance(out) > width);
-        if (!kept.isEmpty())
-            QVERIFY(fm.horizontalAdvance(kept.left(kept.size() - 1) + "...") <= width);
+        // The longest start that fits with its dots: one character more would not.
+        QVERIFY(fm.horizontalAdvance(out) <= width);
+        QVERIFY(fm.horizontalAdvance(text.left(kept.size() + 1) + "...") > width);
     }
 };
 

@@ -413,6 +413,9 @@ void TestDropDownLists::longCaptionIsShortenedBeforeSuffix()
     if (shortened) {
         QCOMPARE(title, QStringLiteral("  ") + elideText(caption, 200, titleFont) + suffix);
         QVERIFY(title.contains(QStringLiteral("...") + suffix));
+        // The shortened caption keeps within the title's caption width.
+        const QString shown = title.mid(2, title.size() - 2 - suffix.size());
+        QVERIFY2(QFontMetrics(titleFont).horizontalAdvance(shown) <= 200, qPrintable(shown));
         QVERIFY(title.size() < caption.size() + suffix.size());
     } else {
         QCOMPARE(title, QStringLiteral("  ") + caption + suffix);

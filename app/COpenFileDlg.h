@@ -1,0 +1,168 @@
+#pragma once
+
+#include "CDatabaseEntry.h"
+
+#include <QFont>
+#include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class AweasomeLabel;
+class CAppSettings;
+class CDataFile;
+class CEListWidget;
+class QLabel;
+class QListWidgetItem;
+class ScrollArea;
+
+// The database manager's body: the start page that lists the known collections (the
+// settings' recent documents) as cards, and opens, adds, removes and reorders them.
+//
+// The list is rebuilt in two phases. Phase A reads the heads of the files and touches no
+// widget; it may run on a worker. Phase B builds the list items on the GUI thread. Each
+// rebuild takes a generation number; a background result of an older generation than the
+// newest rebuild is dropped, so the list always shows the latest rebuild.
+class COpenFileDlg : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Item data roles the card painter reads.
+    static constexpr int EntryIndexRole = Qt::UserRole; // 256
+    static constexpr int NameRole = 280;                // the name elided to the card's width
+    static constexpr int PictureRole = 282;             // QImage
+    static constexpr int NameFontRole = 283;            // QFont
+
+    static constexpr int GridWidth = 272;
+    static constexpr int GridHeight = 93;
+    static constexpr int StripHeight = 95;
+    static constexpr int NameWidth = 150;
+
+    using ItemPair = QPair<QListWidgetItem *, QString>; // list item and the name of its collection
+
+    // What phase A found: the readable collections in list order with their size texts, and
+    // the paths that could not be read.
+    struct ReadResult
+    {
+        int generation = 0;
+        QList<CDatabaseEntry> entries;
+        QStringList sizeTexts;      // one per entry
+        QStringList unreadablePaths;
+    };
+    // Phase A over a copy of the recent documents; reads files only, so any thread may run it.
+    static ReadResult readEntries(int generation, const QStringList &paths, const QString &fallbackPicture);
+
+    COpenFileDlg(CDataFile *document, CAppSettings *settings, QWidget *parent = nullptr);
+    ~COpenFileDlg() override;
+
+    // -1 none, 1 a new collection wanted, 2 open chosenPath().
+    int result() const { return m_result; }
+    void setResult(int result) { m_result = result; }
+    QString chosenPath() const { return m_chosenPath; }
+
+    const QList<CDatabaseEntry> &entries() const { return m_entries; }
+    const QVector<ItemPair> &itemPairs() const { return m_itemPairs; }
+    CEListWidget *list() const { return m_list; }
+    ScrollArea *scrollArea() const { return m_scrollArea; }
+    QWidget *contentWidget() const { return m_contentWidget; }
+    AweasomeLabel *waitIcon() const { return m_waitIcon; }
+    QLabel *loadingLabel() const { return m_loadingLabel; }
+    QFont nameFont() const { return m_nameFont; }
+    QString modifiedText() const { return m_modifiedText; }
+    QString linkPath() const { return m_linkPath; }
+    int selectedIndex() const { return m_selectedIndex; }
+    int lastOpenedRow() const { return m_lastOpenedRow; }
+    bool isPreloadRunning() const { return !m_preloadFuture.isFinished(); }
+
+    // With show true the list replaces the wait indicator (nothing when it is already shown);
+    // with false the indicator replaces the list.
+    void showList(bool show);
+    void reloadList();
+    void refreshList(bool focusList);
+    void applyStyle();
+
+signals:
+    void needShowColicon();
+    void needRepaintColicon();
+
+public slots:
+    void placeWaitLoadIcon();
+    void showColIcon();
+    void openSelectedDB();
+    void selectedRowChangedDown(int row);
+    void selectedRowChangedUp(int row);
+    void resize(const QSize &size);
+    void resize(int w, int h);
+    // Lays the body out again at its current size.
+    void resize();
+    void OnNew();
+    void OnDelete();
+    void OnOpen();
+    void OnBrowse();
+    void OnThumbItemDoubleClicked(QListWidgetItem *item);
+    void onHelp();
+    void onSelectItem();
+    void OnMoved();
+    void OnSelected();
+    void manualBackupNow();
+    void repaintColicon();
+    void preloadDBPreviews();
+    void preloadDBPreviews(QEvent *event);
+    void setIsMousePressedTrue();
+    void setIsMousePressedFalse();
+    void setIsMousePressedFalse(bool repaint);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEvent *event) override;
+
+private:
+    // Phase B and what follows it; nothing when a newer rebuild has begun meanwhile.
+    void applyReadResult(const ReadResult &read, bool focusList);
+    void buildItems();
+    // Item count and size lines of a card.
+    static QString cardText(int itemCount, const QString &sizeText);
+    // Gives the item of `row` the texts and data of the entry at `row`.
+    void setItemTexts(int row);
+    void layoutBody(int w, int h);
+    bool rowIndexesEntry(int row) const;
+    // The list's current row when it shows an entry, else -1.
+    int currentEntryRow() const;
+    QWidget *wrapper() const;
+    void closeWithResult(int result);
+    QString fallbackPicture() const;
+
+    bool m_mousePressed = false;
+    AweasomeLabel *m_waitIcon = nullptr;
+    QLabel *m_loadingLabel = nullptr;
+    QFuture<void> m_preloadFuture;
+    bool m_itemsCreated = false;
+    int m_leftMargin = 15;
+    int m_itemWidth = 242;
+    QString m_linkPath;
+    int m_selectedIndex = -1;
+    QFont m_nameFont;
+    QString m_backgroundColor = QStringLiteral("#e1e1ea");
+    QVector<ItemPair> m_itemPairs;
+    QStringList m_itemPaths; // the collection each item was built for, beside m_itemPairs
+    int m_lastOpenedRow = -1;
+    ScrollArea *m_scrollArea = nullptr;
+    QWidget *m_contentWidget = nullptr;
+    CEListWidget *m_list = nullptr;
+    QWidget *m_leftFiller = nullptr;
+    CAppSettings *m_settings = nullptr;
+    CDataFile *m_document = nullptr;
+    QList<CDatabaseEntry> m_entries;
+    QStringList m_sizeTexts; // beside m_entries
+    int m_result = -1;
+    QString m_chosenPath;
+    QString m_modifiedText = QStringLiteral("......");
+    int m_pressedRow = -1;
+    // Raised by every rebuild and every change of the entries; GUI thread only.
+    int m_generation = 0;
+};
