@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
+#include <memory>
+
 // Helpers for tests of the program's web pages (run under Xvfb as tstx_ files). Every wait has a
 // generous ceiling: the engine starts a renderer process on first use, which takes its time on a
 // busy machine.
@@ -18,14 +20,20 @@ constexpr int ceilingMs = 30000;
 // Runs a script in the page and waits for its answer; an invalid variant when none came.
 inline QVariant evalJs(QWebEnginePage *page, const QString &script, int timeoutMs = ceilingMs)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&result, &done](const QVariant &v) {
-        result = v;
-        done = true;
+    // Shared with the callback, which may still come after a time-out.
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
     });
-    QTest::qWaitFor([&done] { return done; }, timeoutMs);
-    return result;
+    if (!QTest::qWaitFor([answer] { return answer->done; }, timeoutMs))
+        return QVariant();
+    return answer->value;
 }
 
 // Waits until the page shows the document titled `title` and the program's script has been
