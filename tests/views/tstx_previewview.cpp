@@ -176,15 +176,28 @@ private slots:
         QCOMPARE(sizeRequests.count(), 0);
     }
 
+    // A right click opens no menu: the view drops the engine's menu even for a page that does
+    // not cancel it, and an instrumented page cancels it itself.
     void noContextMenu()
     {
-        QVERIFY(show("<div id='main'>text</div>"));
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), m_view->mapToGlobal(QPoint(10, 10)));
-        QApplication::sendEvent(m_view, &e);
+        const QString file = PlatformFolders::perUserDataFolder() + "/plain.html";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(page("plain", "<div style='height: 200px' oncontextmenu='window.seen = true'>text</div>").toUtf8());
+        f.close();
+        m_view->webPage()->setUrl(QUrl::fromLocalFile(file));
+        QVERIFY(WebTest::waitForTitle(m_view->webPage(), "plain"));
+        QWidget *render = m_view->focusProxy();
+        QVERIFY(render);
+        QTest::mouseClick(render, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(WebTest::evalJs(m_view->webPage(), "window.seen === true").toBool(),
+                                 WebTest::ceilingMs);
+        QVERIFY(WebTest::evalJs(m_view->webPage(), "1").isValid());
         QCoreApplication::processEvents();
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY2(!(qobject_cast<QMenu *>(w) && w->isVisible()), "a context menu opened");
-        // The page itself cancels the engine's menu too.
+
+        QVERIFY(show("<div id='main'>text</div>"));
         QVERIFY(WebTest::evalJs(m_view->webPage(),
                                 "var e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
                                 " document.body.dispatchEvent(e); e.defaultPrevented")
