@@ -58,6 +58,10 @@ public:
     AweasomePopupMenuColumnar *fieldListMenu = nullptr; // no parent, owned
     AweasomePopupMenu *cardTemplatePopup = nullptr;
 
+public slots:
+    // Category manager command (CCollector_categories.cpp): edits the Tags fields' values.
+    void OnCategoryManager();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

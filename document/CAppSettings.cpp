@@ -1,6 +1,7 @@
 #include "CAppSettings.h"
 
 #include "CAppStyle.h"
+#include "CCamCapture.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "PlatformFolders.h"

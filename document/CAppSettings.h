@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class CAppStyle;
+class CCamCapture;
 
 // Everything the program remembers between runs apart from the collections: folders,
 // language and scale, window geometry, autosave and backup policy, recent documents,
@@ -153,5 +156,8 @@ public:
     QStringList languageFiles; // same index as languageNames
     QString spareText;
     int cameraIndex = 0;    // not stored
+    // The camera a closed camera widget left open, for the next one to continue with; not
+    // stored, and released with the settings at exit.
+    std::unique_ptr<CCamCapture> cameraCapture;
     int screenNumber = -1;  // not stored
 };

@@ -675,6 +675,10 @@ public:
     QImage icon16;
     QString documentFolder;
     bool modified = false;
+    // A field's default formula changed: the entry form's write-back then recalculates every
+    // record, not only the edited one. Set by the formula editor and the controller, cleared
+    // by the form's filling.
+    bool recalcAllFormulas = false;
     sFilter searchFilter;
     int filterId = 0;      // 0 none, 1 the search filter, 2 + n saved filter n
     int lastFilterId = 0;

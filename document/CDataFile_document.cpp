@@ -132,6 +132,7 @@ void CDataFile::clear()
     m_currentFolder.clear();
     m_currentFileName.clear();
     modified = false;
+    recalcAllFormulas = false;
     filterId = 0;
     lastFilterId = 0;
 

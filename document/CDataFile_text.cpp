@@ -292,17 +292,11 @@ QString CDataFile::addSelectBackground(CDataFile *df, QString text, QString text
             }
             // A character entity is one character of the shown text: a hit may start at its
             // "&" but never inside it, where a span would break the entity.
-            if (c == QLatin1Char('&')) {
-                int e = p + 1;
-                if (e < n && text.at(e) == QLatin1Char('#'))
-                    ++e;
-                while (e < n && e - p <= 10 && text.at(e).isLetterOrNumber())
-                    ++e;
-                if (e < n && text.at(e) == QLatin1Char(';') && e > p + 1) {
-                    out.append(text.midRef(p, e + 1 - p));
-                    p = e + 1;
-                    continue;
-                }
+            const int entity = c == QLatin1Char('&') ? htmlEntityLength(text, p) : 0;
+            if (entity > 0) {
+                out.append(text.midRef(p, entity));
+                p += entity;
+                continue;
             }
         }
         out.append(c);

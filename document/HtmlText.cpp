@@ -53,6 +53,19 @@ QString escapeHtmlText(const QString &text)
     return out;
 }
 
+int htmlEntityLength(const QString &html, int at)
+{
+    const int n = html.size();
+    if (at < 0 || at >= n || html.at(at) != QLatin1Char('&'))
+        return 0;
+    int e = at + 1;
+    if (e < n && html.at(e) == QLatin1Char('#'))
+        ++e;
+    while (e < n && e - at <= 10 && html.at(e).isLetterOrNumber())
+        ++e;
+    return e < n && html.at(e) == QLatin1Char(';') && e > at + 1 ? e + 1 - at : 0;
+}
+
 QString convertBBCodeOnce(const QString &text, bool &changed)
 {
     // An opening tag of one non-digit character, text without "]", a closing tag of one

@@ -14,6 +14,10 @@ class QFont;
 // `text` with "&", "<" and ">" written as character entities.
 QString escapeHtmlText(const QString &text);
 
+// The length of the character entity ("&amp;", "&#9733;") beginning at html[at], 0 when
+// none begins there. A search marks such an entity whole or not at all.
+int htmlEntityLength(const QString &html, int at);
+
 // Converts [b], [i], [u], [s] pairs to HTML tags, repeating until nothing changes, so that
 // nested pairs convert from the inside out.
 QString convertBBCodeToHtml(const QString &text);

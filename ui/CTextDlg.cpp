@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyleOption>
 #include <QTextEdit>
 #include <QToolButton>
@@ -39,6 +40,26 @@ QToolButton *makeStyleButton(const QIcon &icon, const QString &tip, const QRect 
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setToolTip(translateText(tip));
     return button;
+}
+
+// The role sheets give tool buttons a pressed look but no checked one, so a checked style
+// button would look like any other. The extra rules give it the pressed look of the same sheet.
+QString checkedLooksPressed(const QString &sheet)
+{
+    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
+    QString extra;
+    auto it = rule.globalMatch(sheet);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList selectors = m.captured(1).split(QLatin1Char(','));
+        for (const QString &selector : selectors) {
+            if (selector.trimmed() == QLatin1String("QToolButton:pressed")) {
+                extra += QStringLiteral("QToolButton:checked {") + m.captured(2) + QStringLiteral("}\n");
+                break;
+            }
+        }
+    }
+    return extra;
 }
 
 } // namespace
@@ -99,8 +120,10 @@ CTextDlg::CTextDlg(void *context, CAppSettings *settings, QWidget *parent)
     sizeCombo->updateStyleSheet();
     familyCombo->updateStyleSheet();
     if (style) {
-        for (QToolButton *b : {boldButton, italicButton, underlineButton})
+        for (QToolButton *b : {boldButton, italicButton, underlineButton}) {
             style->applyStyleSheet(b, CAppStyle::plainButtonRole);
+            b->setStyleSheet(b->styleSheet() + checkedLooksPressed(b->styleSheet()));
+        }
     }
 }
 

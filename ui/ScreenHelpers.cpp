@@ -48,6 +48,15 @@ int uiScalePercent()
     return percent;
 }
 
+namespace {
+void moveCentred(QWidget *dialog, const QRect &over, int width, int height)
+{
+    const int x = over.x() + (over.width() - width) / 2;
+    const int y = over.y() + (over.height() - height) / 2;
+    dialog->move(qMax(0, x), qMax(0, y));
+}
+} // namespace
+
 void centreDialog(QWidget *dialog, QWidget *parent, int width, int height)
 {
     QRect over;
@@ -57,7 +66,15 @@ void centreDialog(QWidget *dialog, QWidget *parent, int width, int height)
     }
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         over = screen->geometry();
-    const int x = over.x() + (over.width() - width) / 2;
-    const int y = over.y() + (over.height() - height) / 2;
-    dialog->move(qMax(0, x), qMax(0, y));
+    moveCentred(dialog, over, width, height);
+}
+
+void centreDialogOver(QWidget *dialog, const QWidget *over, int width, int height)
+{
+    QRect area;
+    if (over)
+        area = QRect(over->mapToGlobal(QPoint(0, 0)), over->size());
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    moveCentred(dialog, area, width, height);
 }

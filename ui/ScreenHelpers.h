@@ -10,6 +10,10 @@ void keepWidgetOnScreen(QWidget *widget);
 // primary screen without a parent, never above or left of the origin.
 void centreDialog(QWidget *dialog, QWidget *parent, int width, int height);
 
+// Moves a dialog of the given size so that it is centred over the widget `over`, or over the
+// primary screen's available area without one, never above or left of the origin.
+void centreDialogOver(QWidget *dialog, const QWidget *over, int width, int height);
+
 // The primary screen's width as Qt reports it, as a percentage of the physical width recorded
 // at start-up (PlatformScreen). 100 when either width is unknown.
 int uiScalePercent();

@@ -284,6 +284,35 @@ private slots:
         QCOMPARE(b.imageNamePosition, item.imageNamePosition);
     }
 
+    // Only "hidden" hides; a colour is its six hexadecimal digits both ways.
+    void captionVisibilityText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("visible") << "visible" << true;
+        QTest::newRow("capital") << "Visible" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("hidden in capitals") << "HIDDEN" << true;
+        QTest::newRow("hidden") << "hidden" << false;
+    }
+    void captionVisibilityText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, visible);
+        D d(nullptr, nullptr);
+        setHeader(d, {D::FT_STRING});
+        QStringList fields = entry("f0").split('|');
+        fields[6] = text;
+        d.doc.layouts = QStringList{"Default&" + fields.join('|')};
+        QVERIFY(parseLayoutLines(&d, d.decodedLayouts));
+        const D::layoutItem &item = d.decodedLayouts.at(0).fields.at(0);
+        QCOMPARE(item.titleVisible, visible);
+        QCOMPARE(item.titleColor, QColor(Qt::red));
+
+        writeLayoutLines(&d, d.decodedLayouts);
+        QCOMPARE(entriesOf(d.doc.layouts.at(0)).at(0).section('|', 1, 1), QString("ff0000"));
+    }
+
     // ---- Damaged lines ------------------------------------------------------------
 
     void damagedLineOrEntryIsSkippedAlone()

@@ -7,6 +7,7 @@
 #include "HoverEvents.h"
 #include "PlatformScreen.h"
 #include "ScreenHelpers.h"
+#include "ScreenScale.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -24,19 +25,6 @@ const QString kLowerRule = QStringLiteral(
 AweasomePushButton *makeButton()
 {
     return new AweasomePushButton(nullptr, kGlyph, QColor(Qt::darkGray), 1.0, false, true);
-}
-
-// Records a physical screen width for which the interface scale comes out as percent.
-bool forceScale(int percent)
-{
-    const int qtWidth = QGuiApplication::primaryScreen()->geometry().width();
-    for (int p = qtWidth * 100 / percent - 3; p <= qtWidth * 100 / percent + 3; ++p) {
-        if (p > 0 && qtWidth * 100 / p == percent) {
-            PlatformScreen::setPhysicalScreenWidth(p);
-            return uiScalePercent() == percent;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -103,7 +91,7 @@ void TestDoubleButtons::upperPaddingFollowsScale()
 {
     QFETCH(int, percent);
     QFETCH(QString, rule);
-    QVERIFY(forceScale(percent));
+    QVERIFY(forceUiScalePercent(percent));
     AweasomeDoubleButtonVertical d(makeButton(), makeButton());
     QCOMPARE(d.upperPadding(), rule);
     const QString sheet = d.upperButton()->styleSheet();

@@ -8,11 +8,20 @@
 #include "AweasomePushButton.h"
 #include "AweasomeLabel.h"
 #include "AweasomeLineEdit.h"
+#include "AweasomeSpinBox.h"
+#include "AweasomeTimeEdit.h"
+#include "AweasomeFontComboBox.h"
+#include "CAppSettings.h"
+#include "CTextDlg.h"
+#include "CTextDlgWin.h"
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
 #include "ScrollBarStyle.h"
 
+#include <QAbstractItemView>
+#include <QFrame>
 #include <QImage>
+#include <QToolButton>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,11 +43,19 @@ private slots:
     void gallery();
 
 private:
+    static QStringList fileWarnings;
+    static void recordFileWarnings(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (message.contains(QStringLiteral("No file name specified")))
+            fileWarnings << message;
+    }
     static QImage grabOf(QWidget *widget)
     {
         return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
 };
+
+QStringList TestKitGallery::fileWarnings;
 
 void TestKitGallery::gallery_data()
 {
@@ -51,7 +68,8 @@ void TestKitGallery::gallery_data()
                               QStringLiteral("text beside icon"), QStringLiteral("progress second line"),
                               QStringLiteral("checked check-mode row"),
                               QStringLiteral("shrunk drop-down title"),
-                              QStringLiteral("search line")};
+                              QStringLiteral("search line"), QStringLiteral("checked style button"),
+                              QStringLiteral("font family popup"), QStringLiteral("quiet step buttons")};
     for (const QString &scheme : schemes)
         for (const QString &widget : widgets)
             QTest::newRow(qPrintable(widget + QStringLiteral(", ") + scheme)) << scheme << widget;
@@ -177,6 +195,93 @@ void TestKitGallery::gallery()
         QVERIFY2(textBottom >= 0, "no text");
         QVERIFY2(lineTop < image.height(), "no line");
         QVERIFY2(lineTop > textBottom - 3, qPrintable(QStringLiteral("%1 <= %2").arg(lineTop).arg(textBottom)));
+    } else if (widget == QStringLiteral("checked style button")) {
+        // The text dialog's Bold button shows that it is on.
+        CAppSettings settings;
+        settings.appstyle = new CAppStyle(QString());
+        settings.appstyle->setScheme(schemeIndex);
+        CTextDlgWin win(nullptr, &settings);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QToolButton *bold = win.body->boldButton;
+        const QImage off = grabOf(bold);
+        bold->setChecked(true);
+        QVERIFY(grabOf(bold) != off);
+        bold->setChecked(false);
+        QCOMPARE(grabOf(bold), off);
+    } else if (widget == QStringLiteral("font family popup")) {
+        CAppSettings settings;
+        settings.appstyle = new CAppStyle(QString());
+        settings.appstyle->setScheme(schemeIndex);
+        CTextDlgWin win(nullptr, &settings);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        AweasomeFontComboBox *families = win.body->familyCombo;
+        const int natural = qMin(families->count(), families->maxVisibleItems()) * families->view()->sizeHintForRow(0);
+        families->showPopup();
+        auto *container = families->findChild<QFrame *>();
+        QVERIFY(container);
+        QTRY_VERIFY(container->isVisible());
+        // Opened for real, the list keeps to the cap and stays attached to the box.
+        QVERIFY2(container->height() <= 190, qPrintable(QString::number(container->height())));
+        QVERIFY(container->height() >= qMin(natural, 190) - 8);
+        const QRect box(families->mapToGlobal(QPoint(0, 0)), families->size());
+        QVERIFY(container->geometry().top() >= box.top() || container->geometry().bottom() <= box.bottom() + 1);
+        families->hidePopup();
+    } else if (widget == QStringLiteral("quiet step buttons")) {
+        // The step buttons' empty image rules draw no picture without asking for a file.
+        fileWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordFileWarnings);
+        auto *spin = new AweasomeSpinBox(QString(), nullptr, &host);
+        auto *time = new AweasomeTimeEdit(QString(), nullptr, nullptr, &host);
+        time->setStyleSheet(time->styleSheetText());
+        layout->addWidget(spin);
+        layout->addWidget(time);
+        host.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&host);
+        for (QWidget *box : {static_cast<QWidget *>(spin), static_cast<QWidget *>(time)}) {
+            QTest::mouseMove(box, QPoint(box->width() - 5, 4));
+            grabOf(box);
+            QTest::mouseMove(box, QPoint(box->width() - 5, box->height() - 4));
+            grabOf(box);
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY(exposed);
+        QVERIFY2(fileWarnings.isEmpty(), qPrintable(fileWarnings.join(QLatin1Char('\n'))));
+
+        // And they draw exactly what the old empty-file rules drew, at rest and under the mouse.
+        const QtMessageHandler quiet = qInstallMessageHandler(recordFileWarnings);
+        auto shots = [](QWidget *box, bool emptyFile) {
+            if (emptyFile)
+                box->setStyleSheet(box->styleSheet().replace(QStringLiteral("image: none"), QStringLiteral("image: url('')")));
+            box->setFocusPolicy(Qt::NoFocus);
+            box->resize(80, 25);
+            box->show();
+            QList<QImage> images;
+            if (!QTest::qWaitForWindowExposed(box))
+                return images;
+            for (const QPoint &at : {QPoint(2, 2), QPoint(75, 5), QPoint(75, 20)}) {
+                QTest::mouseMove(box, QPoint(2, 2));
+                QTest::mouseMove(box, at);
+                images << grabOf(box);
+            }
+            delete box;
+            return images;
+        };
+        const QList<QImage> spinNow = shots(new AweasomeSpinBox(QString(), nullptr), false);
+        const QList<QImage> spinBefore = shots(new AweasomeSpinBox(QString(), nullptr), true);
+        auto timeBox = []() {
+            auto *box = new AweasomeTimeEdit(QString(), nullptr, nullptr);
+            box->setStyleSheet(box->styleSheetText());
+            return box;
+        };
+        const QList<QImage> timeNow = shots(timeBox(), false);
+        const QList<QImage> timeBefore = shots(timeBox(), true);
+        qInstallMessageHandler(quiet);
+        QCOMPARE(spinNow.size(), 3);
+        QVERIFY(spinNow == spinBefore);
+        QCOMPARE(timeNow.size(), 3);
+        QVERIFY(timeNow == timeBefore);
     } else if (widget == QStringLiteral("text beside icon")) {
         style.applyStyleSheet(&host, CAppStyle::dialogRole);
         auto *button = new AweasomePushButton(&host, 0xF0C5, QColor(QStringLiteral("#4FADD8")), 0.63, false, false);

@@ -443,6 +443,22 @@ int main(int argc, char **argv)
         p.drawRect(QRectF(8, 8, w - 16, h - 16));
     });
 
+    // The webcam's On button: a camera in the button's green with its lens lit.
+    render("camon.png", 48, 48, [](QPainter &p, int w, int h) {
+        const QColor green(0x1d, 0x9e, 0x74);
+        p.setPen(Qt::NoPen);
+        p.setBrush(green);
+        p.drawRoundedRect(QRectF(w * 0.32, h * 0.2, w * 0.36, h * 0.14), 2, 2);
+        p.drawRoundedRect(QRectF(3, h * 0.28, w - 6, h * 0.56), 6, 6);
+        p.setBrush(Qt::white);
+        const QPointF lens(w / 2.0, h * 0.56);
+        p.drawEllipse(lens, w * 0.2, w * 0.2);
+        p.setBrush(green.lighter(150));
+        p.drawEllipse(lens, w * 0.12, w * 0.12);
+        p.setBrush(QColor(0x99, 0xc7, 0x01));
+        p.drawEllipse(QPointF(w * 0.82, h * 0.38), 2.5, 2.5);
+    });
+
     // Placeholder for a collection without a picture.
     render("noimage.png", 128, 128, [](QPainter &p, int w, int h) {
         p.setPen(QPen(QColor(190, 190, 190), 3));

@@ -56,6 +56,17 @@ void AweasomeComboBoxAbstract::showPopup()
         container->setFixedWidth(widget->width());
     }
     openBasePopup();
+    // QComboBox::showPopup sizes the container anew from its item count, so the cap set above
+    // does not survive the opening: cap the open popup again, keeping its edge at the box.
+    if (container && container->isVisible() && container->height() > maxPopupHeight) {
+        QRect r = container->geometry();
+        const bool above = r.top() < widget->mapToGlobal(QPoint(0, 0)).y();
+        if (above)
+            r.setTop(r.bottom() + 1 - maxPopupHeight);
+        else
+            r.setHeight(maxPopupHeight);
+        container->setGeometry(r);
+    }
 }
 
 void AweasomeComboBoxAbstract::setGlyphColors(QColor normal, QColor hover, QColor disabled)

@@ -25,7 +25,7 @@ public:
     // Rebuilds the sheet and appends it to the widget's own sheet (which only grows); does
     // nothing without a decorated widget.
     void updateStyleSheet();
-    // Fits the popup container to the widget, then opens the popup.
+    // Fits the popup container to the widget, then opens the popup, never taller than the cap.
     void showPopup();
     void setGlyphColors(QColor normal, QColor hover, QColor disabled);
     // Takes effect at the next paint.

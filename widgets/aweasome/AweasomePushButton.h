@@ -61,9 +61,12 @@ public:
     void setCircleOptions(bool on, const QColor &normal, const QColor &hover);
     void setCircleColors(const QColor &normal, const QColor &hover);
     void setCircleScale(double scale);
+    double circleScale() const { return m_circleScale; }
     void setMarginRatios(const QPointF &ratios);
     void setGlyphOffset(double offsetY);
+    double glyphOffset() const { return m_glyphOffsetY; }
     void setGlyphOffsetX(int offsetX);
+    int glyphOffsetX() const { return m_glyphOffsetX; }
     void setGlyphWidthExtra(int extra);
     void setIconWidthExtra(int extra);
     void setTextWidthExtra(int extra);

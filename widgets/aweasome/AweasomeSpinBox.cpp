@@ -13,8 +13,8 @@ AweasomeSpinBox::AweasomeSpinBox(QString prefix, CAppSettings *settings, QWidget
     setMouseTracking(true);
     setProperty("AweasomeSpinBox_", true);
     const QString &p = selectorPrefix;
-    setStyleSheet(QWidget::styleSheet() + p + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::up-button { image: url(''); } ")
-                  + p + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::down-button { image: url(''); } "));
+    setStyleSheet(QWidget::styleSheet() + p + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::up-button { image: none; } ")
+                  + p + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::down-button { image: none; } "));
     setStyleSheet(QWidget::styleSheet() + p
                   + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::up-button:hover { background: #ECECEC  } ") + p
                   + QStringLiteral(" QSpinBox[AweasomeSpinBox_=true]::down-button:hover {  background: #ECECEC } "));

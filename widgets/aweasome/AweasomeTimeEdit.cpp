@@ -17,8 +17,8 @@ AweasomeTimeEdit::AweasomeTimeEdit(QString prefix, bool *massEditFlag, CAppSetti
     timeEditStyleSheet = p
         + QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true] { background: white; border: none; border-bottom: 1px "
                          "solid #6086C5; border-radius: 0px; }");
-    timeEditStyleSheet += p + QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true]::up-button { image: url(''); } ") + p
-        + QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true]::down-button { image: url(''); } ");
+    timeEditStyleSheet += p + QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true]::up-button { image: none; } ") + p
+        + QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true]::down-button { image: none; } ");
     timeEditStyleSheet += p
         + QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true]::up-button:hover { background: #ECECEC  } ") + p
         + QStringLiteral(" QTimeEdit[AweasomeTimeEdit_=true]::down-button:hover {  background: #ECECEC } ");

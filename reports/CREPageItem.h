@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+
+class CDataFile;
+class CDrawMode;
+class CREPage;
+class CStyle;
+class QPainter;
+
+// What an element shows; stored in template files.
+enum REItemKind {
+    REKindFrame = 1,      // the container placed on the page; owns one content item
+    REKindImage = 2,      // a static picture kept in the item
+    REKindText = 3,       // static text
+    REKindShape = 4,      // a filled outline with an optional stroke
+    REKindField = 5,      // a document field's value
+    REKindLabel = 6,      // a field's title, a system variable or typed text
+    REKindImageField = 7, // one picture of an Image List field
+    REKindBlock = 8,      // a reference to a block of the report
+    REKindIconField = 9,  // the thumbnails of an Icon field
+    REKindBarcode = 10    // a barcode or QR symbol
+};
+
+// Symbologies of barcode elements; stored in template files.
+enum BarcodeType {
+    BarcodeQR = 0,
+    BarcodeCodabar = 1,
+    BarcodeCode128 = 2,
+    BarcodeCode39 = 3,
+    BarcodeCode93 = 4,
+    BarcodeEan13 = 5,
+    BarcodeEan8 = 6,
+    BarcodeInterleaved2of5 = 7,
+    BarcodeMsi = 8,
+    BarcodePostnet = 9,
+    BarcodeUpc = 10
+};
+
+// One element of a report or card page. Every element is a pair: a frame (kind 1) that the
+// page lists, which places the element (its transform maps frame coordinates to page units
+// and its outline is the element's shape), and the content item it owns as `partner`, which
+// lives in the frame's coordinates and says what is shown. All lengths are page units, a
+// quarter of a millimetre. GUI-free data: any thread, one owner at a time.
+class CREPageItem
+{
+public:
+    explicit CREPageItem(CDataFile *doc);
+    // A frame destroys its content item first.
+    virtual ~CREPageItem();
+    CREPageItem(const CREPageItem &) = delete;
+    CREPageItem &operator=(const CREPageItem &) = delete;
+
+    void setKind(int value) { kind = value; }
+    void setFont(QFont value) { font = value; }
+    void setColor(QColor value) { color = value; }
+    void setOutline(QPainterPath value) { outline_ = value; }
+    void setTransform(QTransform value) { transform_ = value; }
+    void setSelected(bool value) { selected = value; }
+    // Takes ownership of `content` (deleting a previous one) and points it back at this frame.
+    void setPartner(CREPageItem *content);
+
+    double rotation() const { return rotation_; }
+    QTransform transform() const { return transform_; }
+    QPainterPath outline() const { return outline_; }
+    QString displayText() const { return displayText_; }
+    QString fieldKey() const { return key; }
+    bool isSelected() const { return selected; }
+
+    // Sets the text shown; with the document's "Ignore diaeresis" on, also its folded copy.
+    void setText(QString text) { applyText(text); }
+    void applyText(const QString &text);
+
+    // A zero side takes the other side's length; both zero stays (0, 0).
+    void setSize(QSizeF value);
+    QSizeF validSize();
+
+    // Moves the element by a delta in page units, whatever the transform's scale.
+    void moveBy(double dx, double dy);
+    void translate(double dx, double dy);
+    // Turns by `angle` degrees; `record` also keeps the turn in `rotation` (0..360) and the partner.
+    void rotate(double angle, bool record);
+    // Frames only: fits the element to `rect`. Live scaling stretches the outline and content;
+    // squareRotation settles a new geometry at the nearest quarter turn.
+    void fitToRect(const QRectF &rect, bool squareRotation);
+    // The element's footprint on the page: the outline's bounds mapped by the transform.
+    QRectF mappedRect() const;
+    // The rectangle (0, 0, size) mapped by the transform.
+    QRectF mappedSizeRect() const;
+
+    // Hit rectangles of a selected frame's handles in page units, 16 viewport pixels each at
+    // any zoom: 0..3 corners (TL, TR, BL, BR), 4 and 5 the side middles, 6 the bottom middle,
+    // 7 the move band, 8 the rotation handle, 9 and 10 the content grips (empty when the
+    // content is locked or the frame is too small for them). `view` maps page units to pixels.
+    void handleRects(QRectF (&rects)[11], const QRectF &footprint, const QTransform &view,
+                     const CStyle &style) const;
+    // Draws the selection marks in viewport pixels; outlineOnly draws the bare rectangle, and
+    // nothing when the draw mode hides boundaries. The painter's state is kept.
+    void drawSelection(QPainter *painter, const CDrawMode &mode, const CStyle &style, bool outlineOnly) const;
+
+    // The data, in the order the template file keeps most of it; see the accessors above for
+    // the transform, rotation, outline, display text and selection.
+    CDataFile *doc;
+    double renderScale = 1.0;
+    int kind = 0;
+    bool fixedContent = false;
+    bool literalText = false;
+    QString spareText;
+    QString key;
+    QSizeF size{0, 0};
+    QImage *blockPreview = nullptr; // block references: the block's preview, not owned
+    CREPage *block = nullptr;       // block references: the block, not owned
+    QColor color{0, 0, 0, 255};
+    int imageId = -1;
+    QSizeF spareSize{0, 0};
+    QImage image;
+    int recordIndex = -1;
+    int pageNumber = 0;
+    const QList<QImage> *icons = nullptr; // Icon field items: the record's thumbnails, not owned
+    int order = 0;
+    bool spareFlag = true;
+    bool lockedContent = false;
+    QString foldedText;
+    QFont font;
+    int alignment = 1;
+    int outlinePenStyle = 1;
+    double outlinePenWidth = 1.0;
+    QColor outlinePenColor{0, 0, 0, 255};
+    int listIndex = 0;
+    int frameStyle = 0;
+    QColor frameColor{0, 0, 0, 255};
+    int barcodeType = BarcodeQR;
+    int fitTo = 1;
+    int iconNumber = 0;
+    CREPageItem *partner = nullptr;   // frames: the owned content item
+    CREPageItem *frameItem = nullptr; // content items: their frame
+
+private:
+    void recordTurn(double angle);
+
+    QTransform transform_;
+    double rotation_ = 0.0;
+    bool selected = false;
+    QPainterPath outline_;
+    QString displayText_;
+};
+
+// The rectangle shifted back into a page of `page` size. Every test reads the rectangle passed
+// in, so one wider than the page gets both shifts.
+QRectF keepRectInPage(const QRectF &rect, const QSizeF &page);
+
+// A rectangle resized with handle `handle` (0 TL, 1 TR, 2 BL, 3 BR, 4 ML, 5 MR, 6 BM) kept at
+// least 15 units a side and cut at the page edges, the other side shrinking in proportion
+// `aspect` (width / height; 0 takes the rectangle's own).
+QRectF constrainResizeRect(const QRectF &rect, const QSizeF &page, int handle, double aspect);

@@ -1,0 +1,3 @@
+#include "StatsLogging.h"
+
+Q_LOGGING_CATEGORY(ztStats, "zt.stats")
