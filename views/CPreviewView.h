@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MyQWebEnginePage.h"
 #include "PreviewViewHook.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <QWebEngineView>
 
 class CDataFile;
-#include "MyQWebEnginePage.h"
 
 // The web view of the item preview. It does not scroll its page: it takes the height of the
 // page's content (at least the visible height of the scroll area around it) and the area

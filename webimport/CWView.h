@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MyQWebEnginePage.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -7,7 +9,6 @@
 #include <QWebEngineView>
 
 class CDataFile;
-#include "MyQWebEnginePage.h"
 
 // The web view of the entry form's web-search page. It makes its instrumented page on first
 // use and turns a picture the user picks in it into a QPixmap.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -34,6 +37,18 @@ public:
             }
         });
         m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    // A PNG picture of the size, as a server would send it.
+    static QByteArray png(int width, int height, const QColor &colour = Qt::darkGreen)
+    {
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return bytes;
     }
 
     bool isListening() const { return m_server.isListening(); }

@@ -40,8 +40,11 @@ inline QVariant evalJs(QWebEnginePage *page, const QString &script, int timeoutM
 // injected into it.
 inline bool waitForInjected(QWebEnginePage *page, const QString &title, int timeoutMs = ceilingMs)
 {
+    // jQuery runs a ready handler added to a loaded document a moment later: the handlers are
+    // bound once the document's own "contextmenu" handler (bound last) is there.
     const QString probe = QStringLiteral("document.title === '%1' && typeof qt !== 'undefined'"
-                                         " && typeof theClick === 'function'")
+                                         " && typeof theClick === 'function'"
+                                         " && !!(qt.jQuery._data(document, 'events') || {}).contextmenu")
                               .arg(title);
     QElapsedTimer clock;
     clock.start();

@@ -4,7 +4,6 @@
 #include "Script.h"
 #include "ZtTestEnvironment.h"
 
-#include <QBuffer>
 #include <QImage>
 
 // The one-shot picture download behind picks and the web dialogs, against a server the test
@@ -13,31 +12,20 @@ class TestImagePixmap : public QObject
 {
     Q_OBJECT
 
-    static QByteArray png(int w, int h)
-    {
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(Qt::darkGreen);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        img.save(&buffer, "PNG");
-        return bytes;
-    }
-
     LocalHttpServer m_server;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
-        m_server.setFile("/stamp.png", "image/png", png(7, 5));
+        m_server.setFile("/stamp.png", "image/png", LocalHttpServer::png(7, 5));
         m_server.setFile("/page.html", "text/html", "<html>no picture</html>");
         LocalHttpServer::Answer hang;
         hang.hang = true;
         m_server.setAnswer("/slow.png", hang);
         LocalHttpServer::Answer huge;
         huge.contentType = "image/png";
-        huge.body = png(3, 3);
+        huge.body = LocalHttpServer::png(3, 3);
         huge.announcedLength = 200LL * 1024 * 1024;
         m_server.setAnswer("/huge.png", huge);
     }
@@ -60,7 +48,7 @@ private slots:
         QTest::newRow("larger than any picture") << "SERVER/huge.png" << QSize() << QStringList{"/huge.png"};
         QTest::newRow("no answer in time") << "SERVER/slow.png" << QSize() << QStringList{"/slow.png"};
         QTest::newRow("relative path") << "stamp.png" << QSize() << QStringList{};
-        QTest::newRow("data URL") << "data:image/png;base64," + QString::fromLatin1(png(2, 4).toBase64())
+        QTest::newRow("data URL") << "data:image/png;base64," + QString::fromLatin1(LocalHttpServer::png(2, 4).toBase64())
                                   << QSize(2, 4) << QStringList{};
     }
 

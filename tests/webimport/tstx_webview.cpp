@@ -5,7 +5,6 @@
 #include "MyQWebEnginePage.h"
 #include "WebTestSupport.h"
 
-#include <QBuffer>
 #include <QImage>
 
 // The entry form's web view: its page made on first use, picks turned into pictures fetched
@@ -16,22 +15,11 @@ class TestWebView : public QObject
 
     LocalHttpServer m_server;
 
-    static QByteArray png(int w, int h)
-    {
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(Qt::darkRed);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        img.save(&buffer, "PNG");
-        return bytes;
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
-        m_server.setFile("/pics/a.png", "image/png", png(9, 6));
+        m_server.setFile("/pics/a.png", "image/png", LocalHttpServer::png(9, 6));
         LocalHttpServer::Answer hang;
         hang.hang = true;
         m_server.setAnswer("/pics/slow.png", hang);
