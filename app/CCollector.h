@@ -8,11 +8,14 @@
 class AweasomePopupMenu;
 class AweasomePopupMenuColumnar;
 class CAppSettings;
+class CCategoryList;
 class CProgressDialog;
 class CStatusWidget;
 class CTab;
 class QHBoxLayout;
+class QHeaderView;
 class QSplitter;
+class QTimer;
 class QVBoxLayout;
 
 // The controller of the application: the only child of the main window. It owns the
@@ -78,4 +81,61 @@ private:
 
     // Keeps the status line at the bottom-left of the content area, above the panes.
     void placeStatusLine();
+
+    // ---- Saving and autosave (CCollector_save.cpp) ----------------------------------------
+public slots:
+    void OnSaveDoc();
+    void OnSaveCopy(bool isTemplate = false);
+    void OnSaveTemplate();
+    // The autosave timer runs both on every timeout, OnSaveAfterClosing first.
+    void OnAutoSave();
+    void OnSaveAfterClosing();
+
+public:
+    // Writes the document through "<name>.tmp" and keeps the previous file as "<name>.000".
+    // False after a failure, which the user has been told of; the file and its ".000" are
+    // then as they were and the document stays modified. As a template it writes the
+    // structure without items and gives the document its own identity back either way.
+    bool saveDocument(bool asTemplate);
+    // Suspensions nest: every stopAutoSave is paired with one restartAutoSave, and autosave
+    // runs again only when the last one has ended. The restart takes up a changed period
+    // and saves at once when a save fell due meanwhile.
+    void stopAutoSave();
+    void restartAutoSave();
+    bool isAutoSaveSuspended() const { return autoSaveSuspensions > 0; }
+    // Writes the sort of gridHeader and the category choice of catList into the document;
+    // a pane not built yet leaves the document's value as it is.
+    void storeSortAndCategory();
+
+    QTimer *autoSaveTimer = nullptr;
+    CCategoryList *catList = nullptr;
+    QHeaderView *gridHeader = nullptr; // the item grid's header, once the grid is built
+
+private:
+    void wireSaveCommands();
+    // The view state every save stores: pane sizes, colour scheme, thumbnail size, sort and
+    // category choice.
+    void storeViewState();
+    void reportSaveFailure(const QString &detail);
+    // The answer to "where does Save as write": the copy's path, or empty when the command
+    // ends here (cancelled, a name that is no name, or the user kept an existing collection).
+    QString chooseCopyPath(bool isTemplate);
+
+    struct DocumentIdentity
+    {
+        QString fileName;       // with its extension
+        QString folder;
+        QString baseName;       // the document's own fileName, which a save sets
+        QString documentFolder; // which a save sets too
+        QString cfuid;
+        QString docName;
+        QString imagesPath;
+        QString cachePath;
+    };
+    DocumentIdentity currentIdentity() const;
+    void restoreIdentity(const DocumentIdentity &identity);
+
+    int autoSaveSuspensions = 0;
+    bool autoSaveRunning = false;
+    DocumentIdentity templateStash;
 };

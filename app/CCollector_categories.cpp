@@ -7,6 +7,8 @@
 
 void CCollector::OnCategoryManager()
 {
+    // The dialog rewrites the items' tags while it runs: no autosave may write them half done.
+    stopAutoSave();
     {
         CCatManagerDlgWin dlg(datafile, settings, this);
         ModalSeam::exec(&dlg, QStringLiteral("categoryManager"), dlg.windowTitle());
@@ -14,4 +16,5 @@ void CCollector::OnCategoryManager()
     // The dialog wrote every change into the document already; it never marks it modified.
     datafile->modified = true;
     stat->addMessage(translateText(QStringLiteral("Categories updated")));
+    restartAutoSave();
 }

@@ -20,6 +20,7 @@
 #include <QLayoutItem>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,11 +70,16 @@ CCollector::CCollector(QWidget *parent)
     // It lies over the panes, so clicks must reach what is under it.
     stat->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    autoSaveTimer = new QTimer(this);
+    connect(autoSaveTimer, &QTimer::timeout, this, &CCollector::OnSaveAfterClosing);
+    restartAutoSave();
+
     outerSplitter = new QSplitter(Qt::Horizontal, this);
     innerSplitter = new QSplitter(Qt::Horizontal, this);
 
     // Built for the main window; the content column below takes it over.
     ribbon = new CTab(datafile, parentWidget());
+    wireSaveCommands();
 
     const AweasomePopupMenuColumnar *sortMenu = ribbon->sortDropDown()->menu();
     fieldListMenu = new AweasomePopupMenuColumnar(nullptr);

@@ -613,6 +613,10 @@ public:
     // the id itself when it is only ASCII letters, digits, "-" and "_", else a digest of it,
     // so a file can never steer the folder (or the deletions in it) elsewhere.
     static QString cacheFolderId(const QString &cfuid);
+    // A fresh collection id: 64 random bits as lower-case hexadecimal. Backup restore finds a
+    // collection by its id, so two collections made in the same second must not share one,
+    // as they did with a generator reseeded from the clock.
+    static QString newCollectionId();
     // Per-user data folder + "/OrvaneZT/" + cacheFolderId(cfuid) + fileName + ".cch/".
     QString thumbnailCacheFolder() const;
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <cstring>
@@ -268,6 +269,11 @@ QString CDataFile::cacheFolderId(const QString &cfuid)
     if (plain)
         return cfuid;
     return QString::fromLatin1(QCryptographicHash::hash(cfuid.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString CDataFile::newCollectionId()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 16);
 }
 
 QString CDataFile::thumbnailCacheFolder() const

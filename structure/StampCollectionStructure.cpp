@@ -5,7 +5,6 @@
 
 #include <QIcon>
 #include <QPixmap>
-#include <QRandomGenerator>
 
 namespace {
 
@@ -146,9 +145,7 @@ void buildStampCollectionStructure(CDataFile &doc, const QString &collectionName
     d.forms.append({QStringLiteral("Item details"), formIcon("grp2.png")});
 
     d.docType = 23;
-    // 64 random bits: two collections made in the same second must not share an identity,
-    // as they would with a generator seeded from the clock.
-    d.cfuid = QString::number(QRandomGenerator::global()->generate64(), 16);
+    d.cfuid = CDataFile::newCollectionId();
 
     for (const StampField &f : kFields)
         d.docHeader.append(definition(f));

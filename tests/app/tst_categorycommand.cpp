@@ -51,6 +51,8 @@ private slots:
                 return a;
             }
             steps << "dialog " + req.title;
+            if (!c.isAutoSaveSuspended())
+                steps << "autosave not suspended";
             if (c.datafile->modified)
                 steps << "modified too early";
             if (!c.stat->entries().isEmpty() && c.stat->entries().first().text == "Categories updated")
@@ -69,6 +71,7 @@ private slots:
         QCOMPARE(r->intList(0), QList<int>{1});
         QVERIFY(c.datafile->modified);
         QCOMPARE(c.stat->entries().first().text, QString("Categories updated"));
+        QVERIFY(!c.isAutoSaveSuspended());
     }
 };
 

@@ -31,13 +31,6 @@ QString templates() { return dataHome() + QLatin1String(kTemplates); }
 QString desktopFile() { return dataHome() + "/applications/zentari.desktop"; }
 QString mimePackage() { return dataHome() + "/mime/packages/zentari.xml"; }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 // Back to a home folder as the test environment made it: no settings, no copies.
 void wipeHome()
 {

@@ -175,12 +175,6 @@ QString settingsPath(CAppSettings &s)
     return s.localDataPath() + "/zntset.cfg";
 }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 int modeOf(const QString &path)
 {
     struct stat st;

@@ -1,0 +1,415 @@
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "AweasomeAction.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CStatusWidget.h"
+#include "CTab.h"
+#include "FileUtilities.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTimer>
+
+#include <climits>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kExtension = QStringLiteral(".znt");
+const QString kTempSuffix = QStringLiteral(".tmp");
+const QString kPreviousSuffix = QStringLiteral(".000");
+// Characters a collection name may not carry: they are not allowed in Windows file names,
+// and a full stop would cut the name short where the image folder's name is taken from it.
+const QString kBadNameCharacters = QStringLiteral("*|:\"<>?/.");
+const int kSortColumnMask = 0xFFFF;
+const int kSortDescending = 0x10000;
+const qint64 kMsPerMinute = 60000;
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// Two paths name the same entry (as far as the file system can tell: a missing entry is
+// compared by its absolute path).
+bool samePath(const QString &a, const QString &b)
+{
+    const QFileInfo x(a);
+    const QFileInfo y(b);
+    if (x.exists() && y.exists())
+        return x.canonicalFilePath() == y.canonicalFilePath();
+    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}
+
+// The file is on the disk, not only in the system's cache, before it replaces the good one.
+bool flushToDisk(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+} // namespace
+
+// ---- Wiring ----------------------------------------------------------------------------
+
+void CCollector::wireSaveCommands()
+{
+    // The wiring may run again; each entry must still call its command once. The string
+    // form lets "Save As" reach OnSaveCopy without triggered()'s checked flag turning it
+    // into a template.
+    disconnect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
+    connect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
+    disconnect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+    connect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+}
+
+// ---- Saving ----------------------------------------------------------------------------
+
+void CCollector::OnSaveDoc()
+{
+    qCDebug(ztApp) << "void CCollector::OnSaveDoc()";
+    if (datafile->isEmpty())
+        return;
+    stopAutoSave();
+    const QString text = translateText(QStringLiteral("Saving database..."));
+    stat->addMessage(text);
+    if (saveDocument(false))
+        stat->showMessage(text + translateText(QStringLiteral("done")));
+    restartAutoSave();
+}
+
+void CCollector::OnSaveTemplate()
+{
+    OnSaveCopy(true);
+}
+
+void CCollector::storeSortAndCategory()
+{
+    if (catList)
+        datafile->doc.viewAction = qMax(0, catList->chosenMenuIndex());
+    if (gridHeader) {
+        // No sort indicator (-1) is stored as the first column rather than as a column far
+        // past the last.
+        const int column = qMax(0, gridHeader->sortIndicatorSection()) & kSortColumnMask;
+        const bool descending = gridHeader->sortIndicatorOrder() == Qt::DescendingOrder;
+        datafile->doc.sortState = column | (descending ? kSortDescending : 0);
+    }
+}
+
+void CCollector::storeViewState()
+{
+    const QList<int> outer = outerSplitter->sizes();
+    const QList<int> inner = innerSplitter->sizes();
+    // Splitters that do not hold their two panes have no sizes worth keeping; the stored
+    // ones stay.
+    if (outer.size() == 2 && inner.size() == 2) {
+        datafile->doc.props.insert(
+            QStringLiteral("Geometry"),
+            QStringLiteral("%1#%2#%3#%4").arg(outer[0]).arg(outer[1]).arg(inner[0]).arg(inner[1]));
+    }
+    datafile->doc.props.insert(QStringLiteral("StyleID"), QString::number(settings->appstyle->schemeIndex));
+    datafile->doc.thumbSize = quint8(thumbSize & 0xFF);
+    storeSortAndCategory();
+}
+
+void CCollector::reportSaveFailure(const QString &detail)
+{
+    const QString message = translateText(QStringLiteral("Can't save DB!"));
+    qCWarning(ztApp).noquote() << message << detail;
+    stat->showMessage(message);
+    showInfoBox(translateText(QStringLiteral("Error")),
+                detail.isEmpty() ? message : message + QLatin1Char('\n') + detail, settings, this);
+}
+
+bool CCollector::saveDocument(bool asTemplate)
+{
+    const QString name = datafile->currentFileName();
+    const QString folder = withoutTrailingSlash(datafile->currentFolder());
+    if (name.isEmpty() || folder.isEmpty()) {
+        if (asTemplate)
+            restoreIdentity(templateStash);
+        return false;
+    }
+
+    const QString target = folder + QLatin1Char('/') + name;
+    const QString temporary = target + kTempSuffix;
+    const QString previous = target + kPreviousSuffix;
+    const auto fail = [&](const QString &detail) {
+        if (asTemplate)
+            restoreIdentity(templateStash);
+        reportSaveFailure(detail);
+        return false;
+    };
+
+    QDir().mkpath(QFileInfo(temporary).absolutePath());
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(target);
+
+    storeViewState();
+
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    bool written = datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false);
+    written = written && stream.status() == QDataStream::Ok && flushToDisk(file);
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        file.remove();
+        return fail(target);
+    }
+
+    // The good file becomes the previous version only once the new one is complete, and
+    // every step is checked: a failure leaves the good file under its name.
+    const QFileInfo existing(target);
+    if (existing.exists()) {
+        if (!existing.isFile()) {
+            QFile::remove(temporary);
+            return fail(target);
+        }
+        if (QFileInfo::exists(previous) && !QFile::remove(previous)) {
+            QFile::remove(temporary);
+            return fail(previous);
+        }
+        if (!QFile::rename(target, previous)) {
+            QFile::remove(temporary);
+            return fail(target);
+        }
+    }
+    if (!QFile::rename(temporary, target)) {
+        if (!QFileInfo::exists(target) && QFileInfo::exists(previous) && !QFile::rename(previous, target)) {
+            // Neither name could be put back: the new content stays in the temporary file
+            // and the old one in the previous version; the message names both.
+            return fail(temporary + QLatin1Char('\n') + previous);
+        }
+        QFile::remove(temporary);
+        return fail(target);
+    }
+
+    if (asTemplate)
+        restoreIdentity(templateStash);
+    else
+        datafile->modified = false;
+    return true;
+}
+
+CCollector::DocumentIdentity CCollector::currentIdentity() const
+{
+    DocumentIdentity id;
+    id.fileName = datafile->currentFileName();
+    id.folder = datafile->currentFolder();
+    id.baseName = datafile->doc.fileName;
+    id.documentFolder = datafile->documentFolder;
+    id.cfuid = datafile->doc.cfuid;
+    id.docName = datafile->doc.docName;
+    id.imagesPath = m_pStorage->imageSettings.imagesPath();
+    id.cachePath = m_pStorage->imageSettings.cachePath();
+    return id;
+}
+
+void CCollector::restoreIdentity(const DocumentIdentity &identity)
+{
+    datafile->setCurrentFileName(identity.fileName);
+    datafile->setCurrentFolder(identity.folder);
+    datafile->doc.fileName = identity.baseName;
+    datafile->documentFolder = identity.documentFolder;
+    datafile->doc.cfuid = identity.cfuid;
+    datafile->doc.docName = identity.docName;
+    m_pStorage->imageSettings.setImagesPath(identity.imagesPath);
+    m_pStorage->imageSettings.setCachePath(identity.cachePath);
+}
+
+QString CCollector::chooseCopyPath(bool isTemplate)
+{
+    const QString caption = translateText(isTemplate ? QStringLiteral("Save Template") : QStringLiteral("Save as"));
+    QString start = settings->documentsFolder();
+    start.chop(1);
+    const QString filter =
+        translateText(QStringLiteral("Zentari Files")) + QStringLiteral(" (*") + kExtension + QLatin1Char(')');
+    const QString chosen = ModalSeam::saveFileName(this, caption, start, filter);
+    qCDebug(ztApp).noquote() << "sfileName  " << chosen;
+    if (chosen.isEmpty())
+        return QString();
+
+    // A bare name from a chooser that gives one belongs in the folder it started in.
+    QStringList parts = QDir(start).absoluteFilePath(chosen).split(QLatin1Char('/'));
+    QString name = parts.takeLast();
+    // The dialog adds no extension here, so only a typed ".znt" is taken off.
+    if (name.endsWith(kExtension))
+        name.chop(kExtension.size());
+    for (QChar &c : name) {
+        if (kBadNameCharacters.contains(c))
+            c = QLatin1Char('_');
+    }
+    if (name.isEmpty())
+        return QString();
+    // Each collection gets a folder of its own, named like its file, holding the file and
+    // its image folder.
+    const QString box = parts.join(QLatin1Char('/')) + QLatin1Char('/') + name + kExtension;
+    const QString path = box + QLatin1Char('/') + name + kExtension;
+    const QString images = box + QLatin1Char('/') + name;
+
+    // Over the open collection its images would be copied onto themselves and lost.
+    const QString openFile =
+        withoutTrailingSlash(datafile->currentFolder()) + QLatin1Char('/') + datafile->currentFileName();
+    if (samePath(path, openFile) || samePath(images, withoutTrailingSlash(m_pStorage->imageSettings.imagesPath()))) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("This collection is open and can't be replaced:")) + QLatin1Char('\n')
+                        + path,
+                    settings, this);
+        return QString();
+    }
+    // A copy empties the image folder it copies into: nothing of another collection goes
+    // without asking.
+    if (QFileInfo::exists(path) || QFileInfo::exists(images)) {
+        const int answer = askQuestion(translateText(QStringLiteral("Warning")),
+                                       translateText(QStringLiteral("A collection of this name exists. Replace it?"))
+                                           + QLatin1Char('\n') + path,
+                                       settings, this);
+        if (answer != 0)
+            return QString();
+    }
+    return path;
+}
+
+void CCollector::OnSaveCopy(bool isTemplate)
+{
+    if (datafile->isEmpty())
+        return;
+    // A modal dialog and a rewrite: an autosave inside the image copy would write the copy
+    // before it is complete.
+    stopAutoSave();
+    const QString path = chooseCopyPath(isTemplate);
+    if (path.isEmpty()) {
+        restartAutoSave();
+        return;
+    }
+
+    const DocumentIdentity original = currentIdentity();
+    if (isTemplate)
+        templateStash = original;
+    const QFileInfo copy(path);
+    datafile->setCurrentFileName(copy.fileName());
+    datafile->setCurrentFolder(copy.absolutePath());
+    datafile->doc.cfuid = CDataFile::newCollectionId();
+    datafile->doc.docName +=
+        QLatin1Char(' ') + translateText(isTemplate ? QStringLiteral("Template") : QStringLiteral("New"));
+
+    const QString text = translateText(QStringLiteral("Saving database..."));
+    stat->addMessage(text);
+    const QString images = copy.absolutePath() + QLatin1Char('/') + copy.completeBaseName();
+    const bool boxExisted = QFileInfo::exists(copy.absolutePath());
+    const bool imagesExisted = QFileInfo::exists(images);
+    QDir().mkpath(images);
+    bool saved = true;
+    if (!isTemplate) {
+        const QString oldImages = withoutTrailingSlash(original.imagesPath);
+        if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir()
+            && !copyFolderTree(oldImages, images, settings, this)) {
+            saved = false;
+            reportSaveFailure(images);
+        }
+    }
+    saved = saved && saveDocument(isTemplate);
+    // A template, and a copy that could not be written, leave the open collection as it was.
+    if (isTemplate || !saved)
+        restoreIdentity(original);
+    if (!saved) {
+        // What was made for the copy goes; a folder that was there before stays (rmdir
+        // leaves one with content).
+        if (!imagesExisted)
+            removeFolderTree(images);
+        if (!boxExisted)
+            QDir().rmdir(copy.absolutePath());
+    }
+    if (saved) {
+        stat->showMessage(text + translateText(QStringLiteral("done")));
+        update();
+        if (!isTemplate)
+            settings->addRecentDocument(path, true);
+    }
+    restartAutoSave();
+}
+
+// ---- Autosave --------------------------------------------------------------------------
+
+namespace {
+
+int autoSavePeriod(const CAppSettings *settings)
+{
+    const qint64 ms = qint64(settings->autosaveMinutes) * kMsPerMinute;
+    return int(qBound<qint64>(0, ms, INT_MAX));
+}
+
+} // namespace
+
+void CCollector::OnSaveAfterClosing()
+{
+    datafile->saveDue = true;
+}
+
+void CCollector::OnAutoSave()
+{
+    // A timeout while this save's own message box is open: the due flag stays set and the
+    // next timeout saves.
+    if (autoSaveRunning)
+        return;
+    autoSaveRunning = true;
+    datafile->saveDue = false;
+    const QString text = translateText(QStringLiteral("Auto saving..."));
+    stat->addMessage(text);
+    const bool saved = datafile->hasNoRecords() || saveDocument(false);
+    if (saved)
+        stat->showMessage(text + QStringLiteral("done"));
+    update();
+    autoSaveRunning = false;
+}
+
+void CCollector::stopAutoSave()
+{
+    ++autoSaveSuspensions;
+    if (autoSaveTimer)
+        disconnect(autoSaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
+}
+
+void CCollector::restartAutoSave()
+{
+    if (!autoSaveTimer)
+        return;
+    if (autoSaveSuspensions > 0)
+        --autoSaveSuspensions;
+    if (autoSaveSuspensions > 0)
+        return;
+
+    // Exactly one connection, made after the one to OnSaveAfterClosing so that a timeout
+    // marks the save due before it saves.
+    disconnect(autoSaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
+    connect(autoSaveTimer, &QTimer::timeout, this, &CCollector::OnAutoSave);
+
+    const int period = autoSavePeriod(settings);
+    if (period <= 0) {
+        autoSaveTimer->stop();
+        datafile->saveDue = false;
+        return;
+    }
+    if (datafile->saveDue) {
+        autoSaveTimer->start(period);
+        OnAutoSave();
+        return;
+    }
+    // A running timer keeps its phase unless the period changed.
+    if (!autoSaveTimer->isActive() || autoSaveTimer->interval() != period)
+        autoSaveTimer->start(period);
+}

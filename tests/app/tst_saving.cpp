@@ -1,0 +1,668 @@
+#include <QtTest>
+
+#include "AweasomeAction.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CCollector.h"
+#include "CStatusWidget.h"
+#include "CTab.h"
+#include "DocumentFixture.h"
+#include "ModalSeam.h"
+#include "TestFiles.h"
+#include "ZtTestEnvironment.h"
+
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <sys/resource.h>
+
+using D = CDataFile;
+
+namespace {
+
+const char kCantSave[] = "Error|Can't save DB!";
+
+// Answers the file chooser and every box; remembers what was asked.
+struct Seam
+{
+    QString savePath;            // what the save-file chooser returns ("" = cancelled)
+    int questionAnswer = -1;     // what a question box returns (0 = Yes)
+    QStringList choosers;        // the chooser's caption + "|" + its start folder + "|" + its filter
+    QStringList boxes;           // title + "|" + text of every box
+    std::function<void()> onAsk; // runs before every answer
+    ModalSeam::Handler previous;
+
+    Seam()
+    {
+        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            if (onAsk)
+                onAsk();
+            ModalSeam::Answer a;
+            a.answered = true;
+            if (r.kind == QLatin1String("saveFile")) {
+                choosers.append(r.title + "|" + r.directory + "|" + r.filter);
+                a.path = savePath;
+                return a;
+            }
+            boxes.append(r.title + "|" + r.text);
+            a.result = r.kind == QLatin1String("question") ? questionAnswer : 0;
+            return a;
+        });
+    }
+    ~Seam() { ModalSeam::install(previous); }
+};
+
+void addItem(D *d, const QString &text)
+{
+    auto *r = new D::slinedata;
+    d->initRecordFields(r);
+    r->setStringValue(0, text, D::FT_STRING);
+    d->doc.records.append(r);
+}
+
+// Makes the controller's document a collection "folder/name" with one String field,
+// `items` items and one image in its image folder, as an open would leave it.
+void openCollection(CCollector &c, const QString &folder, const QString &name, int items)
+{
+    D *d = c.datafile;
+    D::sheaderdata h;
+    h.type = D::FT_STRING;
+    h.caption = QStringLiteral("Name");
+    h.key = QStringLiteral("name");
+    d->doc.docHeader = {h};
+    d->initRecordFields(d->doc.templateRecord);
+    for (int i = 0; i < items; ++i)
+        addItem(d, QStringLiteral("stamp %1").arg(i));
+    d->doc.docName = QStringLiteral("Stamps");
+    d->doc.cfuid = QStringLiteral("cf-original");
+    d->setCurrentFolder(folder);
+    d->setCurrentFileName(name + ".znt");
+    d->updateDocumentState();
+    const QString images = folder + "/" + name + "/";
+    c.m_pStorage->imageSettings.setImagesPath(images);
+    QVERIFY(writeAll(images + "img00000001.jpg", "picture one"));
+    d->modified = true;
+}
+
+// What a collection file holds, read through the document code.
+struct ReadBack
+{
+    int result = -99;
+    QString docName;
+    QString cfuid;
+    int items = -1;
+    QMap<QString, QString> props;
+    int sortState = -1;
+    int viewAction = -1;
+    int thumbSize = -1;
+};
+
+ReadBack readBack(const QString &path)
+{
+    ReadBack r;
+    DocumentFixture fixture;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return r;
+    QDataStream s(&f);
+    D *d = fixture.document();
+    r.result = d->load(s, QFileInfo(path).absolutePath() + "/", path);
+    r.docName = d->doc.docName;
+    r.cfuid = d->doc.cfuid;
+    r.items = d->doc.records.size();
+    r.props = d->doc.props;
+    r.sortState = d->doc.sortState;
+    r.viewAction = d->doc.viewAction;
+    r.thumbSize = d->doc.thumbSize;
+    return r;
+}
+
+// Every file under the folder with its content.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.insert(it.next(), readAll(it.filePath()));
+    return files;
+}
+
+QString lastStatus(const CCollector &c)
+{
+    return c.stat->entries().isEmpty() ? QString() : c.stat->entries().first().text;
+}
+
+void fireAutoSaveTimer(CCollector &c)
+{
+    QVERIFY(QMetaObject::invokeMethod(c.autoSaveTimer, "timeout"));
+}
+
+// Lowers the largest file this process may write for as long as it lives; a write past it
+// fails with EFBIG instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestSaving : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_dir->path() + "/docs"; }
+    QString file() const { return folder() + "/coll.znt"; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
+        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
+        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // Every case starts from the default settings, autosave period included.
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/zntset.cfg");
+    }
+
+    void firstAndSecondSave()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+
+        c.OnSaveDoc();
+        QCOMPARE(readBack(file()).items, 2);
+        QVERIFY(!QFile::exists(file() + ".000"));
+        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QVERIFY(!c.datafile->modified);
+        QCOMPARE(lastStatus(c), QString("Saving database...done"));
+        const QByteArray first = readAll(file());
+
+        addItem(c.datafile, "stamp 2");
+        c.datafile->modified = true;
+        c.OnSaveDoc();
+        QCOMPARE(readAll(file() + ".000"), first);
+        QCOMPARE(readBack(file()).items, 3);
+        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QVERIFY(!c.datafile->modified);
+        QVERIFY(seam.boxes.isEmpty());
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // A save that cannot complete leaves the good file and its previous version as they
+    // were, leaves no partial file behind and says so, never "done".
+    void failedSaveKeepsTheGoodFile_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("temporary name taken by a folder") << "folder";
+        QTest::newRow("write cut short by the file size limit") << "limit";
+    }
+
+    void failedSaveKeepsTheGoodFile()
+    {
+        QFETCH(QString, cause);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        addItem(c.datafile, "second");
+        c.OnSaveDoc();
+        const QByteArray good = readAll(file());
+        const QByteArray previous = readAll(file() + ".000");
+        QVERIFY(!good.isEmpty() && !previous.isEmpty() && good != previous);
+
+        // Large enough that the new file cannot fit below the limit.
+        for (int i = 0; i < 3000; ++i)
+            addItem(c.datafile, QStringLiteral("a longer item name to make the file grow %1").arg(i));
+        c.datafile->modified = true;
+        if (cause == "folder") {
+            QVERIFY(QDir().mkpath(file() + ".tmp"));
+            c.OnSaveDoc();
+            QVERIFY(QFileInfo(file() + ".tmp").isDir());
+        } else {
+            FileSizeLimit limit(good.size() + 4096);
+            QVERIFY(limit.ok());
+            c.OnSaveDoc();
+        }
+
+        QCOMPARE(readAll(file()), good);
+        QCOMPARE(readAll(file() + ".000"), previous);
+        if (cause != "folder")
+            QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
+        // It took the place of "Saving database...", which never got its "done".
+        QCOMPARE(lastStatus(c), QString("Can't save DB!"));
+        QVERIFY(c.datafile->modified);
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // The view state goes into the file with every save.
+    void viewStateStored_data()
+    {
+        QTest::addColumn<bool>("panes");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("sortState");
+        QTest::addColumn<int>("category");
+        QTest::newRow("descending column 2, no category chosen")
+            << true << 2 << int(Qt::DescendingOrder) << 0x10002 << 0;
+        QTest::newRow("ascending column 1") << true << 1 << int(Qt::AscendingOrder) << 1 << 0;
+        QTest::newRow("no sort indicator") << true << -1 << int(Qt::AscendingOrder) << 0 << 0;
+        QTest::newRow("panes not built: the document's values stay") << false << 0 << 0 << 0x10005 << 3;
+    }
+
+    void viewStateStored()
+    {
+        QFETCH(bool, panes);
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(int, sortState);
+        QFETCH(int, category);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.datafile->doc.sortState = 0x10005;
+        c.datafile->doc.viewAction = 3;
+        c.thumbSize = 0x140; // only the low byte is kept
+        c.settings->appstyle->schemeIndex = 4;
+
+        QStandardItemModel model(1, 3);
+        QHeaderView header(Qt::Horizontal);
+        header.setModel(&model);
+        header.setSortIndicator(column, Qt::SortOrder(order));
+        CCategoryList tree(c.settings);
+        for (QSplitter *s : {c.outerSplitter, c.innerSplitter}) {
+            s->addWidget(new QWidget);
+            s->addWidget(new QWidget);
+        }
+        c.outerSplitter->setSizes({150, 450});
+        c.innerSplitter->setSizes({300, 200});
+        if (panes) {
+            c.gridHeader = &header;
+            c.catList = &tree;
+        }
+
+        c.OnSaveDoc();
+        const ReadBack r = readBack(file());
+        QCOMPARE(r.result, 0);
+        const QList<int> outer = c.outerSplitter->sizes();
+        const QList<int> inner = c.innerSplitter->sizes();
+        QCOMPARE(r.props.value("Geometry"),
+                 QStringLiteral("%1#%2#%3#%4").arg(outer[0]).arg(outer[1]).arg(inner[0]).arg(inner[1]));
+        QCOMPARE(r.props.value("StyleID"), QString("4"));
+        QCOMPARE(r.thumbSize, 0x40);
+        QCOMPARE(r.sortState, sortState);
+        QCOMPARE(r.viewAction, category);
+        c.gridHeader = nullptr;
+        c.catList = nullptr;
+    }
+
+    // Save as in folder D: the name typed, and where the copy goes.
+    void saveAs_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("full stops") << "my.box.znt"
+                                    << "my_box.znt/my_box.znt";
+        QTest::newRow("no extension keeps the whole name") << "Stamps"
+                                                           << "Stamps.znt/Stamps.znt";
+        QTest::newRow("characters no file name may hold") << "a:b?c.znt"
+                                                          << "a_b_c.znt/a_b_c.znt";
+        QTest::newRow("every one of them") << "*|\"<>.x"
+                                           << "______x.znt/______x.znt";
+    }
+
+    void saveAs()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, copy);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        c.OnSaveDoc();
+        const QByteArray original = readAll(file());
+        c.datafile->modified = true;
+
+        const QString d = m_dir->path() + "/D";
+        QVERIFY(QDir().mkpath(d));
+        seam.savePath = d + "/" + typed;
+        bool suspendedWhileAsked = false;
+        seam.onAsk = [&] { suspendedWhileAsked = c.isAutoSaveSuspended(); };
+        c.ribbon->saveAsAction()->trigger();
+        QVERIFY(suspendedWhileAsked);
+
+        QCOMPARE(seam.choosers.size(), 1);
+        QCOMPARE(seam.choosers.first(),
+                 "Save as|" + QDir::homePath() + "/Documents/Orvane Zentari Docs|Zentari Files (*.znt)");
+        const QString path = d + "/" + copy;
+        const ReadBack r = readBack(path);
+        QCOMPARE(r.result, 0);
+        QCOMPARE(r.items, 2);
+        QCOMPARE(r.docName, QString("Stamps New"));
+        QVERIFY(r.cfuid != "cf-original" && !r.cfuid.isEmpty());
+        const QString images = path.left(path.size() - 4) + "/img00000001.jpg";
+        QCOMPARE(readAll(images), QByteArray("picture one"));
+        // The open collection is now the copy, saved, and listed among the recent ones.
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), path);
+        QCOMPARE(c.datafile->doc.cfuid, r.cfuid);
+        QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), path.left(path.size() - 4) + "/");
+        QVERIFY(!c.datafile->modified);
+        QVERIFY(c.settings->recentDocuments.contains(path));
+        QCOMPARE(readAll(file()), original);
+        QCOMPARE(lastStatus(c), QString("Saving database...done"));
+        QVERIFY(seam.boxes.isEmpty());
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    void copiesInOneSecondDiffer()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        QSet<QString> ids{c.datafile->doc.cfuid};
+        for (const char *name : {"one", "two", "three"}) {
+            seam.savePath = m_dir->path() + "/" + name;
+            c.OnSaveCopy();
+            ids.insert(readBack(m_dir->path() + "/" + name + ".znt/" + name + ".znt").cfuid);
+        }
+        QCOMPARE(ids.size(), 4);
+    }
+
+    void saveTemplate()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 3);
+        c.OnSaveDoc();
+        c.datafile->modified = true;
+        const QString images = c.m_pStorage->imageSettings.imagesPath();
+        const QString cache = c.m_pStorage->imageSettings.cachePath();
+        const QString baseName = c.datafile->doc.fileName;
+
+        seam.savePath = m_dir->path() + "/Blank";
+        c.ribbon->saveTemplateAction()->trigger();
+
+        QCOMPARE(seam.choosers.size(), 1);
+        QVERIFY(seam.choosers.first().startsWith("Save Template|"));
+        const ReadBack r = readBack(m_dir->path() + "/Blank.znt/Blank.znt");
+        QCOMPARE(r.result, 0);
+        QCOMPARE(r.items, 0);
+        QCOMPARE(r.docName, QString("Stamps Template"));
+        QVERIFY(r.cfuid != "cf-original");
+        QVERIFY(!QFile::exists(m_dir->path() + "/Blank.znt/Blank/img00000001.jpg"));
+        // The open collection keeps its own identity and its unsaved state.
+        QCOMPARE(c.datafile->currentFolder(), folder());
+        QCOMPARE(c.datafile->currentFileName(), QString("coll.znt"));
+        QCOMPARE(c.datafile->doc.fileName, baseName);
+        QCOMPARE(c.datafile->doc.cfuid, QString("cf-original"));
+        QCOMPARE(c.datafile->doc.docName, QString("Stamps"));
+        QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), images);
+        QCOMPARE(c.m_pStorage->imageSettings.cachePath(), cache);
+        QCOMPARE(c.datafile->doc.records.size(), 3);
+        QVERIFY(c.datafile->modified);
+        QVERIFY(!c.settings->recentDocuments.contains(m_dir->path() + "/Blank.znt/Blank.znt"));
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // Save as that ends without writing: the open collection and every file stay as they are.
+    void saveAsWritesNothing_data()
+    {
+        QTest::addColumn<QString>("target"); // "" cancels the chooser
+        QTest::addColumn<int>("answer");     // to the question, when one comes
+        QTest::addColumn<QString>("box");    // the box shown, "" for none
+        QTest::newRow("cancelled") << "" << -1 << "";
+        QTest::newRow("a name that is only the extension") << ".znt" << -1 << "";
+        QTest::newRow("onto another collection, No")
+            << "other" << -1 << "Warning|A collection of this name exists. Replace it?";
+        QTest::newRow("onto its own file") << "coll" << 0 << "Error|This collection is open and can't be replaced:";
+    }
+
+    void saveAsWritesNothing()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, answer);
+        QFETCH(QString, box);
+        Seam seam;
+        seam.questionAnswer = answer;
+        CCollector c(nullptr);
+        // The open collection lies in a folder of its own, as Save as makes them.
+        const QString own = m_dir->path() + "/coll.znt";
+        openCollection(c, own, "coll", 1);
+        c.OnSaveDoc();
+        c.datafile->modified = true;
+        const QString other = m_dir->path() + "/other.znt/other.znt";
+        QVERIFY(writeAll(other, "another collection"));
+        QVERIFY(writeAll(m_dir->path() + "/other.znt/other/img00000007.jpg", "its picture"));
+        const QMap<QString, QByteArray> before = filesUnder(m_dir->path());
+
+        seam.savePath = target.isEmpty() ? QString() : m_dir->path() + "/" + target;
+        c.OnSaveCopy();
+
+        QCOMPARE(filesUnder(m_dir->path()), before);
+        QCOMPARE(seam.boxes.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(seam.boxes.first().startsWith(box), qPrintable(seam.boxes.first()));
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), own + "/coll.znt");
+        QCOMPARE(c.datafile->doc.cfuid, QString("cf-original"));
+        QCOMPARE(c.datafile->doc.docName, QString("Stamps"));
+        QVERIFY(c.datafile->modified);
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    void saveAsOverAnotherCollectionWhenAllowed()
+    {
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        const QString other = m_dir->path() + "/other.znt/other.znt";
+        QVERIFY(writeAll(other, "another collection"));
+        QVERIFY(writeAll(m_dir->path() + "/other.znt/other/img00000007.jpg", "its picture"));
+        seam.savePath = m_dir->path() + "/other.znt";
+        c.OnSaveCopy();
+        QCOMPARE(seam.boxes.size(), 1);
+        QCOMPARE(readBack(other).items, 1);
+        QCOMPARE(readAll(m_dir->path() + "/other.znt/other/img00000001.jpg"), QByteArray("picture one"));
+        QVERIFY(!QFile::exists(m_dir->path() + "/other.znt/other/img00000007.jpg"));
+    }
+
+    // A copy that cannot be made whole leaves the open collection as it was, unsaved.
+    void failedSaveAsKeepsTheOpenCollection_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("blocked"); // a folder put in the way, "" for none
+        QTest::newRow("the copy's file can't be written") << "x"
+                                                          << "x.znt/x.znt.tmp";
+        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner"
+                                                                    << "";
+    }
+
+    void failedSaveAsKeepsTheOpenCollection()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, blocked);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        const QString images = c.m_pStorage->imageSettings.imagesPath();
+        if (!blocked.isEmpty())
+            QVERIFY(QDir().mkpath(m_dir->path() + "/" + blocked));
+        seam.savePath = m_dir->path() + "/" + typed;
+        c.OnSaveCopy();
+
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
+        const QString name = QFileInfo(typed).fileName();
+        const QString copy = m_dir->path() + "/" + typed + ".znt/" + name + ".znt";
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFile::exists(copy.left(copy.size() - 4)));
+        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"img00000001.jpg"});
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        QCOMPARE(c.datafile->doc.cfuid, QString("cf-original"));
+        QCOMPARE(c.datafile->doc.docName, QString("Stamps"));
+        QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), images);
+        QVERIFY(c.datafile->modified);
+        QVERIFY(!c.settings->recentDocuments.contains(copy));
+        QCOMPARE(lastStatus(c), QString("Can't save DB!"));
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // A save that falls due while autosave is suspended waits for the end of the
+    // suspension and then runs at once.
+    void suspendedAutoSaveCatchesUp()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(c.autoSaveTimer->isActive());
+        QCOMPARE(c.autoSaveTimer->interval(), 3 * 60000);
+
+        c.stopAutoSave();
+        c.stopAutoSave();
+        fireAutoSaveTimer(c);
+        QVERIFY(c.datafile->saveDue);
+        QVERIFY(!QFile::exists(file()));
+        c.restartAutoSave();
+        QVERIFY(c.isAutoSaveSuspended());
+        fireAutoSaveTimer(c);
+        QVERIFY(!QFile::exists(file()));
+        QVERIFY(c.autoSaveTimer->isActive());
+
+        c.restartAutoSave();
+        QVERIFY(!c.isAutoSaveSuspended());
+        QCOMPARE(readBack(file()).items, 1);
+        QVERIFY(!c.datafile->saveDue);
+        QCOMPARE(lastStatus(c), QString("Auto saving...done"));
+        QVERIFY(c.autoSaveTimer->isActive());
+
+        // An unpaired restart does not go below zero: one stop suspends again.
+        c.restartAutoSave();
+        c.stopAutoSave();
+        QVERIFY(c.isAutoSaveSuspended());
+        c.restartAutoSave();
+        QVERIFY(seam.boxes.isEmpty());
+    }
+
+    // Every timeout writes a collection that has items, changed or not; one without items
+    // is never written.
+    void autoSaveWrites_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("items, unchanged") << 1 << false << true;
+        QTest::newRow("items, changed") << 2 << true << true;
+        QTest::newRow("no items") << 0 << true << false;
+    }
+
+    void autoSaveWrites()
+    {
+        QFETCH(int, items);
+        QFETCH(bool, modified);
+        QFETCH(bool, written);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", items);
+        c.datafile->modified = modified;
+        fireAutoSaveTimer(c);
+        QCOMPARE(QFile::exists(file()), written);
+        QVERIFY(!c.datafile->saveDue);
+        QCOMPARE(lastStatus(c), QString("Auto saving...done"));
+        QCOMPARE(c.datafile->modified, modified && !written);
+    }
+
+    // The period is read again at the end of every suspension.
+    void autoSavePeriod()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        QCOMPARE(c.autoSaveTimer->interval(), 3 * 60000);
+
+        c.stopAutoSave();
+        c.settings->autosaveMinutes = 5;
+        c.restartAutoSave();
+        QVERIFY(c.autoSaveTimer->isActive());
+        QCOMPARE(c.autoSaveTimer->interval(), 5 * 60000);
+
+        c.stopAutoSave();
+        c.settings->autosaveMinutes = 0;
+        c.restartAutoSave();
+        QVERIFY(!c.autoSaveTimer->isActive());
+
+        // Off: a long suspension leaves nothing to catch up.
+        c.stopAutoSave();
+        c.datafile->saveDue = true;
+        c.restartAutoSave();
+        QVERIFY(!c.autoSaveTimer->isActive());
+        QVERIFY(!QFile::exists(file()));
+
+        c.stopAutoSave();
+        c.settings->autosaveMinutes = 1;
+        c.restartAutoSave();
+        QVERIFY(c.autoSaveTimer->isActive());
+        QCOMPARE(c.autoSaveTimer->interval(), 60000);
+        QVERIFY(!QFile::exists(file()));
+    }
+
+    // A failed autosave says so once; a timeout that comes while its box is open does not
+    // stack a second save and box on top of it.
+    void failedAutoSaveIsReportedOnce()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        QVERIFY(QDir().mkpath(file() + ".tmp"));
+        ModalSeam::Handler answer = ModalSeam::install(ModalSeam::Handler());
+        int boxes = 0;
+        ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (++boxes == 1)
+                fireAutoSaveTimer(c);
+            return answer(r);
+        });
+        fireAutoSaveTimer(c);
+        ModalSeam::install(answer);
+        QCOMPARE(boxes, 1);
+        QVERIFY(seam.boxes.first().startsWith(kCantSave));
+        QVERIFY(c.datafile->saveDue);
+        QCOMPARE(lastStatus(c), QString("Can't save DB!"));
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestSaving)
+#include "tst_saving.moc"
