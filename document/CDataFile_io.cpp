@@ -656,7 +656,7 @@ bool readDocumentHeader(const QString &filePath, CDocHeadInfo *info, const QStri
     const int docType = in.readInt32();
     const int recordCount = in.readInt32();
     QImage picture = in.readImage();
-    device->close();
+    // The device closes after the reader, which gives back its read-ahead to the device when it goes.
     if (in.failed())
         return false;
 

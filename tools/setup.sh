@@ -10,6 +10,7 @@ PACKAGES=(
   libqt5opengl5-dev qttools5-dev-tools
   libopencv-videoio-dev libopencv-imgproc-dev libopencv-core-dev
   fonts-font-awesome fonts-liberation fonts-dejavu-core
+  libjs-jquery
   xvfb xauth
   zbar-tools
   shared-mime-info desktop-file-utils

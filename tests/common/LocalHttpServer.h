@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A small HTTP server on 127.0.0.1 that a test starts itself, so that nothing reaches the
+// network. Each path gets a canned answer; a path may also be set to never answer (for
+// time-outs). Every requested path is recorded in arrival order.
+class LocalHttpServer : public QObject
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        QByteArray contentType = "application/octet-stream";
+        QByteArray body;
+        bool hang = false;            // accept the request and never answer
+        qint64 announcedLength = -1;  // a Content-Length other than the body's, when >= 0
+    };
+
+    LocalHttpServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                m_sockets << s;
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    // A PNG picture of the size, as a server would send it.
+    static QByteArray png(int width, int height, const QColor &colour = Qt::darkGreen)
+    {
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString url(const QString &path) const { return origin() + path; }
+
+    void setAnswer(const QString &path, const Answer &answer) { m_answers.insert(path, answer); }
+    void setFile(const QString &path, const QByteArray &contentType, const QByteArray &body)
+    {
+        Answer a;
+        a.contentType = contentType;
+        a.body = body;
+        setAnswer(path, a);
+    }
+
+    const QStringList &requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    void onReadyRead(QTcpSocket *s)
+    {
+        QByteArray &buffer = m_buffers[s];
+        buffer += s->readAll();
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        buffer.clear();
+        const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
+        m_requests << path;
+        Answer a;
+        if (m_answers.contains(path)) {
+            a = m_answers.value(path);
+        } else {
+            a.status = 404;
+            a.contentType = "text/plain";
+            a.body = "not found";
+        }
+        if (a.hang)
+            return;
+        const qint64 length = a.announcedLength >= 0 ? a.announcedLength : a.body.size();
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Error") + "\r\n";
+        head += "Content-Type: " + a.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        s->write(head + a.body);
+        if (a.announcedLength < 0)
+            s->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QString, Answer> m_answers;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_sockets;
+    QStringList m_requests;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ZtTestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+
+#include <memory>
+
+// Helpers for tests of the program's web pages (run under Xvfb as tstx_ files). Every wait has a
+// generous ceiling: the engine starts a renderer process on first use, which takes its time on a
+// busy machine.
+namespace WebTest {
+
+constexpr int ceilingMs = 30000;
+
+// Runs a script in the page and waits for its answer; an invalid variant when none came.
+inline QVariant evalJs(QWebEnginePage *page, const QString &script, int timeoutMs = ceilingMs)
+{
+    // Shared with the callback, which may still come after a time-out.
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
+    });
+    if (!QTest::qWaitFor([answer] { return answer->done; }, timeoutMs))
+        return QVariant();
+    return answer->value;
+}
+
+// Waits until the page shows the document titled `title` and the program's script has been
+// injected into it.
+inline bool waitForInjected(QWebEnginePage *page, const QString &title, int timeoutMs = ceilingMs)
+{
+    // jQuery runs a ready handler added to a loaded document a moment later: the handlers are
+    // bound once the document's own "contextmenu" handler (bound last) is there.
+    const QString probe = QStringLiteral("document.title === '%1' && typeof qt !== 'undefined'"
+                                         " && typeof theClick === 'function'"
+                                         " && !!(qt.jQuery._data(document, 'events') || {}).contextmenu")
+                              .arg(title);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (evalJs(page, probe).toBool())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// Waits until the page shows the document titled `title` (loaded, instrumented or not).
+inline bool waitForTitle(QWebEnginePage *page, const QString &title, int timeoutMs = ceilingMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (evalJs(page, QStringLiteral("document.readyState === 'complete' && document.title")).toString() == title)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// Dispatches a mouse event of `type` ("dblclick", "contextmenu", "click") on the element with
+// the id, as the user's action would reach the page's handlers.
+inline QVariant dispatch(QWebEnginePage *page, const QString &id, const QString &type)
+{
+    return evalJs(page, QStringLiteral("(function() { var e = document.getElementById('%1'); if (!e) return false;"
+                                       " e.dispatchEvent(new MouseEvent('%2', {bubbles: true, cancelable: true,"
+                                       " button: %3})); return true; })()")
+                            .arg(id, type, type == QLatin1String("contextmenu") ? "2" : "0"));
+}
+
+} // namespace WebTest
+
+// Like ZT_TEST_WIDGETS_MAIN, with the context sharing the web engine asks for before the
+// application object exists.
+#define ZT_TEST_WEBENGINE_MAIN(TestObject)                                       \
+    int main(int argc, char **argv)                                               \
+    {                                                                             \
+        ZtTestEnvironment ztEnv;                                                  \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);               \
+        QApplication app(argc, argv);                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
+        TestObject tc;                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                \
+        return QTest::qExec(&tc, argc, argv);                                     \
+    }

@@ -1,0 +1,179 @@
+#include "MyQWebEnginePage.h"
+
+#include "ConsoleMessage.h"
+#include "LinkPolicy.h"
+#include "PlatformFolders.h"
+#include "PreviewViewHook.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcWebPage, "zt.webimport.page")
+
+namespace {
+
+const char jQueryFile[] = "/jquery/jquery-3.1.0.min.js";
+const char privateJQueryLine[] = "\nvar qt = { 'jQuery': jQuery.noConflict(true) };\n\n";
+
+// Milliseconds of quiet in the body before pictures added later are bound again.
+constexpr int rebindDelayMs = 100;
+
+QString jsString(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString clickBody(int mode)
+{
+    switch (mode) {
+    case 0:
+        return QStringLiteral(
+            "var origin = ztOrigin(); toDataUrl(qt.jQuery(this).attr(\"src\"), function(dataUrl) {"
+            " console.log(\"ClckImgSrcdomain \" + origin + \" ClckImgSrc \" + dataUrl); });");
+    case 1:
+        return QStringLiteral(
+            "console.log(\"ClckImgSrcdomain \" + ztOrigin() + \" ClckImgSrc \" + qt.jQuery(this).attr(\"src\"));");
+    case 2:
+        return QStringLiteral(
+            "console.log(\"ClckImgSrcdomain ClckImgSrc \" + ztOrigin() + qt.jQuery(this).attr(\"data-srcFull\"));");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+MyQWebEnginePage::MyQWebEnginePage(QObject *parent)
+    : CWebPage(parent)
+    , injectPrefix(readInjectPrefix())
+{
+}
+
+QString MyQWebEnginePage::readInjectPrefix()
+{
+    QString text;
+    QFile file(PlatformFolders::programDataFolder() + QLatin1String(jQueryFile));
+    if (file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    else
+        qCDebug(lcWebPage) << "cannot read" << file.fileName();
+    return text + QLatin1String(privateJQueryLine);
+}
+
+void MyQWebEnginePage::loadHtml(const QString &html, const QUrl &baseUrl)
+{
+    dropPendingInjection();
+    setHtml(html, baseUrl);
+    pendingInjection = connect(this, &QWebEnginePage::loadFinished, this,
+                               qOverload<bool>(&MyQWebEnginePage::htmlSetted));
+}
+
+void MyQWebEnginePage::setUrl(const QUrl &url)
+{
+    qCDebug(lcWebPage) << "setUrl::load";
+    // A load started by loadHtml and not finished yet must not instrument this page instead.
+    dropPendingInjection();
+    QWebEnginePage::setUrl(url);
+}
+
+void MyQWebEnginePage::setImageClickMode(int mode)
+{
+    imageClickMode = mode;
+}
+
+void MyQWebEnginePage::setPreviewView(PreviewViewHook *view)
+{
+    previewView = view;
+}
+
+void MyQWebEnginePage::setDocument(const CDataFile *document_)
+{
+    document = document_;
+}
+
+void MyQWebEnginePage::dropPendingInjection()
+{
+    if (pendingInjection)
+        disconnect(pendingInjection);
+    pendingInjection = QMetaObject::Connection();
+}
+
+void MyQWebEnginePage::htmlSetted(bool ok)
+{
+    // A load replaced by a newer loadHtml or setUrl ends unsuccessfully; the injection waits
+    // for the load that shows the text.
+    if (!ok)
+        return;
+    htmlSetted();
+}
+
+void MyQWebEnginePage::htmlSetted()
+{
+    qCDebug(lcWebPage) << "void MyQWebEnginePage::htmlSetted()";
+    dropPendingInjection();
+    if (previewView && previewView->isPreviewView())
+        previewView->requestSizeUpdate();
+    runJavaScript(injectionScript());
+}
+
+QString MyQWebEnginePage::injectionScript() const
+{
+    QString script = injectPrefix;
+    script += QStringLiteral(
+        "function ztOrigin() {"
+        " return location.protocol + \"//\" + location.hostname + (location.port ? \":\" + location.port : \"\"); }\n");
+    script += QStringLiteral("function theClick() {") + clickBody(imageClickMode) + QStringLiteral("  };   \n");
+    if (handleLinks)
+        script += QStringLiteral(
+            "function linkClick() { console.log(\"ClickLink \" + qt.jQuery(this).attr(\"href\")); return false; }\n");
+    script += QStringLiteral(
+        "function toDataUrl(url, callback) {"
+        " console.log(\"AAAAAAAAA toDataUrl\");"
+        " var xhr = new XMLHttpRequest();"
+        " xhr.onload = function() {"
+        "  var reader = new FileReader();"
+        "  reader.onloadend = function() { callback(reader.result); };"
+        "  reader.readAsDataURL(xhr.response); };"
+        " xhr.open(\"GET\", url); xhr.responseType = \"blob\"; xhr.send(); }\n");
+    const QString selector = jsString(imageSelector);
+    script += QStringLiteral("qt.jQuery(function() {\n var $ = qt.jQuery;\n");
+    script += QStringLiteral(" $(%1).on(\"contextmenu\", theClick).on(\"dblclick\", theClick);\n").arg(selector);
+    if (handleLinks)
+        script += QStringLiteral(" $(\"a[href]\").off(\"click\").on(\"click\", linkClick);\n");
+    script += QStringLiteral(" $(document).on(\"contextmenu\", function(e) { e.preventDefault(); });\n");
+    script += QStringLiteral(
+                  " var rebind = null;\n"
+                  " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
+                  "  if (rebind !== null) clearTimeout(rebind);\n"
+                  "  rebind = setTimeout(function() {\n"
+                  "   rebind = null;\n"
+                  "   $(%1).off(\"dblclick\").off(\"contextmenu\").on(\"contextmenu\", theClick).on(\"dblclick\", theClick);\n"
+                  "  }, %2);\n"
+                  " });\n"
+                  "});\n")
+                  .arg(selector)
+                  .arg(rebindDelayMs);
+    return script;
+}
+
+void MyQWebEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                                int lineNumber, const QString &sourceID)
+{
+    Q_UNUSED(level)
+    Q_UNUSED(lineNumber)
+    Q_UNUSED(sourceID)
+    qCDebug(lcWebPage) << "message   " << message;
+    const ConsoleMessage m = ConsoleMessage::parse(message, handleLinks, absoluteImageSources, imageClickMode);
+    switch (m.kind) {
+    case ConsoleMessage::Link:
+        LinkPolicy::openLink(m.link, document, view());
+        break;
+    case ConsoleMessage::Image:
+        emit imageClicked(m.hostName, m.src);
+        break;
+    case ConsoleMessage::Ignored:
+        break;
+    }
+}
