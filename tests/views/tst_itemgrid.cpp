@@ -507,7 +507,7 @@ private slots:
         QStringList asked;
         ModalSeam::install([&asked](const ModalSeam::Request &r) {
             asked << r.text;
-            return ModalSeam::Answer{true, QMessageBox::Yes, QString()};
+            return ModalSeam::Answer{true, QMessageBox::Yes, QString(), {}};
         });
         QList<QUrl> urls;
         QStringList paths;
@@ -536,7 +536,7 @@ private slots:
         D::sFormulaElement search;
         DropPane pane(&g.store, &g.settings, &g.doc, &search);
         QSignalSpy created(&pane, &CListWidget::pleaseCrateItemsFromImages);
-        ModalSeam::install([](const ModalSeam::Request &) { return ModalSeam::Answer{true, QMessageBox::No, {}}; });
+        ModalSeam::install([](const ModalSeam::Request &) { return ModalSeam::Answer{true, QMessageBox::No, {}, {}}; });
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile("/pictures/a.png")});
         QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
