@@ -27,9 +27,6 @@ using D = CDataFile;
 
 namespace {
 
-// The sort state the document keeps: the column in the low 16 bits, this bit for descending.
-constexpr int kSortDescending = 0x10000;
-constexpr int kSortColumnMask = 0xFFFF;
 // Progress marks of a refill: the records run from the third mark to the last but two.
 constexpr int kProgressRecordsEnd = 98;
 constexpr int kProgressPaintWaitMs = 100;
@@ -300,8 +297,8 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     // is put on the stored column first (a column past the last means the last), so the rows
     // are sorted once, not twice.
     if (keepSort && header->count() > 0) {
-        const int column = qMin(doc->sortState & kSortColumnMask, header->count() - 1);
-        header->setSortIndicator(column, (doc->sortState & kSortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        const int column = qMin(doc->sortState & CDataFile::sdocdata::SORT_COLUMN_MASK, header->count() - 1);
+        header->setSortIndicator(column, (doc->sortState & CDataFile::sdocdata::SORT_DESCENDING) ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
     const int indicator = header->sortIndicatorSection();
     if (indicator >= 0 && indicator < header->count()) {

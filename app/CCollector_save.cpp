@@ -32,8 +32,6 @@ const QString kPreviousSuffix = QStringLiteral(".000");
 // Characters a collection name may not carry: they are not allowed in Windows file names,
 // and a full stop would cut the name short where the image folder's name is taken from it.
 const QString kBadNameCharacters = QStringLiteral("*|:\"<>?/.");
-const int kSortColumnMask = 0xFFFF;
-const int kSortDescending = 0x10000;
 const qint64 kMsPerMinute = 60000;
 
 QString withoutTrailingSlash(QString path)
@@ -102,9 +100,9 @@ void CCollector::storeSortAndCategory()
     if (gridHeader) {
         // No sort indicator (-1) is stored as the first column rather than as a column far
         // past the last.
-        const int column = qMax(0, gridHeader->sortIndicatorSection()) & kSortColumnMask;
+        const int column = qMax(0, gridHeader->sortIndicatorSection()) & CDataFile::sdocdata::SORT_COLUMN_MASK;
         const bool descending = gridHeader->sortIndicatorOrder() == Qt::DescendingOrder;
-        datafile->doc.sortState = column | (descending ? kSortDescending : 0);
+        datafile->doc.sortState = column | (descending ? CDataFile::sdocdata::SORT_DESCENDING : 0);
     }
 }
 

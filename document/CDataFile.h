@@ -379,6 +379,8 @@ public:
         int rowHeight = 0;
         QString curTempl;
         int sortState = 0;     // column in the low 16 bits, 0x10000 = descending
+        static constexpr int SORT_COLUMN_MASK = 0xFFFF;
+        static constexpr int SORT_DESCENDING = 0x10000;
         int viewAction = 0;
         sDateFormat dateFormat;
         QString statVersion;
