@@ -20,6 +20,16 @@ bool usableScale(double factor)
     return std::isfinite(factor) && factor != 0.0;
 }
 
+// A turn by `angle` degrees about the point c.
+QTransform turnAbout(const QPointF &c, double angle)
+{
+    QTransform turn;
+    turn.translate(c.x(), c.y());
+    turn.rotate(angle);
+    turn.translate(-c.x(), -c.y());
+    return turn;
+}
+
 } // namespace
 
 CREPageItem::CREPageItem(CDataFile *doc)
@@ -90,12 +100,7 @@ void CREPageItem::translate(double dx, double dy)
 void CREPageItem::rotate(double angle, bool record)
 {
     if (kind == REKindFrame) {
-        const QPointF c = outline_.boundingRect().center();
-        QTransform turn;
-        turn.translate(c.x(), c.y());
-        turn.rotate(angle);
-        turn.translate(-c.x(), -c.y());
-        outline_ = turn.map(outline_);
+        outline_ = turnAbout(outline_.boundingRect().center(), angle).map(outline_);
     } else {
         transform_.rotate(angle);
     }
@@ -155,12 +160,7 @@ void CREPageItem::fitToRect(const QRectF &rect, bool squareRotation)
     rotate(rotation_, false);
 
     if (partner) {
-        const QPointF c = outline_.boundingRect().center();
-        QTransform t;
-        t.translate(c.x(), c.y());
-        t.rotate(rotation_);
-        t.translate(-c.x(), -c.y());
-        partner->transform_ = t;
+        partner->transform_ = turnAbout(outline_.boundingRect().center(), rotation_);
         partner->size = size;
         partner->rotation_ = rotation_;
     }
