@@ -117,6 +117,13 @@ QImage render(CREPage &page, CDrawMode mode, double scale = 4)
     return img;
 }
 
+// The page drawn onto a device that keeps the texts written.
+void recordTexts(CREPage &page, CDrawMode mode, PaintRecorder &device)
+{
+    QPainter painter(&device);
+    page.draw(&painter, &mode, page.style, true, false);
+}
+
 int countColour(const QImage &img, const QColor &colour, const QRect &area)
 {
     int n = 0;
@@ -712,9 +719,7 @@ private slots:
         CDrawMode m = drawMode(mode == -1 ? Preview : mode, nullptr);
         m.plainText = mode == -1;
         PaintRecorder device;
-        QPainter painter(&device);
-        page.draw(&painter, &m, &m_style, true, false);
-        painter.end();
+        recordTexts(page, m, device);
         QCOMPARE(device.textList().join(QString()), text);
         QCOMPARE(device.texts.first().font.pixelSize(), pixelSize);
         if (pixelSize < 0)
@@ -747,9 +752,7 @@ private slots:
         content->order = number;
         CDrawMode m = drawMode(mode, nullptr);
         PaintRecorder device;
-        QPainter painter(&device);
-        page.draw(&painter, &m, &m_style, true, false);
-        painter.end();
+        recordTexts(page, m, device);
         QCOMPARE(device.textList(), texts);
     }
 
@@ -773,11 +776,9 @@ private slots:
         reference->pageNumber = 3;
         reference->listIndex = 0;
 
-        CDrawMode data = drawMode(Data, &c.doc);
+        const CDrawMode data = drawMode(Data, &c.doc);
         PaintRecorder device;
-        QPainter painter(&device);
-        page.draw(&painter, &data, &m_style, true, false);
-        painter.end();
+        recordTexts(page, data, device);
         QCOMPARE(block.recordIndex, 1);
         QCOMPARE(value->displayText(), QStringLiteral("Inverted Jenny"));
         QCOMPARE(number->displayText(), QStringLiteral("3"));
@@ -788,9 +789,7 @@ private slots:
         reference->listIndex = -1;
         reference->recordIndex = 0;
         PaintRecorder hidden;
-        QPainter again(&hidden);
-        page.draw(&again, &data, &m_style, true, false);
-        again.end();
+        recordTexts(page, data, hidden);
         QVERIFY(hidden.texts.isEmpty());
         QCOMPARE(value->displayText(), QStringLiteral("Inverted Jenny"));
     }
