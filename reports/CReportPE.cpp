@@ -124,7 +124,8 @@ void CReportPE::OnZoomNormal()
 int CReportPE::save(QDataStream &stream)
 {
     prepare(stream);
-    if (pageGroups.isEmpty() || pageGroups.first().isEmpty())
+    // A stream without a device takes every write silently.
+    if (!stream.device() || pageGroups.isEmpty() || pageGroups.first().isEmpty())
         return -1;
     CREPage *first = pageGroups.first().first();
     first->updatePreview(true);

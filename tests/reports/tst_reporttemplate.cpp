@@ -675,6 +675,8 @@ private slots:
         readOnly.open(QIODevice::ReadOnly);
         QDataStream out(&readOnly);
         QCOMPARE(view.save(out), -1);
+        QDataStream nowhere;
+        QCOMPARE(view.save(nowhere), -1);
     }
 
     void blockReferencesKeepTheirBlock()
