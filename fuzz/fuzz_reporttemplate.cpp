@@ -4,11 +4,10 @@
 // An accepted one is also written back, which walks every page and element that was read.
 #include "CDataFile.h"
 #include "CReportPE.h"
+#include "FuzzApplication.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QLoggingCategory>
 
 #include <cstdint>
 
@@ -36,13 +35,7 @@ Context *context()
 {
     static Context *c = nullptr;
     if (!c) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/zt-fuzz-home"));
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-        static int argc = 1;
-        static char name[] = "fuzz_reporttemplate";
-        static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        startFuzzApplication<QApplication>("fuzz_reporttemplate");
         c = new Context;
     }
     return c;

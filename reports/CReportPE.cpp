@@ -137,17 +137,10 @@ int CReportPE::save(QDataStream &stream)
 
     // References on pages are stored by the position of their block; references inside blocks
     // keep what they hold.
-    for (const QList<CREPage *> &group : qAsConst(pageGroups)) {
-        for (CREPage *page : group) {
-            for (CREPageItem *frame : qAsConst(page->items)) {
-                CREPageItem *content = frame->partner;
-                if (!content || content->kind != REKindBlock)
-                    continue;
-                const int position = blocks.indexOf(content->block);
-                if (position >= 0)
-                    content->listIndex = position;
-            }
-        }
+    for (CREPageItem *reference : pageBlockReferences()) {
+        const int position = blocks.indexOf(reference->block);
+        if (position >= 0)
+            reference->listIndex = position;
     }
 
     stream << qint32(blocks.size());
@@ -256,27 +249,37 @@ bool CReportPE::readReport(QDataStream &stream, int version)
     return stream.status() == QDataStream::Ok;
 }
 
+QList<CREPageItem *> CReportPE::pageBlockReferences() const
+{
+    QList<CREPageItem *> found;
+    for (const QList<CREPage *> &group : pageGroups) {
+        for (const CREPage *page : group) {
+            for (const CREPageItem *frame : page->items) {
+                if (frame->partner && frame->partner->kind == REKindBlock)
+                    found.append(frame->partner);
+            }
+        }
+    }
+    return found;
+}
+
 void CReportPE::resolveBlockReferences()
 {
-    for (const QList<CREPage *> &group : qAsConst(pageGroups)) {
-        for (CREPage *page : group) {
-            for (CREPageItem *frame : qAsConst(page->items)) {
-                CREPageItem *content = frame->partner;
-                if (!content || content->kind != REKindBlock)
-                    continue;
-                if (content->listIndex >= 0 && content->listIndex < blocks.size()) {
-                    CREPage *block = blocks.at(content->listIndex);
-                    content->key = blockIdentity(block);
-                    content->block = block;
-                    content->blockPreview = block->preview;
-                } else {
-                    // No block to show; a key left from the file could name another block.
-                    content->key.clear();
-                    content->block = nullptr;
-                    content->blockPreview = nullptr;
-                }
-            }
-            page->updatePreview(false);
+    for (CREPageItem *reference : pageBlockReferences()) {
+        if (reference->listIndex >= 0 && reference->listIndex < blocks.size()) {
+            CREPage *block = blocks.at(reference->listIndex);
+            reference->key = blockIdentity(block);
+            reference->block = block;
+            reference->blockPreview = block->preview;
+        } else {
+            // No block to show; a key left from the file could name another block.
+            reference->key.clear();
+            reference->block = nullptr;
+            reference->blockPreview = nullptr;
         }
+    }
+    for (const QList<CREPage *> &group : qAsConst(pageGroups)) {
+        for (CREPage *page : group)
+            page->updatePreview(false);
     }
 }

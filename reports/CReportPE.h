@@ -9,6 +9,7 @@ class CAppSettings;
 class CDataFile;
 class CDrawMode;
 class CREPage;
+class CREPageItem;
 class CStyle;
 class QDataStream;
 
@@ -67,7 +68,10 @@ public slots:
 private:
     // Reads everything after the magic; false when the stream turns out damaged.
     bool readReport(QDataStream &stream, int version);
+    // Points block references on pages at their blocks, then makes the pages' previews.
     void resolveBlockReferences();
+    // The content items of the frames on pages (not in blocks) that are block references.
+    QList<CREPageItem *> pageBlockReferences() const;
 
     // The last number blockIdentity gave.
     int lastBlockIdentity = 0;
