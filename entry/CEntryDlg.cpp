@@ -357,6 +357,9 @@ void CEntryDlg::showEvent(QShowEvent *ev)
 
 void CEntryDlg::layoutForm()
 {
+    // A resize while the constructor is still making the parts has nothing to lay out yet.
+    if (!resizeTimer)
+        return;
     const int w = width();
     const int h = height();
     const double s = formScale;

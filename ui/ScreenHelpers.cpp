@@ -80,24 +80,38 @@ void centreDialogOver(QWidget *dialog, const QWidget *over, int width, int heigh
 }
 
 namespace {
-QSize &screenSizeOverride()
+struct ScreenOverride
 {
-    static QSize size;
-    return size;
+    QSize size;
+    double dotsPerInch = 0;
+};
+
+ScreenOverride &screenOverride()
+{
+    static ScreenOverride value;
+    return value;
 }
 } // namespace
 
 QSize primaryScreenSize()
 {
-    if (!screenSizeOverride().isEmpty())
-        return screenSizeOverride();
+    if (!screenOverride().size.isEmpty())
+        return screenOverride().size;
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize();
 }
 
-void setPrimaryScreenSizeOverride(const QSize &size)
+double primaryScreenDotsPerInch()
 {
-    screenSizeOverride() = size;
+    if (screenOverride().dotsPerInch > 0)
+        return screenOverride().dotsPerInch;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 0.0;
+}
+
+void setPrimaryScreenOverride(const QSize &size, double dotsPerInch)
+{
+    screenOverride() = ScreenOverride{size, dotsPerInch};
 }
 
 double recommendedZoomPercent(const QSize &screen, double dotsPerInch)
@@ -137,6 +151,5 @@ double recommendedZoomPercent(const QSize &screen, double dotsPerInch)
 
 double recommendedZoomPercent()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return recommendedZoomPercent(primaryScreenSize(), screen ? screen->logicalDotsPerInch() : 0.0);
+    return recommendedZoomPercent(primaryScreenSize(), primaryScreenDotsPerInch());
 }

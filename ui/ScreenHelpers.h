@@ -20,15 +20,16 @@ void centreDialogOver(QWidget *dialog, const QWidget *over, int width, int heigh
 // at start-up (PlatformScreen). 100 when either width is unknown.
 int uiScalePercent();
 
-// The primary screen's size in logical pixels (an empty size without a screen), unless
-// setPrimaryScreenSizeOverride has set one. Window fitting asks here, so that tests can try
-// screens the machine does not have.
+// The primary screen's size in logical pixels (an empty size without a screen) and its logical
+// dots per inch (0 without a screen), unless setPrimaryScreenOverride has set them. Window
+// fitting and zoom ask here, so that tests can try screens the machine does not have.
 QSize primaryScreenSize();
-// An empty size goes back to the real screen.
-void setPrimaryScreenSizeOverride(const QSize &size);
+double primaryScreenDotsPerInch();
+// An empty size goes back to the real screen's size, a resolution of 0 to its resolution.
+void setPrimaryScreenOverride(const QSize &size, double dotsPerInch = 0);
 
 // The zoom percent for embedded web pages on a screen of this size (logical pixels) and
 // logical dots per inch: 100 to 225 in steps of 25; 100 for a size or resolution of nothing.
 double recommendedZoomPercent(const QSize &screen, double dotsPerInch);
-// The same for the primary screen (primaryScreenSize and its logical dots per inch).
+// The same for the primary screen (primaryScreenSize and primaryScreenDotsPerInch).
 double recommendedZoomPercent();

@@ -33,12 +33,12 @@ namespace {
 using D = CDataFile;
 using F = EntryFormFixture;
 
-// Pretends the primary screen has the given size for one test.
+// Pretends the primary screen has the given size (at 96 dots per inch) for one test.
 class ScreenSize
 {
 public:
-    explicit ScreenSize(const QSize &size) { setPrimaryScreenSizeOverride(size); }
-    ~ScreenSize() { setPrimaryScreenSizeOverride(QSize()); }
+    explicit ScreenSize(const QSize &size) { setPrimaryScreenOverride(size, 96); }
+    ~ScreenSize() { setPrimaryScreenOverride(QSize()); }
 };
 
 // Answers every modal run with `act` (given the dialog) and the result 0.
@@ -175,9 +175,13 @@ class TestEntryForm : public QObject
 private slots:
     void initTestCase() { qRegisterMetaType<QVector<int>>(); }
 
+    // Every case sees the same screen, whatever the display it runs on; cases that need
+    // another set their own.
+    void init() { setPrimaryScreenOverride(QSize(1280, 1024), 96); }
+
     void cleanup()
     {
-        setPrimaryScreenSizeOverride(QSize());
+        setPrimaryScreenOverride(QSize());
         CCamCapture::setSource({});
     }
 
@@ -245,6 +249,32 @@ private slots:
         form->nextButton->click();
         QCOMPARE(left.count(), 1);
         QCOMPARE(right.count(), 2);
+    }
+
+    // The navigation glyphs take the size that suits the zoom the screen gets.
+    void navigationGlyphSize_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("zoom 100") << QSize(3840, 2160) << "font-size: 18pt;  padding-top: -3px;";
+        QTest::newRow("zoom 100, wide") << QSize(2560, 1080) << "font-size: 18pt;  padding-top: -3px;";
+        QTest::newRow("zoom 125") << QSize(1920, 1080) << "font-size: 13pt; padding-top: -3px;";
+        QTest::newRow("zoom 150") << QSize(1680, 1050) << "font-size: 21pt;  padding-top: -1px;";
+        QTest::newRow("zoom 175") << QSize(1600, 900) << "font-size: 20pt;  padding-top: -1px;";
+        QTest::newRow("zoom 200") << QSize(1366, 768) << "font-size: 15pt;  padding-top: -1px;";
+    }
+
+    void navigationGlyphSize()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, rule);
+        ScreenSize screenSize(screen);
+        F f;
+        CEntryDlgWin win(nullptr, f.storage.get(), f.settings.get(), false);
+        const QString selector = "CEntryDlgWin CEntryDlg QPushButton[QPushButton_2q3443=true] { ";
+        for (QPushButton *b : win.body->navButtons())
+            QVERIFY2(b->styleSheet().contains(selector + rule + "   }"), qPrintable(b->styleSheet()));
+        QVERIFY(win.body->nextButton->styleSheet().endsWith(selector + "padding-left: 2px;  }"));
     }
 
     // The default-values form has no template to edit: its button stays out of sight.
@@ -771,6 +801,31 @@ private slots:
         // A resize keeps the first page at its own size and the others at the area's.
         win.resize(win.width() + 40, win.height() + 30);
         QCOMPARE(form->pageStack->size(), QSize(640, 900));
+    }
+
+    // The window grows until the page stack fits beside the tabs; it never shrinks here.
+    void adjustSizeToContent_data()
+    {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<QSize>("after");
+        QTest::newRow("wider and higher") << QSize(900, 700) << QSize(900 + 115 + 20, 700 + 40);
+        QTest::newRow("higher only") << QSize(300, 700) << QSize(800, 740);
+        QTest::newRow("fits") << QSize(300, 200) << QSize(800, 570);
+    }
+
+    void adjustSizeToContent()
+    {
+        QFETCH(QSize, page);
+        QFETCH(QSize, after);
+        F f;
+        CEntryDlgWin win(nullptr, f.storage.get(), f.settings.get(), false);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        win.resize(800, 570);
+        QCOMPARE(win.body->scrollArea->size(), QSize(800 - 115 - 20, 570 - 40));
+        win.body->pageStack->resize(page);
+        win.adjustSizeToContent();
+        QCOMPARE(win.size(), after);
     }
 
     void ensureMinimumWindowSize_data()

@@ -16,7 +16,7 @@ class TestIconButtons : public QObject
 private slots:
     void cleanup()
     {
-        setPrimaryScreenSizeOverride(QSize());
+        setPrimaryScreenOverride(QSize());
         PlatformScreen::setPhysicalScreenWidth(0);
     }
 
@@ -44,7 +44,7 @@ private slots:
         QFETCH(double, circleScale);
         QFETCH(double, offsetY);
         QVERIFY(forceUiScalePercent(percent));
-        setPrimaryScreenSizeOverride(QSize(screenWidth, 1000));
+        setPrimaryScreenOverride(QSize(screenWidth, 1000));
 
         QWidget holder;
         auto *a = new AweasomePushButton(&holder, 0xF002, Qt::black, 1.0, false, true);
