@@ -11,7 +11,7 @@
 #include "CEntryDlgWin.h"
 #include "CWebPage.h"
 #include "EntryFormFixture.h"
-#include "FieldNodes.h"
+#include "FieldNodeText.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "ScrollArea.h"
@@ -66,72 +66,11 @@ private:
     ModalSeam::Handler m_previous;
 };
 
-// Everything a slot holds, as text: type, key and each value, the run-time copies included.
-QString slotText(const D::sfielddata *n)
-{
-    if (!n)
-        return QStringLiteral("<empty>");
-    QString v;
-    switch (n->type) {
-    case D::FT_NUMBER:
-        v = QString::number(static_cast<const D::sfieldNumber *>(n)->value, 'g', 17);
-        break;
-    case D::FT_INTEGER:
-    case D::FT_DATE:
-    case D::FT_RATING:
-    case D::FT_12:
-    case D::FT_TIME:
-        v = QString::number(static_cast<const D::sfieldInteger *>(n)->value);
-        break;
-    case D::FT_ICON: {
-        const auto *ic = static_cast<const D::sfieldIcon *>(n);
-        v = QStringLiteral("%1/%2/%3").arg(ic->value).arg(ic->uid).arg(ic->icons.size());
-        break;
-    }
-    case D::FT_STRING:
-    case D::FT_TEXT: {
-        const auto *s = static_cast<const D::sfieldString *>(n);
-        v = s->value + QLatin1Char('|') + s->searchText;
-        break;
-    }
-    case D::FT_CATEGORY:
-    case D::FT_FIXEDCATEGORY:
-        v = static_cast<const D::sfieldCategory *>(n)->value;
-        break;
-    case D::FT_TAGS:
-        for (int t : static_cast<const D::sfieldTags *>(n)->value)
-            v += QString::number(t) + QLatin1Char(',');
-        break;
-    case D::FT_IMAGELIST:
-        for (const idNameImg &i : static_cast<const D::sfieldImageList *>(n)->value)
-            v += QString::number(i.id) + QLatin1Char(':') + i.name + QLatin1Char(',');
-        break;
-    case D::FT_AUTHORS:
-        v = static_cast<const D::sfieldAuthors *>(n)->value.join(QLatin1Char(','));
-        break;
-    case D::FT_FORMULA: {
-        const auto *f = static_cast<const D::sfieldFormula *>(n);
-        v = QStringList{QString::number(f->value), f->resultText, f->textValue, f->script, QString::number(f->auxInt),
-                        f->auxText}
-                .join(QLatin1Char('|'));
-        break;
-    }
-    case D::FT_LOCATION: {
-        const auto *l = static_cast<const D::sfieldLocation *>(n);
-        v = QString::number(l->latitude, 'g', 17) + QLatin1Char(',') + QString::number(l->longitude, 'g', 17);
-        break;
-    }
-    default:
-        v = QStringLiteral("?");
-    }
-    return QStringLiteral("%1 %2 %3").arg(n->type).arg(n->key(), v);
-}
-
 QStringList recordText(const D::slinedata *r)
 {
     QStringList out;
     for (const D::sfielddata *n : r->fields)
-        out.append(slotText(n));
+        out.append(describe(n));
     out.append(r->dateTime.toString(Qt::ISODateWithMs));
     return out;
 }
@@ -452,9 +391,9 @@ private slots:
         // Without folding the search copy is the text itself again.
         QStringList expected = before;
         if (!ignoreDiaeresis) {
-            expected[F::string] = QString("3 f3 Sévres 1|Sévres 1");
+            expected[F::string] = QString("type 3, key \"f3\":\"Sévres 1\" search \"Sévres 1\"");
             if (missingField != F::text)
-                expected[F::text] = QString("4 f4 notes 1|notes 1");
+                expected[F::text] = QString("type 4, key \"f4\":\"notes 1\" search \"notes 1\"");
         }
         QCOMPARE(recordText(f.record), expected);
         for (int i = 0; i < F::fieldCount; ++i) {
@@ -616,7 +555,7 @@ private slots:
         form->remapSnapshotTags(field, table);
         form->restoreRecord();
         QCOMPARE(f.record->intList(F::tags, D::FT_TAGS, f.key(F::tags)), expected);
-        QCOMPARE(slotText(f.record->fieldAt(F::text)), QString("4 f4 notes 1|notes 1"));
+        QCOMPARE(describe(f.record->fieldAt(F::text)), QString("type 4, key \"f4\":\"notes 1\" search \"notes 1\""));
     }
 
     void fitToScreen_data()
