@@ -170,8 +170,9 @@ void COpenFileDlg::trackPointer(const QPoint &pos)
         repaint(stripRect());
     }
 
-    const bool onPicture = x > kPictureLeft - 1 && x < kPictureLeft + 65 && y >= h - kPictureTopFromBottom
-        && y <= h - 15;
+    // The picture and one pixel more on its right and below it.
+    const bool onPicture = x >= kPictureLeft && x <= kPictureLeft + kPictureSide
+        && y >= h - kPictureTopFromBottom && y <= h - kPictureTopFromBottom + kPictureSide;
     if (onPicture && !m_overPicture) {
         m_overPicture = true;
         setCursor(Qt::PointingHandCursor);
