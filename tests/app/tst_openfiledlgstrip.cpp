@@ -1,12 +1,7 @@
 #include <QtTest>
 
-#include "CAppSettings.h"
-#include "CDataFile.h"
-#include "CEListWidget.h"
-#include "COpenFileDlg.h"
-#include "COpenFileDlgWin.h"
-#include "CStorage.h"
 #include "CollectionFile.h"
+#include "ManagerFixture.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -55,24 +50,17 @@ public:
     }
 };
 
-// The manager shown over an empty document, its list built from the given collections, the
-// pointer poll stopped so that the tests alone place the pointer.
-struct Manager
+// The manager shown, its list built from the given collections, the pointer poll stopped so
+// that the tests alone place the pointer.
+struct Manager : ManagerFixture
 {
-    CAppSettings settings;
-    CStorage store{nullptr, CStorage::sImageSettings()};
-    CDataFile doc{&store, &settings};
-    std::unique_ptr<COpenFileDlgWin> win;
-
     explicit Manager(const QStringList &recent)
+        : ManagerFixture(recent)
     {
-        settings.recentDocuments = recent;
-        win = std::make_unique<COpenFileDlgWin>(&doc, &settings, nullptr);
         body()->hoverTimer()->stop();
         body()->reloadList();
         win->show();
     }
-    COpenFileDlg *body() const { return win->body; }
     int h() const { return body()->height(); }
     QImage picture() const { return body()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QPoint onPicture() const { return QPoint(40, h() - 50); }
@@ -126,7 +114,7 @@ private slots:
         QFETCH(bool, collections);
         QFETCH(int, row);
         Manager m(collections ? m_collections : QStringList());
-        m.body()->list()->setCurrentRow(row);
+        m.list()->setCurrentRow(row);
         m.body()->setIsMousePressedFalse();
         QCOMPARE(m.body()->selectedIndex(), row);
         const QImage image = m.picture();
@@ -232,7 +220,7 @@ private slots:
         QFETCH(bool, folderShown);
         Manager m(m_collections);
         QVERIFY(QTest::qWaitForWindowExposed(m.win.get()));
-        m.body()->list()->setCurrentRow(1);
+        m.list()->setCurrentRow(1);
         QCOMPARE(m.body()->selectedIndex(), 1);
         m.picture();
         const QPoint pos = place == "picture" ? m.onPicture() : place == "link" ? m.onLink() : m.offBoth();
@@ -290,7 +278,7 @@ private slots:
                                 writeCollection(dir.path(), "Small", kPictures[1])};
         Manager m(paths);
         m.body()->setIsMousePressedTrue();
-        m.body()->list()->setCurrentRow(1);
+        m.list()->setCurrentRow(1);
         QCOMPARE(m.body()->selectedIndex(), 0);
         m.picture();
         QCOMPARE(m.body()->entries().at(0).filePath, paths[0]);

@@ -1,12 +1,7 @@
 #include <QtTest>
 
-#include "CAppSettings.h"
-#include "CDataFile.h"
-#include "CEListWidget.h"
-#include "COpenFileDlg.h"
-#include "COpenFileDlgWin.h"
-#include "CStorage.h"
 #include "FileUtilities.h"
+#include "ManagerFixture.h"
 #include "PlatformFolders.h"
 #include "ZtTestEnvironment.h"
 
@@ -14,7 +9,6 @@
 #include <QPainter>
 #include <QScreen>
 
-#include <memory>
 
 namespace {
 
@@ -76,12 +70,9 @@ private slots:
 
     void cardsAndStrip()
     {
-        CAppSettings settings;
-        settings.recentDocuments = m_paths;
-        CStorage store(nullptr, CStorage::sImageSettings());
-        CDataFile doc(&store, &settings);
-        COpenFileDlgWin win(&doc, &settings, nullptr);
-        COpenFileDlg *body = win.body;
+        ManagerFixture m(m_paths);
+        COpenFileDlgWin &win = *m.win;
+        COpenFileDlg *body = m.body();
         body->reloadList();
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
