@@ -255,7 +255,7 @@ private slots:
         QTest::addColumn<bool>("panes");
         QTest::newRow("normal") << false << true;
         QTest::newRow("maximized") << true << true;
-        QTest::newRow("splitters without panes") << false << false;
+        QTest::newRow("outer splitter without panes") << false << false;
     }
 
     void destructorStoresGeometry()
@@ -283,6 +283,10 @@ private slots:
             outer = c->outerSplitter->sizes();
             inner = c->innerSplitter->sizes();
             QVERIFY(outer != QList<int>({100, 600}));
+        } else {
+            // The list pane and the preview are the inner splitter's panes from construction on.
+            QCOMPARE(c->innerSplitter->count(), 2);
+            inner = c->innerSplitter->sizes();
         }
         const QRect frame(window.x(), window.y(), window.width(), window.height());
         c->isParentMaximized = maximized;
