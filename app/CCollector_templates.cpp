@@ -16,11 +16,9 @@ namespace {
 
 const int kGlyphCheck = 0xF00C;
 // The entry of the built-in page carries this instead of a file name.
-const QLatin1String kBuiltInTemplate("default");
-const QLatin1String kTemplateSuffix(".html");
+const QLatin1String kBuiltInTemplate(CItemPreview::builtInTemplate);
+const QLatin1String kTemplateSuffix(CItemPreview::templateSuffix);
 const QLatin1String kEntryTail("  ");
-// Pictures clicked in the preview are reported by their "data-srcFull", the image file.
-const int kImageClickByFullSource = 2;
 
 } // namespace
 
@@ -29,7 +27,7 @@ void CCollector::buildPreviewPane()
     itemPreview = new CItemPreview(datafile, settings, innerSplitter);
     if (CPreviewView *view = itemPreview->previewView()) {
         view->setAbsoluteImageSources(false);
-        view->setImageClickMode(kImageClickByFullSource);
+        view->setImageClickMode(CItemPreview::imageClickByFullSource);
         view->setHandleLinks(true);
     }
     templateMenu = new QMenu(translateText(QStringLiteral("Style")), this);

@@ -27,8 +27,8 @@ using D = CDataFile;
 namespace {
 
 const char kTemplateSubFolder[] = "/OrvaneZT/templatePreview3.znt/";
-const QLatin1String kBuiltInTemplate("default");
-const QLatin1String kTemplateSuffix(".html");
+const QLatin1String kBuiltInTemplate(CItemPreview::builtInTemplate);
+const QLatin1String kTemplateSuffix(CItemPreview::templateSuffix);
 const QLatin1String kScrollbarStyleMarker("<!-- WKSTYLE -->");
 
 struct AreaInfo

@@ -40,6 +40,12 @@ class CItemPreview : public QWidget
 {
     Q_OBJECT
 public:
+    // Image clicks report the picture's "data-srcFull", which names the image file.
+    static constexpr int imageClickByFullSource = 2;
+    // The template name of the built-in page, and the ending of every layout template's name.
+    static constexpr const char *builtInTemplate = "default";
+    static constexpr const char *templateSuffix = ".html";
+
     CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *parent = nullptr);
 
     // Appends the rendered item to htmlRes. useRealImageSize: images show the image files

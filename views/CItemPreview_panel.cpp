@@ -26,8 +26,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcItemPreview)
 
 namespace {
 
-// Image clicks report the picture's "data-srcFull", which names the image file.
-const int kImageClickByFullSource = 2;
 // The scroll area always shows its vertical bar; the page is measured to the room beside it.
 const int kScrollBarRoom = 12;
 const int kFastEditMinimumWidth = 800;
@@ -49,7 +47,7 @@ void CItemPreview::setPreviewHtml(QUrl baseUrl_, QString html)
 {
     if (!preview)
         return;
-    preview->setPreviewPage(html, baseUrl_, kImageClickByFullSource);
+    preview->setPreviewPage(html, baseUrl_, imageClickByFullSource);
     updateSize();
 }
 
@@ -61,7 +59,7 @@ void CItemPreview::showWelcome()
     renderedPage = QLatin1String("<html><body><h3>")
                    + escapeHtmlText(translateText(QStringLiteral("Welcome to Orvane Zentari!")))
                    + QLatin1String("</h3></body></html>");
-    preview->setPreviewPage(renderedPage, QUrl(), kImageClickByFullSource);
+    preview->setPreviewPage(renderedPage, QUrl(), imageClickByFullSource);
 }
 
 void CItemPreview::OnDetails()

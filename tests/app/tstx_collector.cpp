@@ -46,7 +46,12 @@ QMap<QString, QDateTime> homeFiles()
     QDirIterator it(home(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        files.insert(QDir(home()).relativeFilePath(it.filePath()), it.fileInfo().lastModified());
+        const QString path = QDir(home()).relativeFilePath(it.filePath());
+        // The web engine of the item preview keeps its own profile store, written by its own
+        // threads at times of their choosing; it is none of the program's files.
+        if (path.contains(QLatin1String("/QtWebEngine/")))
+            continue;
+        files.insert(path, it.fileInfo().lastModified());
     }
     return files;
 }
