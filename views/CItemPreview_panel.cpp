@@ -260,6 +260,10 @@ void CItemPreview::updateSize()
     const QScopedValueRollback<bool> guard(layingOut, true);
     const int w = width();
     const int h = height();
+    bool statScrollBar = false;
+    // The chart view takes this height once it exists; its area's bar follows the rule already.
+    statViewHeight(h, scale(), &statScrollBar);
+    scrollStat->setVerticalScrollBarPolicy(statScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const QSize paneSize(w, h - bottomMargin - 4);
     for (QWidget *pane : {wvbkg, static_cast<QWidget *>(scrollStat), static_cast<QWidget *>(scrollPreview)}) {
         pane->move(0, topOffset);

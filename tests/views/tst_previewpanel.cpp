@@ -86,6 +86,11 @@ private slots:
         QCOMPARE(p.scrollFastEdit->geometry(), laidOut);
         QCOMPARE(p.findChild<PreviewScrollArea *>()->geometry(), laidOut);
         QCOMPARE(p.scrollStat->geometry(), laidOut);
+        // 400 - 20 > 260: the statistics fit and their area shows no bar.
+        QCOMPARE(p.scrollStat->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        p.resize(600, 250);
+        p.updateSize();
+        QCOMPARE(p.scrollStat->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // The form is drawn at the panel's size into its picture.
         QCOMPARE(form.size(), p.fastEdit->size());
         QVERIFY(!p.fastEdit->pixmap(Qt::ReturnByValue).isNull());
