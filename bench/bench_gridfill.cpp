@@ -174,6 +174,37 @@ void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetI
     t->setUpdatesEnabled(true);
 }
 
+// The bare fill again, but each text made from its record's node as the document shows it
+// (`fieldText`, one call a cell), not handed over made: what reading the collection and
+// making the texts add to the least a fill needs. Printed for comparison only.
+void bareFillFromNodes(QTableWidget *t, const Cells &c, D *document)
+{
+    const QVector<D::sFieldSummary> &columns = document->fieldSummaries;
+    t->setUpdatesEnabled(false);
+    t->setSortingEnabled(false);
+    t->clear();
+    t->setColumnCount(0);
+    t->setRowCount(0);
+    t->setColumnCount(c.columns);
+    t->setRowCount(c.rows);
+    for (int col = 0; col < c.columns; ++col)
+        t->setHorizontalHeaderItem(col, new QTableWidgetItem(c.captions.at(col)));
+    int i = 0;
+    for (int r = 0; r < c.rows; ++r) {
+        D::slinedata *record = document->doc.records.at(r);
+        for (int col = 0; col < c.columns; ++col, ++i) {
+            auto *item = new QTableWidgetItem;
+            item->setText(document->fieldText(record, columns.at(col).headerIndex, true, false));
+            item->setData(GridRoles::SortValue, c.sortValues.at(i));
+            item->setData(GridRoles::FieldKey, c.keys.at(i));
+            if (col == 0)
+                item->setData(GridRoles::ItemId, c.ids.at(r));
+            t->setItem(r, col, item);
+        }
+    }
+    t->setUpdatesEnabled(true);
+}
+
 // Wall time and this thread's CPU time of one step: on a machine shared with other work the
 // CPU time follows the step itself, the wall time the machine's load as well.
 struct Clock
@@ -232,6 +263,7 @@ int main(int argc, char **argv)
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     QTableWidget bare;
     QTableWidget bareObjects;
+    QTableWidget bareNodes;
     bool met = true;
     out << "grid fill: refillViews(false, false, \"\") against a bare QTableWidget fill of the same texts and three "
         << "roles, " << kFields << " fields, median of " << kRounds << " rounds, rounds interleaved\n";
@@ -246,13 +278,14 @@ int main(int argc, char **argv)
         const auto objectItem = [document] { return new MyTableWidgetItem(document, 0); };
         bareFill(&bare, cells, plainItem);
         bareFill(&bareObjects, cells, objectItem);
+        bareFillFromNodes(&bareNodes, cells, document);
         out << QStringLiteral("%1 records x %2 fields: %3 rows, %4 cells; %5\n")
                    .arg(count)
                    .arg(kFields)
                    .arg(cells.rows)
                    .arg(cells.texts.size())
                    .arg(memory());
-        QVector<double> refill, plain, objects, refillCpu, plainCpu, objectsCpu;
+        QVector<double> refill, plain, objects, refillCpu, plainCpu, objectsCpu, nodesCpu;
         for (int round = 0; round < kRounds; ++round) {
             Clock t;
             t.start();
@@ -267,6 +300,9 @@ int main(int argc, char **argv)
             bareFill(&bareObjects, cells, objectItem);
             objects << t.wallMs();
             objectsCpu << t.cpuElapsedMs();
+            t.start();
+            bareFillFromNodes(&bareNodes, cells, document);
+            nodesCpu << t.cpuElapsedMs();
         }
         const double b = median(plainCpu), r = median(refillCpu), o = median(objectsCpu);
         const bool ok = r <= kTarget * b && grid->rowCount() == cells.rows;
@@ -285,6 +321,11 @@ int main(int argc, char **argv)
                    "  bare fill with MyTableWidgetItem cells (QObject base): cpu %1 ms = %2x the bare fill\n")
                    .arg(o, 0, 'f', 1)
                    .arg(o / b, 0, 'f', 2);
+        out << QStringLiteral("  bare fill making each text from its node: cpu %1 ms = %2x the bare fill; "
+                              "refillViews = %3x this\n")
+                   .arg(median(nodesCpu), 0, 'f', 1)
+                   .arg(median(nodesCpu) / b, 0, 'f', 2)
+                   .arg(r / median(nodesCpu), 0, 'f', 2);
         Clock t;
         t.start();
         grid->sortItems(1, Qt::AscendingOrder);
