@@ -147,8 +147,10 @@ Cells capture(const QTableWidget *grid)
 }
 
 // The least a grid fill needs: clear, count rows once, one item per cell with its text and
-// three roles, sorting and painting off meanwhile.
-void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetItem *()> &make)
+// three roles, sorting and painting off meanwhile. `textOf(row, column, cell)` gives a
+// cell's text.
+template <typename TextOf>
+void fillBare(QTableWidget *t, const Cells &c, const std::function<QTableWidgetItem *()> &make, TextOf textOf)
 {
     t->setUpdatesEnabled(false);
     t->setSortingEnabled(false);
@@ -163,7 +165,7 @@ void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetI
     for (int r = 0; r < c.rows; ++r) {
         for (int col = 0; col < c.columns; ++col, ++i) {
             QTableWidgetItem *item = make();
-            item->setText(c.texts.at(i));
+            item->setText(textOf(r, col, i));
             item->setData(GridRoles::SortValue, c.sortValues.at(i));
             item->setData(GridRoles::FieldKey, c.keys.at(i));
             if (col == 0)
@@ -174,35 +176,22 @@ void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetI
     t->setUpdatesEnabled(true);
 }
 
+// The texts handed over made, as read back from the controller's grid.
+void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetItem *()> &make)
+{
+    fillBare(t, c, make, [&c](int, int, int i) -> const QString & { return c.texts.at(i); });
+}
+
 // The bare fill again, but each text made from its record's node as the document shows it
 // (`fieldText`, one call a cell), not handed over made: what reading the collection and
 // making the texts add to the least a fill needs. Printed for comparison only.
 void bareFillFromNodes(QTableWidget *t, const Cells &c, D *document)
 {
     const QVector<D::sFieldSummary> &columns = document->fieldSummaries;
-    t->setUpdatesEnabled(false);
-    t->setSortingEnabled(false);
-    t->clear();
-    t->setColumnCount(0);
-    t->setRowCount(0);
-    t->setColumnCount(c.columns);
-    t->setRowCount(c.rows);
-    for (int col = 0; col < c.columns; ++col)
-        t->setHorizontalHeaderItem(col, new QTableWidgetItem(c.captions.at(col)));
-    int i = 0;
-    for (int r = 0; r < c.rows; ++r) {
-        D::slinedata *record = document->doc.records.at(r);
-        for (int col = 0; col < c.columns; ++col, ++i) {
-            auto *item = new QTableWidgetItem;
-            item->setText(document->fieldText(record, columns.at(col).headerIndex, true, false));
-            item->setData(GridRoles::SortValue, c.sortValues.at(i));
-            item->setData(GridRoles::FieldKey, c.keys.at(i));
-            if (col == 0)
-                item->setData(GridRoles::ItemId, c.ids.at(r));
-            t->setItem(r, col, item);
-        }
-    }
-    t->setUpdatesEnabled(true);
+    const QList<D::slinedata *> &records = document->doc.records;
+    fillBare(t, c, [] { return new QTableWidgetItem; }, [&](int r, int col, int) {
+        return document->fieldText(records.at(r), columns.at(col).headerIndex, true, false);
+    });
 }
 
 // Wall time and this thread's CPU time of one step: on a machine shared with other work the
