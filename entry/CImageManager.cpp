@@ -11,6 +11,7 @@
 #include "CImgAdjWin.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
+#include "ImageManagerList.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
@@ -99,7 +100,7 @@ CImageManager::CImageManager(QWidget *parent, int maximum, CStorage *store_, CAp
         m_moveFirstButton->parentWidget()->hide();
     }
 
-    list = new CEListWidget(settings, kListName, this);
+    list = new ImageManagerList(settings, kListName, this);
     list->setObjectName(kListName);
     styleImageList();
     list->setIconSize(thumbSize);

@@ -15,6 +15,7 @@
 #include "ZtTestEnvironment.h"
 
 #include <QCheckBox>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -561,6 +562,33 @@ private slots:
         QCOMPARE(names(*mgr), order);
         for (int i = 0; i < list->count(); ++i)
             QCOMPARE(list->item(i)->text(), order.at(i));
+    }
+
+    // A drag out of the list offers copying only: a move would let the view take rows away
+    // after the manager has put its entries in order.
+    void dragOffersCopyOnly()
+    {
+        make();
+        fill(2);
+        mgr->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mgr.get()));
+        CEListWidget *list = mgr->thumbList();
+        QWidget *viewport = list->viewport();
+        const QPoint from = list->visualItemRect(list->item(0)).center();
+        const QPoint to = from + QPoint(QApplication::startDragDistance() + 20, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        // The first move arms the drag, the second one starts it.
+        for (int i = 0; i < 2; ++i) {
+            QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        auto *drag = list->findChild<QDrag *>();
+        QVERIFY(drag);
+        QCOMPARE(drag->supportedActions(), Qt::DropActions(Qt::CopyAction));
+        QCOMPARE(mgr->entries.size(), 2);
     }
 
     // Texts with a file name are looked up in the language table before the name goes in.
