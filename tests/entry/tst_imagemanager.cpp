@@ -10,6 +10,7 @@
 #include "DocumentEnv.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "ScreenScale.h"
 #include "TestFiles.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
@@ -70,9 +71,9 @@ class TestImageManager : public QObject
     bool tickDoNotAsk = false;
     QString editorButton = "ok";   // "ok" or "cancel" in the image editor
 
-    CImageManager *make(int maximum = 36, CStorage *store = nullptr)
+    CImageManager *make(int maximum = 36, CStorage *store = nullptr, double scale = 1.0)
     {
-        mgr.reset(new CImageManager(nullptr, maximum, store ? store : &env->store, &env->settings, nullptr, 1.0));
+        mgr.reset(new CImageManager(nullptr, maximum, store ? store : &env->store, &env->settings, nullptr, scale));
         mgr->document = &env->doc;
         mgr->resize(400, 300);
         return mgr.get();
@@ -623,26 +624,46 @@ private slots:
         QCOMPARE(mgr->thumbList()->property("isMassEdit").toString(), QString("false"));
     }
 
-    // Wider than tall puts the buttons in a column beside the list, otherwise in a row above.
+    // Wider than tall puts the buttons in a column beside the list, otherwise in a row above;
+    // a 75 % interface tightens the margins, and larger scales pull the strip left on a narrow
+    // screen (the test screen is 800 pixels wide).
     void layout_data()
     {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("percent");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("listRect");
+        QTest::addColumn<QPoint>("firstButton");
         QTest::addColumn<bool>("inRow");
-        QTest::newRow("tall") << QSize(200, 300) << QRect(4, 39, 192, 257) << true;
-        QTest::newRow("wide") << QSize(400, 150) << QRect(39, 1, 360, 148) << false;
+        QTest::newRow("tall") << 1.0 << 100 << QSize(200, 300) << QRect(4, 39, 192, 257) << QPoint(4, 2) << true;
+        QTest::newRow("wide") << 1.0 << 100 << QSize(400, 150) << QRect(39, 1, 360, 148) << QPoint(2, 2) << false;
+        QTest::newRow("tall, 75 %") << 1.0 << 75 << QSize(200, 300) << QRect(1, 38, 192, 257) << QPoint(1, 1)
+                                    << true;
+        QTest::newRow("wide, 75 %") << 1.0 << 75 << QSize(400, 150) << QRect(39, 1, 360, 148) << QPoint(2, -1)
+                                    << false;
+        QTest::newRow("tall, scale 1.5") << 1.5 << 100 << QSize(200, 300) << QRect(4, 58, 192, 235)
+                                         << QPoint(-13, 3) << true;
+        QTest::newRow("tall, 0.77 on 75 %") << 0.77 << 75 << QSize(200, 300) << QRect(1, 29, 192, 266)
+                                            << QPoint(-20, 2) << true;
     }
     void layout()
     {
+        QFETCH(double, scale);
+        QFETCH(int, percent);
         QFETCH(QSize, size);
         QFETCH(QRect, listRect);
+        QFETCH(QPoint, firstButton);
         QFETCH(bool, inRow);
-        make();
+        if (percent != 100)
+            QVERIFY(forceUiScalePercent(percent));
+        const auto restore = qScopeGuard([] { PlatformScreen::setPhysicalScreenWidth(0); });
+        make(36, nullptr, scale);
         mgr->resize(size);
         mgr->show();
         QVERIFY(QTest::qWaitForWindowExposed(mgr.get()));
         QCOMPARE(mgr->thumbList()->geometry(), listRect);
         const QList<ButtonsWgt *> &strip = mgr->buttonEntries();
+        QCOMPARE(strip.first()->wgt->pos(), firstButton);
         for (int i = 1; i < strip.size(); ++i) {
             const QPoint step = strip.at(i)->wgt->pos() - strip.at(i - 1)->wgt->pos();
             QCOMPARE(inRow ? step.y() : step.x(), 0);
