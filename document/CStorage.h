@@ -93,6 +93,9 @@ public:
     // image is null or unreadable, or when the file could not be written.
     idNameImg addImage(const QImage &image, const QString &name);
     idNameImg addImageFile(const QString &path);
+    // A picture file as the store would take it: null when unreadable, or when its size alone
+    // shows it too large to decode safely.
+    static QImage readImageFile(const QString &path);
 
     QString imageFilePath(int id, bool folderOnly = false) const;
     QString newImageFilePath(const QString &sourceName, int &id) const;
@@ -141,6 +144,10 @@ public:
     int nextImageId = 1;
     sImageSettings imageSettings;
 
+    // Test hook: the next image file written fails at its commit, as on a full disk, and
+    // leaves no file behind. The flag clears itself.
+    void failNextWrite() { m_failNextWrite = true; }
+
 private:
     QImage storeInImageCache(const QImage &image, int id);
     void writeThumbnailFile(const QList<QImage> &thumbnails, int id);
@@ -157,6 +164,7 @@ private:
     int thumbImageCount = 0;
     std::vector<imageCacheEntry> imageCache;
     QImage workImage;                       // GUI thread only
+    bool m_failNextWrite = false;
 };
 
 // Re-saves the store's images in folder that exceed size, scaled down to fit it; each is

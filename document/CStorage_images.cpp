@@ -51,14 +51,19 @@ idNameImg CStorage::addImageFile(const QString &path)
 {
     QMutexLocker lock(&imageFileMutex);
     WaitCursor cursor;
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxSourcePixels)
-        return idNameImg(-1, QString());
-    workImage = reader.read();
+    workImage = readImageFile(path);
     if (workImage.isNull())
         return idNameImg(-1, QString());
     return storeWorkImage(QFileInfo(path).fileName());
+}
+
+QImage CStorage::readImageFile(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxSourcePixels)
+        return QImage();
+    return reader.read();
 }
 
 // Scales workImage to the collection's size and writes it under the next free id. The id is
@@ -85,6 +90,10 @@ idNameImg CStorage::storeWorkImage(const QString &name)
     if (!writer.write(workImage)) {
         file.cancelWriting();
         return idNameImg(-1, QString());
+    }
+    if (m_failNextWrite) {
+        m_failNextWrite = false;
+        file.cancelWriting();
     }
     if (!file.commit())
         return idNameImg(-1, QString());

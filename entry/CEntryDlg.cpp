@@ -6,6 +6,7 @@
 #include "CAppStyle.h"
 #include "CCamWidget.h"
 #include "CCategoryManager.h"
+#include "CImageManager.h"
 #include "CWebPage.h"
 #include "DialogHooks.h"
 #include "EntryLogging.h"
@@ -401,6 +402,9 @@ void CEntryDlg::layoutForm()
 
     scrollArea->resize(w - tabList->width() - 20, tabList->height());
 
+    if (mainImageManager && imageStripLent && imageStripPage(tabList->currentRow()))
+        placeImageStrip();
+
     if (webContainer)
         webContainer->resize(pageStack->width() - 23, int(pageStack->height() - (128 * s + 112) - 1));
 
@@ -469,7 +473,37 @@ void CEntryDlg::OnChangeTab(QListWidgetItem *current, QListWidgetItem *)
         resize(width() - 1, height());
         resize(width() + 1, height());
     }
+    if (mainImageManager && ((r == 0 && pageStack->count() > 0) || imageStripPage(r))) {
+        QWidget *page = pageStack->widget(r);
+        if (r != 0) {
+            if (!imageStripLent)
+                imageStripHome = mainImageManager->geometry();
+            imageStripLent = true;
+            mainImageManager->setParent(page);
+            placeImageStrip();
+        }
+        else if (imageStripLent) {
+            imageStripLent = false;
+            mainImageManager->setParent(page);
+            mainImageManager->setGeometry(imageStripHome);
+        }
+        mainImageManager->show();
+    }
     if (r >= 0 && r < pageStack->count())
         pageStack->setCurrentIndex(r);
     update();
+}
+
+bool CEntryDlg::imageStripPage(int row) const
+{
+    // The last two pages are "Web search" and "Manage images"; the first page is never one.
+    return row > 0 && row < pageStack->count() && row >= pageStack->count() - 2;
+}
+
+void CEntryDlg::placeImageStrip()
+{
+    const double s = formScale;
+    mainImageManager->setGeometry(8, int(pageStack->height() - 128 * s - 2), pageStack->width() - 22, int(128 * s));
+    if (pickHintLabel)
+        pickHintLabel->move(12, mainImageManager->y() - pickHintLabel->height() + 2);
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ class AweasomeListWidget;
 class CAppSettings;
 class CCamWidget;
 class CCategoryManager;
+class CImageManager;
 class CStorage;
 class CWebPage;
 class QGraphicsScene;
@@ -108,6 +110,9 @@ public:
     QList<QListWidgetItem *> pageItems;
     QList<QWidget *> pageWidgets;
 
+    // The Image List editor of header field 2, when there is one. It lives on the first page
+    // and is lent as a strip to the web-search and images pages while one of them is shown.
+    CImageManager *mainImageManager = nullptr;
     // Parts of the web-search and images pages; null until the pages are built.
     QLabel *pickHintLabel = nullptr;
     QWidget *webContainer = nullptr;
@@ -146,11 +151,17 @@ protected:
 
 private:
     void styleFormParts();
+    // Lays the images strip along the bottom of the page stack, the hint just above it.
+    void placeImageStrip();
+    bool imageStripPage(int row) const;
     QPushButton *makeButton(const QString &text, int width, const char *property);
     // Control and Return are tracked whether the key came to the form or through the pages.
     void trackShortcutKeys(const QKeyEvent *ev);
     void freeSnapshot();
 
+    // Where the images strip sits on the first page, kept while it is lent to another page.
+    QRect imageStripHome;
+    bool imageStripLent = false;
     bool snapshotHeld = false;
     // The record the snapshot was taken of; a restore goes nowhere else.
     const CDataFile::slinedata *snapshotOf = nullptr;
