@@ -136,20 +136,27 @@ void CCollector::hideDatabaseManagerTopBar()
     preloadDbManager = true;
 }
 
+namespace {
+
+// Runs a command of the manager's body; its list changed, so it is fitted and laid out again.
+void runManagerCommand(CCollector *c, void (COpenFileDlg::*command)())
+{
+    if (c->dbManager && c->dbManager->body)
+        (c->dbManager->body->*command)();
+    c->fitDbManager(c->width(), c->height());
+    c->relayoutDbManager();
+}
+
+} // namespace
+
 void CCollector::OnBrowseWrapper()
 {
-    if (dbManager && dbManager->body)
-        dbManager->body->OnBrowse();
-    fitDbManager(width(), height());
-    relayoutDbManager();
+    runManagerCommand(this, &COpenFileDlg::OnBrowse);
 }
 
 void CCollector::OnDeleteWrapper()
 {
-    if (dbManager && dbManager->body)
-        dbManager->body->OnDelete();
-    fitDbManager(width(), height());
-    relayoutDbManager();
+    runManagerCommand(this, &COpenFileDlg::OnDelete);
 }
 
 void CCollector::fitDbManager(int w, int h)

@@ -434,6 +434,16 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(c.addWebBtn->pos(), QPoint(0, addWebY));
         QCOMPARE(c.addBtn->pos(), QPoint(0, addY));
+
+        // Shown again later, as when a collection opens, they come back to the same place.
+        c.addBtn->hide();
+        c.addWebBtn->hide();
+        QCoreApplication::processEvents();
+        c.addBtn->show();
+        c.addWebBtn->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(c.addWebBtn->pos(), QPoint(0, addWebY));
+        QCOMPARE(c.addBtn->pos(), QPoint(0, addY));
     }
 
     void windowTitle_data()
