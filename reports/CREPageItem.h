@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CDataFile.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -10,7 +12,6 @@
 #include <QString>
 #include <QTransform>
 
-class CDataFile;
 class CDrawMode;
 class CREPage;
 class CStyle;
@@ -106,6 +107,29 @@ public:
     // nothing when the draw mode hides boundaries. The painter's state is kept.
     void drawSelection(QPainter *painter, const CDrawMode &mode, const CStyle &style, bool outlineOnly) const;
 
+    // Paints the element in the painter's current coordinates (page units for frames, frame
+    // coordinates for content items) as its kind asks: the editor's placeholders, a preview or
+    // the bound record's data, as the draw mode says. Field values are highlighted by the
+    // search when isSelMode is set (only in the fields fastSearchParam covers, when given).
+    // The painter's state is kept.
+    void draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,
+              const CDataFile::sFormulaElement *fastSearchParam, bool isSelMode, bool renderBigFont);
+
+    // The picture of a QR symbol of `text`: 10 x 10 pixels a module, dark modules in `colour` on
+    // white, no quiet zone; null when the text does not fit a symbol.
+    static QImage qrCodeImage(const QString &text, const QColor &colour);
+    // The picture of a barcode (a BarcodeType) of `text` with bars in `colour`; null when the
+    // symbology cannot encode the text or the type is unknown.
+    static QImage barcodeImage(const QString &text, int type, const QColor &colour);
+
+    // The HTML a field value is laid out from in rich text: the value (cut to about what the
+    // area can show when `cutToArea`), with the search hits marked when `highlight`; the value
+    // itself always arrives escaped. `layoutFont` is the font of the layout and `area` its size.
+    QString fieldValueHtml(const QFont &layoutFont, const QSizeF &area, bool cutToArea, bool highlight) const;
+    // Whether the search marks hits in this field: always without a condition, else when the
+    // condition covers the item's field (by its key list or by the field it tests).
+    bool searchCoversField(const CDataFile::sFormulaElement *fastSearch) const;
+
     // The data, in the order the template file keeps most of it; see the accessors above for
     // the transform, rotation, outline, display text and selection.
     CDataFile *doc;
@@ -145,6 +169,21 @@ public:
 
 private:
     void recordTurn(double angle);
+
+    // The drawing of each kind, in the item's own coordinates.
+    void drawFrame(QPainter *painter, CDrawMode *mode, CStyle *style, const CDataFile::sFormulaElement *fastSearch,
+                   bool isSelMode);
+    void drawStaticText(QPainter *painter);
+    void drawShape(QPainter *painter);
+    void drawFieldValue(QPainter *painter, const CDrawMode &mode, const CStyle &style,
+                        const CDataFile::sFormulaElement *fastSearch, bool isSelMode);
+    void drawLabel(QPainter *painter, const CDrawMode &mode, const CStyle &style);
+    void drawImageField(QPainter *painter, const CDrawMode &mode, const CStyle &style);
+    void drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle *style);
+    void drawIconField(QPainter *painter, const CDrawMode &mode, const CStyle &style);
+    // Scales the picture into the item's area with its ratio kept, at the top, placed by the
+    // alignment (1 left, 4 centred, 2 right; any other draws nothing).
+    void drawFittedPicture(QPainter *painter, const QImage &picture) const;
 
     QTransform transform_;
     double rotation_ = 0.0;

@@ -1,0 +1,378 @@
+// Drawing of report and card elements: one routine for the page editor, page previews,
+// printing and the cards, told apart by the draw mode.
+
+#include "CREPageItem.h"
+
+#include "BarcodeImage.h"
+#include "CDrawMode.h"
+#include "CQrCodeEncoder.h"
+#include "CREPage.h"
+#include "CStorage.h"
+#include "CStyle.h"
+#include "HtmlText.h"
+#include "NumericHelpers.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Search hits are marked in this colour wherever report texts show them.
+const QString kSearchHitColor = QStringLiteral("#F6CA29");
+// The editor's placeholder texts and frames of pictures and block references.
+const QColor kPlaceholderInk(50, 50, 50, 255);
+// Width of the editor's field and label markers; the text starts after them.
+constexpr int kMarkerWidth = 18;
+// Characters kept beyond the estimate of what a preview's area can show, so that a cut
+// never shows short of the area.
+constexpr int kPreviewTextSlack = 200;
+
+// The text sizing rule: the font's point size read as pixels a quarter larger, so that text
+// has the same size in page units on every device. A font without a point size (one set in
+// pixels) stays as it is.
+QFont pixelFont(const QFont &font)
+{
+    QFont f(font);
+    if (font.pointSizeF() > 0) {
+        const int pixels = int(font.pointSizeF() * 1.25);
+        f.setPixelSize(std::max(1, pixels));
+    }
+    return f;
+}
+
+QFont itemFont(const QFont &font)
+{
+    QFont f(font);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+// A layout scale from a file or a caller may be anything; the text is divided by it.
+double usableRenderScale(double scale)
+{
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+// Pen styles a file may name: Qt's plain styles; a custom dash has no pattern to draw with.
+Qt::PenStyle shapePenStyle(int style)
+{
+    return style >= Qt::NoPen && style <= Qt::DashDotDotLine ? Qt::PenStyle(style) : Qt::SolidLine;
+}
+
+// Sets the pen used for the texts of fields and labels.
+void setTextPen(QPainter *painter, const QColor &color)
+{
+    painter->setPen(QPen(QBrush(color), 1, Qt::SolidLine));
+}
+
+} // namespace
+
+void CREPageItem::draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,
+                       const CDataFile::sFormulaElement *fastSearchParam, bool isSelMode, bool renderBigFont)
+{
+    if (!painter || !drawMode || !style)
+        return;
+    painter->save();
+    painter->setTransform(transform_, true);
+    if (renderBigFont)
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+
+    switch (kind) {
+    case REKindFrame: drawFrame(painter, drawMode, style, fastSearchParam, isSelMode); break;
+    case REKindImage:
+        if (!image.isNull())
+            painter->drawImage(QRectF(0, 0, size.width(), size.height()), image);
+        break;
+    case REKindText: drawStaticText(painter); break;
+    case REKindShape: drawShape(painter); break;
+    case REKindField: drawFieldValue(painter, *drawMode, *style, fastSearchParam, isSelMode); break;
+    case REKindLabel: drawLabel(painter, *drawMode, *style); break;
+    case REKindImageField: drawImageField(painter, *drawMode, *style); break;
+    case REKindBlock: drawBlockReference(painter, drawMode, style); break;
+    case REKindIconField: drawIconField(painter, *drawMode, *style); break;
+    case REKindBarcode:
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        drawFittedPicture(painter, barcodeImage(displayText_, barcodeType, color));
+        break;
+    default: break;
+    }
+    painter->restore();
+}
+
+void CREPageItem::drawFrame(QPainter *painter, CDrawMode *mode, CStyle *style,
+                            const CDataFile::sFormulaElement *fastSearch, bool isSelMode)
+{
+    if (!partner)
+        return;
+    // A shape is its own outline: clipping it to the frame would cut its stroke.
+    if (partner->kind != REKindShape)
+        painter->setClipPath(outline_, Qt::IntersectClip);
+    partner->renderScale = renderScale;
+    partner->draw(painter, mode, style, fastSearch, isSelMode, false);
+
+    const bool framed = partner->frameStyle != 0;
+    if (framed || (mode->boundaries && !mode->render)) {
+        painter->setClipping(false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(QBrush(framed ? partner->frameColor : style->color), 1, Qt::SolidLine));
+        painter->drawPath(outline_);
+    }
+}
+
+void CREPageItem::drawStaticText(QPainter *painter)
+{
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setFont(itemFont(font));
+    setTextPen(painter, color);
+    const QRectF area(0, 0, size.width(), size.height());
+    const QPointF c = area.center();
+    const QRectF b = painter->boundingRect(area, alignment, displayText_);
+    painter->drawText(QRectF(c.x() - b.width() / 2 - 1, c.y() - b.height() / 2 - 1, b.width() + 2, b.height() + 2),
+                      alignment, displayText_);
+}
+
+void CREPageItem::drawShape(QPainter *painter)
+{
+    painter->fillPath(outline_, QBrush(color, Qt::SolidPattern));
+    if (outlinePenWidth > 0) {
+        painter->strokePath(outline_, QPen(QBrush(outlinePenColor), int(outlinePenWidth),
+                                           shapePenStyle(outlinePenStyle)));
+    }
+}
+
+bool CREPageItem::searchCoversField(const CDataFile::sFormulaElement *fastSearch) const
+{
+    if (!fastSearch)
+        return true;
+    if (!key.isEmpty() && fastSearch->extraTexts.contains(key, Qt::CaseSensitive))
+        return true;
+    return doc && fastSearch->fieldIndex >= 0 && fastSearch->fieldIndex < doc->doc.docHeader.size()
+        && doc->doc.docHeader.at(fastSearch->fieldIndex).key == key;
+}
+
+QString CREPageItem::fieldValueHtml(const QFont &layoutFont, const QSizeF &area, bool cutToArea, bool highlight) const
+{
+    QString text = displayText_;
+    // With folding the search copy is the folded text, which must line up with the text
+    // character by character; a stale copy of another length would misplace the marks.
+    const bool folded = doc && doc->searchFoldingApplies() && foldedText.size() == displayText_.size();
+    QString searchCopy = folded ? foldedText : displayText_;
+    if (cutToArea) {
+        // A rough count of the characters the area can hold, so that a long value is not laid
+        // out whole for a small picture.
+        const QFontMetricsF metrics(layoutFont);
+        const double dot = metrics.horizontalAdvance(QLatin1Char('.'));
+        const double line = metrics.lineSpacing();
+        const double fits = dot > 0 && line > 0 ? (area.width() / dot) * (area.height() / line + 1) : 0.0;
+        const double limit = std::min(fits, double(INT_MAX - kPreviewTextSlack));
+        const int keep = std::max(0, int(limit)) + kPreviewTextSlack;
+        text = text.left(keep);
+        searchCopy = searchCopy.left(keep);
+    }
+    if (highlight) {
+        // The marked text is HTML already, its value escaped on the way: it must not be
+        // escaped a second time, or the marks would show as tag text.
+        const QString marked = highlightSearchHits(searchCopy, doc, text, kSearchHitColor);
+        return buildPreviewHtmlFromMarkup(marked, &layoutFont, color, alignment, true);
+    }
+    return buildPreviewHtml(text, &layoutFont, color, alignment, true);
+}
+
+void CREPageItem::drawFieldValue(QPainter *painter, const CDrawMode &mode, const CStyle &style,
+                                 const CDataFile::sFormulaElement *fastSearch, bool isSelMode)
+{
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setFont(itemFont(font));
+    setTextPen(painter, color);
+
+    if (!mode.card && !mode.render) {
+        painter->drawImage(QPointF(0, 0), style.fieldMarker);
+        const QFont previous = painter->font();
+        painter->setFont(pixelFont(font));
+        painter->drawText(QRectF(kMarkerWidth, 0, size.width() - kMarkerWidth, size.height()),
+                          alignment | Qt::TextWordWrap, displayText_);
+        painter->setFont(previous);
+        return;
+    }
+
+    if (mode.plainText) {
+        painter->drawText(QRectF(0, 0, size.width() - kMarkerWidth, size.height()), alignment | Qt::TextWordWrap,
+                          displayText_);
+        return;
+    }
+
+    const double scale = usableRenderScale(renderScale);
+    const double tw = size.width() * scale;
+    const double th = size.height() * scale;
+    QFont layoutFont = itemFont(font);
+    if (font.pointSizeF() > 0)
+        layoutFont.setPointSize(std::max(1, int(font.pointSizeF() * scale)));
+    layoutFont = pixelFont(layoutFont);
+
+    QTextDocument text;
+    text.setTextWidth(tw);
+    // The width takes the document's margin on both sides; the drawing below moves the margin
+    // out of the area again.
+    text.setPageSize(QSizeF(int(8 + tw), int(th * 10)));
+    text.setDefaultFont(layoutFont);
+
+    const bool highlight = isSelMode && searchCoversField(fastSearch);
+    text.setHtml(fieldValueHtml(text.defaultFont(), QSizeF(tw, th), mode.card, highlight));
+
+    painter->scale(1 / scale, 1 / scale);
+    painter->translate(-4, -4);
+    text.drawContents(painter, QRectF(0, 0, int(tw) + 4, int(th) + 4));
+    painter->translate(4, 4);
+}
+
+void CREPageItem::drawLabel(QPainter *painter, const CDrawMode &mode, const CStyle &style)
+{
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setFont(itemFont(font));
+    setTextPen(painter, color);
+    const int flags = alignment | Qt::TextWordWrap;
+    if (literalText) {
+        painter->setFont(pixelFont(font));
+        painter->drawText(QRectF(2, 2, size.width() - 3, size.height() - 3), flags, displayText_);
+    } else if (mode.card || mode.render) {
+        painter->setFont(pixelFont(font));
+        painter->drawText(QRectF(1, 0, size.width() - 2, size.height()), flags, displayText_);
+    } else {
+        painter->drawImage(QPointF(0, 0), style.labelMarker);
+        painter->drawText(QRectF(kMarkerWidth, 0, size.width() - kMarkerWidth, size.height()), flags, displayText_);
+    }
+}
+
+void CREPageItem::drawImageField(QPainter *painter, const CDrawMode &mode, const CStyle &style)
+{
+    painter->setFont(QFont(QStringLiteral("Arial"), 36));
+    painter->setPen(QPen(QBrush(kPlaceholderInk), 1, Qt::SolidLine));
+    const QRectF area(0, 0, size.width(), size.height());
+
+    QImage picture = style.picturePlaceholder;
+    if (mode.render) {
+        picture = QImage();
+        CDataFile *source = mode.doc ? mode.doc : doc;
+        if (imageId >= 0 && source && source->storage)
+            picture = source->storage->cachedImage(imageId);
+    }
+    if (fitTo == 0) {
+        if (!picture.isNull())
+            painter->drawImage(QPointF(0, 0), picture);
+    } else if (fitTo == 1) {
+        drawFittedPicture(painter, picture);
+    }
+    if (!mode.render)
+        painter->drawText(area, QString::number(listIndex + 1));
+}
+
+void CREPageItem::drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle *style)
+{
+    // A block that is being drawn already holds this reference, directly or through others:
+    // drawing it again would never end.
+    const bool drawable = block && listIndex >= 0 && !block->isBeingDrawn();
+    if (mode->render) {
+        if (drawable) {
+            block->recordIndex = recordIndex;
+            block->pageNumber = pageNumber;
+            block->bindRecord();
+            block->draw(painter, mode, style, false, true);
+        }
+        return;
+    }
+
+    painter->setPen(QPen(QBrush(kPlaceholderInk), 0, Qt::SolidLine));
+    const QRectF area(0, 0, size.width(), size.height());
+    if (drawable) {
+        CDrawMode inside(mode->doc);
+        inside.card = true;
+        inside.plainText = true;
+        block->recordIndex = recordIndex;
+        block->pageNumber = pageNumber;
+        block->bindRecord();
+        block->draw(painter, &inside, style, false, true);
+    } else if (blockPreview) {
+        painter->setOpacity(0.8);
+        painter->drawImage(area, *blockPreview);
+        painter->setOpacity(1.0);
+    }
+    painter->setFont(QFont(QStringLiteral("Arial"), 24));
+    if (frameStyle == 0)
+        painter->drawRect(area);
+    painter->drawText(area, QStringLiteral("#") + QString::number(order + 1));
+}
+
+void CREPageItem::drawIconField(QPainter *painter, const CDrawMode &mode, const CStyle &style)
+{
+    painter->setFont(QFont(QStringLiteral("Arial"), 36));
+    painter->setPen(QPen(QBrush(kPlaceholderInk), 1, Qt::SolidLine));
+
+    QImage picture;
+    if (!mode.render) {
+        picture = style.picturePlaceholder;
+    } else if (icons && recordIndex != -1 && !icons->isEmpty()) {
+        const int n = icons->size();
+        if (iconNumber != 0) {
+            picture = icons->at(std::max(1, std::min(iconNumber, n)) - 1);
+        } else {
+            // All thumbnails side by side, one pixel apart, centred on one line.
+            int width = n + 2;
+            int tallest = 0;
+            for (const QImage &icon : *icons) {
+                width += icon.width();
+                tallest = std::max(tallest, icon.height());
+            }
+            picture = QImage(width, tallest + 2, QImage::Format_ARGB32);
+            if (!picture.isNull()) {
+                picture.fill(Qt::transparent);
+                QPainter all(&picture);
+                int x = 1;
+                for (const QImage &icon : *icons) {
+                    all.drawImage(QPointF(x, int(tallest / 2.0 - icon.height() / 2.0 + 1)), icon);
+                    x += icon.width() + 1;
+                }
+            }
+        }
+    }
+
+    if (fitTo == 0) {
+        if (!picture.isNull())
+            painter->drawImage(QPointF(0, 0), picture);
+    } else if (fitTo == 1) {
+        drawFittedPicture(painter, picture);
+    }
+}
+
+void CREPageItem::drawFittedPicture(QPainter *painter, const QImage &picture) const
+{
+    // A picture or an item without area has nothing to scale.
+    if (picture.isNull() || int(size.width()) <= 0 || int(size.height()) <= 0)
+        return;
+    int offsetX = 0;
+    const double s = aspectFitScale(picture.width(), picture.height(), int(size.width()), int(size.height()), &offsetX);
+    const int w = std::max(1, int(picture.width() * s));
+    const int h = std::max(1, int(picture.height() * s));
+    int x = 0;
+    switch (alignment) {
+    case Qt::AlignLeft: x = 0; break;
+    case Qt::AlignHCenter: x = offsetX; break;
+    case Qt::AlignRight: x = int(size.width() - w); break;
+    default: return;
+    }
+    painter->drawImage(QRectF(x, 0, w, h), picture);
+}
+
+QImage CREPageItem::qrCodeImage(const QString &text, const QColor &colour)
+{
+    return CQrCodeEncoder::picture(text.toUtf8(), colour.rgb());
+}
+
+QImage CREPageItem::barcodeImage(const QString &text, int type, const QColor &colour)
+{
+    return ::barcodeImage(text, type, colour);
+}
