@@ -123,26 +123,25 @@ void CCollector::buildItemMenu()
 
 void CCollector::fillRibbonLists()
 {
-    const QString tail = QString::fromLatin1(kListTail);
+    // A check-mark entry of the Style or Layout list, unchecked until its command runs.
+    const auto addCheckEntry = [this](AweasomeDropDownList *list, const QString &name) {
+        AweasomeAction *action = list->addGlyphItem(kGlyphCheck, translateText(name) + QString::fromLatin1(kListTail));
+        if (action) {
+            action->setParent(this);
+            action->setCheckable(true);
+            action->setChecked(false);
+        }
+        return action;
+    };
     for (const QString &name : qAsConst(settings->appstyle->schemeNames)) {
-        AweasomeAction *action = ribbon->styleDropDown()->addGlyphItem(kGlyphCheck, translateText(name) + tail);
-        if (!action)
-            continue;
-        action->setParent(this);
-        action->setCheckable(true);
-        action->setChecked(false);
-        styleActionGroup->addAction(action);
-        styleActions.append(action);
+        if (AweasomeAction *action = addCheckEntry(ribbon->styleDropDown(), name)) {
+            styleActionGroup->addAction(action);
+            styleActions.append(action);
+        }
     }
     for (const char *name : kLayoutNames) {
-        AweasomeAction *action =
-            ribbon->layoutDropDown()->addGlyphItem(kGlyphCheck, translateText(QString::fromLatin1(name)) + tail);
-        if (!action)
-            continue;
-        action->setParent(this);
-        action->setCheckable(true);
-        action->setChecked(false);
-        layoutActions.append(action);
+        if (AweasomeAction *action = addCheckEntry(ribbon->layoutDropDown(), QString::fromLatin1(name)))
+            layoutActions.append(action);
     }
     for (const ReportEntry &e : kReports) {
         QString text = translateText(QString::fromLatin1(e.caption));
