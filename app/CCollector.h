@@ -182,8 +182,6 @@ public:
     QActionGroup *styleActionGroup = nullptr;
     QList<QAction *> layoutActions; // position = the settings' layout index
     QList<QAction *> reportActions;
-    QMenu *templateMenu = nullptr;
-    QActionGroup *templateActionGroup = nullptr;
 
     QWidget *leftToolBar = nullptr;
     QVBoxLayout *leftToolBarLayout = nullptr;

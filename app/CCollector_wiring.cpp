@@ -114,9 +114,6 @@ void CCollector::buildItemMenu()
     for (const MenuEntry &e : kItemMenuTail)
         add(itemMenu, e);
 
-    templateMenu = new QMenu(translateText(QStringLiteral("Style")), this);
-    templateActionGroup = new QActionGroup(this);
-    templateActionGroup->setExclusive(true);
     styleActionGroup = new QActionGroup(this);
     styleActionGroup->setExclusive(true);
 }

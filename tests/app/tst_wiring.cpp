@@ -228,8 +228,6 @@ private slots:
         QCOMPARE(actionCaptions(c.ribbon->reportDropDown()->menu()->entries()), reports);
         QCOMPARE(c.styleActions.size(), c.settings->appstyle->schemeNames.size());
         QCOMPARE(c.styleActions.first()->text(), firstStyle);
-        QCOMPARE(c.templateMenu->title(), QString("Style"));
-        QVERIFY(c.templateActionGroup->isExclusive());
     }
 
     // Style entries are one exclusive choice; layout entries belong to no group (the layout
