@@ -9,6 +9,7 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
+#include "MaterializeItemDelegate.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "ScrollArea.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +50,12 @@ COpenFileDlg::COpenFileDlg(CDataFile *document, CAppSettings *settings, QWidget 
     , m_settings(settings)
     , m_document(document)
 {
+    // Polls the pointer for the information strip's hover states.
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setInterval(10);
+    connect(m_hoverTimer, &QTimer::timeout, this, static_cast<void (COpenFileDlg::*)()>(&COpenFileDlg::mouseMove));
+    m_hoverTimer->start();
+
     m_leftFiller = new QWidget(this);
     m_contentWidget = new QWidget;
     m_list = new CEListWidget(settings, QStringLiteral("COpenFileDlg"), m_contentWidget);
@@ -76,6 +84,10 @@ COpenFileDlg::COpenFileDlg(CDataFile *document, CAppSettings *settings, QWidget 
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setGridSize(QSize(GridWidth, GridHeight));
+    // The list owns the painter of its cards.
+    auto *cards = new MaterializeItemDelegate;
+    cards->setParent(m_list);
+    m_list->setItemDelegate(cards);
     m_list->setIconSize(QSize(65, GridHeight));
 
     connect(m_list, &CEListWidget::signalMoved, this, &COpenFileDlg::OnMoved);

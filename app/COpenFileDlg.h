@@ -2,7 +2,9 @@
 
 #include "CDatabaseEntry.h"
 
+#include <QCursor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFuture>
 #include <QList>
 #include <QPair>
@@ -17,6 +19,8 @@ class CDataFile;
 class CEListWidget;
 class QLabel;
 class QListWidgetItem;
+class QPainter;
+class QTimer;
 class ScrollArea;
 
 // The database manager's body: the start page that lists the known collections (the
@@ -77,6 +81,10 @@ public:
     int selectedIndex() const { return m_selectedIndex; }
     int lastOpenedRow() const { return m_lastOpenedRow; }
     bool isPreloadRunning() const { return !m_preloadFuture.isFinished(); }
+    // The information strip's pointer state and the timer that polls the pointer for it.
+    bool isOverLink() const { return m_overLink; }
+    bool isOverPicture() const { return m_overPicture; }
+    QTimer *hoverTimer() const { return m_hoverTimer; }
 
     // With show true the list replaces the wait indicator (nothing when it is already shown);
     // with false the indicator replaces the list.
@@ -115,11 +123,18 @@ public slots:
     void setIsMousePressedTrue();
     void setIsMousePressedFalse();
     void setIsMousePressedFalse(bool repaint);
+    // Hover tracking of the information strip at the pointer's place on the screen; the
+    // second form takes a place in body coordinates.
+    void mouseMove();
+    void trackPointer(const QPoint &pos);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     // Phase B and what follows it; nothing when a newer rebuild has begun meanwhile.
@@ -136,8 +151,20 @@ private:
     QWidget *wrapper() const;
     void closeWithResult(int result);
     QString fallbackPicture() const;
+    // The information strip (COpenFileDlg_strip.cpp).
+    void paintStrip(QPainter &painter);
+    QRect stripRect() const;
 
     bool m_mousePressed = false;
+    QCursor m_savedCursor; // the cursor to give back when the pointer leaves the path link
+    bool m_notOverLink = true;
+    bool m_overLink = false;
+    bool m_overPicture = false;
+    QFontMetrics m_pathMetrics{QFont()}; // of the font the path line was last painted in
+    QString m_shownPath;
+    QString m_sizeCachePath;
+    QString m_sizeCacheText;
+    QTimer *m_hoverTimer = nullptr;
     AweasomeLabel *m_waitIcon = nullptr;
     QLabel *m_loadingLabel = nullptr;
     QFuture<void> m_preloadFuture;

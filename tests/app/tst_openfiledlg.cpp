@@ -9,6 +9,7 @@
 #include "CStorage.h"
 #include "CollectionFile.h"
 #include "FileUtilities.h"
+#include "ManagerFixture.h"
 #include "ModalSeam.h"
 #include "ScrollArea.h"
 #include "TextHelpers.h"
@@ -105,21 +106,12 @@ struct SeamAnswers
     ~SeamAnswers() { ModalSeam::install(ModalSeam::Handler()); }
 };
 
-// The manager over an empty document, with the given recent documents.
-struct Manager
+struct Manager : ManagerFixture
 {
-    CAppSettings settings;
-    CStorage store{nullptr, CStorage::sImageSettings()};
-    CDataFile doc{&store, &settings};
-    std::unique_ptr<COpenFileDlgWin> win;
-
     explicit Manager(const QStringList &recent)
+        : ManagerFixture(recent)
     {
-        settings.recentDocuments = recent;
-        win = std::make_unique<COpenFileDlgWin>(&doc, &settings, nullptr);
     }
-    COpenFileDlg *body() const { return win->body; }
-    CEListWidget *list() const { return win->body->list(); }
     QStringList entryPaths() const
     {
         QStringList paths;

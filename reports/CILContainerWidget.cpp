@@ -1,0 +1,6 @@
+#include "CILContainerWidget.h"
+
+CILContainerWidget::CILContainerWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}
