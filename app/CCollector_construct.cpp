@@ -79,6 +79,7 @@ CCollector::CCollector(QWidget *parent)
     // Built for the main window; the content column below takes it over.
     ribbon = new CTab(datafile, parentWidget());
     buildGridPanes();
+    buildPreviewPane();
     wireCommands();
     restartAutoSave();
 

@@ -4,6 +4,7 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CItemPreview.h"
 #include "CTab.h"
 #include "EmptySpace.h"
 #include "Translation.h"
@@ -53,6 +54,7 @@ const int kSpacerHeight = 50;
 const int kShortUpperSpacerHeight = 20;
 // The help button keeps this gap to the bottom edge.
 const int kHelpBottomGap = 20;
+const int kPreviewResizeDelayMs = 500;
 
 } // namespace
 
@@ -288,6 +290,9 @@ void CCollector::resizeEvent(QResizeEvent *event)
     placeAddButtons(h);
     moveHelp_bottomLeftButtons(h);
     fitDbManager(w, h);
+    // The page is measured again once the splitters have settled.
+    if (itemPreview)
+        itemPreview->updateHtmlPreivewSizeAfter(kPreviewResizeDelayMs);
     QWidget::resizeEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CItemPreview.h"
 #include "CTab.h"
 #include "Translation.h"
 
@@ -167,6 +168,12 @@ void CCollector::wireCommands()
     if (firstRun)
         fillRibbonLists();
 
+    // The preview's statistics, from the ribbon.
+    connect(ribbon->statisticManagerAction(), &QAction::triggered, itemPreview, &CItemPreview::slotStatsDialog,
+            Qt::UniqueConnection);
+    connect(ribbon->refreshButton(), &QAbstractButton::clicked, itemPreview, &CItemPreview::slotStatsRefresh,
+            Qt::UniqueConnection);
+
     // The ribbon's file commands. Each entry must call its command exactly once however often
     // this runs, so the connection is dropped before it is made. The string form lets
     // "Save As" reach OnSaveCopy without triggered()'s checked flag turning it into a template.
@@ -174,4 +181,8 @@ void CCollector::wireCommands()
     connect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
     disconnect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
     connect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+
+    // The preview asks for its template list again whenever its layouts may have changed.
+    connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
+            Qt::UniqueConnection);
 }

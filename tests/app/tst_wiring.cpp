@@ -8,6 +8,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CCollector.h"
+#include "CItemPreview.h"
 #include "COpenFileDlgWin.h"
 #include "CTab.h"
 #include "EmptySpace.h"
@@ -101,6 +102,17 @@ QStringList actionCaptions(const QList<Action *> &actions)
 bool looksChecked(const AweasomePushButton *b)
 {
     return b->isEnabled() && b->currentGlyphColor() == b->checkedIconColor();
+}
+
+// True when the signal already reaches the slot: a unique connection is then refused.
+template <typename Sender, typename Signal, typename Receiver, typename Slot>
+bool isWired(Sender *sender, Signal signal, Receiver *receiver, Slot slot)
+{
+    const QMetaObject::Connection extra = QObject::connect(sender, signal, receiver, slot, Qt::UniqueConnection);
+    if (!extra)
+        return true;
+    QObject::disconnect(extra);
+    return false;
 }
 
 QString shownPage(const CCollector &c)
@@ -286,6 +298,20 @@ private slots:
         c.saveBtn->click();
         QCOMPARE(seam.asked.size(), 1);
         QVERIFY2(seam.asked.first().startsWith("info|"), qPrintable(seam.asked.first()));
+
+        // The preview asks for its template list; the refill makes one "Default" entry each run.
+        const auto entries = [&c] {
+            return c.findChildren<AweasomeAction *>(QString(), Qt::FindDirectChildrenOnly).size();
+        };
+        const int before = entries();
+        emit c.itemPreview->signalLoadTemplate();
+        QCOMPARE(entries(), before + 1);
+
+        // The ribbon's statistics commands reach the preview (both do nothing yet).
+        QVERIFY(isWired(c.ribbon->statisticManagerAction(), &QAction::triggered, c.itemPreview,
+                        &CItemPreview::slotStatsDialog));
+        QVERIFY(isWired(c.ribbon->refreshButton(), &QAbstractButton::clicked, c.itemPreview,
+                        &CItemPreview::slotStatsRefresh));
 
         // The top bar's Add runs the manager's Browse once.
         seam.asked.clear();
