@@ -5,11 +5,11 @@
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
+#include "FuzzApplication.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -29,13 +29,7 @@ Context *context()
 {
     static Context *c = nullptr;
     if (!c) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("HOME", QFile::encodeName(QDir::tempPath() + "/zt-fuzz-home"));
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-        static int argc = 1;
-        static char name[] = "fuzz_fileformat";
-        static char *argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
+        startFuzzApplication<QGuiApplication>("fuzz_fileformat");
         c = new Context;
     }
     return c;

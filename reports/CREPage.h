@@ -11,6 +11,7 @@
 #include <QString>
 
 class CDrawMode;
+class QDataStream;
 class CREPageItem;
 class CStyle;
 class QPainter;
@@ -64,6 +65,12 @@ public:
     void draw(QPainter *painter, const QRectF &rect, CDrawMode *drawMode, CStyle *style, bool drawPaper,
               bool renderBigFont);
 
+    // The page record of a template file with its frames and their content items. Reading
+    // appends to `items` and is false when the record is damaged or cut short; the page may
+    // then hold part of it and is to be thrown away.
+    bool read(QDataStream &stream, int fileVersion);
+    void write(QDataStream &stream) const;
+
     // True while the page is being painted; a block reference met again on the way draws nothing.
     bool isBeingDrawn() const { return drawing; }
 
@@ -89,6 +96,9 @@ public:
     QList<QImage> noImageList;
     QList<QImage> iconImages;
     CStyle *style;
+    // Blocks: the number that block references carry as their key, given by the report that
+    // owns the block (CReportPE::blockIdentity); 0 until it gives one.
+    int blockIdentity = 0;
 
 private:
     bool drawing = false;

@@ -13,6 +13,7 @@
 #include <QTransform>
 
 class CDrawMode;
+class QDataStream;
 class CREPage;
 class CStyle;
 class QPainter;
@@ -114,6 +115,11 @@ public:
     // The painter's state is kept.
     void draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,
               const CDataFile::sFormulaElement *fastSearchParam, bool isSelMode, bool renderBigFont);
+
+    // The item record of a template file. Reading is false when the record is damaged or cut
+    // short; the item may then hold part of it.
+    bool read(QDataStream &stream, int fileVersion);
+    void write(QDataStream &stream) const;
 
     // The picture of a QR symbol of `text`: 10 x 10 pixels a module, dark modules in `colour` on
     // white, no quiet zone; null when the text does not fit a symbol.

@@ -3,6 +3,7 @@
 # and dictionary (fuzz/corpus/fileformat/, fuzz/fileformat.dict):
 #   bash tools/fuzz.sh            # 45 seconds
 #   bash tools/fuzz.sh 600 -jobs=4
+#   ZT_FUZZ_TARGET=reporttemplate bash tools/fuzz.sh   # the report template reader instead
 # New inputs the fuzzer finds go to build-fuzz/corpus/, crashes to build-fuzz/. Needs clang
 # (Debian's clang package; the normal build does not).
 set -euo pipefail
@@ -21,11 +22,17 @@ if [ ! -f build-fuzz/build.ninja ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DZT_BUILD_FUZZ=ON -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF
 fi
-cmake --build build-fuzz -j "${ZT_FUZZ_JOBS:-4}" --target fuzz_fileformat
-mkdir -p build-fuzz/corpus
+name="${ZT_FUZZ_TARGET:-fileformat}"
+cmake --build build-fuzz -j "${ZT_FUZZ_JOBS:-4}" --target "fuzz_$name"
+# The reader of collection files keeps its finds in corpus/, as it always did.
+found=corpus
+[ "$name" = fileformat ] || found="corpus-$name"
+mkdir -p "build-fuzz/$found"
+dict=()
+[ -f "$here/fuzz/$name.dict" ] && dict=(-dict="$here/fuzz/$name.dict")
 # Leak checks off: Qt's script engine keeps memory the leak checker cannot see and reports it
 # as lost at exit.
 export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
 cd build-fuzz
-exec fuzz/fuzz_fileformat -dict="$here/fuzz/fileformat.dict" -max_len=65536 -rss_limit_mb=2048 \
-  -max_total_time="$seconds" "$@" corpus "$here/fuzz/corpus/fileformat"
+exec "fuzz/fuzz_$name" "${dict[@]}" -max_len=65536 -rss_limit_mb=2048 \
+  -max_total_time="$seconds" "$@" "$found" "$here/fuzz/corpus/$name"

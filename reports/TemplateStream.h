@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QColor;
+class QDataStream;
+class QFont;
+class QImage;
+class QPainterPath;
+class QSizeF;
+class QTransform;
+
+// Shared pieces of the report template file (".ztr", and the card templates kept inside a
+// collection document). The file is outside input: every reader here is false on a value that
+// is cut short or that no writer of the format produces, and none lets a stored count make it
+// allocate more than the bytes left in the stream could fill.
+namespace TemplateStream {
+
+// The newest file version; the writer always writes it and the reader refuses anything above.
+constexpr int kVersion = 262;
+
+// The byte encoding of the file: QDataStream's Qt 4.6 format, big-endian.
+void prepare(QDataStream &stream);
+
+// Bytes the stream's device still holds; 0 without a device.
+qint64 bytesLeft(const QDataStream &stream);
+// Whether `count` records of at least `minRecordBytes` each can still follow.
+bool countFits(const QDataStream &stream, qint32 count, qint64 minRecordBytes);
+
+// Booleans the format keeps inverted: 0 is true, any other byte false.
+bool readInvertedFlag(QDataStream &stream, bool &value);
+void writeInvertedFlag(QDataStream &stream, bool value);
+
+// Doubles that sizes and positions are made of: finite and far inside the range of an int,
+// which drawing converts them to.
+bool isSaneLength(double value);
+
+// Qt's own encodings, checked before or after Qt reads them.
+bool readOutline(QDataStream &stream, QPainterPath &path);
+bool readPicture(QDataStream &stream, QImage &picture);
+bool readColour(QDataStream &stream, QColor &colour);
+bool readFont(QDataStream &stream, QFont &font);
+bool readTransform(QDataStream &stream, QTransform &transform);
+bool readSize(QDataStream &stream, QSizeF &size);
+
+// Pictures above this many pixels a side are taken as damage, before any pixel is decoded.
+constexpr int kMaxPictureSide = 16384;
+
+} // namespace TemplateStream
