@@ -9,8 +9,12 @@
 
 class AweasomeAction;
 class AweasomePopupMenu;
+class AweasomePushButton;
 class CItemPreview;
 class CListWidget;
+class COpenFileDlgWin;
+class EmptySpace;
+class QAction;
 class AweasomePopupMenuColumnar;
 class CAppSettings;
 class CCategoryList;
@@ -124,7 +128,6 @@ public slots:
 
 private:
     void buildPreviewPane();
-    void wireTemplateCommands();
     QList<QPointer<AweasomeAction>> templateEntries; // made by the last refill
 
     // ---- Saving and autosave (CCollector_save.cpp) ----------------------------------------
@@ -156,7 +159,6 @@ public:
     QHeaderView *gridHeader = nullptr; // the item grid's header, once the grid is built
 
 private:
-    void wireSaveCommands();
     // The view state every save stores: pane sizes, colour scheme, thumbnail size, sort and
     // category choice.
     void storeViewState();
@@ -192,4 +194,93 @@ public:
     // One modal run of the kept window, once the caller has filled its form; autosave waits
     // meanwhile. The form's exit code: -1 when it was closed without saving.
     int runEntryWindow(bool saveWithoutClosing);
+
+    // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
+    // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
+public:
+    // Builds the item menu and the ribbon's Style, Layout and Report entries once, then
+    // connects every command source to its slot. Running it again adds no second connection.
+    void wireCommands();
+    // Sizes a hidden database manager to the area right of the tool bar and under the top bar.
+    void fitDbManager(int w, int h);
+    // Makes the manager's list lay itself out again at the body's size.
+    void relayoutDbManager();
+
+    QMenu *itemMenu = nullptr; // no parent, owned; its actions are the controller's
+    QMenu *ebayMenu = nullptr; // a child of itemMenu
+    QList<QAction *> styleActions;
+    QActionGroup *styleActionGroup = nullptr;
+    QList<QAction *> layoutActions; // position = the settings' layout index
+    QList<QAction *> reportActions;
+
+    QWidget *leftToolBar = nullptr;
+    QVBoxLayout *leftToolBarLayout = nullptr;
+    AweasomePushButton *homeTabBtn = nullptr;
+    AweasomePushButton *fileTabBtn = nullptr;
+    AweasomePushButton *someTabBtn = nullptr;
+    AweasomePushButton *toolsTabBtn = nullptr;
+    AweasomePushButton *helpTabBtn = nullptr;
+    AweasomePushButton *openBtn = nullptr;
+    AweasomePushButton *saveBtn = nullptr;
+    AweasomePushButton *addBtn = nullptr;
+    AweasomePushButton *addWebBtn = nullptr;
+    AweasomePushButton *helpBtn = nullptr; // outside the layout, kept at the bottom-left
+    EmptySpace *upperSpacer = nullptr;
+    EmptySpace *lowerSpacer = nullptr;
+    AweasomePushButton *currentTabBtn = nullptr;
+    int currentPage = 1; // the ribbon page last chosen other than Home: 2 file ... 5 help
+    int leftBarSize = 120;
+    bool altHeld = false;
+    bool aHeld = false;
+
+    QWidget *dbManagerTopBar = nullptr;
+    COpenFileDlgWin *dbManager = nullptr;
+    AweasomePushButton *dbBackupBtn = nullptr;
+    AweasomePushButton *dbManagerBtn = nullptr;
+    AweasomePushButton *dbDeleteBtn = nullptr;
+    bool preloadDbManager = true;
+
+public slots:
+    void resize(int w, int h);
+    void resize(QSize size);
+    void showMainMenuTopBarTab_home();
+    void showMainMenuTopBarTab_file();
+    void showMainMenuTopBarTab_some();
+    void showMainMenuTopBarTab_tools();
+    void showMainMenuTopBarTab_help();
+    void hideMainMenuTopBarTabs();
+    void initMainMenu_leftBar();
+    void setMainMenuLeftBarEnabled(bool value);
+    void setTabButtonsExceptHomeEnabled(bool value);
+    void leftToolBar_tabBtnClicked(AweasomePushButton *button);
+    void leftToolbar_tabBtn_setCurrent(AweasomePushButton *button);
+    void initMainMenu_topBar();
+    void moveHelp_bottomLeftButtons();
+    void moveHelp_bottomLeftButtons(int height);
+    void OnBrowseWrapper();
+    void OnDeleteWrapper();
+    void initDatabaseManagerTopBar();
+    void showDatabaseManagerTopBar();
+    void hideDatabaseManagerTopBar();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void buildItemMenu();
+    void fillRibbonLists();
+    void showRibbonPage(int page);
+    // Where the two add buttons belong at controller height h; they sit in the tool bar's
+    // layout, which would otherwise stack them under Save.
+    void placeAddButtons(int h);
+    AweasomePushButton *leftBarButton(int glyph, const QColor &iconColor, const QString &tooltip);
+    AweasomePushButton *topBarButton(int glyph, const QString &caption, const QColor &normal,
+                                     const QColor &hover, int pressedEffect);
 };

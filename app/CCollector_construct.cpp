@@ -27,6 +27,7 @@ namespace {
 
 // The width the settings hold for a window that was maximised when the program ended.
 const int kMaximizedWidth = -5;
+const int kLeftToolBarWidth = 50;
 
 } // namespace
 
@@ -71,8 +72,6 @@ CCollector::CCollector(QWidget *parent)
     stat->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     autoSaveTimer = new QTimer(this);
-    connect(autoSaveTimer, &QTimer::timeout, this, &CCollector::OnSaveAfterClosing);
-    restartAutoSave();
 
     outerSplitter = new QSplitter(Qt::Horizontal, this);
     innerSplitter = new QSplitter(Qt::Horizontal, this);
@@ -81,8 +80,8 @@ CCollector::CCollector(QWidget *parent)
     ribbon = new CTab(datafile, parentWidget());
     buildGridPanes();
     buildPreviewPane();
-    wireSaveCommands();
-    wireTemplateCommands();
+    wireCommands();
+    restartAutoSave();
 
     const AweasomePopupMenuColumnar *sortMenu = ribbon->sortDropDown()->menu();
     fieldListMenu = new AweasomePopupMenuColumnar(nullptr);
@@ -111,6 +110,15 @@ CCollector::CCollector(QWidget *parent)
     mainLayout = new QHBoxLayout(this);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
+    leftToolBar = new QWidget(this);
+    leftToolBar->setStyleSheet(QStringLiteral("background: black;"));
+    leftToolBar->setFixedWidth(kLeftToolBarWidth);
+    leftToolBarLayout = new QVBoxLayout(leftToolBar);
+    leftToolBarLayout->setAlignment(Qt::AlignTop);
+    leftToolBarLayout->setContentsMargins(0, 0, 0, 0);
+    leftToolBarLayout->setSpacing(0);
+    initMainMenu_leftBar();
+    mainLayout->addWidget(leftToolBar);
     auto *content = new QWidget(this);
     content->setStyleSheet(QStringLiteral("background: white;"));
     contentLayout = new QVBoxLayout(content);
@@ -127,6 +135,9 @@ CCollector::CCollector(QWidget *parent)
     contentAreaLayout->setSpacing(0);
     contentLayout->addWidget(contentArea);
     mainLayout->addWidget(content);
+
+    // Until a collection is chosen, the start page's bar stands in for the ribbon.
+    showDatabaseManagerTopBar();
 
     contentArea->installEventFilter(this);
     placeStatusLine();
@@ -163,6 +174,9 @@ CCollector::~CCollector()
     imageSettings = nullptr;
     delete fieldListMenu;
     fieldListMenu = nullptr;
+    // Made without a parent so that it pops up on its own; its entries are the controller's.
+    delete itemMenu;
+    itemMenu = nullptr;
 }
 
 void CCollector::addWidgetRedesignContentLayput(QWidget *wgt)
@@ -185,6 +199,9 @@ bool CCollector::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == contentArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placeStatusLine();
+    // The tool bar's layout stacks the add buttons under Save whenever it runs.
+    if ((watched == addBtn || watched == addWebBtn) && event->type() == QEvent::Move)
+        placeAddButtons(height());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -60,19 +60,6 @@ bool flushToDisk(QFile &file)
 
 } // namespace
 
-// ---- Wiring ----------------------------------------------------------------------------
-
-void CCollector::wireSaveCommands()
-{
-    // The wiring may run again; each entry must still call its command once. The string
-    // form lets "Save As" reach OnSaveCopy without triggered()'s checked flag turning it
-    // into a template.
-    disconnect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
-    connect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
-    disconnect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
-    connect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
-}
-
 // ---- Saving ----------------------------------------------------------------------------
 
 void CCollector::OnSaveDoc()

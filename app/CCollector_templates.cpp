@@ -35,13 +35,6 @@ void CCollector::buildPreviewPane()
     templateActionGroup->setExclusive(true);
 }
 
-void CCollector::wireTemplateCommands()
-{
-    if (itemPreview)
-        connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
-                Qt::UniqueConnection);
-}
-
 void CCollector::OnUpdateTemplatesSet()
 {
     if (!templateMenu || !datafile || !templateActionGroup || !settings)

@@ -116,10 +116,7 @@ class TestRibbon : public QObject
 
     void loadLanguage(const QString &pairs)
     {
-        const QString path = m_dir.filePath(QStringLiteral("test.lng"));
-        QVERIFY(LanguageFileWriter::write(
-            path, LanguageFileWriter::encode(pairs, LanguageFileWriter::Order::LittleEndian, true)));
-        loadLanguageFile(path);
+        QVERIFY(LanguageFileWriter::loadPairs(m_dir.filePath(QStringLiteral("test.lng")), pairs));
     }
 
 private slots:

@@ -332,8 +332,8 @@ private slots:
         QVERIFY(first->isHidden() && second->isHidden());
     }
 
-    // The ribbon heads the content column at the top bar's height; the menus built from its
-    // lists take their look.
+    // The ribbon sits in the content column, under the start page's bar, at the top bar's
+    // height; the menus built from its lists take their look.
     void ribbonAndItsMenus()
     {
         QWidget mainWindow;
@@ -345,8 +345,9 @@ private slots:
 
         CTab *ribbon = c->ribbon;
         QVERIFY(ribbon);
-        QCOMPARE(c->contentLayout->indexOf(ribbon), 0);
-        QCOMPARE(c->contentLayout->indexOf(c->contentArea), 1);
+        QCOMPARE(c->contentLayout->indexOf(c->dbManagerTopBar), 0);
+        QCOMPARE(c->contentLayout->indexOf(ribbon), 1);
+        QCOMPARE(c->contentLayout->indexOf(c->contentArea), 2);
         QCOMPARE(ribbon->parentWidget(), c->contentLayout->parentWidget());
         QCOMPARE(ribbon->styleSheet(), QString("background-color: white"));
         QCOMPARE(ribbon->height(), c->topBarHeight);

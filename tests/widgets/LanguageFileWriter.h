@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Translation.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -36,6 +38,16 @@ inline bool write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Makes the lines "english##translation" of `pairs` the translation table, through a
+// little-endian language file with a byte-order mark written at `path`.
+inline bool loadPairs(const QString &path, const QString &pairs)
+{
+    if (!write(path, encode(pairs, Order::LittleEndian, true)))
+        return false;
+    loadLanguageFile(path);
+    return true;
 }
 
 } // namespace LanguageFileWriter

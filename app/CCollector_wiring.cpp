@@ -1,0 +1,188 @@
+#include "CCollector.h"
+
+#include "AweasomeAction.h"
+#include "AweasomeDropDownList.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CItemPreview.h"
+#include "CTab.h"
+#include "Translation.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+using Command = void (CCollector::*)();
+
+// The check mark the ribbon's Style and Layout entries show while checked.
+const int kGlyphCheck = 0xF00C;
+// Entries of the ribbon's lists carry two spaces after their caption, as the ribbon's own do.
+const char kListTail[] = "  ";
+
+// One entry of the item menu; a null caption is a separator, a null command an entry whose
+// command is not built yet.
+struct MenuEntry
+{
+    const char *caption;
+    const char *tail;
+    Command command;
+};
+
+const MenuEntry kItemMenuHead[] = {
+    {"Edit", "", nullptr},
+    {"Edit Selected", "", nullptr},
+    {"Copy", "", nullptr},
+    {nullptr, nullptr, nullptr},
+    {"Print", "", nullptr},
+    {"Save to HTML", "", nullptr},
+    {"Export Selected Items to", " .CSV", nullptr},
+    {"Export Visible Items to", " .CSV", nullptr},
+    {nullptr, nullptr, nullptr},
+    {"Calc statistics for selected items", "", nullptr},
+    {"Calc statistics for visible items", "", nullptr},
+    {nullptr, nullptr, nullptr},
+    {"Delete", "", nullptr},
+    {nullptr, nullptr, nullptr},
+    {"Trovix", "", nullptr},
+    {"Find on Delcampe", "", nullptr},
+};
+
+// eBay's sites in a fixed order, whatever the language.
+const MenuEntry kEbaySites[] = {
+    {"eBay.com", "", nullptr},
+    {"eBay.co.uk", "", nullptr},
+    {"eBay.fr", "", nullptr},
+    {"eBay.de", "", nullptr},
+    {"eBay.es", "", nullptr},
+    {"eBay.it", "", nullptr},
+};
+
+const MenuEntry kItemMenuTail[] = {
+    {"Find on SW", "", nullptr},
+};
+
+// The four pane layouts; the position is the layout index the settings keep.
+const char *const kLayoutNames[] = {"Vertical Split", "Combined layout", "Vertical", "Horizontal"};
+
+// The report list: a caption, optionally followed by " (" + a remark + ")", each part
+// translated on its own.
+struct ReportEntry
+{
+    const char *caption;
+    const char *remark;
+    Command command;
+};
+
+const ReportEntry kReports[] = {
+    {"Advanced Report", nullptr, nullptr},
+    {"Checklist Wizard", nullptr, nullptr},
+    {"Cards Wizard", nullptr, nullptr},
+    {"PDF List Report", nullptr, nullptr},
+    {"Full report", "for all visible items", nullptr},
+    {"HTML Report", "browsable collection", nullptr},
+};
+
+QString caption(const MenuEntry &e)
+{
+    return translateText(QString::fromLatin1(e.caption)) + QString::fromLatin1(e.tail);
+}
+
+} // namespace
+
+void CCollector::buildItemMenu()
+{
+    itemMenu = new QMenu(translateText(QStringLiteral("Item")), nullptr);
+    const auto add = [this](QMenu *menu, const MenuEntry &e) {
+        if (!e.caption) {
+            menu->addSeparator();
+            return;
+        }
+        auto *action = new QAction(caption(e), this);
+        menu->addAction(action);
+        if (e.command)
+            connect(action, &QAction::triggered, this, e.command);
+    };
+    for (const MenuEntry &e : kItemMenuHead)
+        add(itemMenu, e);
+    ebayMenu = new QMenu(translateText(QStringLiteral("Find on eBay")), itemMenu);
+    for (const MenuEntry &e : kEbaySites)
+        add(ebayMenu, e);
+    itemMenu->addMenu(ebayMenu);
+    for (const MenuEntry &e : kItemMenuTail)
+        add(itemMenu, e);
+
+    styleActionGroup = new QActionGroup(this);
+    styleActionGroup->setExclusive(true);
+}
+
+void CCollector::fillRibbonLists()
+{
+    // A check-mark entry of the Style or Layout list, unchecked until its command runs.
+    const auto addCheckEntry = [this](AweasomeDropDownList *list, const QString &name) {
+        AweasomeAction *action = list->addGlyphItem(kGlyphCheck, translateText(name) + QString::fromLatin1(kListTail));
+        if (action) {
+            action->setParent(this);
+            action->setCheckable(true);
+            action->setChecked(false);
+        }
+        return action;
+    };
+    for (const QString &name : qAsConst(settings->appstyle->schemeNames)) {
+        if (AweasomeAction *action = addCheckEntry(ribbon->styleDropDown(), name)) {
+            styleActionGroup->addAction(action);
+            styleActions.append(action);
+        }
+    }
+    for (const char *name : kLayoutNames) {
+        if (AweasomeAction *action = addCheckEntry(ribbon->layoutDropDown(), QString::fromLatin1(name)))
+            layoutActions.append(action);
+    }
+    for (const ReportEntry &e : kReports) {
+        QString text = translateText(QString::fromLatin1(e.caption));
+        if (e.remark)
+            text += QStringLiteral(" (") + translateText(QString::fromLatin1(e.remark)) + QStringLiteral(")");
+        AweasomeAction *action = ribbon->reportDropDown()->addItem(text);
+        if (!action)
+            continue;
+        reportActions.append(action);
+        if (e.command)
+            connect(action, &QAction::triggered, this, e.command);
+    }
+}
+
+void CCollector::wireCommands()
+{
+    // The menus and list entries are made once; a second run only checks the connections.
+    const bool firstRun = !itemMenu;
+    if (firstRun)
+        buildItemMenu();
+
+    // Timers. OnAutoSave is connected by restartAutoSave, after this one, so that a timeout
+    // marks the save due before it saves.
+    connect(autoSaveTimer, &QTimer::timeout, this, &CCollector::OnSaveAfterClosing, Qt::UniqueConnection);
+
+    if (firstRun)
+        fillRibbonLists();
+
+    // The preview's statistics, from the ribbon.
+    connect(ribbon->statisticManagerAction(), &QAction::triggered, itemPreview, &CItemPreview::slotStatsDialog,
+            Qt::UniqueConnection);
+    connect(ribbon->refreshButton(), &QAbstractButton::clicked, itemPreview, &CItemPreview::slotStatsRefresh,
+            Qt::UniqueConnection);
+
+    // The ribbon's file commands. Each entry must call its command exactly once however often
+    // this runs, so the connection is dropped before it is made. The string form lets
+    // "Save As" reach OnSaveCopy without triggered()'s checked flag turning it into a template.
+    disconnect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
+    connect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
+    disconnect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+    connect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+
+    // The preview asks for its template list again whenever its layouts may have changed.
+    connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
+            Qt::UniqueConnection);
+}
