@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <ctime>
 
 using D = CDataFile;
 
@@ -147,6 +148,15 @@ Aggregates barePass(const D &d)
 
 double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
+// The calling thread's processor time: on a shared machine it follows the work itself, where the
+// wall time also holds the waits for a free core.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,7 +165,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const int items = collectionSizes(argc, argv, {100000}).first();
-    const int rounds = 5;
+    const int rounds = 7;
 
     D d(nullptr, nullptr);
     QElapsedTimer t;
@@ -179,17 +189,21 @@ int main(int argc, char **argv)
         "for (var i = 0; i < db_total; ++i) s += DB.getItemNumber('k1', i);"
         "Date.now() - t0");
 
-    QVector<double> bare, script, readLoop, storedLoop;
+    QVector<double> bare, script, bareWall, scriptWall, readLoop, storedLoop;
     Aggregates reference;
     for (int round = 0; round < rounds; ++round) {
+        double cpu = cpuMs();
         t.restart();
         reference = barePass(d);
-        bare << msSince(t);
+        bareWall << msSince(t);
+        bare << cpuMs() - cpu;
 
         bool error = false;
+        cpu = cpuMs();
         t.restart();
         const double total = db.runScript(QStringLiteral("DB.outRes(db_total)"), &error, nullptr);
-        script << msSince(t);
+        scriptWall << msSince(t);
+        script << cpuMs() - cpu;
         if (error || total != items) {
             out << "the script failed: " << db.lastValueText() << "\n";
             return 1;
@@ -220,10 +234,11 @@ int main(int argc, char **argv)
     const double bareMs = median(bare), scriptMs = median(script);
     const double readMs = median(readLoop), storedMs = median(storedLoop);
     const double scriptRatio = scriptMs / bareMs, readRatio = readMs / qMax(1.0, storedMs);
-    out << "median of " << rounds << " rounds:\n"
-        << "  bare C++ aggregates: " << bareMs << " ms\n"
-        << "  runScript(\"DB.outRes(db_total)\"): " << scriptMs << " ms, " << scriptRatio << "x (target 1.5x: "
-        << (scriptRatio <= 1.5 ? "met" : "not met") << ")\n"
+    out << "median of " << rounds << " rounds (processor time of the thread; wall time in brackets):\n"
+        << "  bare C++ aggregates: " << bareMs << " ms (" << median(bareWall) << " ms)\n"
+        << "  runScript(\"DB.outRes(db_total)\"): " << scriptMs << " ms (" << median(scriptWall) << " ms), "
+        << scriptRatio << "x (target 1.5x: " << (scriptRatio <= 1.5 ? "met" : "not met") << ")\n"
+        << "  loops timed by the script itself (wall time):\n"
         << "  " << items << " getItemNumber calls: " << readMs << " ms\n"
         << "  " << items << " calls returning a stored number: " << storedMs << " ms\n"
         << "  ratio " << readRatio << "x (target 2x: " << (readRatio <= 2.0 ? "met" : "not met") << ")\n";
