@@ -33,9 +33,9 @@ public:
 namespace {
 
 // Two of each type a collection uses, 30 fields.
-const QList<int> kTypes{D::FT_STRING,   D::FT_NUMBER,   D::FT_INTEGER, D::FT_DATE,          D::FT_TEXT,
-                        D::FT_IMAGELIST, D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS,  D::FT_RATING,
-                        D::FT_ICON,     D::FT_AUTHORS,  D::FT_FORMULA, D::FT_LOCATION,      D::FT_TIME};
+const QList<int> kTypes{D::FT_STRING,    D::FT_NUMBER,   D::FT_INTEGER,       D::FT_DATE,     D::FT_TEXT,
+                        D::FT_IMAGELIST, D::FT_CATEGORY, D::FT_FIXEDCATEGORY, D::FT_TAGS,     D::FT_RATING,
+                        D::FT_ICON,      D::FT_AUTHORS,  D::FT_FORMULA,       D::FT_LOCATION, D::FT_TIME};
 
 void build(D &d, int items)
 {
@@ -146,7 +146,10 @@ Aggregates barePass(const D &d)
     return a;
 }
 
-double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+double msSince(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
 
 // The calling thread's processor time: on a shared machine it follows the work itself, where the
 // wall time also holds the waits for a free core.
@@ -175,19 +178,17 @@ int main(int argc, char **argv)
     out.flush();
 
     CInterfaceScriptDB db(&d);
-    const QString loop = QStringLiteral(
-        "var t0 = Date.now(), s = 0;"
-        "for (var i = 0; i < db_total; ++i) s += DB.getItemNumber('k1', i);"
-        "DB.outRes(Date.now() - t0); s");
+    const QString loop = QStringLiteral("var t0 = Date.now(), s = 0;"
+                                        "for (var i = 0; i < db_total; ++i) s += DB.getItemNumber('k1', i);"
+                                        "DB.outRes(Date.now() - t0); s");
 
     QJSEngine plain;
     StoredNumber stored;
     plain.globalObject().setProperty("DB", plain.newQObject(&stored));
     plain.globalObject().setProperty("db_total", items);
-    const QString plainLoop = QStringLiteral(
-        "var t0 = Date.now(), s = 0;"
-        "for (var i = 0; i < db_total; ++i) s += DB.getItemNumber('k1', i);"
-        "Date.now() - t0");
+    const QString plainLoop = QStringLiteral("var t0 = Date.now(), s = 0;"
+                                             "for (var i = 0; i < db_total; ++i) s += DB.getItemNumber('k1', i);"
+                                             "Date.now() - t0");
 
     QVector<double> bare, script, bareWall, scriptWall, readLoop, storedLoop;
     Aggregates reference;
@@ -223,8 +224,8 @@ int main(int argc, char **argv)
         const QString key = d.doc.docHeader.at(p).key;
         const double v = db.runScript(QStringLiteral("DB.outRes(typeof f_%1 === 'number' ? f_%1 : -1); f_%1").arg(key),
                                       &error, nullptr);
-        const bool same = reference.texts.at(p).isEmpty() ? v == reference.sums.at(p)
-                                                           : db.lastValueText() == reference.texts.at(p);
+        const bool same =
+            reference.texts.at(p).isEmpty() ? v == reference.sums.at(p) : db.lastValueText() == reference.texts.at(p);
         if (error || !same) {
             out << "field " << key << " differs from the bare pass\n";
             return 1;

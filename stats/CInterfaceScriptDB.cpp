@@ -208,8 +208,7 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
     }
 
     if (stopped) {
-        lastValue = engine->newErrorObject(QJSValue::GenericError,
-                                           stoppedText().mid(QStringLiteral("Error: ").size()));
+        lastValue = engine->newErrorObject(QJSValue::GenericError, stoppedText().mid(QStringLiteral("Error: ").size()));
         m_lastValueText = stoppedText();
         *isError = true;
     }

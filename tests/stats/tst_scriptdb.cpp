@@ -21,10 +21,14 @@ struct FieldSpec
     const char *key;
 };
 const FieldSpec kFields[] = {
-    {D::FT_STRING, "title"},      {D::FT_NUMBER, "num"},     {D::FT_INTEGER, "qty"},     {D::FT_DATE, "issued"},
-    {D::FT_STRING, "country"},    {D::FT_TEXT, "notes"},     {D::FT_NONE5, "none"},      {D::FT_IMAGELIST, "images"},
-    {D::FT_CATEGORY, "theme"},    {D::FT_FIXEDCATEGORY, "condition"}, {D::FT_TAGS, "tags"}, {D::FT_RATING, "rating"},
-    {D::FT_ICON, "thumb"},        {D::FT_12, "twelve"},      {D::FT_AUTHORS, "designers"}, {D::FT_FORMULA, "value"},
+    {D::FT_STRING, "title"},      {D::FT_NUMBER, "num"},
+    {D::FT_INTEGER, "qty"},       {D::FT_DATE, "issued"},
+    {D::FT_STRING, "country"},    {D::FT_TEXT, "notes"},
+    {D::FT_NONE5, "none"},        {D::FT_IMAGELIST, "images"},
+    {D::FT_CATEGORY, "theme"},    {D::FT_FIXEDCATEGORY, "condition"},
+    {D::FT_TAGS, "tags"},         {D::FT_RATING, "rating"},
+    {D::FT_ICON, "thumb"},        {D::FT_12, "twelve"},
+    {D::FT_AUTHORS, "designers"}, {D::FT_FORMULA, "value"},
     {D::FT_LOCATION, "place"},    {D::FT_TIME, "time"},
 };
 constexpr int kItems = 3;
@@ -32,10 +36,26 @@ constexpr int kItems = 3;
 constexpr int kShortLimitMs = 100;
 constexpr int kNormalLimitMs = 60000;
 
-// A document of kFields with kItems items (none when empty); every String is "Item n".
+struct Run
+{
+    double value = 0.0;
+    bool error = false;
+    QString text;
+};
+
+Run run(CInterfaceScriptDB &db, const QString &script)
+{
+    Run r;
+    r.value = db.runScript(script, &r.error, &r.text);
+    return r;
+}
+
+// A document of kFields with kItems items (none when empty); every String is "Item n". With
+// the object under test, at a limit no script of these tests reaches unless it is endless.
 struct ScriptDoc
 {
     D d{nullptr, nullptr};
+    CInterfaceScriptDB db{&d};
 
     explicit ScriptDoc(bool empty = false)
     {
@@ -53,7 +73,9 @@ struct ScriptDoc
             d.doc.records.append(r);
         }
         d.updateDocumentState();
+        db.timeLimitMs = kNormalLimitMs;
     }
+    Run run(const QString &script) { return ::run(db, script); }
     int position(const QString &key) const { return headerIndexByKeyInList(d.doc.docHeader, key); }
 
     // Stores `value` in field `key` of item `item` by the setter of the field's type.
@@ -94,22 +116,14 @@ struct ScriptDoc
     }
 };
 
-struct Run
+int packedDate(int y, int m, int d)
 {
-    double value = 0.0;
-    bool error = false;
-    QString text;
-};
-
-Run run(CInterfaceScriptDB &db, const QString &script)
-{
-    Run r;
-    r.value = db.runScript(script, &r.error, &r.text);
-    return r;
+    return D::sfieldDate::pack(y, m, d);
 }
-
-int packedDate(int y, int m, int d) { return D::sfieldDate::pack(y, m, d); }
-int packedTime(int h, int m, int s) { return D::sfieldTime::pack(h, m, s); }
+int packedTime(int h, int m, int s)
+{
+    return D::sfieldTime::pack(h, m, s);
+}
 
 } // namespace
 
@@ -135,23 +149,20 @@ private slots:
             << true << none << types << 0.0 << false << "number,0,number,0,number,0,number,0,0";
         QTest::newRow("db_total is an integer")
             << false << none << "DB.outRes(Number.isInteger(db_total) ? db_total : -1)" << 3.0 << false << "";
-        QTest::newRow("empty strings give the number 0")
-            << false << QVariantMap{{"country", QVariantList{"", "", ""}}} << "typeof f_country + f_country" << 0.0
-            << false << "number0";
+        QTest::newRow("empty strings give the number 0") << false << QVariantMap{{"country", QVariantList{"", "", ""}}}
+                                                         << "typeof f_country + f_country" << 0.0 << false << "number0";
         QTest::newRow("numbers add") << false << QVariantMap{{"num", QVariantList{2.5, 4, 0}}} << "DB.outRes(f_num)"
                                      << 6.5 << false << "";
         QTest::newRow("negative numbers add")
             << false << QVariantMap{{"num", QVariantList{-3, 5, 0}}} << "DB.outRes(f_num)" << 2.0 << false << "";
-        QTest::newRow("seven digits count whole")
-            << false << QVariantMap{{"num", QVariantList{1234567, 0, 0}}} << "DB.outRes(f_num)" << 1234567.0 << false
-            << "";
-        QTest::newRow("integers add")
-            << false << QVariantMap{{"qty", QVariantList{-3, 5, 1000000}}} << "DB.outRes(f_qty)" << 1000002.0 << false
-            << "";
+        QTest::newRow("seven digits count whole") << false << QVariantMap{{"num", QVariantList{1234567, 0, 0}}}
+                                                  << "DB.outRes(f_num)" << 1234567.0 << false << "";
+        QTest::newRow("integers add") << false << QVariantMap{{"qty", QVariantList{-3, 5, 1000000}}}
+                                      << "DB.outRes(f_qty)" << 1000002.0 << false << "";
         QTest::newRow("ratings add") << false << QVariantMap{{"rating", QVariantList{3, 5, 0}}} << "DB.outRes(f_rating)"
                                      << 8.0 << false << "";
-        QTest::newRow("texts join")
-            << false << QVariantMap{{"notes", QVariantList{"ab", "", "cd"}}} << "f_notes" << 0.0 << false << "abcd";
+        QTest::newRow("texts join") << false << QVariantMap{{"notes", QVariantList{"ab", "", "cd"}}} << "f_notes" << 0.0
+                                    << false << "abcd";
         QTest::newRow("categories join") << false << QVariantMap{{"theme", QVariantList{"Birds", "Ships", ""}}}
                                          << "f_theme" << 0.0 << false << "BirdsShips";
         QTest::newRow("unsupported types give their key")
@@ -173,9 +184,8 @@ private slots:
         QTest::newRow("lines count from 1")
             << false << none << "\n\ntry { nope } catch (e) { DB.outRes(e.lineNumber) }" << 3.0 << false << "";
 
-        QTest::newRow("number of an item")
-            << false << QVariantMap{{"num", QVariantList{1.5, -2.25, 0}}} << "DB.outRes(DB.getItemNumber('num', 1))"
-            << -2.25 << false << "";
+        QTest::newRow("number of an item") << false << QVariantMap{{"num", QVariantList{1.5, -2.25, 0}}}
+                                           << "DB.outRes(DB.getItemNumber('num', 1))" << -2.25 << false << "";
         QTest::newRow("integer of an item") << false << QVariantMap{{"qty", QVariantList{0, 0, -17}}}
                                             << "DB.outRes(DB.getItemNumber('qty', 2))" << -17.0 << false << "";
         QTest::newRow("formula of an item") << false << QVariantMap{{"value", QVariantList{12.5, 0, 0}}}
@@ -183,9 +193,8 @@ private slots:
         QTest::newRow("time of day in seconds")
             << false << QVariantMap{{"time", QVariantList{packedTime(1, 2, 3), 0, 0}}}
             << "DB.outRes(DB.getItemNumber('time', 0))" << 3723.0 << false << "";
-        QTest::newRow("unreadable time gives 0")
-            << false << QVariantMap{{"time", QVariantList{-65793, 0, 0}}} << "DB.outRes(DB.getItemNumber('time', 0))"
-            << 0.0 << false << "";
+        QTest::newRow("unreadable time gives 0") << false << QVariantMap{{"time", QVariantList{-65793, 0, 0}}}
+                                                 << "DB.outRes(DB.getItemNumber('time', 0))" << 0.0 << false << "";
         QTest::newRow("hour 24 is no time of day")
             << false << QVariantMap{{"time", QVariantList{packedTime(24, 0, 0), 0, 0}}}
             << "DB.outRes(DB.getItemNumber('time', 0))" << 0.0 << false << "";
@@ -196,16 +205,18 @@ private slots:
             << false << QVariantMap{{"num", QVariantList{5, 5, 5}}}
             << "DB.outRes(DB.getItemNumber('num', -1) + DB.getItemNumber('num', 3) + 1)" << 1.0 << false << "";
         QTest::newRow("unknown key reads nothing, not the first field")
-            << false << none << "DB.outRes(DB.getItemNumber('nosuch', 0) + 1); '[' + DB.getItemString('nosuch', 0) + ']'"
-            << 1.0 << false << "[]";
+            << false << none
+            << "DB.outRes(DB.getItemNumber('nosuch', 0) + 1); '[' + DB.getItemString('nosuch', 0) + ']'" << 1.0 << false
+            << "[]";
         QTest::newRow("string of an item") << false << QVariantMap{{"country", QVariantList{"", "Peru", ""}}}
                                            << "DB.getItemString('country', 1)" << 0.0 << false << "Peru";
         QTest::newRow("category and fixed category of an item")
-            << false << QVariantMap{{"theme", QVariantList{"Birds", "", ""}}, {"condition", QVariantList{"Mint", "", ""}}}
+            << false
+            << QVariantMap{{"theme", QVariantList{"Birds", "", ""}}, {"condition", QVariantList{"Mint", "", ""}}}
             << "DB.getItemString('theme', 0) + DB.getItemString('condition', 0)" << 0.0 << false << "BirdsMint";
         QTest::newRow("text of an item is not read")
-            << false << QVariantMap{{"notes", QVariantList{"long", "", ""}}} << "'[' + DB.getItemString('notes', 0) + ']'"
-            << 0.0 << false << "[]";
+            << false << QVariantMap{{"notes", QVariantList{"long", "", ""}}}
+            << "'[' + DB.getItemString('notes', 0) + ']'" << 0.0 << false << "[]";
         QTest::newRow("string index outside the items")
             << false << QVariantMap{{"country", QVariantList{"Peru", "Peru", "Peru"}}}
             << "'[' + DB.getItemString('country', 3) + DB.getItemString('country', -1) + ']'" << 0.0 << false << "[]";
@@ -225,26 +236,22 @@ private slots:
             for (int i = 0; i < list.size(); ++i)
                 f.set(i, it.key(), list.at(i));
         }
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
-        const Run r = run(db, script);
+        const Run r = f.run(script);
         QCOMPARE(r.text, text);
         QCOMPARE(r.error, error);
         QCOMPARE(r.value, result);
-        // The text of the value itself stays whole for callers, also when it was a number.
+        // Callers take the value's text from the object rather than converting the value again.
         if (!error && !text.isEmpty())
-            QCOMPARE(db.lastValueText(), text);
+            QCOMPARE(f.db.lastValueText(), text);
     }
 
     void textPointerMayBeNull()
     {
         ScriptDoc f;
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
         bool error = true;
-        QCOMPARE(db.runScript("DB.outRes(4); 42", &error, nullptr), 4.0);
+        QCOMPARE(f.db.runScript("DB.outRes(4); 42", &error, nullptr), 4.0);
         QVERIFY(!error);
-        QCOMPARE(db.lastValueText(), QString("42"));
+        QCOMPARE(f.db.lastValueText(), QString("42"));
     }
 
     // A missing node, or one of another type than its field, holds no value.
@@ -270,13 +277,11 @@ private slots:
             last->fields.removeLast();
         }
 
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
-        const Run sums = run(db, "[f_num, f_country, DB.getItemNumber('num', 1), DB.getItemNumber('time', 1),"
-                                 " DB.getItemNumber('time', 2), '[' + DB.getItemString('country', 1) + ']'].join()");
+        const Run sums = f.run("[f_num, f_country, DB.getItemNumber('num', 1), DB.getItemNumber('time', 1),"
+                               " DB.getItemNumber('time', 2), '[' + DB.getItemString('country', 1) + ']'].join()");
         QCOMPARE(sums.text, QString("20,x,0,0,0,[]"));
         QVERIFY(!sums.error);
-        QCOMPARE(db.getItemNumber("time", 0), 5.0);
+        QCOMPARE(f.db.getItemNumber("time", 0), 5.0);
     }
 
     // Nothing of one run carries into the next but globals a script defined itself.
@@ -284,19 +289,17 @@ private slots:
     {
         ScriptDoc f;
         f.set(0, "num", 9);
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
-        QCOMPARE(run(db, "DB.outRes(5); mine = 1").value, 5.0);
-        QCOMPARE(run(db, "1").value, 0.0);
+        QCOMPARE(f.run("DB.outRes(5); mine = 1").value, 5.0);
+        QCOMPARE(f.run("1").value, 0.0);
 
         f.removeField("num");
         f.set(0, "qty", 4);
-        const Run after = run(db, "[typeof f_num, typeof mine, f_qty, DB.getItemNumber('num', 0)].join()");
+        const Run after = f.run("[typeof f_num, typeof mine, f_qty, DB.getItemNumber('num', 0)].join()");
         QCOMPARE(after.text, QString("undefined,number,4,0"));
 
         // "DB" and the globals are set again even when a script replaced them.
-        QVERIFY(!run(db, "DB = 0; db_total = 'x'; f_qty = null").error);
-        QCOMPARE(run(db, "DB.outRes(db_total + f_qty)").value, 7.0);
+        QVERIFY(!f.run("DB = 0; db_total = 'x'; f_qty = null").error);
+        QCOMPARE(f.run("DB.outRes(db_total + f_qty)").value, 7.0);
     }
 
     // Calls made outside a run, after the structure changed, never read a field by a stale key.
@@ -308,20 +311,18 @@ private slots:
         f.set(0, "qty", 4);
         f.set(0, "theme", "Birds");
         f.set(0, "condition", "Mint");
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
-        QCOMPARE(run(db, "DB.outRes(DB.getItemNumber('time', 0))").value, 60.0);
+        QCOMPARE(f.run("DB.outRes(DB.getItemNumber('time', 0))").value, 60.0);
 
         // The last field removed: its position now lies past the list.
         f.removeField("time");
-        QCOMPARE(db.getItemNumber("time", 0), 0.0);
+        QCOMPARE(f.db.getItemNumber("time", 0), 0.0);
         // The first field removed: every old position is now the next field's.
         f.removeField("title");
-        QCOMPARE(db.getItemNumber("num", 0), 0.0);
-        QCOMPARE(db.getItemString("theme", 0), QString(""));
+        QCOMPARE(f.db.getItemNumber("num", 0), 0.0);
+        QCOMPARE(f.db.getItemString("theme", 0), QString(""));
         // The next run reads them where they are now.
-        QCOMPARE(run(db, "DB.outRes(DB.getItemNumber('num', 0)); DB.getItemString('theme', 0)").text, QString("Birds"));
-        QCOMPARE(db.getItemNumber("num", 0), 9.0);
+        QCOMPARE(f.run("DB.outRes(DB.getItemNumber('num', 0)); DB.getItemString('theme', 0)").text, QString("Birds"));
+        QCOMPARE(f.db.getItemNumber("num", 0), 9.0);
     }
 
     // The engine offers the standard objects and the collection, nothing of Qt or the system.
@@ -333,9 +334,10 @@ private slots:
         QTest::newRow("no host objects")
             << "[typeof Qt, typeof console, typeof print, typeof XMLHttpRequest, typeof require, typeof gc].join()"
             << false << "undefined,undefined,undefined,undefined,undefined,undefined";
-        QTest::newRow("no module import") << "import('/etc/passwd')" << true << "SyntaxError: Unexpected token `import'";
-        QTest::newRow("no static import") << "import x from '/etc/passwd'" << true
-                                          << "SyntaxError: Unexpected token `import'";
+        QTest::newRow("no module import")
+            << "import('/etc/passwd')" << true << "SyntaxError: Unexpected token `import'";
+        QTest::newRow("no static import")
+            << "import x from '/etc/passwd'" << true << "SyntaxError: Unexpected token `import'";
         QTest::newRow("no item ids") << "typeof item_id + '|'" << false << "undefined|";
     }
     void reachesOnlyTheCollection()
@@ -344,9 +346,7 @@ private slots:
         QFETCH(bool, error);
         QFETCH(QString, text);
         ScriptDoc f;
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
-        const Run r = run(db, script);
+        const Run r = f.run(script);
         QCOMPARE(r.error, error);
         QCOMPARE(r.text, text);
     }
@@ -354,10 +354,8 @@ private slots:
     void globalsAreAFreshEnginesAndTheCollections()
     {
         ScriptDoc f;
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
         const QString names = "Object.getOwnPropertyNames(this).sort().join()";
-        QStringList seen = run(db, names).text.split(',');
+        QStringList seen = f.run(names).text.split(',');
         QVERIFY(seen.removeAll("DB") == 1);
         QVERIFY(seen.removeAll("db_total") == 1);
         QStringList fieldGlobals;
@@ -375,16 +373,14 @@ private slots:
     void objectShowsOnlyItsOperations()
     {
         ScriptDoc f;
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
         const QSet<QString> allowed{"objectName", "objectNameChanged", "outRes", "getItemNumber", "getItemString"};
-        const QStringList own = run(db, "Object.getOwnPropertyNames(DB).join()").text.split(',');
+        const QStringList own = f.run("Object.getOwnPropertyNames(DB).join()").text.split(',');
         for (const QString &n : own)
             QVERIFY2(allowed.contains(n), qPrintable(n));
         QVERIFY(own.contains("outRes") && own.contains("getItemNumber") && own.contains("getItemString"));
 
         QStringList order;
-        const QMetaObject *mo = db.metaObject();
+        const QMetaObject *mo = f.db.metaObject();
         for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
             order << QString::fromLatin1(mo->method(i).name());
         QCOMPARE(order, (QStringList{"outRes", "getItemNumber", "getItemString"}));
@@ -424,17 +420,20 @@ private slots:
         QTest::addColumn<QString>("before"); // an earlier script, run normally
         QTest::addColumn<QString>("script");
         QTest::addColumn<double>("result");
-        QTest::newRow("endless loop") << "" << "DB.outRes(1); for (;;) {}" << 1.0;
+        QTest::newRow("endless loop") << ""
+                                      << "DB.outRes(1); for (;;) {}" << 1.0;
         QTest::newRow("endless reader loop")
-            << "" << "DB.outRes(1); for (var i = 0;; ++i) DB.getItemNumber('num', i % 3)" << 1.0;
+            << ""
+            << "DB.outRes(1); for (var i = 0;; ++i) DB.getItemNumber('num', i % 3)" << 1.0;
         QTest::newRow("looping setter on a global")
             << "Object.defineProperty(this, 'db_total', { set: function (v) { for (;;) {} },"
                " get: function () { return 0; } }); 0"
             << "DB.outRes(1)" << 0.0;
-        QTest::newRow("looping toString of the value") << "" << "DB.outRes(1); ({ toString: function () { for (;;) {} } })"
-                                                      << 1.0;
-        QTest::newRow("looping toString left behind")
-            << "Array.prototype.toString = function () { for (;;) {} }; 0" << "DB.outRes(1); [1, 2]" << 1.0;
+        QTest::newRow("looping toString of the value")
+            << ""
+            << "DB.outRes(1); ({ toString: function () { for (;;) {} } })" << 1.0;
+        QTest::newRow("looping toString left behind") << "Array.prototype.toString = function () { for (;;) {} }; 0"
+                                                      << "DB.outRes(1); [1, 2]" << 1.0;
     }
     void stoppedRuns()
     {
@@ -442,27 +441,25 @@ private slots:
         QFETCH(QString, script);
         QFETCH(double, result);
         ScriptDoc f;
-        CInterfaceScriptDB db(&f.d);
-        db.timeLimitMs = kNormalLimitMs;
         if (!before.isEmpty())
-            QVERIFY(!run(db, before).error);
+            QVERIFY(!f.run(before).error);
 
-        db.timeLimitMs = kShortLimitMs;
-        const Run stopped = run(db, script);
+        f.db.timeLimitMs = kShortLimitMs;
+        const Run stopped = f.run(script);
         QCOMPARE(stopped.value, result);
         QVERIFY(stopped.error);
         QCOMPARE(stopped.text, CInterfaceScriptDB::stoppedText());
-        QCOMPARE(db.lastValueText(), CInterfaceScriptDB::stoppedText());
-        QVERIFY(db.isScriptStopped(script));
+        QCOMPARE(f.db.lastValueText(), CInterfaceScriptDB::stoppedText());
+        QVERIFY(f.db.isScriptStopped(script));
 
-        db.timeLimitMs = kNormalLimitMs;
-        const Run next = run(db, "DB.outRes(db_total); [db_total, typeof DB.getItemNumber].join()");
+        f.db.timeLimitMs = kNormalLimitMs;
+        const Run next = f.run("DB.outRes(db_total); [db_total, typeof DB.getItemNumber].join()");
         QVERIFY(!next.error);
         QCOMPARE(next.value, 3.0);
         QCOMPARE(next.text, QString("3,function"));
 
         // Not run again: its outRes would have given 1.
-        const Run again = run(db, script);
+        const Run again = f.run(script);
         QCOMPARE(again.value, 0.0);
         QVERIFY(again.error);
         QCOMPARE(again.text, CInterfaceScriptDB::stoppedText());
