@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include "ScrollBarStyle.h"
+
 namespace {
 
 using CardScene = FieldChipScene<CTSContainer, CTSItem>;
@@ -92,14 +94,28 @@ private slots:
         QCOMPARE(scene.target->content->height(), 500);
     }
 
-    void listsFollowTheirAreaSize()
+    void areasOfBothVariants_data()
     {
-        CardScene scene(settings, {"A", "B"});
-        scene.source->resize(180, 400);
-        QCOMPARE(scene.source->content->height(), scene.source->viewport()->height());
-        QCOMPARE(scene.source->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(scene.source->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(scene.source->backgroundRole(), QPalette::Dark);
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QString>("styleName");
+        QTest::newRow("card creator") << true << " CTSContainer";
+        QTest::newRow("wizard") << false << "CWCLContainer ";
+    }
+    void areasOfBothVariants()
+    {
+        QFETCH(bool, card);
+        QFETCH(QString, styleName);
+        CardScene cards(settings, {"A", "B"});
+        WizardScene wizard(settings, {"A", "B"});
+        FieldChipArea *area = card ? static_cast<FieldChipArea *>(cards.source) : wizard.source;
+        QCOMPARE(area->verticalScrollBar()->styleSheet(), scrollBarStyleSheet(settings, styleName));
+        QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(area->backgroundRole(), QPalette::Dark);
+
+        // A taller area lays its chips out again and its content grows with it.
+        area->resize(180, 400);
+        QCOMPARE(area->widget()->size(), QSize(158, area->viewport()->height()));
     }
 
     void dropGapIndex_data()
