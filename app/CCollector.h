@@ -159,4 +159,14 @@ private:
     int autoSaveSuspensions = 0;
     bool autoSaveRunning = false;
     DocumentIdentity templateStash;
+    // ---- The entry window (CCollector_entry.cpp) ------------------------------------------
+public:
+    // The entry window of the open document, made once and reused by every item edit; owned.
+    class CEntryDlgWin *edlg = nullptr;
+    // Replaces the kept entry window by a new one for the open document.
+    void rebuildEntryWindow();
+    void deleteEntryWindow();
+    // One modal run of the kept window, once the caller has filled its form; autosave waits
+    // meanwhile. The form's exit code: -1 when it was closed without saving.
+    int runEntryWindow(bool saveWithoutClosing);
 };

@@ -152,6 +152,8 @@ CCollector::~CCollector()
 
     waitForDesktopDatabaseTools();
 
+    // Before the document: the form refers to it until it goes.
+    deleteEntryWindow();
     delete datafile;
     datafile = nullptr;
     doc = nullptr;

@@ -78,3 +78,78 @@ void centreDialogOver(QWidget *dialog, const QWidget *over, int width, int heigh
         area = screen->availableGeometry();
     moveCentred(dialog, area, width, height);
 }
+
+namespace {
+struct ScreenOverride
+{
+    QSize size;
+    double dotsPerInch = 0;
+};
+
+ScreenOverride &screenOverride()
+{
+    static ScreenOverride value;
+    return value;
+}
+} // namespace
+
+QSize primaryScreenSize()
+{
+    if (!screenOverride().size.isEmpty())
+        return screenOverride().size;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+double primaryScreenDotsPerInch()
+{
+    if (screenOverride().dotsPerInch > 0)
+        return screenOverride().dotsPerInch;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 0.0;
+}
+
+void setPrimaryScreenOverride(const QSize &size, double dotsPerInch)
+{
+    screenOverride() = ScreenOverride{size, dotsPerInch};
+}
+
+double recommendedZoomPercent(const QSize &screen, double dotsPerInch)
+{
+    const double l = qMax(screen.width(), screen.height());
+    const double sh = qMin(screen.width(), screen.height());
+    if (sh <= 0 || dotsPerInch <= 0)
+        return 100;
+    // The screen measured against one of 1776 x 1080 pixels at 216 dots per inch, by its tighter side.
+    const double s = qMin(l * 216 / (dotsPerInch * 1776), sh * 216 / (dotsPerInch * 1080));
+    // 1.7 is a strict bound in both tables; every other bound includes its value.
+    if (l / sh < 2) {
+        if (s >= 3)
+            return 100;
+        if (s >= 2.2)
+            return 125;
+        if (s >= 2.0)
+            return 150;
+        if (s > 1.7)
+            return 175;
+        if (s >= 1.5)
+            return 200;
+        if (s >= 1.33)
+            return 225;
+        return 100;
+    }
+    if (s >= 2.2)
+        return 100;
+    if (s > 1.7)
+        return 125;
+    if (s >= 1.5)
+        return 150;
+    if (s >= 1.2)
+        return 175;
+    return 200;
+}
+
+double recommendedZoomPercent()
+{
+    return recommendedZoomPercent(primaryScreenSize(), primaryScreenDotsPerInch());
+}

@@ -5,8 +5,6 @@
 #include "ScreenHelpers.h"
 
 #include <QColor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVariant>
 
 namespace {
@@ -15,8 +13,24 @@ constexpr int kNarrowScreenWidth = 1366;
 
 int primaryScreenWidth()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
+    return primaryScreenSize().width();
+}
+
+void applyStripGlyph(AweasomePushButton *b, const ButtonStripGlyph &glyph)
+{
+    if (glyph.circleScale)
+        b->setCircleScale(*glyph.circleScale);
+    if (glyph.glyphOffsetX)
+        b->setGlyphOffsetX(*glyph.glyphOffsetX);
+    if (glyph.glyphOffsetY)
+        b->setGlyphOffset(*glyph.glyphOffsetY);
+}
+
+void appendStripRules(AweasomePushButton *b)
+{
+    b->appendStyleSheet(QStringLiteral("AweasomePushButton { padding-top: -2px; padding-left: 1px; }"));
+    b->appendStyleSheet(QStringLiteral("AweasomePushButton { border: none; }"));
+    b->setFirstOptionFlag(true);
 }
 
 } // namespace
@@ -82,14 +96,24 @@ void styleButtonsWgts(QList<ButtonsWgt *> buttons, double scale)
         b->setBackgroundColor(Qt::transparent);
         b->setIconSize(int(50 * s), int(50 * s));
         b->setCircleOptions(true, QColor(QStringLiteral("#ECECEC")), QColor(Qt::transparent));
-        if (glyph.circleScale)
-            b->setCircleScale(*glyph.circleScale);
-        if (glyph.glyphOffsetX)
-            b->setGlyphOffsetX(*glyph.glyphOffsetX);
-        if (glyph.glyphOffsetY)
-            b->setGlyphOffset(*glyph.glyphOffsetY);
-        b->appendStyleSheet(QStringLiteral("AweasomePushButton { padding-top: -2px; padding-left: 1px; }"));
-        b->appendStyleSheet(QStringLiteral("AweasomePushButton { border: none; }"));
-        b->setFirstOptionFlag(true);
+        applyStripGlyph(b, glyph);
+        appendStripRules(b);
+    }
+}
+
+void styleIconButtons(QList<AweasomePushButton *> buttons, double scale)
+{
+    const int percent = uiScalePercent();
+    const ButtonStripGlyph glyph = buttonStripGlyph(buttonStripScale(scale, percent), percent, primaryScreenWidth());
+    for (AweasomePushButton *b : buttons) {
+        if (!b)
+            continue;
+        b->setFourthOptionFlag(false);
+        b->setButtonSize(int(25 * scale), int(25 * scale));
+        b->setBackgroundColor(Qt::transparent);
+        b->setIconSize(int(50 * scale), int(50 * scale));
+        b->setCircleOptions(true, QColor(Qt::transparent), QColor(QStringLiteral("#ECECEC")));
+        applyStripGlyph(b, glyph);
+        appendStripRules(b);
     }
 }

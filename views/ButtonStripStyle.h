@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class AweasomePushButton;
 class ButtonsWgt;
 
 // The common look of the small icon buttons under the entry form's lists (the Tags editor,
@@ -32,3 +33,8 @@ bool isNarrowScreenWidth(int screenWidth);
 
 // Styles every entry for the scale; entries without a holder or a button are passed over.
 void styleButtonsWgts(QList<ButtonsWgt *> buttons, double scale);
+
+// The same look for bare icon buttons (the entry form's web buttons, the layout manager's):
+// the box and icon follow `scale` itself, the glyph the adjusted scale; the circle shows
+// only under the pointer.
+void styleIconButtons(QList<AweasomePushButton *> buttons, double scale);

@@ -3,6 +3,7 @@
 #include "CDataFile.h"
 #include "CNodeBlock.h"
 #include "DocumentFixture.h"
+#include "FieldNodeText.h"
 #include "ZtTestEnvironment.h"
 
 #include <QRandomGenerator>
@@ -12,83 +13,6 @@
 using D = CDataFile;
 
 namespace {
-
-QString quoted(const QString &s)
-{
-    return s.isNull() ? QStringLiteral("null") : QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString quoted(const QStringList &list)
-{
-    QStringList items;
-    for (const QString &s : list)
-        items.append(quoted(s));
-    return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-// Everything a node holds, its type, key and every member of its class, so that two nodes
-// can be compared whole (null and empty texts kept distinct).
-QString describe(const D::sfielddata *f)
-{
-    if (!f)
-        return QStringLiteral("no node");
-    QString out = QStringLiteral("type %1, key %2:").arg(f->type).arg(quoted(f->key()));
-    switch (f->type) {
-    case D::FT_NUMBER:
-        out += QString::number(static_cast<const D::sfieldNumber *>(f)->value, 'g', 17);
-        break;
-    case D::FT_INTEGER:
-    case D::FT_DATE:
-    case D::FT_RATING:
-    case D::FT_12:
-    case D::FT_TIME:
-        out += QString::number(static_cast<const D::sfieldInteger *>(f)->value);
-        break;
-    case D::FT_ICON: {
-        const auto *n = static_cast<const D::sfieldIcon *>(f);
-        out += QStringLiteral("%1 uid %2 icons %3").arg(n->value).arg(n->uid).arg(n->icons.size());
-        break;
-    }
-    case D::FT_STRING:
-    case D::FT_TEXT: {
-        const auto *n = static_cast<const D::sfieldString *>(f);
-        out += quoted(n->value) + QStringLiteral(" search ") + quoted(n->searchText);
-        break;
-    }
-    case D::FT_IMAGELIST:
-        for (const idNameImg &img : static_cast<const D::sfieldImageList *>(f)->value)
-            out += QStringLiteral(" %1=%2").arg(img.id).arg(quoted(img.name));
-        break;
-    case D::FT_CATEGORY:
-    case D::FT_FIXEDCATEGORY:
-        out += quoted(static_cast<const D::sfieldCategory *>(f)->value);
-        break;
-    case D::FT_TAGS:
-        for (int id : static_cast<const D::sfieldTags *>(f)->value)
-            out += QStringLiteral(" %1").arg(id);
-        break;
-    case D::FT_AUTHORS:
-        out += quoted(static_cast<const D::sfieldAuthors *>(f)->value);
-        break;
-    case D::FT_FORMULA: {
-        const auto *n = static_cast<const D::sfieldFormula *>(f);
-        out += QStringLiteral("%1 result %2 text %3 script %4 aux %5 %6")
-                   .arg(QString::number(n->value, 'g', 17), quoted(n->resultText), quoted(n->textValue),
-                        quoted(n->script))
-                   .arg(n->auxInt)
-                   .arg(quoted(n->auxText));
-        break;
-    }
-    case D::FT_LOCATION: {
-        const auto *n = static_cast<const D::sfieldLocation *>(f);
-        out += QStringLiteral("%1,%2").arg(n->latitude, 0, 'g', 17).arg(n->longitude, 0, 'g', 17);
-        break;
-    }
-    default:
-        out += QStringLiteral("?");
-    }
-    return out;
-}
 
 // Gives every member of the node a value of its own, different for every `seed`.
 void fill(D::sfielddata *f, int seed)

@@ -1,0 +1,150 @@
+#include "CEntryDlgWin.h"
+
+#include "AweasomeListWidget.h"
+#include "AwesomeGlyphs.h"
+#include "CCamWidget.h"
+#include "CEntryDlg.h"
+#include "DialogHooks.h"
+#include "EntryLogging.h"
+#include "ModalSeam.h"
+#include "ScreenHelpers.h"
+#include "ScrollArea.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+
+CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *store, CAppSettings *settings_, bool defaultValuesMode_)
+    : QDialog(parent)
+    , defaultValuesMode(defaultValuesMode_)
+    , settings(settings_)
+{
+    dialogCreatedHook(this);
+    body = new CEntryDlg(this, store, settings, defaultValuesMode);
+    setProperty("CEntryDlgWin_", true);
+    setMinimumSize(minimumWidth, minimumHeight);
+    body->setMinimumSize(minimumWidth, minimumHeight);
+    body->setStyleSheet(body->styleSheet() + QStringLiteral(" CEntryDlg { background-color: white; } "));
+    storedSize = size();
+}
+
+CEntryDlgWin::~CEntryDlgWin()
+{
+    delete body;
+    body = nullptr;
+}
+
+void CEntryDlgWin::setSaveWithoutClosing(bool on)
+{
+    if (body)
+        body->saveWithoutClosing = on;
+}
+
+void CEntryDlgWin::resize(int w, int h)
+{
+    qCDebug(ztEntry) << "CEntryDlgWin::resize(int w, int h)  " << w << h;
+    QDialog::resize(w, h);
+}
+
+void CEntryDlgWin::resize(const QSize &size)
+{
+    resize(size.width(), size.height());
+}
+
+void CEntryDlgWin::adjustSizeToContent()
+{
+    if (!body || !body->scrollArea || !body->tabList)
+        return;
+    int w = width();
+    int h = height();
+    if (body->scrollArea->width() < body->pageStack->width())
+        w = body->pageStack->width() + body->tabList->width() + 20;
+    if (body->scrollArea->height() < body->pageStack->height())
+        h = body->pageStack->height() + 40;
+    resize(w, h);
+}
+
+int CEntryDlgWin::fitToScreen()
+{
+    if (!wasMaximized) {
+        const QSize screen = primaryScreenSize();
+        const int sw = screen.width();
+        const int sh = screen.height();
+        const auto centre = [this, sw, sh] { move((sw - width()) / 2, (sh - height()) / 2); };
+        if (height() > sh - 100) {
+            resize(width(), sh - 200);
+            centre();
+        }
+        else if (y() + height() > sh * 0.6) {
+            centre();
+        }
+        if (x() + width() >= sw) {
+            move(0, y());
+            resize(sw, height());
+        }
+    }
+    if (body) {
+        for (QPushButton *b : body->navButtons()) {
+            b->setFont(awesomeFont());
+            b->setStyleSheet(b->styleSheet() + QStringLiteral("QPushButton[QPushButton_2q3443=true] { font-size: 15pt; font-family: '")
+                             + awesomeFontFamily() + QStringLiteral("' }"));
+        }
+    }
+    return ModalSeam::exec(this, QStringLiteral("entryForm"), windowTitle());
+}
+
+bool CEntryDlgWin::rememberMaximized()
+{
+    wasMaximized = isMaximized();
+    return wasMaximized;
+}
+
+void CEntryDlgWin::showEvent(QShowEvent *event)
+{
+    if (body) {
+        if (storedSize.isValid())
+            body->resize(storedSize);
+        body->exitCode = -1;
+        body->layoutForm();
+    }
+    QDialog::showEvent(event);
+    if (!body)
+        return;
+    body->move(0, 0);
+    for (QWidget *b : {body->okButton, body->cancelButton, body->applyButton, body->prevButton, body->nextButton,
+                       body->editTemplateButton})
+        b->show();
+    body->ensureMinimumWindowSize();
+    resize(body->size());
+}
+
+void CEntryDlgWin::releaseRecordAndCamera()
+{
+    if (!body)
+        return;
+    // An editor losing the focus while the window goes must not write into the record.
+    body->record = nullptr;
+    if (body->cameraWidget)
+        body->cameraWidget->OnStopCam();
+}
+
+void CEntryDlgWin::closeEvent(QCloseEvent *event)
+{
+    releaseRecordAndCamera();
+    setFocus();
+    QDialog::closeEvent(event);
+}
+
+void CEntryDlgWin::done(int result)
+{
+    releaseRecordAndCamera();
+    QDialog::done(result);
+}
+
+void CEntryDlgWin::resizeEvent(QResizeEvent *event)
+{
+    storedSize = size();
+    if (body)
+        body->resize(size());
+    QDialog::resizeEvent(event);
+}

@@ -1,0 +1,84 @@
+#include <QtTest>
+
+#include "CCollector.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "ModalSeam.h"
+#include "WebTestSupport.h"
+
+#include <QPointer>
+
+// The controller keeps one entry window and runs it for an edit.
+class TestEntryWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("ZT_DATA_DIR", ZT_TEST_DATA); }
+
+    void keepsOneWindow()
+    {
+        CCollector c(nullptr);
+        QVERIFY(!c.edlg);
+        c.rebuildEntryWindow();
+        QPointer<CEntryDlgWin> first = c.edlg;
+        QVERIFY(first);
+        QCOMPARE(first->parentWidget(), static_cast<QWidget *>(&c));
+        QCOMPARE(first->settings, c.settings);
+        QCOMPARE(first->body->storage, c.m_pStorage);
+        QVERIFY(!first->defaultValuesMode);
+
+        c.rebuildEntryWindow();
+        QVERIFY(!first);
+        QVERIFY(c.edlg);
+        c.deleteEntryWindow();
+        QVERIFY(!c.edlg);
+        QCOMPARE(c.runEntryWindow(true), -1);
+    }
+
+    // Autosave waits for the run; the form tells how it ended.
+    void runsTheWindow_data()
+    {
+        QTest::addColumn<bool>("saveWithoutClosing");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("closed") << true << -1;
+        QTest::newRow("saved") << false << 0;
+    }
+
+    void runsTheWindow()
+    {
+        QFETCH(bool, saveWithoutClosing);
+        QFETCH(int, exitCode);
+        CCollector c(nullptr);
+        c.rebuildEntryWindow();
+        c.edlg->body->exitCode = 7;
+        bool suspended = false;
+        bool flag = !saveWithoutClosing;
+        int shownExitCode = 99;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            if (r.kind != "entryForm")
+                return a;
+            suspended = c.isAutoSaveSuspended();
+            flag = c.edlg->body->saveWithoutClosing;
+            c.edlg->show();
+            shownExitCode = c.edlg->body->exitCode;
+            c.edlg->body->exitCode = exitCode;
+            c.edlg->close();
+            a.result = 0;
+            return a;
+        });
+        const int result = c.runEntryWindow(saveWithoutClosing);
+        ModalSeam::install(previous);
+        QVERIFY(suspended);
+        QVERIFY(!c.isAutoSaveSuspended());
+        QCOMPARE(flag, saveWithoutClosing);
+        QCOMPARE(shownExitCode, -1);
+        QCOMPARE(result, exitCode);
+    }
+};
+
+ZT_TEST_WEBENGINE_MAIN(TestEntryWindow)
+
+#include "tstx_entrywindow.moc"
