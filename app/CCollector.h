@@ -3,10 +3,13 @@
 #include "CDataFile.h"
 #include "CStorage.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
+class AweasomeAction;
 class AweasomePopupMenu;
+class CItemPreview;
 class CListWidget;
 class AweasomePopupMenuColumnar;
 class CAppSettings;
@@ -15,7 +18,9 @@ class CProgressDialog;
 class CStatusWidget;
 class CTab;
 class QHBoxLayout;
+class QActionGroup;
 class QHeaderView;
+class QMenu;
 class QSplitter;
 class QTimer;
 class QVBoxLayout;
@@ -103,6 +108,24 @@ private:
 
     // Keeps the status line at the bottom-left of the content area, above the panes.
     void placeStatusLine();
+
+    // ---- The preview pane and its template menu (CCollector_templates.cpp) ----------------
+public:
+    CItemPreview *itemPreview = nullptr;
+    QMenu *templateMenu = nullptr;               // "Style"; the template list is built only with it
+    QActionGroup *templateActionGroup = nullptr; // the list's entries, exclusive
+
+public slots:
+    // Refills the ribbon's Details menu: its layout Manager entry, a separator, "Default" and
+    // one entry per preview template, the current layout's template checked.
+    void OnUpdateTemplatesSet();
+    // The checked entry becomes the current layout's template and the page is compiled again.
+    void OnTemplateSelected();
+
+private:
+    void buildPreviewPane();
+    void wireTemplateCommands();
+    QList<QPointer<AweasomeAction>> templateEntries; // made by the last refill
 
     // ---- Saving and autosave (CCollector_save.cpp) ----------------------------------------
 public slots:

@@ -80,7 +80,9 @@ CCollector::CCollector(QWidget *parent)
     // Built for the main window; the content column below takes it over.
     ribbon = new CTab(datafile, parentWidget());
     buildGridPanes();
+    buildPreviewPane();
     wireSaveCommands();
+    wireTemplateCommands();
 
     const AweasomePopupMenuColumnar *sortMenu = ribbon->sortDropDown()->menu();
     fieldListMenu = new AweasomePopupMenuColumnar(nullptr);

@@ -78,44 +78,92 @@ Qt::Alignment cellAlignment(qint8 align, bool *known)
 
 } // namespace
 
-// Dates, ratings, times and numbers recur across a collection: each text is made once per
-// refill and shared by every cell of its column that shows the same value, so a refill
-// writes far fewer new strings (and holds less memory) than it has cells.
+// Dates, ratings, times and numbers recur across a collection: a text is shared by the cells
+// of its column that show the same value, so a refill writes far fewer new strings (and holds
+// less memory) than it has cells. Each column remembers the texts in a fixed table of slots
+// chosen by the value, the last text made for a slot kept: a look-up is one comparison, and
+// a column of values that never recur costs a slot write, not a growing hash.
 struct CCollector::GridTexts
 {
-    // Values beyond this many per column are formatted cell by cell: a column of unique
-    // values gains nothing from the table.
-    static constexpr int kMaxPerColumn = 1 << 16;
+    static constexpr int kSlotBits = 12;
+    static constexpr int kSlots = 1 << kSlotBits;
 
-    explicit GridTexts(int columns) : perColumn(columns) {}
+    // The tables are made here, before the grid lets go of its cells: a large allocation
+    // right after hundreds of thousands of small blocks were freed makes the heap merge them
+    // all at once, and every allocation of the fill after that is slower.
+    GridTexts(const QVector<D::sFieldSummary> &columns, const QString &dateFormat)
+        : perColumn(columns.size()), dateParts(dateFormatParts(dateFormat))
+    {
+        for (int c = 0; c < columns.size(); ++c) {
+            switch (columns.at(c).type) {
+            case D::FT_NUMBER:
+            case D::FT_INTEGER:
+            case D::FT_RATING:
+            case D::FT_TIME:
+            case D::FT_DATE:
+            case D::FT_TAGS:
+            case D::FT_FORMULA:
+                perColumn[c].resize(kSlots);
+                break;
+            case D::FT_AUTHORS:
+                authorSlots.resize(kSlots);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    static int slotOf(quint64 value)
+    {
+        return int((value * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    }
 
     template <typename Make>
     QString text(int column, quint64 value, Make make)
     {
-        QHash<quint64, QString> &known = perColumn[column];
-        const auto found = known.constFind(value);
-        if (found != known.constEnd())
-            return found.value();
-        const QString made = make();
-        if (known.size() < kMaxPerColumn)
-            known.insert(value, made);
-        return made;
+        QVector<ValueSlot> &columnSlots = perColumn[column];
+        if (columnSlots.isEmpty())
+            return make();
+        ValueSlot &slot = columnSlots[slotOf(value)];
+        if (!slot.used || slot.value != value) {
+            slot.text = make();
+            slot.value = value;
+            slot.used = true;
+        }
+        return slot.text;
     }
 
     // The sort value of an author list: a one-element list of its first author's sort name.
     QVariant authorSortValue(const QString &firstAuthor)
     {
-        const auto found = sortNames.constFind(firstAuthor);
-        if (found != sortNames.constEnd())
-            return found.value();
-        const QVariant made = QStringList(authorSortName(firstAuthor));
-        if (sortNames.size() < kMaxPerColumn)
-            sortNames.insert(firstAuthor, made);
-        return made;
+        if (authorSlots.isEmpty())
+            return QStringList(authorSortName(firstAuthor));
+        NameSlot &slot = authorSlots[int(qHash(firstAuthor) & (kSlots - 1))];
+        if (!slot.used || slot.name != firstAuthor) {
+            slot.sortValue = QStringList(authorSortName(firstAuthor));
+            slot.name = firstAuthor;
+            slot.used = true;
+        }
+        return QVariant(slot.sortValue);
     }
 
-    QVector<QHash<quint64, QString>> perColumn;
-    QHash<QString, QVariant> sortNames;
+    struct ValueSlot
+    {
+        quint64 value = 0;
+        bool used = false;
+        QString text;
+    };
+    struct NameSlot
+    {
+        QString name;
+        bool used = false;
+        QStringList sortValue;
+    };
+    QVector<QVector<ValueSlot>> perColumn;
+    QVector<NameSlot> authorSlots;
+    // The document's date format, read once for the refill.
+    QStringList dateParts;
 };
 
 namespace {
@@ -188,6 +236,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     const int recordCount = doc->records.size();
     const int rowHeight = int(thumbSize * uiScale);
     // No repaint per cell; the grid paints once when the refill is done.
+    GridTexts texts(columns, doc->dateFormat.dateFormat);
     const bool updatesWereOn = grid->updatesEnabled();
     grid->setUpdatesEnabled(false);
     grid->setSortingEnabled(false);
@@ -261,9 +310,20 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     const bool selectedIsTags = selectedField >= 0 && selectedField < doc->docHeader.size()
                                 && doc->docHeader.at(selectedField).type == D::FT_TAGS;
 
-    GridTexts texts(columns.size());
     m_gridTexts = &texts;
     int row = 0;
+    // Placing a cell makes the model report that cell to everyone listening, one signal a
+    // cell; the rows are reported together instead, before anything else may run (the
+    // progress dialog lets events through) and at the end.
+    QAbstractItemModel *model = grid->model();
+    QSignalBlocker quietModel(model);
+    int unreported = 0;
+    const auto reportRows = [&] {
+        quietModel.unblock();
+        if (row > unreported && model->columnCount() > 0)
+            emit model->dataChanged(model->index(unreported, 0), model->index(row - 1, model->columnCount() - 1));
+        unreported = row;
+    };
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
         bool shown = datafile->passesCategorySelection(record);
@@ -283,12 +343,15 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
             fraction += step;
             if (fraction >= 1.0) {
                 fraction -= 1.0;
+                reportRows();
                 progress->setValue(reached);
                 waitMs(1);
+                quietModel.reblock();
             }
         }
     }
 
+    reportRows();
     m_gridTexts = nullptr;
 
     setProgress(kProgressRecordsEnd);
@@ -361,10 +424,13 @@ void CCollector::fillItemRow(int row, int recordIndex)
         }
         case D::FT_DATE: {
             const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
-            const auto make = [&] {
-                return formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, doc->dateFormat.dateFormat);
-            };
-            text = m_gridTexts ? m_gridTexts->text(c, quint32(v), make) : make();
+            if (m_gridTexts) {
+                const QStringList &parts = m_gridTexts->dateParts;
+                text = m_gridTexts->text(c, quint32(v),
+                                         [&] { return formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, parts); });
+            } else {
+                text = formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, doc->dateFormat.dateFormat);
+            }
             sortValue = v;
             break;
         }
@@ -380,6 +446,16 @@ void CCollector::fillItemRow(int row, int recordIndex)
         case D::FT_TEXT:
         case D::FT_CATEGORY:
         case D::FT_FIXEDCATEGORY:
+            // The node's own string, as the document's text of the field would return it.
+            if (node && record->hasFieldAt(f) && f < doc->docHeader.size()
+                && doc->docHeader.at(f).type == column.type && doc->docHeader.at(f).key == key)
+                text = column.type == D::FT_STRING || column.type == D::FT_TEXT
+                           ? static_cast<const D::sfieldString *>(node)->value
+                           : static_cast<const D::sfieldCategory *>(node)->value;
+            else
+                text = datafile->fieldText(record, f, true, false);
+            sortValue = text;
+            break;
         case D::FT_LOCATION:
             text = datafile->fieldText(record, f, true, false);
             sortValue = text;

@@ -147,8 +147,10 @@ Cells capture(const QTableWidget *grid)
 }
 
 // The least a grid fill needs: clear, count rows once, one item per cell with its text and
-// three roles, sorting and painting off meanwhile.
-void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetItem *()> &make)
+// three roles, sorting and painting off meanwhile. `textOf(row, column, cell)` gives a
+// cell's text.
+template <typename TextOf>
+void fillBare(QTableWidget *t, const Cells &c, const std::function<QTableWidgetItem *()> &make, TextOf textOf)
 {
     t->setUpdatesEnabled(false);
     t->setSortingEnabled(false);
@@ -163,7 +165,7 @@ void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetI
     for (int r = 0; r < c.rows; ++r) {
         for (int col = 0; col < c.columns; ++col, ++i) {
             QTableWidgetItem *item = make();
-            item->setText(c.texts.at(i));
+            item->setText(textOf(r, col, i));
             item->setData(GridRoles::SortValue, c.sortValues.at(i));
             item->setData(GridRoles::FieldKey, c.keys.at(i));
             if (col == 0)
@@ -172,6 +174,24 @@ void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetI
         }
     }
     t->setUpdatesEnabled(true);
+}
+
+// The texts handed over made, as read back from the controller's grid.
+void bareFill(QTableWidget *t, const Cells &c, const std::function<QTableWidgetItem *()> &make)
+{
+    fillBare(t, c, make, [&c](int, int, int i) -> const QString & { return c.texts.at(i); });
+}
+
+// The bare fill again, but each text made from its record's node as the document shows it
+// (`fieldText`, one call a cell), not handed over made: what reading the collection and
+// making the texts add to the least a fill needs. Printed for comparison only.
+void bareFillFromNodes(QTableWidget *t, const Cells &c, D *document)
+{
+    const QVector<D::sFieldSummary> &columns = document->fieldSummaries;
+    const QList<D::slinedata *> &records = document->doc.records;
+    fillBare(t, c, [] { return new QTableWidgetItem; }, [&](int r, int col, int) {
+        return document->fieldText(records.at(r), columns.at(col).headerIndex, true, false);
+    });
 }
 
 // Wall time and this thread's CPU time of one step: on a machine shared with other work the
@@ -232,6 +252,7 @@ int main(int argc, char **argv)
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     QTableWidget bare;
     QTableWidget bareObjects;
+    QTableWidget bareNodes;
     bool met = true;
     out << "grid fill: refillViews(false, false, \"\") against a bare QTableWidget fill of the same texts and three "
         << "roles, " << kFields << " fields, median of " << kRounds << " rounds, rounds interleaved\n";
@@ -246,13 +267,14 @@ int main(int argc, char **argv)
         const auto objectItem = [document] { return new MyTableWidgetItem(document, 0); };
         bareFill(&bare, cells, plainItem);
         bareFill(&bareObjects, cells, objectItem);
+        bareFillFromNodes(&bareNodes, cells, document);
         out << QStringLiteral("%1 records x %2 fields: %3 rows, %4 cells; %5\n")
                    .arg(count)
                    .arg(kFields)
                    .arg(cells.rows)
                    .arg(cells.texts.size())
                    .arg(memory());
-        QVector<double> refill, plain, objects, refillCpu, plainCpu, objectsCpu;
+        QVector<double> refill, plain, objects, refillCpu, plainCpu, objectsCpu, nodesCpu;
         for (int round = 0; round < kRounds; ++round) {
             Clock t;
             t.start();
@@ -267,6 +289,9 @@ int main(int argc, char **argv)
             bareFill(&bareObjects, cells, objectItem);
             objects << t.wallMs();
             objectsCpu << t.cpuElapsedMs();
+            t.start();
+            bareFillFromNodes(&bareNodes, cells, document);
+            nodesCpu << t.cpuElapsedMs();
         }
         const double b = median(plainCpu), r = median(refillCpu), o = median(objectsCpu);
         const bool ok = r <= kTarget * b && grid->rowCount() == cells.rows;
@@ -285,6 +310,11 @@ int main(int argc, char **argv)
                    "  bare fill with MyTableWidgetItem cells (QObject base): cpu %1 ms = %2x the bare fill\n")
                    .arg(o, 0, 'f', 1)
                    .arg(o / b, 0, 'f', 2);
+        out << QStringLiteral("  bare fill making each text from its node: cpu %1 ms = %2x the bare fill; "
+                              "refillViews = %3x this\n")
+                   .arg(median(nodesCpu), 0, 'f', 1)
+                   .arg(median(nodesCpu) / b, 0, 'f', 2)
+                   .arg(r / median(nodesCpu), 0, 'f', 2);
         Clock t;
         t.start();
         grid->sortItems(1, Qt::AscendingOrder);

@@ -721,6 +721,9 @@ QString fieldTypeName(int code);
 // A possibly partial date (0 month or day allowed) in the order of a date format
 // such as "dd/MM/yyyy"; a format without exactly three "/" parts reads "YYYY/MM/DD".
 QString formatDateText(int year, int month, int day, const QString &format);
+// The same with the format read beforehand by dateFormatParts, for many dates in a row.
+QStringList dateFormatParts(const QString &format);
+QString formatDateText(int year, int month, int day, const QStringList &parts);
 
 // Position of the first definition in `header` whose key equals `key` exactly; -1 when none.
 int headerIndexByKeyInList(const QList<CDataFile::sheaderdata> &header, const QString &key);

@@ -104,32 +104,58 @@ bool CDataFile::deleteFieldNode(sfielddata *node, int type, const QString &key)
     return dispatchOnType<DeleteOp>(type, node);
 }
 
-QString formatDateText(int year, int month, int day, const QString &format)
+QStringList dateFormatParts(const QString &format)
 {
     QStringList parts = format.toUpper().split(QLatin1Char('/'));
     if (parts.size() != 3)
         parts = QStringList{QStringLiteral("YYYY"), QStringLiteral("MM"), QStringLiteral("DD")};
+    return parts;
+}
 
-    const auto padded = [](int v, int width) {
-        if (v == 0)
-            return QStringLiteral("-");
-        const QString digits = QString::number(qAbs(qint64(v))).rightJustified(width, QLatin1Char('0'));
-        return v < 0 ? QStringLiteral("-") + digits : digits;
-    };
+namespace {
 
+// A date part: "-" for 0, else the digits zero-padded to the width, a minus in front.
+void appendDatePart(QString &out, int v, int width)
+{
+    if (v == 0) {
+        out += QLatin1Char('-');
+        return;
+    }
+    if (v < 0)
+        out += QLatin1Char('-');
+    char digits[24];
+    int n = 0;
+    for (quint64 rest = quint64(qAbs(qint64(v))); rest > 0; rest /= 10)
+        digits[n++] = char('0' + rest % 10);
+    for (int pad = n; pad < width; ++pad)
+        out += QLatin1Char('0');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
+} // namespace
+
+QString formatDateText(int year, int month, int day, const QStringList &parts)
+{
     QString out;
-    for (int i = 0; i < 3; ++i) {
+    out.reserve(10); // "dd/MM/yyyy"
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
         const QString &p = parts.at(i);
         if (p.size() != 2 && p.size() != 4)
             continue;
         if (i > 0)
             out += QLatin1Char('/');
         if (p == QLatin1String("YYYY"))
-            out += padded(year, 4);
+            appendDatePart(out, year, 4);
         else if (p == QLatin1String("MM"))
-            out += padded(month, 2);
+            appendDatePart(out, month, 2);
         else if (p == QLatin1String("DD"))
-            out += padded(day, 2);
+            appendDatePart(out, day, 2);
     }
     return out;
+}
+
+QString formatDateText(int year, int month, int day, const QString &format)
+{
+    return formatDateText(year, month, day, dateFormatParts(format));
 }

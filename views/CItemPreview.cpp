@@ -2,9 +2,12 @@
 
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CFastEdit.h"
+#include "CPreviewView.h"
 #include "HtmlText.h"
 #include "ItemHtmlText.h"
 #include "PreviewLayouts.h"
+#include "PreviewScrollArea.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -14,6 +17,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QScrollBar>
+#include <QWebEngineSettings>
 
 Q_LOGGING_CATEGORY(lcItemPreview, "zt.views.itempreview")
 
@@ -22,8 +27,8 @@ using D = CDataFile;
 namespace {
 
 const char kTemplateSubFolder[] = "/OrvaneZT/templatePreview3.znt/";
-const QLatin1String kBuiltInTemplate("default");
-const QLatin1String kTemplateSuffix(".html");
+const QLatin1String kBuiltInTemplate(CItemPreview::builtInTemplate);
+const QLatin1String kTemplateSuffix(CItemPreview::templateSuffix);
 const QLatin1String kScrollbarStyleMarker("<!-- WKSTYLE -->");
 
 struct AreaInfo
@@ -113,10 +118,46 @@ CItemPreview::CItemPreview(CDataFile *data_, CAppSettings *settings_, QWidget *p
     , record(nullptr)
     , data(data_)
 {
+    // The menus belong to the window above the splitter that holds the panel.
     QWidget *menuParent = parentWidget() ? parentWidget()->parentWidget() : nullptr;
     layoutMenu = new QMenu(translateText(QStringLiteral("Layout")), menuParent ? menuParent : this);
     layoutGroup = new QActionGroup(this);
     layoutGroup->setExclusive(true);
+
+    wvbkg = new QWidget(this);
+    wvbkg->move(0, 2);
+
+    preview = new CPreviewView(data, this);
+    scrollPreview = new PreviewScrollArea(settings, QStringLiteral("CItemPreview"), this);
+    scrollPreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollPreview->setWidget(preview);
+    scrollPreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar *bar = scrollPreview->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, preview, qOverload<>(&CPreviewView::leaveEvent));
+    connect(bar, &QScrollBar::valueChanged, preview, &CPreviewView::previewAbsoluteImagesUpdateMarginTop);
+    preview->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+
+    statMenu = new QMenu(menuParent ? menuParent : this);
+
+    scrollStat = new ScrollArea(settings, QStringLiteral("CItemPreview"), this);
+    scrollStat->setStyleSheet(QStringLiteral("QScrollArea {background: white;}"));
+    scrollStat->move(0, 2);
+
+    scrollFastEdit = new ScrollArea(settings, QStringLiteral("CItemPreview"), this);
+    fastEdit = new CFastEdit(scrollFastEdit);
+    scrollFastEdit->setWidget(fastEdit);
+    scrollFastEdit->setStyleSheet(QStringLiteral("QScrollArea {background: white;} "));
+    scrollFastEdit->hide();
+    fastEdit->setMinimumWidth(int(800 * scale()));
+
+    OnDetails();
+
+    leftEdge = new QWidget(this);
+    topEdge = new QWidget(this);
+
+    connect(preview, &CPreviewView::imageClicked, this, &CItemPreview::emitImageClicked);
+    connect(scrollPreview, &PreviewScrollArea::sizeChanged, this, &CItemPreview::updateHtmlPreivewSize);
+    connect(preview, &CPreviewView::pleaseUpdateMySize, this, &CItemPreview::updateHtmlPreivewSize);
 }
 
 double CItemPreview::scale() const
@@ -127,6 +168,29 @@ double CItemPreview::scale() const
 QString CItemPreview::templateFolder(CAppSettings *settings)
 {
     return settings ? settings->localDataPath() + QLatin1String(kTemplateSubFolder) : QString();
+}
+
+QStringList CItemPreview::templateFiles(CAppSettings *settings)
+{
+    const QString folder = templateFolder(settings);
+    if (folder.isEmpty())
+        return QStringList();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalFolder.isEmpty())
+        return QStringList();
+    QStringList names;
+    const QStringList found = QDir(folder).entryList(QStringList{QStringLiteral("*") + kTemplateSuffix},
+                                                     QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : found) {
+        // "&" separates the parts of a stored layout line: such a name could not be kept.
+        if (!isUsableTemplateName(name) || name.contains(QLatin1Char('&')))
+            continue;
+        const QString canonicalFile = QFileInfo(folder + name).canonicalFilePath();
+        if (!canonicalFile.startsWith(canonicalFolder + QLatin1Char('/')))
+            continue;
+        names.append(name);
+    }
+    return names;
 }
 
 void CItemPreview::updateLayoutMenu()
@@ -318,9 +382,9 @@ void CItemPreview::showItem(CDataFile *data_, CDataFile::slinedata *record_)
     record = record_;
     if (!record)
         return;
-    // The page waits here for the web view of the panel, which loads it with pageBaseUrl().
     renderedPage.clear();
     genItemHTML(renderedPage, data, record, false, false, true, true);
+    setPreviewHtml(QUrl(baseUrl), renderedPage);
 }
 
 void CItemPreview::refresh()

@@ -3,19 +3,35 @@
 #include "CDataFile.h"
 
 #include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
 #include <QWidget>
 
 class CAppSettings;
+class CFastEdit;
+class CPreviewView;
+class CStats;
+class PreviewScrollArea;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QTimer;
+class ScrollArea;
 
 // The pane that shows the selected item as an HTML page built from the document's preview
 // layout. The page is compiled once per layout or template change (OnTemplateChange) and
 // every item is rendered into it (genItemHTML); both are string work that needs no web view.
+//
+// The pane holds three contents in the same rectangle, exactly one of them shown: the page
+// (scrollPreview over wvbkg), the statistics (scrollStat) and the fast-edit panel
+// (scrollFastEdit), in which the controller places the entry form for editing in place. The
+// statistics chart view comes with the statistics library; until then statview stays null and
+// every use of it is skipped.
 //
 // Everything a document, a shared collection or an imported file puts into the page is
 // text: captions, values and image names are escaped, and a Text value keeps only the markup
@@ -24,6 +40,12 @@ class CItemPreview : public QWidget
 {
     Q_OBJECT
 public:
+    // Image clicks report the picture's "data-srcFull", which names the image file.
+    static constexpr int imageClickByFullSource = 2;
+    // The template name of the built-in page, and the ending of every layout template's name.
+    static constexpr const char *builtInTemplate = "default";
+    static constexpr const char *templateSuffix = ".html";
+
     CItemPreview(CDataFile *data, CAppSettings *settings, QWidget *parent = nullptr);
 
     // Appends the rendered item to htmlRes. useRealImageSize: images show the image files
@@ -38,14 +60,39 @@ public:
     // Empties the block of an empty field around pieces[index] of the split page.
     static void removeEmptyBlock(QStringList &pieces, int index);
 
-    // Stores the document and the record and renders the record (nothing for a null record).
+    // Stores the document and the record and shows the record; a null record leaves the page
+    // shown before.
     void showItem(CDataFile *data, CDataFile::slinedata *record);
     void refresh();
+    // Loads the page into the view (pictures reported by their "data-srcFull") and lays out.
+    void setPreviewHtml(QUrl baseUrl, QString html);
+    void showWelcome();
     // One checkable action per layout in the "Layout" menu; checks and compiles the current one.
     void updateLayoutMenu();
+    CPreviewView *previewView() const { return preview; }
+
+    // The statistics view's height for a panel h pixels high, and whether its area then keeps
+    // a vertical scroll bar.
+    static int statViewHeight(int h, double scale, bool *alwaysScrollBar);
+    // For each of `count` statistic entries, how deep in the chain of "Next" submenus it goes
+    // (0: the chooser itself), on a screen screenHeight high with entries entryHeight high.
+    static QVector<int> statChooserDepths(int screenHeight, int entryHeight, int count);
+    // Rebuilds the statistic chooser from the setting names, `current` checked.
+    void rebuildStatChooser(const QStringList &names, int current);
+    // Opens the chooser at the pointer, kept on the pointer's screen.
+    void popupStatChooser();
+    // Where a menu of menuSize opens at the pointer so that it stays on the screen.
+    static QPoint chooserPosition(const QPoint &pointer, const QSize &menuSize, const QRect &screen);
+    QMenu *statChooser() const { return statMenu; }
+    QList<QAction *> statChooserActions() const { return statActions; }
+    // The single-shot timer of the pending delayed re-measure; null when none is pending.
+    QTimer *pendingResizeTimer() const;
 
     // The per-user folder of layout templates, ending in "/".
     static QString templateFolder(CAppSettings *settings);
+    // The layout templates a user may choose: the readable "*.html" files lying in the template
+    // folder under a bare name, by name without regard to case.
+    static QStringList templateFiles(CAppSettings *settings);
     // The page skeleton used when the layout names no usable template.
     static QString builtInPage();
 
@@ -56,12 +103,45 @@ public:
     QMenu *layoutMenuWidget() const { return layoutMenu; }
     QList<QAction *> layoutMenuActions() const { return layoutActions; }
 
+    // Set by the controller when it rearranges the main window's panes.
+    int topOffset = 0;
+    int bottomMargin = 0;
+    // The panes, for the controller's style pass and its fast-edit command.
+    QWidget *wvbkg = nullptr;
+    CStats *statview = nullptr;
+    ScrollArea *scrollStat = nullptr;
+    ScrollArea *scrollFastEdit = nullptr;
+    CFastEdit *fastEdit = nullptr;
+    // The entry form shown in fast edit; it may be deleted under the panel, which then holds null.
+    QPointer<QWidget> fastEditWidget;
+
 signals:
     void signalLoadTemplate();
+    void imageClicked(QString hostName, QString src);
 
 public slots:
+    void setHTMLPreviewSlot();
+    void OnDetails();
+    void OnStat();
+    void OnFastEdit(QWidget *widget, bool setParent);
+    void OnFastEdit(QWidget *widget);
+    bool isFastEditActive() const;
+    void OnPrint();
     void OnTemplateChange(const CDataFile::layoutType *template_);
     void OnTemplateChange();
+    void OnLink(QUrl url);
+    void slotStatsDialog();
+    void slotStatsRefresh();
+    void slotStatSettings();
+    void OnCatChange();
+    void updateSize();
+    void updateHtmlPreivewSize();
+    void updateHtmlPreivewSizeAfter(int msec);
+    void emitImageClicked(QString hostName, QString src);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString renderValue(CDataFile *data, CDataFile::slinedata *ld, int index, const QStringList &args,
@@ -75,12 +155,21 @@ private:
     double scale() const;
 
     CAppSettings *settings;
+    QPointer<QTimer> resizeTimer;
+    CPreviewView *preview = nullptr;
+    PreviewScrollArea *scrollPreview = nullptr;
     QMenu *layoutMenu;
     QString templatePage;
     QUrl baseUrl;
     QList<QAction *> layoutActions;
+    QList<QAction *> statActions;
     QActionGroup *layoutGroup;
+    QActionGroup *statGroup = nullptr;
     CDataFile::slinedata *record;
     CDataFile *data;
+    QMenu *statMenu = nullptr;
+    QWidget *leftEdge = nullptr;
+    QWidget *topEdge = nullptr;
     QString renderedPage;
+    bool layingOut = false;
 };

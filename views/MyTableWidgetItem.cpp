@@ -2,11 +2,16 @@
 
 #include "GridRoles.h"
 
+#include <QAbstractItemModel>
 #include <QMutex>
 #include <QStringList>
+#include <QTableWidget>
 #include <QVariant>
+#include <QVector>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -57,28 +62,43 @@ SortKey sortKeyOf(const QTableWidgetItem &item)
     return key;
 }
 
-// Memory for cells, handed out from blocks and taken back onto a free list; the blocks live
-// as long as the program. Any thread may make or delete a cell.
+// Memory for cells, handed out from blocks and taken back; the blocks live as long as the
+// program. Any thread may make or delete a cell.
+//
+// Each block keeps its own free cells, and cells are handed out from one block until it has
+// none left: a grid's cells are deleted in table order, which after a sort is no order in
+// memory, and one free list over every block would hand out the next fill's cells scattered
+// over a hundred megabytes. A block whose cells are all free again hands them out in address
+// order.
 class CellPool
 {
 public:
     void *take()
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_free) {
-            auto *block = static_cast<char *>(::operator new(kCellsPerBlock * sizeof(MyTableWidgetItem)));
-            for (int i = kCellsPerBlock - 1; i >= 0; --i)
-                give(block + i * sizeof(MyTableWidgetItem));
+        if (!m_current || m_current->available == 0)
+            m_current = blockWithRoom();
+        Block *block = m_current;
+        if (block->available == kCellsPerBlock) {
+            block->free = nullptr;
+            block->next = 0;
         }
-        FreeCell *cell = m_free;
-        m_free = cell->next;
+        --block->available;
+        if (block->next < kCellsPerBlock)
+            return block->cell(block->next++);
+        FreeCell *cell = block->free;
+        block->free = cell->next;
         return cell;
     }
 
     void put(void *memory)
     {
         QMutexLocker lock(&m_mutex);
-        give(memory);
+        Block *block = Block::of(memory);
+        auto *cell = static_cast<FreeCell *>(memory);
+        cell->next = block->free;
+        block->free = cell;
+        ++block->available;
     }
 
 private:
@@ -86,18 +106,54 @@ private:
     {
         FreeCell *next;
     };
-    static constexpr int kCellsPerBlock = 4096;
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 
-    void give(void *memory)
+    // A block is aligned to its size, so a cell finds its block by its address; the header
+    // sits in front of the cells.
+    struct Block
     {
-        auto *cell = static_cast<FreeCell *>(memory);
-        cell->next = m_free;
-        m_free = cell;
+        FreeCell *free = nullptr; // cells given back
+        int next = 0;             // cells from here on were never handed out (or are all free)
+        int available = 0;        // both kinds together
+
+        static std::size_t headerBytes()
+        {
+            return (sizeof(Block) + alignof(MyTableWidgetItem) - 1) / alignof(MyTableWidgetItem)
+                   * alignof(MyTableWidgetItem);
+        }
+        void *cell(int i) { return reinterpret_cast<char *>(this) + headerBytes() + std::size_t(i) * sizeof(MyTableWidgetItem); }
+        static Block *of(void *memory)
+        {
+            return reinterpret_cast<Block *>(reinterpret_cast<quintptr>(memory) & ~quintptr(kBlockBytes - 1));
+        }
+    };
+    static const int kCellsPerBlock;
+
+    Block *blockWithRoom()
+    {
+        // The blocks after the current one first, so that a fill walks the blocks in turn.
+        const int count = m_blocks.size();
+        const int from = m_current ? m_blocks.indexOf(m_current) + 1 : 0;
+        for (int k = 0; k < count; ++k) {
+            Block *b = m_blocks.at((from + k) % count);
+            if (b->available > 0)
+                return b;
+        }
+        void *memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!memory)
+            throw std::bad_alloc();
+        auto *block = new (memory) Block;
+        block->available = kCellsPerBlock;
+        m_blocks.append(block);
+        return block;
     }
 
     QMutex m_mutex;
-    FreeCell *m_free = nullptr;
+    QVector<Block *> m_blocks;
+    Block *m_current = nullptr;
 };
+
+const int CellPool::kCellsPerBlock = int((kBlockBytes - Block::headerBytes()) / sizeof(MyTableWidgetItem));
 
 // Never destroyed: a cell may still be deleted while the program ends.
 CellPool &cellPool()
@@ -128,6 +184,78 @@ MyTableWidgetItem::MyTableWidgetItem(CDataFile *document, int type) : QObject(nu
 {}
 
 MyTableWidgetItem::~MyTableWidgetItem() = default;
+
+int MyTableWidgetItem::keptIndex(int role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: // the base keeps these two as one
+        return DisplayKept;
+    case Qt::TextAlignmentRole:
+        return AlignmentKept;
+    case GridRoles::SortValue:
+        return SortKept;
+    case GridRoles::FieldKey:
+        return KeyKept;
+    case GridRoles::ItemId:
+        return IdKept;
+    default:
+        return -1;
+    }
+}
+
+QVariant MyTableWidgetItem::data(int role) const
+{
+    const int kept = keptIndex(role);
+    return kept >= 0 ? m_kept[kept] : CTableWidgetItem::data(role);
+}
+
+void MyTableWidgetItem::setData(int role, const QVariant &value)
+{
+    const int kept = keptIndex(role);
+    if (kept < 0) {
+        CTableWidgetItem::setData(role, value);
+        return;
+    }
+    const quint8 bit = quint8(1u << kept);
+    // Writing the value a role already holds changes nothing and is not reported, as in the base.
+    if ((m_keptSet & bit) && m_kept[kept] == value)
+        return;
+    m_kept[kept] = value;
+    m_keptSet |= bit;
+    reportChange(kept == DisplayKept ? int(Qt::DisplayRole) : role);
+}
+
+// What the base's table model does for a changed item: its cell's data changed (the table
+// re-sorts the row when sorting is on and emits itemChanged), or, for a header item, the
+// header's.
+void MyTableWidgetItem::reportChange(int role)
+{
+    QTableWidget *table = tableWidget();
+    if (!table)
+        return;
+    QAbstractItemModel *model = table->model();
+    const int r = table->row(this);
+    if (r >= 0) {
+        const QModelIndex index = model->index(r, table->column(this));
+        const QVector<int> roles =
+            role == Qt::DisplayRole ? QVector<int>{Qt::DisplayRole, Qt::EditRole} : QVector<int>{role};
+        emit model->dataChanged(index, index, roles);
+        return;
+    }
+    for (int k = 0; k < table->columnCount(); ++k) {
+        if (table->horizontalHeaderItem(k) == this) {
+            emit model->headerDataChanged(Qt::Horizontal, k, k);
+            return;
+        }
+    }
+    for (int k = 0; k < table->rowCount(); ++k) {
+        if (table->verticalHeaderItem(k) == this) {
+            emit model->headerDataChanged(Qt::Vertical, k, k);
+            return;
+        }
+    }
+}
 
 bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
 {

@@ -23,9 +23,25 @@ public:
 
     bool operator<(const QTableWidgetItem &other) const override;
 
+    // The display text, alignment, sort value, field key and item id live in the cell itself
+    // rather than in the base's list of role values: a fill writes them into every one of
+    // hundreds of thousands of cells, and the list costs one or two allocations a cell and a
+    // search on every read. Other roles go to the base as before. A change to a placed cell
+    // is reported to its table as the base reports it.
+    QVariant data(int role) const override;
+    void setData(int role, const QVariant &value) override;
+
     // Cells come and go by the hundred thousand with every refill of the grid. Their memory
     // is kept on a free list for the next fill instead of going back to the heap, where so
     // many small blocks freed at once make the next fill's allocations slow.
     static void *operator new(std::size_t size);
     static void operator delete(void *memory, std::size_t size);
+
+private:
+    enum KeptRole { DisplayKept, AlignmentKept, SortKept, KeyKept, IdKept, KeptCount };
+    static int keptIndex(int role);
+    void reportChange(int role);
+
+    QVariant m_kept[KeptCount];
+    quint8 m_keptSet = 0; // one bit per role written, as the base keeps a role once written
 };

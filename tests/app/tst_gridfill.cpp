@@ -12,6 +12,7 @@
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTreeWidgetItem>
 
 #include <memory>
@@ -447,6 +448,92 @@ private slots:
             c().refillViews(true, false, QString());
             QCOMPARE(doc().doc.viewAction, field - 1);
         }
+    }
+
+    // Texts of recurring values are shared between cells through a table of limited size:
+    // with more distinct values than it holds, and each value coming back out of order,
+    // every cell still shows its own record's text and sorts by its own value.
+    void recurringValuesKeepTheirOwnTexts()
+    {
+        const QList<int> types{D::FT_NUMBER, D::FT_INTEGER, D::FT_DATE,    D::FT_TIME,
+                               D::FT_RATING, D::FT_TAGS,    D::FT_FORMULA, D::FT_AUTHORS};
+        makeListedCollection(doc(), types);
+        const int records = 9000;
+        quint32 seed = 99;
+        auto next = [&seed](quint32 range) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % range);
+        };
+        for (int n = 0; n < records; ++n) {
+            D::slinedata *r = appendRecord(doc());
+            r->setNumberValue(0, next(6000) / 4.0);
+            r->setIntValue(1, next(7000), D::FT_INTEGER);
+            r->setDateValue(2, packedDate(1900 + next(20), 1 + next(12), next(29)));
+            r->setTimeValue(3, packedDate(next(24), next(60), 0));
+            r->setRatingValue(4, next(6));
+            r->setTags(5, {next(3), next(3)});
+            D::sfieldFormula f = r->formulaField(6);
+            f.value = next(5000) / 8.0;
+            r->setFormulaField(6, f);
+            r->setAuthors(7, {QStringLiteral("Given%1 Sur%2").arg(next(80)).arg(next(80))});
+        }
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->rowCount(), records);
+        for (int row = 0; row < records; ++row) {
+            D::slinedata *record = doc().doc.records.at(row);
+            QCOMPARE(grid()->item(row, 0)->data(GridRoles::ItemId).toInt(), record->id);
+            for (int field = 0; field < types.size(); ++field) {
+                const QTableWidgetItem *cell = grid()->item(row, columnOf(grid(), field));
+                // The grid shows partial dates too ("09/-/1911"), where the document's text is empty.
+                const int date = record->findFieldAs<D::sfieldInteger>(2, D::FT_DATE)->value;
+                const QString expected =
+                    field == 2 ? formatDateText(date >> 16, (date >> 8) & 0xFF, date & 0xFF, doc().doc.dateFormat.dateFormat)
+                               : doc().fieldText(record, field, true, false);
+                QCOMPARE(cell->text(), expected);
+            }
+            const QTableWidgetItem *number = grid()->item(row, columnOf(grid(), 0));
+            QCOMPARE(number->data(GridRoles::SortValue).toDouble(),
+                     record->findFieldAs<D::sfieldNumber>(0, D::FT_NUMBER)->value);
+            const QStringList author = record->findFieldAs<D::sfieldAuthors>(7, D::FT_AUTHORS)->value.first().split(' ');
+            QCOMPARE(grid()->item(row, columnOf(grid(), 7))->data(GridRoles::SortValue).toStringList(),
+                     QStringList{author.at(1) + ' ' + author.at(0)});
+        }
+    }
+
+    // The rows are reported to the views as a whole instead of cell by cell; with or without
+    // the progress dialog (which lets events through on the way) every filled row is
+    // reported and the model is left able to report again.
+    void filledRowsReported_data()
+    {
+        QTest::addColumn<bool>("progress");
+        QTest::newRow("without progress") << false;
+        QTest::newRow("with progress") << true;
+    }
+    void filledRowsReported()
+    {
+        QFETCH(bool, progress);
+        QList<QStringList> rows;
+        for (int i = 0; i < 300; ++i)
+            rows << QStringList{QString::number(i), QStringLiteral("x")};
+        stringCollection(doc(), {1, 2}, rows);
+        QAbstractItemModel *model = grid()->model();
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        c().refillViews(false, progress, QStringLiteral("Searching..."));
+        QVERIFY(!model->signalsBlocked());
+        QCOMPARE(grid()->rowCount(), 300);
+        QVector<int> reported(300, 0);
+        for (const QList<QVariant> &signal : qAsConst(changed)) {
+            const QModelIndex from = signal.at(0).toModelIndex();
+            const QModelIndex to = signal.at(1).toModelIndex();
+            QCOMPARE(from.column(), 0);
+            QCOMPARE(to.column(), 1);
+            for (int r = from.row(); r <= to.row(); ++r)
+                ++reported[r];
+        }
+        QCOMPARE(reported, QVector<int>(300, 1));
+        if (progress)
+            QVERIFY(changed.count() > 1);
     }
 
     void progressDialogRefill()

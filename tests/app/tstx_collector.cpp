@@ -46,7 +46,12 @@ QMap<QString, QDateTime> homeFiles()
     QDirIterator it(home(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        files.insert(QDir(home()).relativeFilePath(it.filePath()), it.fileInfo().lastModified());
+        const QString path = QDir(home()).relativeFilePath(it.filePath());
+        // The web engine of the item preview keeps its own profile store, written by its own
+        // threads at times of their choosing; it is none of the program's files.
+        if (path.contains(QLatin1String("/QtWebEngine/")))
+            continue;
+        files.insert(path, it.fileInfo().lastModified());
     }
     return files;
 }
@@ -255,7 +260,7 @@ private slots:
         QTest::addColumn<bool>("panes");
         QTest::newRow("normal") << false << true;
         QTest::newRow("maximized") << true << true;
-        QTest::newRow("splitters without panes") << false << false;
+        QTest::newRow("outer splitter without panes") << false << false;
     }
 
     void destructorStoresGeometry()
@@ -283,6 +288,10 @@ private slots:
             outer = c->outerSplitter->sizes();
             inner = c->innerSplitter->sizes();
             QVERIFY(outer != QList<int>({100, 600}));
+        } else {
+            // The list pane and the preview are the inner splitter's panes from construction on.
+            QCOMPARE(c->innerSplitter->count(), 2);
+            inner = c->innerSplitter->sizes();
         }
         const QRect frame(window.x(), window.y(), window.width(), window.height());
         c->isParentMaximized = maximized;

@@ -153,6 +153,7 @@ private slots:
         QTest::newRow("year zero") << 0 << 4 << 5 << "yyyy/MM/dd" << "-/04/05";
         QTest::newRow("negative year") << -44 << 3 << 15 << "yyyy/MM/dd" << "-0044/03/15";
         QTest::newRow("odd part length skipped") << 2021 << 2 << 3 << "yyy/MM/dd" << "/02/03";
+        QTest::newRow("five-digit year not cut") << 12345 << 1 << 2 << "yyyy/MM/dd" << "12345/01/02";
     }
     void dateText()
     {
@@ -162,6 +163,8 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, expected);
         QCOMPARE(formatDateText(y, m, d, format), expected);
+        // Read once for many dates, the format gives the same texts.
+        QCOMPARE(formatDateText(y, m, d, dateFormatParts(format)), expected);
     }
 };
 

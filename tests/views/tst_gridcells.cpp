@@ -8,11 +8,13 @@
 #include "ZtTestEnvironment.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 using D = CDataFile;
 
@@ -44,6 +46,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
 Q_DECLARE_METATYPE(Cell)
+Q_DECLARE_METATYPE(QTableWidgetItem *)
 
 class TestGridCells : public QObject
 {
@@ -181,6 +184,139 @@ private slots:
         CTableWidgetItem orphan(nullptr, QStringLiteral("Éclair"));
         QVERIFY(!orphan.isSearchTextFolded());
         QCOMPARE(orphan.searchText(), QStringLiteral("Éclair"));
+    }
+
+    // The roles a cell keeps itself read back as written, Edit and Display as one role, and
+    // any other role is kept as before; a cell that was never written reads as empty.
+    void rolesReadBack_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("read");
+        QTest::newRow("display") << int(Qt::DisplayRole) << QVariant(QStringLiteral("Penny")) << int(Qt::DisplayRole);
+        QTest::newRow("edit reads as display") << int(Qt::EditRole) << QVariant(QStringLiteral("Penny"))
+                                               << int(Qt::DisplayRole);
+        QTest::newRow("display reads as edit") << int(Qt::DisplayRole) << QVariant(7) << int(Qt::EditRole);
+        QTest::newRow("alignment") << int(Qt::TextAlignmentRole) << QVariant(int(Qt::AlignRight)) << int(Qt::TextAlignmentRole);
+        QTest::newRow("sort value list") << GridRoles::SortValue << QVariant(QStringList{"Smith Ann"}) << GridRoles::SortValue;
+        QTest::newRow("field key") << GridRoles::FieldKey << QVariant(QStringLiteral("f3")) << GridRoles::FieldKey;
+        QTest::newRow("item id") << GridRoles::ItemId << QVariant(42) << GridRoles::ItemId;
+        QTest::newRow("tool tip, kept by the base") << int(Qt::ToolTipRole) << QVariant(QStringLiteral("tip"))
+                                                    << int(Qt::ToolTipRole);
+        QTest::newRow("another user role") << GridRoles::ItemId + 1 << QVariant(2.5) << GridRoles::ItemId + 1;
+    }
+    void rolesReadBack()
+    {
+        QFETCH(int, written);
+        QFETCH(QVariant, value);
+        QFETCH(int, read);
+        MyTableWidgetItem cell(nullptr, 0);
+        QVERIFY(!cell.data(read).isValid());
+        cell.setData(written, value);
+        QCOMPARE(cell.data(read), value);
+        QCOMPARE(cell.data(read).userType(), value.userType());
+        for (int other : {int(Qt::DisplayRole), int(Qt::TextAlignmentRole), GridRoles::SortValue, GridRoles::FieldKey,
+                          GridRoles::ItemId, int(Qt::ToolTipRole)}) {
+            if (other != read && !(read <= Qt::EditRole && other == Qt::DisplayRole))
+                QVERIFY2(!cell.data(other).isValid(), qPrintable(QString::number(other)));
+        }
+        cell.setData(written, QVariant());
+        QVERIFY(!cell.data(read).isValid());
+    }
+
+    // A change to a cell that sits in a table reaches the table as the base cell's would: one
+    // report with the role (Display with Edit), none when the value is the one it holds, and
+    // a header cell reports its section.
+    void placedCellReportsChanges_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVector<int>>("reported");
+        QTest::newRow("display") << int(Qt::DisplayRole) << QVariant(QStringLiteral("new")) << QVector<int>{0, 2};
+        QTest::newRow("edit") << int(Qt::EditRole) << QVariant(QStringLiteral("new")) << QVector<int>{0, 2};
+        QTest::newRow("sort value") << GridRoles::SortValue << QVariant(3.5) << QVector<int>{GridRoles::SortValue};
+        QTest::newRow("item id") << GridRoles::ItemId << QVariant(9) << QVector<int>{GridRoles::ItemId};
+        QTest::newRow("tool tip") << int(Qt::ToolTipRole) << QVariant(QStringLiteral("tip"))
+                                  << QVector<int>{Qt::ToolTipRole};
+    }
+    void placedCellReportsChanges()
+    {
+        QFETCH(int, role);
+        QFETCH(QVariant, value);
+        QFETCH(QVector<int>, reported);
+        qRegisterMetaType<Qt::Orientation>();
+        qRegisterMetaType<QTableWidgetItem *>();
+        QTableWidget table(3, 2);
+        auto *cell = makeCell(nullptr, {"old", 1.0});
+        table.setItem(2, 1, cell);
+        QSignalSpy changed(table.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy itemChanged(&table, &QTableWidget::itemChanged);
+
+        cell->setData(role, value);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), table.model()->index(2, 1));
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), table.model()->index(2, 1));
+        QCOMPARE(changed.at(0).at(2).value<QVector<int>>(), reported);
+        QCOMPARE(itemChanged.count(), 1);
+        QCOMPARE(table.model()->index(2, 1).data(role), value);
+
+        cell->setData(role, value);
+        QCOMPARE(changed.count(), 1);
+
+        auto *header = new MyTableWidgetItem(nullptr, 0);
+        table.setHorizontalHeaderItem(1, header);
+        QSignalSpy headerChanged(table.model(), &QAbstractItemModel::headerDataChanged);
+        header->setData(role, value);
+        QCOMPARE(headerChanged.count(), 1);
+        QCOMPARE(headerChanged.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
+        QCOMPARE(headerChanged.at(0).at(1).toInt(), 1);
+        QCOMPARE(headerChanged.at(0).at(2).toInt(), 1);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // With sorting on, a placed cell whose sort value changes moves to its new place.
+    void changedSortValueResorts()
+    {
+        QTableWidget table(3, 1);
+        const QList<Cell> cells{{"a", 1.0}, {"b", 2.0}, {"c", 3.0}};
+        for (int r = 0; r < cells.size(); ++r)
+            table.setItem(r, 0, makeCell(nullptr, cells.at(r)));
+        table.setSortingEnabled(true);
+        table.sortItems(0, Qt::AscendingOrder);
+        table.item(0, 0)->setData(GridRoles::SortValue, 10.0);
+        QStringList order;
+        for (int r = 0; r < table.rowCount(); ++r)
+            order << table.item(r, 0)->text();
+        QCOMPARE(order, (QStringList{"b", "c", "a"}));
+    }
+
+    // Cell memory comes back from the cells' own store: however cells are given back, no two
+    // living cells share memory and each reads what it was given, across several blocks of
+    // the store.
+    void cellMemoryReused()
+    {
+        const int count = 12000;
+        QRandomGenerator random(4711);
+        std::vector<MyTableWidgetItem *> cells;
+        for (int round = 0; round < 3; ++round) {
+            while (int(cells.size()) < count) {
+                auto *cell = new MyTableWidgetItem(nullptr, 0);
+                cell->setData(GridRoles::ItemId, int(cells.size()));
+                cells.push_back(cell);
+            }
+            std::set<const void *> addresses(cells.begin(), cells.end());
+            QCOMPARE(int(addresses.size()), count);
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(cells.at(i)->data(GridRoles::ItemId).toInt(), i);
+            // Give back a scattered two thirds (all of them in the last round).
+            std::shuffle(cells.begin(), cells.end(), random);
+            const int kept = round == 2 ? 0 : count / 3;
+            for (int i = kept; i < count; ++i)
+                delete cells.at(i);
+            cells.resize(kept);
+            for (int i = 0; i < kept; ++i)
+                cells.at(i)->setData(GridRoles::ItemId, i);
+        }
     }
 };
 

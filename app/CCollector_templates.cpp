@@ -1,0 +1,123 @@
+#include "CCollector.h"
+
+#include "AweasomeAction.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "CItemPreview.h"
+#include "CPreviewView.h"
+#include "CTab.h"
+#include "PreviewLayouts.h"
+#include "Translation.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QSplitter>
+
+namespace {
+
+const int kGlyphCheck = 0xF00C;
+// The entry of the built-in page carries this instead of a file name.
+const QLatin1String kBuiltInTemplate(CItemPreview::builtInTemplate);
+const QLatin1String kTemplateSuffix(CItemPreview::templateSuffix);
+const QLatin1String kEntryTail("  ");
+
+} // namespace
+
+void CCollector::buildPreviewPane()
+{
+    itemPreview = new CItemPreview(datafile, settings, innerSplitter);
+    if (CPreviewView *view = itemPreview->previewView()) {
+        view->setAbsoluteImageSources(false);
+        view->setImageClickMode(CItemPreview::imageClickByFullSource);
+        view->setHandleLinks(true);
+    }
+    templateMenu = new QMenu(translateText(QStringLiteral("Style")), this);
+    templateActionGroup = new QActionGroup(this);
+    templateActionGroup->setExclusive(true);
+}
+
+void CCollector::wireTemplateCommands()
+{
+    if (itemPreview)
+        connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
+                Qt::UniqueConnection);
+}
+
+void CCollector::OnUpdateTemplatesSet()
+{
+    if (!templateMenu || !datafile || !templateActionGroup || !settings)
+        return;
+    AweasomePopupMenuColumnar *popup = ribbon ? ribbon->detailsMenu() : nullptr;
+    if (!popup)
+        return;
+    AweasomeAction *managerEntry = ribbon->layoutManagerAction();
+    const double iconScale = ribbon->scaleValue();
+    const int entryHeight = popup->itemHeight();
+    const QFont font = managerEntry ? managerEntry->font() : popup->menuFont();
+
+    // The refill may run inside the triggered() of one of these entries (a choice compiles
+    // the page, whose signal lands here), so they go only once that signal has returned.
+    for (const QPointer<AweasomeAction> &entry : qAsConst(templateEntries)) {
+        if (!entry)
+            continue;
+        templateActionGroup->removeAction(entry);
+        entry->deleteLater();
+    }
+    templateEntries.clear();
+
+    popup->clearActions();
+    if (managerEntry)
+        popup->addAweasomeAction(managerEntry);
+    templateEntries.append(popup->addSeparator());
+
+    const QStringList files = CItemPreview::templateFiles(settings);
+
+    AweasomeAction *builtIn = popup->addAction(iconScale, kGlyphCheck, translateText(QStringLiteral("Default")) + kEntryTail);
+    builtIn->setParent(this);
+    builtIn->setMinimumHeight(entryHeight);
+    builtIn->setCheckable(true);
+    builtIn->setData(QString(kBuiltInTemplate));
+    templateEntries.append(builtIn);
+
+    CDataFile::sdocdata &document = datafile->doc;
+    if (document.currentLayout >= quint32(datafile->decodedLayouts.size()))
+        document.currentLayout = 0;
+    if (datafile->decodedLayouts.isEmpty())
+        return;
+    const QString current = datafile->decodedLayouts.at(int(document.currentLayout)).templateName;
+
+    builtIn->setChecked(current == kBuiltInTemplate);
+    templateActionGroup->addAction(builtIn);
+    connect(builtIn, &QAction::triggered, this, &CCollector::OnTemplateSelected);
+
+    for (const QString &file : files) {
+        auto *entry = new AweasomeAction(iconScale, kGlyphCheck, file.left(file.size() - kTemplateSuffix.size()) + kEntryTail,
+                                         font, this);
+        entry->setMinimumHeight(entryHeight);
+        entry->setCheckable(true);
+        entry->setData(file);
+        entry->setChecked(file == current);
+        popup->addAweasomeAction(entry);
+        templateActionGroup->addAction(entry);
+        connect(entry, &QAction::triggered, this, &CCollector::OnTemplateSelected);
+        templateEntries.append(entry);
+    }
+}
+
+void CCollector::OnTemplateSelected()
+{
+    if (!itemPreview || !datafile || !templateActionGroup)
+        return;
+    const QAction *chosen = templateActionGroup->checkedAction();
+    // Without a checked entry there is no choice to store; the layout keeps its template.
+    if (!chosen)
+        return;
+    QList<CDataFile::layoutType> &layouts = datafile->decodedLayouts;
+    CDataFile::sdocdata &document = datafile->doc;
+    if (document.currentLayout >= quint32(layouts.size()))
+        return;
+    layouts[int(document.currentLayout)].templateName = chosen->data().toString();
+    writeLayoutLines(datafile, layouts);
+    // The choice lives in the document: without the mark autosave would never keep it.
+    datafile->modified = true;
+    itemPreview->OnTemplateChange();
+}
