@@ -1,0 +1,6 @@
+#include "CTSItem.h"
+
+CTSItem::CTSItem(CAppSettings *owner, QWidget *parent)
+    : FieldChip(owner, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "CWCLItem.h"
+
+CWCLItem::CWCLItem(CAppSettings *owner, QWidget *parent)
+    : FieldChip(owner, parent)
+{
+}
