@@ -1,5 +1,7 @@
 #include "CILItem.h"
 
+#include "GlideStep.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTimerEvent>
@@ -19,15 +21,6 @@ CILItem::CILItem(CAppSettings *settings, QWidget *parent)
 CILItem::~CILItem()
 {
     stopGlide();
-}
-
-int CILItem::glideStep(int from, int to)
-{
-    if (from < to)
-        return from + (to - from + 1) / 2;
-    if (from > to)
-        return from + (to - from - 1) / 2;
-    return from;
 }
 
 void CILItem::moveTo(int x, int y)

@@ -33,10 +33,6 @@ public:
     // The place to glide to, in the parent's coordinates.
     void moveTo(int x, int y);
 
-    // One coordinate's glide step: half the remaining distance, rounded away from zero, so the
-    // tile always arrives.
-    static int glideStep(int from, int to);
-
 signals:
     void startDD(void *tile);
 

@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "GlideStep.h"
 
 #include <QDataStream>
 #include <QMouseEvent>
@@ -49,14 +50,6 @@ int FieldChip::targetX() const
 int FieldChip::targetY() const
 {
     return ty;
-}
-
-int FieldChip::glideStep(int current, int target)
-{
-    // Both divisions truncate towards zero, so a distance of one is covered in one step.
-    if (target > current)
-        return current + (target - current + 1) / 2;
-    return current + (target - current - 1) / 2;
 }
 
 void FieldChip::timerEvent(QTimerEvent *event)

@@ -55,9 +55,6 @@ public:
     // short or malformed.
     bool readPayload(const QByteArray &data);
 
-    // One coordinate's glide step: half the remaining distance, the larger half when it is odd.
-    static int glideStep(int current, int target);
-
 signals:
     void itemSel(void *chip);
 
