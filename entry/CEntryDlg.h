@@ -158,6 +158,9 @@ public:
     // Shows `cld` (or, for a new item, the document's default values) in the editors.
     void updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool newLD, int id, bool isMassEdit,
                       bool isFirstTab, bool conectFormulaAutoupdate);
+    // The view of the web-search page; it survives a rebuild of the pages and goes with the
+    // form. Its own page goes with it: a page meant to outlive the form is taken from the view
+    // and given another parent first, and comes back through `webPage`.
     class CWView *webView() const { return m_webView; }
     // Takes the view for the web-search page (null is refused); a page kept in `webPage` goes
     // into it, otherwise it gets one of its own.
@@ -166,9 +169,9 @@ public:
     // The text of a Number or Location value: the shortest that reads back (C locale) to the
     // same double, in exponent form only where that is shorter.
     static QString numberText(double value);
-    // The choices of a Category editor: the field's values and every record's value of 1 to
-    // 127 characters, sorted by code unit, each once.
-    static QStringList categoryChoices(const CDataFile *data, int headerIndex);
+    // The choices of Category editors, one list per field asked for: the field's values and
+    // every record's value of 1 to 127 characters, sorted by code unit, each once.
+    static QVector<QStringList> categoryChoices(const CDataFile *data, const QVector<int> &headerIndexes);
     // The page of a structure field counted from 0 (-1: none); `pageCount` counts the two
     // fixed pages too.
     static int fieldPage(const CDataFile::sheaderdata &field, int pageCount);
@@ -200,7 +203,7 @@ private:
     void releaseWebView();
     void markEditors(bool isMassEdit);
     void fillEditor(const fieldWidgetEntry &entry, const CDataFile::slinedata *source, CDataFile::slinedata *cld,
-                    bool newLD);
+                    bool newLD, const QStringList &choices);
     void fillDate(class CDateEdit *edit, const CDataFile::slinedata *source, int index, const QString &key, bool newLD);
     QString searchPhrase(const CDataFile::slinedata *cld) const;
     void placeWindow();

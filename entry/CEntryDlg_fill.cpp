@@ -15,6 +15,7 @@
 #include "CWView.h"
 #include "EntryLogging.h"
 #include "MassEditMarker.h"
+#include "MyQWebEnginePage.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -60,23 +62,48 @@ QString CEntryDlg::numberText(double value)
     return text;
 }
 
-QStringList CEntryDlg::categoryChoices(const CDataFile *data, int headerIndex)
+QVector<QStringList> CEntryDlg::categoryChoices(const CDataFile *data, const QVector<int> &headerIndexes)
 {
-    if (!data || headerIndex < 0 || headerIndex >= data->doc.docHeader.size())
-        return {};
-    const D::sheaderdata &field = data->doc.docHeader.at(headerIndex);
-    // Runs on every move to another item, over every record: one hash lookup each.
-    QSet<QString> seen;
-    seen.reserve(field.values.size() + 64);
-    for (const QString &v : field.values)
-        seen.insert(v);
-    for (const D::slinedata *r : data->doc.records) {
-        const auto *node = r->findFieldAs<D::sfieldCategory>(headerIndex, D::FT_CATEGORY, field.key);
-        if (node && !node->value.isEmpty() && node->value.size() <= longestOfferedCategory)
-            seen.insert(node->value);
+    QVector<QStringList> choices(headerIndexes.size());
+    if (!data)
+        return choices;
+    // Runs on every move to another item, over every record: one pass over the records for
+    // all the fields, one hash lookup per value.
+    struct Gathering
+    {
+        int index;
+        QString key;
+        QSet<QString> seen;
+    };
+    std::vector<Gathering> fields;
+    for (int index : headerIndexes) {
+        if (index < 0 || index >= data->doc.docHeader.size())
+            continue;
+        const D::sheaderdata &field = data->doc.docHeader.at(index);
+        Gathering g{index, field.key, QSet<QString>()};
+        g.seen.reserve(field.values.size() + 64);
+        for (const QString &v : field.values)
+            g.seen.insert(v);
+        fields.push_back(std::move(g));
     }
-    QStringList choices(seen.cbegin(), seen.cend());
-    std::sort(choices.begin(), choices.end());
+    if (fields.empty())
+        return choices;
+    for (const D::slinedata *r : data->doc.records) {
+        for (Gathering &g : fields) {
+            const auto *node = r->findFieldAs<D::sfieldCategory>(g.index, D::FT_CATEGORY, g.key);
+            if (node && !node->value.isEmpty() && node->value.size() <= longestOfferedCategory)
+                g.seen.insert(node->value);
+        }
+    }
+    for (int k = 0, f = 0; k < headerIndexes.size(); ++k) {
+        const int index = headerIndexes.at(k);
+        if (f >= int(fields.size()) || fields[f].index != index)
+            continue;
+        QStringList list(fields[f].seen.cbegin(), fields[f].seen.cend());
+        std::sort(list.begin(), list.end());
+        choices[k] = list;
+        ++f;
+    }
     return choices;
 }
 
@@ -134,8 +161,13 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
         phraseEdit->setText(searchPhrase(cld));
     if (addressEdit)
         addressEdit->setText(QLatin1String(searchHomeAddress));
-    if (m_webView)
-        m_webView->setHtml(kEmptyPage);
+    // A page that never loaded anything shows nothing already, and loading into it is what
+    // starts the engine's renderer: the dearest step of a fill, spared on a fresh form.
+    if (m_webView) {
+        const QWebEnginePage *page = m_webView->webPage();
+        if (!page || !page->url().isEmpty() || !page->requestedUrl().isEmpty())
+            m_webView->setHtml(kEmptyPage);
+    }
 
     if (isFirstTab && tabList->count() > 0) {
         tabList->setCurrentRow(0);
@@ -153,8 +185,17 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
 
     // A new item starts from the default values; a document without them shows the record.
     const D::slinedata *source = newLD && cdata->doc.templateRecord ? cdata->doc.templateRecord : cld;
-    for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets))
-        fillEditor(entry, source, cld, newLD);
+    QVector<int> categoryFields;
+    for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
+        if (entry.headerIndex < cdata->doc.docHeader.size()
+            && cdata->doc.docHeader.at(entry.headerIndex).type == D::FT_CATEGORY)
+            categoryFields << entry.headerIndex;
+    }
+    const QVector<QStringList> choices = categoryChoices(cdata, categoryFields);
+    for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
+        const int k = categoryFields.indexOf(entry.headerIndex);
+        fillEditor(entry, source, cld, newLD, k < 0 ? QStringList() : choices.at(k));
+    }
 
     // Filling moved the editors' texts, which marked them edited; a fill is no edit.
     markEditors(isMassEdit);
@@ -163,7 +204,8 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
         placeWindow();
 }
 
-void CEntryDlg::fillEditor(const fieldWidgetEntry &entry, const D::slinedata *source, D::slinedata *cld, bool newLD)
+void CEntryDlg::fillEditor(const fieldWidgetEntry &entry, const D::slinedata *source, D::slinedata *cld, bool newLD,
+                           const QStringList &choices)
 {
     const int i = entry.headerIndex;
     // A structure changed since the pages were built leaves editors without their field.
@@ -199,7 +241,7 @@ void CEntryDlg::fillEditor(const fieldWidgetEntry &entry, const D::slinedata *so
     case D::FT_CATEGORY:
         if (auto *e = qobject_cast<CComboBox *>(editor)) {
             e->clear();
-            e->addItems(categoryChoices(document, i));
+            e->addItems(choices);
             e->setEditText(source->stringValue(i, D::FT_CATEGORY, key));
         }
         break;

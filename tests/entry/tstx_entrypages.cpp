@@ -574,12 +574,21 @@ private slots:
     void massEditAndBack()
     {
         PagesFixture f;
+        using P = PagesFixture;
+        // Values that differ from what the editors start with, so that filling changes them.
+        f.record->setTimeValue(P::time, D::sfieldTime::pack(14, 30, 5), f.key(P::time));
+        f.record->setDateValue(P::date, (2019 << 16) | (5 << 8) | 6, f.key(P::date));
+        f.record->setRatingValue(P::rating, 2, f.key(P::rating));
+        f.record->setStringValue(P::text, "notes", D::FT_TEXT, f.key(P::text));
+        f.record->setStringValue(P::title, "Penny Black", D::FT_STRING, "title");
+        f.record->setCategoryValue(P::category, "used", f.key(P::category));
+        f.record->setFixedCategoryValue(P::fixedCategory, "blue", f.key(P::fixedCategory));
+        f.record->setTags(P::tags, {1}, f.key(P::tags));
+        f.record->setLocation(P::location, 1.5, 2.5, f.key(P::location));
         Form w(f);
         CEntryDlg *form = w.form;
         const int n = form->tabList->count();
-        using P = PagesFixture;
         const QList<int> pictureFields{P::mainImages, P::otherImages, P::icon};
-
         for (const bool mass : {true, false, true, false}) {
             form->updateLayout(&f.doc, f.record, false, 1, mass, true, true);
             QCOMPARE(form->massEdit, mass);
@@ -618,6 +627,35 @@ private slots:
         w.form->updateLayout(&f.doc, f.record, false, 1, false, true, true);
         QCOMPARE(w.form->phraseEdit->text(), phrase);
         QCOMPARE(w.form->addressEdit->text(), QString(CEntryDlg::searchHomeAddress));
+    }
+
+    // Opening on the first page centres the window on the main window, or on the screen when
+    // the window has no parent; moving to another item leaves it where it is.
+    void firstPageCentresTheWindow_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<bool>("firstTab");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("main window") << "main" << true << QPoint(100 + (1000 - 800) / 2, 80 + (800 - 570) / 2);
+        QTest::newRow("screen") << "none" << true << QPoint((1280 - 800) / 2, (1024 - 570) / 2);
+        QTest::newRow("another item") << "main" << false << QPoint(30, 40);
+    }
+
+    void firstPageCentresTheWindow()
+    {
+        QFETCH(QString, parent);
+        QFETCH(bool, firstTab);
+        QFETCH(QPoint, expected);
+        PagesFixture f;
+        QWidget mainWindow;
+        mainWindow.setGeometry(100, 80, 1000, 800);
+        auto *controller = new QWidget(&mainWindow);
+        CEntryDlgWin win(parent == "main" ? controller : nullptr, &f.env.store, &f.env.settings, false);
+        win.body->buildPages(&f.doc, true);
+        win.resize(800, 570);
+        win.move(30, 40);
+        win.body->updateLayout(&f.doc, f.record, false, 1, false, firstTab, true);
+        QCOMPARE(win.pos(), expected);
     }
 
     // No document, no record or no forms: the form is left as it was.
@@ -671,6 +709,20 @@ private slots:
         }
         QVERIFY(kept);
         delete kept;
+    }
+
+    // A fill empties the web-search page of whatever the last item left there.
+    void fillEmptiesTheWebPage()
+    {
+        PagesFixture f;
+        Form w(f);
+        CWView *view = w.form->webView();
+        view->setHtml("<html><head><title>last item</title></head><body>results</body></html>");
+        QVERIFY(WebTest::waitForTitle(view->webPage(), "last item"));
+        w.form->updateLayout(&f.doc, f.record, false, 1, false, true, true);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            WebTest::evalJs(view->webPage(), "document.readyState + '|' + document.body.innerHTML").toString(),
+            QString("complete|"), WebTest::ceilingMs);
     }
 
     // Double and right clicks on a picture in the scaled view reach the page through the proxy.
