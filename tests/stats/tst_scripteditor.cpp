@@ -427,7 +427,9 @@ private slots:
         CScriptDlg *b = e.b;
         win->move(200, 100);
         const QPoint start = win->pos();
-        const QPoint pressed(495, 300); // beside the console, on the body itself
+        // Left of Clear, on the body itself; every point the mouse goes to stays inside the
+        // dialog, where the windowing system delivers it.
+        const QPoint pressed(5, 300);
         QCOMPARE(b->childAt(pressed), nullptr);
 
         QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, pressed);
@@ -440,7 +442,7 @@ private slots:
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
 
         // Let go, moves no longer take it along.
-        QTest::mouseMove(b, pressed + QPoint(-40, 25));
+        QTest::mouseMove(b, pressed + QPoint(40, 25));
         QTest::qWait(50);
         QCOMPARE(win->pos(), start + QPoint(30, -12));
     }
