@@ -8,6 +8,7 @@
 #include "CInterfaceScriptDB.h"
 #include "CSDLItem.h"
 #include "DialogHooks.h"
+#include "EditorLists.h"
 #include "Translation.h"
 
 #include <QLabel>
@@ -28,51 +29,13 @@ constexpr int kOtherHeight = 380;
 
 const char kName[] = "CScriptDlg";
 
-// The function list in its order; an empty entry is a separator. The "DB" rows stand after
-// the operators, in Script kind only.
-// clang-format off
-const char *const kOperatorRows[] = {"+", "-", "*", "/", "%", ""};
-const char *const kScriptObjectRows[] = {"DB.getItemNumber(,)", "DB.getItemString(,)", "DB.outRes()", ""};
-const char *const kFunctionRows[] = {
-    "(", ")", "",
-    "Math.abs()", "Math.ceil()", "Math.floor()", "Math.round()", "Math.sqrt()", "Math.max(,)", "Math.min(,)",
-    "Math.pow(,)", "Math.log()", "Math.exp()", "Math.cos()", "Math.sin()", "Math.tan()", "",
-    "Math.E", "Math.PI", "Math.SQRT2",
-};
-// clang-format on
+// The "DB" rows of the function list, in Script kind only.
+const QStringList kScriptObjectRows{"DB.getItemNumber(,)", "DB.getItemString(,)", "DB.outRes()", ""};
 
+// Fixed Category fields are offered in Script kind only, where DB.getItemString reads them.
 bool isListedField(int type, bool scriptKind)
 {
-    switch (type) {
-    case CDataFile::FT_NUMBER:
-    case CDataFile::FT_INTEGER:
-    case CDataFile::FT_DATE:
-    case CDataFile::FT_STRING:
-    case CDataFile::FT_CATEGORY:
-    case CDataFile::FT_RATING:
-        return true;
-    case CDataFile::FT_FIXEDCATEGORY:
-        // Scripts read it through DB.getItemString; formulas have no value for it.
-        return scriptKind;
-    default:
-        return false;
-    }
-}
-
-QListWidgetItem *insertionRow(const QString &shown, const QString &inserted)
-{
-    auto *row = new QListWidgetItem(shown);
-    row->setData(Qt::UserRole, inserted);
-    return row;
-}
-
-AweasomeListWidget *makeList(CAppSettings *settings, QWidget *parent)
-{
-    auto *list = new AweasomeListWidget(settings, QString::fromLatin1(kName), parent);
-    list->setViewMode(QListView::ListMode);
-    list->setFlow(QListView::TopToBottom);
-    list->setMovement(QListView::Static);
-    return list;
+    return isInsertableField(type) || (scriptKind && type == CDataFile::FT_FIXEDCATEGORY);
 }
 
 QPushButton *makeButton(const QString &text, int width, int height, QWidget *parent)
@@ -103,8 +66,8 @@ CScriptDlg::CScriptDlg(CDataFile *datafile_, CAppSettings *settings_, CSDLItem *
     editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor->setPlainText(item ? item->script : QString());
 
-    fieldList = makeList(settings, this);
-    functionList = makeList(settings, this);
+    fieldList = makeInsertList(settings, QString::fromLatin1(kName), this);
+    functionList = makeInsertList(settings, QString::fromLatin1(kName), this);
     connect(fieldList, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnItemDoubleClicked);
     connect(functionList, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnOpsDoubleClicked);
 
@@ -117,14 +80,7 @@ CScriptDlg::CScriptDlg(CDataFile *datafile_, CAppSettings *settings_, CSDLItem *
         consoleLabel->adjustSize();
     }
 
-    for (const char *row : kOperatorRows)
-        functionList->addItem(QString::fromLatin1(row));
-    if (isScriptKind()) {
-        for (const char *row : kScriptObjectRows)
-            functionList->addItem(QString::fromLatin1(row));
-    }
-    for (const char *row : kFunctionRows)
-        functionList->addItem(QString::fromLatin1(row));
+    fillFunctionList(functionList, isScriptKind() ? kScriptObjectRows : QStringList());
     fillFieldList();
 
     hintLabel = new QLabel(
