@@ -1,5 +1,7 @@
 #include "ZtTestEnvironment.h"
 
+#include "InsertListSupport.h"
+
 #include "../widgets/LanguageFileWriter.h"
 
 #include "AweasomeListWidget.h"
@@ -89,14 +91,6 @@ struct Editor
         return b->console->toPlainText().split(QLatin1Char('\n')).last();
     }
 };
-
-QStringList rowTexts(const QListWidget *list, int role)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->data(role).toString();
-    return texts;
-}
 
 const QStringList kOperators{"+", "-", "*", "/", "%", ""};
 const QStringList kScriptObject{"DB.getItemNumber(,)", "DB.getItemString(,)", "DB.outRes()", ""};
@@ -288,17 +282,8 @@ private slots:
 
         Editor e(settings, kind, "ab");
         e.show();
-        QTextCursor cursor = e.b->editor->textCursor();
-        cursor.setPosition(1);
-        e.b->editor->setTextCursor(cursor);
-
         QListWidget *list = functions ? e.b->functionList : e.b->fieldList;
-        QListWidgetItem *item = list->item(row);
-        QVERIFY(item);
-        list->scrollToItem(item);
-        const QPoint at = list->visualItemRect(item).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(doubleClickRowAt(e.b->editor, 1, list, row));
         QCOMPARE(e.b->editor->toPlainText(), "a" + inserted + "b");
         QCOMPARE(e.tile.script, QString("ab"));
     }
