@@ -362,7 +362,9 @@ void CDataFilterDlg::OnUpdateElem()
         return;
     const D::sFormulaElement built = conditionFromEditor();
     D::sFormulaElement &c = filter->conditions[i];
-    c.fieldIndex = built.fieldIndex;
+    // Without a listed field there is no choice to write; the stored field stays.
+    if (fieldCombo->count() > 0)
+        c.fieldIndex = built.fieldIndex;
     c.op = built.op;
     if (m_logicChosen)
         c.logic = built.logic;

@@ -307,13 +307,22 @@ private slots:
         pictures.type = D::FT_IMAGELIST;
         pictures.caption = "Pictures";
         env.doc.doc.docHeader = {pictures};
-        env.doc.doc.filters = {D::sFilter()};
+        D::sFilter filter;
+        filter.conditions = {condition(D::FL_OR, 0, D::FO_EQUAL, "a")};
+        env.doc.doc.filters = {filter};
         CDataFilterDlg dlg(&env.doc, &env.settings, nullptr);
         QCOMPARE(dlg.fieldCombo->count(), 0);
         dlg.filterList->setCurrentRow(2);
         QVERIFY(dlg.addButton->isEnabled());
         dlg.addButton->click();
-        QVERIFY(env.doc.doc.filters.at(0).conditions.isEmpty());
+        QCOMPARE(env.doc.doc.filters.at(0).conditions.size(), 1);
+        // Apply has no field to write and keeps the stored one.
+        env.doc.doc.filters[0].conditions[0].fieldIndex = 5;
+        chooseCondition(dlg, 0);
+        dlg.valueEdit->setText("b");
+        dlg.applyButton->click();
+        QCOMPARE(env.doc.doc.filters.at(0).conditions.at(0).value, QString("b"));
+        QCOMPARE(env.doc.doc.filters.at(0).conditions.at(0).fieldIndex, 5);
     }
 
     void loadingACondition()
