@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "../document/DocumentFixture.h"
 #include "../widgets/LanguageFileWriter.h"
 #include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
@@ -24,17 +25,6 @@ namespace {
 // Header positions of the fixture's fields.
 enum Field { Country, Pictures, Value, Icon, Issued, Unused5, Unused12, Set };
 
-D::sFormulaElement condition(int logic, int field, int op, const QString &value)
-{
-    D::sFormulaElement c;
-    c.logic = logic;
-    c.fieldIndex = field;
-    c.op = op;
-    c.value = value;
-    c.setValue(value);
-    return c;
-}
-
 // A collection with a field of every kind the editor treats apart, and two named filters:
 // "mint" with two conditions, "old" with none.
 struct FilterEnv : DocumentEnv
@@ -54,8 +44,8 @@ struct FilterEnv : DocumentEnv
         }
         D::sFilter mint;
         mint.name = "mint";
-        mint.conditions = {condition(D::FL_AND_NOT, Country, D::FO_CONTAINS, "France"),
-                           condition(D::FL_AND, Value, D::FO_GREATER, "10")};
+        mint.conditions = {filterCondition(D::FL_AND_NOT, Country, D::FO_CONTAINS, "France"),
+                           filterCondition(D::FL_AND, Value, D::FO_GREATER, "10")};
         D::sFilter old;
         old.name = "old";
         doc.doc.filters = {mint, old};
@@ -189,7 +179,7 @@ private slots:
         QFETCH(bool, first);
         QFETCH(QString, line);
         FilterEnv env;
-        QCOMPARE(CDataFilterDlg::conditionText(&env.doc, condition(logic, field, op, "x"), first), line);
+        QCOMPARE(CDataFilterDlg::conditionText(&env.doc, filterCondition(logic, field, op, "x"), first), line);
     }
 
     void treeFollowsTheList()
@@ -308,7 +298,7 @@ private slots:
         pictures.caption = "Pictures";
         env.doc.doc.docHeader = {pictures};
         D::sFilter filter;
-        filter.conditions = {condition(D::FL_OR, 0, D::FO_EQUAL, "a")};
+        filter.conditions = {filterCondition(D::FL_OR, 0, D::FO_EQUAL, "a")};
         env.doc.doc.filters = {filter};
         CDataFilterDlg dlg(&env.doc, &env.settings, nullptr);
         QCOMPARE(dlg.fieldCombo->count(), 0);
@@ -344,7 +334,7 @@ private slots:
     void unlistedFieldKeepsTheChoice()
     {
         FilterEnv env;
-        env.doc.doc.filters[0].conditions.append(condition(D::FL_OR, Pictures, D::FO_EQUAL, "img"));
+        env.doc.doc.filters[0].conditions.append(filterCondition(D::FL_OR, Pictures, D::FO_EQUAL, "img"));
         CDataFilterDlg dlg(&env.doc, &env.settings, nullptr);
         dlg.filterList->setCurrentRow(2);
         chooseCondition(dlg, 1);
@@ -373,7 +363,7 @@ private slots:
         FilterEnv env;
         D::sFormulaElement &first = env.doc.doc.filters[0].conditions[0];
         first.logic = D::FL_INVERT;
-        first.subConditions = {condition(D::FL_OR, Value, D::FO_LESS, "3")};
+        first.subConditions = {filterCondition(D::FL_OR, Value, D::FO_LESS, "3")};
         first.extraTexts = QStringList{"k0"};
         CDataFilterDlg dlg(&env.doc, &env.settings, nullptr);
         dlg.filterList->setCurrentRow(2);
