@@ -190,6 +190,8 @@ private:
     void scaleStep(QPointF p);
     // Gives the block references of the current page the orders 0, 1, 2 ... in their order.
     void renumberBlockReferences();
+    // The selected frames of the current page to the top (drawn last) or the bottom.
+    void restackSelection(bool toFront);
     // The active frame when it is still on the current page.
     CREPageItem *draggedFrame() const;
 

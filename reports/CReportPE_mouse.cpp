@@ -416,28 +416,28 @@ void CReportPE::renumberBlockReferences()
 
 void CReportPE::moveToFrontSelItems()
 {
-    QList<CREPageItem *> selected;
-    if (currentPage_)
-        currentPage_->selectedItems(selected, false);
-    if (selected.isEmpty())
-        return;
-    for (CREPageItem *frame : qAsConst(selected)) {
-        currentPage_->items.removeAll(frame);
-        currentPage_->items.append(frame);
-    }
-    viewport()->update();
+    restackSelection(true);
 }
 
 void CReportPE::moveToBackSelItems()
+{
+    restackSelection(false);
+}
+
+void CReportPE::restackSelection(bool toFront)
 {
     QList<CREPageItem *> selected;
     if (currentPage_)
         currentPage_->selectedItems(selected, false);
     if (selected.isEmpty())
         return;
+    // Taken in page order: several frames sent to the back end there in reverse order.
     for (CREPageItem *frame : qAsConst(selected)) {
         currentPage_->items.removeAll(frame);
-        currentPage_->items.prepend(frame);
+        if (toFront)
+            currentPage_->items.append(frame);
+        else
+            currentPage_->items.prepend(frame);
     }
     viewport()->update();
 }
