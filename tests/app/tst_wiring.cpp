@@ -146,6 +146,8 @@ class TestWiring : public QObject
 private slots:
     void initTestCase()
     {
+        // The deferred start would open the database manager, which these cases do not answer.
+        CCollector::setDeferredStartEnabled(false);
         QVERIFY(m_dir.isValid());
         QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
