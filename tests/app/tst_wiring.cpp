@@ -487,9 +487,11 @@ private slots:
         QFETCH(QString, expected);
 
         QWidget mainWindow;
-        mainWindow.setWindowTitle("Main");
         auto *c = new CCollector(&mainWindow);
-        c->setWindowTitle("Zentari");
+        // The controller titles the main window as it is made; painting changes it only while
+        // a collection is open.
+        QCOMPARE(mainWindow.windowTitle(), QString("Zentari"));
+        mainWindow.setWindowTitle("Main");
         if (open)
             openCollection(*c, m_dir.path(), modified);
         else
