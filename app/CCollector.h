@@ -50,6 +50,10 @@ public:
     // test has named another.
     static QString programPath();
     static void setProgramPath(const QString &path);
+    // Whether a new controller starts its deferred start (on unless a test turns it off: the
+    // start opens the database manager, which a test of something else does not answer).
+    static void setDeferredStartEnabled(bool enabled);
+    static bool deferredStartEnabled();
 
     QHBoxLayout *mainLayout = nullptr;
     QWidget *contentArea = nullptr;
@@ -208,6 +212,79 @@ public:
     // One modal run of the kept window, once the caller has filled its form; autosave waits
     // meanwhile. The form's exit code: -1 when it was closed without saving.
     int runEntryWindow(bool saveWithoutClosing);
+
+    // ---- Opening, creating and closing collections (CCollector_documents.cpp), the view state
+    // a document keeps (CCollector_viewstate.cpp), the deferred start and the window title
+    // (CCollector_start.cpp) -----------------------------------------------------------------
+public slots:
+    // With isSkipDlg false the user picks a collection in the database manager; with true the
+    // file the document names already is loaded directly.
+    void OnOpenDoc(bool isSkipDlg = false);
+    // With isTemlate true the collection is made from templateBytes and templateFiles.
+    void OnNewDoc(bool isTemlate = false);
+    // Offers to save a modified collection. False when the program must not end: a save was
+    // wanted and failed, so the collection stays open and modified. The main window refuses
+    // its close on false; on true the running event loop ends with code 0.
+    bool OnExit();
+    void OnOVTimer();
+    void updateZtTitle();
+
+signals:
+    // Emitted by OnExit when it refuses to let the program end.
+    void exitRefused();
+
+public:
+    // Reads the file that the document names into it. A file that cannot be opened, is
+    // foreign, newer or damaged, or whose password is not given, leaves the document as it
+    // was and answers false after telling the user.
+    bool loadDocument(bool showProgress);
+    // Runs the new-collection wizard in a folder the user picks; false when cancelled.
+    bool createDatabase(bool fromTemplate);
+    // Offers to translate the field names (and Category values) into the interface language.
+    bool localizeFieldNames();
+
+    // A complete collection file and the files that go with it, handed over by the template
+    // browser for OnNewDoc(true); emptied after use.
+    QByteArray templateBytes;
+    QList<QPair<QString, QByteArray>> templateFiles;
+    // The category choice the grid was last refilled for; a sentinel after the manager was
+    // closed without a choice, so that the next choice counts as a change.
+    QString categoryMemoValue;
+    int categoryMemoIndex = -1;
+    QString windowTitleText;
+    QTimer *startTimer = nullptr;
+    int startTickCount = 0;
+
+private:
+    // Steps of OnOpenDoc.
+    int runDatabaseManager(QString *chosenPath, bool *passwordChecked);
+    void restoreViewState();
+    void restoreTagFilter();
+    void restoreFastSearchParam();
+    void restoreGeometry();
+    void restoreSort();
+    void runDailyBackup();
+    void rebuildEmbeddedEntryForm();
+    void copyImageOptions();
+    // Asks "save changes?" about a modified collection (with `question`); false when a Yes was
+    // followed by a failed save, after which the command must stop.
+    bool offerToSave(const QString &question);
+    // After a failed open the document names the last collection loaded or saved again (or
+    // none), so nothing is ever written under the failed file's name.
+    void forgetFailedOpen();
+    // Empties the document and forgets every collection it named.
+    void abandonDocument();
+    bool askDocumentPassword(const QString &path);
+    // Writes the template's files into `folder`; names that would leave it are skipped.
+    void writeTemplateFiles(const QString &folder);
+    void startDeferredStart();
+
+    // The collection last loaded or saved: what a failed open returns to.
+    DocumentIdentity lastGoodIdentity;
+    bool hasLastGoodIdentity = false;
+    // The manager has just checked this path's password; loadDocument does not ask again.
+    QString passwordCheckedPath;
+    bool deleteButtonConnected = false;
 
     // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
 public:

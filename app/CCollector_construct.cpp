@@ -99,11 +99,17 @@ CCollector::CCollector(QWidget *parent)
     cardTemplatePopup->setIconScaleValue(styleMenu->iconScale());
     cardTemplatePopup->setCheckMode(true);
 
+    // Twice, as the program always has: the second settles what the first may have resized.
+    updateZtTitle();
+    updateZtTitle();
+
     copySamplesOnFirstStart();
     installShippedParsers();
     installPreviewTemplates();
 
     stat->addMessage(translateText(QStringLiteral("Starting Orvane Zentari...")));
+    if (deferredStartEnabled())
+        startDeferredStart();
 
     writeFileAssociation();
 

@@ -106,6 +106,8 @@ void CCollector::initMainMenu_leftBar()
 
     openBtn = leftBarButton(kGlyphOpen, Qt::white, QStringLiteral("Open"));
     tabLook(openBtn);
+    // Not the checked flag of clicked(): that would skip the manager.
+    connect(openBtn, &QAbstractButton::clicked, this, [this] { OnOpenDoc(false); });
     leftToolBarLayout->addWidget(openBtn);
 
     lowerSpacer = new EmptySpace(100, kSpacerHeight, leftToolBar);

@@ -183,10 +183,14 @@ bool CCollector::saveDocument(bool asTemplate)
         return fail(target);
     }
 
-    if (asTemplate)
+    if (asTemplate) {
         restoreIdentity(templateStash);
-    else
+    } else {
         datafile->modified = false;
+        // What a later failed open returns to.
+        lastGoodIdentity = currentIdentity();
+        hasLastGoodIdentity = true;
+    }
     return true;
 }
 

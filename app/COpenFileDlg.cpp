@@ -384,6 +384,7 @@ void COpenFileDlg::OnOpen()
     if (row < 0)
         return;
     const CDatabaseEntry entry = m_entries.at(row);
+    m_passwordCheckedPath.clear();
     if (entry.accessMode != 0) {
         QString entered;
         if (askPassword(m_settings, &entered, this) != 0)
@@ -398,6 +399,7 @@ void COpenFileDlg::OnOpen()
                         m_settings, this);
             return;
         }
+        m_passwordCheckedPath = entry.filePath;
     }
     m_chosenPath = entry.filePath;
     closeWithResult(2);

@@ -67,6 +67,16 @@ public:
     int result() const { return m_result; }
     void setResult(int result) { m_result = result; }
     QString chosenPath() const { return m_chosenPath; }
+    // The path whose password OnOpen has just accepted, handed over once: whoever opens it
+    // need not ask again. Empty when none was asked.
+    QString takePasswordCheckedPath()
+    {
+        const QString path = m_passwordCheckedPath;
+        m_passwordCheckedPath.clear();
+        return path;
+    }
+    // The list is built anew, not reused, when it is next filled.
+    void clearListBuilt() { m_itemsCreated = false; }
 
     const QList<CDatabaseEntry> &entries() const { return m_entries; }
     const QVector<ItemPair> &itemPairs() const { return m_itemPairs; }
@@ -188,6 +198,7 @@ private:
     QStringList m_sizeTexts; // beside m_entries
     int m_result = -1;
     QString m_chosenPath;
+    QString m_passwordCheckedPath;
     QString m_modifiedText = QStringLiteral("......");
     int m_pressedRow = -1;
     // Raised by every rebuild and every change of the entries; GUI thread only.

@@ -246,6 +246,8 @@ int main(int argc, char **argv)
 
     const QList<int> sizes = collectionSizes(argc, argv, {20000, 100000});
 
+    // The deferred start would open the database manager and wait for a choice.
+    CCollector::setDeferredStartEnabled(false);
     CCollector collector(nullptr);
     CDataGrid *grid = collector.listWidget->dataGrid;
     // No sort column: the figures are the fill's own (a stored sort adds the grid's sort).

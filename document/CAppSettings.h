@@ -61,6 +61,8 @@ public:
     static const char kAddOnsAddress[];
     static const char kOnlineTemplatesAddress[];
     static const char kManualAddress[];
+    // The page a first start opens in the browser.
+    static const char kSetupPageAddress[];
     static const char kSupportMailAddress[];
     static const char kImageSearchPageAddress[];
     // Search sites; the eBay ones are complete search addresses ending in "?_nkw=".

@@ -23,6 +23,8 @@ private slots:
         QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
         CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        // The deferred start would open the database manager, which these cases do not answer.
+        CCollector::setDeferredStartEnabled(false);
     }
 
     void editsTheProperty_data()

@@ -117,6 +117,8 @@ class TestGridFill : public QObject
 private slots:
     void initTestCase()
     {
+        // The deferred start would open the database manager, which these cases do not answer.
+        CCollector::setDeferredStartEnabled(false);
         m_collector = std::make_unique<CCollector>(nullptr);
         QVERIFY(c().listWidget && c().catList);
     }

@@ -184,6 +184,8 @@ class TestSaving : public QObject
 private slots:
     void initTestCase()
     {
+        // The deferred start would open the database manager, which these cases do not answer.
+        CCollector::setDeferredStartEnabled(false);
         QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
         CCollector::setProgramPath("/opt/zentari/bin/zentari");

@@ -146,6 +146,8 @@ class TestWiring : public QObject
 private slots:
     void initTestCase()
     {
+        // The deferred start would open the database manager, which these cases do not answer.
+        CCollector::setDeferredStartEnabled(false);
         QVERIFY(m_dir.isValid());
         QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
@@ -485,9 +487,11 @@ private slots:
         QFETCH(QString, expected);
 
         QWidget mainWindow;
-        mainWindow.setWindowTitle("Main");
         auto *c = new CCollector(&mainWindow);
-        c->setWindowTitle("Zentari");
+        // The controller titles the main window as it is made; painting changes it only while
+        // a collection is open.
+        QCOMPARE(mainWindow.windowTitle(), QString("Zentari"));
+        mainWindow.setWindowTitle("Main");
         if (open)
             openCollection(*c, m_dir.path(), modified);
         else

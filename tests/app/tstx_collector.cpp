@@ -86,6 +86,8 @@ class TestCollector : public QObject
 private slots:
     void initTestCase()
     {
+        // The deferred start would open the database manager, which these cases do not answer.
+        CCollector::setDeferredStartEnabled(false);
         // The tests empty the home folder between cases: never a real one.
         QVERIFY2(home().contains("/zt-test-"), qPrintable(home()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);

@@ -14,7 +14,12 @@ class TestEntryWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qputenv("ZT_DATA_DIR", ZT_TEST_DATA); }
+    void initTestCase()
+    {
+        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
+        // The deferred start would open the database manager, which these cases do not answer.
+        CCollector::setDeferredStartEnabled(false);
+    }
 
     void keepsOneWindow()
     {

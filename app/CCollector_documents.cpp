@@ -1,0 +1,578 @@
+// The document lifecycle: choosing and loading a collection, making a new one, offering to
+// translate its field names, and leaving the program.
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "AweasomeAction.h"
+#include "AweasomeDropDownComboBox.h"
+#include "AweasomeListWidget.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "AweasomeFastSearch.h"
+#include "AweasomeLineEdit.h"
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CDataGrid.h"
+#include "CDocHeadInfo.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CNewFileDlg.h"
+#include "CNewFileDlgWin.h"
+#include "COpenFileDlg.h"
+#include "COpenFileDlgWin.h"
+#include "CProgressDialog.h"
+#include "CStatusWidget.h"
+#include "CTab.h"
+#include "InfoBoxes.h"
+#include "InputBoxes.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+#include "WaitMs.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QSlider>
+#include <QSplitter>
+#include <QThread>
+
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kExtension = QStringLiteral(".znt");
+// A category value no category bears: after the manager closed without a choice, the next
+// choice in the tree always counts as a change.
+const QString kNoCategory = QStringLiteral("\x01no category\x01");
+const int kNoCategoryIndex = -2;
+const int kLoadingWaitMs = 200;
+const int kSettleWaitMs = 300;
+// The thumbnail size a document may ask for; a smaller one is taken as unset.
+const int kMinThumbSize = 16;
+const int kMaxThumbSize = 176;
+const int kUnsetThumbSize = 22;
+const int kNewThumbSize = 64;
+const int kCollectionPictureSide = 96;
+const int kSortDropDownWidth = 60;
+
+const int kManagerChose = 2;
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A template's file name from the server is data: a bare name that stays inside `folder`.
+bool isSafeTemplateFileName(const QString &folder, const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name))
+        return false;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    const QFileInfo target(root + QLatin1Char('/') + name);
+    // A name that exists already may be a link pointing out of the folder.
+    const QString resolved = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
+    return QFileInfo(resolved).absolutePath() == root;
+}
+
+} // namespace
+
+// ---- Opening -----------------------------------------------------------------------------
+
+bool CCollector::offerToSave(const QString &question)
+{
+    if (datafile->isEmpty() || !datafile->modified)
+        return true;
+    if (askQuestion(translateText(QStringLiteral("Warning")), translateText(question), settings, this) != 0)
+        return true;
+    const QString text = translateText(QStringLiteral("Saving database..."));
+    stat->addMessage(text);
+    // A failed save has told the user; going on would drop the changes it could not keep.
+    if (!saveDocument(false))
+        return false;
+    stat->showMessage(text + translateText(QStringLiteral("done")));
+    return true;
+}
+
+int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
+{
+    // The preferences dialog that opens first on a first start belongs to the preferences
+    // command, which this program does not have yet.
+    if (dbManager) {
+        dbManager->show();
+    } else {
+        dbManager = new COpenFileDlgWin(datafile, settings, this);
+        dbManager->hide();
+        dbManager->body->showList(false);
+        addWidgetRedesignContentLayput(dbManager);
+        initDatabaseManagerTopBar();
+    }
+    if (preloadDbManager)
+        dbManager->body->preloadDBPreviews();
+    preloadDbManager = false;
+
+    // Each made once, however often the manager is shown.
+    COpenFileDlg *body = dbManager->body;
+    if (dbBackupBtn) {
+        disconnect(dbBackupBtn, &QAbstractButton::clicked, body, &COpenFileDlg::manualBackupNow);
+        connect(dbBackupBtn, &QAbstractButton::clicked, body, &COpenFileDlg::manualBackupNow);
+    }
+    if (helpBtn) {
+        disconnect(helpBtn, &QAbstractButton::clicked, body, &COpenFileDlg::onHelp);
+        connect(helpBtn, &QAbstractButton::clicked, body, &COpenFileDlg::onHelp);
+    }
+    if (dbDeleteBtn && !deleteButtonConnected) {
+        connect(dbDeleteBtn, &QAbstractButton::clicked, this, &CCollector::OnDeleteWrapper);
+        deleteButtonConnected = true;
+    }
+
+    body->setResult(-1);
+    body->takePasswordCheckedPath();
+    addWidgetRedesignContentLayput(dbManager);
+    body->repaintColicon();
+    initDatabaseManagerTopBar();
+    showDatabaseManagerTopBar();
+    ModalSeam::exec(dbManager, QStringLiteral("databaseManager"), dbManager->windowTitle());
+    const int result = body->result();
+
+    if (result == kManagerChose) {
+        *chosenPath = body->chosenPath();
+        *passwordChecked = body->takePasswordCheckedPath() == *chosenPath;
+        itemPreview->showWelcome();
+        if (AweasomeFastSearch *search = ribbon->searchBox())
+            search->textField()->clear();
+        body->clearListBuilt();
+        if (saveBtn && !saveBtn->isEnabled()) {
+            saveBtn->setEnabled(true);
+            addBtn->show();
+            addWebBtn->show();
+        }
+        for (AweasomeDropDownComboBox *sort : {ribbon->sortDropDown(), ribbon->subSortDropDown()}) {
+            sort->setTitle(QString());
+            sort->setFixedWidth(kSortDropDownWidth);
+        }
+    }
+
+    hideDatabaseManagerTopBar();
+    addWidgetRedesignContentLayput(outerSplitter);
+    settings->firstStart = false;
+    return result;
+}
+
+void CCollector::OnOpenDoc(bool isSkipDlg)
+{
+    if (!datafile || !settings)
+        return;
+    stopAutoSave();
+    if (!isSkipDlg && !offerToSave(QStringLiteral("Would you like to save changes?"))) {
+        restartAutoSave();
+        return;
+    }
+
+    int result = kManagerChose;
+    QString chosen;
+    bool passwordChecked = false;
+    if (isSkipDlg) {
+        initDatabaseManagerTopBar();
+        preloadDbManager = false;
+        hideDatabaseManagerTopBar();
+        addWidgetRedesignContentLayput(outerSplitter);
+    } else {
+        result = runDatabaseManager(&chosen, &passwordChecked);
+    }
+
+    if (result == kManagerChose) {
+        if (!isSkipDlg) {
+            const QFileInfo path(chosen);
+            datafile->setCurrentFileName(path.fileName());
+            datafile->setCurrentFolder(path.absolutePath());
+        }
+        if (passwordChecked)
+            passwordCheckedPath = chosen;
+        const QString loading = translateText(QStringLiteral("Loading database..."));
+        stat->addMessage(loading);
+        waitMs(kLoadingWaitMs);
+        const bool loaded = loadDocument(true);
+        passwordCheckedPath.clear();
+        if (loaded) {
+            restoreViewState();
+        } else {
+            forgetFailedOpen();
+        }
+    } else {
+        // Creating a collection from the manager's New belongs to the database creator,
+        // which this program does not have yet; any result but a choice only resets the
+        // category memo.
+        categoryMemoValue = kNoCategory;
+        categoryMemoIndex = kNoCategoryIndex;
+    }
+
+    update();
+    restartAutoSave();
+    itemPreview->showWelcome();
+    setFocus();
+    waitMs(kSettleWaitMs);
+    if (listWidget && listWidget->dataGrid->rowCount() == 0)
+        listWidget->dataGrid->setCurrentCell(-1, -1);
+}
+
+void CCollector::restoreViewState()
+{
+    QMap<QString, QString> &props = datafile->doc.props;
+    props.insert(QStringLiteral("searchedString"), QString());
+    itemPreview->showItem(nullptr, nullptr);
+    datafile->loadLayouts();
+    restoreTagFilter();
+    itemPreview->showItem(datafile, nullptr);
+    rebuildEmbeddedEntryForm();
+    stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+
+    const QString filterId = props.value(QStringLiteral("filterId"));
+    const QString lastFilterId = props.value(QStringLiteral("lastFilterId"));
+    if (!filterId.isEmpty() && !lastFilterId.isEmpty()) {
+        datafile->lastFilterId = lastFilterId.toInt();
+        datafile->filterId = filterId.toInt();
+    }
+
+    catList->buildCategoryMenu(datafile);
+    const QList<AweasomeAction *> &fields = catList->fieldActions();
+    if (!fields.isEmpty()) {
+        datafile->doc.viewAction = qBound(0, datafile->doc.viewAction, fields.size() - 1);
+        fields.at(datafile->doc.viewAction)->setCheckedAndTrigger(true, true);
+    }
+
+    // The backup copies the collection as it was opened, before anything is shown of it.
+    runDailyBackup();
+    refillViews(false, false, QString());
+    restoreFastSearchParam();
+    restoreGeometry();
+
+    copyImageOptions();
+    restoreSort();
+    datafile->modified = false;
+}
+
+void CCollector::copyImageOptions()
+{
+    // The image-size choice, the preview quality and the title field, as the store reads them.
+    for (CStorage::sImageSettings *images : {imageSettings, &m_pStorage->imageSettings}) {
+        images->thumbsPerRecord = qMax(1, int(datafile->doc.thumbSize));
+        images->thumbSizeClass = qBound(1, int(datafile->doc.previewQuality), 3);
+        images->docValue = datafile->doc.titleField;
+    }
+}
+
+void CCollector::runDailyBackup()
+{
+    if (!datafile->isAutoBackupDue())
+        return;
+    // autoBackup has told the user what failed; the folder may be changed and tried again.
+    while (!datafile->autoBackup()) {
+        if (askBackupFolder(translateText(QStringLiteral("Backup folder")), settings, this) != 0)
+            break;
+    }
+}
+
+void CCollector::rebuildEmbeddedEntryForm()
+{
+    if (itemPreview)
+        itemPreview->fastEditWidget = nullptr;
+    rebuildEntryWindow();
+}
+
+bool CCollector::askDocumentPassword(const QString &path)
+{
+    CDocHeadInfo head;
+    // A head that cannot be read is the load's to refuse, with its own message.
+    if (!readDocumentHeader(path, &head, QString()) || head.accessMode == 0)
+        return true;
+    QString entered;
+    if (askPassword(settings, &entered, this) != 0)
+        return false;
+    if (!head.password.isEmpty() && !datafile->checkPassword(entered, head.password)) {
+        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Wrong password!")), settings,
+                    this);
+        return false;
+    }
+    return true;
+}
+
+bool CCollector::loadDocument(bool showProgress)
+{
+    const QString loading = translateText(QStringLiteral("Loading database..."));
+    auto progress = std::make_unique<CProgressDialog>(loading, translateText(QStringLiteral("Cancel")), 0, 100, this,
+                                                      Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                          | Qt::WindowCloseButtonHint);
+    progress->hideCancelButton();
+    progress->setWindowModality(Qt::WindowModal);
+    if (settings->appstyle)
+        progress->setStyleSheet(settings->appstyle->progressBarSheet);
+
+    const QString path = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
+    const auto cantOpen = [this]() {
+        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't open file!")), settings,
+                    this);
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return cantOpen();
+    // Every road to a protected collection asks for its password once.
+    if (QFileInfo(passwordCheckedPath) != QFileInfo(path) && !askDocumentPassword(path))
+        return false;
+
+    catList->OnItemChanged(nullptr, 0);
+    if (showProgress)
+        progress->show();
+
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    const QFileInfo info(path);
+    settings->addRecentDocument(info.absoluteFilePath(), true);
+    if (showProgress)
+        progress->setValueWait(0, 1);
+    const int result =
+        datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
+                       showProgress ? progress.get() : nullptr);
+    if (showProgress)
+        progress->setValueWait(100, 1);
+    progress->hide();
+    if (result != D::LOAD_OK) {
+        qCWarning(ztApp) << "the collection" << path << "was refused:" << result;
+        return cantOpen();
+    }
+
+    QMap<QString, QString> &props = datafile->doc.props;
+    props.insert(QStringLiteral("Ignore diaeresis init"), props.value(QStringLiteral("Ignore diaeresis")));
+
+    datafile->modified = false;
+    thumbSize = datafile->doc.thumbSize & 0xFF;
+    if (thumbSize < kMinThumbSize)
+        thumbSize = kUnsetThumbSize;
+    else if (thumbSize > kMaxThumbSize)
+        thumbSize = kMaxThumbSize;
+    if (listWidget && listWidget->rowHeightSlider)
+        listWidget->rowHeightSlider->setValue(thumbSize);
+
+    catList->clearExpandStates();
+    if (addBtn && addWebBtn && saveBtn) {
+        addBtn->show();
+        addWebBtn->show();
+        saveBtn->setEnabled(true);
+    }
+    lastGoodIdentity = currentIdentity();
+    hasLastGoodIdentity = true;
+    return true;
+}
+
+void CCollector::abandonDocument()
+{
+    datafile->clear();
+    m_pStorage->imageSettings.setImagesPath(QString());
+    m_pStorage->imageSettings.setCachePath(QString());
+    hasLastGoodIdentity = false;
+}
+
+void CCollector::forgetFailedOpen()
+{
+    if (hasLastGoodIdentity) {
+        restoreIdentity(lastGoodIdentity);
+        return;
+    }
+    // Nothing was open: the names set for the failed file go with the rest.
+    abandonDocument();
+}
+
+// ---- Creating ----------------------------------------------------------------------------
+
+void CCollector::OnNewDoc(bool isTemlate)
+{
+    if (!isTemlate && !offerToSave(QStringLiteral("Would you like to save changes?")))
+        return;
+    stopAutoSave();
+    if (!createDatabase(isTemlate)) {
+        restartAutoSave();
+        return;
+    }
+    if (!datafile->isEmpty())
+        stat->addMessage(QStringLiteral("New document created"));
+    itemPreview->showItem(datafile, nullptr);
+    itemPreview->updateLayoutMenu();
+    listWidget->dataGrid->setCurrentCell(-1, -1);
+    itemPreview->slotStatsRefresh();
+    update();
+    restartAutoSave();
+    if (saveBtn && !saveBtn->isEnabled()) {
+        saveBtn->setEnabled(true);
+        addBtn->show();
+        addWebBtn->show();
+    }
+}
+
+void CCollector::writeTemplateFiles(const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (const QPair<QString, QByteArray> &entry : qAsConst(templateFiles)) {
+        if (!isSafeTemplateFileName(folder, entry.first)) {
+            qCWarning(ztApp) << "a template file name that leaves its folder is skipped:" << entry.first;
+            continue;
+        }
+        QSaveFile out(withSlash(folder) + entry.first);
+        if (!out.open(QIODevice::WriteOnly) || out.write(entry.second) != entry.second.size() || !out.commit())
+            qCWarning(ztApp) << "a template file could not be written:" << entry.first;
+    }
+}
+
+bool CCollector::createDatabase(bool fromTemplate)
+{
+    if (!datafile)
+        return false;
+    QString folder = ModalSeam::existingDirectory(this, translateText(QStringLiteral("Add DataBase")),
+                                                  settings->documentsFolder(), QFileDialog::ShowDirsOnly);
+    if (folder.size() < 2)
+        return false;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+
+    auto wizard = std::make_unique<CNewFileDlgWin>(datafile, settings, this, fromTemplate ? 1 : 0, &templateBytes);
+    CNewFileDlg *form = wizard->body;
+    form->folderEdit->setText(folder);
+    form->fileNameEdit->clear();
+    form->makeUniqueFileName();
+    ModalSeam::exec(wizard.get(), QStringLiteral("newCollection"), wizard->windowTitle());
+    if (form->result == -1)
+        return false;
+
+    QString path = form->documentPath;
+    if (!path.endsWith(kExtension))
+        path += kExtension;
+    const QFileInfo target(path);
+    const auto takeImageOptions = [this, form]() {
+        datafile->doc.thumbSize = quint8(form->previewCount());
+        datafile->doc.previewQuality = quint8(form->previewQuality());
+        copyImageOptions();
+    };
+
+    // The wizard has built the new structure into the document: from here on it holds no
+    // other collection, and a failure must not leave it under another collection's name.
+    const auto giveUp = [this]() {
+        abandonDocument();
+        templateBytes.clear();
+        templateFiles.clear();
+        return false;
+    };
+    const auto opened = [this, &target]() {
+        return QFileInfo(datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName()) == target;
+    };
+
+    if (!fromTemplate) {
+        settings->addRecentDocument(path, true);
+        datafile->setCurrentFileName(target.fileName());
+        datafile->setCurrentFolder(target.absolutePath());
+        takeImageOptions();
+        thumbSize = kNewThumbSize;
+        if (!saveDocument(false))
+            return giveUp();
+        OnOpenDoc(true);
+        if (!opened())
+            return giveUp();
+    } else {
+        QDir().mkpath(target.absolutePath());
+        bool written = !templateBytes.isEmpty();
+        if (written) {
+            QSaveFile out(path);
+            written = out.open(QIODevice::WriteOnly) && out.write(templateBytes) == templateBytes.size()
+                      && out.commit();
+        }
+        if (!written) {
+            showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
+                        settings, this);
+            return giveUp();
+        }
+        writeTemplateFiles(form->folderEdit->text() + form->fileNameEdit->text());
+        settings->addRecentDocument(path, true);
+        datafile->setCurrentFileName(target.fileName());
+        datafile->setCurrentFolder(target.absolutePath());
+        OnOpenDoc(true);
+        if (!opened())
+            return giveUp();
+        if (QListWidgetItem *icon = form->pictureList->currentItem()) {
+            const QSize side(kCollectionPictureSide, kCollectionPictureSide);
+            datafile->doc.picture = icon->icon().pixmap(side).toImage();
+        }
+        datafile->doc.docName = form->collectionNameEdit->text();
+        datafile->doc.cfuid = D::newCollectionId();
+        takeImageOptions();
+    }
+
+    const auto refill = [this]() {
+        refillViews(true, false, QString());
+        catList->buildCategoryMenu(datafile);
+    };
+    if (!fromTemplate) {
+        datafile->updateDocumentState();
+        datafile->modified = false;
+        localizeFieldNames();
+        refill();
+        rebuildEmbeddedEntryForm();
+    } else {
+        localizeFieldNames();
+        refill();
+        templateFiles.clear();
+        templateBytes.clear();
+        saveDocument(false);
+    }
+    return true;
+}
+
+bool CCollector::localizeFieldNames()
+{
+    if (datafile->isEmpty() || settings->language.isEmpty() || settings->language == QLatin1String("English"))
+        return false;
+    if (askQuestion(translateText(QStringLiteral("Localize")),
+                    translateText(QStringLiteral("Localize to Current Language ?")), settings, this)
+        != 0)
+        return false;
+    QList<D::sheaderdata> &fields = datafile->doc.docHeader;
+    for (int i = 0; i < fields.size(); ++i) {
+        D::sheaderdata &field = fields[i];
+        field.caption = translateText(field.caption);
+        for (QString &value : field.values)
+            value = translateText(value);
+        if (field.type != D::FT_CATEGORY && field.type != D::FT_FIXEDCATEGORY)
+            continue;
+        for (D::slinedata *record : qAsConst(datafile->doc.records)) {
+            const QString text = record->stringValue(i, field.type);
+            if (!text.isEmpty())
+                record->setStringValue(i, translateText(text), field.type);
+        }
+    }
+    datafile->updateDocumentState();
+    datafile->doc.props.insert(QStringLiteral("localized"), QStringLiteral("true"));
+    return true;
+}
+
+// ---- Leaving -----------------------------------------------------------------------------
+
+bool CCollector::OnExit()
+{
+    if (datafile && !offerToSave(QStringLiteral("Save changes?"))) {
+        emit exitRefused();
+        return false;
+    }
+    // Only a running loop can be ended; ending none would make every later local loop (a
+    // modal dialog, a short wait) return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+    return true;
+}

@@ -1,0 +1,112 @@
+// The view state a collection keeps in its properties map, read back when it is opened. A key
+// counts as set when it is present and not empty.
+#include "CCollector.h"
+
+#include "AweasomeAction.h"
+#include "CAppSettings.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+
+#include <QHeaderView>
+#include <QSplitter>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kTagFilterEnabled = QStringLiteral("tagFilterEna");
+const QString kTagFilterValues = QStringLiteral("filterEnaAndVal");
+const QString kSearchFields = QStringLiteral("fastSearchParam.fieldid");
+const QString kSearchOperator = QStringLiteral("fastSearchParam.op");
+const QString kGeometry = QStringLiteral("Geometry");
+const QString kTrue = QStringLiteral("true");
+const QString kFieldSeparator = QStringLiteral("#");
+const QString kFlagSeparator = QStringLiteral("[|]");
+const QString kValueSeparator = QStringLiteral("[,]");
+
+} // namespace
+
+void CCollector::restoreTagFilter()
+{
+    const QMap<QString, QString> &props = datafile->doc.props;
+    const QString enabled = props.value(kTagFilterEnabled);
+    const QString values = props.value(kTagFilterValues);
+    if (enabled.isEmpty() || values.isEmpty())
+        return;
+    if (enabled != kTrue) {
+        datafile->doc.categorySelectionOn = false;
+        return;
+    }
+    datafile->doc.categorySelectionOn = true;
+    const QStringList entries = values.split(kFieldSeparator);
+    QList<D::sheaderdata> &fields = datafile->doc.docHeader;
+    // Entries for another number of fields were written for another structure.
+    if (entries.size() != fields.size())
+        return;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QStringList pieces = entries.at(i).split(kFlagSeparator);
+        if (pieces.size() < 2)
+            continue;
+        D::sheaderdata &field = fields[i];
+        field.inSelection = pieces.at(0) == kTrue ? 1 : 0;
+        field.selectedValues.clear();
+        const QString &chosen = pieces.at(1);
+        if (chosen.isEmpty())
+            continue;
+        if (!chosen.contains(kValueSeparator)) {
+            field.selectedValues.append(chosen);
+            continue;
+        }
+        for (const QString &value : chosen.split(kValueSeparator)) {
+            if (!value.isEmpty())
+                field.selectedValues.append(value);
+        }
+    }
+}
+
+void CCollector::restoreFastSearchParam()
+{
+    QMap<QString, QString> &props = datafile->doc.props;
+    const QString fields = props.value(kSearchFields);
+    const QString op = props.value(kSearchOperator);
+    if (!fields.isEmpty() && !op.isEmpty()) {
+        if (fields.contains(kValueSeparator)) {
+            fastSearchParam.fieldIndex = 0;
+            fastSearchParam.extraTexts = fields.split(kValueSeparator);
+        } else {
+            fastSearchParam.extraTexts.clear();
+            fastSearchParam.fieldIndex = fields.toInt();
+        }
+        fastSearchParam.op = op.toInt();
+        return;
+    }
+    // A collection that keeps no search settings takes the current ones.
+    props.insert(kSearchFields, fastSearchParam.extraTexts.isEmpty() ? QString::number(fastSearchParam.fieldIndex)
+                                                                      : fastSearchParam.extraTexts.join(kValueSeparator));
+    props.insert(kSearchOperator, QString::number(fastSearchParam.op));
+}
+
+void CCollector::restoreGeometry()
+{
+    const QStringList parts = datafile->doc.props.value(kGeometry).split(kFieldSeparator);
+    if (parts.size() != 4)
+        return;
+    const int layout = settings->layoutIndex;
+    if (layout >= 0 && layout < layoutActions.size()) {
+        if (auto *action = qobject_cast<AweasomeAction *>(layoutActions.at(layout)))
+            action->setCheckedAndTrigger(true, true);
+    }
+    outerSplitter->setSizes({parts.at(0).toInt(), parts.at(1).toInt()});
+    innerSplitter->setSizes({parts.at(2).toInt(), parts.at(3).toInt()});
+}
+
+void CCollector::restoreSort()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || grid->columnCount() == 0)
+        return;
+    const int state = datafile->doc.sortState;
+    const int column = qMin(state & D::sdocdata::SORT_COLUMN_MASK, grid->columnCount() - 1);
+    const bool descending = (state & D::sdocdata::SORT_DESCENDING) != 0;
+    grid->sortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}

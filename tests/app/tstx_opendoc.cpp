@@ -1,0 +1,323 @@
+#include "OpenDocFixture.h"
+
+class TestOpenDoc : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *m_dir = nullptr;
+    QString dir() const { return m_dir->path(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
+        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+    }
+
+    void init()
+    {
+        CCollector::setDeferredStartEnabled(false);
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        delete m_dir;
+        m_dir = nullptr;
+        loadLanguageFile(QString());
+    }
+
+    // ---- Failed opens ---------------------------------------------------------------------
+
+    void failedOpen_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("previous");
+        for (const char *damage : {"missing", "foreign", "newer", "cut"}) {
+            QTest::newRow(qPrintable(QString(damage) + ", after a collection"))
+                << QString(damage) << true;
+            QTest::newRow(qPrintable(QString(damage) + ", first")) << QString(damage) << false;
+        }
+    }
+
+    void failedOpen()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, previous);
+
+        const QString good = writeCollection(dir() + "/good", "Good", 1, 2);
+        QString bad = writeCollection(dir() + "/bad", "Bad", 1, 40);
+        QByteArray bytes = readAll(bad);
+        if (damage == "missing") {
+            QVERIFY(QFile::remove(bad));
+        } else if (damage == "foreign") {
+            bytes = "not a collection at all, but long enough to be read as one";
+        } else if (damage == "newer") {
+            // The format version follows the magic: a 32-bit length and 27 characters.
+            QDataStream patch(&bytes, QIODevice::ReadWrite);
+            patch.device()->seek(31);
+            patch << qint32(536);
+        } else {
+            bytes.truncate(bytes.size() / 2);
+        }
+        if (damage != "missing")
+            QVERIFY(writeAll(bad, bytes));
+
+        Seam seam;
+        CCollector c(nullptr);
+        if (previous) {
+            nameDocument(c, good);
+            c.OnOpenDoc(true);
+            QCOMPARE(c.datafile->doc.docName, QString("Good"));
+        }
+        const QByteArray goodBefore = readAll(good);
+
+        nameDocument(c, bad);
+        c.OnOpenDoc(true);
+        QCOMPARE(seam.boxes, QStringList{kCantOpen});
+
+        if (previous) {
+            QCOMPARE(c.datafile->doc.docName, QString("Good"));
+            QCOMPARE(c.datafile->currentFileName(), QString("Good.znt"));
+            QCOMPARE(c.datafile->currentFolder(), QFileInfo(good).absolutePath());
+            QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), dir() + "/good/Good/");
+        } else {
+            QVERIFY(c.datafile->isEmpty());
+            QVERIFY(c.datafile->currentFileName().isEmpty());
+        }
+        // An autosave later (a timeout runs both slots) nothing is written under the failed name.
+        c.OnSaveAfterClosing();
+        c.OnAutoSave();
+        if (damage == "missing")
+            QVERIFY(!QFile::exists(bad));
+        else
+            QCOMPARE(readAll(bad), bytes);
+        QVERIFY(!QFile::exists(bad + ".000"));
+        if (previous) {
+            // The previous collection is saved where it belongs.
+            QVERIFY(QFile::exists(good + ".000"));
+            QCOMPARE(readAll(good + ".000"), goodBefore);
+        }
+    }
+
+    // ---- Passwords ------------------------------------------------------------------------
+
+    void passwordOnDirectOpen_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("cancel") << QString() << false << QStringList();
+        QTest::newRow("wrong") << QString("guess") << false << QStringList{kWrongPassword};
+        QTest::newRow("right") << kPassword << true << QStringList();
+    }
+
+    void passwordOnDirectOpen()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, opened);
+        QFETCH(QStringList, boxes);
+
+        const QString path =
+            writeCollection(dir() + "/p", "Locked", 1, 2, [](CDataFile &d) { d.setPassword(kPassword); });
+        const QByteArray before = readAll(path);
+        Seam seam;
+        seam.passwordAnswer = typed;
+        CCollector c(nullptr);
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+        QCOMPARE(seam.count("password"), 1);
+        QCOMPARE(seam.boxes, boxes);
+        QCOMPARE(c.datafile->doc.docName, opened ? QString("Locked") : QString());
+        QCOMPARE(c.datafile->isEmpty(), !opened);
+        c.OnSaveAfterClosing();
+        c.OnAutoSave();
+        if (!opened)
+            QCOMPARE(readAll(path), before);
+    }
+
+    void passwordThroughManagerAskedOnce()
+    {
+        const QString path =
+            writeCollection(dir() + "/p", "Locked", 1, 2, [](CDataFile &d) { d.setPassword(kPassword); });
+        Seam seam;
+        seam.passwordAnswer = kPassword;
+        CCollector c(nullptr);
+        c.settings->addRecentDocument(path, false);
+        seam.manager = [&](COpenFileDlg *body) {
+            body->reloadList();
+            for (int row = 0; row < body->entries().size(); ++row) {
+                if (body->entries().at(row).filePath == path)
+                    body->list()->setCurrentRow(row);
+            }
+            body->OnOpen();
+        };
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.count("databaseManager"), 1);
+        QCOMPARE(seam.count("password"), 1);
+        QCOMPARE(c.datafile->doc.docName, QString("Locked"));
+        QCOMPARE(c.datafile->currentFolder(), QFileInfo(path).absolutePath());
+        // The manager has gone and the panes are shown.
+        QVERIFY(c.dbManagerTopBar->isHidden());
+        QVERIFY(!c.settings->firstStart);
+
+        // Opened again directly, the same file asks again: the manager's check was for one open.
+        c.OnOpenDoc(true);
+        QCOMPARE(seam.count("password"), 2);
+    }
+
+    void managerClosedWithoutChoice()
+    {
+        const QString path = writeCollection(dir() + "/a", "Kept", 1, 2);
+        Seam seam;
+        CCollector c(nullptr);
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.count("databaseManager"), 1);
+        QCOMPARE(c.datafile->doc.docName, QString("Kept"));
+        QCOMPARE(c.categoryMemoIndex, -2);
+        QVERIFY(c.dbManagerTopBar->isHidden());
+        // Shown again, the manager is the same one, its buttons connected once.
+        COpenFileDlgWin *manager = c.dbManager;
+        c.OnOpenDoc(false);
+        QCOMPARE(c.dbManager, manager);
+        // Exactly one connection each: the first removal succeeds, a second finds nothing.
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(bool(QObject::disconnect(c.dbBackupBtn, &QAbstractButton::clicked, manager->body,
+                                              &COpenFileDlg::manualBackupNow)),
+                     round == 0);
+            QCOMPARE(bool(QObject::disconnect(c.dbDeleteBtn, &QAbstractButton::clicked, &c,
+                                              &CCollector::OnDeleteWrapper)),
+                     round == 0);
+        }
+    }
+
+    // ---- The daily backup -----------------------------------------------------------------
+
+    void dailyBackup_data()
+    {
+        QTest::addColumn<bool>("folderUsable");
+        QTest::addColumn<QStringList>("answers"); // to the backup folder question
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("usable folder") << true << QStringList() << 0 << true;
+        QTest::newRow("failing, then No") << false << QStringList{""} << 1 << false;
+        QTest::newRow("failing twice, then No") << false << QStringList{"keep", ""} << 2 << false;
+        QTest::newRow("failing, then another folder") << false << QStringList{"good"} << 1 << true;
+    }
+
+    void dailyBackup()
+    {
+        QFETCH(bool, folderUsable);
+        QFETCH(QStringList, answers);
+        QFETCH(int, asked);
+        QFETCH(bool, made);
+
+        const QString path = writeCollection(dir() + "/a", "Daily", 1, 3);
+        const QString good = dir() + "/backups/";
+        QVERIFY(QDir().mkpath(good));
+        // A file where the folder should be can hold no backup.
+        const QString unusable = dir() + "/not-a-folder";
+        QVERIFY(writeAll(unusable, "x"));
+        for (QString &a : answers) {
+            if (a == "keep")
+                a = unusable;
+            else if (a == "good")
+                a = good;
+        }
+
+        Seam seam;
+        seam.backupFolderAnswers = answers;
+        CCollector c(nullptr);
+        c.settings->backupsKept = 1;
+        c.settings->backupFolder = folderUsable ? good : unusable;
+        QList<int> rowsWhenAsked;
+        seam.onBox = [&](const QString &) { rowsWhenAsked << c.listWidget->dataGrid->rowCount(); };
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+
+        QCOMPARE(seam.count("backupFolder"), asked);
+        // Every failure was told before the grid showed the collection.
+        for (int rows : rowsWhenAsked)
+            QCOMPARE(rows, 0);
+        QCOMPARE(c.listWidget->dataGrid->rowCount(), 3);
+        QCOMPARE(QFileInfo::exists(good + "Daily.znt0/Daily.znt"), made);
+        QCOMPARE(c.datafile->doc.docName, QString("Daily"));
+    }
+
+    // ---- A Yes whose save fails --------------------------------------------------------------
+
+    void failingSaveKeepsCollection_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("exit") << "exit";
+        QTest::newRow("open") << "open";
+        QTest::newRow("new") << "new";
+    }
+
+    void failingSaveKeepsCollection()
+    {
+        QFETCH(QString, command);
+        const QString path = writeCollection(dir() + "/a", "Busy", 1, 2);
+        Seam seam;
+        CCollector c(nullptr);
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+        c.datafile->doc.docName = "Busy, changed";
+        c.datafile->modified = true;
+        blockSaving(c);
+        QSignalSpy refused(&c, &CCollector::exitRefused);
+
+        if (command == "exit")
+            QVERIFY(!c.OnExit());
+        else if (command == "open")
+            c.OnOpenDoc(false);
+        else
+            c.OnNewDoc(false);
+
+        QCOMPARE(seam.boxes.size(), 2);
+        QVERIFY2(seam.boxes.at(1).startsWith("Error|Can't save DB!"), qPrintable(seam.boxes.at(1)));
+        QCOMPARE(refused.count(), command == "exit" ? 1 : 0);
+        // Neither the manager nor the wizard's folder chooser came up.
+        QCOMPARE(seam.count("databaseManager"), 0);
+        QCOMPARE(seam.count("folder"), 0);
+        QVERIFY(c.datafile->modified);
+        QCOMPARE(c.datafile->doc.docName, QString("Busy, changed"));
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    void exitAnswers_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged") << false << 0 << 0 << false;
+        QTest::newRow("changed, Yes") << true << 0 << 1 << true;
+        QTest::newRow("changed, No") << true << -1 << 1 << false;
+    }
+
+    void exitAnswers()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, saved);
+        const QString path = writeCollection(dir() + "/a", "Leaving", 1, 2);
+        Seam seam;
+        seam.questionAnswer = answer;
+        CCollector c(nullptr);
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+        c.datafile->modified = modified;
+        QVERIFY(c.OnExit());
+        QCOMPARE(seam.boxes.count("Warning|Save changes?"), questions);
+        QCOMPARE(QFile::exists(path + ".000"), saved);
+    }
+
+};
+
+ZT_TEST_WIDGETS_MAIN(TestOpenDoc)
+#include "tstx_opendoc.moc"
