@@ -195,6 +195,20 @@ public:
     // meanwhile. The form's exit code: -1 when it was closed without saving.
     int runEntryWindow(bool saveWithoutClosing);
 
+    // ---- Hand-off of a later start's arguments (CCollector_handoff.cpp) --------------------
+public slots:
+    // One payload of a later start (HandOffPayload): its document is taken when the list
+    // holds at least the program path and a ".znt" document and no modal command runs;
+    // anything else is dropped without a word.
+    void listenUPDParam(const QByteArray &payload);
+
+private:
+    // Listens to the process's serving instance, when there is one.
+    void connectHandOff();
+    void applyHandOff(const QByteArray &payload);
+    bool handOffBusy = false;
+    QList<QByteArray> handOffQueue;
+
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
 public:

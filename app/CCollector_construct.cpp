@@ -105,6 +105,8 @@ CCollector::CCollector(QWidget *parent)
 
     stat->addMessage(translateText(QStringLiteral("Starting Orvane Zentari...")));
 
+    connectHandOff();
+
     writeFileAssociation();
 
     mainLayout = new QHBoxLayout(this);
