@@ -9,14 +9,10 @@
 #include "ZT.h"
 #include "ZtTestEnvironment.h"
 
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
-
-QString dataHome()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
 
 // Stores the window preferences the next main window starts from.
 void storeWindowSettings(bool savePosition, int x, int y, int width, int height)

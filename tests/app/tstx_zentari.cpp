@@ -49,7 +49,7 @@ bool copyTree(const QString &from, const QString &to)
         }
         return true;
     }
-    return QFile::copy(from, to);
+    return QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to);
 }
 
 QStringList storedRecent()
@@ -82,7 +82,8 @@ class TestZentari : public QObject
     static QString waitForWindow(QProcess *p)
     {
         QStringList windows;
-        QTest::qWaitFor([&] {
+        // No window in time is what the caller reports.
+        (void)QTest::qWaitFor([&] {
             windows = windowsOf(p->processId());
             return !windows.isEmpty() || p->state() == QProcess::NotRunning;
         }, kStartMs);

@@ -26,6 +26,9 @@ int inChild(Body body)
         // The signals are raised on purpose: no core files.
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        // The test framework's own fault handlers are inherited; a program starts without them.
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            ::signal(sig, SIG_DFL);
         body();
         ::_exit(0);
     }
