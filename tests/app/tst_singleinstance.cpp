@@ -2,6 +2,7 @@
 
 #include "HandOffPayload.h"
 #include "SingleInstance.h"
+#include "StartedProcesses.h"
 #include "ZtTestEnvironment.h"
 
 #include <QLocalSocket>
@@ -42,12 +43,6 @@ int playOneStart(int argc, char **argv)
     return app.exec();
 }
 
-struct Start
-{
-    std::unique_ptr<QProcess> process;
-    QString firstLine;
-};
-
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -55,18 +50,17 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QList<QProcess *> m_children;
+    StartedProcesses m_children;
 
     QString folder() const { return m_dir.path() + "/instance"; }
 
     QProcess *launch(const QString &document)
     {
-        auto *p = new QProcess(this);
+        QProcess *p = m_children.add();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kFolderVariable, folder());
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), {document});
-        m_children.append(p);
         return p;
     }
 
@@ -88,14 +82,7 @@ class TestSingleInstance : public QObject
 private slots:
     void cleanup()
     {
-        for (QProcess *p : qAsConst(m_children)) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(30000);
-            }
-        }
-        qDeleteAll(m_children);
-        m_children.clear();
+        m_children.endAll();
         QDir(folder()).removeRecursively();
     }
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CAppSettings.h"
+#include "StartedProcesses.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -65,17 +66,16 @@ class TestZentari : public QObject
 {
     Q_OBJECT
 
-    QList<QProcess *> m_started;
+    StartedProcesses m_started;
 
     QProcess *startProgram(const QString &folder, const QStringList &arguments,
                            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
-        auto *p = new QProcess(this);
+        QProcess *p = m_started.add();
         p->setWorkingDirectory(folder);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(kProgram, arguments);
-        m_started.append(p);
         return p;
     }
 
@@ -110,17 +110,7 @@ private slots:
         qunsetenv("ZT_DATA_DIR");
     }
 
-    void cleanup()
-    {
-        for (QProcess *p : qAsConst(m_started)) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(30000);
-            }
-        }
-        qDeleteAll(m_started);
-        m_started.clear();
-    }
+    void cleanup() { m_started.endAll(); }
 
     // A start with a collection shows the window; a second start from another folder with a
     // relative path hands its collection over and ends at once; closing the window as a
