@@ -190,6 +190,25 @@ private slots:
         QCOMPARE(window.normalWindowSize(), QSize(1000, 700));
     }
 
+    // Sizes that come while the window is minimised leave the controller alone; on restore
+    // the window lays it out once at its present size.
+    void minimisedWindowLeavesTheControllerAlone()
+    {
+        storeWindowSettings(false, 0, 0, 1024, 650);
+        ZT window;
+        window.show();
+        window.resize(1000, 700);
+        QTRY_COMPARE(window.controller()->size(), QSize(1000, 700));
+        window.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(window.windowState() & Qt::WindowMinimized);
+        window.resize(950, 640);
+        QCOMPARE(window.size(), QSize(950, 640));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.controller()->size(), QSize(1000, 700));
+        window.setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(window.controller()->size(), window.size());
+    }
+
     // The agreement comes only when no settings file exists; not accepting it ends the start.
     void agreement_data()
     {
