@@ -24,6 +24,7 @@ class CTab;
 class QHBoxLayout;
 class QActionGroup;
 class QHeaderView;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTimer;
@@ -208,6 +209,16 @@ private:
     void applyHandOff(const QByteArray &payload);
     bool handOffBusy = false;
     QList<QByteArray> handOffQueue;
+
+    // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
+public:
+    // The field calculator's formula line while the calculator is open; null otherwise.
+    QPointer<QLineEdit> calcFieldScriptLine;
+
+public slots:
+    // Edits the document property "calcFieldScript" in the script editor (as a formula) and
+    // shows the result in the calculator's formula line when that is open.
+    void OnShowFormulaEditor();
 
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
