@@ -286,6 +286,20 @@ private:
     QString passwordCheckedPath;
     bool deleteButtonConnected = false;
 
+    // ---- Hand-off of a later start's arguments (CCollector_handoff.cpp) --------------------
+public slots:
+    // One payload of a later start (HandOffPayload): its document is taken when the list
+    // holds at least the program path and a ".znt" document and no modal command runs;
+    // anything else is dropped without a word.
+    void listenUPDParam(const QByteArray &payload);
+
+private:
+    // Listens to the process's serving instance, when there is one.
+    void connectHandOff();
+    void applyHandOff(const QByteArray &payload);
+    bool handOffBusy = false;
+    QList<QByteArray> handOffQueue;
+
     // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
 public:
     // The field calculator's formula line while the calculator is open; null otherwise.

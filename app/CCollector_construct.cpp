@@ -111,6 +111,8 @@ CCollector::CCollector(QWidget *parent)
     if (deferredStartEnabled())
         startDeferredStart();
 
+    connectHandOff();
+
     writeFileAssociation();
 
     mainLayout = new QHBoxLayout(this);

@@ -11,7 +11,7 @@ PACKAGES=(
   libopencv-videoio-dev libopencv-imgproc-dev libopencv-core-dev
   fonts-font-awesome fonts-liberation fonts-dejavu-core
   libjs-jquery
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils python3-xlib
   zbar-tools
   shared-mime-info desktop-file-utils
 )

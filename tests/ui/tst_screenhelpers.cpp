@@ -77,6 +77,44 @@ private slots:
         QCOMPARE(::uiScalePercent(), 100);
     }
 
+    // s is the screen measured against 1776 x 1080 at 216 dots per inch by its tighter side;
+    // with a resolution of 100 the shorter side S gives s = S / 500 exactly.
+    void recommendedZoomPercent_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<double>("percent");
+        QTest::newRow("1920 x 1080 at 96: s = 2.25") << QSize(1920, 1080) << 96.0 << 125.0;
+        QTest::newRow("1920 x 1080 at 144: s = 1.5") << QSize(1920, 1080) << 144.0 << 200.0;
+        QTest::newRow("portrait counts its longer side as L") << QSize(1080, 1920) << 96.0 << 125.0;
+        QTest::newRow("2560 x 1440 at 96: s = 3 exactly") << QSize(2560, 1440) << 96.0 << 100.0;
+        QTest::newRow("s = 2.0 exactly") << QSize(1700, 1000) << 100.0 << 150.0;
+        QTest::newRow("s just above 1.7") << QSize(1500, 851) << 100.0 << 175.0;
+        QTest::newRow("s = 1.7 exactly falls through") << QSize(1500, 850) << 100.0 << 200.0;
+        QTest::newRow("s = 1.33 exactly") << QSize(1200, 665) << 100.0 << 225.0;
+        QTest::newRow("s = 1.2: below the table") << QSize(1100, 600) << 100.0 << 100.0;
+        QTest::newRow("wide, 3840 x 1080 at 96") << QSize(3840, 1080) << 96.0 << 100.0;
+        QTest::newRow("wide, s just above 1.7") << QSize(1702, 851) << 100.0 << 125.0;
+        QTest::newRow("wide, L/S = 2 and s = 1.7 exactly") << QSize(1700, 850) << 100.0 << 150.0;
+        QTest::newRow("wide, s = 1.2") << QSize(1200, 600) << 100.0 << 175.0;
+        QTest::newRow("wide, s = 1.0") << QSize(1000, 500) << 100.0 << 200.0;
+        QTest::newRow("no screen") << QSize() << 96.0 << 100.0;
+        QTest::newRow("no resolution") << QSize(1920, 1080) << 0.0 << 100.0;
+    }
+
+    void recommendedZoomPercent()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(double, dpi);
+        QFETCH(double, percent);
+        QCOMPARE(::recommendedZoomPercent(screen, dpi), percent);
+        // The primary screen's form asks the same of the screen it is given.
+        setPrimaryScreenOverride(screen, dpi);
+        if (!screen.isEmpty() && dpi > 0)
+            QCOMPARE(::recommendedZoomPercent(), percent);
+        setPrimaryScreenOverride(QSize());
+    }
+
     // The width is given as the width of a sample text in the font, so that the cases hold
     // whatever font the system substitutes.
     void elideText_data()

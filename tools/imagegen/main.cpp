@@ -236,6 +236,48 @@ void formPage(QPainter &p, int w, int h, int n)
         p.drawLine(QPointF(8 + i * 4, h - 7), QPointF(8 + i * 4, h - 4));
 }
 
+// The program's icon: a perforated stamp in the accent blue carrying a white "Z".
+void programIcon(QPainter &p, int w, int h)
+{
+    const qreal r = w / 24.0; // perforation radius
+    const QRectF sheet(r * 2, r * 2, w - r * 4, h - r * 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(sheet);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    for (qreal x = sheet.left(); x <= sheet.right() + 0.5; x += 3 * r)
+        for (qreal y : {sheet.top(), sheet.bottom()})
+            p.drawEllipse(QPointF(x, y), r, r);
+    for (qreal y = sheet.top(); y <= sheet.bottom() + 0.5; y += 3 * r)
+        for (qreal x : {sheet.left(), sheet.right()})
+            p.drawEllipse(QPointF(x, y), r, r);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF inner = sheet.adjusted(r * 2.5, r * 2.5, -r * 2.5, -r * 2.5);
+    QLinearGradient fill(inner.topLeft(), inner.bottomRight());
+    fill.setColorAt(0, kAccent);
+    fill.setColorAt(1, kAccentDark);
+    p.setBrush(fill);
+    p.drawRect(inner);
+    // The letter as a path, so that it does not depend on the fonts installed.
+    const qreal m = inner.width() * 0.22;
+    const QRectF z = inner.adjusted(m, m, -m, -m);
+    const qreal bar = z.height() * 0.18;
+    QPainterPath letter;
+    letter.moveTo(z.left(), z.top());
+    letter.lineTo(z.right(), z.top());
+    letter.lineTo(z.right(), z.top() + bar);
+    letter.lineTo(z.left() + bar * 1.3, z.bottom() - bar);
+    letter.lineTo(z.right(), z.bottom() - bar);
+    letter.lineTo(z.right(), z.bottom());
+    letter.lineTo(z.left(), z.bottom());
+    letter.lineTo(z.left(), z.bottom() - bar);
+    letter.lineTo(z.right() - bar * 1.3, z.top() + bar);
+    letter.lineTo(z.left(), z.top() + bar);
+    letter.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(letter);
+}
+
 // The entry form's fixed pages: a framed picture ("Manage images") and a magnifier over a sheet
 // ("Web search"), drawn like the form pages.
 void picturePage(QPainter &p, int w, int h)
@@ -276,6 +318,9 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "cannot create " << g_out << '\n';
         return 1;
     }
+
+    // The program's icon.
+    render("znticon.png", 256, 256, [](QPainter &p, int w, int h) { programIcon(p, w, h); });
 
     // Toolbar and editor icons.
     render("shon.png", 16, 16, [](QPainter &p, int w, int h) { eye(p, w, h, true); });

@@ -1,0 +1,64 @@
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "CAppSettings.h"
+#include "HandOffPayload.h"
+#include "InfoBoxes.h"
+#include "SingleInstance.h"
+#include "Translation.h"
+
+#include <QFileInfo>
+
+namespace {
+const char kDocumentSuffix[] = ".znt";
+} // namespace
+
+void CCollector::connectHandOff()
+{
+    if (SingleInstance *instance = SingleInstance::current())
+        connect(instance, &SingleInstance::payloadReceived, this, &CCollector::listenUPDParam, Qt::UniqueConnection);
+}
+
+void CCollector::listenUPDParam(const QByteArray &payload)
+{
+    // A hand-off that arrives while the save question of another is open waits its turn.
+    if (handOffBusy) {
+        handOffQueue.append(payload);
+        return;
+    }
+    handOffBusy = true;
+    applyHandOff(payload);
+    while (!handOffQueue.isEmpty())
+        applyHandOff(handOffQueue.takeFirst());
+    handOffBusy = false;
+}
+
+void CCollector::applyHandOff(const QByteArray &payload)
+{
+    QStringList strings;
+    if (!HandOffPayload::decode(payload, &strings)) {
+        qCDebug(ztApp) << "CCollector::listenUPDParam: not a string list, dropped";
+        return;
+    }
+    // Program path and document at least; nothing while a modal command runs; only a
+    // document named exactly so.
+    if (strings.size() < 2 || isAutoSaveSuspended()
+        || !strings.at(1).endsWith(QLatin1String(kDocumentSuffix), Qt::CaseSensitive))
+        return;
+    const QString path = strings.at(1);
+
+    if (!datafile->isEmpty() && datafile->modified) {
+        const int answer = askQuestion(translateText(QStringLiteral("Warning")),
+                                       translateText(QStringLiteral("Would you like to save changes?")),
+                                       settings, this, nullptr, true);
+        if (answer == 0) {
+            OnSaveDoc();
+            // The user wanted the changes kept; a save that failed (and said so) leaves the
+            // collection open as it is rather than dropping them for the handed document.
+            if (datafile->modified)
+                return;
+        }
+    }
+
+    settings->addRecentDocument(QFileInfo(path).absoluteFilePath(), true);
+}
