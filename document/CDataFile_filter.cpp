@@ -99,6 +99,7 @@ bool CDataFile::searchFoldingApplies() const
 
 bool CDataFile::passesCategorySelection(slinedata *record)
 {
+    ++m_selectionTests;
     if (!record)
         return true;
 

@@ -273,6 +273,39 @@ void CCategoryList::OnCatChange()
 // One pass: the visible records once, each put into its group(s) through a hash of
 // values, one sort of the records by title (groups then fill in title order) and one
 // of the few groups by value.
+void CCategoryList::setVisibleRecords(CDataFile *document, const QVector<D::slinedata *> &records,
+                                      const QList<D::slinedata *> &from)
+{
+    m_visibleDocument = document;
+    m_visibleRecords = records;
+    m_visibleFrom = from;
+}
+
+void CCategoryList::forgetVisibleRecords()
+{
+    m_visibleDocument = nullptr;
+    m_visibleRecords.clear();
+    m_visibleFrom.clear();
+}
+
+QVector<D::slinedata *> CCategoryList::visibleRecords() const
+{
+    const QList<D::slinedata *> &records = m_document->doc.records;
+    // The copy keeps the list's data alive, so any change to the document's list moves it to
+    // new data: equal first-element addresses mean the very same, unchanged list.
+    const bool same = m_visibleDocument == m_document && m_visibleFrom.size() == records.size()
+                      && (records.isEmpty() || &records.constFirst() == &m_visibleFrom.constFirst());
+    if (same)
+        return m_visibleRecords;
+    QVector<D::slinedata *> visible;
+    visible.reserve(records.size());
+    for (D::slinedata *r : records) {
+        if (r && m_document->passesCategorySelection(r))
+            visible.append(r);
+    }
+    return visible;
+}
+
 int CCategoryList::fillGroups(QTreeWidgetItem *top, int fieldIndex)
 {
     CDataFile *doc = m_document;
@@ -280,12 +313,7 @@ int CCategoryList::fillGroups(QTreeWidgetItem *top, int fieldIndex)
     const int type = field.type;
     const QString key = field.key;
 
-    QVector<D::slinedata *> visible;
-    visible.reserve(doc->doc.records.size());
-    for (D::slinedata *r : qAsConst(doc->doc.records)) {
-        if (r && doc->passesCategorySelection(r))
-            visible.append(r);
-    }
+    QVector<D::slinedata *> visible = visibleRecords();
 
     // Sorted as the tree widget sorts texts, so the order is the one a user expects.
     QCollator collator(QLocale::system().collation());
