@@ -205,6 +205,7 @@ void CCategoryList::buildCategoryMenu(CDataFile *document)
         connect(a, &QAction::triggered, this, &CCategoryList::OnCatChange);
     }
 
+    const int rebuildsBefore = m_rebuilds;
     bool chosen = false;
     if (!previousCaption.isEmpty() && previousIndex < m_actions.size()
         && m_actions.at(previousIndex)->caption() == previousCaption) {
@@ -214,7 +215,10 @@ void CCategoryList::buildCategoryMenu(CDataFile *document)
     if (!chosen && !m_actions.isEmpty())
         m_actions.first()->setCheckedAndTrigger(true, true);
 
-    OnCatChange();
+    // The re-chosen entry's trigger has rebuilt the tree already; nothing has changed since,
+    // so a second rebuild would only make the same tree again.
+    if (m_rebuilds == rebuildsBefore)
+        OnCatChange();
     qCDebug(lcCategoryTree) << "THE TIME  " << timer.elapsed();
 }
 
@@ -233,6 +237,7 @@ int CCategoryList::categoryFieldIndex(int menuIndex) const
 
 void CCategoryList::OnCatChange()
 {
+    ++m_rebuilds;
     if (m_document)
         m_document->modified = true;
 

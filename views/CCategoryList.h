@@ -116,6 +116,7 @@ private:
     int m_selectedFieldIndex = -1;
     QString m_selectedValue;
     QMap<QString, QString> m_expandStates;
+    int m_rebuilds = 0; // OnCatChange runs, to tell whether a menu rebuild has rebuilt the tree
     CDataFile *m_visibleDocument = nullptr; // not owned
     QVector<CDataFile::slinedata *> m_visibleRecords;
     // A copy of the record list they were taken from: while the document's list shares its

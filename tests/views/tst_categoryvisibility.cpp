@@ -123,8 +123,8 @@ private slots:
         QCOMPARE(treeTitles(list), titles);
         if (reused)
             QCOMPARE(d.selectionTests(), before);
-        else
-            QVERIFY(d.selectionTests() - before >= quint64(d.doc.records.size()));
+        else // once, though the menu's re-chosen entry and its end both ask for a rebuild
+            QCOMPARE(d.selectionTests() - before, quint64(d.doc.records.size()));
     }
 };
 
