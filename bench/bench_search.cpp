@@ -4,6 +4,7 @@
 #include "CCategoryList.h"
 #include "CCollector.h"
 #include "CDataFile.h"
+#include "SelectionTests.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "GridBench.h"
@@ -69,9 +70,9 @@ int main(int argc, char **argv)
     D &d = *collector.datafile;
     quint64 keystrokeReads = 0;
     const auto type = [&](const QString &text) {
-        const quint64 before = d.selectionTests();
+        const quint64 before = selectionTests();
         collector.slotOnSearch(text);
-        keystrokeReads = qMax(keystrokeReads, d.selectionTests() - before);
+        keystrokeReads = qMax(keystrokeReads, selectionTests() - before);
     };
 
     out << "search: the search timer's expiry (refill keeping the sort, category tree, preview) against baselines "

@@ -482,9 +482,6 @@ public:
 
     // The category and tag selection, then the current filter (filterId). A null record passes.
     bool passesCategorySelection(slinedata *record);
-    // How many records passesCategorySelection has judged since the document was made: what
-    // the views read to decide which records they show (a refill reads each record once).
-    quint64 selectionTests() const { return m_selectionTests; }
     // The verdict of a filter's top-level conditions: AND binds before OR; members of a group
     // combine strictly left to right. Writes `result` of every condition. Null or empty passes.
     bool matchesFilter(slinedata *record, QVector<sFormulaElement> *conditions) const;
@@ -701,7 +698,6 @@ public:
     bool light = false;
 
 private:
-    quint64 m_selectionTests = 0;
     void rebuildLookupIndexes() const;
     bool lookupIndexesStale() const;
     void freeRecords();

@@ -16,6 +16,7 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "SelectionTests.h"
 #include "SearchFolding.h"
 #include "ZtTestEnvironment.h"
 
@@ -209,10 +210,10 @@ private slots:
         QFETCH(int, pause);
         if (ignoreDiaeresis)
             doc().doc.props[kIgnore] = QStringLiteral("1");
-        const quint64 before = doc().selectionTests();
+        const quint64 before = selectionTests();
         QTest::keyClicks(box()->textField(), QStringLiteral("penny"));
         // Five edits, no record read: the keystrokes only rebuild the filter.
-        QCOMPARE(doc().selectionTests(), before);
+        QCOMPARE(selectionTests(), before);
         QCOMPARE(shownTitles().size(), kTitles.size());
         const auto timers = timersOf(&c());
         QCOMPARE(timers.size(), 1);
@@ -223,7 +224,7 @@ private slots:
         waitForRefill();
         QCOMPARE(shownTitles(), (QStringList{"Penny Black", "Penny Red"}));
         // One refill's worth of reads; the category tree took the refill's verdicts.
-        QCOMPARE(doc().selectionTests() - before, quint64(kTitles.size()));
+        QCOMPARE(selectionTests() - before, quint64(kTitles.size()));
         QVERIFY(timersOf(&c()).isEmpty());
         QCOMPARE(c().catList->groupItemIds().size(), 2);
     }

@@ -4,6 +4,7 @@
 #include "CAppSettings.h"
 #include "CCategoryList.h"
 #include "CDataFile.h"
+#include "SelectionTests.h"
 #include "CTreeWidget.h"
 #include "ZtTestEnvironment.h"
 
@@ -118,13 +119,13 @@ private slots:
             list.forgetVisibleRecords();
         }
 
-        const quint64 before = d.selectionTests();
+        const quint64 before = selectionTests();
         list.buildCategoryMenu(&d);
         QCOMPARE(treeTitles(list), titles);
         if (reused)
-            QCOMPARE(d.selectionTests(), before);
+            QCOMPARE(selectionTests(), before);
         else // once, though the menu's re-chosen entry and its end both ask for a rebuild
-            QCOMPARE(d.selectionTests() - before, quint64(d.doc.records.size()));
+            QCOMPARE(selectionTests() - before, quint64(d.doc.records.size()));
     }
 };
 
