@@ -275,9 +275,6 @@ void CCategoryList::OnCatChange()
     connectExpandTracking(true);
 }
 
-// One pass: the visible records once, each put into its group(s) through a hash of
-// values, one sort of the records by title (groups then fill in title order) and one
-// of the few groups by value.
 void CCategoryList::setVisibleRecords(CDataFile *document, const QVector<D::slinedata *> &records,
                                       const QList<D::slinedata *> &from)
 {
@@ -311,6 +308,9 @@ QVector<D::slinedata *> CCategoryList::visibleRecords() const
     return visible;
 }
 
+// One pass: the visible records once, each put into its group(s) through a hash of
+// values, one sort of the records by title (groups then fill in title order) and one
+// of the few groups by value.
 int CCategoryList::fillGroups(QTreeWidgetItem *top, int fieldIndex)
 {
     CDataFile *doc = m_document;
