@@ -24,6 +24,7 @@ class CTab;
 class QHBoxLayout;
 class QActionGroup;
 class QHeaderView;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTimer;
@@ -222,6 +223,16 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+
+    // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
+public:
+    // The field calculator's formula line while the calculator is open; null otherwise.
+    QPointer<QLineEdit> calcFieldScriptLine;
+
+public slots:
+    // Edits the document property "calcFieldScript" in the script editor (as a formula) and
+    // shows the result in the calculator's formula line when that is open.
+    void OnShowFormulaEditor();
 
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------

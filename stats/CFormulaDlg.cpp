@@ -5,6 +5,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "DialogHooks.h"
+#include "EditorLists.h"
 #include "InfoBoxes.h"
 #include "StatsLogging.h"
 #include "Translation.h"
@@ -25,32 +26,6 @@ constexpr int kListRole = 12;
 
 const char kName[] = "CFormulaDlg";
 
-// What the function list offers, in its order; an empty entry is a separator.
-// clang-format off
-const char *const kFunctionRows[] = {
-    "+", "-", "*", "/", "%", "",
-    "(", ")", "",
-    "Math.abs()", "Math.ceil()", "Math.floor()", "Math.round()", "Math.sqrt()", "Math.max(,)", "Math.min(,)",
-    "Math.pow(,)", "Math.log()", "Math.exp()", "Math.cos()", "Math.sin()", "Math.tan()", "",
-    "Math.E", "Math.PI", "Math.SQRT2",
-};
-// clang-format on
-
-bool goesToFieldList(int type)
-{
-    switch (type) {
-    case CDataFile::FT_NUMBER:
-    case CDataFile::FT_INTEGER:
-    case CDataFile::FT_DATE:
-    case CDataFile::FT_STRING:
-    case CDataFile::FT_CATEGORY:
-    case CDataFile::FT_RATING:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool goesToMoreFieldList(int type)
 {
     switch (type) {
@@ -64,22 +39,6 @@ bool goesToMoreFieldList(int type)
     default:
         return false;
     }
-}
-
-QListWidgetItem *insertionRow(const QString &shown, const QString &inserted)
-{
-    auto *row = new QListWidgetItem(shown);
-    row->setData(Qt::UserRole, inserted);
-    return row;
-}
-
-AweasomeListWidget *makeList(CAppSettings *settings, QWidget *parent)
-{
-    auto *list = new AweasomeListWidget(settings, QString::fromLatin1(kName), parent);
-    list->setViewMode(QListView::ListMode);
-    list->setFlow(QListView::TopToBottom);
-    list->setMovement(QListView::Static);
-    return list;
 }
 
 QPushButton *makeButton(const char *text, QWidget *parent)
@@ -106,12 +65,11 @@ CFormulaDlg::CFormulaDlg(CDataFile *datafile_, CAppSettings *settings_, int fiel
     editor = new AweasomePlainTextEdit(settings, QString::fromLatin1(kName), this);
     editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    fieldList = makeList(settings, this);
-    moreFieldList = makeList(settings, this);
+    fieldList = makeInsertList(settings, QString::fromLatin1(kName), this);
+    moreFieldList = makeInsertList(settings, QString::fromLatin1(kName), this);
     moreFieldList->hide();
-    functionList = makeList(settings, this);
-    for (const char *row : kFunctionRows)
-        functionList->addItem(QString::fromLatin1(row));
+    functionList = makeInsertList(settings, QString::fromLatin1(kName), this);
+    fillFunctionList(functionList);
 
     clearButton = makeButton("Clear", this);
     defaultButton = makeButton("Default", this);
@@ -152,7 +110,7 @@ void CFormulaDlg::fillFieldLists(const QList<CDataFile::sheaderdata> &fields)
     fieldList->clear();
     moreFieldList->clear();
     for (const CDataFile::sheaderdata &field : fields) {
-        AweasomeListWidget *list = goesToFieldList(field.type)       ? fieldList
+        AweasomeListWidget *list = isInsertableField(field.type)     ? fieldList
                                    : goesToMoreFieldList(field.type) ? moreFieldList
                                                                      : nullptr;
         if (list)

@@ -3,7 +3,7 @@
 #include "CFormulaDlg.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
-#include "ScreenHelpers.h"
+#include "EditorLists.h"
 #include "Translation.h"
 
 #include <QKeyEvent>
@@ -19,14 +19,7 @@ CFormulaDlgWin::CFormulaDlgWin(CDataFile *datafile, CAppSettings *settings, int 
     dialogCreatedHook(this);
     body = new CFormulaDlg(datafile, settings, fieldIndex, this);
 
-    setWindowTitle(translateText(QStringLiteral("Edit Formula")));
-    body->resize(kWidth, kHeight);
-    resize(kWidth, kHeight);
-    setFixedSize(kWidth, kHeight);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-
-    // Over the window the opener sits in (the opener is a page or panel of it).
-    centreDialogOver(this, parent ? parent->parentWidget() : nullptr, kWidth, kHeight);
+    fitEditorWrapper(this, body, translateText(QStringLiteral("Edit Formula")), kWidth, kHeight);
 }
 
 void CFormulaDlgWin::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,7 @@
 #include "ZtTestEnvironment.h"
 
+#include "InsertListSupport.h"
+
 #include "AweasomeListWidget.h"
 #include "AweasomePlainTextEdit.h"
 #include "AweasomePushButton.h"
@@ -123,14 +125,6 @@ ModalSeam::Handler formulaHandler(std::function<void(CFormulaDlgWin *)> act, int
 QString marker(const QWidget *w)
 {
     return w->property(kMarker).toString();
-}
-
-QStringList rowTexts(const QListWidget *list, int role)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->data(role).toString();
-    return texts;
 }
 
 bool writeLanguageFile(const QString &path, const QString &text)
@@ -460,18 +454,8 @@ private slots:
         FixtureDialog f(settings, kFormulaIndex);
         showAndWait(&f.win);
         f.b->setFormulaText("ab");
-        QTextCursor cursor = f.b->editor->textCursor();
-        cursor.setPosition(1);
-        f.b->editor->setTextCursor(cursor);
-
         QListWidget *list = functions ? f.b->functionList : f.b->fieldList;
-        QListWidgetItem *item = list->item(row);
-        QVERIFY(item);
-        list->scrollToItem(item);
-        // A person's double click: a click, then the second press that Qt reports as the double click.
-        const QPoint at = list->visualItemRect(item).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(doubleClickRowAt(f.b->editor, 1, list, row));
         QCOMPARE(f.b->editor->toPlainText(), "a" + inserted + "b");
     }
 

@@ -1,0 +1,3 @@
+#include "CSDLItem.h"
+
+CSDLItem::CSDLItem(CAppSettings *owner_, QWidget *parent) : QWidget(parent), owner(owner_) {}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class CAppSettings;
+class CDataFile;
+class CScriptDlg;
+class CSDLItem;
+
+// The wrapper of the script editor, titled "Edit Script" or, for a Formula tile, "Edit
+// Formula", and fixed to the body's size. Enter, Return and Escape are dropped, so it closes
+// only through Ok, Cancel or the window's close button. It carries no dynamic property for
+// the style sheets.
+class CScriptDlgWin : public QDialog
+{
+    Q_OBJECT
+public:
+    CScriptDlgWin(CDataFile *datafile, CAppSettings *settings, CSDLItem *item, QWidget *parent = nullptr);
+
+    CScriptDlg *body = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
