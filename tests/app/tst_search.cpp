@@ -162,6 +162,16 @@ class TestSearch : public QObject
         return t;
     }
 
+    // The field of each Search filter condition; a condition that does not join by OR with
+    // comparison `op` and value `value` stands as -100.
+    QList<int> conditionFields(int op, const QString &value)
+    {
+        QList<int> fields;
+        for (const D::sFormulaElement &c : qAsConst(doc().searchFilter.conditions))
+            fields << (c.logic == D::FL_OR && c.op == op && c.value == value ? c.fieldIndex : -100);
+        return fields;
+    }
+
     void waitForRefill()
     {
         QTRY_VERIFY_WITH_TIMEOUT(c().searchTimerId == -1, 10000);
@@ -250,14 +260,7 @@ private slots:
         c().slotOnSearch(QStringLiteral("Penny"));
         QCOMPARE(doc().filterId, 1);
         QCOMPARE(doc().doc.props.value(kSearched), QStringLiteral("Penny"));
-        const QVector<D::sFormulaElement> &conditions = doc().searchFilter.conditions;
-        QCOMPARE(conditions.size(), fields.size());
-        for (int i = 0; i < fields.size(); ++i) {
-            QCOMPARE(conditions.at(i).fieldIndex, fields.at(i));
-            QCOMPARE(conditions.at(i).logic, int(D::FL_OR));
-            QCOMPARE(conditions.at(i).op, int(D::FO_STARTS_WITH));
-            QCOMPARE(conditions.at(i).value, QStringLiteral("Penny"));
-        }
+        QCOMPARE(conditionFields(D::FO_STARTS_WITH, QStringLiteral("Penny")), fields);
         // A second text replaces the conditions, it does not add to them.
         c().slotOnSearch(QStringLiteral("Blue"));
         QCOMPARE(doc().searchFilter.conditions.size(), fields.size());
@@ -429,13 +432,7 @@ private slots:
         QVERIFY(doc().modified);
         // The search runs again with the box's text over the new fields.
         QCOMPARE(doc().doc.props.value(kSearched), QStringLiteral("penny"));
-        const QVector<D::sFormulaElement> &conditions = doc().searchFilter.conditions;
-        QCOMPARE(conditions.size(), fields.size());
-        for (int i = 0; i < fields.size(); ++i) {
-            QCOMPARE(conditions.at(i).fieldIndex, fields.at(i));
-            QCOMPARE(conditions.at(i).logic, int(D::FL_OR));
-            QCOMPARE(conditions.at(i).op, int(D::FO_STARTS_WITH));
-        }
+        QCOMPARE(conditionFields(D::FO_STARTS_WITH, QStringLiteral("penny")), fields);
         waitForRefill();
         QCOMPARE(shownTitles(), hits);
     }
