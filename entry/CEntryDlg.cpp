@@ -11,11 +11,15 @@
 #include "DialogHooks.h"
 #include "EntryLogging.h"
 #include "MyQWebEnginePage.h"
+#include "CStorage.h"
+#include "CWView.h"
+#include "InfoBoxes.h"
 #include "ScreenHelpers.h"
 #include "ScrollArea.h"
 #include "ScrollBarStyle.h"
 #include "Translation.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -146,6 +150,10 @@ CEntryDlg::~CEntryDlg()
 {
     freeSnapshot();
     delete hiddenPage;
+    // The view goes with the form; a page the controller handed in is not the view's child
+    // and stays the controller's.
+    releaseWebView();
+    delete m_webView;
 }
 
 double CEntryDlg::fittedScale(const CAppSettings *settings)
@@ -319,6 +327,22 @@ void CEntryDlg::OnImageCaptured(QImage *img)
     // Released here whatever becomes of it: the camera hands each picture to one receiver.
     std::unique_ptr<QImage> picture(img);
     qCDebug(ztEntry) << "CEntryDlg::OnImageCaptured" << (picture ? picture->size() : QSize());
+    // Pictures belong to the item's main images (field 2); without them there is nowhere to go.
+    if (!picture || !mainImageManager || !storage)
+        return;
+    if (mainImageManager->entries.size() >= mainImageManager->maxImages) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("You have added max number of images!")), settings, this);
+        return;
+    }
+    const idNameImg stored = storage->addImage(*picture, QString());
+    if (stored.id < 0) {
+        showInfoBox(QCoreApplication::applicationName(),
+                    translateText(QStringLiteral("The file %1 corrupted or is too large!")).arg(QString()), settings,
+                    this);
+        return;
+    }
+    mainImageManager->addEntry(stored);
 }
 
 // ---- Painting, layout and keys ------------------------------------------------------------

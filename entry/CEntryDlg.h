@@ -127,6 +127,90 @@ public:
     QString jQueryScript;
     QString title;
 
+    // ---- Pages and filling (CEntryDlg_pages.cpp, CEntryDlg_fill.cpp) ----
+public:
+    // The widgets of one field that got an editor, [caption, editor], and the field's place in
+    // the structure.
+    struct fieldWidgetEntry
+    {
+        QList<QWidget *> widgets;
+        int headerIndex = -1;
+        QWidget *caption() const { return widgets.value(0); }
+        QWidget *editor() const { return widgets.value(1); }
+    };
+    // Positions and sizes of the structure are packed as low byte x (or width), high byte y
+    // (or height), in units of this many pixels.
+    static constexpr int layoutUnit = 8;
+    // Tab order key: x + (y / tabRowHeight) * tabRowWeight.
+    static constexpr int tabRowHeight = 16;
+    static constexpr int tabRowWeight = 1000;
+    // The web view is laid out at this size and shown scaled down in its scene.
+    static constexpr int webViewWidth = 1062;
+    static constexpr int webViewHeight = 479;
+    static constexpr double webSceneScale = 0.6;
+    // Shown in the address line of the web-search page before the user types one.
+    static constexpr const char *searchHomeAddress = "https://www.google.com/";
+    // Category values offered from the items are 1 to this many characters long.
+    static constexpr int longestOfferedCategory = 127;
+
+    // Replaces the pages by one page per form of `data`, then "Web search" and "Manage images".
+    void buildPages(CDataFile *data, bool connectFocus);
+    // Shows `cld` (or, for a new item, the document's default values) in the editors.
+    void updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool newLD, int id, bool isMassEdit,
+                      bool isFirstTab, bool conectFormulaAutoupdate);
+    // The view of the web-search page; it survives a rebuild of the pages and goes with the
+    // form. Its own page goes with it: a page meant to outlive the form is taken from the view
+    // and given another parent first, and comes back through `webPage`.
+    class CWView *webView() const { return m_webView; }
+    // Takes the view for the web-search page (null is refused); a page kept in `webPage` goes
+    // into it, otherwise it gets one of its own.
+    void setWebView(class CWView *view);
+
+    // The text of a Number or Location value: the shortest that reads back (C locale) to the
+    // same double, in exponent form only where that is shorter.
+    static QString numberText(double value);
+    // The choices of Category editors, one list per field asked for: the field's values and
+    // every record's value of 1 to 127 characters, sorted by code unit, each once.
+    static QVector<QStringList> categoryChoices(const CDataFile *data, const QVector<int> &headerIndexes);
+    // The page of a structure field counted from 0 (-1: none); `pageCount` counts the two
+    // fixed pages too.
+    static int fieldPage(const CDataFile::sheaderdata &field, int pageCount);
+    // A packed structure position or size in pixels.
+    static QPoint unpackPoint(int packed);
+    static QSize unpackSize(int packed);
+
+    QList<fieldWidgetEntry> fieldWidgets;
+    // The page the controller kept from an earlier form; it goes into the web view.
+    class MyQWebEnginePage *webPage = nullptr;
+    class QLineEdit *phraseEdit = nullptr;
+    QLineEdit *addressEdit = nullptr;
+    QPushButton *ebayButton = nullptr;
+    QPushButton *amazonButton = nullptr;
+    QPushButton *delcampeButton = nullptr;
+    QPushButton *openUrlButton = nullptr;
+    class AweasomePushButton *webBackButton = nullptr;
+    AweasomePushButton *webCaptureButton = nullptr;
+
+private:
+    void makeWebSearchPage(const QFont &tabFont);
+    void makeImagesPage(const QFont &tabFont);
+    QListWidgetItem *addTab(const QIcon &icon, const QString &name, const QFont &font);
+    // The caption and editor of one field on `page`; false for a type without an editor.
+    bool makeFieldWidgets(int headerIndex, QWidget *page, QList<QWidget *> &pageEditors, QPoint &farCorner);
+    QWidget *makeEditor(const CDataFile::sheaderdata &field, int headerIndex, QWidget *page);
+    void orderTabs(QList<QWidget *> editors) const;
+    // Takes the web view out of its scene so that the scene can go without it.
+    void releaseWebView();
+    void markEditors(bool isMassEdit);
+    void fillEditor(const fieldWidgetEntry &entry, const CDataFile::slinedata *source, CDataFile::slinedata *cld,
+                    bool newLD, const QStringList &choices);
+    void fillDate(class CDateEdit *edit, const CDataFile::slinedata *source, int index, const QString &key, bool newLD);
+    QString searchPhrase(const CDataFile::slinedata *cld) const;
+    void placeWindow();
+
+    class CWView *m_webView = nullptr;
+    class QGraphicsProxyWidget *webProxy = nullptr;
+
 signals:
     void moveLeft();
     void moveRight();

@@ -41,6 +41,9 @@ public:
     void addEntry(const idNameImg &entry);
     void clearEntries();
     void updateButtons();
+    // Marks the picture list and gives it its borderless sheet again, for an owner that
+    // restyled the list after construction.
+    void styleImageList();
     // Imports one picture file; false tells a batch to stop.
     bool addImageFile(const QString &path);
 
@@ -81,7 +84,6 @@ protected:
 
 private:
     AweasomePushButton *makeButton(int glyph, const char *tooltip);
-    void styleImageList();
     void applyGridSize();
     void appendRow(const idNameImg &entry, const QIcon &icon);
     // The stored picture of an id fitted into a thumbnail cell; an empty icon without one.

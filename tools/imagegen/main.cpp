@@ -236,6 +236,30 @@ void formPage(QPainter &p, int w, int h, int n)
         p.drawLine(QPointF(8 + i * 4, h - 7), QPointF(8 + i * 4, h - 4));
 }
 
+// The entry form's fixed pages: a framed picture ("Manage images") and a magnifier over a sheet
+// ("Web search"), drawn like the form pages.
+void picturePage(QPainter &p, int w, int h)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaleFill);
+    p.drawRect(QRectF(2.5, 5.5, w - 5, h - 11));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccentDark);
+    QPolygonF hill;
+    hill << QPointF(5, h - 8) << QPointF(12, 13) << QPointF(18, 19) << QPointF(22, 15) << QPointF(w - 5, h - 8);
+    p.drawPolygon(hill);
+    p.drawEllipse(QPointF(23, 11), 2.5, 2.5);
+}
+
+void searchPage(QPainter &p, int w, int h)
+{
+    formPage(p, w, h, 0);
+    p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(w / 2.0 + 1, h / 2.0 - 1), 6, 6);
+    p.drawLine(QPointF(w / 2.0 + 5.5, h / 2.0 + 3.5), QPointF(w - 6, h - 5));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -492,6 +516,8 @@ int main(int argc, char **argv)
     }
     for (int n = 1; n <= 3; ++n)
         render(QStringLiteral("grp%1.png").arg(n), 32, 32, [n](QPainter &p, int w, int h) { formPage(p, w, h, n); });
+    render("grp4.png", 32, 32, [](QPainter &p, int w, int h) { picturePage(p, w, h); });
+    render("grp5.png", 32, 32, [](QPainter &p, int w, int h) { searchPage(p, w, h); });
     // Both spellings are named by the sheets (one lost its first letter long ago); both must exist.
     for (const char *prefix : {"font-awesome", "ont-awesome"}) {
         const QString base = QLatin1String(prefix) + QStringLiteral("_4-7-0_chevron-down_400_0_4fadd8_none");
