@@ -185,6 +185,19 @@ private:
     int autoSaveSuspensions = 0;
     bool autoSaveRunning = false;
     DocumentIdentity templateStash;
+    // ---- Filters and the tags filter (CCollector_filters.cpp) ----------------------------
+public slots:
+    // Runs the filter editor; the row chosen there becomes the current filter ("filterId",
+    // "lastFilterId") and the views are refilled.
+    void OnFilter();
+    // Runs the tags dialog; its choice is kept in "tagFilterEna" and "filterEnaAndVal" and
+    // the views are refilled.
+    void OnTagsTrig();
+
+private:
+    // The refill both commands end with: the grid keeping its sort, then the category menu.
+    void refreshAfterFilterChange();
+
     // ---- The entry window (CCollector_entry.cpp) ------------------------------------------
 public:
     // The entry window of the open document, made once and reused by every item edit; owned.

@@ -192,6 +192,10 @@ void CCollector::wireCommands()
         connect(search->textField(), &QLineEdit::textEdited, this, &CCollector::slotOnSearch, Qt::UniqueConnection);
     }
 
+    // The ribbon's filter commands.
+    connect(ribbon->filterButton(), &QAbstractButton::clicked, this, &CCollector::OnFilter, Qt::UniqueConnection);
+    connect(ribbon->tagsButton(), &QAbstractButton::clicked, this, &CCollector::OnTagsTrig, Qt::UniqueConnection);
+
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
             Qt::UniqueConnection);

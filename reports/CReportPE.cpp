@@ -1,9 +1,11 @@
 #include "CReportPE.h"
 
+#include "CAppSettings.h"
 #include "CDrawMode.h"
 #include "CREPage.h"
 #include "CREPageItem.h"
 #include "CStyle.h"
+#include "StylePictures.h"
 #include "TemplateStream.h"
 #include "Translation.h"
 
@@ -45,7 +47,22 @@ CReportPE::CReportPE(CDataFile *doc, CAppSettings *settings, QWidget *parent)
     , drawMode(new CDrawMode(doc))
 {
     drawMode->boundaries = true;
+    if (settings && settings->appstyle)
+        fillStylePictures(*style, *settings->appstyle);
+
+    // The page, its frame and the fill cover every pixel.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+
     newReport();
+
+    repaintTimer.setSingleShot(true);
+    connect(&repaintTimer, &QTimer::timeout, viewport(), QOverload<>::of(&QWidget::update));
 }
 
 CReportPE::~CReportPE()
@@ -57,7 +74,7 @@ CReportPE::~CReportPE()
 
 void CReportPE::clearReport()
 {
-    currentPage = nullptr;
+    setCurrentPage(nullptr);
     for (QList<CREPage *> &group : pageGroups) {
         qDeleteAll(group);
         group.clear();
@@ -73,7 +90,7 @@ void CReportPE::newReport()
     clearReport();
     auto *page = new CREPage(style, doc);
     pageGroups.append(QList<CREPage *>{page});
-    currentPage = page;
+    setCurrentPage(page);
     title = translateText(QStringLiteral("New report"));
     fileName = QStringLiteral("untitled.ztr");
     page->name = translateText(QStringLiteral("Untitled"));
@@ -115,12 +132,6 @@ QString CReportPE::blockIdentity(CREPage *block)
     return QString::number(block->blockIdentity);
 }
 
-void CReportPE::OnZoomNormal()
-{
-    zoom = 0.75;
-    viewport()->update();
-}
-
 int CReportPE::save(QDataStream &stream)
 {
     prepare(stream);
@@ -158,7 +169,7 @@ int CReportPE::save(QDataStream &stream)
 int CReportPE::load(QDataStream &stream)
 {
     prepare(stream);
-    currentPage = nullptr;
+    setCurrentPage(nullptr);
     // The stored length is not trusted: exactly the magic's bytes follow it in every file.
     quint32 storedLength = 0;
     stream >> storedLength;
@@ -181,9 +192,9 @@ int CReportPE::load(QDataStream &stream)
         newReport();
         return 0;
     }
-    currentPage = pageGroups.first().first();
+    setCurrentPage(pageGroups.first().first());
     if (version < 258)
-        currentPage->name = translateText(QStringLiteral("Pages"));
+        currentPage_->name = translateText(QStringLiteral("Pages"));
     OnZoomNormal();
     return 0;
 }

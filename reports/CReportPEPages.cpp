@@ -4,6 +4,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CIconList.h"
+#include "EditorWindowOf.h"
 #include "Translation.h"
 
 #include <QPainter>
@@ -39,9 +40,7 @@ CReportPEPages::CReportPEPages(CDataFile *doc, CAppSettings *settings, QWidget *
                            deletePagesButton, pagesPropertiesButton})
         styleButton(b);
 
-    QWidget *third = parentWidget() ? parentWidget()->parentWidget() : nullptr;
-    third = third ? third->parentWidget() : nullptr;
-    dragSurface = third ? third : window();
+    dragSurface = editorWindowOf(this);
 
     timerId = startTimer(kPollIntervalMs);
 }

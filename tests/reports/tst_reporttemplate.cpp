@@ -301,10 +301,10 @@ class TestReportTemplate : public QObject
         QCOMPARE(view.pageGroups.size(), 1);
         QCOMPARE(view.pageGroups.first().size(), 1);
         QVERIFY(view.blocks.isEmpty());
-        QCOMPARE(view.currentPage, view.pageGroups.first().first());
-        QCOMPARE(view.currentPage->pageSize(), QSizeF(840, 1188));
-        QVERIFY(view.currentPage->items.isEmpty());
-        QCOMPARE(view.currentPage->name, QStringLiteral("Untitled"));
+        QCOMPARE(view.currentPage(), view.pageGroups.first().first());
+        QCOMPARE(view.currentPage()->pageSize(), QSizeF(840, 1188));
+        QVERIFY(view.currentPage()->items.isEmpty());
+        QCOMPARE(view.currentPage()->name, QStringLiteral("Untitled"));
         QCOMPARE(view.title, QStringLiteral("New report"));
         QCOMPARE(view.fileName, QStringLiteral("untitled.ztr"));
         QCOMPARE(view.showGrid, 1);
@@ -415,7 +415,7 @@ class TestReportTemplate : public QObject
         view.pageGroups.last().last()->name = QStringLiteral("Card");
         view.pageGroups.last().last()->setSize(QSizeF(340, 216));
         addElement(view.pageGroups.last().last(), REKindField, QRectF(10, 10, 300, 40))->key = QStringLiteral("nokey");
-        view.currentPage = front;
+        view.setCurrentPage(front);
     }
 
     // A view loaded from a file with one page and one frame; returns that frame's content.
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(loaded.pageGroups.at(0).size(), 2);
         QCOMPARE(loaded.pageGroups.at(1).first()->pageSize(), QSizeF(340, 216));
         CREPage *front = loaded.pageGroups.first().first();
-        QCOMPARE(loaded.currentPage, front);
+        QCOMPARE(loaded.currentPage(), front);
         QCOMPARE(front->name, QStringLiteral("Front"));
         QCOMPARE(front->repeatCount, 3);
         QCOMPARE(int(front->pageBackground.mode), 2);
@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(view.pageGroups.first().size(), 2);
         CREPage *first = view.pageGroups.first().at(0);
         CREPage *second = view.pageGroups.first().at(1);
-        QCOMPARE(view.currentPage, first);
+        QCOMPARE(view.currentPage(), first);
         QCOMPARE(first->name, version >= 258 ? QStringLiteral("Front") : QStringLiteral("Pages"));
         QCOMPARE(second->name, version >= 258 ? QStringLiteral("Back") : QString());
         QCOMPARE(first->repeatCount, version >= 258 ? 4 : 0);
@@ -595,7 +595,7 @@ private slots:
         CReportPE view(&doc, nullptr);
         QCOMPARE(loadInto(view, fixture(spec)), 0);
         QCOMPARE(view.title, QStringLiteral("Fixture"));
-        QCOMPARE(view.currentPage->items.size(), 1);
+        QCOMPARE(view.currentPage()->items.size(), 1);
     }
 
     void otherFilesLeaveANewReport_data()
@@ -694,7 +694,7 @@ private slots:
         // A reference inside a block is stored as it stands.
         CREPageItem *inside = addReference(view, blocks.at(1), blocks.at(0), QRectF(0, 0, 100, 50));
         inside->listIndex = 7;
-        view.currentPage = page;
+        view.setCurrentPage(page);
 
         const QByteArray bytes = saved(view);
         QCOMPARE(toThird->listIndex, 2);
@@ -746,7 +746,7 @@ private slots:
         QVERIFY(!ref->blockPreview);
         // The stored key would name the file's first block.
         QVERIFY(ref->key != view.blockIdentity(view.blocks.first()));
-        view.currentPage->updatePreview(false);
+        view.currentPage()->updatePreview(false);
     }
 
     void invertedFlagsReadZeroAsTrue_data()

@@ -64,7 +64,7 @@ void buildEveryKind(CReportPE &view, CDataFile *doc)
             item->key = view.blockIdentity(block);
         }
     }
-    view.currentPage = page;
+    view.setCurrentPage(page);
 }
 
 QByteArray saved(CReportPE &view)

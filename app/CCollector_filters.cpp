@@ -1,0 +1,56 @@
+#include "CCollector.h"
+
+#include "AweasomeListWidget.h"
+#include "CCategoryList.h"
+#include "CDataFilterDlg.h"
+#include "CDataFilterDlgWin.h"
+#include "CTagsDlgWin.h"
+#include "ModalSeam.h"
+#include "TagFilterSetting.h"
+
+namespace {
+const QString kFilterIdKey = QStringLiteral("filterId");
+const QString kLastFilterIdKey = QStringLiteral("lastFilterId");
+} // namespace
+
+void CCollector::OnFilter()
+{
+    stopAutoSave();
+    int row = 0;
+    {
+        CDataFilterDlgWin dlg(datafile, settings, this);
+        dlg.body->filterList->setCurrentRow(datafile->filterId);
+        ModalSeam::exec(&dlg, QStringLiteral("filterEditor"), dlg.windowTitle());
+        row = dlg.body->filterList->currentRow();
+    }
+    // A filter id the list has no row for (its filter deleted since) leaves no row current;
+    // that must not become a filter id of its own.
+    if (row < 0)
+        row = 0;
+    datafile->filterId = row;
+    datafile->lastFilterId = row;
+    doc->props.insert(kFilterIdKey, QString::number(row));
+    doc->props.insert(kLastFilterIdKey, QString::number(row));
+    datafile->modified = true;
+    restartAutoSave();
+    refreshAfterFilterChange();
+}
+
+void CCollector::OnTagsTrig()
+{
+    stopAutoSave();
+    {
+        CTagsDlgWin dlg(datafile, settings, this);
+        ModalSeam::exec(&dlg, QStringLiteral("tagsFilter"), dlg.windowTitle());
+    }
+    TagFilterSetting::store(datafile);
+    restartAutoSave();
+    refreshAfterFilterChange();
+}
+
+void CCollector::refreshAfterFilterChange()
+{
+    refillViews(true, false, QString());
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+}
