@@ -300,6 +300,34 @@ private:
     bool handOffBusy = false;
     QList<QByteArray> handOffQueue;
 
+    // ---- Search as you type and the search settings (CCollector_search.cpp) -----------------
+public:
+    // Selects the record of the grid's first row (in the current sort order). False when the
+    // grid has no row, its first cell carries no item id, or no record has that id.
+    bool selectFirsItem();
+
+    int searchTimerId = -1;    // the running search delay timer, -1 when none
+    bool searchFocus = false;  // the search box gets the keyboard focus back after the refill
+    // The field list of the open "Search Settings" dialog; null while none is open.
+    QPointer<class CheckBoxCEListWidget> searchFieldList;
+
+public slots:
+    // The search box text was edited: it becomes the Search filter, and the views follow
+    // once the typing pauses.
+    void slotOnSearch(QString val);
+    void slotOnSearchSetting();
+    // Runs the "Search Settings" dialog; 0 when it was answered with OK, and then the chosen
+    // field keys and comparison code are filled in.
+    int slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &op);
+    // "All" of the dialog (checks every field), despite the name.
+    void OnClearSelSearchFiled();
+    // "None" of the dialog (clears every field), despite the name.
+    void OnSelAllSearchFiled();
+    void ignoreDiaeresisChecked(bool checked);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
     // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
 public:
     // The field calculator's formula line while the calculator is open; null otherwise.

@@ -324,9 +324,15 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
             emit model->dataChanged(model->index(unreported, 0), model->index(row - 1, model->columnCount() - 1));
         unreported = row;
     };
+    // Which records pass the selection and filter is the tree's question too: it is answered
+    // here once and handed over, so the tree's rebuilds do not judge every record again.
+    QVector<D::slinedata *> passing;
+    passing.reserve(recordCount);
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
         bool shown = datafile->passesCategorySelection(record);
+        if (shown && record)
+            passing.append(record);
         if (shown && selectedField >= 0) {
             const QString t = datafile->fieldText(record, selectedField, false, false);
             if (selectedValue.isEmpty())
@@ -353,6 +359,8 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
 
     reportRows();
     m_gridTexts = nullptr;
+    if (catList)
+        catList->setVisibleRecords(datafile, passing, doc->records);
 
     setProgress(kProgressRecordsEnd);
     grid->setRowCount(row);

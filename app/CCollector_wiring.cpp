@@ -2,6 +2,8 @@
 
 #include "AweasomeAction.h"
 #include "AweasomeDropDownList.h"
+#include "AweasomeFastSearch.h"
+#include "AweasomeLineEdit.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
@@ -181,6 +183,14 @@ void CCollector::wireCommands()
     connect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
     disconnect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
     connect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+
+    // Search as you type: the field's own edits (never texts the program sets) and the
+    // settings button of the ribbon's search box.
+    if (AweasomeFastSearch *search = ribbon->searchBox()) {
+        connect(search->settingsButton(), &QAbstractButton::clicked, this, &CCollector::slotOnSearchSetting,
+                Qt::UniqueConnection);
+        connect(search->textField(), &QLineEdit::textEdited, this, &CCollector::slotOnSearch, Qt::UniqueConnection);
+    }
 
     // The ribbon's filter commands.
     connect(ribbon->filterButton(), &QAbstractButton::clicked, this, &CCollector::OnFilter, Qt::UniqueConnection);

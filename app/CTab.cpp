@@ -215,7 +215,7 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     }
     connectSortSizes(true);
 
-    m_search = new AweasomeFastSearch(page1);
+    m_search = new AweasomeFastSearch(document, page1);
     m_search->setFixedSize(kSearchWidth, referenceHeight);
 
     QWidget *page2 = m_pages[1];

@@ -1,4 +1,5 @@
 #include "CDataFile.h"
+#include "SelectionTests.h"
 
 #include <QDate>
 #include <QTime>
@@ -56,6 +57,8 @@ double conditionTime(const QString &s)
     return lastValue;
 }
 
+quint64 judgedRecords = 0;
+
 bool propertySet(const QMap<QString, QString> &props, const QString &key)
 {
     const auto it = props.constFind(key);
@@ -63,6 +66,11 @@ bool propertySet(const QMap<QString, QString> &props, const QString &key)
 }
 
 } // namespace
+
+quint64 selectionTests()
+{
+    return judgedRecords;
+}
 
 QStringList CDataFile::filterOpTexts()
 {
@@ -99,6 +107,7 @@ bool CDataFile::searchFoldingApplies() const
 
 bool CDataFile::passesCategorySelection(slinedata *record)
 {
+    ++judgedRecords;
     if (!record)
         return true;
 

@@ -205,6 +205,7 @@ void CCategoryList::buildCategoryMenu(CDataFile *document)
         connect(a, &QAction::triggered, this, &CCategoryList::OnCatChange);
     }
 
+    const int rebuildsBefore = m_rebuilds;
     bool chosen = false;
     if (!previousCaption.isEmpty() && previousIndex < m_actions.size()
         && m_actions.at(previousIndex)->caption() == previousCaption) {
@@ -214,7 +215,10 @@ void CCategoryList::buildCategoryMenu(CDataFile *document)
     if (!chosen && !m_actions.isEmpty())
         m_actions.first()->setCheckedAndTrigger(true, true);
 
-    OnCatChange();
+    // The re-chosen entry's trigger has rebuilt the tree already; nothing has changed since,
+    // so a second rebuild would only make the same tree again.
+    if (m_rebuilds == rebuildsBefore)
+        OnCatChange();
     qCDebug(lcCategoryTree) << "THE TIME  " << timer.elapsed();
 }
 
@@ -233,6 +237,7 @@ int CCategoryList::categoryFieldIndex(int menuIndex) const
 
 void CCategoryList::OnCatChange()
 {
+    ++m_rebuilds;
     if (m_document)
         m_document->modified = true;
 
@@ -270,6 +275,39 @@ void CCategoryList::OnCatChange()
     connectExpandTracking(true);
 }
 
+void CCategoryList::setVisibleRecords(CDataFile *document, const QVector<D::slinedata *> &records,
+                                      const QList<D::slinedata *> &from)
+{
+    m_visibleDocument = document;
+    m_visibleRecords = records;
+    m_visibleFrom = from;
+}
+
+void CCategoryList::forgetVisibleRecords()
+{
+    m_visibleDocument = nullptr;
+    m_visibleRecords.clear();
+    m_visibleFrom.clear();
+}
+
+QVector<D::slinedata *> CCategoryList::visibleRecords() const
+{
+    const QList<D::slinedata *> &records = m_document->doc.records;
+    // The copy keeps the list's data alive, so any change to the document's list moves it to
+    // new data: equal first-element addresses mean the very same, unchanged list.
+    const bool same = m_visibleDocument == m_document && m_visibleFrom.size() == records.size()
+                      && (records.isEmpty() || &records.constFirst() == &m_visibleFrom.constFirst());
+    if (same)
+        return m_visibleRecords;
+    QVector<D::slinedata *> visible;
+    visible.reserve(records.size());
+    for (D::slinedata *r : records) {
+        if (r && m_document->passesCategorySelection(r))
+            visible.append(r);
+    }
+    return visible;
+}
+
 // One pass: the visible records once, each put into its group(s) through a hash of
 // values, one sort of the records by title (groups then fill in title order) and one
 // of the few groups by value.
@@ -280,12 +318,7 @@ int CCategoryList::fillGroups(QTreeWidgetItem *top, int fieldIndex)
     const int type = field.type;
     const QString key = field.key;
 
-    QVector<D::slinedata *> visible;
-    visible.reserve(doc->doc.records.size());
-    for (D::slinedata *r : qAsConst(doc->doc.records)) {
-        if (r && doc->passesCategorySelection(r))
-            visible.append(r);
-    }
+    QVector<D::slinedata *> visible = visibleRecords();
 
     // Sorted as the tree widget sorts texts, so the order is the one a user expects.
     QCollator collator(QLocale::system().collation());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CDataFile.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -10,7 +12,6 @@
 class AweasomeAction;
 class AweasomePopupMenuColumnar;
 class CAppSettings;
-class CDataFile;
 class CTreeWidget;
 class QActionGroup;
 class QPushButton;
@@ -37,6 +38,16 @@ public:
     // fields, chooses the previous entry again when it still has the same caption at the
     // same place (else the first), and rebuilds the tree.
     void buildCategoryMenu(CDataFile *document);
+
+    // The records of `document` that pass its selection and filter, in document order, as the
+    // grid's refill found them in `from` (the document's record list at that moment). The
+    // tree's rebuilds take them instead of judging every record again, for as long as the
+    // document's record list is still that very list: any change to it (a record added,
+    // removed or moved) makes the next rebuild judge the records itself. Between two refills
+    // the tree thus shows the records the grid shows.
+    void setVisibleRecords(CDataFile *document, const QVector<CDataFile::slinedata *> &records,
+                           const QList<CDataFile::slinedata *> &from);
+    void forgetVisibleRecords();
 
     // The category selection: the document's index of the chosen field (-1 = none) and
     // the value of the clicked group ("" for Uncategorized).
@@ -85,6 +96,8 @@ protected:
 private:
     // The document's index of the (menuIndex + 1)-th category field; -1 when there is none.
     int categoryFieldIndex(int menuIndex) const;
+    // The records the tree shows: the refill's when they still hold, else judged here.
+    QVector<CDataFile::slinedata *> visibleRecords() const;
     // Fills the tree below `top` for the field at fieldIndex; the number of item rows.
     int fillGroups(QTreeWidgetItem *top, int fieldIndex);
     void connectExpandTracking(bool on);
@@ -103,4 +116,10 @@ private:
     int m_selectedFieldIndex = -1;
     QString m_selectedValue;
     QMap<QString, QString> m_expandStates;
+    int m_rebuilds = 0; // OnCatChange runs, to tell whether a menu rebuild has rebuilt the tree
+    CDataFile *m_visibleDocument = nullptr; // not owned
+    QVector<CDataFile::slinedata *> m_visibleRecords;
+    // A copy of the record list they were taken from: while the document's list shares its
+    // data with it, nothing was added, removed or moved since.
+    QList<CDataFile::slinedata *> m_visibleFrom;
 };

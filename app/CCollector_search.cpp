@@ -1,0 +1,322 @@
+// Search as you type: every edit of the ribbon's search box becomes the document's Search
+// filter at once, and the views are refilled only once the typing pauses. The "Search
+// Settings" dialog chooses the fields searched and the comparison.
+#include "CCollector.h"
+
+#include "AweasomeCheckBox.h"
+#include "AweasomeComboBox.h"
+#include "AweasomeFastSearch.h"
+#include "AweasomeLineEdit.h"
+#include "BoxWidgets.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CDataGrid.h"
+#include "CInfoDlg.h"
+#include "CInfoDlgWin.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CTab.h"
+#include "CheckBoxCEListWidget.h"
+#include "CheckboxListWidgetItem.h"
+#include "GridRoles.h"
+#include "Translation.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimerEvent>
+
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kSearchedString = QStringLiteral("searchedString");
+const QString kIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
+const QString kFieldIdKey = QStringLiteral("fastSearchParam.fieldid");
+const QString kOpKey = QStringLiteral("fastSearchParam.op");
+// Joins the keys of a search over several fields in "fastSearchParam.fieldid".
+const QString kKeySeparator = QStringLiteral("[,]");
+// Folding every text for a diacritic-free search is dearer, so typing gets a longer pause.
+const int kSearchDelayMs = 500;
+const int kFoldedSearchDelayMs = 1000;
+const int kDialogWidth = 400;
+// Marks the dialog for the application sheets' rules of its combo box.
+const char *const kDialogProperty = "dlg_2133332";
+const QString kComboSelector = QStringLiteral("ZT CCollector CInfoDlgWin[dlg_2133332=true] CInfoDlg");
+const int kListRole = 12;
+const int kButtonRole = 2;
+
+// The comparison list of the dialog in list order; its code is the position + 1. The symbol
+// entries are shown as they stand, the others translated.
+struct Comparison
+{
+    const char *text;
+    bool translated;
+};
+const Comparison kComparisons[] = {
+    {"Equal", true}, {"Not Equal", true}, {"Contains", true}, {"Not Contains", true}, {">", false},
+    {">=", false},   {"<", false},        {"<=", false},      {"Starts with", true}, {"Ends with", true},
+};
+const int kComparisonCount = int(sizeof kComparisons / sizeof kComparisons[0]);
+
+int comboIndexOfCode(int code)
+{
+    return code >= 2 && code <= kComparisonCount ? code - 1 : 0;
+}
+
+int codeOfComboIndex(int index)
+{
+    return index >= 1 && index < kComparisonCount ? index + 1 : 1;
+}
+
+// Image List, Icon and the types 5 and 12 have no text to search.
+bool isSearchableType(int type)
+{
+    switch (type) {
+    case D::FT_NUMBER:
+    case D::FT_INTEGER:
+    case D::FT_DATE:
+    case D::FT_STRING:
+    case D::FT_TEXT:
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY:
+    case D::FT_TAGS:
+    case D::FT_RATING:
+    case D::FT_AUTHORS:
+    case D::FT_FORMULA:
+    case D::FT_LOCATION:
+    case D::FT_TIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool propertySet(const QMap<QString, QString> &props, const QString &key)
+{
+    const auto it = props.constFind(key);
+    return it != props.constEnd() && !it.value().isEmpty();
+}
+
+void setItemChecked(CheckboxListWidgetItem *item, bool checked)
+{
+    item->setLocked(false);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked, false);
+    item->setLocked(true);
+}
+
+} // namespace
+
+void CCollector::slotOnSearch(QString val)
+{
+    doc->props[kSearchedString] = val;
+    const bool folding = propertySet(doc->props, kIgnoreDiaeresis);
+    if (!val.isEmpty()) {
+        fastSearchParam.value = val;
+        if (folding)
+            fastSearchParam.setValue(val);
+        else
+            fastSearchParam.foldedValue = val;
+        QVector<D::sFormulaElement> &conditions = datafile->searchFilter.conditions;
+        conditions.clear();
+        if (fastSearchParam.extraTexts.isEmpty()) {
+            conditions.append(fastSearchParam);
+        } else {
+            for (const QString &key : qAsConst(fastSearchParam.extraTexts)) {
+                D::sFormulaElement c;
+                c.logic = fastSearchParam.logic;
+                c.op = fastSearchParam.op;
+                c.value = fastSearchParam.value;
+                c.foldedValue = fastSearchParam.foldedValue;
+                c.caseSensitive = fastSearchParam.caseSensitive;
+                // A key the document no longer has stays a condition that matches nothing.
+                c.fieldIndex = datafile->headerIndexByKey(key);
+                conditions.append(c);
+            }
+        }
+        datafile->filterId = 1;
+    } else {
+        datafile->filterId = 0;
+    }
+    searchFocus = true;
+    if (searchTimerId != -1)
+        killTimer(searchTimerId);
+    searchTimerId = startTimer(folding ? kFoldedSearchDelayMs : kSearchDelayMs, Qt::CoarseTimer);
+}
+
+void CCollector::timerEvent(QTimerEvent *event)
+{
+    if (searchTimerId == -1 || event->timerId() != searchTimerId) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    killTimer(searchTimerId);
+    searchTimerId = -1;
+
+    // Only a folded search is slow enough to show progress; its text stays untranslated.
+    const bool slow = datafile->searchFoldingApplies();
+    refillViews(true, slow, slow ? QStringLiteral("Searching...") : QString(""));
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (catList && grid && grid->rowCount() == 0)
+        catList->OnItemChanged(nullptr, 0);
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+    if (itemPreview)
+        itemPreview->refresh();
+    if (searchFocus) {
+        searchFocus = false;
+        if (ribbon && ribbon->searchBox())
+            ribbon->searchBox()->textField()->setFocus();
+    }
+}
+
+bool CCollector::selectFirsItem()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || grid->rowCount() == 0)
+        return false;
+    const QTableWidgetItem *first = grid->item(0, 0);
+    if (!first)
+        return false;
+    bool isNumber = false;
+    const int id = first->data(GridRoles::ItemId).toInt(&isNumber);
+    if (!isNumber)
+        return false;
+    return datafile->recordIndexById(id) >= 0;
+}
+
+void CCollector::slotOnSearchSetting()
+{
+    QStringList keys;
+    D::FILTERS_OP op = D::FO_CONTAINS;
+    if (slotSearchSetting(keys, op) != 0)
+        return;
+
+    if (keys.isEmpty()) {
+        fastSearchParam.fieldIndex = 0;
+        fastSearchParam.extraTexts.clear();
+    } else if (keys.size() == 1) {
+        fastSearchParam.extraTexts.clear();
+        fastSearchParam.fieldIndex = qMax(0, datafile->headerIndexByKey(keys.first()));
+    } else {
+        fastSearchParam.fieldIndex = 0;
+        fastSearchParam.extraTexts = keys;
+    }
+    fastSearchParam.op = op;
+
+    doc->props[kFieldIdKey] = fastSearchParam.extraTexts.isEmpty() ? QString::number(fastSearchParam.fieldIndex)
+                                                                   : fastSearchParam.extraTexts.join(kKeySeparator);
+    doc->props[kOpKey] = QString::number(fastSearchParam.op);
+
+    const AweasomeFastSearch *box = ribbon ? ribbon->searchBox() : nullptr;
+    slotOnSearch(box ? box->textField()->text() : QString(""));
+    datafile->modified = true;
+}
+
+int CCollector::slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &op)
+{
+    // A key the document lacks leaves the current value: reading it as 0 would make the
+    // comparison code 0, which no condition knows and which lets every record through.
+    const auto fieldIdIt = doc->props.constFind(kFieldIdKey);
+    if (fieldIdIt != doc->props.constEnd()) {
+        if (fieldIdIt.value().contains(kKeySeparator)) {
+            fastSearchParam.fieldIndex = 0;
+            fastSearchParam.extraTexts = fieldIdIt.value().split(kKeySeparator);
+        } else {
+            fastSearchParam.extraTexts.clear();
+            fastSearchParam.fieldIndex = fieldIdIt.value().toInt();
+        }
+    }
+    const auto opIt = doc->props.constFind(kOpKey);
+    if (opIt != doc->props.constEnd())
+        fastSearchParam.op = opIt.value().toInt();
+
+    std::unique_ptr<CInfoDlgWin> win(new CInfoDlgWin(settings, this, 1, kDialogWidth));
+    win->setProperty(kDialogProperty, true);
+    win->setWindowTitle(translateText(QStringLiteral("Search Settings")));
+    CInfoDlg *body = win->body;
+    body->label->setGeometry(20, 5, 380, 40);
+    body->label->setAlignment(Qt::AlignVCenter);
+    body->label->setText(translateText(QStringLiteral("Field (s):")));
+
+    auto *list = new CheckBoxCEListWidget(settings, QStringLiteral("CInfoDlg"), body);
+    list->setGeometry(185, 10, 200, 175);
+    list->setMovement(QListView::Static);
+    list->setFlow(QListView::TopToBottom);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    applyRole(list, settings, kListRole);
+    searchFieldList = list;
+
+    QPushButton *all = createBoxButton(translateText(QStringLiteral("All")), 70, 25, kButtonRole, settings, body, this,
+                                       SLOT(OnClearSelSearchFiled()));
+    all->move(15, 70);
+    all->setProperty("capitalizeBtnText", true);
+    QPushButton *none = createBoxButton(translateText(QStringLiteral("None")), 70, 25, kButtonRole, settings, body,
+                                        this, SLOT(OnSelAllSearchFiled()));
+    none->move(95, 70);
+    none->setProperty("capitalizeBtnText", true);
+
+    auto *combo = new AweasomeComboBox(false, kComboSelector, settings, body);
+    combo->setGeometry(15, 40, 150, 22);
+    applyRole(combo, settings, CAppStyle::choiceListRole);
+    combo->updateStyleSheet();
+    for (const Comparison &c : kComparisons)
+        combo->addItem(c.translated ? translateText(QString::fromLatin1(c.text)) : QString::fromLatin1(c.text));
+    combo->setCurrentIndex(comboIndexOfCode(fastSearchParam.op));
+
+    auto *diaeresis = new AweasomeCheckBox(kIgnoreDiaeresis, body);
+    diaeresis->setGeometry(15, 120, 150, 25);
+    diaeresis->setChecked(doc->props.value(kIgnoreDiaeresis).toInt() != 0);
+    connect(diaeresis, &QAbstractButton::clicked, this, &CCollector::ignoreDiaeresisChecked);
+
+    CheckboxListWidgetItem *singleFieldEntry = nullptr;
+    for (int i = 0; i < doc->docHeader.size(); ++i) {
+        const D::sheaderdata &h = doc->docHeader.at(i);
+        if (!isSearchableType(h.type))
+            continue;
+        auto *item = new CheckboxListWidgetItem(h.caption);
+        item->setData(Qt::ToolTipRole, h.key);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        setItemChecked(item, fastSearchParam.extraTexts.contains(h.key));
+        if (i == fastSearchParam.fieldIndex)
+            singleFieldEntry = item;
+        list->addCheckItem(item, false);
+    }
+    if (fastSearchParam.extraTexts.isEmpty() && list->count() > 0) {
+        auto *first = static_cast<CheckboxListWidgetItem *>(list->item(0));
+        setItemChecked(singleFieldEntry ? singleFieldEntry : first, true);
+    }
+
+    const int result = win->runModal(QStringLiteral("searchSettings"));
+    // Emptied whatever the answer; after OK the search that follows sets it again.
+    doc->props[kSearchedString] = QString("");
+
+    fieldId.clear();
+    for (int i = 0; i < list->count(); ++i) {
+        const auto *item = static_cast<CheckboxListWidgetItem *>(list->item(i));
+        if (item->isChecked())
+            fieldId << item->data(Qt::ToolTipRole).toString();
+    }
+    op = D::FILTERS_OP(codeOfComboIndex(combo->currentIndex()));
+    win.reset();
+    searchFieldList = nullptr;
+    return result;
+}
+
+void CCollector::OnClearSelSearchFiled()
+{
+    if (searchFieldList)
+        searchFieldList->setAllChecked(true, false);
+}
+
+void CCollector::OnSelAllSearchFiled()
+{
+    if (searchFieldList)
+        searchFieldList->setAllChecked(false, false);
+}
+
+void CCollector::ignoreDiaeresisChecked(bool checked)
+{
+    doc->props[kIgnoreDiaeresis] = checked ? QStringLiteral("1") : QString("");
+}
