@@ -252,7 +252,7 @@ public:
     QString categoryMemoValue;
     int categoryMemoIndex = -1;
     QString windowTitleText;
-    QTimer *startTimer = nullptr;
+    QTimer *deferredStartTimer = nullptr;
     int startTickCount = 0;
 
 private:

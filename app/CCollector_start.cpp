@@ -31,20 +31,20 @@ bool CCollector::deferredStartEnabled()
 
 void CCollector::startDeferredStart()
 {
-    startTimer = new QTimer(this);
-    connect(startTimer, &QTimer::timeout, this, &CCollector::OnOVTimer);
-    startTimer->start(kStartTimerIntervalMs);
+    deferredStartTimer = new QTimer(this);
+    connect(deferredStartTimer, &QTimer::timeout, this, &CCollector::OnOVTimer);
+    deferredStartTimer->start(kStartTimerIntervalMs);
     startTickCount = kStartTicks;
 }
 
 void CCollector::OnOVTimer()
 {
     ++startTickCount;
-    if (startTickCount >= kStartTicks && startTimer) {
-        startTimer->stop();
+    if (startTickCount >= kStartTicks && deferredStartTimer) {
+        deferredStartTimer->stop();
         // Deleted later: this slot runs inside the timer's own signal.
-        startTimer->deleteLater();
-        startTimer = nullptr;
+        deferredStartTimer->deleteLater();
+        deferredStartTimer = nullptr;
 
         if (settings && settings->firstStart) {
             const QString setupPage = settings->address(QLatin1String(CAppSettings::kSetupPageAddress));

@@ -224,10 +224,10 @@ private slots:
         QWidget window;
         auto *c = new CCollector(&window);
         QCOMPARE(window.windowTitle(), QString("Zentari"));
-        QVERIFY(c->startTimer);
-        QCOMPARE(c->startTimer->interval(), 1);
+        QVERIFY(c->deferredStartTimer);
+        QCOMPARE(c->deferredStartTimer->interval(), 1);
         nameDocument(*c, path);
-        QTRY_VERIFY(!c->startTimer);
+        QTRY_VERIFY(!c->deferredStartTimer);
         QCOMPARE(c->datafile->doc.docName, QString("Named"));
         QCOMPARE(seam.count("databaseManager"), 0);
         QTest::qWait(50);
@@ -241,7 +241,7 @@ private slots:
         Seam seam;
         QWidget window;
         auto *c = new CCollector(&window);
-        QTRY_VERIFY(!c->startTimer);
+        QTRY_VERIFY(!c->deferredStartTimer);
         QCOMPARE(seam.count("databaseManager"), 1);
         QTest::qWait(50);
         QCOMPARE(seam.count("databaseManager"), 1);
@@ -271,7 +271,7 @@ private slots:
         auto *c = new CCollector(&window);
         c->settings->firstStart = true;
         c->settings->setAddress(QLatin1String(CAppSettings::kSetupPageAddress), address);
-        QTRY_VERIFY(!c->startTimer);
+        QTRY_VERIFY(!c->deferredStartTimer);
         QCOMPARE(urls.opened.size(), opened);
         if (opened)
             QCOMPARE(urls.opened.first(), QUrl(address));
@@ -299,7 +299,7 @@ private slots:
         };
         QWidget window;
         auto *c = new CCollector(&window);
-        QTRY_VERIFY(!c->startTimer);
+        QTRY_VERIFY(!c->deferredStartTimer);
         QCOMPARE(seam.count("databaseManager"), 1);
         int sample = -1;
         for (int i = 0; i < listed.size(); ++i) {
