@@ -6,6 +6,7 @@
 #include "CAppSettings.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "TagFilterSetting.h"
 
 #include <QHeaderView>
 #include <QSplitter>
@@ -14,54 +15,21 @@ using D = CDataFile;
 
 namespace {
 
-const QString kTagFilterEnabled = QStringLiteral("tagFilterEna");
-const QString kTagFilterValues = QStringLiteral("filterEnaAndVal");
 const QString kSearchFields = QStringLiteral("fastSearchParam.fieldid");
 const QString kSearchOperator = QStringLiteral("fastSearchParam.op");
 const QString kGeometry = QStringLiteral("Geometry");
-const QString kTrue = QStringLiteral("true");
 const QString kFieldSeparator = QStringLiteral("#");
-const QString kFlagSeparator = QStringLiteral("[|]");
 const QString kValueSeparator = QStringLiteral("[,]");
 
 } // namespace
 
 void CCollector::restoreTagFilter()
 {
+    // Either key present but empty counts as absent: the document keeps its own choice.
     const QMap<QString, QString> &props = datafile->doc.props;
-    const QString enabled = props.value(kTagFilterEnabled);
-    const QString values = props.value(kTagFilterValues);
-    if (enabled.isEmpty() || values.isEmpty())
+    if (props.value(TagFilterSetting::enabledKey).isEmpty() || props.value(TagFilterSetting::valuesKey).isEmpty())
         return;
-    if (enabled != kTrue) {
-        datafile->doc.categorySelectionOn = false;
-        return;
-    }
-    datafile->doc.categorySelectionOn = true;
-    const QStringList entries = values.split(kFieldSeparator);
-    QList<D::sheaderdata> &fields = datafile->doc.docHeader;
-    // Entries for another number of fields were written for another structure.
-    if (entries.size() != fields.size())
-        return;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QStringList pieces = entries.at(i).split(kFlagSeparator);
-        if (pieces.size() < 2)
-            continue;
-        D::sheaderdata &field = fields[i];
-        field.inSelection = pieces.at(0) == kTrue ? 1 : 0;
-        field.selectedValues.clear();
-        const QString &chosen = pieces.at(1);
-        if (chosen.isEmpty())
-            continue;
-        if (!chosen.contains(kValueSeparator)) {
-            field.selectedValues.append(chosen);
-            continue;
-        }
-        for (const QString &value : chosen.split(kValueSeparator)) {
-            if (!value.isEmpty())
-                field.selectedValues.append(value);
-        }
-    }
+    TagFilterSetting::restore(datafile);
 }
 
 void CCollector::restoreFastSearchParam()

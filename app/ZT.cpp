@@ -246,5 +246,10 @@ void ZT::leaveEvent(QEvent *event)
 
 void ZT::closeEvent(QCloseEvent *event)
 {
+    // The controller offers to save; a save the user wanted that failed keeps the window.
+    if (mainWidget && !mainWidget->OnExit()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }

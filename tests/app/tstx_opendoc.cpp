@@ -1,4 +1,5 @@
 #include "OpenDocFixture.h"
+#include "ZT.h"
 
 class TestOpenDoc : public QObject
 {
@@ -286,6 +287,31 @@ private slots:
         QVERIFY(c.datafile->modified);
         QCOMPARE(c.datafile->doc.docName, QString("Busy, changed"));
         QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // The main window's close goes through OnExit: a failed save keeps the window and the
+    // collection, a later close with nothing to save ends it.
+    void windowCloseFollowsExit()
+    {
+        const QString path = writeCollection(dir() + "/w", "Busy", 1, 2);
+        Seam seam;
+        ZT window;
+        CCollector &c = *window.controller();
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+        c.datafile->modified = true;
+        blockSaving(c);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QVERIFY(c.datafile->modified);
+        QCOMPARE(seam.boxes.count("Warning|Save changes?"), 1);
+
+        c.datafile->modified = false;
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
     }
 
     void exitAnswers_data()

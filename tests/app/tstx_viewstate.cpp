@@ -71,6 +71,9 @@ private slots:
         QTest::newRow("tag filter") << QStringList{"tagFilterEna=true", "filterEnaAndVal=true[|]a[,]b#false[|]c#true[|]"}
                                     << 64 << 0 << 64 << 0 << false << "0/0" << true
                                     << QStringList{"1:a,b", "0:c", "1:"} << ownSearch << ownKeys << false;
+        QTest::newRow("tag value holding #") << QStringList{"tagFilterEna=true", "filterEnaAndVal=true[|]Set %232[,]b#false[|]#true[|]"}
+                                             << 64 << 0 << 64 << 0 << false << "0/0" << true
+                                             << QStringList{"1:Set #2,b", "0:", "1:"} << ownSearch << ownKeys << false;
         QTest::newRow("tag values without separator") << QStringList{"tagFilterEna=true", "filterEnaAndVal=true[|]a#true#x"}
                                                       << 64 << 0 << 64 << 0 << false << "0/0" << true
                                                       << QStringList{"1:a", "0:", "0:"} << ownSearch << ownKeys << false;
