@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using D = CDataFile;
 
@@ -205,3 +206,29 @@ inline void checkCollectionFile(const QString &path, const QString &name)
     QCOMPARE(d.doc.docName, name);
 }
 
+// What every case of the opening tests starts from: the temporary home checked once, a
+// folder of its own per case, the deferred start off, and English again afterwards.
+class OpenDocFixture
+{
+public:
+    static void checkEnvironment()
+    {
+        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
+        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+    }
+    void begin()
+    {
+        CCollector::setDeferredStartEnabled(false);
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void end()
+    {
+        m_dir.reset();
+        loadLanguageFile(QString());
+    }
+    QString dir() const { return m_dir->path(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};

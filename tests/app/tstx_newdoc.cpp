@@ -4,29 +4,13 @@ class TestNewDoc : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *m_dir = nullptr;
-    QString dir() const { return m_dir->path(); }
+    OpenDocFixture m_fixture;
+    QString dir() const { return m_fixture.dir(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
-    }
-
-    void init()
-    {
-        CCollector::setDeferredStartEnabled(false);
-        m_dir = new QTemporaryDir;
-        QVERIFY(m_dir->isValid());
-    }
-
-    void cleanup()
-    {
-        delete m_dir;
-        m_dir = nullptr;
-        loadLanguageFile(QString());
-    }
+    void initTestCase() { OpenDocFixture::checkEnvironment(); }
+    void init() { m_fixture.begin(); }
+    void cleanup() { m_fixture.end(); }
 
     // ---- New collections ------------------------------------------------------------------
 
