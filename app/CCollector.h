@@ -54,6 +54,8 @@ public:
     // start opens the database manager, which a test of something else does not answer).
     static void setDeferredStartEnabled(bool enabled);
     static bool deferredStartEnabled();
+    // Starts the deferred start by hand, for a controller built with it off.
+    void startDeferredStart();
 
     QHBoxLayout *mainLayout = nullptr;
     QWidget *contentArea = nullptr;
@@ -277,7 +279,6 @@ private:
     bool askDocumentPassword(const QString &path);
     // Writes the template's files into `folder`; names that would leave it are skipped.
     void writeTemplateFiles(const QString &folder);
-    void startDeferredStart();
 
     // The collection last loaded or saved: what a failed open returns to.
     DocumentIdentity lastGoodIdentity;

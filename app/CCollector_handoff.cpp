@@ -60,5 +60,11 @@ void CCollector::applyHandOff(const QByteArray &payload)
         }
     }
 
-    settings->addRecentDocument(QFileInfo(path).absoluteFilePath(), true);
+    // The sender made the path absolute; a failed open puts the previous collection's names
+    // back, so naming the handed file first never lets a save land under it.
+    const QFileInfo document(path);
+    settings->addRecentDocument(document.absoluteFilePath(), true);
+    datafile->setCurrentFileName(document.fileName());
+    datafile->setCurrentFolder(document.absolutePath());
+    OnOpenDoc(true);
 }

@@ -65,6 +65,9 @@ int main(int argc, char **argv)
 
     app.setWindowIcon(QIcon(PlatformFolders::programDataFolder() + QStringLiteral("/images/znticon.png")));
 
+    // The deferred start opens a collection or the database manager; it must not run inside
+    // the agreement's dialog, so it starts once the window is up.
+    CCollector::setDeferredStartEnabled(false);
     ZT window;
     CCollector *controller = window.controller();
     if (!StartUp::agreementAccepted(controller->settings, localDataFolder())) {
@@ -82,6 +85,9 @@ int main(int argc, char **argv)
         controller->datafile->setCurrentFileName(document.fileName());
         controller->datafile->setCurrentFolder(document.absolutePath());
     }
+
+    CCollector::setDeferredStartEnabled(true);
+    controller->startDeferredStart();
 
     QString crashError;
     if (!CrashHandler::install(QLatin1String(kCrashAppName), versionText(), CrashHandler::defaultReportFolder(),

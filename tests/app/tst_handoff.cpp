@@ -4,6 +4,7 @@
 #include "CCollector.h"
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
+#include "OpenDocFixture.h"
 #include "StartUp.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
@@ -201,6 +202,8 @@ private slots:
         QFETCH(QByteArray, payload);
         QFETCH(bool, suspended);
         QFETCH(bool, taken);
+        const QString doc = QDir::homePath() + "/Documents/Second.znt";
+        QCOMPARE(writeCollection(QDir::homePath() + "/Documents", "Second", 1, 2), doc);
         Boxes boxes;
         CCollector c(nullptr);
         const QStringList before = storedRecent();
@@ -209,8 +212,10 @@ private slots:
         c.listenUPDParam(payload);
         if (suspended)
             c.restartAutoSave();
-        const QString doc = QDir::homePath() + "/Documents/Second.znt";
         QCOMPARE(storedRecent().contains(doc), taken);
+        // A taken document is opened; anything else leaves the controller without one.
+        QCOMPARE(c.datafile->doc.docName == "Second", taken);
+        QCOMPARE(c.datafile->currentFileName() == "Second.znt", taken);
         if (!taken)
             QCOMPARE(storedRecent(), before);
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(boxes.asked.join('\n')));
@@ -239,6 +244,7 @@ private slots:
         QTemporaryDir dir;
         const QString open = dir.path() + "/First.znt";
         const QString handed = dir.path() + "/Second.znt";
+        QCOMPARE(writeCollection(dir.path(), "Second", 1, 2), handed);
         Boxes boxes;
         boxes.answer = answer;
         CCollector c(nullptr);
@@ -251,8 +257,10 @@ private slots:
         QVERIFY(!boxes.asked.isEmpty());
         QCOMPARE(boxes.asked.first(), QString("Warning|Would you like to save changes?"));
         QCOMPARE(QFile::exists(open), written);
-        QCOMPARE(c.datafile->modified, !written);
+        // Unsaved changes survive only where the handed collection did not replace them.
+        QCOMPARE(c.datafile->modified, !written && !taken);
         QCOMPARE(storedRecent().contains(handed), taken);
+        QCOMPARE(c.datafile->doc.docName, QString(taken ? "Second" : "First"));
         if (saveFails) {
             QCOMPARE(boxes.asked.size(), 2);
             QVERIFY2(boxes.asked.at(1).contains("Can't save DB!"), qPrintable(boxes.asked.at(1)));

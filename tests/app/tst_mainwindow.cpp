@@ -36,6 +36,7 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
+        CCollector::setDeferredStartEnabled(false);
         QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
         CCollector::setProgramPath("/opt/zentari/bin/zentari");

@@ -180,6 +180,7 @@ class TestSearch : public QObject
 private slots:
     void initTestCase()
     {
+        CCollector::setDeferredStartEnabled(false);
         m_collector = std::make_unique<CCollector>(nullptr);
         QVERIFY(c().ribbon && box() && c().catList && c().listWidget);
     }

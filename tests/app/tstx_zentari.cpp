@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CAppSettings.h"
+#include "OpenDocFixture.h"
 #include "StartedProcesses.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
@@ -51,6 +52,15 @@ bool copyTree(const QString &from, const QString &to)
         return true;
     }
     return QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to);
+}
+
+// The title the window manager shows for a window.
+QString titleOf(const QString &window)
+{
+    const QString line = run("xprop", {"-id", window, "_NET_WM_NAME"});
+    const int open = line.indexOf('"');
+    const int close = line.lastIndexOf('"');
+    return open >= 0 && close > open ? line.mid(open + 1, close - open - 1) : QString();
 }
 
 QStringList storedRecent()
@@ -121,9 +131,10 @@ private slots:
         const QString root = QDir::homePath() + "/e2e";
         const QString first = root + "/one/Stamps.znt";
         QVERIFY(copyTree(kSample, first));
-        QVERIFY(copyTree(QString(kSample) + "/Stamps.znt", root + "/two/Second.znt"));
+        QVERIFY(QDir().mkpath(root + "/two"));
+        const QString secondFile = writeCollection(root + "/two", "Second", 2, 3);
+        QCOMPARE(secondFile, root + "/two/Second.znt");
         const QString firstFile = first + "/Stamps.znt";
-        const QString secondFile = root + "/two/Second.znt";
 
         QProcess *running = startProgram(root + "/one", {"Stamps.znt/Stamps.znt"});
         QVERIFY(running->waitForStarted(kStartMs));
@@ -131,6 +142,8 @@ private slots:
         QVERIFY2(!window.isEmpty(), "no window appeared");
         QCOMPARE(running->state(), QProcess::Running);
         QTRY_VERIFY_WITH_TIMEOUT(storedRecent().contains(firstFile), kStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(titleOf(window).startsWith("Zentari - "), kStartMs);
+        QVERIFY2(titleOf(window) != "Zentari - Second", qPrintable(titleOf(window)));
 
         QProcess *second = startProgram(root, {"two/Second.znt"});
         QVERIFY(second->waitForFinished(kStartMs));
@@ -138,6 +151,7 @@ private slots:
         QCOMPARE(second->exitCode(), 0);
         // The running instance took it.
         QTRY_VERIFY_WITH_TIMEOUT(storedRecent().contains(secondFile), kStartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(titleOf(window), QString("Zentari - Second"), kStartMs);
         QCOMPARE(running->state(), QProcess::Running);
 
         closeWindow(window);
