@@ -290,7 +290,7 @@ private:
     // ---- Hand-off of a later start's arguments (CCollector_handoff.cpp) --------------------
 public slots:
     // One payload of a later start (HandOffPayload): its document is taken when the list
-    // holds at least the program path and a ".znt" document and no modal command runs;
+    // holds at least the program path and a ".znt" document, once no modal command runs;
     // anything else is dropped without a word.
     void listenUPDParam(const QByteArray &payload);
 
@@ -298,8 +298,11 @@ private:
     // Listens to the process's serving instance, when there is one.
     void connectHandOff();
     void applyHandOff(const QByteArray &payload);
+    // Hand-offs that came while a modal command ran; taken once it has ended.
+    void takeWaitingHandOffs();
     bool handOffBusy = false;
     QList<QByteArray> handOffQueue;
+    QList<QByteArray> handOffWaiting;
 
     // ---- Search as you type and the search settings (CCollector_search.cpp) -----------------
 public:

@@ -40,11 +40,15 @@ void CCollector::applyHandOff(const QByteArray &payload)
         qCDebug(ztApp) << "CCollector::listenUPDParam: not a string list, dropped";
         return;
     }
-    // Program path and document at least; nothing while a modal command runs; only a
-    // document named exactly so.
-    if (strings.size() < 2 || isAutoSaveSuspended()
-        || !strings.at(1).endsWith(QLatin1String(kDocumentSuffix), Qt::CaseSensitive))
+    // Program path and document at least; only a document named exactly so.
+    if (strings.size() < 2 || !strings.at(1).endsWith(QLatin1String(kDocumentSuffix), Qt::CaseSensitive))
         return;
+    // Nothing happens while a modal command runs (an open, a save, a dialog): the document
+    // waits for it to end. The later start has already gone, believing it handed over.
+    if (isAutoSaveSuspended()) {
+        handOffWaiting.append(payload);
+        return;
+    }
     const QString path = strings.at(1);
 
     if (!datafile->isEmpty() && datafile->modified) {
@@ -67,4 +71,12 @@ void CCollector::applyHandOff(const QByteArray &payload)
     datafile->setCurrentFileName(document.fileName());
     datafile->setCurrentFolder(document.absolutePath());
     OnOpenDoc(true);
+}
+
+void CCollector::takeWaitingHandOffs()
+{
+    if (isAutoSaveSuspended())
+        return;
+    while (!handOffWaiting.isEmpty() && !isAutoSaveSuspended())
+        listenUPDParam(handOffWaiting.takeFirst());
 }

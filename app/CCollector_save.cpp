@@ -381,6 +381,9 @@ void CCollector::restartAutoSave()
         --autoSaveSuspensions;
     if (autoSaveSuspensions > 0)
         return;
+    // A later start's document that came during the command is opened once it has returned.
+    if (!handOffWaiting.isEmpty())
+        QTimer::singleShot(0, this, &CCollector::takeWaitingHandOffs);
 
     // Exactly one connection, made after the one to OnSaveAfterClosing so that a timeout
     // marks the save due before it saves.

@@ -87,6 +87,8 @@ private slots:
         QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
         qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
         CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        // The tests wait for events; the start's own opening must not come in between.
+        CCollector::setDeferredStartEnabled(false);
     }
 
     void init()
@@ -194,7 +196,8 @@ private slots:
                                               + bigEndian32(0xFFFFFFFF)
                                        << false << false;
         QTest::newRow("garbage") << QByteArray("\x00\x00\x00\x02garbage", 11) << false << false;
-        QTest::newRow("while a modal command runs") << HandOffPayload::encode({kProgram, doc}) << true << false;
+        QTest::newRow("while a modal command runs, taken after it")
+            << HandOffPayload::encode({kProgram, doc}) << true << true;
     }
 
     void receiverAcceptance()
@@ -207,11 +210,18 @@ private slots:
         Boxes boxes;
         CCollector c(nullptr);
         const QStringList before = storedRecent();
-        if (suspended)
+        if (suspended) {
             c.stopAutoSave();
-        c.listenUPDParam(payload);
-        if (suspended)
+            c.listenUPDParam(payload);
+            QCoreApplication::processEvents();
+            // Nothing happens while the command runs.
+            QCOMPARE(storedRecent(), before);
+            QCOMPARE(c.datafile->doc.docName, QString());
             c.restartAutoSave();
+            QTRY_COMPARE(c.datafile->doc.docName, QString("Second"));
+        } else {
+            c.listenUPDParam(payload);
+        }
         QCOMPARE(storedRecent().contains(doc), taken);
         // A taken document is opened; anything else leaves the controller without one.
         QCOMPARE(c.datafile->doc.docName == "Second", taken);

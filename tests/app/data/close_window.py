@@ -12,5 +12,6 @@ delete = d.intern_atom('WM_DELETE_WINDOW')
 event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                      data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 window.send_event(event, event_mask=X.NoEventMask)
-d.flush()
+# A round trip: the server has acted on the request before the connection goes.
+d.sync()
 d.close()
