@@ -3,9 +3,10 @@
 // model and delegate, 1280 x 800, with thumbnail and picture files on disk, a few hundred of them
 // shared between the stamps. For each collection size, card (the default card and a rich one
 // with an Image List picture and a Code 128 barcode) and card scale (100 % and 50 %):
-//   T1      one warm card painted through the delegate, mean over the cards on screen;
-//   T_view  a warm paint of the whole viewport, median over ten scroll positions, and the
-//           paint after scrolling down by one row;
+//   T1      one warm card painted through the delegate, mean over the cards on screen (the
+//           best of three passes), median over ten scroll positions;
+//   T_view  a warm paint of the whole viewport (the best of three), median over the same ten
+//           positions, and the paint after scrolling down by one row;
 // and the ratio T_view / (T1 x cards on screen), which should stay at or below 1.3 and within
 // 10 % between the two sizes. Then the change of the card scale from 100 % to 150 % (relayout
 // and first paint) and the peak memory of the process.
@@ -206,34 +207,43 @@ Figures measure(QListView &view, viewItemDelegate &delegate, viewListModel &mode
         bar->setValue(bar->maximum() * position / 10);
         QCoreApplication::processEvents();
         timedPaint(view, target); // warms the cards of this position
-        paints << ms(timedPaint(view, target));
+        // The best of three: other processes on the machine only ever add time.
+        qint64 best = timedPaint(view, target);
+        for (int i = 0; i < 2; ++i)
+            best = std::min(best, timedPaint(view, target));
+        paints << ms(best);
         const int visible = visibleCards(view);
         visibleSum += visible;
 
         // Every card on screen, one at a time, through the delegate.
         QImage cell(delegate.sizeHint(QStyleOptionViewItem(), model.index(0, 0)), QImage::Format_ARGB32_Premultiplied);
         QElapsedTimer t;
-        int cards = 0;
-        qint64 spent = 0;
         const QRect port = view.viewport()->rect();
-        for (int row = std::max(0, view.indexAt(QPoint(1, 1)).row() - 1); row < model.rowCount(); ++row) {
-            const QModelIndex index = model.index(row, 0);
-            const QRect r = view.visualRect(index);
-            if (r.top() > port.bottom())
-                break;
-            if (!r.intersects(port))
-                continue;
-            QStyleOptionViewItem option;
-            option.rect = QRect(QPoint(0, 0), r.size());
-            option.widget = &view;
-            option.state = QStyle::State_Enabled;
-            QPainter painter(&cell);
-            t.start();
-            delegate.paint(&painter, option, index);
-            spent += t.nsecsElapsed();
-            ++cards;
+        double bestMean = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            int cards = 0;
+            qint64 spent = 0;
+            for (int row = std::max(0, view.indexAt(QPoint(1, 1)).row() - 1); row < model.rowCount(); ++row) {
+                const QModelIndex index = model.index(row, 0);
+                const QRect r = view.visualRect(index);
+                if (r.top() > port.bottom())
+                    break;
+                if (!r.intersects(port))
+                    continue;
+                QStyleOptionViewItem option;
+                option.rect = QRect(QPoint(0, 0), r.size());
+                option.widget = &view;
+                option.state = QStyle::State_Enabled;
+                QPainter painter(&cell);
+                t.start();
+                delegate.paint(&painter, option, index);
+                spent += t.nsecsElapsed();
+                ++cards;
+            }
+            const double mean = cards ? ms(spent) / cards : 0.0;
+            bestMean = pass == 0 ? mean : std::min(bestMean, mean);
         }
-        singles << (cards ? ms(spent) / cards : 0.0);
+        singles << bestMean;
 
         // One row further down: a row of new cards, the rest painted before.
         const int rowHeight = view.visualRect(model.index(0, 0)).height() + 2 * view.spacing();
@@ -257,8 +267,8 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("zt.storage.debug=false"));
     const QList<int> sizes = collectionSizes(argc, argv, {20000, 100000});
 
-    std::printf("%-8s %-8s %-6s %8s %10s %10s %12s %8s\n", "stamps", "card", "scale", "visible", "T1 ms",
-                "T_view ms", "row scroll", "ratio");
+    std::printf("%-8s %-8s %-6s %8s %10s %10s %12s %8s\n", "stamps", "card", "scale", "visible", "T1 ms", "T_view ms",
+                "row scroll", "ratio");
     for (int count : sizes) {
         QElapsedTimer build;
         build.start();
@@ -296,8 +306,9 @@ int main(int argc, char **argv)
             view.setUniformItemSizes(true);
             view.setItemDelegate(&delegate);
             view.setModel(&model);
-            view.resize(kViewport + QSize(view.frameWidth() * 2 + view.verticalScrollBar()->sizeHint().width(),
-                                          view.frameWidth() * 2));
+            view.resize(
+                kViewport
+                + QSize(view.frameWidth() * 2 + view.verticalScrollBar()->sizeHint().width(), view.frameWidth() * 2));
             view.show();
             QCoreApplication::processEvents();
 
@@ -328,8 +339,7 @@ int main(int argc, char **argv)
             std::printf("%-8d %-8s scale 100 %% -> 150 %%: relayout and first paint %.1f ms\n", count,
                         cardKind == 0 ? "default" : "rich", ms(t.nsecsElapsed()));
         }
-        std::printf("%-8d collection built in %.0f ms; peak memory so far %ld MiB\n", count, buildMs,
-                    peakKiB() / 1024);
+        std::printf("%-8d collection built in %.0f ms; peak memory so far %ld MiB\n", count, buildMs, peakKiB() / 1024);
     }
     return 0;
 }

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-CardImageCache::CardImageCache(CStorage *store, QObject *parent)
-    : QObject(parent)
-    , store(store)
+CardImageCache::CardImageCache(CStorage *store, QObject *parent) : QObject(parent), store(store)
 {
     if (store) {
         connect(store, &CStorage::recordThumbnailsChanged, this, &CardImageCache::forgetRecord);
@@ -20,18 +18,41 @@ void CardImageCache::setCapacity(int entries)
     trim();
 }
 
-QList<QImage> CardImageCache::thumbnails(int recordIndex)
+namespace {
+
+bool covers(const QSize &made, const QSize &wanted)
 {
+    return made.width() >= wanted.width() && made.height() >= wanted.height();
+}
+
+} // namespace
+
+QList<QImage> CardImageCache::thumbnails(int recordIndex, const QSize &bound)
+{
+    const QSize wanted = bound.expandedTo(QSize(1, 1));
     auto found = thumbs.find(recordIndex);
     if (found != thumbs.end()) {
-        thumbUse.splice(thumbUse.begin(), thumbUse, found->use);
-        return found->images;
+        if (found->whole || covers(found->madeFor, wanted)) {
+            thumbUse.splice(thumbUse.begin(), thumbUse, found->use);
+            return found->images;
+        }
+        thumbUse.erase(found->use);
+        thumbs.erase(found);
     }
-    const QList<QImage> images = store ? store->recordThumbnails(recordIndex) : QList<QImage>();
+    QList<QImage> images = store ? store->recordThumbnails(recordIndex) : QList<QImage>();
     if (images.isEmpty())
         return images;
+    // Kept at what the card can show: thumbnails of 256 pixels for cards of 60 would make the
+    // cache of a screenful of small cards hold hundreds of megabytes.
+    bool whole = true;
+    for (QImage &image : images) {
+        if (!covers(wanted, image.size())) {
+            image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            whole = false;
+        }
+    }
     thumbUse.push_front(recordIndex);
-    thumbs.insert(recordIndex, Thumbs{images, thumbUse.begin()});
+    thumbs.insert(recordIndex, Thumbs{images, wanted, whole, thumbUse.begin()});
     trim();
     return images;
 }
@@ -41,7 +62,7 @@ QImage CardImageCache::picture(int imageId, const QSize &devicePixels)
     const QSize wanted = devicePixels.expandedTo(QSize(1, 1));
     auto found = pictures.find(imageId);
     if (found != pictures.end()) {
-        if (found->whole || (found->madeFor.width() >= wanted.width() && found->madeFor.height() >= wanted.height())) {
+        if (found->whole || covers(found->madeFor, wanted)) {
             pictureUse.splice(pictureUse.begin(), pictureUse, found->use);
             return found->image;
         }
@@ -53,7 +74,7 @@ QImage CardImageCache::picture(int imageId, const QSize &devicePixels)
         return source;
     // Kept no larger than it is drawn: a card shows a picture of a few dozen pixels, and holding
     // the full pictures of every card on screen would take hundreds of megabytes.
-    const bool whole = source.width() <= wanted.width() && source.height() <= wanted.height();
+    const bool whole = covers(wanted, source.size());
     const QImage kept = whole ? source : source.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     pictureUse.push_front(imageId);
     pictures.insert(imageId, Picture{kept, wanted, whole, pictureUse.begin()});

@@ -28,9 +28,10 @@ public:
     void setCapacity(int entries);
     int capacity() const { return limit; }
 
-    // The record's thumbnails; asked of the store on a miss. An empty answer is not kept: the
-    // record's thumbnails may still be under way.
-    QList<QImage> thumbnails(int recordIndex);
+    // The record's thumbnails, each no larger than `bound` (a thumbnail on a card is never
+    // shown larger than the card); asked of the store on a miss. An empty answer is not kept:
+    // the record's thumbnails may still be under way.
+    QList<QImage> thumbnails(int recordIndex, const QSize &bound);
     QImage picture(int imageId, const QSize &devicePixels) override;
 
     void forgetRecord(int recordIndex);
@@ -42,13 +43,15 @@ private:
     struct Thumbs
     {
         QList<QImage> images;
+        QSize madeFor; // the bound they were scaled down to
+        bool whole;    // none needed scaling: they suit any bound
         std::list<int>::iterator use;
     };
     struct Picture
     {
         QImage image;
-        QSize madeFor;  // the drawing size it was scaled for
-        bool whole;     // the picture at its own size: it fits any drawing size
+        QSize madeFor; // the drawing size it was scaled for
+        bool whole;    // the picture at its own size: it fits any drawing size
         std::list<int>::iterator use;
     };
 
@@ -56,8 +59,8 @@ private:
 
     CStorage *store;
     int limit = 64;
-    QHash<int, Thumbs> thumbs;     // by record index
-    QHash<int, Picture> pictures;  // by image id
-    std::list<int> thumbUse;       // most recently used first
+    QHash<int, Thumbs> thumbs;    // by record index
+    QHash<int, Picture> pictures; // by image id
+    std::list<int> thumbUse;      // most recently used first
     std::list<int> pictureUse;
 };

@@ -35,10 +35,8 @@ int cardsOnScreen(const QWidget *view, const QSize &cell)
 } // namespace
 
 viewItemDelegate::viewItemDelegate(CStorage *store, QObject *parent)
-    : QItemDelegate(parent)
-    , widget(new viewListItemWidget(store, nullptr))
-{
-}
+    : QItemDelegate(parent), widget(new viewListItemWidget(store, nullptr))
+{}
 
 viewItemDelegate::~viewItemDelegate()
 {

@@ -18,9 +18,9 @@ struct viewListItemData
     QImage image;                 // carried along, not drawn
     int iconSize = 0;
     int spare = 0;
-    int *cardHeight = nullptr;    // pixels at scale 1: page height / 1.334, truncated
+    int *cardHeight = nullptr; // pixels at scale 1: page height / 1.334, truncated
     int *cardWidth = nullptr;
-    double *cardScale = nullptr;  // 1.0 at 100 %
+    double *cardScale = nullptr; // 1.0 at 100 %
     int unused = 0;
     int recordIndex = -1;
     int itemId = 0;

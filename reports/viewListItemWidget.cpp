@@ -8,15 +8,11 @@
 
 #include <QPainter>
 
-viewListItemWidget::viewListItemWidget(CStorage *store, QWidget *parent)
-    : QWidget(parent)
-    , store(store)
-    , cache(store)
-{
-}
+viewListItemWidget::viewListItemWidget(CStorage *store, QWidget *parent) : QWidget(parent), store(store), cache(store)
+{}
 
-void viewListItemWidget::renderCard(QPainter *painter, int recordIndex, CDataFile *doc, CReportPE *loader,
-                                    double scale, bool highlight, const CDataFile::sFormulaElement *search)
+void viewListItemWidget::renderCard(QPainter *painter, int recordIndex, CDataFile *doc, CReportPE *loader, double scale,
+                                    bool highlight, const CDataFile::sFormulaElement *search)
 {
     ++renderCount;
     if (!painter || !doc || !loader || recordIndex < 0 || recordIndex >= doc->doc.records.size())
@@ -32,7 +28,7 @@ void viewListItemWidget::renderCard(QPainter *painter, int recordIndex, CDataFil
     mode.card = true;
     mode.render = true;
     mode.pictures = &cache;
-    const QList<QImage> thumbnails = cache.thumbnails(recordIndex);
+    const QList<QImage> thumbnails = cache.thumbnails(recordIndex, area.size().toSize());
     walkTemplatePages(
         loader, {recordIndex}, BlockBinding::Collect,
         [&](CREPage *instance) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CardImageCache.h"
 #include "CDataFile.h"
+#include "CardImageCache.h"
 #include "viewListItemData.h"
 
 #include <QWidget>
@@ -22,8 +22,8 @@ public:
     // Draws record `recordIndex` as a card at the painter's origin from the template `loader`
     // holds, the card being the current page's size / 1.334 x `scale` pixels. Draws nothing
     // for an index outside the records, without a template or without a current page.
-    void renderCard(QPainter *painter, int recordIndex, CDataFile *doc, CReportPE *loader, double scale,
-                    bool highlight, const CDataFile::sFormulaElement *search);
+    void renderCard(QPainter *painter, int recordIndex, CDataFile *doc, CReportPE *loader, double scale, bool highlight,
+                    const CDataFile::sFormulaElement *search);
 
     viewListItemData card; // the cell being painted
     CStorage *store;

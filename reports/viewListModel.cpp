@@ -2,10 +2,8 @@
 
 #include "viewListItemData.h"
 
-viewListModel::viewListModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+viewListModel::viewListModel(QObject *parent) : QAbstractListModel(parent)
+{}
 
 int viewListModel::rowCount(const QModelIndex &) const
 {

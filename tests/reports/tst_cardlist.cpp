@@ -32,7 +32,7 @@ const QColor kBackdrop(10, 200, 10);
 bool near(const QColor &a, const QColor &b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+           && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 int countColour(const QImage &img, const QColor &colour, const QRect &area, int tolerance = 2)
@@ -87,8 +87,8 @@ struct CardCollection
         QDir().mkpath(env.folder() + "cache/");
         env.settings.uiScale = 1.0;
         doc.doc.docHeader = makeHeader({D::FT_STRING, D::FT_ICON});
-        for (const QString &name : {QStringLiteral("Penny Black"), QStringLiteral("Inverted Jenny"),
-                                    QStringLiteral("Blue Mauritius")}) {
+        for (const QString &name :
+             {QStringLiteral("Penny Black"), QStringLiteral("Inverted Jenny"), QStringLiteral("Blue Mauritius")}) {
             auto *record = new D::slinedata;
             doc.initRecordFields(record);
             record->setStringValue(0, name, D::FT_STRING);
@@ -294,11 +294,17 @@ private slots:
             c.setThumbnail(r, Qt::red);
         CardImageCache cache(&c.env.store);
         cache.setCapacity(2);
-        QCOMPARE(cache.thumbnails(0).size(), 1);
-        QCOMPARE(cache.thumbnails(1).size(), 1);
-        cache.thumbnails(0);
-        cache.thumbnails(2); // record 1 was used longest ago
+        const QSize card(40, 40);
+        QCOMPARE(cache.thumbnails(0, card).size(), 1);
+        QCOMPARE(cache.thumbnails(1, card).size(), 1);
+        cache.thumbnails(0, card);
+        cache.thumbnails(2, card); // record 1 was used longest ago
         QCOMPARE(cache.thumbnailEntries(), 2);
+        // Thumbnails (256 pixels in the store) are kept no larger than the card, and taken again
+        // for a larger card.
+        QCOMPARE(cache.thumbnails(0, QSize(20, 20)).first().size(), QSize(40, 40));
+        QCOMPARE(cache.thumbnails(0, QSize(50, 50)).first().size(), QSize(50, 50));
+        QCOMPARE(cache.thumbnails(0, QSize(500, 500)).first().size(), QSize(256, 256));
         const idNameImg picture = c.env.store.addImage(solidImage(400, 200, Qt::red), QStringLiteral("big.jpg"));
         // Kept at the size it is drawn, not the picture's own.
         QCOMPARE(cache.picture(picture.id, QSize(40, 40)).size(), QSize(40, 20));

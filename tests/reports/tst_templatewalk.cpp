@@ -90,14 +90,13 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList three{"Data 100 p1", "Data 101 p2", "Data 102 p3"};
         QTest::newRow("data page, no limit, printed") << QStringList{"Data:data:0"} << 3 << BlockBinding::Bind << three;
-        QTest::newRow("data page, no limit, card") << QStringList{"Data:data:0"} << 1 << BlockBinding::Collect
-                                                   << QStringList{"Data 100 p1"};
+        QTest::newRow("data page, no limit, card")
+            << QStringList{"Data:data:0"} << 1 << BlockBinding::Collect << QStringList{"Data 100 p1"};
         QTest::newRow("repeat 3 over 10") << QStringList{"Data:data:3"} << 10 << BlockBinding::Bind << three;
-        QTest::newRow("static page once") << QStringList{"Cover:static:0"} << 10 << BlockBinding::Bind
-                                          << QStringList{"Cover 100 p1"};
-        QTest::newRow("static then data, card")
-            << QStringList{"Cover:static:5", "Data:data:0", "Closing:static:0"} << 1 << BlockBinding::Collect
-            << QStringList{"Cover 100 p1", "Data 100 p2"};
+        QTest::newRow("static page once")
+            << QStringList{"Cover:static:0"} << 10 << BlockBinding::Bind << QStringList{"Cover 100 p1"};
+        QTest::newRow("static then data, card") << QStringList{"Cover:static:5", "Data:data:0", "Closing:static:0"} << 1
+                                                << BlockBinding::Collect << QStringList{"Cover 100 p1", "Data 100 p2"};
         QTest::newRow("closing page not reached")
             << QStringList{"Cover:static:0", "Data:data:0", "Closing:static:0"} << 3 << BlockBinding::Bind
             << QStringList{"Cover 100 p1", "Data 100 p2", "Data 101 p3", "Data 102 p4"};
@@ -178,7 +177,8 @@ private slots:
                 line << QStringLiteral("%1/%2").arg(ref->recordIndex).arg(ref->listIndex);
             }
             QCOMPARE(heading->pageNumber, p->pageNumber);
-            output << line.join(QLatin1Char(' ')) + QStringLiteral(" | %1/%2").arg(heading->recordIndex).arg(heading->listIndex);
+            output << line.join(QLatin1Char(' '))
+                          + QStringLiteral(" | %1/%2").arg(heading->recordIndex).arg(heading->listIndex);
         });
         QCOMPARE(output, expected);
         QCOMPARE(loose->recordIndex, 42);
