@@ -35,6 +35,7 @@
 #include "CREPageItem.h"
 #include "CReportPE.h"
 #include "CStorage.h"
+#include "DocumentFixture.h"
 #include "ZtTestEnvironment.h"
 #include "viewItemDelegate.h"
 #include "viewListItemData.h"
@@ -131,16 +132,7 @@ struct Collection
         QDir().mkpath(dir.path() + "/coll/");
         QDir().mkpath(dir.path() + "/cache/");
         settings.uiScale = 1.0;
-        QList<D::sheaderdata> header;
-        const QList<int> types{D::FT_STRING, D::FT_IMAGELIST, D::FT_ICON, D::FT_STRING, D::FT_STRING};
-        for (int i = 0; i < types.size(); ++i) {
-            D::sheaderdata h;
-            h.type = types.at(i);
-            h.key = QStringLiteral("f%1").arg(i);
-            h.caption = QStringLiteral("Field %1").arg(i);
-            header.append(h);
-        }
-        doc.doc.docHeader = header;
+        doc.doc.docHeader = makeHeader({D::FT_STRING, D::FT_IMAGELIST, D::FT_ICON, D::FT_STRING, D::FT_STRING});
         QList<idNameImg> pictures;
         for (int i = 0; i < kSharedPictures; ++i)
             pictures << store.addImage(generatedPicture(i), QStringLiteral("stamp.jpg"));

@@ -3,6 +3,7 @@
 #include "CDataFile.h"
 
 #include <QImage>
+#include <QMetaType>
 #include <QStringList>
 
 class CReportPE;
@@ -12,6 +13,7 @@ class CReportPE;
 // fill, so a scale change resizes all cards without touching the records.
 struct viewListItemData
 {
+    // The fields the card drawing does not read are kept in the card view's order.
     int tag = 0;
     QStringList firstFieldTexts;  // carried along, not drawn
     QStringList secondFieldTexts; // carried along, not drawn
@@ -32,3 +34,6 @@ struct viewListItemData
     const CDataFile::sFormulaElement *fastSearch = nullptr; // the quick search to mark, or null
     bool selectedSeen = false;
 };
+
+// The card model hands records out under the display role.
+Q_DECLARE_METATYPE(viewListItemData *)

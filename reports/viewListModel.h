@@ -21,5 +21,3 @@ public:
 
     QList<viewListItemData *> items; // not owned
 };
-
-Q_DECLARE_METATYPE(viewListItemData *)

@@ -311,7 +311,33 @@ private slots:
         QCOMPARE(cache.picture(picture.id, QSize(20, 20)).size(), QSize(40, 20));
         QCOMPARE(cache.picture(picture.id, QSize(800, 800)).size(), QSize(400, 200));
         QVERIFY(cache.picture(12345, QSize(40, 40)).isNull());
-        c.env.store.clearCaches();
+    }
+
+    // Whatever makes the store's own copies stale empties the card side too: record indexes
+    // moving, a refresh, a new document's image ids.
+    void cacheEmptiedWithTheStore_data()
+    {
+        QTest::addColumn<QString>("step");
+        for (const char *step : {"clearCaches", "refreshAll", "removeItem", "resetImages"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+    void cacheEmptiedWithTheStore()
+    {
+        QFETCH(QString, step);
+        CardCollection c;
+        c.setThumbnail(1, Qt::red);
+        const idNameImg picture = c.env.store.addImage(solidImage(40, 40, Qt::red), QStringLiteral("a.jpg"));
+        CardImageCache cache(&c.env.store);
+        QCOMPARE(cache.thumbnails(1, QSize(50, 50)).size(), 1);
+        QVERIFY(!cache.picture(picture.id, QSize(50, 50)).isNull());
+        if (step == QLatin1String("clearCaches"))
+            c.env.store.clearCaches();
+        else if (step == QLatin1String("refreshAll"))
+            c.env.store.refreshAll();
+        else if (step == QLatin1String("removeItem"))
+            c.env.store.removeItem(0);
+        else
+            c.env.store.resetImages();
         QCOMPARE(cache.thumbnailEntries(), 0);
         QCOMPARE(cache.pictureEntries(), 0);
     }
