@@ -143,6 +143,8 @@ void CCollector::slotOnSearch(QString val)
     if (searchTimerId != -1)
         killTimer(searchTimerId);
     searchTimerId = startTimer(folding ? kFoldedSearchDelayMs : kSearchDelayMs, Qt::CoarseTimer);
+    // The focus stays in the search box while the user types.
+    updateControlStatus(false, true);
 }
 
 void CCollector::timerEvent(QTimerEvent *event)
