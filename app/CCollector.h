@@ -396,6 +396,9 @@ public:
     bool gridMoveFlag = false;
     // The record position handled by the last grid selection.
     int lastClickedRow = -1;
+    // The record position the item preview shows, -1 for none: selecting the record already
+    // shown does not render it again. Every loaded document starts with none.
+    int currentItemMemo = -1;
     // The header menu's column entries (entry j is list column j) and its alignment group,
     // rebuilt on every opening.
     QList<AweasomeAction *> fieldListActions;
@@ -403,6 +406,9 @@ public:
 
 private:
     QObject *fieldListEntries = nullptr; // owns the header menu's column entries
+    // Set while the program itself shows, hides or sizes grid columns: those header changes
+    // are not the user's and are not written into the document.
+    bool columnsByProgram = false;
     // Connects the grid's, its header's and the category tree's signals to the slots above.
     void wireGridEvents();
     // The record position of a grid row by the item id of its first cell; -1 when the cell is

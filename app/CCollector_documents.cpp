@@ -220,7 +220,7 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     update();
     restartAutoSave();
     itemPreview->showWelcome();
-    datafile->currentItemMemo = -1;
+    currentItemMemo = -1;
     setFocus();
     updateControlStatus(false, false);
     waitMs(kSettleWaitMs);
@@ -235,7 +235,7 @@ void CCollector::restoreViewState()
     itemPreview->showItem(nullptr, nullptr);
     datafile->loadLayouts();
     restoreTagFilter();
-    datafile->currentItemMemo = -1;
+    currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
     rebuildEmbeddedEntryForm();
     stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));

@@ -153,8 +153,8 @@ void CCollector::OnGridItemChanged(QTableWidgetItem *item)
     if (p < 0)
         return;
     D::slinedata *record = doc->records.at(p);
-    if (datafile->currentItemMemo != p) {
-        datafile->currentItemMemo = p;
+    if (currentItemMemo != p) {
+        currentItemMemo = p;
         if (itemPreview)
             itemPreview->showItem(datafile, record);
     }
@@ -519,29 +519,35 @@ void CCollector::OnGridRowListChange()
         next = qMax(next, column.gridPosition);
     ++next;
 
+    // Showing a column resizes its section; that is no width the user chose, and writing it
+    // would rebuild the list columns (and their previous orders) under this loop.
+    const bool before = columnsByProgram;
+    columnsByProgram = true;
+    // The waits let events through: the list column is looked up afresh after each.
     for (int j = 0; j < fieldListActions.size() && j < columns.size(); ++j) {
-        D::sFieldSummary &column = columns[j];
-        const int f = column.headerIndex;
+        const int f = columns.at(j).headerIndex;
         D::sheaderdata *field = f >= 0 && f < doc->docHeader.size() ? &doc->docHeader[f] : nullptr;
         const bool checked = fieldListActions.at(j)->isChecked();
-        if (checked && column.gridPosition == 0) {
-            int order = column.previousGridPosition;
+        if (checked && columns.at(j).gridPosition == 0) {
+            int order = columns.at(j).previousGridPosition;
             if (order == 0)
                 order = next++;
             if (field)
                 field->gridPosition = order;
-            column.setGridPosition(order);
+            columns[j].setGridPosition(order);
             grid->setColumnHidden(j, false);
             waitMs(kShowColumnWaitMs);
-            grid->setColumnWidth(j, column.width);
+            if (j < columns.size())
+                grid->setColumnWidth(j, columns.at(j).width);
             waitMs(kShowColumnWaitMs);
-        } else if (!checked && column.gridPosition != 0) {
+        } else if (!checked && columns.at(j).gridPosition != 0) {
             if (field)
                 field->gridPosition = 0;
-            column.setGridPosition(0);
+            columns[j].setGridPosition(0);
             grid->setColumnHidden(j, true);
         }
     }
+    columnsByProgram = before;
     updateControlStatus(false, false);
     slotSubSortingList();
 }
@@ -552,7 +558,8 @@ void CCollector::OnSectionMoved(int logicalIndex, int oldVisualIndex, int newVis
     Q_UNUSED(oldVisualIndex)
     Q_UNUSED(newVisualIndex)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
-    if (!grid || !datafile)
+    // A refill puts the sections into the stored order itself; only the user's moves count.
+    if (!grid || !datafile || isRefillingGrid() || columnsByProgram)
         return;
     QHeaderView *header = grid->horizontalHeader();
     for (int i = 0; i < header->count(); ++i) {
@@ -572,7 +579,7 @@ void CCollector::OnSectionResized(int logicalIndex, int oldSize, int newSize)
 {
     Q_UNUSED(oldSize)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
-    if (!grid || !datafile || newSize == 0)
+    if (!grid || !datafile || newSize == 0 || isRefillingGrid() || columnsByProgram)
         return;
     auto *item = dynamic_cast<CTableWidgetItem *>(grid->horizontalHeaderItem(logicalIndex));
     if (!item)

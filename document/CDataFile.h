@@ -685,9 +685,6 @@ public:
     // record, not only the edited one. Set by the formula editor and the controller, cleared
     // by the form's filling.
     bool recalcAllFormulas = false;
-    // The record position the item preview shows, -1 for none: a selection of the record
-    // already shown does not render it again. A loaded document starts with none.
-    int currentItemMemo = -1;
     sFilter searchFilter;
     int filterId = 0;      // 0 none, 1 the search filter, 2 + n saved filter n
     int lastFilterId = 0;

@@ -133,7 +133,6 @@ void CDataFile::clear()
     m_currentFileName.clear();
     modified = false;
     recalcAllFormulas = false;
-    currentItemMemo = -1;
     filterId = 0;
     lastFilterId = 0;
 

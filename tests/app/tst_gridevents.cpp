@@ -341,6 +341,25 @@ private slots:
         QVERIFY(doc().modified);
     }
 
+    // A refill arranges and sizes the sections itself; that is no change of the user's.
+    void refillIsNoColumnChange()
+    {
+        const QList<int> positions{3, 1, 2};
+        for (int f = 0; f < 3; ++f) {
+            doc().doc.docHeader[f].gridPosition = positions.at(f);
+            doc().doc.docHeader[f].gridWidth = 60 + f;
+        }
+        doc().updateDocumentState();
+        doc().modified = false;
+        c().refillViews(true, false, QString());
+        QCOMPARE(grid()->horizontalHeader()->visualIndex(0), 2);
+        for (int f = 0; f < 3; ++f) {
+            QCOMPARE(doc().doc.docHeader[f].gridPosition, positions.at(f));
+            QCOMPARE(grid()->columnWidth(f), 60 + f);
+        }
+        QVERIFY(!doc().modified);
+    }
+
     // ---- Sorting ----
 
     void sortListsEntries()
@@ -425,9 +444,9 @@ private slots:
     void selectingARowShowsItsRecord()
     {
         const int row = rowOfName("c");
-        doc().currentItemMemo = -1;
+        c().currentItemMemo = -1;
         emit grid()->itemClicked(grid()->item(row, 1));
-        QCOMPARE(doc().currentItemMemo, 2);
+        QCOMPARE(c().currentItemMemo, 2);
         QCOMPARE(c().lastClickedRow, 2);
         QVERIFY(c().ribbon->printButton()->isEnabled());
     }
@@ -454,7 +473,7 @@ private slots:
         const int id = doc().doc.records.at(3)->id;
         c().OnCatItemSelected(id);
         QCOMPARE(grid()->currentRow(), rowOfName("d"));
-        QCOMPARE(doc().currentItemMemo, 3);
+        QCOMPARE(c().currentItemMemo, 3);
     }
 
     void itemMenuNeedsASelection()
@@ -583,7 +602,7 @@ private slots:
                     const int next = grid()->currentRow() + 1;
                     grid()->setCurrentCell(next, 0);
                     emit grid()->itemClicked(grid()->item(next, 0));
-                    shownIds << doc().doc.records.at(doc().currentItemMemo)->id;
+                    shownIds << doc().doc.records.at(c().currentItemMemo)->id;
                 }
                 win->hide();
                 return -1;
