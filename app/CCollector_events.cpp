@@ -50,8 +50,6 @@ const int kMinColumnWidth = 8;
 const int kOpenWaitMs = 10;
 // Lets the grid lay out the column it has just shown before its width is set.
 const int kShowColumnWaitMs = 1;
-// The entry window reports this exit code when its form asks for the template editor.
-const int kEntryExitEditTemplate = 10;
 const int kEntryExitAccepted = 0;
 const QString kDataScheme = QStringLiteral("data://");
 const QString kFileScheme = QStringLiteral("file://");
