@@ -408,12 +408,13 @@ private slots:
         QVERIFY(!win->isVisible());
         QCOMPARE(c->unsaved, -1);
 
+        drop(c, entry(c, "Text"));
         c->OnOk();
         QCOMPARE(c->unsaved, 0);
         QCOMPARE(closeNow(), 0);
         QVERIFY(!win->isVisible());
 
-        drop(c, entry(c, "Text"));
+        frames(c).first()->moveBy(8, 0);
         QCOMPARE(closeNow(), 1);
         QVERIFY(!win->isVisible());
         QCOMPARE(c->unsaved, 0);
