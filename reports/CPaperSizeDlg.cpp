@@ -329,17 +329,20 @@ void CPaperSizeDlg::OnTextChanged()
     OnOrientationCombo(0);
 }
 
+QSizeF CPaperSizeDlg::enteredInches()
+{
+    units = unitsCombo->currentIndex();
+    const double scale = units == kMillimetres ? 1.0 / kMmPerInch : 1.0;
+    return QSizeF(sizeValue(widthEdit) * scale, sizeValue(heightEdit) * scale);
+}
+
 void CPaperSizeDlg::matchPaperSize()
 {
     if (cardForm())
         return;
-    units = unitsCombo->currentIndex();
-    double w = sizeValue(widthEdit);
-    double h = sizeValue(heightEdit);
-    if (units == kMillimetres) {
-        w /= kMmPerInch;
-        h /= kMmPerInch;
-    }
+    const QSizeF entered = enteredInches();
+    const double w = entered.width();
+    const double h = entered.height();
     auto inches = [](const sPaperSize &p, double v) { return p.units == kMillimetres ? v / kMmPerInch : v; };
     auto find = [&](double a, double b) {
         for (int i = 0; i < papers.size(); ++i) {
@@ -429,15 +432,9 @@ void CPaperSizeDlg::OnOk()
         flashTitle();
         return;
     }
-    units = unitsCombo->currentIndex();
-    double w = sizeValue(widthEdit);
-    double h = sizeValue(heightEdit);
-    if (units == kMillimetres) {
-        w /= kMmPerInch;
-        h /= kMmPerInch;
-    }
-    width = clampInches(w);
-    height = clampInches(h);
+    const QSizeF entered = enteredInches();
+    width = clampInches(entered.width());
+    height = clampInches(entered.height());
     if (pagesCombo)
         pages = pageCount(pagesCombo->currentText());
     result = 0;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -87,6 +88,8 @@ private:
     void blockFieldSignals();
     void setupWindow();
     void closeWrapper();
+    // The two size texts in inches, in the units now chosen (which `units` takes over).
+    QSizeF enteredInches();
     // Exchanges the two size texts when they contradict the orientation choice.
     void applyOrientation();
     // A red border flashed four times on the empty title, the event loop running meanwhile.
