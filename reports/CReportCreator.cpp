@@ -143,7 +143,14 @@ CReportCreator::CReportCreator(CDataFile *doc, CAppSettings *settings, QWidget *
     updateButtonStates();
 }
 
-CReportCreator::~CReportCreator() = default;
+CReportCreator::~CReportCreator()
+{
+    // The children outlive this part of the object: QWidget deletes them later, and a signal one
+    // of them sends while going must not reach a slot of a window that is no longer whole.
+    for (QObject *sender : std::initializer_list<QObject *>{view, propertiesWidget, pagesPanel->pagesList,
+                                                            pagesPanel->blocksList, leftPane, centrePane, rightPane})
+        sender->disconnect(this);
+}
 
 QPushButton *CReportCreator::makeToolButton(const QString &icon, const QString &toolTip)
 {
