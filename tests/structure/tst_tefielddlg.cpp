@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -296,11 +297,11 @@ private slots:
         f.values = QStringList{QStringLiteral("Red"), QStringLiteral("Blue")};
         auto win = open(f);
         CTEFieldDlg *b = win->body;
-        const QPixmap before = *b->previewPicture->pixmap();
+        const QPixmap before = b->previewPicture->pixmap(Qt::ReturnByValue);
         chooseType(b, F::FT_STRING);
         QVERIFY(!b->valuesEdit->isEnabled());
         QVERIFY(b->valuesEdit->toPlainText().isEmpty());
-        QVERIFY(b->previewPicture->pixmap()->toImage() != before.toImage());
+        QVERIFY(b->previewPicture->pixmap(Qt::ReturnByValue).toImage() != before.toImage());
         QTest::mouseClick(b->okButton, Qt::LeftButton);
         QCOMPARE(b->field.type, int(F::FT_STRING));
         QCOMPARE(b->field.values, QStringList());
@@ -432,11 +433,11 @@ private slots:
         QCOMPARE(b->editFontButton->isEnabled(), editFont);
         QCOMPARE(b->editColorButton->isEnabled(), editColor);
         QVERIFY(b->titleFontButton->isEnabled() && b->titleColorButton->isEnabled() && b->titleAlignCombo->isEnabled());
-        const QPixmap *picture = b->previewPicture->pixmap();
+        const QPixmap picture = b->previewPicture->pixmap(Qt::ReturnByValue);
         if (previewHeight == 0)
-            QVERIFY(!picture || picture->isNull());
+            QVERIFY(picture.isNull());
         else
-            QCOMPARE(picture ? picture->size() : QSize(), QSize(210, previewHeight));
+            QCOMPARE(picture.size(), QSize(210, previewHeight));
     }
 
     void lockedTypeAndPresets_data()
@@ -559,7 +560,7 @@ private slots:
             auto *dlg = qobject_cast<CTextDlgWin *>(d);
             QVERIFY(dlg);
             sample = dlg->body->text;
-            dlg->body->OnTextBold();
+            dlg->body->boldButton->click();
             chosen = dlg->body->textFont().toString();
             dlg->body->OnOk();
         };
