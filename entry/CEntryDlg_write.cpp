@@ -107,6 +107,25 @@ QString imagesState(const QList<idNameImg> &images)
     return parts.join(QLatin1Char('\n'));
 }
 
+// "." always, or the user's own separator; never group separators ("1,500" under English is
+// no 1.5 and no 1500). An empty text is 0.
+template <typename T, typename Read>
+bool readLocaleText(const QString &text, T *value, Read read)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *value = T();
+        return true;
+    }
+    bool ok = false;
+    T v = read(rejectingGroups(QLocale::c()), t, &ok);
+    if (!ok)
+        v = read(rejectingGroups(QLocale()), t, &ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
 // Leaving an editor saves the form and updates the formulas, each once per signal however
 // often the form is built and filled.
 template <typename Sender, typename Signal>
@@ -120,34 +139,12 @@ void connectSave(Sender *sender, Signal signal, CEntryDlg *form)
 
 bool CEntryDlg::readNumberText(const QString &text, double *value)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        *value = 0.0;
-        return true;
-    }
-    bool ok = false;
-    double v = rejectingGroups(QLocale::c()).toDouble(t, &ok);
-    if (!ok)
-        v = rejectingGroups(QLocale()).toDouble(t, &ok);
-    if (ok)
-        *value = v;
-    return ok;
+    return readLocaleText(text, value, [](const QLocale &l, const QString &t, bool *ok) { return l.toDouble(t, ok); });
 }
 
 bool CEntryDlg::readIntegerText(const QString &text, int *value)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    int v = rejectingGroups(QLocale::c()).toInt(t, &ok);
-    if (!ok)
-        v = rejectingGroups(QLocale()).toInt(t, &ok);
-    if (ok)
-        *value = v;
-    return ok;
+    return readLocaleText(text, value, [](const QLocale &l, const QString &t, bool *ok) { return l.toInt(t, ok); });
 }
 
 QVector<int> CEntryDlg::keptFields(const D::slinedata *massEditRecord)
