@@ -75,8 +75,6 @@ void CCollector::applyHandOff(const QByteArray &payload)
 
 void CCollector::takeWaitingHandOffs()
 {
-    if (isAutoSaveSuspended())
-        return;
     while (!handOffWaiting.isEmpty() && !isAutoSaveSuspended())
         listenUPDParam(handOffWaiting.takeFirst());
 }

@@ -1,6 +1,5 @@
 #include "CCollector.h"
 
-#include "AppLogging.h"
 #include "AweasomeAction.h"
 #include "CAppSettings.h"
 #include "CCategoryList.h"
