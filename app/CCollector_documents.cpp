@@ -220,6 +220,7 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     update();
     restartAutoSave();
     itemPreview->showWelcome();
+    OnChectDBToUStaticID();
     setFocus();
     waitMs(kSettleWaitMs);
     if (listWidget && listWidget->dataGrid->rowCount() == 0)
@@ -258,6 +259,9 @@ void CCollector::restoreViewState()
     restoreGeometry();
 
     copyImageOptions();
+    // A file of an older format has its image settings applied as a new one's would be.
+    if (datafile->isOldVersion())
+        OnChangeStructure(true);
     restoreSort();
     datafile->modified = false;
 }
@@ -528,6 +532,10 @@ bool CCollector::createDatabase(bool fromTemplate)
     } else {
         localizeFieldNames();
         refill();
+        // The template brought its image files along: their thumbnails are built for the
+        // new collection.
+        if (!templateFiles.isEmpty())
+            OnChangeStructure(true);
         templateFiles.clear();
         templateBytes.clear();
         saveDocument(false);

@@ -196,6 +196,11 @@ void CCollector::wireCommands()
     connect(ribbon->filterButton(), &QAbstractButton::clicked, this, &CCollector::OnFilter, Qt::UniqueConnection);
     connect(ribbon->tagsButton(), &QAbstractButton::clicked, this, &CCollector::OnTagsTrig, Qt::UniqueConnection);
 
+    // The ribbon's structure commands. The string form runs each with its default argument,
+    // which clicked()'s checked flag would otherwise take.
+    connect(ribbon->editTemplateButton(), SIGNAL(clicked()), this, SLOT(OnEditTemplate()), Qt::UniqueConnection);
+    connect(ribbon->dbSettingsButton(), SIGNAL(clicked()), this, SLOT(OnChangeStructure()), Qt::UniqueConnection);
+
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
             Qt::UniqueConnection);
