@@ -31,7 +31,7 @@ namespace {
 
 // A new Icon key: the clock plus a draw of 0 .. 32767 shifted past the milliseconds of a few
 // hours, so that keys made in one run differ.
-constexpr qint64 kIconKeyDrawBound = 32768;
+constexpr quint32 kIconKeyDrawBound = 32768;
 constexpr qint64 kIconKeyDrawShift = 16777216;
 
 } // namespace
@@ -92,7 +92,7 @@ void CCollector::addThumbToCash(bool newUid)
         auto *icon = iconField >= 0 ? record->findFieldAs<D::sfieldIcon>(iconField, D::FT_ICON) : nullptr;
         if (newUid && icon) {
             icon->uid = QDateTime::currentMSecsSinceEpoch()
-                        + QRandomGenerator::global()->bounded(kIconKeyDrawBound) * kIconKeyDrawShift;
+                        + qint64(QRandomGenerator::global()->bounded(kIconKeyDrawBound)) * kIconKeyDrawShift;
         }
         QList<QImage> noIcons;
         const QList<idNameImg> images = imageField >= 0 ? record->imageList(imageField) : QList<idNameImg>();

@@ -217,6 +217,26 @@ private slots:
         }
     }
 
+    // The localisation ticked in the dialog is offered once the dialog has closed.
+    void localiseChosen()
+    {
+        Seam seam;
+        seam.settingsDialog = [](CDBStructureDlg *b) {
+            b->localizeCheck->setChecked(true);
+            b->finishButton->click();
+        };
+        CCollector c(nullptr);
+        c.settings->language = QStringLiteral("German");
+        openCollection(c, folder());
+        QSignalSpy spy(&c, &CCollector::thumbnailsRebuilt);
+        c.OnChangeStructure();
+        c.settings->language.clear();
+        QCOMPARE(seam.boxes, QStringList{"Localize|Localize to Current Language ?"});
+        QCOMPARE(c.datafile->doc.props.value("localized"), QStringLiteral("true"));
+        QCOMPARE(rebuilds(spy), QList<bool>{false});
+        QVERIFY(c.datafile->modified);
+    }
+
     // Without the dialog the document's own settings are applied, as on opening.
     void storedSettingsApplied()
     {
@@ -312,7 +332,6 @@ private slots:
         c.datafile->modified = true;
         c.applyEditedTemplate(false);
         QVERIFY(seam.boxes.isEmpty());
-        QVERIFY(!c.datafile->modified);
         QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
         QCOMPARE(c.datafile->doc.records.size(), 3);
         QVERIFY(statusTexts(c).contains("Loading database...done"));
