@@ -9,7 +9,7 @@
 #include "CDBStructureDlgWin.h"
 #include "CDataFile.h"
 #include "CStorage.h"
-#include "ModalSeam.h"
+#include "DialogSeam.h"
 #include "ZtTestEnvironment.h"
 
 #include <QImageReader>
@@ -25,28 +25,7 @@ using D = CDataFile;
 
 namespace {
 
-// Answers the boxes and the image chooser; remembers the boxes.
-struct Seam
-{
-    QStringList boxes;
-    QString openFileAnswer;
-    ModalSeam::Handler previous;
-
-    Seam()
-    {
-        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
-            ModalSeam::Answer a;
-            a.answered = true;
-            a.result = 0;
-            if (r.kind == QLatin1String("openFile"))
-                a.path = openFileAnswer;
-            else
-                boxes.append(r.title + ": " + r.text);
-            return a;
-        });
-    }
-    ~Seam() { ModalSeam::install(previous); }
-};
+using Seam = DialogSeam;
 
 D::sheaderdata field(int type, const QString &key, const QString &caption, int page)
 {
