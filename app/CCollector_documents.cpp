@@ -220,8 +220,10 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     update();
     restartAutoSave();
     itemPreview->showWelcome();
+    currentItemMemo = -1;
     OnChectDBToUStaticID();
     setFocus();
+    updateControlStatus(false, false);
     waitMs(kSettleWaitMs);
     if (listWidget && listWidget->dataGrid->rowCount() == 0)
         listWidget->dataGrid->setCurrentCell(-1, -1);
@@ -234,6 +236,7 @@ void CCollector::restoreViewState()
     itemPreview->showItem(nullptr, nullptr);
     datafile->loadLayouts();
     restoreTagFilter();
+    currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
     rebuildEmbeddedEntryForm();
     stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
@@ -262,6 +265,7 @@ void CCollector::restoreViewState()
     // A file of an older format has its image settings applied as a new one's would be.
     if (datafile->isOldVersion())
         OnChangeStructure(true);
+    slotSubSortingList();
     restoreSort();
     datafile->modified = false;
 }
@@ -368,6 +372,7 @@ bool CCollector::loadDocument(bool showProgress)
     if (listWidget && listWidget->rowHeightSlider)
         listWidget->rowHeightSlider->setValue(thumbSize);
 
+    updateControlStatus(false, false);
     catList->clearExpandStates();
     if (addBtn && addWebBtn && saveBtn) {
         addBtn->show();
@@ -522,6 +527,7 @@ bool CCollector::createDatabase(bool fromTemplate)
     const auto refill = [this]() {
         refillViews(true, false, QString());
         catList->buildCategoryMenu(datafile);
+        updateControlStatus(false, false);
     };
     if (!fromTemplate) {
         datafile->updateDocumentState();
@@ -566,6 +572,7 @@ bool CCollector::localizeFieldNames()
         }
     }
     datafile->updateDocumentState();
+    slotSubSortingList();
     datafile->doc.props.insert(QStringLiteral("localized"), QStringLiteral("true"));
     return true;
 }

@@ -111,6 +111,7 @@ void CCollector::refreshAfterStructureChange()
 {
     refillViews(true, false, QString());
     catList->buildCategoryMenu(datafile);
+    updateControlStatus(false, false);
 }
 
 void CCollector::OnChangeStructure(bool skipDialog)
@@ -244,6 +245,8 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     catList->buildCategoryMenu(datafile);
     refillViews(true, false, QString());
     itemPreview->showWelcome();
+    // The next selection is shown in the preview, as after opening a collection.
+    currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
 
     if (!isTemplate) {
@@ -257,4 +260,5 @@ void CCollector::applyEditedTemplate(bool isTemplate)
         }
         itemPreview->updateLayoutMenu();
     }
+    slotSubSortingList();
 }

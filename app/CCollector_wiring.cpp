@@ -1,6 +1,7 @@
 #include "CCollector.h"
 
 #include "AweasomeAction.h"
+#include "AweasomeDropDownComboBox.h"
 #include "AweasomeDropDownList.h"
 #include "AweasomeFastSearch.h"
 #include "AweasomeLineEdit.h"
@@ -202,8 +203,16 @@ void CCollector::wireCommands()
     // which clicked()'s checked flag would otherwise take.
     connect(ribbon->editTemplateButton(), SIGNAL(clicked()), this, SLOT(OnEditTemplate()), Qt::UniqueConnection);
     connect(ribbon->dbSettingsButton(), SIGNAL(clicked()), this, SLOT(OnChangeStructure()), Qt::UniqueConnection);
+    // The ribbon's sort lists.
+    connect(ribbon->sortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting,
+            Qt::UniqueConnection);
+    connect(ribbon->subSortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this,
+            &CCollector::slotSubSorting, Qt::UniqueConnection);
 
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
             Qt::UniqueConnection);
+
+    // The grid, its header, the category tree and the preview's pictures.
+    wireGridEvents();
 }

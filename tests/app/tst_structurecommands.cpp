@@ -330,8 +330,10 @@ private slots:
         QVERIFY(c.saveDocument(false));
         c.datafile->doc.docHeader[0].caption = QStringLiteral("Designation");
         c.datafile->modified = true;
+        c.currentItemMemo = 1;
         c.applyEditedTemplate(false);
         QVERIFY(seam.boxes.isEmpty());
+        QCOMPARE(c.currentItemMemo, -1);
         QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
         QCOMPARE(c.datafile->doc.records.size(), 3);
         QVERIFY(statusTexts(c).contains("Loading database...done"));
@@ -411,6 +413,8 @@ private slots:
         CCollector c(nullptr);
         openCollection(c, folder());
         c.wireCommands();
+        // The commands that need a collection are enabled once one is open.
+        c.updateControlStatus(false, false);
         c.ribbon->dbSettingsButton()->click();
         QCOMPARE(seam.kinds, QStringList{"databaseSettings"});
         c.ribbon->editTemplateButton()->click();
