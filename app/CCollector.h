@@ -357,6 +357,36 @@ public slots:
     // shows the result in the calculator's formula line when that is open.
     void OnShowFormulaEditor();
 
+    // ---- Collection settings, the form and static ids (CCollector_structure.cpp) -----------
+public slots:
+    // Runs the "Database Settings" dialog and applies its choices to the store, the
+    // thumbnails, the views and the entry form; with skipDialog the settings the document
+    // holds are applied as they stand.
+    void OnChangeStructure(bool skipDialog = false);
+    // Asks before the form of a collection with a structure is changed (not for a new
+    // collection's template, isTemplate).
+    void OnEditTemplate(bool isTemplate = false);
+    // A fresh static id: the clock mixed with three random draws and `id`.
+    qint64 OnGenerateStaticID(int id);
+    // Gives every record without a static id a fresh one that no other record has.
+    void OnChectDBToUStaticID();
+
+public:
+    // After the form editor has applied a change to the document: saves it and reads it back
+    // (a failed save keeps the change in memory, marked modified), then rebuilds the entry
+    // window, the category menu and the views.
+    void applyEditedTemplate(bool isTemplate);
+    // Builds every record's thumbnails again; with newUid each record's Icon node gets a new
+    // key first, so that cached thumbnails of the old quality are not taken up again.
+    void addThumbToCash(bool newUid);
+
+signals:
+    // Emitted by addThumbToCash once every record's thumbnails are built.
+    void thumbnailsRebuilt(bool newUid);
+
+private:
+    void refreshAfterStructureChange();
+
     // ---- Grid and card events, selection and navigation (CCollector_events.cpp), the ribbon's
     // sort lists (CCollector_sorting.cpp) ---------------------------------------------------
 public slots:

@@ -221,6 +221,7 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     restartAutoSave();
     itemPreview->showWelcome();
     currentItemMemo = -1;
+    OnChectDBToUStaticID();
     setFocus();
     updateControlStatus(false, false);
     waitMs(kSettleWaitMs);
@@ -261,6 +262,9 @@ void CCollector::restoreViewState()
     restoreGeometry();
 
     copyImageOptions();
+    // A file of an older format has its image settings applied as a new one's would be.
+    if (datafile->isOldVersion())
+        OnChangeStructure(true);
     slotSubSortingList();
     restoreSort();
     datafile->modified = false;
@@ -534,6 +538,10 @@ bool CCollector::createDatabase(bool fromTemplate)
     } else {
         localizeFieldNames();
         refill();
+        // The template brought its image files along: their thumbnails are built for the
+        // new collection.
+        if (!templateFiles.isEmpty())
+            OnChangeStructure(true);
         templateFiles.clear();
         templateBytes.clear();
         saveDocument(false);

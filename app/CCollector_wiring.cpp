@@ -199,6 +199,10 @@ void CCollector::wireCommands()
     connect(ribbon->filterButton(), &QAbstractButton::clicked, this, &CCollector::OnFilter, Qt::UniqueConnection);
     connect(ribbon->tagsButton(), &QAbstractButton::clicked, this, &CCollector::OnTagsTrig, Qt::UniqueConnection);
 
+    // The ribbon's structure commands. The string form runs each with its default argument,
+    // which clicked()'s checked flag would otherwise take.
+    connect(ribbon->editTemplateButton(), SIGNAL(clicked()), this, SLOT(OnEditTemplate()), Qt::UniqueConnection);
+    connect(ribbon->dbSettingsButton(), SIGNAL(clicked()), this, SLOT(OnChangeStructure()), Qt::UniqueConnection);
     // The ribbon's sort lists.
     connect(ribbon->sortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting,
             Qt::UniqueConnection);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <cerrno>
@@ -120,13 +121,18 @@ void resaveFolderImages(const QString &folderIn, const QSize &size, CAppSettings
         if (!CStorage::isImageFileName(name))
             continue;
         const QString path = folder + name;
-        QImage image;
-        image.load(path);
         if (dialog) {
             dialog->setValue(i);
             QCoreApplication::processEvents();
         }
-        if (image.isNull() || (image.width() <= size.width() && image.height() <= size.height()))
+        const auto fits = [&size](const QSize &s) { return s.width() <= size.width() && s.height() <= size.height(); };
+        // The header tells the size of most images; only those above the limit are decoded.
+        QImageReader reader(path);
+        const QSize stored = reader.size();
+        if (stored.isValid() && fits(stored))
+            continue;
+        const QImage image = reader.read();
+        if (image.isNull() || fits(image.size()))
             continue;
         if (canceled)
             break;

@@ -7,7 +7,7 @@
 #include "CNewFileDlg.h"
 #include "CNewFileDlgWin.h"
 #include "CStorage.h"
-#include "ModalSeam.h"
+#include "DialogSeam.h"
 #include "NewCollectionCheck.h"
 #include "ZtTestEnvironment.h"
 
@@ -23,31 +23,7 @@ using D = CDataFile;
 
 namespace {
 
-// Answers every box and chooser; remembers the boxes.
-struct Seam
-{
-    QStringList boxes;          // title + ": " + text of every box shown
-    QString openFileAnswer;     // what the open-file chooser returns
-    QString folderAnswer;       // what the folder chooser returns
-    ModalSeam::Handler previous;
-
-    Seam()
-    {
-        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
-            ModalSeam::Answer a;
-            a.answered = true;
-            a.result = 0;
-            if (r.kind == QLatin1String("openFile"))
-                a.path = openFileAnswer;
-            else if (r.kind == QLatin1String("folder"))
-                a.path = folderAnswer;
-            else
-                boxes.append(r.title + QStringLiteral(": ") + r.text);
-            return a;
-        });
-    }
-    ~Seam() { ModalSeam::install(previous); }
-};
+using Seam = DialogSeam;
 
 QStringList tileTexts(const AweasomeListWidget *list)
 {

@@ -1,0 +1,264 @@
+// The structure commands: the collection settings, the form editor's aftermath, the
+// thumbnails they rebuild, and the static ids of records.
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "AweasomeCheckBox.h"
+#include "AweasomeComboBox.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CDBStructureDlg.h"
+#include "CDBStructureDlgWin.h"
+#include "CFastEdit.h"
+#include "CItemPreview.h"
+#include "CProgressDialog.h"
+#include "CStatusWidget.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "PreviewLayouts.h"
+#include "StaticIds.h"
+#include "Translation.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+// A new Icon key: the clock plus a draw of 0 .. 32767 shifted past the milliseconds of a few
+// hours, so that keys made in one run differ.
+constexpr quint32 kIconKeyDrawBound = 32768;
+constexpr qint64 kIconKeyDrawShift = 16777216;
+
+} // namespace
+
+// ---- Static ids --------------------------------------------------------------------------
+
+qint64 CCollector::OnGenerateStaticID(int id)
+{
+    return generateStaticId(id);
+}
+
+void CCollector::OnChectDBToUStaticID()
+{
+    if (!datafile)
+        return;
+    assignMissingStaticIds(datafile->doc.records, [this]() { return OnGenerateStaticID(0); });
+}
+
+// ---- Thumbnails --------------------------------------------------------------------------
+
+void CCollector::addThumbToCash(bool newUid)
+{
+    qCDebug(ztApp) << "CCollector::addThumbToCash( bool newUid )";
+    if (!datafile) {
+        qCDebug(ztApp) << "ERR 32141569 datafile == NULL";
+        return;
+    }
+    if (!m_pStorage) {
+        qCDebug(ztApp) << "ERR 321515541569 m_pStorage == NULL";
+        return;
+    }
+    if (!datafile->settings) {
+        qCDebug(ztApp) << "ERR 32141568798 datafile->settings == NULL";
+        return;
+    }
+    if (!datafile->settings->appstyle) {
+        qCDebug(ztApp) << "ERR 3214157689 datafile->settings->appstyle == NULL";
+        return;
+    }
+    const int iconField = datafile->headerIndexByType(D::FT_ICON);
+    const int imageField = datafile->headerIndexByType(D::FT_IMAGELIST);
+
+    CProgressDialog progress(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress.setModal(true);
+    progress.setStyleSheet(datafile->settings->appstyle->progressBarSheet);
+    progress.setRange(0, 101);
+    progress.hideCancelButton();
+    progress.setLabelText(translateText(QStringLiteral("Updating Icons...")) + QStringLiteral("..."));
+    progress.show();
+    progress.setValueWait(0, 1);
+
+    const QList<D::slinedata *> &records = datafile->doc.records;
+    const double step = records.isEmpty() ? 0.0 : 100.0 / records.size();
+    double value = 0;
+    m_pStorage->clearCaches();
+    for (int i = 0; i < records.size(); ++i) {
+        D::slinedata *record = records.at(i);
+        auto *icon = iconField >= 0 ? record->findFieldAs<D::sfieldIcon>(iconField, D::FT_ICON) : nullptr;
+        if (newUid && icon) {
+            icon->uid = QDateTime::currentMSecsSinceEpoch()
+                        + qint64(QRandomGenerator::global()->bounded(kIconKeyDrawBound)) * kIconKeyDrawShift;
+        }
+        QList<QImage> noIcons;
+        const QList<idNameImg> images = imageField >= 0 ? record->imageList(imageField) : QList<idNameImg>();
+        m_pStorage->loadThumbIcon(i, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false, false, -1);
+        progress.setValueWait(int(value), 1);
+        value += step;
+    }
+    progress.setValueWait(100, 1);
+    progress.hide();
+    emit thumbnailsRebuilt(newUid);
+}
+
+// ---- Collection settings -----------------------------------------------------------------
+
+void CCollector::refreshAfterStructureChange()
+{
+    refillViews(true, false, QString());
+    catList->buildCategoryMenu(datafile);
+    updateControlStatus(false, false);
+}
+
+void CCollector::OnChangeStructure(bool skipDialog)
+{
+    qCDebug(ztApp) << "CCollector::OnChangeStructure(bool skipDialog)";
+    if (!datafile) {
+        qCDebug(ztApp) << "ERR 6521344789 datafile == NULL";
+        return;
+    }
+    if (!settings) {
+        qCDebug(ztApp) << "ERR 65213447989 settings == NULL";
+        return;
+    }
+    stopAutoSave();
+
+    D::sdocdata &d = datafile->doc;
+    int result = 0;
+    bool sizeChanged = true;
+    bool qualityChanged = false;
+    bool localise = false;
+    int previewCount = d.thumbSize;
+    int previewQuality = d.previewQuality;
+    int titleField = d.titleField;
+    std::unique_ptr<CDBStructureDlgWin> dialog;
+
+    if (!skipDialog) {
+        dialog = std::make_unique<CDBStructureDlgWin>(datafile, settings, this);
+        CDBStructureDlg *body = dialog->body;
+        int current = 0;
+        for (const D::sFieldSummary &column : qAsConst(datafile->fieldSummaries)) {
+            if (column.headerIndex == d.titleField)
+                current = body->titleFieldCombo->count();
+            body->titleFieldCombo->addItem(column.caption, column.headerIndex);
+        }
+        if (body->titleFieldCombo->count() > 0)
+            body->titleFieldCombo->setCurrentIndex(current);
+
+        ModalSeam::exec(dialog.get(), QStringLiteral("databaseSettings"), dialog->windowTitle());
+        result = body->result;
+        if (result == -1) {
+            dialog.reset();
+            restartAutoSave();
+            return;
+        }
+        previewCount = body->previewCountCombo->currentIndex() + 1;
+        previewQuality = body->previewQualityCombo->currentIndex() + 1;
+        sizeChanged = previewCount != imageSettings->thumbsPerRecord || previewQuality != imageSettings->thumbSizeClass;
+        qualityChanged = previewQuality != imageSettings->thumbSizeClass;
+
+        const int previousTitle = d.titleField;
+        titleField = dialog->titleFieldIndex();
+        d.titleField = titleField;
+        imageSettings->docValue = titleField;
+        m_pStorage->imageSettings.docValue = titleField;
+        if (titleField != previousTitle)
+            catList->OnCatChange();
+        qCDebug(ztApp) << "titleFieldName   " << titleField;
+
+        localise = result == 0 && body->localizeCheck->isChecked();
+        addThumbToCash(false);
+    }
+
+    if (result == 0) {
+        if (!skipDialog)
+            stat->addMessage(translateText(QStringLiteral("Structure changed")));
+        datafile->modified = true;
+        if (sizeChanged) {
+            d.thumbSize = quint8(previewCount);
+            d.previewQuality = quint8(previewQuality);
+            d.titleField = titleField;
+            copyImageOptions();
+            if (localise)
+                localizeFieldNames();
+            addThumbToCash(qualityChanged);
+            refreshAfterStructureChange();
+        } else if (localise) {
+            localizeFieldNames();
+            refreshAfterStructureChange();
+        }
+        rebuildEmbeddedEntryForm();
+    }
+
+    dialog.reset();
+    restartAutoSave();
+}
+
+// ---- The form --------------------------------------------------------------------------
+
+void CCollector::OnEditTemplate(bool isTemplate)
+{
+    if (!datafile || !settings)
+        return;
+    if (!datafile->isEmpty() && !isTemplate) {
+        const QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
+                                 + translateText(QStringLiteral("Do You want to change template?"))
+                                 + QStringLiteral("\r\n")
+                                 + translateText(QStringLiteral("Make sure you have reserve copy of your DB."))
+                                 + QStringLiteral("\r\n")
+                                 + translateText(QStringLiteral("Your data in modified fields will be permanently ERASED!"));
+        if (askQuestion(translateText(QStringLiteral("Question")), question, settings, this) != 0)
+            return;
+    }
+    stopAutoSave();
+    restartAutoSave();
+    selectFirsItem();
+}
+
+void CCollector::applyEditedTemplate(bool isTemplate)
+{
+    if (!datafile)
+        return;
+    if (itemPreview && itemPreview->fastEdit)
+        itemPreview->fastEdit->setFreeResize(true);
+    stat->addMessage(translateText(QStringLiteral("Template updated")));
+
+    // Reading the file back gives the views the structure exactly as it was stored. Only a
+    // file that now holds the change may be read: after a failed save it holds the old
+    // structure, and the change would be lost.
+    if (saveDocument(false)) {
+        // The collection is open already; its password is not asked for again.
+        passwordCheckedPath = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
+        const bool reread = loadDocument(true);
+        passwordCheckedPath.clear();
+        if (reread)
+            stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+    } else {
+        datafile->modified = true;
+    }
+
+    rebuildEmbeddedEntryForm();
+    catList->buildCategoryMenu(datafile);
+    refillViews(true, false, QString());
+    itemPreview->showWelcome();
+    // The next selection is shown in the preview, as after opening a collection.
+    currentItemMemo = -1;
+    itemPreview->showItem(datafile, nullptr);
+
+    if (!isTemplate) {
+        datafile->decodeLayouts(true);
+        itemPreview->slotStatsRefresh();
+        QList<D::layoutType> parsed;
+        if (!parseLayoutLines(datafile, parsed)) {
+            datafile->buildDefaultLayout();
+            datafile->decodeLayouts(true);
+            parseLayoutLines(datafile, parsed);
+        }
+        itemPreview->updateLayoutMenu();
+    }
+    slotSubSortingList();
+}

@@ -1,0 +1,426 @@
+#include <QtTest>
+
+#include "AweasomeCheckBox.h"
+#include "AweasomeComboBox.h"
+#include "AweasomePushButton.h"
+#include "CCollector.h"
+#include "CDBStructureDlg.h"
+#include "CDBStructureDlgWin.h"
+#include "CStatusWidget.h"
+#include "CTab.h"
+#include "DocumentFixture.h"
+#include "ModalSeam.h"
+#include "ZtTestEnvironment.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using D = CDataFile;
+
+Q_DECLARE_METATYPE(std::function<void(CDBStructureDlg *)>)
+
+namespace {
+
+using Act = std::function<void(CDBStructureDlg *)>;
+
+const QString kQuestion = QStringLiteral(
+    "Question|Are You sure?\r\nDo You want to change template?\r\nMake sure you have reserve copy of your DB.\r\n"
+    "Your data in modified fields will be permanently ERASED!");
+
+// Answers every box; runs `settingsDialog` on the collection settings dialog.
+struct Seam
+{
+    QStringList boxes;     // title + "|" + text
+    QStringList kinds;
+    int questionAnswer = 0; // 0 Yes
+    Act settingsDialog;
+    ModalSeam::Handler previous;
+
+    Seam()
+    {
+        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            kinds.append(r.kind);
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            if (auto *win = qobject_cast<CDBStructureDlgWin *>(r.dialog)) {
+                if (settingsDialog)
+                    settingsDialog(win->body);
+                return a;
+            }
+            boxes.append(r.title + "|" + r.text);
+            a.result = r.kind == QLatin1String("question") ? questionAnswer : 0;
+            return a;
+        });
+    }
+    ~Seam() { ModalSeam::install(previous); }
+};
+
+D::slinedata *addItem(D *d, const QString &text)
+{
+    auto *r = new D::slinedata;
+    d->initRecordFields(r);
+    r->setStringValue(0, text, D::FT_STRING);
+    d->doc.records.append(r);
+    return r;
+}
+
+// Makes the controller's document a collection "folder/coll.znt" with two grid fields on the
+// form, three items, two preview images at Low quality and the first field as title.
+void openCollection(CCollector &c, const QString &folder)
+{
+    D *d = c.datafile;
+    d->doc.docHeader.clear();
+    for (const char *key : {"name", "country"}) {
+        D::sheaderdata h;
+        h.type = D::FT_STRING;
+        h.key = QString::fromLatin1(key);
+        h.caption = h.key.toUpper();
+        h.listKind = 1;
+        h.page = 1;
+        d->doc.docHeader.append(h);
+    }
+    d->initRecordFields(d->doc.templateRecord);
+    for (int i = 0; i < 3; ++i)
+        addItem(d, QStringLiteral("stamp %1").arg(i));
+    d->doc.docName = QStringLiteral("Stamps");
+    d->doc.thumbSize = 2;
+    d->doc.previewQuality = 1;
+    d->doc.titleField = 0;
+    for (CStorage::sImageSettings *s : {c.imageSettings, &c.m_pStorage->imageSettings}) {
+        s->thumbsPerRecord = 2;
+        s->thumbSizeClass = 1;
+        s->docValue = 0;
+    }
+    d->setCurrentFolder(folder);
+    d->setCurrentFileName(QStringLiteral("coll.znt"));
+    c.m_pStorage->imageSettings.setImagesPath(folder + "/coll/");
+    d->updateDocumentState();
+    c.rebuildEntryWindow();
+    d->modified = false;
+}
+
+QStringList statusTexts(const CCollector &c)
+{
+    QStringList texts;
+    for (const CStatusWidget::Entry &e : c.stat->entries())
+        texts.append(e.text);
+    return texts;
+}
+
+QList<bool> rebuilds(const QSignalSpy &spy)
+{
+    QList<bool> flags;
+    for (const QList<QVariant> &args : spy)
+        flags.append(args.at(0).toBool());
+    return flags;
+}
+
+} // namespace
+
+class TestStructureCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_dir->path() + "/docs"; }
+
+private slots:
+    void initTestCase()
+    {
+        CCollector::setDeferredStartEnabled(false);
+        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
+        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
+        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(folder() + "/coll"));
+    }
+
+    void collectionSettings_data()
+    {
+        QTest::addColumn<Act>("act");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QList<bool>>("thumbRebuilds"); // newUid of each rebuild
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("title");
+
+        const auto finish = [](std::function<void(CDBStructureDlg *)> change) {
+            return Act([change](CDBStructureDlg *b) {
+                b->nextButton->click();
+                if (change)
+                    change(b);
+                b->finishButton->click();
+            });
+        };
+        QTest::newRow("cancel") << Act([](CDBStructureDlg *b) { b->cancelButton->click(); }) << false
+                                << QList<bool>{} << 2 << 1 << 0;
+        QTest::newRow("finish unchanged") << finish({}) << true << QList<bool>{false} << 2 << 1 << 0;
+        QTest::newRow("quality only")
+            << finish([](CDBStructureDlg *b) { b->previewQualityCombo->setCurrentIndex(2); }) << true
+            << QList<bool>{false, true} << 2 << 3 << 0;
+        QTest::newRow("preview count only")
+            << finish([](CDBStructureDlg *b) { b->previewCountCombo->setCurrentIndex(0); }) << true
+            << QList<bool>{false, false} << 1 << 1 << 0;
+        QTest::newRow("title field only")
+            << finish([](CDBStructureDlg *b) { b->titleFieldCombo->setCurrentIndex(1); }) << true
+            << QList<bool>{false} << 2 << 1 << 1;
+    }
+
+    void collectionSettings()
+    {
+        QFETCH(Act, act);
+        QFETCH(bool, finished);
+        QFETCH(QList<bool>, thumbRebuilds);
+        QFETCH(int, count);
+        QFETCH(int, quality);
+        QFETCH(int, title);
+
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        const void *entryWindow = c.edlg;
+        QStringList titleEntries;
+        seam.settingsDialog = [&](CDBStructureDlg *b) {
+            for (int i = 0; i < b->titleFieldCombo->count(); ++i)
+                titleEntries << b->titleFieldCombo->itemText(i) + "=" + b->titleFieldCombo->itemData(i).toString();
+            act(b);
+        };
+        QSignalSpy spy(&c, &CCollector::thumbnailsRebuilt);
+
+        c.OnChangeStructure();
+
+        QCOMPARE(seam.kinds, QStringList{"databaseSettings"});
+        QCOMPARE(titleEntries, (QStringList{"NAME=0", "COUNTRY=1"}));
+        QCOMPARE(rebuilds(spy), thumbRebuilds);
+        QCOMPARE(c.datafile->modified, finished);
+        QCOMPARE(c.edlg != entryWindow, finished);
+        QCOMPARE(statusTexts(c).contains("Structure changed"), finished);
+        QVERIFY(!c.isAutoSaveSuspended());
+        // The three places agree.
+        QCOMPARE(int(c.datafile->doc.thumbSize), count);
+        QCOMPARE(int(c.datafile->doc.previewQuality), quality);
+        QCOMPARE(c.datafile->doc.titleField, title);
+        for (const CStorage::sImageSettings *s : {c.imageSettings, &c.m_pStorage->imageSettings}) {
+            QCOMPARE(s->thumbsPerRecord, count);
+            QCOMPARE(s->thumbSizeClass, quality);
+            QCOMPARE(s->docValue, title);
+        }
+    }
+
+    // The localisation ticked in the dialog is offered once the dialog has closed.
+    void localiseChosen()
+    {
+        Seam seam;
+        seam.settingsDialog = [](CDBStructureDlg *b) {
+            b->localizeCheck->setChecked(true);
+            b->finishButton->click();
+        };
+        CCollector c(nullptr);
+        c.settings->language = QStringLiteral("German");
+        openCollection(c, folder());
+        QSignalSpy spy(&c, &CCollector::thumbnailsRebuilt);
+        c.OnChangeStructure();
+        c.settings->language.clear();
+        QCOMPARE(seam.boxes, QStringList{"Localize|Localize to Current Language ?"});
+        QCOMPARE(c.datafile->doc.props.value("localized"), QStringLiteral("true"));
+        QCOMPARE(rebuilds(spy), QList<bool>{false});
+        QVERIFY(c.datafile->modified);
+    }
+
+    // Without the dialog the document's own settings are applied, as on opening.
+    void storedSettingsApplied()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        c.datafile->doc.thumbSize = 3;
+        c.datafile->doc.previewQuality = 2;
+        c.datafile->doc.titleField = 1;
+        QSignalSpy spy(&c, &CCollector::thumbnailsRebuilt);
+        c.OnChangeStructure(true);
+        QVERIFY(seam.kinds.isEmpty());
+        QCOMPARE(rebuilds(spy), QList<bool>{false});
+        for (const CStorage::sImageSettings *s : {c.imageSettings, &c.m_pStorage->imageSettings}) {
+            QCOMPARE(s->thumbsPerRecord, 3);
+            QCOMPARE(s->thumbSizeClass, 2);
+            QCOMPARE(s->docValue, 1);
+        }
+        QVERIFY(c.datafile->modified);
+        QVERIFY(!statusTexts(c).contains("Structure changed"));
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    void thumbnailKeys()
+    {
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        D::sheaderdata icon;
+        icon.type = D::FT_ICON;
+        icon.key = QStringLiteral("icon");
+        c.datafile->doc.docHeader.append(icon);
+        for (D::slinedata *r : qAsConst(c.datafile->doc.records)) {
+            D::sfielddata *node = D::createField(D::FT_ICON, QStringLiteral("icon"));
+            r->appendField(node, QStringLiteral("icon"));
+        }
+        c.datafile->updateDocumentState();
+        const auto keys = [&c]() {
+            QList<qint64> k;
+            for (D::slinedata *r : qAsConst(c.datafile->doc.records))
+                k << r->findFieldAs<D::sfieldIcon>(2, D::FT_ICON)->uid;
+            return k;
+        };
+        const QList<qint64> before = keys();
+        c.addThumbToCash(false);
+        QCOMPARE(keys(), before);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        c.addThumbToCash(true);
+        for (qint64 k : keys()) {
+            QVERIFY(k >= now);
+            QVERIFY(k <= QDateTime::currentMSecsSinceEpoch() + 32767LL * 16777216LL);
+        }
+    }
+
+    void editTemplateQuestion_data()
+    {
+        QTest::addColumn<bool>("withStructure");
+        QTest::addColumn<bool>("isTemplate");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("asked, No") << true << false << 1 << true;
+        QTest::newRow("asked, Yes") << true << false << 0 << true;
+        QTest::newRow("a new collection's template") << true << true << 1 << false;
+        QTest::newRow("no structure") << false << false << 1 << false;
+    }
+
+    void editTemplateQuestion()
+    {
+        QFETCH(bool, withStructure);
+        QFETCH(bool, isTemplate);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        Seam seam;
+        seam.questionAnswer = answer;
+        CCollector c(nullptr);
+        if (withStructure)
+            openCollection(c, folder());
+        c.OnEditTemplate(isTemplate);
+        QCOMPARE(seam.boxes, asked ? QStringList{kQuestion} : QStringList());
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(!c.datafile->modified);
+        if (withStructure)
+            QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("NAME"));
+    }
+
+    // After the form editor changed the structure, the file holds the change, read back.
+    void appliedTemplateSavedAndReadBack()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        QVERIFY(c.saveDocument(false));
+        c.datafile->doc.docHeader[0].caption = QStringLiteral("Designation");
+        c.datafile->modified = true;
+        c.currentItemMemo = 1;
+        c.applyEditedTemplate(false);
+        QVERIFY(seam.boxes.isEmpty());
+        QCOMPARE(c.currentItemMemo, -1);
+        QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
+        QCOMPARE(c.datafile->doc.records.size(), 3);
+        QVERIFY(statusTexts(c).contains("Loading database...done"));
+
+        DocumentFixture fixture;
+        D *back = fixture.document();
+        back->setCurrentFolder(folder());
+        QFile file(folder() + "/coll.znt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDataStream s(&file);
+        s.setVersion(QDataStream::Qt_4_6);
+        QCOMPARE(back->load(s, folder() + "/", file.fileName(), nullptr), int(D::LOAD_OK));
+        QCOMPARE(back->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
+    }
+
+    // A save that fails keeps the change in memory, marked modified, and never reads the old
+    // file back over it.
+    void appliedTemplateKeptWhenTheSaveFails()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        QVERIFY(c.saveDocument(false));
+        QVERIFY(QDir().mkpath(folder() + "/coll.znt.tmp"));
+        c.datafile->doc.docHeader[0].caption = QStringLiteral("Designation");
+        const void *entryWindow = c.edlg;
+        c.applyEditedTemplate(false);
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith("Error|Can't save DB!"), qPrintable(seam.boxes.first()));
+        QVERIFY(c.datafile->modified);
+        QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
+        QVERIFY(!statusTexts(c).contains("Loading database...done"));
+        QVERIFY(c.edlg != entryWindow);
+    }
+
+    void staticIds()
+    {
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        QList<D::slinedata *> &records = c.datafile->doc.records;
+        records.at(1)->uid = 42;
+        addItem(c.datafile, "fourth");
+        c.OnChectDBToUStaticID();
+        QSet<quint64> ids;
+        for (const D::slinedata *r : qAsConst(records)) {
+            QVERIFY(r->uid != 0);
+            ids.insert(r->uid);
+        }
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(records.at(1)->uid, quint64(42));
+    }
+
+    // Opening a collection gives its items without an id one.
+    void openingAssignsIds()
+    {
+        Seam seam;
+        {
+            CCollector writer(nullptr);
+            openCollection(writer, folder());
+            QVERIFY(writer.saveDocument(false));
+        }
+        CCollector c(nullptr);
+        c.datafile->setCurrentFolder(folder());
+        c.datafile->setCurrentFileName("coll.znt");
+        c.OnOpenDoc(true);
+        QCOMPARE(c.datafile->doc.records.size(), 3);
+        for (const D::slinedata *r : qAsConst(c.datafile->doc.records))
+            QVERIFY(r->uid != 0);
+        QVERIFY(seam.boxes.isEmpty());
+    }
+
+    void ribbonButtons()
+    {
+        Seam seam;
+        seam.questionAnswer = 1;
+        seam.settingsDialog = [](CDBStructureDlg *b) { b->cancelButton->click(); };
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        c.wireCommands();
+        // The commands that need a collection are enabled once one is open.
+        c.updateControlStatus(false, false);
+        c.ribbon->dbSettingsButton()->click();
+        QCOMPARE(seam.kinds, QStringList{"databaseSettings"});
+        c.ribbon->editTemplateButton()->click();
+        QCOMPARE(seam.boxes, QStringList{kQuestion});
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestStructureCommands)
+#include "tst_structurecommands.moc"
