@@ -36,8 +36,8 @@ struct MenuEntry
 
 const MenuEntry kItemMenuHead[] = {
     {"Edit", "", nullptr},
-    {"Edit Selected", "", nullptr},
-    {"Copy", "", nullptr},
+    {"Edit Selected", "", &CCollector::OnEditItems},
+    {"Copy", "", &CCollector::OnCopyItem},
     {nullptr, nullptr, nullptr},
     {"Print", "", nullptr},
     {"Save to HTML", "", nullptr},
@@ -47,7 +47,7 @@ const MenuEntry kItemMenuHead[] = {
     {"Calc statistics for selected items", "", nullptr},
     {"Calc statistics for visible items", "", nullptr},
     {nullptr, nullptr, nullptr},
-    {"Delete", "", nullptr},
+    {"Delete", "", &CCollector::OnDelItem},
     {nullptr, nullptr, nullptr},
     {"Trovix", "", nullptr},
     {"Find on Delcampe", "", nullptr},
@@ -195,6 +195,14 @@ void CCollector::wireCommands()
     // The ribbon's filter commands.
     connect(ribbon->filterButton(), &QAbstractButton::clicked, this, &CCollector::OnFilter, Qt::UniqueConnection);
     connect(ribbon->tagsButton(), &QAbstractButton::clicked, this, &CCollector::OnTagsTrig, Qt::UniqueConnection);
+
+    // The ribbon's Edit opens fast edit. The string form keeps clicked()'s checked flag from
+    // reaching OnFastEdit's showHiddenButtons.
+    disconnect(ribbon->editButton(), SIGNAL(clicked()), this, SLOT(OnFastEdit()));
+    connect(ribbon->editButton(), SIGNAL(clicked()), this, SLOT(OnFastEdit()));
+    // Wherever the preview leaves fast edit, fast edit's hold on autosave ends.
+    connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::releaseFastEditSuspension,
+            Qt::UniqueConnection);
 
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
