@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
 {
     ZtTestEnvironment env;
     QApplication app(argc, argv);
+    // The store traces every thumbnail call; a hundred thousand of them would drown the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
     QTextStream out(stdout);
     const QList<int> sizes = collectionSizes(argc, argv, {100000});
     const int n = sizes.first();
