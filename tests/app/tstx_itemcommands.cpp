@@ -19,7 +19,9 @@
 #include "WebTestSupport.h"
 
 #include <QPointer>
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -507,6 +509,56 @@ private slots:
         QCOMPARE(boxes.kinds.value(0), asked);
         QTRY_COMPARE(f.records().size(), records);
         QVERIFY(!f.c->altHeld || !f.c->aHeld);
+    }
+
+    // The item menu, the tool bar's Add and the ribbon's Edit reach their commands.
+    void commandSources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("records");
+        QTest::newRow("menu Edit Selected") << "Edit Selected" << "entryForm" << 2;
+        QTest::newRow("menu Copy") << "Copy" << "" << 3;
+        QTest::newRow("menu Delete") << "Delete" << "question" << 1;
+        QTest::newRow("tool bar Add") << "add" << "entryForm" << 3;
+        QTest::newRow("ribbon Edit") << "edit" << "" << 2;
+    }
+
+    void commandSources()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, asked);
+        QFETCH(int, records);
+        Controller f({D::FT_STRING}, {"a", "b"});
+        f.select({0, 1});
+        f.grid()->setCurrentCell(0, 0);
+        // An Edit Selected run is cancelled; an add is confirmed.
+        FormDriver boxes(f.c.get(), source == "add" ? 0 : -1);
+        if (source == "add") {
+            emit f.c->addBtn->clicked();
+        }
+        else if (source == "edit") {
+            f.c->ribbon->editButton()->click();
+        }
+        else {
+            QAction *entry = nullptr;
+            for (QAction *a : f.c->itemMenu->actions()) {
+                if (a->text() == source)
+                    entry = a;
+            }
+            QVERIFY(entry);
+            if (source != "Edit Selected")
+                f.select({0});
+            entry->trigger();
+        }
+        QCOMPARE(boxes.kinds.value(0), asked);
+        QTRY_COMPARE(f.records().size(), records);
+        if (source == "edit") {
+            QVERIFY(f.c->itemPreview->isFastEditActive());
+            // Clicked, not checked: the form's own buttons stay hidden.
+            QCOMPARE(f.c->edlg->body->parentWidget(), static_cast<QWidget *>(f.c.get()));
+            QVERIFY(f.c->edlg->body->okButton->isHidden());
+        }
     }
 
     // ---- Fast edit ---------------------------------------------------------------------------
