@@ -451,6 +451,12 @@ void CCollector::OnCopyItemContinue()
         auto *copy = new D::slinedata;
         datafile->initRecordFields(copy);
         datafile->copyRecordValues(source, copy, copyProgress);
+        // The values come without their search copies; without them search would miss the copy.
+        for (int i = 0; i < copy->fieldCount(); ++i) {
+            const int type = copy->fieldTypeAt(i);
+            if (type == D::FT_STRING || type == D::FT_TEXT)
+                copy->setSearchText(i, source->searchText(i, type), type);
+        }
         for (D::sfielddata *f : qAsConst(copy->fields)) {
             if (f && f->type == D::FT_STRING) {
                 auto *title = static_cast<D::sfieldString *>(f);

@@ -503,10 +503,6 @@ void copyPlainValue(const D::slinedata *from, D::slinedata *to, int i, int type)
         break;
     case D::FT_STRING:
     case D::FT_TEXT:
-        to->setStringValue(i, from->stringValue(i, type), type);
-        // Without its search copy the copy would not be found by search until reloaded.
-        to->setSearchText(i, from->searchText(i, type), type);
-        break;
     case D::FT_CATEGORY:
     case D::FT_FIXEDCATEGORY:
         to->setStringValue(i, from->stringValue(i, type), type);

@@ -530,8 +530,8 @@ private slots:
         QFETCH(QString, asked);
         QFETCH(int, records);
         Controller f({D::FT_STRING}, {"a", "b"});
-        f.select({0, 1});
         f.grid()->setCurrentCell(0, 0);
+        f.select({0, 1});
         // An Edit Selected run is cancelled; an add is confirmed.
         FormDriver boxes(f.c.get(), source == "add" ? 0 : -1);
         if (source == "add") {

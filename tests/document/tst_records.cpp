@@ -463,8 +463,6 @@ private slots:
         d.initRecordFields(copy.get());
         d.copyRecordValues(made.get(), copy.get(), nullptr);
         QCOMPARE(copy->imageList(1), (QList<idNameImg>{idNameImg(3, "front side"), idNameImg(4, "back")}));
-        // The copy is found by search as the original is.
-        QCOMPARE(copy->searchText(0, D::FT_STRING), QString("default title"));
         QVERIFY(QFile::exists(images + "img00000004.jpg"));
 
         // An image whose file has gone is left out of the copy rather than pointing nowhere.
