@@ -151,6 +151,13 @@ struct Boxes
     ~Boxes() { ModalSeam::install(previous); }
 };
 
+// Entries up to the list's maximum, standing for pictures stored earlier.
+void fillUp(CImageManager *images)
+{
+    for (int i = images->entries.size(); i < images->maxImages; ++i)
+        images->entries.append(idNameImg(1000 + i, QString()));
+}
+
 const char kEBayPath[] = "/sch/i.html";
 const char kAmazonPath[] = "/s/ref=nb_sb_noss";
 const char kDelcampePath[] = "/items";
@@ -473,10 +480,8 @@ private slots:
         w.form->webView()->setImageFetchTimeout(3000);
         CImageManager *images = w.form->mainImageManager;
         QVERIFY(images);
-        if (full) {
-            for (int i = 0; i < images->maxImages; ++i)
-                images->entries.append(idNameImg(1000 + i, QString()));
-        }
+        if (full)
+            fillUp(images);
         const int before = images->entries.size();
         Boxes boxes;
         w.form->phraseEdit->setText("Penny Black");
@@ -528,10 +533,8 @@ private slots:
         SearchFixture f;
         SearchForm w(f, m_server.origin());
         CImageManager *images = w.form->mainImageManager;
-        if (full) {
-            for (int i = 0; i < images->maxImages; ++i)
-                images->entries.append(idNameImg(1000 + i, QString()));
-        }
+        if (full)
+            fillUp(images);
         const int before = images->entries.size();
         Boxes boxes;
         QSize expectedSize(40, 30);
