@@ -332,6 +332,19 @@ public slots:
 protected:
     void timerEvent(QTimerEvent *event) override;
 
+    // ---- The panes and their arrangement (CCollector_layout.cpp) ----------------------------
+public slots:
+    // Arranges the splitters as the first checked entry of the Layout list says and keeps
+    // its index in the settings; nothing when no entry is checked.
+    void OnLayoutChange();
+
+private:
+    // Puts the panes into the two splitters: the tree beside the views, the grid beside the
+    // preview.
+    void fillSplitters();
+    // Checks the Layout entry the settings name and arranges the panes by it.
+    void applyStoredLayout();
+
     // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
 public:
     // The field calculator's formula line while the calculator is open; null otherwise.

@@ -80,6 +80,7 @@ CCollector::CCollector(QWidget *parent)
     ribbon = new CTab(datafile, parentWidget());
     buildGridPanes();
     buildPreviewPane();
+    fillSplitters();
     wireCommands();
     restartAutoSave();
 
@@ -102,6 +103,7 @@ CCollector::CCollector(QWidget *parent)
     // Twice, as the program always has: the second settles what the first may have resized.
     updateZtTitle();
     updateZtTitle();
+    applyStoredLayout();
 
     copySamplesOnFirstStart();
     installShippedParsers();

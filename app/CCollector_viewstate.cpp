@@ -59,11 +59,7 @@ void CCollector::restoreGeometry()
     const QStringList parts = datafile->doc.props.value(kGeometry).split(kFieldSeparator);
     if (parts.size() != 4)
         return;
-    const int layout = settings->layoutIndex;
-    if (layout >= 0 && layout < layoutActions.size()) {
-        if (auto *action = qobject_cast<AweasomeAction *>(layoutActions.at(layout)))
-            action->setCheckedAndTrigger(true, true);
-    }
+    applyStoredLayout();
     outerSplitter->setSizes({parts.at(0).toInt(), parts.at(1).toInt()});
     innerSplitter->setSizes({parts.at(2).toInt(), parts.at(3).toInt()});
 }

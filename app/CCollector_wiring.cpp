@@ -140,8 +140,10 @@ void CCollector::fillRibbonLists()
         }
     }
     for (const char *name : kLayoutNames) {
-        if (AweasomeAction *action = addCheckEntry(ribbon->layoutDropDown(), QString::fromLatin1(name)))
+        if (AweasomeAction *action = addCheckEntry(ribbon->layoutDropDown(), QString::fromLatin1(name))) {
             layoutActions.append(action);
+            connect(action, &QAction::triggered, this, &CCollector::OnLayoutChange);
+        }
     }
     for (const ReportEntry &e : kReports) {
         QString text = translateText(QString::fromLatin1(e.caption));

@@ -245,7 +245,7 @@ private slots:
     }
 
     // Style entries are one exclusive choice; layout entries belong to no group (the layout
-    // command itself settles the others).
+    // command itself settles the others), and the stored one is checked at start.
     void styleAndLayoutEntries()
     {
         CCollector c(nullptr);
@@ -255,9 +255,12 @@ private slots:
         QCOMPARE(c.ribbon->layoutDropDown()->menu()->entries().size(), c.layoutActions.size());
         for (QAction *a : c.styleActions + c.layoutActions) {
             QVERIFY(a->isCheckable());
-            QVERIFY(!a->isChecked());
             QCOMPARE(a->parent(), &c);
         }
+        for (QAction *a : qAsConst(c.styleActions))
+            QVERIFY(!a->isChecked());
+        for (int i = 0; i < c.layoutActions.size(); ++i)
+            QCOMPARE(c.layoutActions.at(i)->isChecked(), i == c.settings->layoutIndex);
         for (QAction *a : qAsConst(c.styleActions))
             QCOMPARE(a->actionGroup(), c.styleActionGroup);
         for (QAction *a : qAsConst(c.layoutActions))

@@ -262,13 +262,13 @@ private slots:
         QTest::addColumn<bool>("panes");
         QTest::newRow("normal") << false << true;
         QTest::newRow("maximized") << true << true;
-        QTest::newRow("outer splitter without panes") << false << false;
+        QTest::newRow("never shown") << false << false;
     }
 
     void destructorStoresGeometry()
     {
         QFETCH(bool, maximized);
-        QFETCH(bool, panes);
+        QFETCH(bool, panes); // shown and resized by hand
         QWidget window;
         window.resize(1000, 700);
         window.move(30, 40);
@@ -276,12 +276,10 @@ private slots:
         c->resize(window.size());
         QList<int> outer{100, 600};
         QList<int> inner{300, 300};
+        // The tree beside the views, the list pane beside the preview, from construction on.
+        QCOMPARE(c->outerSplitter->count(), 2);
+        QCOMPARE(c->innerSplitter->count(), 2);
         if (panes) {
-            // Two panes each: the collector's own (the category tree, the list pane) and more.
-            for (QSplitter *s : {c->outerSplitter, c->innerSplitter}) {
-                while (s->count() < 2)
-                    s->addWidget(new QWidget);
-            }
             c->addWidgetRedesignContentLayput(c->outerSplitter);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -291,8 +289,7 @@ private slots:
             inner = c->innerSplitter->sizes();
             QVERIFY(outer != QList<int>({100, 600}));
         } else {
-            // The list pane and the preview are the inner splitter's panes from construction on.
-            QCOMPARE(c->innerSplitter->count(), 2);
+            outer = c->outerSplitter->sizes();
             inner = c->innerSplitter->sizes();
         }
         const QRect frame(window.x(), window.y(), window.width(), window.height());
