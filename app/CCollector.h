@@ -28,6 +28,8 @@ class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTimer;
+class QTableWidgetItem;
+class QMouseEvent;
 class QVBoxLayout;
 
 // The controller of the application: the only child of the main window. It owns the
@@ -354,6 +356,77 @@ public slots:
     // Edits the document property "calcFieldScript" in the script editor (as a formula) and
     // shows the result in the calculator's formula line when that is open.
     void OnShowFormulaEditor();
+
+    // ---- Grid and card events, selection and navigation (CCollector_events.cpp), the ribbon's
+    // sort lists (CCollector_sorting.cpp) ---------------------------------------------------
+public slots:
+    // Enables the commands that need a document, those that need a selection, and checks
+    // Filter and TAGs by the document's filter state. Missing arguments are false.
+    void updateControlStatus(bool isSelectedGrid, bool notSetTableFocus);
+    void updateControlStatus(bool isSelectedGrid);
+    void updateControlStatus();
+    // Shows the record of the clicked row (the two-argument form only forwards).
+    void OnGridItemChanged(QTableWidgetItem *item, QTableWidgetItem *prev);
+    void OnGridItemChanged(QTableWidgetItem *item);
+    // Opens the record of the row in the entry window, modally.
+    void OnGridItemDoubleClicked(QTableWidgetItem *item);
+    // The header's menu: column alignment and column visibility (right button only).
+    void OnGridMouseClick(QMouseEvent *event);
+    // Sorts the grid by the column, the sub-sort list's column first, and keeps the lists in step.
+    void OnGridMouseClicked(int column, Qt::SortOrder sortOrder);
+    void OnClickColumnAlign();
+    void OnGridRowListChange();
+    void OnSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void OnSectionResized(int logicalIndex, int oldSize, int newSize);
+    // The item menu for the selected rows (right button only).
+    void OnGridListMouseClick(QMouseEvent *event);
+    void OnThreeMouseContext(QPoint point);
+    // Opens the grid's current row.
+    void OnThumbItemDoubleClicked();
+    // Opens from the category tree unless the one selected entry is a group.
+    void OnThumbItemDoubleClickedCheck();
+    // A category or an item chosen in the tree: the grid follows a changed choice, and an
+    // item (id other than -1) becomes the grid's current row.
+    void OnCatItemSelected(int id);
+    void selectAllStart();
+    void selectAllEnd();
+    // Steps the open entry window to the previous row (the next with isReverse).
+    void OnMoveLeft(bool isReverse);
+    void OnMoveLeft();
+    void OnMoveRight();
+    void OnUpdateCellData(CDataFile::slinedata *ld);
+    // Opens a picture of the preview, only from the open collection's image folder.
+    void itemViewImageClicked(QString hostName, QString url);
+    // Refills both sort lists from the grid's columns and selects the current sort and sub-sort.
+    void slotSubSortingList();
+    // Applies the sort list's choice to the grid.
+    void slotSubSorting();
+
+public:
+    // The item id of the record last opened or stepped to in the entry window.
+    int lastGridRow = -1;
+    // Set by a step in the entry window; the next selection reloads the fast-edit panel.
+    bool gridMoveFlag = false;
+    // The record position handled by the last grid selection.
+    int lastClickedRow = -1;
+    // The record position the item preview shows, -1 for none: selecting the record already
+    // shown does not render it again. Every loaded document starts with none.
+    int currentItemMemo = -1;
+    // The header menu's column entries (entry j is list column j) and its alignment group,
+    // rebuilt on every opening.
+    QList<AweasomeAction *> fieldListActions;
+    QActionGroup *columnAlignGroup = nullptr;
+
+private:
+    QObject *fieldListEntries = nullptr; // owns the header menu's column entries
+    // Set while the program itself shows, hides or sizes grid columns: those header changes
+    // are not the user's and are not written into the document.
+    bool columnsByProgram = false;
+    // Connects the grid's, its header's and the category tree's signals to the slots above.
+    void wireGridEvents();
+    // The record position of a grid row by the item id of its first cell; -1 when the cell is
+    // missing, carries no number, or names no record.
+    int recordOfGridRow(int row, int *itemId = nullptr) const;
 
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------

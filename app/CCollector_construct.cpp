@@ -109,6 +109,8 @@ CCollector::CCollector(QWidget *parent)
     installShippedParsers();
     installPreviewTemplates();
 
+    updateControlStatus(false, false);
+
     stat->addMessage(translateText(QStringLiteral("Starting Orvane Zentari...")));
     if (deferredStartEnabled())
         startDeferredStart();

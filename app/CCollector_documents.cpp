@@ -220,7 +220,9 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     update();
     restartAutoSave();
     itemPreview->showWelcome();
+    currentItemMemo = -1;
     setFocus();
+    updateControlStatus(false, false);
     waitMs(kSettleWaitMs);
     if (listWidget && listWidget->dataGrid->rowCount() == 0)
         listWidget->dataGrid->setCurrentCell(-1, -1);
@@ -233,6 +235,7 @@ void CCollector::restoreViewState()
     itemPreview->showItem(nullptr, nullptr);
     datafile->loadLayouts();
     restoreTagFilter();
+    currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
     rebuildEmbeddedEntryForm();
     stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
@@ -258,6 +261,7 @@ void CCollector::restoreViewState()
     restoreGeometry();
 
     copyImageOptions();
+    slotSubSortingList();
     restoreSort();
     datafile->modified = false;
 }
@@ -364,6 +368,7 @@ bool CCollector::loadDocument(bool showProgress)
     if (listWidget && listWidget->rowHeightSlider)
         listWidget->rowHeightSlider->setValue(thumbSize);
 
+    updateControlStatus(false, false);
     catList->clearExpandStates();
     if (addBtn && addWebBtn && saveBtn) {
         addBtn->show();
@@ -518,6 +523,7 @@ bool CCollector::createDatabase(bool fromTemplate)
     const auto refill = [this]() {
         refillViews(true, false, QString());
         catList->buildCategoryMenu(datafile);
+        updateControlStatus(false, false);
     };
     if (!fromTemplate) {
         datafile->updateDocumentState();
@@ -558,6 +564,7 @@ bool CCollector::localizeFieldNames()
         }
     }
     datafile->updateDocumentState();
+    slotSubSortingList();
     datafile->doc.props.insert(QStringLiteral("localized"), QStringLiteral("true"));
     return true;
 }

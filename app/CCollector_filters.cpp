@@ -53,4 +53,5 @@ void CCollector::refreshAfterFilterChange()
     refillViews(true, false, QString());
     if (catList)
         catList->buildCategoryMenu(datafile);
+    updateControlStatus(false, false);
 }

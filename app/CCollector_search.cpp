@@ -18,7 +18,6 @@
 #include "CTab.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
-#include "GridRoles.h"
 #include "Translation.h"
 
 #include <QLabel>
@@ -143,6 +142,8 @@ void CCollector::slotOnSearch(QString val)
     if (searchTimerId != -1)
         killTimer(searchTimerId);
     searchTimerId = startTimer(folding ? kFoldedSearchDelayMs : kSearchDelayMs, Qt::CoarseTimer);
+    // The focus stays in the search box while the user types.
+    updateControlStatus(false, true);
 }
 
 void CCollector::timerEvent(QTimerEvent *event)
@@ -176,14 +177,7 @@ bool CCollector::selectFirsItem()
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid || grid->rowCount() == 0)
         return false;
-    const QTableWidgetItem *first = grid->item(0, 0);
-    if (!first)
-        return false;
-    bool isNumber = false;
-    const int id = first->data(GridRoles::ItemId).toInt(&isNumber);
-    if (!isNumber)
-        return false;
-    return datafile->recordIndexById(id) >= 0;
+    return recordOfGridRow(0) >= 0;
 }
 
 void CCollector::slotOnSearchSetting()

@@ -1,6 +1,7 @@
 #include "CCollector.h"
 
 #include "AweasomeAction.h"
+#include "AweasomeDropDownComboBox.h"
 #include "AweasomeDropDownList.h"
 #include "AweasomeFastSearch.h"
 #include "AweasomeLineEdit.h"
@@ -198,7 +199,16 @@ void CCollector::wireCommands()
     connect(ribbon->filterButton(), &QAbstractButton::clicked, this, &CCollector::OnFilter, Qt::UniqueConnection);
     connect(ribbon->tagsButton(), &QAbstractButton::clicked, this, &CCollector::OnTagsTrig, Qt::UniqueConnection);
 
+    // The ribbon's sort lists.
+    connect(ribbon->sortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting,
+            Qt::UniqueConnection);
+    connect(ribbon->subSortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this,
+            &CCollector::slotSubSorting, Qt::UniqueConnection);
+
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
             Qt::UniqueConnection);
+
+    // The grid, its header, the category tree and the preview's pictures.
+    wireGridEvents();
 }

@@ -148,6 +148,13 @@ public:
     // leaves no file behind. The flag clears itself.
     void failNextWrite() { m_failNextWrite = true; }
 
+signals:
+    // A record's thumbnails were rebuilt or dropped. May come from a worker task's thread.
+    void recordThumbnailsChanged(int index);
+    // Record indexes moved, or every thumbnail and image handed out may be stale: copies kept
+    // outside the store start over.
+    void cachesCleared();
+
 private:
     QImage storeInImageCache(const QImage &image, int id);
     void writeThumbnailFile(const QList<QImage> &thumbnails, int id);

@@ -142,10 +142,14 @@ QImage CStorage::storeInImageCache(const QImage &image, int id)
 void CStorage::resetImages()
 {
     nextImageId = 1;
-    QMutexLocker lock(&imageCacheMutex);
-    for (imageCacheEntry &e : imageCache) {
-        e.id = -1;
-        e.age = kOldestAge;
-        e.image = QImage();
+    {
+        QMutexLocker lock(&imageCacheMutex);
+        for (imageCacheEntry &e : imageCache) {
+            e.id = -1;
+            e.age = kOldestAge;
+            e.image = QImage();
+        }
     }
+    // Image ids start again at 1: pictures kept elsewhere under an id may be another's now.
+    emit cachesCleared();
 }

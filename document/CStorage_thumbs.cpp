@@ -89,8 +89,10 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QLis
         if (delImg)
             thumbImageCount -= thumbImages.take(thumbId).size();
     }
-    if (vals.isEmpty())
+    if (vals.isEmpty()) {
+        emit recordThumbnailsChanged(thumbId);
         return;
+    }
 
     const int limit = qMin(vals.size(), imageSettings.thumbsPerRecord);
     const QSize size = thumbnailSize();
@@ -126,6 +128,7 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QLis
         if (i < limit)
             thumbFiles[thumbId].append(file);
     }
+    emit recordThumbnailsChanged(thumbId);
 }
 
 // Debian's Qt is not built for the thread checker, so the pool's hand-over of a task, which
@@ -230,10 +233,13 @@ QHash<int, T> withoutIndex(const QHash<int, T> &hash, int index)
 
 void CStorage::removeItem(int index)
 {
-    std::lock_guard<std::mutex> lock(thumbMutex);
-    thumbFiles = withoutIndex(thumbFiles, index);
-    thumbImageCount -= thumbImages.value(index).size();
-    thumbImages = withoutIndex(thumbImages, index);
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        thumbFiles = withoutIndex(thumbFiles, index);
+        thumbImageCount -= thumbImages.value(index).size();
+        thumbImages = withoutIndex(thumbImages, index);
+    }
+    emit cachesCleared();
 }
 
 QStringList CStorage::thumbnailFiles(int index) const
@@ -256,10 +262,13 @@ bool CStorage::hasLoadedThumbnails(int index) const
 
 void CStorage::clearCaches()
 {
-    std::lock_guard<std::mutex> lock(thumbMutex);
-    thumbFiles.clear();
-    thumbImages.clear();
-    thumbImageCount = 0;
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        thumbFiles.clear();
+        thumbImages.clear();
+        thumbImageCount = 0;
+    }
+    emit cachesCleared();
 }
 
 void CStorage::refreshAll()

@@ -109,6 +109,10 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage_, CAppSettings *settings
     okButton = makeButton(translateText(QStringLiteral("Ok")), 80, "theUpperCase2");
     cancelButton = makeButton(translateText(QStringLiteral("Cancel")), 80, "theUpperCase2");
     editTemplateButton = makeButton(translateText(QStringLiteral("Edit Template")), 100, "theUpperCase2");
+    connect(applyButton, &QPushButton::clicked, this, &CEntryDlg::OnApply);
+    connect(okButton, &QPushButton::clicked, this, qOverload<>(&CEntryDlg::OnOk));
+    connect(cancelButton, &QPushButton::clicked, this, &CEntryDlg::OnCancel);
+    connect(editTemplateButton, &QPushButton::clicked, this, &CEntryDlg::OnEditTemplate);
     if (defaultValuesMode)
         editTemplateButton->move(kOutOfSight);
 
@@ -438,8 +442,13 @@ void CEntryDlg::timerResize()
         scene->setSceneRect(0, 0, m_webView->width(), m_webView->height());
 }
 
-void CEntryDlg::trackShortcutKeys(const QKeyEvent *ev)
+bool CEntryDlg::trackShortcutKeys(const QKeyEvent *ev)
 {
+    // The release of Control often goes to an editor that keeps it (Control+C in a line
+    // edit); a later key without Control shows that the flag is stale.
+    const bool controlHeld = ev->modifiers() & Qt::ControlModifier;
+    if (!controlHeld && ev->key() != Qt::Key_Control)
+        ctrlDown = false;
     switch (ev->key()) {
     case Qt::Key_Control:
         ctrlDown = true;
@@ -448,14 +457,26 @@ void CEntryDlg::trackShortcutKeys(const QKeyEvent *ev)
     case Qt::Key_Enter:
         enterDown = true;
         break;
+    case Qt::Key_Escape:
+        OnExit();
+        return true;
     default:
         break;
     }
+    if (ctrlDown && enterDown) {
+        OnOk(false);
+        return true;
+    }
+    return false;
 }
 
 void CEntryDlg::keyPressEvent(QKeyEvent *ev)
 {
-    trackShortcutKeys(ev);
+    if (trackShortcutKeys(ev)) {
+        // Handled here: the window must not take Escape as a second close.
+        ev->accept();
+        return;
+    }
     QWidget::keyPressEvent(ev);
 }
 

@@ -3,7 +3,9 @@
 #include "CDataFile.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QList>
 #include <QMetaObject>
 #include <QPixmap>
@@ -286,13 +288,68 @@ private:
     // Counts requests, so that the result of an earlier one never fills a later one's lists.
     int requestSerial = 0;
 
+    // ---- Write-back (CEntryDlg_write.cpp) ----
+public:
+    // What a record keeps of a typed or pasted text; an editor refuses input beyond it, but
+    // shows a longer stored value whole.
+    static constexpr int longestString = 1000;
+    static constexpr int longestText = 4000;
+    static constexpr int longestCategory = 200;
+    static constexpr int longestFormula = 2000;
+
+    // A Number, Integer or Location text: "." or the user's locale separator, no group
+    // separators; an empty text is 0. False (value untouched) when neither reading works.
+    static bool readNumberText(const QString &text, double *value);
+    static bool readIntegerText(const QString &text, int *value);
+
+    // After OK in a mass edit the record holds a node exactly at the fields the user changed
+    // (their header indexes, ascending); every other slot is empty. The controller copies
+    // these into the selected items and leaves every other field of theirs alone.
+    static QVector<int> keptFields(const CDataFile::slinedata *massEditRecord);
+
+    // Wires the editors' focus-out (and the Tags list's change) to OnOkNotExit and
+    // OnFormulaUpdated, and each formula editor to OnFormulaUpdated; a connection is made once
+    // however often the form is built or filled.
+    void connectEditors();
+
+public slots:
+    void OnEditTemplate();
+    void OnApply();
+    void OnExit();
+    void OnOkNotExit();
+    void OnOk(bool noExit);
+    void OnOk();
+    void OnCancel();
+    void OnFormulaUpdated();
+
+private:
+    // Remembers what every editor shows right after a fill: an existing item's editor still
+    // showing it writes nothing.
+    void rememberFilledState();
+    // The editor's value in one comparable text (the raw state, before any cutting).
+    QString editorState(const fieldWidgetEntry &entry) const;
+    // Writes one editor into the record; false when its content could not be stored (then
+    // nothing of it is written).
+    bool writeField(const fieldWidgetEntry &entry);
+    void keepThumbnail(int index, const QString &key);
+    // Marks an editor whose changed content cannot be stored, and clears the mark otherwise.
+    void checkEditor(const fieldWidgetEntry &entry);
+    void guardLength(QWidget *editor, int type);
+    // Strips a mass edit's record down to the fields whose editors were changed and written.
+    void stripUnchanged(const QSet<int> &written);
+
+    // New items and the default values are written whole; an existing item only where changed.
+    bool writeWhole = true;
+    QHash<int, QString> filledState;
+
 signals:
     void moveLeft();
     void moveRight();
     void itemUpdated(CDataFile::slinedata *ld);
 
 public slots:
-    // Control, Return and Enter set their flags; every key then goes on to the window.
+    // Control, Return and Enter set their flags; Control+Return and Escape are the form's own,
+    // every other key goes on to the window.
     void keyPressEvent(QKeyEvent *ev) override;
     void timerResize();
     // The form owns the picture from here on.
@@ -314,8 +371,9 @@ private:
     void placeImageStrip();
     bool imageStripPage(int row) const;
     QPushButton *makeButton(const QString &text, int width, const char *property);
-    // Control and Return are tracked whether the key came to the form or through the pages.
-    void trackShortcutKeys(const QKeyEvent *ev);
+    // Control and Return are tracked whether the key came to the form or through the pages;
+    // Control+Return saves and closes, Escape closes. True when the key did one of those.
+    bool trackShortcutKeys(const QKeyEvent *ev);
     void freeSnapshot();
 
     // Where the images strip sits on the first page, kept while it is lent to another page.

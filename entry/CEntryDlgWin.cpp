@@ -11,6 +11,7 @@
 #include "ScrollArea.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -147,4 +148,14 @@ void CEntryDlgWin::resizeEvent(QResizeEvent *event)
     if (body)
         body->resize(size());
     QDialog::resizeEvent(event);
+}
+
+void CEntryDlgWin::keyPressEvent(QKeyEvent *event)
+{
+    if (body && event->key() == Qt::Key_Escape) {
+        body->OnExit();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -42,6 +42,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Escape that reaches the window (the form has no focus) closes through the form, as it
+    // does on the form: no restore, the hidden web search stopped.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The end of a run, however it ends (the close button, Escape, done): the form lets go of

@@ -139,8 +139,6 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
 {
     qCDebug(ztEntry) << "CEntryDlg::updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool newLD, int id, "
                         "bool isMassEdit, bool isFirstTab, bool conectFormulaAutoupdate)";
-    // The editors' change signals would go to the live write-back here; the form has none yet.
-    Q_UNUSED(conectFormulaAutoupdate)
     if (!cdata) {
         qCDebug(ztEntry) << "ERR 516548489654 cdata == NULL";
         return;
@@ -151,6 +149,8 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
     }
 
     massEdit = isMassEdit;
+    // A new item and the default values are written whole; an existing item only where edited.
+    writeWhole = newLD || cld->editingDefaults || cld == cdata->doc.templateRecord;
     itemId = id;
     record = cld;
     document = cdata;
@@ -199,6 +199,9 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
 
     // Filling moved the editors' texts, which marked them edited; a fill is no edit.
     markEditors(isMassEdit);
+    rememberFilledState();
+    if (conectFormulaAutoupdate)
+        connectEditors();
 
     if (isFirstTab)
         placeWindow();

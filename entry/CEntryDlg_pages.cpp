@@ -39,8 +39,9 @@ namespace {
 
 using D = CDataFile;
 
-// Typed and pasted texts of the one-line editors stop here.
-const int kLineEditMaxLength = 2000;
+// Typed and pasted numbers stop here; String editors take what the record keeps (the
+// write-back's length guard), without cutting a longer stored text.
+const int kNumberMaxLength = 2000;
 const int kMostIcons = 1;
 const QSize kIconImportSize(64, 64);
 const QString kEditorProperty = QStringLiteral("redesign06062017");
@@ -138,8 +139,6 @@ void CEntryDlg::setWebView(CWView *view)
 
 void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
 {
-    // The editors' focus-out would go to the live write-back here; the form has none yet.
-    Q_UNUSED(connectFocus)
     qCDebug(ztEntry) << "updateLayout1";
     exitCode = -1;
     document = data;
@@ -208,6 +207,8 @@ void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
     }
 
     pagesBuilt = true;
+    if (connectFocus)
+        connectEditors();
     pageSize = QSize(int((farCorner.x() + 20) * formScale), int((farCorner.y() + 20) * formScale));
     if (firstFormShown)
         pageStack->resize(pageSize);
@@ -298,7 +299,8 @@ QWidget *CEntryDlg::makeEditor(const D::sheaderdata &field, int headerIndex, QWi
     case D::FT_NUMBER:
     case D::FT_INTEGER: {
         auto *e = new CLineEdit(&ctrlDown, page);
-        e->setMaxLength(kLineEditMaxLength);
+        if (field.type != D::FT_STRING)
+            e->setMaxLength(kNumberMaxLength);
         e->setAlignment(align);
         applyRole(settings, e, editorRole);
         editor = e;

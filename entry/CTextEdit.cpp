@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryFile>
@@ -80,8 +81,31 @@ void CTextEdit::ready()
     resetMassEditMarker(this);
 }
 
+bool CTextEdit::overLimit(int inserted) const
+{
+    if (lengthLimit < 0)
+        return false;
+    const int now = toPlainText().size();
+    const int after = now - textCursor().selectedText().size() + inserted;
+    return after > lengthLimit && after > now;
+}
+
+void CTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    // Refused whole rather than cut: a cut paste would lose its end without a word.
+    if (source && source->hasText() && overLimit(source->text().size()))
+        return;
+    AweasomePlainTextEdit::insertFromMimeData(source);
+}
+
 void CTextEdit::keyPressEvent(QKeyEvent *e)
 {
+    const bool typing = !e->text().isEmpty()
+                        && (e->text().at(0).isPrint() || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
+    if (typing && !(e->modifiers() & Qt::ControlModifier) && overLimit(e->text().size())) {
+        e->accept();
+        return;
+    }
     const bool erase = e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace;
     if (resetModifier && !isReadOnly() && erase && !*resetModifier && isMassEditMarked(this))
         markMassEditEdited(this);

@@ -23,6 +23,10 @@ public:
     // the cursor and so marked the editor edited.
     void ready();
 
+    // Typed and pasted text may not make the text longer than `limit` (negative: no limit).
+    // A longer text set by the program stays whole, and shortening it is always allowed.
+    void setLengthLimit(int limit) { lengthLimit = limit; }
+
 signals:
     void focusOut();
 
@@ -34,6 +38,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void insertFromMimeData(const QMimeData *source) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dragLeaveEvent(QDragLeaveEvent *e) override;
@@ -49,6 +54,10 @@ private:
     QString copyIntoCollection(const QString &path);
     void showDropError(const QString &english, const QString &fileName);
 
+    // Whether replacing the selection by `inserted` characters passes the length limit.
+    bool overLimit(int inserted) const;
+
     bool *resetModifier;
     CDataFile *document;
+    int lengthLimit = -1;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 class CDataFile;
+class CardPictureSource;
 
 // How a page or an element is being drawn: in the editor, printed, as a card or a preview.
 // Each drawing situation builds its own on the stack; the page editor keeps one.
@@ -25,4 +26,6 @@ public:
     double gridY = 0.0;
     // The collection whose records, settings and images the items use; may be null.
     CDataFile *doc;
+    // Rendered pictures come from here instead of the store's image cache when set; not owned.
+    CardPictureSource *pictures = nullptr;
 };

@@ -214,7 +214,8 @@ void CREPage::updatePreview(bool withBorder)
 
     QPainter painter(preview);
     painter.fillRect(QRect(QPoint(0, 0), previewSize), QColor(255, 255, 255, 255));
-    CDrawMode mode(doc);
+    // A preview shows the page's layout, not a record's data: it draws without the collection.
+    CDrawMode mode(nullptr);
     mode.card = true;
     draw(&painter, QRectF(0, 0, previewSize.width(), previewSize.height()), &mode, style, true, false);
     if (withBorder) {

@@ -5,6 +5,7 @@
 
 #include "BarcodeImage.h"
 #include "CDrawMode.h"
+#include "CardPictureSource.h"
 #include "CQrCodeEncoder.h"
 #include "CREPage.h"
 #include "CStorage.h"
@@ -258,8 +259,12 @@ void CREPageItem::drawImageField(QPainter *painter, const CDrawMode &mode, const
     if (mode.render) {
         picture = QImage();
         CDataFile *source = mode.doc ? mode.doc : doc;
-        if (imageId >= 0 && source && source->storage)
+        if (imageId >= 0 && mode.pictures) {
+            const QSize device = painter->transform().mapRect(area).size().toSize();
+            picture = mode.pictures->picture(imageId, device);
+        } else if (imageId >= 0 && source && source->storage) {
             picture = source->storage->cachedImage(imageId);
+        }
     }
     if (fitTo == 0) {
         if (!picture.isNull())
@@ -289,7 +294,7 @@ void CREPageItem::drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle 
     painter->setPen(QPen(QBrush(kPlaceholderInk), 0, Qt::SolidLine));
     const QRectF area(0, 0, size.width(), size.height());
     if (drawable) {
-        CDrawMode inside(mode->doc);
+        CDrawMode inside(nullptr);
         inside.card = true;
         inside.plainText = true;
         block->recordIndex = recordIndex;

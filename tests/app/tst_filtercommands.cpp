@@ -174,6 +174,7 @@ private slots:
         QVERIFY(doc().modified);
         QVERIFY(!c().isAutoSaveSuspended());
         QCOMPARE(gridRows(), rows);
+        QCOMPARE(c().ribbon->filterButton()->isChecked(), storedId != 0);
     }
 
     void ribbonButtonsRunTheCommands()

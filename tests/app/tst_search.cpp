@@ -203,6 +203,8 @@ private slots:
         c().catList->OnItemChanged(nullptr, 0);
         c().catList->buildCategoryMenu(&doc());
         c().refillViews(false, false, QString());
+        // As opening a collection does: the commands that need one are enabled.
+        c().updateControlStatus(false, false);
         doc().modified = false;
     }
 
@@ -260,6 +262,8 @@ private slots:
         c().fastSearchParam.op = D::FO_STARTS_WITH;
         c().slotOnSearch(QStringLiteral("Penny"));
         QCOMPARE(doc().filterId, 1);
+        // The search is a filter: the ribbon shows it at once.
+        QVERIFY(c().ribbon->filterButton()->isChecked());
         QCOMPARE(doc().doc.props.value(kSearched), QStringLiteral("Penny"));
         QCOMPARE(conditionFields(D::FO_STARTS_WITH, QStringLiteral("Penny")), fields);
         // A second text replaces the conditions, it does not add to them.

@@ -1,5 +1,9 @@
 #include "OpenDocFixture.h"
 
+#include "AweasomeDropDownComboBox.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "CTab.h"
+
 class TestViewState : public QObject
 {
     Q_OBJECT
@@ -127,6 +131,11 @@ private slots:
         QCOMPARE(c->thumbSize, thumb);
         QCOMPARE(c->gridHeader->sortIndicatorSection(), sortColumn);
         QCOMPARE(c->gridHeader->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        // The ribbon's sort lists are filled for the grid's columns and show the sort.
+        AweasomeDropDownComboBox *sortList = c->ribbon->sortDropDown();
+        QCOMPARE(sortList->count(), 2 * c->datafile->fieldSummaries.size());
+        QCOMPARE(c->ribbon->subSortDropDown()->count(), sortList->count() + 1);
+        QCOMPARE(sortList->currentIndex(), 2 * sortColumn + (descending ? 1 : 0));
         QCOMPARE(QString("%1/%2").arg(c->datafile->filterId).arg(c->datafile->lastFilterId), filterIds);
         QCOMPARE(c->datafile->doc.categorySelectionOn, tagSwitch);
         QStringList states;

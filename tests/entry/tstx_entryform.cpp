@@ -276,7 +276,8 @@ private slots:
     }
 
     // Control and Return set their flags, straight on the form or from inside a page through
-    // the scroll area; any release clears both.
+    // the scroll area; any release clears both. (Both together save and close: the write-back
+    // tests.)
     void shortcutFlags_data()
     {
         QTest::addColumn<bool>("insidePage");
@@ -301,9 +302,6 @@ private slots:
         QTest::keyPress(target, Qt::Key_Control);
         QVERIFY(form->ctrlDown);
         QVERIFY(!form->enterDown);
-        QTest::keyPress(target, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(form->ctrlDown);
-        QVERIFY(form->enterDown);
         QTest::keyRelease(target, Qt::Key_A);
         QVERIFY(!form->ctrlDown);
         QVERIFY(!form->enterDown);

@@ -304,6 +304,46 @@ void searchPage(QPainter &p, int w, int h)
 
 } // namespace
 
+// The report creator's tool bar: a magnifier with a sign in its glass.
+void magnifier(QPainter &p, int w, int h, const QString &sign)
+{
+    const QPointF c(w * 0.42, h * 0.42);
+    const double r = w * 0.3;
+    p.setPen(QPen(kInk, 1.6));
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(kInk, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c + QPointF(r * 0.72, r * 0.72), QPointF(w - 2.5, h - 2.5));
+    p.setPen(QPen(kAccentDark, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const double a = r * 0.5;
+    if (sign == "+" || sign == "-")
+        p.drawLine(c - QPointF(a, 0), c + QPointF(a, 0));
+    if (sign == "+")
+        p.drawLine(c - QPointF(0, a), c + QPointF(0, a));
+    if (sign == "1")
+        p.drawLine(c - QPointF(0, a), c + QPointF(0, a));
+}
+
+// Two overlapping sheets; the upper one is drawn filled when `frontFilled`.
+void stacked(QPainter &p, int w, int h, bool frontFilled)
+{
+    const QRectF back(2.5, 2.5, w * 0.55, h * 0.55);
+    const QRectF front(w * 0.4, h * 0.4, w * 0.55, h * 0.55);
+    p.setPen(QPen(kInk, 1.2));
+    if (frontFilled) {
+        p.setBrush(Qt::white);
+        p.drawRect(back);
+        p.setBrush(kAccent);
+        p.drawRect(front);
+    } else {
+        p.setBrush(kAccent);
+        p.drawRect(back);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(kInk, 1.2, Qt::DashLine));
+        p.drawRect(front);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -569,6 +609,61 @@ int main(int argc, char **argv)
         render(base + ".png", 20, 20, [](QPainter &p, int w, int h) { chevron(p, w, h, kAccent); });
         render(base + " - Copy.png", 20, 20, [](QPainter &p, int w, int h) { chevron(p, w, h, kAccentDark); });
     }
+
+    // The report creator's tool bar and its tool box's "Objects" group.
+    render("bzoomn.png", 20, 20, [](QPainter &p, int w, int h) { magnifier(p, w, h, "1"); });
+    render("bzoomi.png", 20, 20, [](QPainter &p, int w, int h) { magnifier(p, w, h, "+"); });
+    render("bzoomo.png", 20, 20, [](QPainter &p, int w, int h) { magnifier(p, w, h, "-"); });
+    render("bgrid.png", 20, 20, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1));
+        for (int i = 0; i < 4; ++i) {
+            const double t = 2.5 + i * (w - 5) / 3.0;
+            p.drawLine(QPointF(t, 2.5), QPointF(t, h - 2.5));
+            p.drawLine(QPointF(2.5, t), QPointF(w - 2.5, t));
+        }
+    });
+    render("bsnap.png", 20, 20, [](QPainter &p, int w, int h) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                p.drawEllipse(QPointF(3 + i * (w - 6) / 3.0, 3 + j * (h - 6) / 3.0), 0.9, 0.9);
+        p.setPen(QPen(kAccentDark, 1.4));
+        p.setBrush(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 120));
+        p.drawRect(QRectF(3 + (w - 6) / 3.0, 3 + (h - 6) / 3.0, (w - 6) / 3.0, (h - 6) / 3.0));
+    });
+    render("bbound.png", 20, 20, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(2.5, 2.5, w - 5, h - 5));
+        p.setPen(QPen(kInk, 1.2));
+        p.drawLine(QPointF(6, 8), QPointF(w - 6, 8));
+        p.drawLine(QPointF(6, 12), QPointF(w - 8, 12));
+    });
+    render("bprops.png", 20, 20, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 1.5, w - 7, h - 3));
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(6, 5.5 + i * 3), QPointF(w - 6, 5.5 + i * 3));
+    });
+    render("bdelete.png", 20, 20, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(QColor(0xc0, 0x39, 0x2b), 2.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5, 5), QPointF(w - 5, h - 5));
+        p.drawLine(QPointF(w - 5, 5), QPointF(5, h - 5));
+    });
+    render("bbringfront.png", 20, 20, [](QPainter &p, int w, int h) { stacked(p, w, h, true); });
+    render("bbringback.png", 20, 20, [](QPainter &p, int w, int h) { stacked(p, w, h, false); });
+    render("thumb.png", 16, 16, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, w - 3, h - 3));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(QPointF(w * 0.35, h * 0.4), 2.2, 2.2);
+        p.setBrush(QColor(0x99, 0xc7, 0x01));
+        p.drawRect(QRectF(w * 0.55, h * 0.5, w * 0.3, h * 0.3));
+    });
 
     return g_ok ? 0 : 1;
 }

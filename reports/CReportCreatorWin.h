@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class CAppSettings;
+class CDataFile;
+class CReportCreator;
+
+// The report and card creator window. Its only child is the body, which fills it. Enter, Return
+// and Escape are dropped, so the window neither saves nor closes from the keyboard; closing by
+// the title bar asks nothing.
+//
+// Nothing is shown at construction: callers run it modally, or keep it hidden as a holder of a
+// template view bound to a document, and delete it afterwards.
+class CReportCreatorWin : public QDialog
+{
+    Q_OBJECT
+public:
+    CReportCreatorWin(CDataFile *doc, CAppSettings *settings, QWidget *parent, int cardsMode);
+
+    CReportCreator *body = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};

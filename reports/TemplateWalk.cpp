@@ -1,0 +1,103 @@
+#include "TemplateWalk.h"
+
+#include "CREPage.h"
+#include "CREPageItem.h"
+#include "CReportPE.h"
+
+namespace {
+
+// A repeat count of 0 means "while records remain"; this bounds it all the same.
+constexpr int kUnlimitedRepeats = 1000000;
+
+// The block references of the page whose block uses records, by ascending order; equal orders
+// keep page order. The others are bound at once to the run's first record.
+QList<CREPageItem *> pendingReferences(CREPage *page, int firstRecord, int pageNumber)
+{
+    QList<CREPageItem *> pending;
+    for (CREPageItem *frame : qAsConst(page->items)) {
+        CREPageItem *ref = frame ? frame->partner : nullptr;
+        if (!ref || ref->kind != REKindBlock || !ref->block)
+            continue;
+        if (!pageConsumesRecord(ref->block)) {
+            ref->recordIndex = firstRecord;
+            ref->pageNumber = pageNumber;
+            ref->listIndex = 0;
+            continue;
+        }
+        int at = pending.size();
+        while (at > 0 && pending.at(at - 1)->order > ref->order)
+            --at;
+        pending.insert(at, ref);
+    }
+    return pending;
+}
+
+} // namespace
+
+bool pageConsumesRecord(const CREPage *page)
+{
+    if (!page)
+        return false;
+    for (const CREPageItem *frame : page->items) {
+        const CREPageItem *content = frame ? frame->partner : nullptr;
+        if (!content)
+            continue;
+        if (content->kind == REKindField || content->kind == REKindImageField || content->kind == REKindBarcode)
+            return true;
+    }
+    return false;
+}
+
+void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBinding blocks,
+                       const std::function<void(CREPage *page)> &output,
+                       const std::function<void(CREPage *page)> &preparePage)
+{
+    if (!report || records.isEmpty())
+        return;
+    const int count = records.size();
+    int cursor = 0;
+    int pageNumber = 1;
+    for (const QList<CREPage *> &group : qAsConst(report->pageGroups)) {
+        for (CREPage *page : group) {
+            if (!page)
+                continue;
+            if (preparePage)
+                preparePage(page);
+            const int repeats = page->repeatCount == 0 ? kUnlimitedRepeats : page->repeatCount;
+            for (int i = 0; i < repeats; ++i) {
+                const int before = cursor;
+                if (cursor >= count)
+                    break;
+                page->recordIndex = records.at(cursor);
+                page->pageNumber = pageNumber;
+                page->bindRecord();
+                if (pageConsumesRecord(page))
+                    ++cursor;
+
+                for (CREPageItem *ref : pendingReferences(page, records.first(), pageNumber)) {
+                    ref->pageNumber = pageNumber;
+                    if (blocks == BlockBinding::Collect) {
+                        // A block left bound to no record would still hold the values of the
+                        // record it showed last, which on a card is another item's.
+                        ref->recordIndex = -1;
+                        ref->listIndex = -1;
+                    } else if (cursor < count) {
+                        ref->listIndex = 0;
+                        ref->recordIndex = records.at(cursor++);
+                    } else {
+                        ref->recordIndex = records.first();
+                        ref->listIndex = -1;
+                    }
+                }
+
+                if (output)
+                    output(page);
+                ++pageNumber;
+                if (cursor == before)
+                    break;
+            }
+            if (cursor >= count)
+                return;
+        }
+    }
+}

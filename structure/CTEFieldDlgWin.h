@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class CAppSettings;
+class CDataFile;
+class CTEFieldDlg;
+
+// The wrapper of the form editor's field dialog. Enter, Return and Escape are dropped, so it
+// closes only through Ok, Cancel or the window's close button.
+class CTEFieldDlgWin : public QDialog
+{
+    Q_OBJECT
+public:
+    CTEFieldDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent);
+
+    CTEFieldDlg *body = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
