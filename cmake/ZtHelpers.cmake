@@ -61,6 +61,9 @@ function(zt_add_tests folder)
     target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common" "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${exe} PRIVATE zt_testsupport ${ARG_LINKS} Qt5::Test)
     target_compile_definitions(${exe} PRIVATE ZT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    # Each test links most of the program; with its debug sections copied in, a build needs several
+    # gigabytes. Function names stay in the symbol table for backtraces.
+    target_link_options(${exe} PRIVATE "LINKER:--strip-debug")
     add_dependencies(${exe} ztdata)
     if(name MATCHES "^tstx_")
       find_program(XVFB_RUN xvfb-run)
