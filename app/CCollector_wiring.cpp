@@ -15,6 +15,8 @@
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 
 namespace {
@@ -208,6 +210,13 @@ void CCollector::wireCommands()
             Qt::UniqueConnection);
     connect(ribbon->subSortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this,
             &CCollector::slotSubSorting, Qt::UniqueConnection);
+
+    // The update check, its server messages and the ribbon's "Check for updates".
+    connect(updateManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinished, Qt::UniqueConnection);
+    connect(messageManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinishedBan,
+            Qt::UniqueConnection);
+    connect(ribbon->checkForUpdatesButton(), &QAbstractButton::clicked, this, &CCollector::onUpdate,
+            Qt::UniqueConnection);
 
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
