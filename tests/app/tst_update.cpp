@@ -5,6 +5,7 @@
 #include "CCollector.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
+#include "LocalHttpServer.h"
 #include "ModalSeam.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <sys/stat.h>
 
@@ -23,123 +23,29 @@
 
 namespace {
 
-// An HTTP server on 127.0.0.1 that logs every request with its headers and answers each
-// path in one of the ways a real server may behave.
-class UpdateServer : public QObject
-{
-public:
-    enum Mode {
-        Whole,    // status, length and body at once, then the connection closes
-        Silent,   // takes the request and never answers
-        Slow,     // the first bytes at once, the rest after a pause
-        NoLength, // as Slow, without Content-Length: the body ends when the connection closes
-        CutShort, // announces more than it sends, then closes
-    };
-
-    struct Answer
-    {
-        QByteArray body;
-        Mode mode = Whole;
-        int status = 200;
-        int pauseMs = 0; // Slow and NoLength
-    };
-
-    struct Request
-    {
-        QByteArray method;
-        QByteArray target;
-        QList<QPair<QByteArray, QByteArray>> headers;
-
-        QByteArray header(const QByteArray &name) const
-        {
-            for (const auto &h : headers) {
-                if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-                    return h.second;
-            }
-            return QByteArray();
-        }
-        int count(const QByteArray &name) const
-        {
-            int n = 0;
-            for (const auto &h : headers)
-                n += h.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
-            return n;
-        }
-    };
-
-    UpdateServer()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-
-    QString url(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    void answer(const QString &path, const Answer &a) { m_answers.insert(path.toLatin1(), a); }
-    void answer(const QString &path, const QByteArray &body) { answer(path, Answer{body, Whole, 200, 0}); }
-
-    QList<Request> requests;
-
-private:
-    void onReadyRead(QTcpSocket *s)
-    {
-        QByteArray &buffer = m_buffers[s];
-        buffer += s->readAll();
-        const int end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        buffer.clear();
-        Request r;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        r.method = first.value(0);
-        r.target = first.value(1);
-        for (int i = 1; i < lines.size(); ++i) {
-            const int colon = lines.at(i).indexOf(':');
-            if (colon > 0)
-                r.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
-        }
-        requests.append(r);
-
-        Answer a{"not found", Whole, 404, 0};
-        a = m_answers.value(r.target, a);
-        if (a.mode == Silent)
-            return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Error") + "\r\n";
-        head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
-        if (a.mode == CutShort)
-            head += "Content-Length: " + QByteArray::number(a.body.size() * 2) + "\r\n";
-        else if (a.mode != NoLength)
-            head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-        head += "\r\n";
-        if (a.mode == Slow || a.mode == NoLength) {
-            const int half = a.body.size() / 2;
-            s->write(head + a.body.left(half));
-            QPointer<QTcpSocket> guarded(s);
-            QTimer::singleShot(a.pauseMs, this, [guarded, a, half] {
-                if (guarded) {
-                    guarded->write(a.body.mid(half));
-                    guarded->disconnectFromHost();
-                }
-            });
-            return;
-        }
-        s->write(head + a.body);
-        s->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QByteArray, Answer> m_answers;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+// How the installer's server behaves.
+enum Behaviour {
+    Whole,    // status, length and body at once, then the connection closes
+    Silent,   // takes the request and never answers
+    Slow,     // the first bytes at once, the rest after a pause
+    NoLength, // as Slow, without a length: the body ends when the connection closes
+    CutShort, // announces more than it sends, then closes
 };
+
+LocalHttpServer::Answer served(Behaviour behaviour, const QByteArray &body, int status = 200, int pauseMs = 0)
+{
+    LocalHttpServer::Answer a;
+    a.status = status;
+    a.body = body;
+    a.hang = behaviour == Silent;
+    a.pauseMs = behaviour == Slow || behaviour == NoLength ? pauseMs : 0;
+    a.noLength = behaviour == NoLength;
+    if (behaviour == CutShort) {
+        a.announcedLength = 2 * body.size();
+        a.closeShort = true;
+    }
+    return a;
+}
 
 // Answers every box: the update box with a chosen result, every other box with 0. Remembers
 // "kind|title|text" of each.
@@ -195,7 +101,7 @@ class TestUpdate : public QObject
 {
     Q_OBJECT
 
-    UpdateServer m_server;
+    LocalHttpServer m_server;
     const QDateTime m_longAgo = QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
 
     // Writes the settings a controller reads when it is built: the server's addresses (or
@@ -261,7 +167,7 @@ private slots:
 
     void init()
     {
-        m_server.requests.clear();
+        m_server.clearRequests();
         QDir(downloadFolder()).removeRecursively();
     }
 
@@ -280,8 +186,8 @@ private slots:
         QFETCH(bool, checkDue);
         QFETCH(QStringList, targets);
         writeSettings(true, checkDue);
-        m_server.answer("/upd", QByteArray("60104;x"));
-        m_server.answer("/msg", QByteArray("60104;x"));
+        m_server.setAnswer("/upd", served(Whole, QByteArray("60104;x")));
+        m_server.setAnswer("/msg", served(Whole, QByteArray("60104;x")));
         Seam seam;
         CCollector c(nullptr);
         QCOMPARE(c.silentUpdateCheck, checkDue);
@@ -292,12 +198,12 @@ private slots:
             waitForReplies(updates, 1);
 
         QStringList seen;
-        for (const UpdateServer::Request &r : qAsConst(m_server.requests)) {
-            seen.append(QString::fromLatin1(r.target));
+        for (const LocalHttpServer::Request &r : m_server.requestDetails()) {
+            seen.append(r.path);
             QCOMPARE(r.method, QByteArray("GET"));
-            QCOMPARE(r.count("User-Agent"), 1);
+            QCOMPARE(r.headerCount("User-Agent"), 1);
             QCOMPARE(r.header("User-Agent"), QByteArray("Check for updates"));
-            QCOMPARE(r.count("Accept"), 1);
+            QCOMPARE(r.headerCount("Accept"), 1);
             QCOMPARE(r.header("Accept"), QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
             QCOMPARE(r.header("Content-Length"), QByteArray());
         }
@@ -319,7 +225,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(c.updateManager->findChildren<QNetworkReply *>().isEmpty());
         QVERIFY(c.messageManager->findChildren<QNetworkReply *>().isEmpty());
-        QVERIFY(m_server.requests.isEmpty());
+        QVERIFY(m_server.requests().isEmpty());
         QCOMPARE(seam.asked, QStringList());
     }
 
@@ -355,7 +261,7 @@ private slots:
         QFETCH(bool, silent);
         QFETCH(QStringList, boxes);
         QFETCH(bool, checkTimeSet);
-        m_server.answer("/upd", UpdateServer::Answer{body, UpdateServer::Whole, status, 0});
+        m_server.setAnswer("/upd", served(Whole, body, status));
         CCollector &c = shared();
         Seam seam;
         const QDateTime before = QDateTime::currentDateTime();
@@ -380,8 +286,8 @@ private slots:
     void manualAfterSilent()
     {
         writeSettings(true, true);
-        m_server.answer("/upd", QByteArray("60104;x"));
-        m_server.answer("/msg", QByteArray());
+        m_server.setAnswer("/upd", served(Whole, QByteArray("60104;x")));
+        m_server.setAnswer("/msg", served(Whole, QByteArray()));
         Seam seam;
         CCollector c(nullptr);
         QSignalSpy updates(c.updateManager, &QNetworkAccessManager::finished);
@@ -427,7 +333,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QStringList, urls);
         QFETCH(QStringList, boxes);
-        m_server.answer("/upd", QByteArray("60105;x"));
+        m_server.setAnswer("/upd", served(Whole, QByteArray("60105;x")));
         CCollector &c = shared();
         Seam seam;
         seam.updateAnswer = answer;
@@ -450,7 +356,7 @@ private slots:
     {
         writeSettings(true, false);
         const QByteArray message = "#OPENWEB,12,https://news.example/page?a=1";
-        m_server.answer("/msg", "60104;x;" + message + ";" + message);
+        m_server.setAnswer("/msg", served(Whole, "60104;x;" + message + ";" + message));
         Seam seam;
         OpenedUrls opened;
         {
@@ -522,13 +428,13 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("saved");
 
-        QTest::newRow("whole") << int(UpdateServer::Whole) << 200 << true;
+        QTest::newRow("whole") << int(Whole) << 200 << true;
         // The guard covers only the wait for the first data.
-        QTest::newRow("slow after early progress") << int(UpdateServer::Slow) << 200 << true;
-        QTest::newRow("no length") << int(UpdateServer::NoLength) << 200 << true;
-        QTest::newRow("silent past the guard") << int(UpdateServer::Silent) << 200 << false;
-        QTest::newRow("cut short") << int(UpdateServer::CutShort) << 200 << false;
-        QTest::newRow("not found") << int(UpdateServer::Whole) << 404 << false;
+        QTest::newRow("slow after early progress") << int(Slow) << 200 << true;
+        QTest::newRow("no length") << int(NoLength) << 200 << true;
+        QTest::newRow("silent past the guard") << int(Silent) << 200 << false;
+        QTest::newRow("cut short") << int(CutShort) << 200 << false;
+        QTest::newRow("not found") << int(Whole) << 404 << false;
     }
 
     void installer()
@@ -538,8 +444,8 @@ private slots:
         QFETCH(bool, saved);
         const QByteArray body = QByteArray(64 * 1024, 'z') + "end";
         const int guardMs = 400;
-        m_server.answer("/files/Zentari-6.1.5.AppImage",
-                        UpdateServer::Answer{body, UpdateServer::Mode(mode), status, 3 * guardMs});
+        m_server.setAnswer("/files/Zentari-6.1.5.AppImage",
+                           served(Behaviour(mode), body, status, 3 * guardMs));
         CCollector &c = shared();
         Seam seam;
         c.installerGuardMs = guardMs;
@@ -559,7 +465,7 @@ private slots:
             bool busy = false;
             for (const QList<QVariant> &emitted : qAsConst(sizes))
                 busy = busy || emitted.at(0).toInt() == 0;
-            QCOMPARE(busy, mode == UpdateServer::NoLength);
+            QCOMPARE(busy, mode == NoLength);
             QVERIFY(!sizes.isEmpty());
             QCOMPARE(sizes.last().at(0).toInt(), body.size() + 1);
         } else {
@@ -573,7 +479,7 @@ private slots:
     // earlier download of that name is replaced.
     void installerNextName()
     {
-        m_server.answer("/files/Zentari-6.1.5.AppImage", QByteArray("new installer"));
+        m_server.setAnswer("/files/Zentari-6.1.5.AppImage", served(Whole, QByteArray("new installer")));
         QVERIFY(QDir().mkpath(downloadFolder() + "/orvane_collector_update0.AppImage"));
         {
             QFile old(downloadFolder() + "/orvane_collector_update1.AppImage");
@@ -593,7 +499,7 @@ private slots:
     // The dialog as the user sees it, and its Cancel: no box, no file.
     void installerCancel()
     {
-        m_server.answer("/files/Zentari-6.1.5.AppImage", UpdateServer::Answer{QByteArray(), UpdateServer::Silent, 200, 0});
+        m_server.setAnswer("/files/Zentari-6.1.5.AppImage", served(Silent, QByteArray()));
         CCollector &c = shared();
         Seam seam;
         QPointer<CProgressDialog> seen;
