@@ -15,8 +15,9 @@
 
 // A small HTTP server on 127.0.0.1 that a test starts itself, so that nothing reaches the
 // network. Each path gets a canned answer; a path may also be set to never answer (for
-// time-outs), to pause halfway, to send no length or less than it announces. Every request is
-// recorded in arrival order, its path alone and with its headers.
+// time-outs), to pause halfway, to send no length or less than it announces; an answer for a
+// path without query serves every query on that path. Every request is recorded in arrival
+// order, its path alone and with its headers.
 class LocalHttpServer : public QObject
 {
 public:
@@ -124,9 +125,14 @@ private:
                 r.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
         }
         m_details << r;
+        // A path answered without its query stands for every query on it (search addresses
+        // carry numbers drawn anew each time).
+        const QString bare = path.section(QLatin1Char('?'), 0, 0);
         Answer a;
         if (m_answers.contains(path)) {
             a = m_answers.value(path);
+        } else if (m_answers.contains(bare)) {
+            a = m_answers.value(bare);
         } else {
             a.status = 404;
             a.contentType = "text/plain";
