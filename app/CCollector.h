@@ -30,6 +30,8 @@ class QSplitter;
 class QTimer;
 class QTableWidgetItem;
 class QMouseEvent;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QVBoxLayout;
 
 // The controller of the application: the only child of the main window. It owns the
@@ -517,6 +519,45 @@ private:
     // The record position of a grid row by the item id of its first cell; -1 when the cell is
     // missing, carries no number, or names no record.
     int recordOfGridRow(int row, int *itemId = nullptr) const;
+
+    // ---- Update check, server messages and the installer download (CCollector_update.cpp) ----
+public:
+    // Carry the update request and the server-message request; both live as long as the
+    // controller.
+    QNetworkAccessManager *updateManager = nullptr;
+    QNetworkAccessManager *messageManager = nullptr;
+    // Set by the start-up check: an up-to-date answer is then not reported.
+    bool silentUpdateCheck = false;
+    // Limits the wait for the installer's first data; the data itself may take its time.
+    QTimer *installerTimer = nullptr;
+    int installerGuardMs = 30000;
+
+    // Each sends one GET to its address; an empty address sends nothing.
+    void requestUpdateCheck();
+    void requestServerMessages();
+
+public slots:
+    // The "Check for updates" command: a check that reports every answer.
+    void onUpdate();
+    void replyFinished(QNetworkReply *reply);
+    void replyFinishedBan(QNetworkReply *reply);
+    // Acts on one server message; true when it had the "#OPENWEB" form, whether or not a
+    // page was opened.
+    bool tryOpenWeb(QString data);
+    // Downloads the installer and keeps it; returns when it is saved, failed or cancelled.
+    void OnDownloadUpdate();
+    void setValueUpdateRpogress(qlonglong bytes, qlonglong bytesTotal);
+
+signals:
+    // The progress bar's new maximum (0 when the size is unknown) and the bytes received.
+    void updateSize(int size);
+    void loadedBytes(int bytes);
+
+private:
+    // The start-up check, when due, and the server messages, which are asked at every start.
+    void startUpdateRequests();
+    void sendServerRequest(QNetworkAccessManager *manager, const QString &address);
+    void handleUpdateReply(QNetworkReply *reply);
 
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLayoutItem>
+#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -73,6 +74,10 @@ CCollector::CCollector(QWidget *parent)
 
     autoSaveTimer = new QTimer(this);
 
+    updateManager = new QNetworkAccessManager(this);
+    messageManager = new QNetworkAccessManager(this);
+    installerTimer = new QTimer(this);
+
     outerSplitter = new QSplitter(Qt::Horizontal, this);
     innerSplitter = new QSplitter(Qt::Horizontal, this);
 
@@ -114,6 +119,8 @@ CCollector::CCollector(QWidget *parent)
     stat->addMessage(translateText(QStringLiteral("Starting Orvane Zentari...")));
     if (deferredStartEnabled())
         startDeferredStart();
+
+    startUpdateRequests();
 
     connectHandOff();
 

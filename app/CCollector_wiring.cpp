@@ -15,6 +15,8 @@
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 
 namespace {
@@ -214,6 +216,13 @@ void CCollector::wireCommands()
     connect(ribbon->editButton(), SIGNAL(clicked()), this, SLOT(OnFastEdit()));
     // Wherever the preview leaves fast edit, fast edit's hold on autosave ends.
     connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::releaseFastEditSuspension,
+            Qt::UniqueConnection);
+
+    // The update check, its server messages and the ribbon's "Check for updates".
+    connect(updateManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinished, Qt::UniqueConnection);
+    connect(messageManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinishedBan,
+            Qt::UniqueConnection);
+    connect(ribbon->checkForUpdatesButton(), &QAbstractButton::clicked, this, &CCollector::onUpdate,
             Qt::UniqueConnection);
 
     // The preview asks for its template list again whenever its layouts may have changed.

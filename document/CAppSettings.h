@@ -56,6 +56,8 @@ public:
     // The maker's servers and pages.
     static const char kUpdateCheckAddress[];
     static const char kInstallerAddress[];
+    // The page the update offer's "Manual Download" opens.
+    static const char kManualDownloadAddress[];
     static const char kWhatsNewAddress[];
     static const char kServerMessagesAddress[];
     static const char kAddOnsAddress[];

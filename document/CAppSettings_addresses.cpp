@@ -6,6 +6,7 @@ const char CAppSettings::kAddressKeyPrefix[] = "address.";
 
 const char CAppSettings::kUpdateCheckAddress[] = "updateCheck";
 const char CAppSettings::kInstallerAddress[] = "installer";
+const char CAppSettings::kManualDownloadAddress[] = "manualDownload";
 const char CAppSettings::kWhatsNewAddress[] = "whatsNew";
 const char CAppSettings::kServerMessagesAddress[] = "serverMessages";
 const char CAppSettings::kAddOnsAddress[] = "addOns";

@@ -11,11 +11,13 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 // A small HTTP server on 127.0.0.1 that a test starts itself, so that nothing reaches the
 // network. Each path gets a canned answer; a path may also be set to never answer (for
-// time-outs); an answer for a path without query serves every query on that path. Every
-// requested path is recorded in arrival order.
+// time-outs), to pause halfway, to send no length or less than it announces; an answer for a
+// path without query serves every query on that path. Every request is recorded in arrival
+// order, its path alone and with its headers.
 class LocalHttpServer : public QObject
 {
 public:
@@ -26,6 +28,34 @@ public:
         QByteArray body;
         bool hang = false;            // accept the request and never answer
         qint64 announcedLength = -1;  // a Content-Length other than the body's, when >= 0
+        bool closeShort = false;      // with announcedLength: close once the body is sent
+        bool noLength = false;        // no Content-Length: the body ends when the connection closes
+        int pauseMs = 0;              // > 0: half the body at once, the rest after this pause
+    };
+
+    // One request as it arrived: method, path and header lines in order.
+    struct Request
+    {
+        QByteArray method;
+        QString path;
+        QList<QPair<QByteArray, QByteArray>> headers;
+
+        // The value of the first header of that name (any case), empty when there is none.
+        QByteArray header(const QByteArray &name) const
+        {
+            for (const auto &h : headers) {
+                if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                    return h.second;
+            }
+            return QByteArray();
+        }
+        int headerCount(const QByteArray &name) const
+        {
+            int n = 0;
+            for (const auto &h : headers)
+                n += h.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+            return n;
+        }
     };
 
     LocalHttpServer()
@@ -66,7 +96,12 @@ public:
     }
 
     const QStringList &requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    const QList<Request> &requestDetails() const { return m_details; }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_details.clear();
+    }
 
 private:
     void onReadyRead(QTcpSocket *s)
@@ -76,10 +111,20 @@ private:
         const int end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
-        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         buffer.clear();
         const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
         m_requests << path;
+        Request r;
+        r.method = requestLine.first();
+        r.path = path;
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines.at(i).indexOf(':');
+            if (colon > 0)
+                r.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
+        }
+        m_details << r;
         // A path answered without its query stands for every query on it (search addresses
         // carry numbers drawn anew each time).
         const QString bare = path.section(QLatin1Char('?'), 0, 0);
@@ -98,10 +143,23 @@ private:
         const qint64 length = a.announcedLength >= 0 ? a.announcedLength : a.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Error") + "\r\n";
         head += "Content-Type: " + a.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        if (!a.noLength)
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (a.pauseMs > 0) {
+            const int half = a.body.size() / 2;
+            s->write(head + a.body.left(half));
+            const QPointer<QTcpSocket> guarded(s);
+            QTimer::singleShot(a.pauseMs, this, [guarded, a, half] {
+                if (guarded) {
+                    guarded->write(a.body.mid(half));
+                    guarded->disconnectFromHost();
+                }
+            });
+            return;
+        }
         s->write(head + a.body);
-        if (a.announcedLength < 0)
+        if (a.announcedLength < 0 || a.closeShort)
             s->disconnectFromHost();
     }
 
@@ -110,4 +168,5 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
     QStringList m_requests;
+    QList<Request> m_details;
 };

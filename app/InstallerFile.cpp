@@ -1,0 +1,58 @@
+#include "InstallerFile.h"
+
+#include "PlatformFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+const char kUserFolder[] = "/OrvaneZT";
+const char kDownloadFolder[] = "/updates";
+const char kBaseName[] = "orvane_collector_update";
+// Longer suffixes are not a file type but part of a name.
+const int kMaxSuffixLength = 16;
+
+} // namespace
+
+QString InstallerFile::folder(const QString &localDataPath)
+{
+    const QString userFolder = QDir::cleanPath(localDataPath + QLatin1String(kUserFolder));
+    if (!QDir().mkpath(userFolder))
+        return QString();
+    const QString downloads = userFolder + QLatin1String(kDownloadFolder);
+    return PlatformFolders::ensurePrivateFolder(downloads) ? downloads : QString();
+}
+
+QString InstallerFile::suffixFor(const QUrl &address)
+{
+    const QString suffix = QFileInfo(address.fileName()).suffix();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]+$"));
+    if (suffix.isEmpty() || suffix.size() > kMaxSuffixLength || !plain.match(suffix).hasMatch())
+        return QString();
+    return QLatin1Char('.') + suffix;
+}
+
+QString InstallerFile::save(const QString &folder, const QString &suffix, const QByteArray &body)
+{
+    if (folder.isEmpty())
+        return QString();
+    for (int n = 0; n < kNameCount; ++n) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(kBaseName) + QString::number(n) + suffix;
+        // Written beside the name and renamed over it only once complete: a short write
+        // leaves neither a partial installer nor a damaged earlier one.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        if (file.write(body) != body.size()) {
+            file.cancelWriting();
+            file.commit();
+            return QString();
+        }
+        return file.commit() ? path : QString();
+    }
+    return QString();
+}
