@@ -369,6 +369,19 @@ private slots:
         QVERIFY(answer.card.backgroundPicture.isNull());
     }
 
+    void shippedBackgroundsAreOffered()
+    {
+        makeStampDocument();
+        auto win = makeDialog();
+        const CThumbnailSetting *body = win->body;
+        QVERIFY(body->backgrounds.size() >= 3);
+        QCOMPARE(body->backgroundCombo->count(), body->backgrounds.size() + 1);
+        for (const QString &name : body->backgrounds) {
+            const QImage picture(QDir(env->settings.dataFolder).filePath("cards/" + name));
+            QVERIFY2(!picture.isNull(), qPrintable(name));
+        }
+    }
+
     void previewFollowsTheChoices()
     {
         makeStampDocument();
