@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "../document/DocumentFixture.h"
 #include "CCardSettings.h"
 #include "CREPage.h"
 #include "CREPageItem.h"
@@ -9,15 +10,6 @@
 #include "ZtTestEnvironment.h"
 
 namespace {
-
-CDataFile::sheaderdata field(int type, const QString &caption, const QString &key)
-{
-    CDataFile::sheaderdata f;
-    f.type = type;
-    f.caption = caption;
-    f.key = key;
-    return f;
-}
 
 // The default card's page: 200 × 1.18 by 200 × 1.18 / 1.3333 units.
 const QSizeF kCardPage(236.0, 236.0 / 1.3333);
@@ -39,10 +31,8 @@ class TestCardFields : public QObject
 private slots:
     void init()
     {
-        env.doc.doc.docHeader = {field(CDataFile::FT_STRING, "Country", "country"),
-                                 field(CDataFile::FT_IMAGELIST, "Scans", "scans"),
-                                 field(CDataFile::FT_ICON, "Picture", "icon"),
-                                 field(CDataFile::FT_NUMBER, "Price", "price")};
+        env.doc.doc.docHeader =
+            makeHeader({CDataFile::FT_STRING, CDataFile::FT_IMAGELIST, CDataFile::FT_ICON, CDataFile::FT_NUMBER});
         editor = new CReportPE(&env.doc, &env.settings);
         page()->setSize(kCardPage);
     }
@@ -75,11 +65,11 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         // Each is added with picture 2 and right alignment asked for.
-        QTest::newRow("string keeps the alignment") << 0 << int(REKindField) << 2 << 0 << "country" << "Country";
-        QTest::newRow("number") << 3 << int(REKindField) << 2 << 0 << "price" << "Price";
-        QTest::newRow("image list, centred, the picture") << 1 << int(REKindImageField) << 4 << 2 << "scans"
-                                                          << "Scans";
-        QTest::newRow("icon, centred") << 2 << int(REKindIconField) << 4 << 0 << "icon" << "Picture";
+        QTest::newRow("string keeps the alignment") << 0 << int(REKindField) << 2 << 0 << "f0" << "Field 0";
+        QTest::newRow("number") << 3 << int(REKindField) << 2 << 0 << "f3" << "Field 3";
+        QTest::newRow("image list, centred, the picture") << 1 << int(REKindImageField) << 4 << 2 << "f1"
+                                                          << "Field 1";
+        QTest::newRow("icon, centred") << 2 << int(REKindIconField) << 4 << 0 << "f2" << "Field 2";
     }
     void elementPerFieldType()
     {

@@ -7,6 +7,7 @@
 #include "CReportCreator.h"
 #include "CReportCreatorWin.h"
 #include "CReportPE.h"
+#include "CardTestHelpers.h"
 #include "DocumentEnv.h"
 #include "ZtTestEnvironment.h"
 
@@ -18,17 +19,6 @@ namespace {
 
 const QColor kRed(220, 20, 20);
 
-// Pixels of the image that are clearly not white: what was drawn on the card.
-int inked(const QImage &image, const QRect &area)
-{
-    int n = 0;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
-    return n;
-}
-
 int reddish(const QImage &image)
 {
     int n = 0;
@@ -38,18 +28,6 @@ int reddish(const QImage &image)
             n += c.red() > 180 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
         }
     return n;
-}
-
-CREPageItem *addElement(CREPage *page, int kind, const QRectF &rect)
-{
-    auto *frame = new CREPageItem(page->doc);
-    frame->setKind(REKindFrame);
-    auto *content = new CREPageItem(page->doc);
-    content->setKind(kind);
-    frame->setPartner(content);
-    frame->fitToRect(rect, true);
-    page->addItem(frame);
-    return content;
 }
 
 } // namespace
@@ -150,8 +128,8 @@ private slots:
         const QImage second = CManagerThumbnailDlg::slotPrintReport(1, &env.doc, holder.get(), 2.0);
         const QRect upper(0, 0, first.width(), first.height() / 2);
         const QRect lower(0, first.height() / 2 + 5, first.width(), first.height() / 2 - 5);
-        QVERIFY(inked(first, upper) > 50);
-        QCOMPARE(inked(first, lower), 0);
+        QVERIFY(inkedPixels(first, upper) > 50);
+        QCOMPARE(inkedPixels(first, lower), 0);
         QVERIFY(first != second);
     }
 
@@ -164,7 +142,7 @@ private slots:
         const QImage image = CManagerThumbnailDlg::slotPrintReport(0, &env.doc, holder.get(), 2.0);
         QCOMPARE(image.size(), QSize(224, 224));
         QCOMPARE(reddish(image), 0);
-        QVERIFY(inked(image, QRect(0, 0, 224, 112)) > 50);
+        QVERIFY(inkedPixels(image, QRect(0, 0, 224, 112)) > 50);
 
         // A cover alone is still what the card shows.
         report()->clearReport();

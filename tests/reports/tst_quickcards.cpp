@@ -10,6 +10,7 @@
 #include "CReportPE.h"
 #include "CThumbnailSetting.h"
 #include "CThumbnailSettingWin.h"
+#include "CardTestHelpers.h"
 #include "DocumentEnv.h"
 #include "FieldChipScene.h"
 #include "ModalSeam.h"
@@ -81,16 +82,6 @@ struct EditorAnswer
     }
     ~EditorAnswer() { ModalSeam::install(ModalSeam::Handler()); }
 };
-
-int inked(const QImage &image, const QRect &area)
-{
-    int n = 0;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
-    return n;
-}
 
 QImage preview(const CThumbnailSetting *body)
 {
@@ -396,8 +387,8 @@ private slots:
         const double k = 266.0 / 177.0044;
         const QRect rightOfIcon(int(100 * k), 0, first.width() - int(100 * k), int(24 * k));
         const QRect belowIcon(0, int(100 * k), first.width(), int(24 * k));
-        QCOMPARE(inked(first, rightOfIcon), 0);
-        QVERIFY(inked(first, belowIcon) > 50);
+        QCOMPARE(inkedPixels(first, rightOfIcon), 0);
+        QVERIFY(inkedPixels(first, belowIcon) > 50);
 
         // "Issue" dragged from the available fields into "Field Right".
         FieldChip *issue = chip(body, CThumbnailSetting::AvailableList, 1);
@@ -407,15 +398,15 @@ private slots:
         QCOMPARE(captionsOf(body, CThumbnailSetting::RightList), QStringList{"Issue"});
         QCOMPARE(captionsOf(body, CThumbnailSetting::AvailableList), (QStringList{"Country", "Issue", "Price"}));
         const QImage dropped = preview(body);
-        QVERIFY(inked(dropped, rightOfIcon) > 50);
+        QVERIFY(inkedPixels(dropped, rightOfIcon) > 50);
 
         // A larger icon moves the bottom field down to 140 units.
         const QRect lower(0, int(140 * k), first.width(), int(24 * k));
-        QCOMPARE(inked(dropped, lower), 0);
+        QCOMPARE(inkedPixels(dropped, lower), 0);
         body->iconSizeSpin->stepBy(30);
         QCOMPARE(body->iconSizeSpin->value(), 100);
         const QImage larger = preview(body);
-        QVERIFY(inked(larger, lower) > 50);
+        QVERIFY(inkedPixels(larger, lower) > 50);
 
         // The largest card is drawn at the label's size too, not at 30 times.
         body->cardSizeSpin->setValue(400);
