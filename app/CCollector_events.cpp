@@ -16,6 +16,7 @@
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
+#include "CListView.h"
 #include "CListWidget.h"
 #include "CTab.h"
 #include "CTreeWidget.h"
@@ -181,6 +182,8 @@ void CCollector::OnCatItemSelected(int id)
         categoryMemoValue = catList->selectedValue();
         categoryMemoIndex = catList->selectedFieldIndex();
         refillViews(true, false, QString());
+        if (listWidget)
+            listWidget->updateThumbs(datafile);
         updateControlStatus(false, false);
     }
     if (id == -1 || !grid)
@@ -194,6 +197,8 @@ void CCollector::OnCatItemSelected(int id)
         emit grid->itemClicked(first);
         break;
     }
+    if (listWidget && listWidget->thumbview->isVisible())
+        selectCardOfItem(id);
 }
 
 void CCollector::selectAllStart()

@@ -1,0 +1,147 @@
+#include <QtTest>
+
+#include "CCategoryList.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListView.h"
+#include "CListWidget.h"
+#include "GridCollection.h"
+#include "GridRoles.h"
+#include "ModalSeam.h"
+#include "ZtTestEnvironment.h"
+#include "viewListItemData.h"
+#include "viewListModel.h"
+
+#include <QSplitter>
+
+#include <memory>
+
+using D = CDataFile;
+
+// The controller and the card view: what a double click, a select-all and a category choice
+// in card mode reach.
+class TestCardCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CCollector> m_collector;
+
+    CCollector &c() { return *m_collector; }
+    D &doc() { return *m_collector->datafile; }
+    CDataGrid *grid() { return m_collector->listWidget->dataGrid; }
+    CListView *cards() { return m_collector->listWidget->thumbview; }
+    viewListModel *model() { return m_collector->listWidget->model(); }
+
+    int idOfRow(int row) { return grid()->item(row, 0)->data(GridRoles::ItemId).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
+        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
+        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        CCollector::setDeferredStartEnabled(false);
+        m_collector = std::make_unique<CCollector>(nullptr);
+        c().resize(1000, 700);
+        c().addWidgetRedesignContentLayput(c().outerSplitter);
+        c().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c()));
+    }
+
+    void init()
+    {
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
+        for (const char *name : {"Penny Black", "Inverted Jenny", "Blue Mauritius", "Basel Dove"}) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, QString::fromLatin1(name), D::FT_STRING);
+        }
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        c().listWidget->updateThumbs(&doc());
+        grid()->hide();
+        cards()->show();
+        QCOMPARE(model()->rowCount(), 4);
+    }
+
+    void cleanupTestCase() { m_collector.reset(); }
+
+    // A double click on a card opens the grid's current item in the entry window.
+    void doubleClickOpensTheCurrentItem()
+    {
+        c().rebuildEntryWindow();
+        QStringList asked;
+        ModalSeam::install([&asked](const ModalSeam::Request &r) {
+            asked << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = -1;
+            return a;
+        });
+        grid()->setCurrentCell(2, 0);
+        emit cards()->doubleClicked(model()->index(2, 0));
+        ModalSeam::install({});
+        QCOMPARE(asked, QStringList{"entryForm"});
+        QCOMPARE(c().lastGridRow, idOfRow(2));
+    }
+
+    // While the cards select all, the grid's clicks are not handled one by one; afterwards
+    // they are again, once each.
+    void selectAllHoldsTheGridClicks()
+    {
+        c().currentItemMemo = -1;
+        int memoDuringSelectAll = -2;
+        QTableWidgetItem *first = grid()->item(1, 0);
+        const auto during = connect(cards(), &CListView::signalSelectAllStart, this, [&] {
+            emit grid()->itemClicked(first);
+            memoDuringSelectAll = c().currentItemMemo;
+        });
+        QTest::keyClick(cards(), Qt::Key_A, Qt::ControlModifier);
+        disconnect(during);
+
+        QCOMPARE(memoDuringSelectAll, -1);
+        QCOMPARE(cards()->selectionModel()->selectedIndexes().size(), 4);
+        emit grid()->itemClicked(first);
+        QCOMPARE(c().currentItemMemo, doc().recordIndexById(idOfRow(1)));
+    }
+
+    // A new category choice rebuilds the cards from the refilled grid; the chosen item's card
+    // becomes the current one while the cards are shown.
+    void categoryChoiceInCardMode_data()
+    {
+        QTest::addColumn<bool>("cardsShown");
+        QTest::newRow("cards shown") << true;
+        QTest::newRow("grid shown") << false;
+    }
+
+    void categoryChoiceInCardMode()
+    {
+        QFETCH(bool, cardsShown);
+        if (!cardsShown) {
+            cards()->hide();
+            grid()->show();
+        }
+        // Records added after the last rebuild show up only when the cards are rebuilt.
+        appendRecord(doc())->setStringValue(0, QStringLiteral("Treskilling Yellow"), D::FT_STRING);
+        doc().updateDocumentState();
+        c().categoryMemoValue = QStringLiteral("\x01 no choice");
+        c().categoryMemoIndex = -2;
+        cards()->setCurrentIndex(model()->index(0, 0));
+
+        const int id = doc().doc.records.at(3)->id;
+        c().OnCatItemSelected(id);
+
+        QCOMPARE(model()->rowCount(), grid()->rowCount());
+        QCOMPARE(model()->rowCount(), 5);
+        const QModelIndex current = cards()->currentIndex();
+        if (cardsShown) {
+            QVERIFY(current.isValid());
+            QCOMPARE(model()->items.at(current.row())->itemId, id);
+        } else {
+            QVERIFY(!current.isValid() || model()->items.at(current.row())->itemId != id);
+        }
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestCardCommands)
+#include "tst_cardcommands.moc"
