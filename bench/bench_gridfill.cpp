@@ -1,11 +1,16 @@
 // Fills the item grid from generated collections through the controller's refill and sets
 // the time against a bare QTableWidget fill of the same texts and roles, measured in the same
-// run, each on a grid that still holds its previous fill.
+// run, each on a grid that still holds its previous fill. Then rebuilds the cards from the
+// filled grid (`CListWidget::updateThumbs`) against one bare pass over the grid's rows that
+// reads each row's item id, finds its record and makes the card's one text.
 #include "BenchSupport.h"
 #include "CCollector.h"
 #include "CDataFile.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "viewItemDelegate.h"
+#include "viewListItemWidget.h"
+#include "viewListModel.h"
 #include "GridBench.h"
 #include "MyTableWidgetItem.h"
 #include "ZtTestEnvironment.h"
@@ -30,6 +35,51 @@ namespace {
 
 const int kRounds = 3;
 const double kTarget = 1.3;
+
+// The cards of the filled grid, rebuilt as the card view is shown, against the least such a
+// rebuild reads: one pass over the rows taking the item id, the record and the text of the
+// card's one field. Nothing may be drawn: the cards are painted only when shown.
+bool cardRebuild(CCollector &collector, QTextStream &out)
+{
+    CListWidget *pane = collector.listWidget;
+    CDataGrid *grid = pane->dataGrid;
+    D *document = collector.datafile;
+    const int drawnBefore = pane->cardDelegate()->widget->renderCount;
+    QVector<double> rebuildCpu, rebuildWall, passCpu;
+    int passed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Clock t;
+        t.start();
+        QStringList texts;
+        texts.reserve(grid->rowCount());
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QTableWidgetItem *first = grid->item(row, 0);
+            const int index = document->recordIndexById(first->data(GridRoles::ItemId).toInt());
+            texts << document->fieldText(document->doc.records.at(index), 0, true, false);
+        }
+        passCpu << t.cpuElapsedMs();
+        passed = texts.size();
+        t.start();
+        pane->updateThumbs(document);
+        rebuildWall << t.wallMs();
+        rebuildCpu << t.cpuElapsedMs();
+    }
+    const int cards = pane->model()->rowCount();
+    const int drawn = pane->cardDelegate()->widget->renderCount - drawnBefore;
+    const double r = median(rebuildCpu), b = median(passCpu);
+    const bool ok = cards == grid->rowCount() && passed == cards && drawn == 0;
+    out << QStringLiteral("  cards: updateThumbs cpu %1 ms (wall %2 ms) for %3 cards | bare row pass %4 ms = %5x | "
+                          "cards drawn %6 | %7\n")
+               .arg(r, 0, 'f', 1)
+               .arg(median(rebuildWall), 0, 'f', 1)
+               .arg(cards)
+               .arg(b, 0, 'f', 1)
+               .arg(r / b, 0, 'f', 2)
+               .arg(drawn)
+               .arg(ok ? QStringLiteral("ok") : QStringLiteral("NOT OK"));
+    out.flush();
+    return ok;
+}
 
 } // namespace
 
@@ -122,6 +172,7 @@ int main(int argc, char **argv)
                    .arg(sorted, 0, 'f', 1)
                    .arg(memory());
         out.flush();
+        met = cardRebuild(collector, out) && met;
     }
     return met ? 0 : 1;
 }
