@@ -8,6 +8,7 @@
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
+#include "CListView.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
@@ -397,6 +398,7 @@ void CCollector::OnDelItem()
         runFastEditCheck();
         if (catList)
             catList->buildCategoryMenu(datafile);
+        listWidget->updateThumbs(datafile);
         stat->addMessage(translateText(QStringLiteral("Item deleted")));
         datafile->modified = true;
         if (itemPreview) {
@@ -473,6 +475,8 @@ void CCollector::OnCopyItemContinue()
     }
 
     refreshViewsAfterItemChange();
+    if (listWidget)
+        listWidget->updateThumbs(datafile);
     stat->addMessage(translateText(QStringLiteral("Item copied")));
     if (firstCopy < doc->records.size())
         onSelectItem(firstCopy);
@@ -500,6 +504,8 @@ void CCollector::onSelectItem(int id)
         grid->setCurrentCell(row, 0);
         emit grid->itemClicked(cell);
         grid->scrollToItem(cell, QAbstractItemView::EnsureVisible);
-        return;
+        break;
     }
+    if (listWidget->thumbview && listWidget->thumbview->isVisible())
+        selectCardOfItem(record->id);
 }

@@ -6,7 +6,9 @@
 #include "CListView.h"
 #include "CListWidget.h"
 #include "GridCollection.h"
+#include "CProgressDialog.h"
 #include "GridRoles.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 #include "viewListItemData.h"
@@ -65,6 +67,59 @@ private slots:
     }
 
     void cleanupTestCase() { m_collector.reset(); }
+
+    // Selecting an item makes its card the current one while the cards are shown.
+    void selectItemInCardMode_data()
+    {
+        QTest::addColumn<bool>("cardsShown");
+        QTest::newRow("cards shown") << true;
+        QTest::newRow("grid shown") << false;
+    }
+
+    void selectItemInCardMode()
+    {
+        QFETCH(bool, cardsShown);
+        if (!cardsShown) {
+            cards()->hide();
+            grid()->show();
+        }
+        cards()->setCurrentIndex(model()->index(0, 0));
+        const int position = doc().recordIndexById(idOfRow(2));
+
+        c().onSelectItem(position);
+
+        QCOMPARE(grid()->currentRow(), 2);
+        const int currentCard = cards()->currentIndex().row();
+        QCOMPARE(currentCard, cardsShown ? 2 : 0);
+        if (cardsShown)
+            QVERIFY(cards()->selectionModel()->isSelected(model()->index(2, 0)));
+    }
+
+    // Copying and deleting items rebuild the cards; the copy's card becomes the current one.
+    void copyAndDeleteRebuildTheCards()
+    {
+        grid()->setCurrentCell(1, 0);
+        const int copied = doc().recordIndexById(idOfRow(1));
+        c().OnCopyItem();
+        QTRY_COMPARE(doc().doc.records.size(), 5);
+        QTRY_VERIFY(!c().copyProgress);
+        QCOMPARE(model()->rowCount(), 5);
+        QCOMPARE(model()->rowCount(), grid()->rowCount());
+        const QModelIndex current = cards()->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(model()->items.at(current.row())->itemId, doc().doc.records.at(4)->id);
+        QCOMPARE(model()->items.at(current.row())->firstFieldTexts,
+                 QStringList(doc().fieldText(doc().doc.records.at(copied), 0, true, false) + " (Copy)"));
+
+        doc().doc.props.insert(askDeleteItemsKey, skipAskValue);
+        grid()->clearSelection();
+        grid()->selectRow(0);
+        c().OnDelItem();
+        QCOMPARE(doc().doc.records.size(), 4);
+        QCOMPARE(model()->rowCount(), 4);
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            QCOMPARE(model()->items.at(row)->itemId, idOfRow(row));
+    }
 
     // A double click on a card opens the grid's current item in the entry window.
     void doubleClickOpensTheCurrentItem()
