@@ -8,6 +8,7 @@
 #include "CDataFile.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CReportCreatorWin.h"
 #include "viewItemDelegate.h"
 #include "viewListItemWidget.h"
 #include "viewListModel.h"
@@ -45,10 +46,15 @@ bool cardRebuild(CCollector &collector, QTextStream &out)
     CDataGrid *grid = pane->dataGrid;
     D *document = collector.datafile;
     const int drawnBefore = pane->cardDelegate()->widget->renderCount;
-    QVector<double> rebuildCpu, rebuildWall, passCpu;
+    QVector<double> rebuildCpu, rebuildWall, passCpu, holderCpu;
     int passed = 0;
     for (int round = 0; round < kRounds; ++round) {
         Clock t;
+        // The part of a rebuild that does not grow with the rows: the hidden card editor that
+        // holds the template is made anew for every rebuild.
+        t.start();
+        delete new CReportCreatorWin(document, document->settings, nullptr, 1);
+        holderCpu << t.cpuElapsedMs();
         t.start();
         QStringList texts;
         texts.reserve(grid->rowCount());
@@ -68,13 +74,15 @@ bool cardRebuild(CCollector &collector, QTextStream &out)
     const int drawn = pane->cardDelegate()->widget->renderCount - drawnBefore;
     const double r = median(rebuildCpu), b = median(passCpu);
     const bool ok = cards == grid->rowCount() && passed == cards && drawn == 0;
-    out << QStringLiteral("  cards: updateThumbs cpu %1 ms (wall %2 ms) for %3 cards | bare row pass %4 ms = %5x | "
-                          "cards drawn %6 | %7\n")
+    const double h = median(holderCpu);
+    out << QStringLiteral("  cards: updateThumbs cpu %1 ms (wall %2 ms) for %3 cards, of which the template holder "
+                          "%4 ms | bare row pass %5 ms; rebuild without the holder = %6x | cards drawn %7 | %8\n")
                .arg(r, 0, 'f', 1)
                .arg(median(rebuildWall), 0, 'f', 1)
                .arg(cards)
+               .arg(h, 0, 'f', 1)
                .arg(b, 0, 'f', 1)
-               .arg(r / b, 0, 'f', 2)
+               .arg((r - h) / b, 0, 'f', 2)
                .arg(drawn)
                .arg(ok ? QStringLiteral("ok") : QStringLiteral("NOT OK"));
     out.flush();
