@@ -36,6 +36,19 @@ class TestCardCommands : public QObject
 
     int idOfRow(int row) { return grid()->item(row, 0)->data(GridRoles::ItemId).toInt(); }
 
+    // The rows of a test run once with the cards shown and once with the grid.
+    static void presentations()
+    {
+        QTest::addColumn<bool>("cardsShown");
+        QTest::newRow("cards shown") << true;
+        QTest::newRow("grid shown") << false;
+    }
+    void showCards(bool shown)
+    {
+        cards()->setVisible(shown);
+        grid()->setVisible(!shown);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -61,8 +74,7 @@ private slots:
         doc().filterId = 0;
         c().refillViews(false, false, QString());
         c().listWidget->updateThumbs(&doc());
-        grid()->hide();
-        cards()->show();
+        showCards(true);
         QCOMPARE(model()->rowCount(), 4);
     }
 
@@ -71,18 +83,13 @@ private slots:
     // Selecting an item makes its card the current one while the cards are shown.
     void selectItemInCardMode_data()
     {
-        QTest::addColumn<bool>("cardsShown");
-        QTest::newRow("cards shown") << true;
-        QTest::newRow("grid shown") << false;
+        presentations();
     }
 
     void selectItemInCardMode()
     {
         QFETCH(bool, cardsShown);
-        if (!cardsShown) {
-            cards()->hide();
-            grid()->show();
-        }
+        showCards(cardsShown);
         cards()->setCurrentIndex(model()->index(0, 0));
         const int position = doc().recordIndexById(idOfRow(2));
 
@@ -164,18 +171,13 @@ private slots:
     // becomes the current one while the cards are shown.
     void categoryChoiceInCardMode_data()
     {
-        QTest::addColumn<bool>("cardsShown");
-        QTest::newRow("cards shown") << true;
-        QTest::newRow("grid shown") << false;
+        presentations();
     }
 
     void categoryChoiceInCardMode()
     {
         QFETCH(bool, cardsShown);
-        if (!cardsShown) {
-            cards()->hide();
-            grid()->show();
-        }
+        showCards(cardsShown);
         // Records added after the last rebuild show up only when the cards are rebuilt.
         appendRecord(doc())->setStringValue(0, QStringLiteral("Treskilling Yellow"), D::FT_STRING);
         doc().updateDocumentState();
