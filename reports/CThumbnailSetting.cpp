@@ -125,7 +125,7 @@ void CThumbnailSetting::buildLists()
         // The frame first, so that the list lies above it.
         auto *frame = new QLabel(this);
         frame->setGeometry(kListRects[i]);
-        frame->setFrameShadow(QFrame::Sunken);
+        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         frame->setAlignment(Qt::AlignCenter);
         frame->setStyleSheet(kListFrameSheet);
         listFrames << frame;
