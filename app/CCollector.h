@@ -559,6 +559,16 @@ private:
     void sendServerRequest(QNetworkAccessManager *manager, const QString &address);
     void handleUpdateReply(QNetworkReply *reply);
 
+    // ---- The card view (CCollector_cards.cpp) ---------------------------------------------
+public:
+    // Makes the card whose record has item id `itemId` the card view's current one (the first
+    // such card); false when no card carries it.
+    bool selectCardOfItem(int itemId);
+
+private:
+    // Connects the card view's double click and select-all bracket to the slots above.
+    void wireCardView();
+
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
 public:

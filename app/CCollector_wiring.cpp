@@ -231,4 +231,6 @@ void CCollector::wireCommands()
 
     // The grid, its header, the category tree and the preview's pictures.
     wireGridEvents();
+    // The card view.
+    wireCardView();
 }
