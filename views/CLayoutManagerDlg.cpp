@@ -16,7 +16,6 @@
 #include "StyleSheetText.h"
 #include "Translation.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -199,10 +198,10 @@ void CLayoutManagerDlg::buildFieldEditors()
         separatorBox->addItem(tr_(s));
     templateBox = combo(610, 339, kTemplateRows);
     templateBox->addItem(tr_("Default"), QString::fromLatin1(CItemPreview::builtInTemplate));
-    const QString folder = settings->localDataPath() + QStringLiteral("/OrvaneZT/templatePreview3.znt/");
-    const QString suffix = QString::fromLatin1(CItemPreview::templateSuffix);
-    for (const QString &file : QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files))
-        templateBox->addItem(file.left(file.size() - suffix.size()), file);
+    // Only the names a layout line can keep and that lie inside the template folder.
+    const int suffix = int(qstrlen(CItemPreview::templateSuffix));
+    for (const QString &file : CItemPreview::templateFiles(settings))
+        templateBox->addItem(file.left(file.size() - suffix), file);
 
     connect(separatorBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CLayoutManagerDlg::OnCurrentIndex5Changed);
