@@ -115,6 +115,8 @@ private:
     void chooseFont(bool title);
     void chooseColor(bool title);
     void openAreaSettings(int area);
+    // Whether `tile` lies in one of the columns (it may have been deleted by a drag).
+    bool isShownTile(const CLMItem *tile) const;
     // The working layout at the list's current row; null without one.
     CDataFile::layoutType *currentLayout();
     void closeWrapper();

@@ -171,8 +171,24 @@ void CLayoutManagerDlg::slotSelectSetting(int row)
     slotDroped();
 }
 
+bool CLayoutManagerDlg::isShownTile(const CLMItem *tile) const
+{
+    // Compared as addresses: a deleted tile must not be used, not even for a cast.
+    for (const CLMContainer *area : areas) {
+        for (const FieldChip *chip : area->content->items) {
+            if (chip && static_cast<const void *>(chip) == static_cast<const void *>(tile))
+                return true;
+        }
+    }
+    return false;
+}
+
 void CLayoutManagerDlg::slotDroped()
 {
+    // A drag that another program took as a move deletes the tile without a drop here; the
+    // selection must not outlive it.
+    if (selectedTile && !isShownTile(selectedTile))
+        selectedTile = nullptr;
     CDataFile::layoutType *layout = currentLayout();
     if (!layout)
         return;
@@ -215,14 +231,11 @@ void CLayoutManagerDlg::OnItemSelected(void *tile)
     }
     selectedTile = nullptr;
     // Only a tile still in a column is taken: the pointer may name one a drag has deleted.
-    for (CLMContainer *area : areas) {
-        const int row = area->content->items.indexOf(static_cast<FieldChip *>(tile));
-        if (tile && row >= 0) {
-            selectedTile = area->content->tile(row);
-            selectedTile->selected = true;
-            selectedTile->update();
-            break;
-        }
+    auto *given = static_cast<CLMItem *>(tile);
+    if (given && isShownTile(given)) {
+        selectedTile = given;
+        selectedTile->selected = true;
+        selectedTile->update();
     }
     updateGuiState();
 }
@@ -230,7 +243,8 @@ void CLayoutManagerDlg::OnItemSelected(void *tile)
 void CLayoutManagerDlg::updateGuiState()
 {
     updateSampleText();
-    deleteButton->setEnabled(layoutList->currentRow() != 0);
+    // Nothing to delete without a row, and the first row is the default layout.
+    deleteButton->setEnabled(layoutList->currentRow() > 0);
 
     // Setting the editors to the tile's values must not write them back into the tile.
     const QSignalBlocker b1(titleHiddenBox), b2(valueHiddenBox), b3(separatorBox), b4(alignBox), b5(imageNameBox);

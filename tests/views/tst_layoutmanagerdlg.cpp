@@ -217,6 +217,43 @@ private slots:
         QCOMPARE(f.dlg->workingLayouts.at(1).templateName, QStringLiteral("default"));
     }
 
+    void aTileTakenAwayByAnotherProgramLeavesNoSelection()
+    {
+        Fixture f;
+        f.open();
+        QPointer<CLMItem> year = f.tile(Dlg::areaLeft, 0);
+        f.dlg->OnItemSelected(year);
+        QCOMPARE(f.dlg->selectedTile, year.data());
+        // The drag ends as a move with no drop in any column, as when another program took it.
+        {
+            PlayedDrags played([](QDrag *, Qt::DropActions) { return Qt::MoveAction; });
+            pullChip(year, QApplication::startDragDistance());
+        }
+        QVERIFY(year.isNull());
+        QVERIFY(!f.dlg->selectedTile);
+        QVERIFY(!f.dlg->titleFontButton->isEnabled());
+        QCOMPARE(f.entries(0), (QStringList{"0:photos", "3:notes", "4:title"}));
+        f.dlg->slotHiddenTitle(true); // nothing left to change
+        QCOMPARE(f.entries(0), (QStringList{"0:photos", "3:notes", "4:title"}));
+    }
+
+    void keysDoNotCloseTheDialog_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+    void keysDoNotCloseTheDialog()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        f.open();
+        QTest::keyClick(f.win.get(), Qt::Key(key));
+        QVERIFY(f.win->isVisible());
+        QCOMPARE(f.dlg->result, 0);
+    }
+
     void theFirstRowIsNeverDeleted()
     {
         Fixture f;
