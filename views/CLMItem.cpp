@@ -48,3 +48,35 @@ bool CLMItem::readPayload(const QByteArray &data)
     imageNamePosition = namePos;
     return true;
 }
+
+void CLMItem::setEntry(const CDataFile::layoutItem &e)
+{
+    titleFont = e.titleFont;
+    valueFont = e.valueFont;
+    titleColor = e.titleColor;
+    valueColor = e.valueColor;
+    titleVisible = e.titleVisible;
+    valueVisible = e.valueVisible;
+    separator = e.namePosition;
+    alignment = e.alignment;
+    imageNamePosition = e.imageNamePosition;
+    legacyValue = e.number;
+}
+
+CDataFile::layoutItem CLMItem::entry(int area, const QString &key) const
+{
+    CDataFile::layoutItem e;
+    e.area = area;
+    e.key = key;
+    e.titleColor = titleColor;
+    e.valueColor = valueColor;
+    e.number = legacyValue;
+    e.titleFont = titleFont;
+    e.valueFont = valueFont;
+    e.titleVisible = titleVisible;
+    e.valueVisible = valueVisible;
+    e.namePosition = separator;
+    e.alignment = alignment;
+    e.imageNamePosition = imageNamePosition;
+    return e;
+}

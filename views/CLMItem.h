@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CDataFile.h"
 #include "FieldChip.h"
 
 #include <QColor>
@@ -27,6 +28,11 @@ public:
     QString alignment;
     QString imageNamePosition;
     int legacyValue = 0;
+
+    // Takes every member of a layout entry but its area and key.
+    void setEntry(const CDataFile::layoutItem &entry);
+    // The layout entry the tile stands for, in `area` with the field's `key`.
+    CDataFile::layoutItem entry(int area, const QString &key) const;
 
     // The first target is taken at once, later ones are glided to.
     void moveAnimated(int x, int y) { setTarget(x, y); }

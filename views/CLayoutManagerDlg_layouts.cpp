@@ -138,16 +138,7 @@ void CLayoutManagerDlg::slotSelectSetting(int row)
         tile->fieldIndex = index;
         tile->caption = document->doc.docHeader.at(index).caption;
         tile->resize(kTileWidth, kTileHeight);
-        tile->titleFont = entry.titleFont;
-        tile->valueFont = entry.valueFont;
-        tile->titleColor = entry.titleColor;
-        tile->valueColor = entry.valueColor;
-        tile->titleVisible = entry.titleVisible;
-        tile->valueVisible = entry.valueVisible;
-        tile->separator = entry.namePosition;
-        tile->alignment = entry.alignment;
-        tile->imageNamePosition = entry.imageNamePosition;
-        tile->legacyValue = entry.number;
+        tile->setEntry(entry);
         connect(tile, &FieldChip::itemSel, this, &CLayoutManagerDlg::OnItemSelected);
         column->items.append(tile);
         tile->show();
@@ -157,7 +148,7 @@ void CLayoutManagerDlg::slotSelectSetting(int row)
     if (templateIndex < 0)
         templateIndex = 0;
     {
-        // The rebuild below follows; the box must not start one with half the tiles placed.
+        // Showing ends with one rebuild; the box must not start another.
         const QSignalBlocker block(templateBox);
         templateBox->setCurrentIndex(templateIndex);
     }
@@ -198,20 +189,7 @@ void CLayoutManagerDlg::slotDroped()
             const auto *tile = static_cast<const CLMItem *>(chip);
             if (!tile || tile->fieldIndex < 0 || tile->fieldIndex >= document->doc.docHeader.size())
                 continue;
-            CDataFile::layoutItem entry;
-            entry.area = area;
-            entry.key = document->doc.headerKey(tile->fieldIndex);
-            entry.titleColor = tile->titleColor;
-            entry.valueColor = tile->valueColor;
-            entry.number = tile->legacyValue;
-            entry.titleFont = tile->titleFont;
-            entry.valueFont = tile->valueFont;
-            entry.titleVisible = tile->titleVisible;
-            entry.valueVisible = tile->valueVisible;
-            entry.namePosition = tile->separator;
-            entry.alignment = tile->alignment;
-            entry.imageNamePosition = tile->imageNamePosition;
-            layout->fields.append(entry);
+            layout->fields.append(tile->entry(area, document->doc.headerKey(tile->fieldIndex)));
         }
     }
     layout->templateName = templateBox->currentData().toString();

@@ -14,6 +14,7 @@
 #include "CLayoutManagerDlgWin.h"
 #include "CTemplatesSubSetting.h"
 #include "DocumentEnv.h"
+#include "ItemPageFixture.h"
 #include "PreviewLayouts.h"
 #include "ScriptedBoxes.h"
 #include "ZtTestEnvironment.h"
@@ -29,20 +30,11 @@ namespace {
 using D = CDataFile;
 using Dlg = CLayoutManagerDlg;
 
+// The fixture's entry with a value colour of its own, to see it carried through.
 D::layoutItem entry(const QString &key, int area)
 {
-    D::layoutItem e;
-    e.area = area;
-    e.key = key;
-    e.titleColor = Qt::black;
+    D::layoutItem e = ItemPageFixture::entry(key, area);
     e.valueColor = Qt::darkBlue;
-    e.titleFont = QFont(QStringLiteral("Arial"), 10);
-    e.valueFont = QFont(QStringLiteral("Arial"), 12);
-    e.titleVisible = true;
-    e.valueVisible = true;
-    e.namePosition = QStringLiteral("none");
-    e.alignment = QStringLiteral("left");
-    e.imageNamePosition = QStringLiteral("bottom");
     return e;
 }
 

@@ -7,28 +7,15 @@
 #include "CLayoutManagerDlg.h"
 #include "CLayoutManagerDlgWin.h"
 #include "ItemPageFixture.h"
+#include "WebTestSupport.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QWebEngineView>
 
 using D = CDataFile;
 
 namespace {
-
-QString runScript(QWebEngineView &view, const QString &script)
-{
-    QString answer = QStringLiteral("no answer");
-    QEventLoop loop;
-    view.page()->runJavaScript(script, [&](const QVariant &v) {
-        answer = v.toString();
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return answer;
-}
 
 // The text of the built-in page's header block once the page shown last has loaded.
 QString headerText(QWebEngineView &view, const ItemPageFixture &f)
@@ -37,7 +24,8 @@ QString headerText(QWebEngineView &view, const ItemPageFixture &f)
     view.setHtml(f.preview.shownHtml(), f.preview.pageBaseUrl());
     if (!loaded.wait(30000) || !loaded.first().first().toBool())
         return QStringLiteral("not loaded");
-    return runScript(view, QStringLiteral("(document.getElementById('div_pos4') || {}).innerText || ''"));
+    return WebTest::evalJs(view.page(), QStringLiteral("(document.getElementById('div_pos4') || {}).innerText || ''"))
+        .toString();
 }
 
 } // namespace
