@@ -210,21 +210,17 @@ void CCollector::OnSetPassword()
 void CCollector::OnCurSettings()
 {
     qCDebug(ztApp) << "CCollector::OnCurSettings()";
-    if (!datafile) {
-        qCDebug(ztApp) << "ERR 13241231532453 datafile == NULL";
-        return;
-    }
-    if (!settings) {
-        qCDebug(ztApp) << "ERR 13241231532453 settings == NULL";
-        return;
-    }
-    if (!stat) {
-        qCDebug(ztApp) << "ERR 13241231532453 stat == NULL";
-        return;
-    }
-    if (!itemPreview) {
-        qCDebug(ztApp) << "ERR 13241231532453 itemPreview == NULL";
-        return;
+    // The statistics view joins this list when it is built.
+    const struct
+    {
+        const void *part;
+        const char *name;
+    } required[] = {{datafile, "datafile"}, {settings, "settings"}, {stat, "stat"}, {itemPreview, "itemPreview"}};
+    for (const auto &r : required) {
+        if (!r.part) {
+            qCDebug(ztApp) << "ERR 13241231532453" << r.name << "== NULL";
+            return;
+        }
     }
 
     stopAutoSave();
