@@ -62,6 +62,7 @@ void CCollector::OnPreferences()
         return;
     }
 
+    refreshStatistics();
     rebuildEmbeddedEntryForm();
     if (itemPreview) {
         itemPreview->updateLayoutMenu();
@@ -72,6 +73,8 @@ void CCollector::OnPreferences()
     update();
     // The restart takes up the autosave period the dialog may have changed.
     restartAutoSave();
+    // The fast-edit panel lost its form with the rebuild.
+    runFastEditCheck();
 }
 
 void CCollector::OnShowUserFiles()
@@ -240,6 +243,11 @@ void CCollector::OnCurSettings()
         }
         datafile->modified = true;
         refillViews(true, false, QString());
+        refreshStatistics();
     }
     restartAutoSave();
+    // Only an accepted dialog rebuilt the form the fast-edit panel shows; after a cancel the
+    // panel keeps it, and reloading it would mark the collection modified for nothing.
+    if (accepted > 0)
+        runFastEditCheck();
 }

@@ -10,6 +10,7 @@
 #include "CDocHeadInfo.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "CItemPreview.h"
 #include "CListWidget.h"
 #include "CSettingsDlg.h"
 #include "CSettingsDlgWin.h"
@@ -544,6 +545,48 @@ private slots:
         QCOMPARE(statusTexts(c).contains("Currency, Date Settings updated..."), accept);
         QCOMPARE(gridTexts(c).contains("EUR5"), accept);
         QCOMPARE(gridTexts(c).contains("5"), !accept);
+    }
+
+    // An accepted dialog rebuilds the entry form; the fast-edit panel then shows the new one.
+    // A cancelled one leaves the panel's form and the modified flag alone. (An accepted
+    // currency dialog refills the grid, whose lost selection closes the panel.)
+    void fastEditFollowsTheForm_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("preferences, accepted") << "preferences" << true;
+        QTest::newRow("preferences, cancelled") << "preferences" << false;
+        QTest::newRow("currency, cancelled") << "currency" << false;
+    }
+
+    void fastEditFollowsTheForm()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, accept);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        c.listWidget->dataGrid->setCurrentCell(0, 0);
+        c.OnFastEdit(false);
+        QVERIFY(c.itemPreview->isFastEditActive());
+        QCOMPARE(c.itemPreview->fastEditWidget.data(), static_cast<QWidget *>(c.edlg->body));
+        const void *form = c.edlg->body;
+        c.datafile->modified = false;
+        seam.dialog = [accept](QDialog *dlg) {
+            if (auto *prefs = qobject_cast<CSettingsDlgWin *>(dlg))
+                (accept ? prefs->body->okButton : prefs->body->cancelButton)->click();
+            else if (auto *currency = qobject_cast<CCurSettingsDlgWin *>(dlg))
+                (accept ? currency->body->okButton : currency->body->cancelButton)->click();
+        };
+        if (command == "preferences")
+            c.OnPreferences();
+        else
+            c.OnCurSettings();
+        QCOMPARE(c.edlg->body != form, accept);
+        QVERIFY(c.itemPreview->isFastEditActive());
+        QCOMPARE(c.itemPreview->fastEditWidget.data(), static_cast<QWidget *>(c.edlg->body));
+        if (!accept)
+            QVERIFY(!c.datafile->modified);
     }
 
     // Each ribbon command reaches its command once, however often the wiring runs.
