@@ -62,6 +62,7 @@ void CCollector::OnPreferences()
         return;
     }
 
+    const bool fastEditWasShown = fastEditShown();
     refreshStatistics();
     rebuildEmbeddedEntryForm();
     if (itemPreview) {
@@ -74,7 +75,7 @@ void CCollector::OnPreferences()
     // The restart takes up the autosave period the dialog may have changed.
     restartAutoSave();
     // The fast-edit panel lost its form with the rebuild.
-    runFastEditCheck();
+    runFastEditCheck(fastEditWasShown);
 }
 
 void CCollector::OnShowUserFiles()
@@ -232,6 +233,8 @@ void CCollector::OnCurSettings()
     const int accepted = win->body->result;
     delete win;
 
+    // The refill below empties the grid's selection, which puts fast edit away.
+    const bool fastEditWasShown = fastEditShown();
     if (accepted > 0) {
         rebuildEmbeddedEntryForm();
         stat->addMessage(tr_("Currency, Date Settings updated..."));
@@ -249,5 +252,5 @@ void CCollector::OnCurSettings()
     // Only an accepted dialog rebuilt the form the fast-edit panel shows; after a cancel the
     // panel keeps it, and reloading it would mark the collection modified for nothing.
     if (accepted > 0)
-        runFastEditCheck();
+        runFastEditCheck(fastEditWasShown);
 }
