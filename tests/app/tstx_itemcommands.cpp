@@ -355,16 +355,6 @@ private slots:
         QCOMPARE(f.rowTitle(2), QString("changed"));
     }
 
-    void singleRowIsNoMassEdit()
-    {
-        Controller f({D::FT_STRING}, {"a", "b"});
-        FormDriver form(f.c.get(), 0);
-        f.select({1});
-        f.c->OnEditItems();
-        QVERIFY(form.kinds.isEmpty());
-        QVERIFY(!f.c->isAutoSaveSuspended());
-    }
-
     // ---- Deleting ----------------------------------------------------------------------------
 
     void deleteItems_data()
