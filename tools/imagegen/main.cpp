@@ -364,6 +364,8 @@ int main(int argc, char **argv)
 
     // The program's icon.
     render("znticon.png", 256, 256, [](QPainter &p, int w, int h) { programIcon(p, w, h); });
+    // The About box's picture: the same mark, at the size the box gives its picture.
+    render("logo.png", 96, 96, [](QPainter &p, int w, int h) { programIcon(p, w, h); });
 
     // Toolbar and editor icons.
     render("shon.png", 16, 16, [](QPainter &p, int w, int h) { eye(p, w, h, true); });
