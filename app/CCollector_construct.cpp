@@ -111,6 +111,8 @@ CCollector::CCollector(QWidget *parent)
         if (auto *entry = qobject_cast<AweasomeAction *>(styleActions.at(scheme)))
             entry->setCheckedAndTrigger(true, true);
     }
+    // The switch marks the document changed; the empty one of a new controller has not.
+    datafile->modified = false;
 
     // Twice, as the program always has: the second settles what the first may have resized.
     updateZtTitle();
