@@ -539,6 +539,8 @@ bool CCollector::createDatabase(bool fromTemplate)
     const auto refill = [this]() {
         refillViews(true, false, QString());
         catList->buildCategoryMenu(datafile);
+        if (cardViewShown())
+            OnThumb();
         updateControlStatus(false, false);
     };
     if (!fromTemplate) {

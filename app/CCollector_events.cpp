@@ -324,6 +324,8 @@ void CCollector::OnGridItemDoubleClicked(QTableWidgetItem *item)
         refillViews(true, false, QString());
         if (catList)
             catList->buildCategoryMenu(datafile);
+        if (cardViewShown())
+            OnThumb();
         updateControlStatus(false, false);
         datafile->recalcAllFormulas = false;
         // The refill left the scroll range empty until the next layout pass; without the

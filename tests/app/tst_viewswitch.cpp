@@ -17,6 +17,7 @@
 #include "GridRoles.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
+#include "viewListItemData.h"
 #include "viewListModel.h"
 
 #include <QLabel>
@@ -166,6 +167,38 @@ private slots:
             rows << i.row();
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, (QList<int>{0, 2}));
+        c().OnList();
+    }
+
+    // A sort rebuilds the cards in the grid's new order while they are shown, and leaves
+    // hidden cards alone.
+    void cardsFollowASort_data()
+    {
+        QTest::addColumn<bool>("cardsShown");
+        QTest::newRow("cards shown") << true;
+        QTest::newRow("grid shown") << false;
+    }
+
+    void cardsFollowASort()
+    {
+        QFETCH(bool, cardsShown);
+        c().OnThumb();
+        const QList<int> before = [this] {
+            QList<int> ids;
+            for (const auto *item : c().listWidget->model()->items)
+                ids << item->itemId;
+            return ids;
+        }();
+        if (!cardsShown)
+            c().OnList();
+        c().OnGridMouseClicked(0, Qt::AscendingOrder);
+        QList<int> gridIds, cardIds;
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            gridIds << grid()->item(row, 0)->data(GridRoles::ItemId).toInt();
+        for (const auto *item : c().listWidget->model()->items)
+            cardIds << item->itemId;
+        QVERIFY(gridIds != before);
+        QCOMPARE(cardIds, cardsShown ? gridIds : before);
         c().OnList();
     }
 
