@@ -21,11 +21,6 @@ const int kProgressHeight = 80;
 // One past 100, so that the last step (99) never shows a finished bar before the wizard.
 const int kProgressMaximum = 101;
 
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 } // namespace
 
 CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *doc, QWidget *parent)
@@ -62,7 +57,11 @@ CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *doc, QWidget *parent)
 
     connect(progress, &CProgressDialog::canceled, this, &CLoadTemplateDlg::slotExit);
     connect(cancelButton, &QPushButton::clicked, progress, &CProgressDialog::cancel);
-    connect(page, &LinkWebEnginePage::linkClicked, this, &CLoadTemplateDlg::loadPage);
+    // Escape in the progress window cancels as its button does, rather than hiding it.
+    connect(progress, &QDialog::rejected, this, &CLoadTemplateDlg::slotExit);
+    // Queued: the page asks from inside the engine's navigation, and a download waits in local
+    // event loops, which must not run inside it.
+    connect(page, &LinkWebEnginePage::linkClicked, this, &CLoadTemplateDlg::loadPage, Qt::QueuedConnection);
     connect(downloader, &TemplateDownloader::progressChanged, progress,
             static_cast<void (CProgressDialog::*)(int)>(&CProgressDialog::setValue));
     connect(downloader, &TemplateDownloader::finished, this, &CLoadTemplateDlg::slotLoadFinished);
@@ -80,7 +79,7 @@ void CLoadTemplateDlg::loadPage(QUrl url)
         return;
     }
     // The page decides what is clicked; only web addresses are browsed to, never a local file.
-    if (isWebAddress(url))
+    if (TemplateDownloader::isWebAddress(url))
         view->load(url);
 }
 

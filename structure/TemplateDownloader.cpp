@@ -17,11 +17,6 @@ const QLatin1String kTemplatesPath("/znttemplates/");
 const int kBeforeTemplate = 50;
 const int kTemplateArrived = 99;
 
-bool isWebScheme(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 bool succeeded(const QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -50,9 +45,14 @@ QUrl TemplateDownloader::baseAddress(const QString &siteAddress)
     if (site.isEmpty())
         return QUrl();
     const QUrl base(site + kTemplatesPath, QUrl::StrictMode);
-    if (!base.isValid() || !isWebScheme(base) || base.host().isEmpty())
+    if (!base.isValid() || !isWebAddress(base) || base.host().isEmpty())
         return QUrl();
     return base;
+}
+
+bool TemplateDownloader::isWebAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
 bool TemplateDownloader::isTemplateLink(const QUrl &url)
@@ -80,7 +80,7 @@ QString TemplateDownloader::imageName(const QString &entry)
 
 bool TemplateDownloader::isOnSiteHost(const QUrl &url) const
 {
-    return url.isValid() && isWebScheme(url) && !url.host().isEmpty()
+    return url.isValid() && isWebAddress(url) && !url.host().isEmpty()
            && url.host().compare(m_base.host(), Qt::CaseInsensitive) == 0;
 }
 

@@ -35,6 +35,8 @@ public:
     // followed by "/znttemplates/". Invalid for an empty address or one that is not http(s).
     static QUrl baseAddress(const QString &siteAddress);
     static bool isTemplateLink(const QUrl &url);
+    // An http or https address: the only kind the template site's window goes to.
+    static bool isWebAddress(const QUrl &url);
     // The entries after the first marker, split at "," with empty parts kept; none when the
     // link has no marker.
     static QStringList fileList(const QUrl &url);

@@ -50,8 +50,9 @@ class TestTemplateDownloader : public QObject
             ++run.finishedCount;
         });
         run.started = loader.start(QUrl(url), &run.images);
+        // A missing answer shows in the caller's checks of finishedCount and data.
         if (run.started)
-            QTRY_COMPARE_WITH_TIMEOUT(run.finishedCount, 1, 20000);
+            (void)QTest::qWaitFor([&run] { return run.finishedCount > 0; }, 20000);
         loader.disconnect(&loader);
         return run;
     }
@@ -167,6 +168,7 @@ private slots:
         TemplateDownloader *loader = makeLoader();
         const Run run = download(*loader, link(list));
         QVERIFY(run.started);
+        QCOMPARE(run.finishedCount, 1);
         QCOMPARE(run.progress, (QList<int>{0, 25, 50, 75, 50, 99}));
         QCOMPARE(m_server->requests(), (QStringList{kSite + "x/img00000001.jpg", kSite + "img0000000a.jpg",
                                                     kSite + "y/img00000003.jpg", kSite + "t/a.znt?" + list}));
@@ -286,7 +288,9 @@ private slots:
                       : bodyKind == "text"     ? QByteArray("<html>Sorry</html>")
                                                : QByteArray();
         m_server->setAnswer(kSite + "t/a.znt?", answer);
-        const QString target = url.isEmpty() ? link(QString()) : url.arg(QUrl(m_server->origin()).port());
+        const QString target = url.isEmpty()           ? link(QString())
+                               : url.contains("%1") ? url.arg(QUrl(m_server->origin()).port())
+                                                    : url;
 
         TemplateDownloader *loader = makeLoader();
         QSignalSpy finished(loader, &TemplateDownloader::finished);
