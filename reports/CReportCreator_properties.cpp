@@ -439,11 +439,10 @@ void CReportCreator::applyFieldChoice(CREPageItem *content, CPropertiesWidget *t
         content->literalText = variable == 0;
         content->fixedContent = variable != 0;
         // Typed text keeps what it shows; a variable shows its placeholder.
-        static const char *const placeholders[] = {nullptr, "PAGE ", "DATE", "DB NAME"};
-        if (variable == 1)
-            content->applyText(translateText(QString::fromLatin1(placeholders[1])) + QStringLiteral("#"));
-        else if (variable > 1)
-            content->applyText(translateText(QString::fromLatin1(placeholders[variable])));
+        static const char *const placeholders[] = {"PAGE ", "DATE", "DB NAME"};
+        if (variable > 0)
+            content->applyText(translateText(QString::fromLatin1(placeholders[variable - 1]))
+                               + (variable == 1 ? QStringLiteral("#") : QString()));
     }
     if (changed)
         *changed = content->key != before;

@@ -281,6 +281,33 @@ private slots:
         QCOMPARE(content->displayText(), QStringLiteral("Price"));
     }
 
+    // A field value holding a variable's key keeps that variable on the next change, and is
+    // then shown as the variable: fixed, with its placeholder text.
+    void variableKeyIsRestored_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("page number") << "#pagenumber" << "PAGE #";
+        QTest::newRow("date") << "#date" << "DATE";
+        QTest::newRow("db name") << "#dbname" << "DB NAME";
+    }
+    void variableKeyIsRestored()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        CreatorScene s(&env.doc, &env.settings);
+        CREPageItem *content = addElement(s, "Country");
+        content->key = key;
+        select(s, {content});
+        setColour(s, 0, QColor(9, 9, 9));
+        QCOMPARE(content->key, key);
+        QCOMPARE(content->kind, int(REKindLabel));
+        QVERIFY(content->fixedContent);
+        QVERIFY(!content->literalText);
+        QCOMPARE(content->displayText(), text);
+        QCOMPARE(content->color, QColor(9, 9, 9));
+    }
+
     // Without any listed field a field value has nothing to be bound to: it becomes typed text.
     void noListedFieldTurnsAValueIntoText()
     {
