@@ -12,6 +12,7 @@ class AweasomeTreeWidget;
 class CAppSettings;
 class CDataFile;
 class CILItem;
+class CIconList;
 class CPropertiesWidget;
 class CREPage;
 class CREPageItem;
@@ -160,6 +161,8 @@ private:
     // Makes `page` the one shown; the page left behind gets its preview drawn again, and the
     // references to it (when it is a block) show that preview.
     void showPage(CREPage *page);
+    // A page or block just added to the template: its tile alone selected (in `list`), and shown.
+    void showAdded(CREPage *page, CIconList *list, CIconList *other);
     // Every block reference to `block` shows its current preview.
     void refreshReferencePreviews(CREPage *block);
     // The properties dialog for the page or block of `tile`; pages also get their repeat count.

@@ -171,6 +171,15 @@ void CReportCreator::showPage(CREPage *page)
     view->refreshView();
 }
 
+void CReportCreator::showAdded(CREPage *page, CIconList *list, CIconList *other)
+{
+    refillPageLists();
+    other->clearSelection();
+    list->selectByData(page, true);
+    showPage(page);
+    OnPageSelectionChanged();
+}
+
 void CReportCreator::OnPageSelected(CILItem *tile)
 {
     CREPage *page = tilePage(tile);
@@ -196,11 +205,7 @@ void CReportCreator::OnAddPage()
     const int count = view->pageGroups.isEmpty() ? 0 : view->pageGroups.first().size();
     CREPage *page =
         view->addPage(size, translateText(QStringLiteral("Pages")) + QLatin1Char(' ') + QString::number(count + 1));
-    refillPageLists();
-    pagesPanel->blocksList->clearSelection();
-    pagesPanel->pagesList->selectByData(page, true);
-    showPage(page);
-    OnPageSelectionChanged();
+    showAdded(page, pagesPanel->pagesList, pagesPanel->blocksList);
 }
 
 void CReportCreator::OnDelPage()
@@ -305,11 +310,7 @@ void CReportCreator::OnAddBlock()
     delete dlg;
 
     CREPage *block = view->addBlock(size, name);
-    refillPageLists();
-    pagesPanel->pagesList->clearSelection();
-    pagesPanel->blocksList->selectByData(block, true);
-    showPage(block);
-    OnPageSelectionChanged();
+    showAdded(block, pagesPanel->blocksList, pagesPanel->pagesList);
 }
 
 void CReportCreator::OnDelBlock()
