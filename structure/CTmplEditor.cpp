@@ -67,6 +67,15 @@ int cellY(int value) { return ((value >> 8) & 0xFF) * CTEPage::kGridStep; }
 
 QString pageTitle(const QString &text) { return text.simplified().left(kPageNameLength); }
 
+// A field without a stored font shows the default one.
+QFont fontOf(const QString &description)
+{
+    QFont font;
+    if (!description.isEmpty())
+        font.fromString(description);
+    return font;
+}
+
 QIcon iconOfRow(const QListWidgetItem *item) { return item ? item->icon() : QIcon(); }
 
 } // namespace
@@ -254,6 +263,8 @@ void CTmplEditor::reloadPagesAndFields()
 {
     loadPages();
     loadFieldList();
+    // The add button's limit counts list rows, which loadPages has not seen yet.
+    updateButtons();
 }
 
 void CTmplEditor::loadPages()
@@ -343,8 +354,7 @@ void CTmplEditor::showPage(int index)
             continue;
         const QMap<QString, QString> &props = field.props;
 
-        QFont titleFont;
-        titleFont.fromString(props.value(QStringLiteral("Title/Font")));
+        const QFont titleFont = fontOf(props.value(QStringLiteral("Title/Font")));
         QColor titleColor;
         titleColor.setNamedColor(props.value(QStringLiteral("Title/Color")));
         auto *title = new CTEPageItem(canvas, settings, datafile, true);
@@ -359,8 +369,7 @@ void CTmplEditor::showPage(int index)
         title->show();
         tiles.append(title);
 
-        QFont editFont;
-        editFont.fromString(props.value(QStringLiteral("Edit/Font")));
+        const QFont editFont = fontOf(props.value(QStringLiteral("Edit/Font")));
         const QString editColorName = props.value(QStringLiteral("Edit/Color"));
         QColor editColor;
         if (!editColorName.isEmpty())

@@ -191,6 +191,10 @@ class TestTmplEditor : public QObject
 
     QList<int> selected() const { return ed->selectedTiles(); }
 
+    // The application passes no drop on without a drag of its own running, and offscreen a
+    // drag ends at once: the event goes to the editor's handler directly.
+    void deliverDrop(QDropEvent *drop) { static_cast<QObject *>(ed)->event(drop); }
+
 private slots:
     void init()
     {
@@ -703,7 +707,7 @@ private slots:
         QMimeData mime;
         mime.setData(QStringLiteral("int/x-tm-item"), QByteArray());
         QDropEvent drop(ed->pressPos + delta, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(ed, &drop);
+        deliverDrop(&drop);
         QVERIFY(drop.isAccepted());
         QCOMPARE(drop.dropAction(), Qt::MoveAction);
         QCOMPARE(ed->tiles.at(0)->pos(), landed);
@@ -720,7 +724,7 @@ private slots:
         QVERIFY(!enter.isAccepted());
         const QPoint before = ed->tiles.at(0)->pos();
         QDropEvent drop(QPoint(300, 300), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(ed, &drop);
+        deliverDrop(&drop);
         QVERIFY(!drop.isAccepted());
         QCOMPARE(ed->tiles.at(0)->pos(), before);
 
