@@ -210,12 +210,70 @@ private:
 public:
     // The entry window of the open document, made once and reused by every item edit; owned.
     class CEntryDlgWin *edlg = nullptr;
-    // Replaces the kept entry window by a new one for the open document.
+    // Replaces the kept entry window by a new one for the open document; the web-search page
+    // of the old one goes on in the new one.
     void rebuildEntryWindow();
+    // The controller's own teardown of the window.
     void deleteEntryWindow();
     // One modal run of the kept window, once the caller has filled its form; autosave waits
     // meanwhile. The form's exit code: -1 when it was closed without saving.
     int runEntryWindow(bool saveWithoutClosing);
+
+    // ---- Item commands (CCollector_items.cpp) ----------------------------------------------
+public slots:
+    // One new item, or with isMassEdit the records at the positions in listId edited at once.
+    // Adding from the web comes with its own dialog; until then isWeb adds nothing.
+    void OnAddItem(bool isMassEdit = false, QList<int> *listId = nullptr, bool isWeb = false,
+                   bool doOnOkNoExit = true);
+    void OnAddItemNoWeb();
+    // A mass edit of the selected rows' records; a single row is the grid's own edit.
+    void OnEditItems();
+    void OnDelItem();
+    // Shows the copy's progress window; the copy runs once it is on screen.
+    void OnCopyItem();
+    void OnCopyItemContinue();
+    // Selects the row of the record at position id.
+    void onSelectItem(int id);
+
+public:
+    CProgressDialog *copyProgress = nullptr; // only while a copy runs
+
+private:
+    // Positions of the records of the rows whose first cell is selected, top to bottom; rows
+    // naming no record are skipped. *lastRow: the last such row, -1 when none.
+    QList<int> selectedRecordPositions(int *lastRow = nullptr) const;
+    // The refresh after records changed: the grid keeping its sort, then the category menu.
+    void refreshViewsAfterItemChange();
+    void refreshStatistics();
+    // Closes a fast-edit panel that has lost its form.
+    void runFastEditCheck();
+    // The thumbnails of the record at `position`, from its first Icon and Image List fields.
+    void buildRecordThumbnails(int position);
+
+    // ---- Fast edit and the embedded entry form (CCollector_fastedit.cpp) ---------------------
+public slots:
+    // Shows the item of the grid's current row in the form embedded under the preview, after
+    // writing the item shown before.
+    void OnFastEdit(bool showHiddenButtons = false);
+    // Deletes the entry window; its web-search page is kept for the next one.
+    void deleteEdlg();
+    // Hands the kept web-search page to the entry window's form.
+    void initWview();
+
+public:
+    // The one autosave suspension fast edit holds while its form is embedded.
+    bool holdsFastEditSuspension() const { return fastEditSuspended; }
+    class MyQWebEnginePage *keptWebPage() const;
+
+private slots:
+    void releaseFastEditSuspension();
+
+private:
+    // Writes the form into the record it shows and refreshes that record's row, when the
+    // record is still one of the document's.
+    void finishPreviousFastEdit();
+    QPointer<class MyQWebEnginePage> m_keptWebPage;
+    bool fastEditSuspended = false;
 
     // ---- Opening, creating and closing collections (CCollector_documents.cpp), the view state
     // a document keeps (CCollector_viewstate.cpp), the deferred start and the window title

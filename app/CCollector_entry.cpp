@@ -5,14 +5,16 @@
 
 void CCollector::rebuildEntryWindow()
 {
-    deleteEntryWindow();
+    deleteEdlg();
     edlg = new CEntryDlgWin(this, m_pStorage, settings, false);
+    initWview();
 }
 
 void CCollector::deleteEntryWindow()
 {
-    delete edlg;
-    edlg = nullptr;
+    // The controller is going: a suspension given back now could start a save, so it is dropped.
+    fastEditSuspended = false;
+    deleteEdlg();
 }
 
 int CCollector::runEntryWindow(bool saveWithoutClosing)

@@ -126,6 +126,7 @@ void CCollector::initMainMenu_leftBar()
     addBtn->setIconDisabledColor(kDisabledIcon);
     addBtn->hide();
     leftToolBarLayout->addWidget(addBtn);
+    connect(addBtn, &QAbstractButton::clicked, this, &CCollector::OnAddItemNoWeb);
     addWebBtn = leftBarButton(kGlyphAddWeb, kAddWebIcon, QStringLiteral("Add (Web)"));
     addWebBtn->setIconDisabledColor(kDisabledIcon);
     addWebBtn->hide();
@@ -331,6 +332,25 @@ void CCollector::keyPressEvent(QKeyEvent *event)
         altHeld = true;
     else if (event->key() == Qt::Key_A)
         aHeld = true;
+
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // Control+Shift+N, adding from the web, comes with the add-from-web dialog.
+    if (event->key() == Qt::Key_N && ctrl && !shift) {
+        if (altHeld)
+            OnCopyItem();
+        else
+            OnAddItem();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        OnDelItem();
+        return;
+    }
+    if (altHeld && aHeld) {
+        OnAddItem();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -37,8 +37,8 @@ struct MenuEntry
 
 const MenuEntry kItemMenuHead[] = {
     {"Edit", "", nullptr},
-    {"Edit Selected", "", nullptr},
-    {"Copy", "", nullptr},
+    {"Edit Selected", "", &CCollector::OnEditItems},
+    {"Copy", "", &CCollector::OnCopyItem},
     {nullptr, nullptr, nullptr},
     {"Print", "", nullptr},
     {"Save to HTML", "", nullptr},
@@ -48,7 +48,7 @@ const MenuEntry kItemMenuHead[] = {
     {"Calc statistics for selected items", "", nullptr},
     {"Calc statistics for visible items", "", nullptr},
     {nullptr, nullptr, nullptr},
-    {"Delete", "", nullptr},
+    {"Delete", "", &CCollector::OnDelItem},
     {nullptr, nullptr, nullptr},
     {"Trovix", "", nullptr},
     {"Find on Delcampe", "", nullptr},
@@ -208,6 +208,13 @@ void CCollector::wireCommands()
             Qt::UniqueConnection);
     connect(ribbon->subSortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this,
             &CCollector::slotSubSorting, Qt::UniqueConnection);
+    // The ribbon's Edit opens fast edit. The string form keeps clicked()'s checked flag from
+    // reaching OnFastEdit's showHiddenButtons.
+    disconnect(ribbon->editButton(), SIGNAL(clicked()), this, SLOT(OnFastEdit()));
+    connect(ribbon->editButton(), SIGNAL(clicked()), this, SLOT(OnFastEdit()));
+    // Wherever the preview leaves fast edit, fast edit's hold on autosave ends.
+    connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::releaseFastEditSuspension,
+            Qt::UniqueConnection);
 
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,

@@ -434,6 +434,10 @@ public:
     void createRecordFromImage(slinedata *record, const QStringList &imagePaths);
     // Copies every value; images are stored again as new image files.
     void copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress);
+    // Frees the records at `positions` (any order; repeats and positions outside the list are
+    // ignored) in one pass over the list; the others keep their order. Item ids looked up
+    // afterwards name the new positions.
+    void removeRecords(const QList<int> &positions);
 
     // ---- Lookups -------------------------------------------------------------------
     // Answered from indexes that updateDocumentState rebuilds; a lookup that finds the

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <vector>
 
 using D = CDataFile;
 
@@ -451,6 +452,36 @@ void CDataFile::deleteRecordFields(slinedata *record)
             deleteFieldNode(f, f->type, QString());
     }
     record->fields.clear();
+}
+
+void CDataFile::removeRecords(const QList<int> &positions)
+{
+    const int n = doc.records.size();
+    std::vector<bool> drop(size_t(n), false);
+    bool any = false;
+    for (int p : positions) {
+        if (p >= 0 && p < n) {
+            drop[size_t(p)] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // One pass: removing one record at a time would move the rest of the list each time.
+    QList<slinedata *> kept;
+    kept.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        slinedata *r = doc.records.at(i);
+        if (!drop[size_t(i)]) {
+            kept.append(r);
+            continue;
+        }
+        deleteRecordFields(r);
+        delete r;
+    }
+    doc.records.swap(kept);
+    // The id index checks only the list's length; a later add could bring it back to it.
+    m_indexedRecordCount = -1;
 }
 
 namespace {

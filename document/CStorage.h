@@ -129,7 +129,10 @@ public:
 
     QImage loadThumbnail(int id, int uid, int width, int height);
     QList<QImage> recordThumbnails(int index);
+    // Forgets the thumbnails of record `index` (of each of `indexes`); the later records'
+    // thumbnails move down to their new positions. One pass over the hashes however many go.
     void removeItem(int index);
+    void removeItems(const QList<int> &indexes);
 
     // What the hashes hold, for the views and for checks.
     QStringList thumbnailFiles(int index) const;

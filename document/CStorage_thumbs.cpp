@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcStorage, "zt.storage")
 
@@ -214,17 +215,22 @@ QList<QImage> CStorage::recordThumbnails(int index)
 
 namespace {
 
-// Drops index from a hash keyed by record index and moves every later index down by one.
+// The hash without the indexes marked in `dropped`, every later index moved down by the
+// number of dropped indexes below it (`below[i]`). Negative keys are no record's and stay.
 template <typename T>
-QHash<int, T> withoutIndex(const QHash<int, T> &hash, int index)
+QHash<int, T> withoutIndexes(const QHash<int, T> &hash, const std::vector<bool> &dropped, const std::vector<int> &below)
 {
     QHash<int, T> result;
     result.reserve(hash.size());
+    const int limit = int(dropped.size());
     for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
-        if (it.key() < index)
-            result.insert(it.key(), it.value());
-        else if (it.key() > index)
-            result.insert(it.key() - 1, it.value());
+        const int key = it.key();
+        if (key < 0)
+            result.insert(key, it.value());
+        else if (key >= limit)
+            result.insert(key - below.back(), it.value());
+        else if (!dropped[size_t(key)])
+            result.insert(key - below[size_t(key)], it.value());
     }
     return result;
 }
@@ -233,11 +239,34 @@ QHash<int, T> withoutIndex(const QHash<int, T> &hash, int index)
 
 void CStorage::removeItem(int index)
 {
+    removeItems(QList<int>{index});
+}
+
+void CStorage::removeItems(const QList<int> &indexes)
+{
+    int limit = 0;
+    for (int i : indexes)
+        limit = qMax(limit, i + 1);
+    if (limit == 0)
+        return;
+    std::vector<bool> dropped(size_t(limit), false);
+    for (int i : indexes) {
+        if (i >= 0)
+            dropped[size_t(i)] = true;
+    }
+    // below[i]: dropped indexes under i; its last entry counts them all.
+    std::vector<int> below(size_t(limit) + 1, 0);
+    for (int i = 0; i < limit; ++i)
+        below[size_t(i) + 1] = below[size_t(i)] + (dropped[size_t(i)] ? 1 : 0);
+
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
-        thumbFiles = withoutIndex(thumbFiles, index);
-        thumbImageCount -= thumbImages.value(index).size();
-        thumbImages = withoutIndex(thumbImages, index);
+        for (int i = 0; i < limit; ++i) {
+            if (dropped[size_t(i)])
+                thumbImageCount -= thumbImages.value(i).size();
+        }
+        thumbFiles = withoutIndexes(thumbFiles, dropped, below);
+        thumbImages = withoutIndexes(thumbImages, dropped, below);
     }
     emit cachesCleared();
 }

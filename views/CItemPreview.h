@@ -117,6 +117,8 @@ public:
 
 signals:
     void signalLoadTemplate();
+    // The panel switched from the fast-edit form to the page or the statistics.
+    void fastEditLeft();
     void imageClicked(QString hostName, QString src);
 
 public slots:

@@ -64,20 +64,26 @@ void CItemPreview::showWelcome()
 
 void CItemPreview::OnDetails()
 {
+    const bool leavesFastEdit = isFastEditActive();
     scrollPreview->show();
     wvbkg->show();
     scrollStat->hide();
     scrollFastEdit->hide();
     fastEdit->setFreeResize(true);
+    if (leavesFastEdit)
+        emit fastEditLeft();
 }
 
 void CItemPreview::OnStat()
 {
+    const bool leavesFastEdit = isFastEditActive();
     scrollPreview->hide();
     wvbkg->hide();
     scrollFastEdit->hide();
     scrollStat->show();
     fastEdit->setFreeResize(true);
+    if (leavesFastEdit)
+        emit fastEditLeft();
 }
 
 void CItemPreview::OnFastEdit(QWidget *widget, bool setParent)

@@ -472,6 +472,48 @@ private slots:
         d.copyRecordValues(made.get(), second.get(), nullptr);
         QCOMPARE(second->imageList(1), (QList<idNameImg>{idNameImg(5, "back")}));
     }
+
+    // Removing several records at once keeps the others in order, and item ids looked up
+    // afterwards name their new positions, also once the list has its old length again.
+    void removeRecords_data()
+    {
+        QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("two apart") << QList<int>{3, 0} << QStringList{"b", "c", "e"};
+        QTest::newRow("repeats and strays") << QList<int>{1, 1, -2, 5} << QStringList{"a", "c", "d", "e"};
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4} << QStringList();
+        QTest::newRow("none") << QList<int>() << QStringList{"a", "b", "c", "d", "e"};
+    }
+    void removeRecords()
+    {
+        QFETCH(QList<int>, removed);
+        QFETCH(QStringList, kept);
+        D d(nullptr, nullptr);
+        D::sheaderdata h;
+        h.type = D::FT_STRING;
+        h.key = "title";
+        d.doc.docHeader.append(h);
+        for (const char *title : {"a", "b", "c", "d", "e"}) {
+            auto *r = new D::slinedata;
+            d.initRecordFields(r);
+            r->setStringValue(0, QString::fromLatin1(title), D::FT_STRING);
+            d.doc.records.append(r);
+        }
+        d.updateDocumentState();
+
+        d.removeRecords(removed);
+        QStringList titles;
+        for (const D::slinedata *r : qAsConst(d.doc.records))
+            titles << r->stringValue(0, D::FT_STRING);
+        QCOMPARE(titles, kept);
+        while (d.doc.records.size() < 5) {
+            auto *r = new D::slinedata;
+            d.initRecordFields(r);
+            d.doc.records.append(r);
+        }
+        for (int i = 0; i < d.doc.records.size(); ++i)
+            QCOMPARE(d.recordIndexById(d.doc.records.at(i)->id), i);
+    }
 };
 
 ZT_TEST_WIDGETS_MAIN(TestRecords)

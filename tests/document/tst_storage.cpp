@@ -113,6 +113,8 @@ private slots:
     void recordThumbnails_limit();
     void recordThumbnails_byValue();
     void removeItem();
+    void removeItems_data();
+    void removeItems();
     void refreshAll();
     void thumbnailSideFileLink();
     void cleanThumbnailCache();
@@ -633,6 +635,46 @@ void TestStorage::removeItem()
     QVERIFY(!store.hasLoadedThumbnails(4));
     QCOMPARE(store.loadedThumbnailCount(), 2);
     QCOMPARE(f.cacheFiles(), cacheFiles);
+}
+
+// Several records at once: each survivor's thumbnails move down by the number removed below it.
+void TestStorage::removeItems_data()
+{
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<QList<int>>("survivors"); // old index of what each new index 0.. holds
+    QTest::newRow("first and last") << QList<int>{0, 5} << QList<int>{1, 2, 3, 4};
+    QTest::newRow("unordered, repeated") << QList<int>{4, 1, 4, 2} << QList<int>{0, 3, 5};
+    QTest::newRow("past the end and negative") << QList<int>{9, -1, 3} << QList<int>{0, 1, 2, 4, 5};
+    QTest::newRow("nothing") << QList<int>() << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>();
+}
+
+void TestStorage::removeItems()
+{
+    QFETCH(QList<int>, removed);
+    QFETCH(QList<int>, survivors);
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    QList<QImage> icons;
+    QHash<int, QStringList> before;
+    for (int r = 0; r < 6; ++r) {
+        const QList<idNameImg> vals{store.addImage(makeImage(20 + r, 20), QString())};
+        store.loadThumbIcon(r, icons, 0, vals, false, false, -1);
+        before[r] = store.thumbnailFiles(r);
+        // Records 0, 2 and 4 have their thumbnails loaded, the others only their files known.
+        if (r % 2 == 0)
+            QCOMPARE(store.recordThumbnails(r).size(), 1);
+    }
+
+    store.removeItems(removed);
+    int loaded = 0;
+    for (int i = 0; i < survivors.size(); ++i) {
+        QCOMPARE(store.thumbnailFiles(i), before[survivors.at(i)]);
+        QCOMPARE(store.hasLoadedThumbnails(i), survivors.at(i) % 2 == 0);
+        loaded += survivors.at(i) % 2 == 0 ? 1 : 0;
+    }
+    QCOMPARE(store.thumbnailFiles(survivors.size()), QStringList());
+    QCOMPARE(store.loadedThumbnailCount(), loaded);
 }
 
 void TestStorage::refreshAll()

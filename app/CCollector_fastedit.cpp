@@ -1,0 +1,178 @@
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "AweasomePushButton.h"
+#include "CCategoryList.h"
+#include "CDataGrid.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CFastEdit.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CTab.h"
+#include "CWView.h"
+#include "GridRoles.h"
+#include "MyQWebEnginePage.h"
+#include "WaitMs.h"
+
+#include <QPushButton>
+
+namespace {
+
+// The nudge that makes the panes lay themselves out again around the embedded form.
+constexpr int kLayoutNudgeWidth = 10;
+constexpr int kLayoutSettleMs = 10;
+
+} // namespace
+
+MyQWebEnginePage *CCollector::keptWebPage() const
+{
+    return m_keptWebPage;
+}
+
+void CCollector::deleteEdlg()
+{
+    if (!edlg)
+        return;
+    // The form the panel shows goes with the window; its hold on autosave goes with it.
+    releaseFastEditSuspension();
+    if (edlg->body && edlg->body->webView()) {
+        if (MyQWebEnginePage *page = edlg->body->webView()->webPage()) {
+            // A page the view made itself is its child and would go with it.
+            if (page->parent() == edlg->body->webView())
+                page->setParent(this);
+            m_keptWebPage = page;
+        }
+    }
+    delete edlg;
+    edlg = nullptr;
+}
+
+void CCollector::initWview()
+{
+    if (edlg && edlg->body && m_keptWebPage)
+        edlg->body->webPage = m_keptWebPage;
+}
+
+void CCollector::releaseFastEditSuspension()
+{
+    if (!fastEditSuspended)
+        return;
+    fastEditSuspended = false;
+    restartAutoSave();
+}
+
+void CCollector::finishPreviousFastEdit()
+{
+    CEntryDlg *body = edlg->body;
+    CDataFile::slinedata *record = body->record;
+    if (!record)
+        return;
+    // A record deleted since it was shown is not written into: its memory is gone.
+    const int position = doc->records.indexOf(record);
+    if (position < 0) {
+        body->record = nullptr;
+        return;
+    }
+    CDataGrid *grid = listWidget->dataGrid;
+    // The row is looked up and filled with sorting off, so that it cannot move meanwhile.
+    const bool sorting = grid->isSortingEnabled();
+    grid->setSortingEnabled(false);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem *cell = grid->item(row, 0);
+        bool isNumber = false;
+        if (cell && cell->data(GridRoles::ItemId).toInt(&isNumber) == record->id && isNumber) {
+            fillItemRow(row, position);
+            break;
+        }
+    }
+    grid->setSortingEnabled(sorting);
+    catList->buildCategoryMenu(datafile);
+    refreshStatistics();
+}
+
+void CCollector::OnFastEdit(bool showHiddenButtons)
+{
+    qCDebug(ztApp) << "CCollector::OnFastEdit()";
+    if (!itemPreview) {
+        qCDebug(ztApp) << "ERR 132412315453 itemPreview == NULL";
+        return;
+    }
+    if (!listWidget) {
+        qCDebug(ztApp) << "ERR 132412315453 listWidget == NULL";
+        return;
+    }
+    if (!datafile) {
+        qCDebug(ztApp) << "ERR 132412315453 datafile == NULL";
+        return;
+    }
+    if (ribbon) {
+        ribbon->detailsButton()->setChecked(false);
+        ribbon->statisticButton()->setChecked(false);
+        ribbon->editButton()->setChecked(true);
+    }
+    datafile->modified = true;
+
+    CDataGrid *grid = listWidget->dataGrid;
+    if (!edlg || !edlg->body || !grid || grid->currentRow() < 0)
+        return;
+    if (!catList) {
+        qCDebug(ztApp) << "ERR 132412315453 catList == NULL";
+        return;
+    }
+    finishPreviousFastEdit();
+
+    const QTableWidgetItem *cell = grid->item(grid->currentRow(), 0);
+    bool isNumber = false;
+    const int id = cell ? cell->data(GridRoles::ItemId).toInt(&isNumber) : 0;
+    const int position = isNumber ? datafile->recordIndexById(id) : -1;
+    if (position < 0)
+        return;
+    CDataFile::slinedata *record = doc->records.at(position);
+
+    // One suspension for as long as the form is embedded, not one per item shown.
+    if (!fastEditSuspended) {
+        stopAutoSave();
+        fastEditSuspended = true;
+    }
+
+    CEntryDlg *body = edlg->body;
+    body->itemId = position;
+    body->updateLayout(datafile, record, false, position, false, false, true);
+    if (!showHiddenButtons)
+        body->setParent(this);
+    const QList<QPushButton *> buttons{body->okButton, body->cancelButton, body->applyButton, body->prevButton,
+                                       body->nextButton};
+    for (QPushButton *b : buttons) {
+        if (b)
+            b->hide();
+    }
+    if (body->editTemplateButton)
+        body->editTemplateButton->setVisible(false);
+
+    // It gets a new static id when ids are next handed out.
+    record->uid = 0;
+    datafile->modified = true;
+    buildRecordThumbnails(position);
+
+    itemPreview->OnFastEdit(body, showHiddenButtons);
+    if (showHiddenButtons) {
+        for (QPushButton *b : buttons) {
+            if (b)
+                b->show();
+        }
+    }
+
+    const int w = width();
+    const int h = height();
+    edlg->adjustSizeToContent();
+    if (CFastEdit *panel = itemPreview->fastEdit) {
+        panel->setMinimumSizeClamped(edlg->size());
+        panel->resizeClamped(edlg->size());
+        panel->setFreeResize(false);
+    }
+    waitMs(1);
+    resize(w + kLayoutNudgeWidth, h);
+    resize(w, h);
+    waitMs(kLayoutSettleMs);
+}

@@ -1,0 +1,505 @@
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CDataGrid.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "CStatusWidget.h"
+#include "FieldNodes.h"
+#include "GridRoles.h"
+#include "InfoBoxes.h"
+#include "SearchFolding.h"
+#include "Translation.h"
+
+#include <QPointer>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
+
+// Entry form results.
+constexpr int kFormOk = 0;
+constexpr int kFormEditTemplate = 10;
+
+constexpr int kCopyProgressWidth = 250;
+constexpr int kCopyProgressHeight = 80;
+
+bool foldsSearch(const D::sdocdata &doc)
+{
+    return !doc.props.value(kIgnoreDiaeresis).isEmpty();
+}
+
+// One field of the common-values record of a mass edit, compared with one more record: the
+// first record sets the value, a later one that differs resets it to the type's neutral value.
+void mergeCommonValue(int type, D::sfielddata *common, const D::sfielddata *other, bool first, bool folding)
+{
+    switch (type) {
+    case D::FT_NUMBER: {
+        auto *c = static_cast<D::sfieldNumber *>(common);
+        const double v = static_cast<const D::sfieldNumber *>(other)->value;
+        if (first)
+            c->value = v;
+        else if (c->value != v)
+            c->value = 0.0;
+        break;
+    }
+    case D::FT_INTEGER:
+    case D::FT_DATE:
+    case D::FT_RATING:
+    case D::FT_TIME: {
+        auto *c = static_cast<D::sfieldInteger *>(common);
+        const int v = static_cast<const D::sfieldInteger *>(other)->value;
+        const int neutral = type == D::FT_DATE ? D::sfieldDate::kDefault : type == D::FT_RATING ? 1 : 0;
+        if (first)
+            c->value = v;
+        else if (c->value != v)
+            c->value = neutral;
+        break;
+    }
+    case D::FT_STRING:
+    case D::FT_TEXT: {
+        auto *c = static_cast<D::sfieldString *>(common);
+        const auto *o = static_cast<const D::sfieldString *>(other);
+        if (first) {
+            c->value = o->value;
+            if (type == D::FT_STRING)
+                c->searchText = folding ? o->searchText : o->value;
+            else if (folding)
+                c->setFoldedSearchText(o->value);
+            else
+                c->searchText = o->value;
+        }
+        else if (c->value != o->value) {
+            c->value = QString("");
+            c->searchText = QString("");
+        }
+        break;
+    }
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY: {
+        auto *c = static_cast<D::sfieldCategory *>(common);
+        const QString &v = static_cast<const D::sfieldCategory *>(other)->value;
+        if (first)
+            c->value = v;
+        else if (c->value != v)
+            c->value = QString("");
+        break;
+    }
+    case D::FT_TAGS: {
+        auto *c = static_cast<D::sfieldTags *>(common);
+        const QList<int> &v = static_cast<const D::sfieldTags *>(other)->value;
+        if (first)
+            c->value = v;
+        else if (c->value != v)
+            c->value.clear();
+        break;
+    }
+    case D::FT_FORMULA: {
+        auto *c = static_cast<D::sfieldFormula *>(common);
+        const QString &v = static_cast<const D::sfieldFormula *>(other)->script;
+        if (first)
+            c->script = v;
+        else if (c->script != v)
+            c->script = QString("");
+        break;
+    }
+    case D::FT_LOCATION: {
+        auto *c = static_cast<D::sfieldLocation *>(common);
+        const auto *o = static_cast<const D::sfieldLocation *>(other);
+        if (first) {
+            c->latitude = o->latitude;
+            c->longitude = o->longitude;
+        }
+        // A point that differs in one coordinate only keeps the first record's.
+        else if (c->latitude != o->latitude && c->longitude != o->longitude) {
+            c->latitude = 0.0;
+            c->longitude = 0.0;
+        }
+        break;
+    }
+    default:
+        // Image List, Icon, Authors and type 12 are never edited together.
+        break;
+    }
+}
+
+void fillCommonValues(D &data, D::slinedata *common, const QList<int> &positions)
+{
+    const bool folding = foldsSearch(data.doc);
+    const QList<D::sheaderdata> &header = data.doc.docHeader;
+    bool first = true;
+    for (int p : positions) {
+        const D::slinedata *r = data.doc.records.value(p);
+        if (!r)
+            continue;
+        for (int i = 0; i < header.size(); ++i) {
+            const int type = header.at(i).type;
+            D::sfielddata *c = common->findField(i, type, header.at(i).key);
+            const D::sfielddata *o = r->findField(i, type, header.at(i).key);
+            if (c && o)
+                mergeCommonValue(type, c, o, first, folding);
+        }
+        first = false;
+    }
+}
+
+// The value of one field the user changed in a mass edit, written into one listed record.
+void applyCommonValue(int type, const D::sfielddata *common, D::sfielddata *target, bool folding)
+{
+    switch (type) {
+    case D::FT_NUMBER:
+        static_cast<D::sfieldNumber *>(target)->value = static_cast<const D::sfieldNumber *>(common)->value;
+        break;
+    case D::FT_INTEGER:
+    case D::FT_DATE:
+    case D::FT_RATING:
+    case D::FT_TIME:
+        static_cast<D::sfieldInteger *>(target)->value = static_cast<const D::sfieldInteger *>(common)->value;
+        break;
+    case D::FT_STRING:
+    case D::FT_TEXT: {
+        const auto *c = static_cast<const D::sfieldString *>(common);
+        auto *t = static_cast<D::sfieldString *>(target);
+        t->value = c->value;
+        t->searchText = folding ? c->searchText : c->value;
+        break;
+    }
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY:
+        static_cast<D::sfieldCategory *>(target)->value = static_cast<const D::sfieldCategory *>(common)->value;
+        break;
+    case D::FT_TAGS:
+        static_cast<D::sfieldTags *>(target)->value = static_cast<const D::sfieldTags *>(common)->value;
+        break;
+    case D::FT_FORMULA:
+        static_cast<D::sfieldFormula *>(target)->script = static_cast<const D::sfieldFormula *>(common)->script;
+        break;
+    case D::FT_LOCATION: {
+        const auto *c = static_cast<const D::sfieldLocation *>(common);
+        auto *t = static_cast<D::sfieldLocation *>(target);
+        t->latitude = c->latitude;
+        t->longitude = c->longitude;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Fields the form left without a node were not changed and stay as each record has them.
+void applyCommonValues(D &data, const D::slinedata *common, const QList<int> &positions)
+{
+    const bool folding = foldsSearch(data.doc);
+    const QList<D::sheaderdata> &header = data.doc.docHeader;
+    for (int p : positions) {
+        D::slinedata *r = data.doc.records.value(p);
+        if (!r)
+            continue;
+        for (int i = 0; i < header.size(); ++i) {
+            const int type = header.at(i).type;
+            if (common->isFieldNull(i) || common->fieldAt(i)->type != type)
+                continue;
+            if (D::sfielddata *t = r->findField(i, type, header.at(i).key))
+                applyCommonValue(type, common->fieldAt(i), t, folding);
+        }
+    }
+}
+
+void freeRecord(D &data, D::slinedata *record)
+{
+    data.deleteRecordFields(record);
+    delete record;
+}
+
+} // namespace
+
+QList<int> CCollector::selectedRecordPositions(int *lastRow) const
+{
+    QList<int> positions;
+    if (lastRow)
+        *lastRow = -1;
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || !datafile)
+        return positions;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem *cell = grid->item(row, 0);
+        if (!cell || !cell->isSelected())
+            continue;
+        if (lastRow)
+            *lastRow = row;
+        bool isNumber = false;
+        const int id = cell->data(GridRoles::ItemId).toInt(&isNumber);
+        const int position = isNumber ? datafile->recordIndexById(id) : -1;
+        if (position >= 0)
+            positions.append(position);
+    }
+    return positions;
+}
+
+void CCollector::refreshViewsAfterItemChange()
+{
+    refillViews(true, false, QString());
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+}
+
+void CCollector::refreshStatistics()
+{
+    // The preview's statistics view recomputes here once it exists; until then nothing does.
+    if (itemPreview)
+        itemPreview->slotStatsRefresh();
+}
+
+void CCollector::runFastEditCheck()
+{
+    if (itemPreview && itemPreview->isFastEditActive() && (!edlg || !edlg->isVisible()))
+        OnFastEdit(false);
+}
+
+void CCollector::buildRecordThumbnails(int position)
+{
+    D::slinedata *record = datafile ? doc->records.value(position) : nullptr;
+    if (!record || !m_pStorage)
+        return;
+    const int iconIndex = datafile->headerIndexByType(D::FT_ICON);
+    const int listIndex = datafile->headerIndexByType(D::FT_IMAGELIST);
+    auto *icon = record->findFieldAs<D::sfieldIcon>(iconIndex, D::FT_ICON, doc->headerKey(iconIndex));
+    QList<QImage> noIcons;
+    const QList<idNameImg> images =
+        listIndex >= 0 ? record->imageList(listIndex, doc->headerKey(listIndex)) : QList<idNameImg>();
+    m_pStorage->loadThumbIcon(position, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false, false, -1);
+}
+
+void CCollector::OnAddItemNoWeb()
+{
+    OnAddItem(false, nullptr, false, true);
+}
+
+void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool doOnOkNoExit)
+{
+    qCDebug(ztApp) << "CCollector::OnAddItem()";
+    if (isWeb || !edlg || !edlg->body || !datafile || datafile->isEmpty())
+        return;
+    if (isMassEdit && !listId)
+        return;
+    const QList<int> positions = isMassEdit ? *listId : QList<int>();
+
+    edlg->setSaveWithoutClosing(isMassEdit ? false : doOnOkNoExit);
+    altHeld = false;
+    aHeld = false;
+    stopAutoSave();
+
+    auto *record = new D::slinedata;
+    datafile->initRecordFields(record);
+    if (isMassEdit)
+        fillCommonValues(*datafile, record, positions);
+
+    // A command run from inside the form could replace the window under the run.
+    QPointer<CEntryDlgWin> window = edlg;
+    window->body->updateLayout(datafile, record, !isMassEdit, doc->records.size(), isMassEdit, true, true);
+    window->adjustSizeToContent();
+    window->fitToScreen();
+    int result = -1;
+    if (window) {
+        window->rememberMaximized();
+        result = window->body->exitCode;
+        // The form must not keep a record that goes now or that it no longer edits.
+        window->body->record = nullptr;
+    }
+
+    if (result == kFormEditTemplate) {
+        freeRecord(*datafile, record);
+        // The template command suspends autosave itself; this command's own suspension ends here.
+        restartAutoSave();
+        return;
+    }
+
+    int addedPosition = -1;
+    if (result == kFormOk && !isMassEdit) {
+        record->uid = 0;
+        doc->records.append(record);
+        datafile->modified = true;
+        stat->addMessage(translateText(QStringLiteral("New item added")));
+        addedPosition = datafile->recordIndexById(record->id);
+        buildRecordThumbnails(addedPosition);
+        if (edlg) {
+            // The form shows the item it added as an existing one, so that a further save
+            // writes into it instead of adding another.
+            edlg->body->updateLayout(datafile, record, false, addedPosition, false, true, true);
+        }
+    }
+    else if (result == kFormOk) {
+        applyCommonValues(*datafile, record, positions);
+        freeRecord(*datafile, record);
+        datafile->modified = true;
+    }
+    else {
+        freeRecord(*datafile, record);
+    }
+
+    refreshStatistics();
+    if (result != kFormOk) {
+        restartAutoSave();
+        return;
+    }
+    if (isMassEdit)
+        datafile->calcAllFormulas();
+    refreshViewsAfterItemChange();
+    restartAutoSave();
+    if (!isMassEdit)
+        onSelectItem(addedPosition);
+    runFastEditCheck();
+}
+
+void CCollector::OnEditItems()
+{
+    QList<int> positions = selectedRecordPositions();
+    // A single row is not a mass edit: the grid's own single-item form serves it.
+    if (positions.size() < 2)
+        return;
+    OnAddItem(true, &positions, false, true);
+    if (edlg && edlg->body)
+        edlg->body->record = nullptr;
+}
+
+void CCollector::OnDelItem()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || !datafile)
+        return;
+    int lastRow = -1;
+    const QList<int> positions = selectedRecordPositions(&lastRow);
+    if (lastRow < 0)
+        return;
+
+    const QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
+                             + translateText(QStringLiteral("Do You want to delete selected item?"));
+    const bool yes = askQuestionRemembered(datafile, askDeleteItemsKey, translateText(QStringLiteral("Question")),
+                                           question, settings, this)
+                     == 0;
+    if (yes) {
+        // All at once: the store and the record list each go through their lists once, however
+        // many items go.
+        m_pStorage->removeItems(positions);
+        datafile->removeRecords(positions);
+        if (edlg && edlg->body)
+            edlg->body->record = nullptr;
+        datafile->calcAllFormulas();
+        refillViews(true, false, QString());
+        runFastEditCheck();
+        if (catList)
+            catList->buildCategoryMenu(datafile);
+        stat->addMessage(translateText(QStringLiteral("Item deleted")));
+        datafile->modified = true;
+        if (itemPreview) {
+            if (datafile->hasNoRecords())
+                itemPreview->showWelcome();
+            else
+                itemPreview->setPreviewHtml(QUrl(), QString());
+        }
+        refreshStatistics();
+        if (grid->rowCount() > 0) {
+            const int row = qMin(lastRow, grid->rowCount() - 1);
+            const QTableWidgetItem *cell = grid->item(row, 0);
+            bool isNumber = false;
+            const int id = cell ? cell->data(GridRoles::ItemId).toInt(&isNumber) : 0;
+            if (isNumber)
+                onSelectItem(datafile->recordIndexById(id));
+        }
+    }
+    if (itemPreview)
+        itemPreview->showItem(datafile, nullptr);
+}
+
+void CCollector::OnCopyItem()
+{
+    int lastRow = -1;
+    selectedRecordPositions(&lastRow);
+    if (lastRow < 0 || copyProgress)
+        return;
+    copyProgress = new CProgressDialog(translateText(QStringLiteral("Copy Item")), translateText(QStringLiteral("Cancel")),
+                                       0, 100, this,
+                                       Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    connect(copyProgress, &CProgressDialog::showEventFinished, this, &CCollector::OnCopyItemContinue);
+    if (settings && settings->appstyle)
+        copyProgress->setStyleSheet(settings->appstyle->progressBarSheet);
+    copyProgress->hideCancelButton();
+    copyProgress->setWindowModality(Qt::WindowModal);
+    copyProgress->setFixedSize(kCopyProgressWidth, kCopyProgressHeight);
+    copyProgress->show();
+    copyProgress->setValue(0);
+}
+
+void CCollector::OnCopyItemContinue()
+{
+    if (!copyProgress || !datafile)
+        return;
+    const int firstCopy = doc->records.size();
+    disconnect(copyProgress, &CProgressDialog::showEventFinished, this, &CCollector::OnCopyItemContinue);
+
+    const QString suffix = QStringLiteral(" ") + translateText(QStringLiteral("(Copy)"));
+    for (int position : selectedRecordPositions()) {
+        const D::slinedata *source = doc->records.value(position);
+        auto *copy = new D::slinedata;
+        datafile->initRecordFields(copy);
+        datafile->copyRecordValues(source, copy, copyProgress);
+        // The values come without their search copies; without them search would miss the copy.
+        for (int i = 0; i < copy->fieldCount(); ++i) {
+            const int type = copy->fieldTypeAt(i);
+            if (type == D::FT_STRING || type == D::FT_TEXT)
+                copy->setSearchText(i, source->searchText(i, type), type);
+        }
+        for (D::sfielddata *f : qAsConst(copy->fields)) {
+            if (f && f->type == D::FT_STRING) {
+                auto *title = static_cast<D::sfieldString *>(f);
+                title->value += suffix;
+                title->searchText += suffix;
+                break;
+            }
+        }
+        copy->dateTime = QDateTime::currentDateTimeUtc();
+        copy->uid = 0;
+        doc->records.append(copy);
+        datafile->modified = true;
+        buildRecordThumbnails(doc->records.size() - 1);
+    }
+
+    refreshViewsAfterItemChange();
+    stat->addMessage(translateText(QStringLiteral("Item copied")));
+    if (firstCopy < doc->records.size())
+        onSelectItem(firstCopy);
+    copyProgress->setValue(100);
+    refreshStatistics();
+    copyProgress->close();
+    // Later: the dialog's own signal is what called this.
+    copyProgress->deleteLater();
+    copyProgress = nullptr;
+}
+
+void CCollector::onSelectItem(int id)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || !datafile || datafile->isEmpty() || id < 0 || id >= doc->records.size())
+        return;
+    const D::slinedata *record = doc->records.at(id);
+    if (!record || record->id == -1)
+        return;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QTableWidgetItem *cell = grid->item(row, 0);
+        bool isNumber = false;
+        if (!cell || cell->data(GridRoles::ItemId).toInt(&isNumber) != record->id || !isNumber)
+            continue;
+        grid->setCurrentCell(row, 0);
+        emit grid->itemClicked(cell);
+        grid->scrollToItem(cell, QAbstractItemView::EnsureVisible);
+        return;
+    }
+}

@@ -1,0 +1,687 @@
+#include <QtTest>
+
+#include "AweasomePushButton.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CTab.h"
+#include "CWView.h"
+#include "CProgressDialog.h"
+#include "FieldNodes.h"
+#include "GridCollection.h"
+#include "GridRoles.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "MyQWebEnginePage.h"
+#include "WebTestSupport.h"
+
+#include <QPointer>
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+// A controller with an open collection of the given field types, its grid filled and its entry
+// window built; the store keeps its images in a folder of its own.
+struct Controller
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CCollector> c;
+
+    explicit Controller(const QList<int> &types, const QStringList &titles = {})
+        : c(std::make_unique<CCollector>(nullptr))
+    {
+        QDir().mkpath(dir.path() + "/images");
+        QDir().mkpath(dir.path() + "/cache");
+        c->m_pStorage->imageSettings.setImagesPath(dir.path() + "/images/");
+        c->m_pStorage->imageSettings.setCachePath(dir.path() + "/cache/");
+        makeListedCollection(*c->datafile, types);
+        c->datafile->doc.forms.append(D::sForm{QStringLiteral("Main"), QIcon()});
+        for (const QString &title : titles)
+            appendRecord(*c->datafile)->setStringValue(0, title, D::FT_STRING);
+        c->datafile->updateDocumentState();
+        // Rows in record order, the sort every refill keeps.
+        c->gridHeader->setSortIndicator(0, Qt::AscendingOrder);
+        c->refillViews(true, false, QString());
+        rebuildForm();
+        c->datafile->modified = false;
+    }
+
+    void rebuildForm() const
+    {
+        c->rebuildEntryWindow();
+        c->edlg->body->buildPages(c->datafile, true);
+    }
+
+    CDataGrid *grid() const { return c->listWidget->dataGrid; }
+    QList<D::slinedata *> &records() const { return c->datafile->doc.records; }
+    QString title(int position) const { return records().at(position)->stringValue(0, D::FT_STRING); }
+    // The title the grid row shows.
+    QString rowTitle(int row) const { return grid()->item(row, 0)->text(); }
+    int currentRecord() const
+    {
+        const QTableWidgetItem *cell = grid()->currentItem();
+        return cell ? c->datafile->recordIndexById(cell->data(GridRoles::ItemId).toInt()) : -1;
+    }
+    void select(const QList<int> &rows) const
+    {
+        grid()->clearSelection();
+        for (int row : rows)
+            grid()->item(row, 0)->setSelected(true);
+    }
+};
+
+// Answers the entry form with `act` (which sees the form's body) and a result code, and every
+// question with `questionAnswer`; remembers what was asked and how autosave stood meanwhile.
+class FormDriver
+{
+public:
+    FormDriver(CCollector *c, int result, std::function<void(CEntryDlg *)> act = {})
+    {
+        m_previous = ModalSeam::install([=](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            kinds.append(r.kind);
+            if (r.kind == QLatin1String("question")) {
+                a.result = questionAnswer;
+                return a;
+            }
+            if (r.kind != QLatin1String("entryForm"))
+                return a;
+            suspendedInside = c->isAutoSaveSuspended();
+            auto *win = qobject_cast<CEntryDlgWin *>(r.dialog);
+            massEditInside = win->body->massEdit;
+            if (act)
+                act(win->body);
+            win->body->exitCode = result;
+            win->done(0);
+            a.result = 0;
+            return a;
+        });
+    }
+    ~FormDriver() { ModalSeam::install(m_previous); }
+
+    QStringList kinds;
+    int questionAnswer = 0;
+    bool suspendedInside = false;
+    bool massEditInside = false;
+
+private:
+    ModalSeam::Handler m_previous;
+};
+
+// One field value as a variant, for the tables: Location as a point, Tags as a list.
+QVariant fieldValue(const D::slinedata *r, int index, int type)
+{
+    const D::sfielddata *f = r->fieldAt(index);
+    if (!f)
+        return QVariant();
+    switch (type) {
+    case D::FT_NUMBER:
+        return static_cast<const D::sfieldNumber *>(f)->value;
+    case D::FT_STRING:
+    case D::FT_TEXT:
+        return static_cast<const D::sfieldString *>(f)->value;
+    case D::FT_CATEGORY:
+        return static_cast<const D::sfieldCategory *>(f)->value;
+    case D::FT_TAGS: {
+        QVariantList tags;
+        for (int tag : static_cast<const D::sfieldTags *>(f)->value)
+            tags << tag;
+        return tags;
+    }
+    case D::FT_FORMULA:
+        return static_cast<const D::sfieldFormula *>(f)->script;
+    case D::FT_LOCATION: {
+        const auto *l = static_cast<const D::sfieldLocation *>(f);
+        return QPointF(l->latitude, l->longitude);
+    }
+    default:
+        return static_cast<const D::sfieldInteger *>(f)->value;
+    }
+}
+
+void setFieldValue(D::slinedata *r, int index, int type, const QVariant &v)
+{
+    D::sfielddata *f = r->fieldAt(index);
+    switch (type) {
+    case D::FT_NUMBER:
+        static_cast<D::sfieldNumber *>(f)->value = v.toDouble();
+        break;
+    case D::FT_STRING:
+    case D::FT_TEXT:
+        static_cast<D::sfieldString *>(f)->value = v.toString();
+        static_cast<D::sfieldString *>(f)->searchText = v.toString();
+        break;
+    case D::FT_CATEGORY:
+        static_cast<D::sfieldCategory *>(f)->value = v.toString();
+        break;
+    case D::FT_TAGS:
+        static_cast<D::sfieldTags *>(f)->value.clear();
+        for (const QVariant &tag : v.toList())
+            static_cast<D::sfieldTags *>(f)->value << tag.toInt();
+        break;
+    case D::FT_FORMULA:
+        static_cast<D::sfieldFormula *>(f)->script = v.toString();
+        break;
+    case D::FT_LOCATION:
+        static_cast<D::sfieldLocation *>(f)->latitude = v.toPointF().x();
+        static_cast<D::sfieldLocation *>(f)->longitude = v.toPointF().y();
+        break;
+    default:
+        static_cast<D::sfieldInteger *>(f)->value = v.toInt();
+        break;
+    }
+}
+
+QImage picture(QRgb colour)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+class TestItemCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
+        CCollector::setDeferredStartEnabled(false);
+    }
+
+    // ---- Adding and mass editing -----------------------------------------------------------
+
+    // Every way out of the form gives autosave back; only OK keeps the record, but the item id
+    // is spent either way.
+    void formEndings_data()
+    {
+        QTest::addColumn<bool>("massEdit");
+        QTest::addColumn<int>("result");
+        QTest::newRow("add, OK") << false << 0;
+        QTest::newRow("add, Cancel") << false << -1;
+        QTest::newRow("add, Edit Template") << false << 10;
+        QTest::newRow("mass edit, OK") << true << 0;
+        QTest::newRow("mass edit, Cancel") << true << -1;
+        QTest::newRow("mass edit, Edit Template") << true << 10;
+    }
+
+    void formEndings()
+    {
+        QFETCH(bool, massEdit);
+        QFETCH(int, result);
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        const int nextId = f.c->datafile->doc.nextItemId;
+        FormDriver form(f.c.get(), result, [](CEntryDlg *body) {
+            body->record->setStringValue(0, QStringLiteral("typed"), D::FT_STRING);
+        });
+        if (massEdit) {
+            f.select({0, 2});
+            f.c->OnEditItems();
+        }
+        else {
+            f.c->OnAddItemNoWeb();
+        }
+
+        QCOMPARE(form.kinds, QStringList{"entryForm"});
+        QVERIFY(form.suspendedInside);
+        QCOMPARE(form.massEditInside, massEdit);
+        QVERIFY(!f.c->isAutoSaveSuspended());
+        QCOMPARE(f.c->datafile->doc.nextItemId, nextId + 1);
+        const bool added = result == 0 && !massEdit;
+        // After an add the form shows the new item as an existing one.
+        QCOMPARE(f.c->edlg->body->record, added ? f.records().value(3) : nullptr);
+        QCOMPARE(f.records().size(), added ? 4 : 3);
+        QCOMPARE(f.c->datafile->modified, result == 0);
+        QCOMPARE(f.grid()->rowCount(), f.records().size());
+        if (added) {
+            QCOMPARE(f.title(3), QString("typed"));
+            QCOMPARE(f.records().at(3)->uid, quint64(0));
+            QCOMPARE(f.currentRecord(), 3);
+        }
+        const QStringList expected = result == 0 && massEdit ? QStringList{"typed", "b", "typed"}
+                                                               : QStringList{"a", "b", "c"};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(f.title(i), expected.at(i));
+    }
+
+    // The values a mass edit starts from: shared values stay, differing ones fall back to the
+    // type's neutral value.
+    void commonValues_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::addColumn<QVariant>("common");
+        const int date = D::sfieldDate::pack(2019, 5, 4);
+        QTest::newRow("number equal") << int(D::FT_NUMBER) << QVariant(2.5) << QVariant(2.5) << QVariant(2.5);
+        QTest::newRow("number differs") << int(D::FT_NUMBER) << QVariant(2.5) << QVariant(3.0) << QVariant(0.0);
+        QTest::newRow("integer differs") << int(D::FT_INTEGER) << QVariant(4) << QVariant(5) << QVariant(0);
+        QTest::newRow("date equal") << int(D::FT_DATE) << QVariant(date) << QVariant(date) << QVariant(date);
+        QTest::newRow("date differs") << int(D::FT_DATE) << QVariant(date) << QVariant(date + 1)
+                                      << QVariant(D::sfieldDate::kDefault);
+        QTest::newRow("rating differs") << int(D::FT_RATING) << QVariant(3) << QVariant(5) << QVariant(1);
+        QTest::newRow("time differs") << int(D::FT_TIME) << QVariant(70) << QVariant(80) << QVariant(0);
+        QTest::newRow("text equal") << int(D::FT_TEXT) << QVariant("same") << QVariant("same") << QVariant("same");
+        QTest::newRow("text differs") << int(D::FT_TEXT) << QVariant("one") << QVariant("two") << QVariant("");
+        QTest::newRow("category differs") << int(D::FT_CATEGORY) << QVariant("Red") << QVariant("Blue")
+                                          << QVariant("");
+        QTest::newRow("tags equal") << int(D::FT_TAGS) << QVariant(QVariantList{0, 2}) << QVariant(QVariantList{0, 2})
+                                    << QVariant(QVariantList{0, 2});
+        QTest::newRow("tags differ") << int(D::FT_TAGS) << QVariant(QVariantList{0}) << QVariant(QVariantList{1})
+                                     << QVariant(QVariantList());
+        QTest::newRow("formula differs") << int(D::FT_FORMULA) << QVariant("1+1") << QVariant("2") << QVariant("");
+        QTest::newRow("location, latitude shared") << int(D::FT_LOCATION) << QVariant(QPointF(10, 20))
+                                                   << QVariant(QPointF(10, 30)) << QVariant(QPointF(10, 20));
+        QTest::newRow("location, longitude shared") << int(D::FT_LOCATION) << QVariant(QPointF(10, 20))
+                                                    << QVariant(QPointF(11, 20)) << QVariant(QPointF(10, 20));
+        QTest::newRow("location, both differ") << int(D::FT_LOCATION) << QVariant(QPointF(10, 20))
+                                               << QVariant(QPointF(11, 30)) << QVariant(QPointF(0, 0));
+    }
+
+    void commonValues()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        QFETCH(QVariant, common);
+        Controller f({D::FT_STRING, type}, {"a", "b"});
+        setFieldValue(f.records().at(0), 1, type, first);
+        setFieldValue(f.records().at(1), 1, type, second);
+        QVariant shown;
+        FormDriver form(f.c.get(), -1, [&](CEntryDlg *body) { shown = fieldValue(body->record, 1, type); });
+        f.select({0, 1});
+        f.c->OnEditItems();
+        QCOMPARE(shown, common);
+        QCOMPARE(fieldValue(f.records().at(1), 1, type), second);
+    }
+
+    // Only the fields the user changed reach the records, image and author fields never; the
+    // records keep their time, static id and item id.
+    void massEditWritesChangedFieldsOnly()
+    {
+        Controller f({D::FT_STRING, D::FT_NUMBER, D::FT_IMAGELIST, D::FT_AUTHORS}, {"a", "b", "c"});
+        for (int i = 0; i < 3; ++i) {
+            D::slinedata *r = f.records().at(i);
+            r->setNumberValue(1, i);
+            r->uid = 100 + i;
+            r->appendAuthor(3, QStringLiteral("author %1").arg(i));
+        }
+        const QDateTime time = f.records().at(0)->dateTime;
+        const int id = f.records().at(0)->id;
+        FormDriver form(f.c.get(), 0, [](CEntryDlg *body) {
+            body->record->setStringValue(0, QStringLiteral("changed"), D::FT_STRING);
+            body->record->appendImage(2, idNameImg(7, QStringLiteral("img")));
+            body->record->appendAuthor(3, QStringLiteral("someone"));
+            // The form's write-back leaves the fields the user did not change without a node.
+            body->record->freeFieldAt(1);
+        });
+        f.select({0, 2});
+        f.c->OnEditItems();
+
+        QCOMPARE(f.title(0), QString("changed"));
+        QCOMPARE(f.title(1), QString("b"));
+        QCOMPARE(f.title(2), QString("changed"));
+        QCOMPARE(f.records().at(0)->searchText(0, D::FT_STRING), QString("changed"));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(f.records().at(i)->numberValue(1), double(i));
+            QCOMPARE(f.records().at(i)->imageCount(2), 0);
+            QCOMPARE(f.records().at(i)->authors(3), QStringList{QStringLiteral("author %1").arg(i)});
+            QCOMPARE(f.records().at(i)->uid, quint64(100 + i));
+        }
+        QCOMPARE(f.records().at(0)->dateTime, time);
+        QCOMPARE(f.records().at(0)->id, id);
+        QCOMPARE(f.rowTitle(2), QString("changed"));
+    }
+
+    void singleRowIsNoMassEdit()
+    {
+        Controller f({D::FT_STRING}, {"a", "b"});
+        FormDriver form(f.c.get(), 0);
+        f.select({1});
+        f.c->OnEditItems();
+        QVERIFY(form.kinds.isEmpty());
+        QVERIFY(!f.c->isAutoSaveSuspended());
+    }
+
+    // ---- Deleting ----------------------------------------------------------------------------
+
+    void deleteItems_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QString>("remembered"); // "askDeleteItemDB"
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::addColumn<QString>("selected"); // the title of the selected record; "" none
+        QTest::newRow("middle row") << QList<int>{1} << "" << 0 << true << QStringList{"a", "c", "d"} << "c";
+        QTest::newRow("two apart") << QList<int>{0, 2} << "" << 0 << true << QStringList{"b", "d"} << "d";
+        QTest::newRow("last rows") << QList<int>{2, 3} << "" << 0 << true << QStringList{"a", "b"} << "b";
+        QTest::newRow("answered No") << QList<int>{1} << "" << 1 << true << QStringList{"a", "b", "c", "d"} << "";
+        QTest::newRow("not asked again") << QList<int>{0} << "skip_ask" << 1 << false << QStringList{"b", "c", "d"}
+                                         << "b";
+        QTest::newRow("every row") << QList<int>{0, 1, 2, 3} << "" << 0 << true << QStringList() << "";
+        QTest::newRow("nothing selected") << QList<int>() << "" << 0 << false << QStringList{"a", "b", "c", "d"}
+                                          << "";
+    }
+
+    void deleteItems()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, remembered);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(QStringList, remaining);
+        QFETCH(QString, selected);
+        Controller f({D::FT_STRING}, {"a", "b", "c", "d"});
+        f.c->datafile->doc.props.insert(askDeleteItemsKey, remembered);
+        f.grid()->setCurrentCell(-1, -1);
+        f.select(rows);
+        FormDriver boxes(f.c.get(), -1);
+        boxes.questionAnswer = answer;
+        f.c->OnDelItem();
+
+        QCOMPARE(boxes.kinds.contains("question"), asked);
+        QStringList titles;
+        for (int i = 0; i < f.records().size(); ++i)
+            titles << f.title(i);
+        QCOMPARE(titles, remaining);
+        QCOMPARE(f.grid()->rowCount(), remaining.size());
+        const bool deleted = remaining.size() < 4;
+        QCOMPARE(f.c->datafile->modified, deleted);
+        QCOMPARE(f.currentRecord() >= 0 ? f.title(f.currentRecord()) : QString(), selected);
+        if (remaining.isEmpty())
+            QVERIFY(f.c->itemPreview->shownHtml().contains("Welcome"));
+        for (int i = 0; i < f.records().size(); ++i)
+            QCOMPARE(f.c->datafile->recordIndexById(f.records().at(i)->id), i);
+    }
+
+    // ---- Copying -----------------------------------------------------------------------------
+
+    void copyItems()
+    {
+        Controller f({D::FT_NUMBER, D::FT_STRING, D::FT_IMAGELIST}, {});
+        for (const QString title : {"a", "b", "c"}) {
+            D::slinedata *r = appendRecord(*f.c->datafile);
+            r->setStringValue(1, title, D::FT_STRING);
+            r->setSearchText(1, title, D::FT_STRING);
+            r->appendImage(2, f.c->m_pStorage->addImage(picture(qRgb(200, 10, title.at(0).unicode())), title));
+            r->uid = 5;
+        }
+        f.c->refillViews(true, false, QString());
+        f.select({0, 2});
+        f.c->OnCopyItem();
+        QPointer<CProgressDialog> progress = f.c->copyProgress;
+        QVERIFY(progress);
+        QTRY_COMPARE_WITH_TIMEOUT(f.records().size(), 5, WebTest::ceilingMs);
+        QTRY_VERIFY(!progress);
+        QVERIFY(!f.c->copyProgress);
+
+        const QStringList titles{"a (Copy)", "c (Copy)"};
+        for (int k = 0; k < 2; ++k) {
+            const D::slinedata *source = f.records().at(k * 2);
+            const D::slinedata *copy = f.records().at(3 + k);
+            QCOMPARE(copy->stringValue(1, D::FT_STRING), titles.at(k));
+            QCOMPARE(copy->searchText(1, D::FT_STRING), titles.at(k));
+            QCOMPARE(copy->uid, quint64(0));
+            QVERIFY(copy->id != source->id);
+            const idNameImg original = source->imageAt(2, 0);
+            const idNameImg copied = copy->imageAt(2, 0);
+            QVERIFY(copied.id != original.id);
+            const QString copiedPath = f.c->m_pStorage->imageFilePath(copied.id);
+            QVERIFY(QFile::exists(copiedPath));
+            // The copy's picture survives the original's file.
+            QVERIFY(QFile::remove(f.c->m_pStorage->imageFilePath(original.id)));
+            QVERIFY(!QImage(copiedPath).isNull());
+        }
+        QCOMPARE(f.currentRecord(), 3);
+        QVERIFY(f.c->datafile->modified);
+        QCOMPARE(f.grid()->rowCount(), 5);
+    }
+
+    // ---- Selecting and keys -----------------------------------------------------------------
+
+    void selectItem_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("none") << -1 << -1;
+        QTest::newRow("past the end") << 3 << -1;
+        QTest::newRow("last") << 2 << 2;
+    }
+
+    void selectItem()
+    {
+        QFETCH(int, position);
+        QFETCH(int, selected);
+        Controller f({D::FT_STRING}, {"a", "b", "c"});
+        f.grid()->setCurrentCell(-1, -1);
+        QSignalSpy clicks(f.grid(), &QTableWidget::itemClicked);
+        f.c->onSelectItem(position);
+        QCOMPARE(f.currentRecord(), selected);
+        QCOMPARE(clicks.count(), selected < 0 ? 0 : 1);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QList<int>>("held"); // keys pressed before, and not released
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("records");
+        QTest::newRow("Ctrl+N adds") << QList<int>() << int(Qt::Key_N) << int(Qt::ControlModifier) << "entryForm" << 3;
+        QTest::newRow("Alt, A adds") << QList<int>{Qt::Key_Alt} << int(Qt::Key_A) << 0 << "entryForm" << 3;
+        QTest::newRow("Alt, Ctrl+N copies") << QList<int>{Qt::Key_Alt} << int(Qt::Key_N) << int(Qt::ControlModifier)
+                                            << "" << 3;
+        QTest::newRow("Delete deletes") << QList<int>() << int(Qt::Key_Delete) << 0 << "question" << 1;
+        QTest::newRow("Backspace deletes") << QList<int>() << int(Qt::Key_Backspace) << 0 << "question" << 1;
+    }
+
+    void keys()
+    {
+        QFETCH(QList<int>, held);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, asked);
+        QFETCH(int, records);
+        Controller f({D::FT_STRING}, {"a", "b"});
+        f.select({0});
+        FormDriver boxes(f.c.get(), 0);
+        for (int k : held)
+            QTest::keyPress(f.c.get(), Qt::Key(k));
+        QTest::keyPress(f.c.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(boxes.kinds.value(0), asked);
+        QTRY_COMPARE(f.records().size(), records);
+        QVERIFY(!f.c->altHeld || !f.c->aHeld);
+    }
+
+    // The item menu, the tool bar's Add and the ribbon's Edit reach their commands.
+    void commandSources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("records");
+        QTest::newRow("menu Edit Selected") << "Edit Selected" << "entryForm" << 2;
+        QTest::newRow("menu Copy") << "Copy" << "" << 3;
+        QTest::newRow("menu Delete") << "Delete" << "question" << 1;
+        QTest::newRow("tool bar Add") << "add" << "entryForm" << 3;
+        QTest::newRow("ribbon Edit") << "edit" << "" << 2;
+    }
+
+    void commandSources()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, asked);
+        QFETCH(int, records);
+        Controller f({D::FT_STRING}, {"a", "b"});
+        f.grid()->setCurrentCell(0, 0);
+        f.select({0, 1});
+        // An Edit Selected run is cancelled; an add is confirmed.
+        FormDriver boxes(f.c.get(), source == "add" ? 0 : -1);
+        if (source == "add") {
+            emit f.c->addBtn->clicked();
+        }
+        else if (source == "edit") {
+            f.c->ribbon->editButton()->click();
+        }
+        else {
+            QAction *entry = nullptr;
+            for (QAction *a : f.c->itemMenu->actions()) {
+                if (a->text() == source)
+                    entry = a;
+            }
+            QVERIFY(entry);
+            if (source != "Edit Selected")
+                f.select({0});
+            entry->trigger();
+        }
+        QCOMPARE(boxes.kinds.value(0), asked);
+        QTRY_COMPARE(f.records().size(), records);
+        if (source == "edit") {
+            QVERIFY(f.c->itemPreview->isFastEditActive());
+            // Clicked, not checked: the form's own buttons stay hidden.
+            QCOMPARE(f.c->edlg->body->parentWidget(), static_cast<QWidget *>(f.c.get()));
+            QVERIFY(f.c->edlg->body->okButton->isHidden());
+        }
+    }
+
+    // ---- Fast edit ---------------------------------------------------------------------------
+
+    void fastEditShowsTheCurrentRow()
+    {
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        f.records().at(1)->uid = 9;
+        f.grid()->setCurrentCell(1, 0);
+        f.c->ribbon->detailsButton()->setChecked(true);
+        f.c->OnFastEdit();
+        CEntryDlg *body = f.c->edlg->body;
+        QCOMPARE(body->record, f.records().at(1));
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QCOMPARE(f.c->itemPreview->fastEditWidget.data(), static_cast<QWidget *>(body));
+        QVERIFY(body->okButton->isHidden());
+        QVERIFY(body->editTemplateButton->isHidden());
+        QCOMPARE(f.records().at(1)->uid, quint64(0));
+        QVERIFY(f.c->ribbon->editButton()->isChecked());
+        QVERIFY(!f.c->ribbon->detailsButton()->isChecked());
+        QVERIFY(f.c->datafile->modified);
+
+        // The next row: the item shown before is written and its row filled again first.
+        f.records().at(1)->setStringValue(0, QStringLiteral("b, edited"), D::FT_STRING);
+        f.grid()->setCurrentCell(2, 0);
+        f.c->OnFastEdit();
+        QCOMPARE(body->record, f.records().at(2));
+        int row = -1;
+        for (int r = 0; r < f.grid()->rowCount(); ++r) {
+            if (f.grid()->item(r, 0)->data(GridRoles::ItemId).toInt() == f.records().at(1)->id)
+                row = r;
+        }
+        QCOMPARE(f.rowTitle(row), QString("b, edited"));
+    }
+
+    void fastEditWithoutCurrentRow()
+    {
+        Controller f({D::FT_STRING}, {"a"});
+        f.grid()->setCurrentCell(-1, -1);
+        f.c->ribbon->statisticButton()->setChecked(true);
+        f.c->OnFastEdit();
+        QVERIFY(f.c->datafile->modified);
+        QVERIFY(f.c->ribbon->editButton()->isChecked());
+        QVERIFY(!f.c->ribbon->statisticButton()->isChecked());
+        QVERIFY(!f.c->itemPreview->isFastEditActive());
+        QVERIFY(!f.c->edlg->body->record);
+        QVERIFY(!f.c->isAutoSaveSuspended());
+    }
+
+    // Fast edit holds one suspension however many items it shows, and gives it back wherever
+    // the panel closes; other commands' pairs keep counting meanwhile.
+    void fastEditHoldsAutosaveOnce_data()
+    {
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("Details") << "details";
+        QTest::newRow("Statistic") << "statistic";
+        QTest::newRow("rebuilt window") << "rebuild";
+    }
+
+    void fastEditHoldsAutosaveOnce()
+    {
+        QFETCH(QString, leaveBy);
+        Controller f({D::FT_STRING}, {"a", "b", "c"});
+        for (int row : {0, 1, 2}) {
+            f.grid()->setCurrentCell(row, 0);
+            f.c->OnFastEdit();
+            QVERIFY(f.c->isAutoSaveSuspended());
+        }
+        QVERIFY(f.c->holdsFastEditSuspension());
+        // The fast-edit check an add ends with neither takes nor gives back, and the add's own
+        // pair counts on top of the hold.
+        {
+            FormDriver form(f.c.get(), 0);
+            f.c->OnAddItemNoWeb();
+            QVERIFY(form.suspendedInside);
+        }
+        QCOMPARE(f.records().size(), 4);
+        QVERIFY(f.c->isAutoSaveSuspended());
+        QVERIFY(f.c->holdsFastEditSuspension());
+
+        if (leaveBy == "details")
+            f.c->itemPreview->OnDetails();
+        else if (leaveBy == "statistic")
+            f.c->itemPreview->OnStat();
+        else
+            f.rebuildForm();
+        QVERIFY(!f.c->holdsFastEditSuspension());
+        QVERIFY(!f.c->isAutoSaveSuspended());
+    }
+
+    // Deleting the item fast edit shows leaves nothing to write into.
+    void fastEditAfterDeletingItsItem()
+    {
+        Controller f({D::FT_STRING}, {"a", "b"});
+        f.grid()->setCurrentCell(0, 0);
+        f.c->OnFastEdit();
+        f.c->datafile->doc.props.insert(askDeleteItemsKey, skipAskValue);
+        f.select({0});
+        f.c->OnDelItem();
+        QCOMPARE(f.records().size(), 1);
+        f.grid()->setCurrentCell(0, 0);
+        f.c->OnFastEdit();
+        QCOMPARE(f.c->edlg->body->record, f.records().at(0));
+        QCOMPARE(f.rowTitle(0), QString("b"));
+    }
+
+    void rebuiltWindowKeepsWebPage()
+    {
+        Controller f({D::FT_STRING}, {"a"});
+        QVERIFY(f.c->edlg->body->webView());
+        QPointer<MyQWebEnginePage> page = f.c->edlg->body->webView()->webPage();
+        QVERIFY(page);
+        for (int round = 0; round < 2; ++round) {
+            QPointer<CEntryDlgWin> old = f.c->edlg;
+            f.rebuildForm();
+            QVERIFY(!old);
+            QVERIFY(page);
+            QCOMPARE(f.c->keptWebPage(), page.data());
+            QCOMPARE(f.c->edlg->body->webView()->webPage(), page.data());
+        }
+    }
+};
+
+ZT_TEST_WEBENGINE_MAIN(TestItemCommands)
+
+#include "tstx_itemcommands.moc"
