@@ -241,6 +241,7 @@ void CCollector::OnEditTemplate(bool isTemplate)
         applyEditedTemplate(isTemplate);
     restartAutoSave();
     selectFirsItem();
+    runFastEditCheck();
 }
 
 void CCollector::applyEditedTemplate(bool isTemplate)
