@@ -76,6 +76,9 @@ QFont fontOf(const QString &description)
     return font;
 }
 
+// The dialog offers no Authors type, except to a field that is one already.
+QList<int> authorsType(int type) { return type == D::FT_AUTHORS ? QList<int>{D::FT_AUTHORS} : QList<int>(); }
+
 QIcon iconOfRow(const QListWidgetItem *item) { return item ? item->icon() : QIcon(); }
 
 } // namespace
@@ -340,15 +343,6 @@ void CTmplEditor::showPage(int index)
     qDeleteAll(tiles);
     tiles.clear();
 
-    const auto alignmentOf = [](const QString &value) -> Qt::Alignment {
-        if (value == QLatin1String("left"))
-            return Qt::AlignLeft;
-        if (value == QLatin1String("right"))
-            return Qt::AlignRight;
-        if (value == QLatin1String("center"))
-            return Qt::AlignHCenter;
-        return Qt::Alignment();
-    };
     for (const D::sheaderdata &field : qAsConst(header)) {
         if (field.page != index + 1 || field.type == D::FT_ICON)
             continue;
@@ -358,7 +352,7 @@ void CTmplEditor::showPage(int index)
         QColor titleColor;
         titleColor.setNamedColor(props.value(QStringLiteral("Title/Color")));
         auto *title = new CTEPageItem(canvas, settings, datafile, true);
-        title->alignment = alignmentOf(props.value(QStringLiteral("Title/Align")));
+        title->alignment = fieldAlignment(props, true);
         title->setStyleSheet(fontStyleSheet(titleFont, titleColor, 1.0));
         title->caption = field.caption;
         title->key = field.key;
@@ -375,7 +369,7 @@ void CTmplEditor::showPage(int index)
         if (!editColorName.isEmpty())
             editColor.setNamedColor(editColorName);
         auto *edit = new CTEPageItem(canvas, settings, datafile, false);
-        edit->alignment = alignmentOf(props.value(QStringLiteral("Edit/Align")));
+        edit->alignment = fieldAlignment(props, false);
         edit->styleText = fontStyleSheet(editFont, editColor, 1.0);
         edit->noEditColor = editColorName.isEmpty();
         edit->editColor = editColor;
@@ -666,8 +660,13 @@ bool CTmplEditor::runFieldDialog(D::sheaderdata &field, bool newField, const QLi
     return true;
 }
 
-void CTmplEditor::afterFieldAdded()
+void CTmplEditor::addThroughDialog(D::sheaderdata field, const QList<int> &extraTypes)
 {
+    placeInFreeBlock(field);
+    if (runFieldDialog(field, true, extraTypes)) {
+        field.label.clear();
+        header.append(field);
+    }
     OnPageChanged(-1);
     loadFieldList();
     syncListToTiles();
@@ -698,13 +697,7 @@ void CTmplEditor::OnAddField()
     field.listKind = 1;
     field.previewOrder = 100;
     field.previewArea = 1000000;
-    placeInFreeBlock(field);
-    const QList<int> extra = field.type == D::FT_AUTHORS ? QList<int>{D::FT_AUTHORS} : QList<int>();
-    if (runFieldDialog(field, true, extra)) {
-        field.label.clear();
-        header.append(field);
-    }
-    afterFieldAdded();
+    addThroughDialog(field, authorsType(field.type));
 }
 
 void CTmplEditor::OnEditField()
@@ -713,8 +706,7 @@ void CTmplEditor::OnEditField()
     if (d < 0)
         return;
     D::sheaderdata field = header.at(d);
-    const QList<int> extra = field.type == D::FT_AUTHORS ? QList<int>{D::FT_AUTHORS} : QList<int>();
-    if (runFieldDialog(field, false, extra))
+    if (runFieldDialog(field, false, authorsType(field.type)))
         header[d] = field;
     OnPageChanged(-1);
     loadFieldList();
@@ -727,16 +719,11 @@ void CTmplEditor::OnCopyField()
     if (d < 0)
         return;
     loadPages();
-    D::sheaderdata copy = header.at(d);
-    placeInFreeBlock(copy);
+    const D::sheaderdata &copy = header.at(d);
     QList<int> extra;
     if (copy.type == D::FT_IMAGELIST || copy.type == D::FT_AUTHORS)
         extra = {D::FT_IMAGELIST, D::FT_AUTHORS};
-    if (runFieldDialog(copy, true, extra)) {
-        copy.label.clear();
-        header.append(copy);
-    }
-    afterFieldAdded();
+    addThroughDialog(copy, extra);
 }
 
 void CTmplEditor::OnDelField()

@@ -138,6 +138,7 @@ private:
     void connectFieldList(bool on);
     // Runs the field dialog on `field`; true (and `field` the dialog's) when confirmed.
     bool runFieldDialog(CDataFile::sheaderdata &field, bool newField, const QList<int> &extraTypes);
-    // The common end of adding and copying a field.
-    void afterFieldAdded();
+    // Adding and copying: `field` placed in the first free block, through the dialog onto the
+    // end of the list, then the canvas rebuilt with the last two tiles selected.
+    void addThroughDialog(CDataFile::sheaderdata field, const QList<int> &extraTypes);
 };

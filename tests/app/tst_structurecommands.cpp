@@ -114,6 +114,18 @@ void openCollection(CCollector &c, const QString &folder)
     d->modified = false;
 }
 
+// Reads folder/coll.znt into `back` as opening it would.
+bool readBack(D *back, const QString &folder)
+{
+    back->setCurrentFolder(folder);
+    QFile file(folder + "/coll.znt");
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream s(&file);
+    s.setVersion(QDataStream::Qt_4_6);
+    return back->load(s, folder + "/", file.fileName(), nullptr) == D::LOAD_OK;
+}
+
 QStringList statusTexts(const CCollector &c)
 {
     QStringList texts;
@@ -380,12 +392,7 @@ private slots:
 
         DocumentFixture fixture;
         D *back = fixture.document();
-        back->setCurrentFolder(folder());
-        QFile file(folder() + "/coll.znt");
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QDataStream s(&file);
-        s.setVersion(QDataStream::Qt_4_6);
-        QCOMPARE(back->load(s, folder() + "/", file.fileName(), nullptr), int(D::LOAD_OK));
+        QVERIFY(readBack(back, folder()));
         QCOMPARE(back->doc.docHeader.size(), 2);
         QCOMPARE(back->doc.docHeader.at(0).key, QStringLiteral("name"));
         QCOMPARE(back->doc.docHeader.at(1).key, QStringLiteral("year"));
@@ -412,12 +419,7 @@ private slots:
 
         DocumentFixture fixture;
         D *back = fixture.document();
-        back->setCurrentFolder(folder());
-        QFile file(folder() + "/coll.znt");
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QDataStream s(&file);
-        s.setVersion(QDataStream::Qt_4_6);
-        QCOMPARE(back->load(s, folder() + "/", file.fileName(), nullptr), int(D::LOAD_OK));
+        QVERIFY(readBack(back, folder()));
         QCOMPARE(back->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
     }
 
