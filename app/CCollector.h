@@ -227,6 +227,7 @@ public slots:
                    bool doOnOkNoExit = true);
     void OnAddItemNoWeb();
     // A mass edit of the selected rows' records; a single row is the grid's own edit.
+    void OnEditItem();
     void OnEditItems();
     void OnDelItem();
     // Shows the copy's progress window; the copy runs once it is on screen.
@@ -246,7 +247,8 @@ private:
     void refreshViewsAfterItemChange();
     void refreshStatistics();
     // Closes a fast-edit panel that has lost its form.
-    void runFastEditCheck();
+    bool fastEditShown() const;
+    void runFastEditCheck(bool wasShown);
     // The thumbnails of the record at `position`, from its first Icon and Image List fields.
     void buildRecordThumbnails(int position);
 

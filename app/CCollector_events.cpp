@@ -122,8 +122,11 @@ void CCollector::updateControlStatus(bool isSelectedGrid, bool notSetTableFocus)
     const bool selected = isSelectedGrid || (grid && grid->selectionModel() && grid->selectionModel()->hasSelection());
     if (ribbon && ribbon->printButton())
         ribbon->printButton()->setEnabled(selected);
-    if (!selected && edlg && itemPreview && itemPreview->scrollFastEdit)
+    if (!selected && edlg && itemPreview && itemPreview->scrollFastEdit && !itemPreview->scrollFastEdit->isHidden()) {
         itemPreview->scrollFastEdit->hide();
+        // Fast edit holds autosave off only while its form is shown.
+        releaseFastEditSuspension();
+    }
 
     if (ribbon && datafile) {
         if (ribbon->filterButton())

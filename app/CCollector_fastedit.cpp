@@ -74,6 +74,7 @@ void CCollector::finishPreviousFastEdit()
         body->record = nullptr;
         return;
     }
+    body->OnOk(true);
     CDataGrid *grid = listWidget->dataGrid;
     // The row is looked up and filled with sorting off, so that it cannot move meanwhile.
     const bool sorting = grid->isSortingEnabled();

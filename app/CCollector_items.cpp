@@ -258,9 +258,14 @@ void CCollector::refreshStatistics()
         itemPreview->slotStatsRefresh();
 }
 
-void CCollector::runFastEditCheck()
+bool CCollector::fastEditShown() const
 {
-    if (itemPreview && itemPreview->isFastEditActive() && (!edlg || !edlg->isVisible()))
+    return itemPreview && itemPreview->isFastEditActive();
+}
+
+void CCollector::runFastEditCheck(bool wasShown)
+{
+    if (itemPreview && wasShown && (!edlg || !edlg->isVisible()))
         OnFastEdit(false);
 }
 
@@ -319,6 +324,7 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
         freeRecord(*datafile, record);
         // The template command suspends autosave itself; this command's own suspension ends here.
         restartAutoSave();
+        OnEditTemplate(false);
         return;
     }
 
@@ -335,6 +341,7 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
             // writes into it instead of adding another.
             edlg->body->updateLayout(datafile, record, false, addedPosition, false, true, true);
         }
+        OnChectDBToUStaticID();
     }
     else if (result == kFormOk) {
         applyCommonValues(*datafile, record, positions);
@@ -352,20 +359,33 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     }
     if (isMassEdit)
         datafile->calcAllFormulas();
+    // The refill empties the grid's selection, which puts fast edit away; it comes back for
+    // the item the add selects.
+    const bool fastEditWasShown = fastEditShown();
     refreshViewsAfterItemChange();
     restartAutoSave();
     if (!isMassEdit)
         onSelectItem(addedPosition);
-    runFastEditCheck();
+    runFastEditCheck(fastEditWasShown);
+}
+
+void CCollector::OnEditItem()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (grid)
+        OnGridItemDoubleClicked(grid->currentItem());
 }
 
 void CCollector::OnEditItems()
 {
     QList<int> positions = selectedRecordPositions();
-    // A single row is not a mass edit: the grid's own single-item form serves it.
-    if (positions.size() < 2)
+    if (positions.isEmpty())
         return;
-    OnAddItem(true, &positions, false, true);
+    // A single row is not a mass edit: the ordinary single-item form serves it.
+    if (positions.size() == 1)
+        OnThumbItemDoubleClicked();
+    else
+        OnAddItem(true, &positions, false, true);
     if (edlg && edlg->body)
         edlg->body->record = nullptr;
 }
@@ -394,7 +414,7 @@ void CCollector::OnDelItem()
             edlg->body->record = nullptr;
         datafile->calcAllFormulas();
         refillViews(true, false, QString());
-        runFastEditCheck();
+        runFastEditCheck(fastEditShown());
         if (catList)
             catList->buildCategoryMenu(datafile);
         stat->addMessage(translateText(QStringLiteral("Item deleted")));
@@ -406,6 +426,7 @@ void CCollector::OnDelItem()
                 itemPreview->setPreviewHtml(QUrl(), QString());
         }
         refreshStatistics();
+        updateControlStatus(false, false);
         if (grid->rowCount() > 0) {
             const int row = qMin(lastRow, grid->rowCount() - 1);
             const QTableWidgetItem *cell = grid->item(row, 0);
@@ -472,7 +493,9 @@ void CCollector::OnCopyItemContinue()
         buildRecordThumbnails(doc->records.size() - 1);
     }
 
+    OnChectDBToUStaticID();
     refreshViewsAfterItemChange();
+    updateControlStatus(false, false);
     stat->addMessage(translateText(QStringLiteral("Item copied")));
     if (firstCopy < doc->records.size())
         onSelectItem(firstCopy);

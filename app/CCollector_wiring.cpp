@@ -36,7 +36,7 @@ struct MenuEntry
 };
 
 const MenuEntry kItemMenuHead[] = {
-    {"Edit", "", nullptr},
+    {"Edit", "", &CCollector::OnEditItem},
     {"Edit Selected", "", &CCollector::OnEditItems},
     {"Copy", "", &CCollector::OnCopyItem},
     {nullptr, nullptr, nullptr},

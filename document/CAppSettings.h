@@ -74,6 +74,13 @@ public:
     static const char kEBayEsAddress[];
     static const char kEBayItAddress[];
     static const char kDelcampeAddress[];
+    // The entry form's web-search page: the three sites (scheme and host only, the form adds
+    // path and query), and the search engine that the address line shows and an empty
+    // "Open URL" opens.
+    static const char kFormEBayAddress[];
+    static const char kFormAmazonAddress[];
+    static const char kFormDelcampeAddress[];
+    static const char kSearchEngineHomeAddress[];
 
     // The stored address, or the default when none is stored.
     QString address(const QString &name) const;

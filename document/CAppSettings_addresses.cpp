@@ -23,6 +23,10 @@ const char CAppSettings::kEBayDeAddress[] = "search.eBayDe";
 const char CAppSettings::kEBayEsAddress[] = "search.eBayEs";
 const char CAppSettings::kEBayItAddress[] = "search.eBayIt";
 const char CAppSettings::kDelcampeAddress[] = "search.delcampe";
+const char CAppSettings::kFormEBayAddress[] = "webSearch.eBay";
+const char CAppSettings::kFormAmazonAddress[] = "webSearch.amazon";
+const char CAppSettings::kFormDelcampeAddress[] = "webSearch.delcampe";
+const char CAppSettings::kSearchEngineHomeAddress[] = "webSearch.engineHome";
 
 namespace {
 
@@ -37,6 +41,10 @@ const QHash<QString, QString> &searchSiteDefaults()
         {QLatin1String(CAppSettings::kEBayEsAddress), QStringLiteral("https://www.ebay.es/sch/i.html?_nkw=")},
         {QLatin1String(CAppSettings::kEBayItAddress), QStringLiteral("https://www.ebay.it/sch/i.html?_nkw=")},
         {QLatin1String(CAppSettings::kDelcampeAddress), QStringLiteral("https://www.delcampe.net/en_GB/collectables")},
+        {QLatin1String(CAppSettings::kFormEBayAddress), QStringLiteral("https://www.ebay.com")},
+        {QLatin1String(CAppSettings::kFormAmazonAddress), QStringLiteral("https://www.amazon.com")},
+        {QLatin1String(CAppSettings::kFormDelcampeAddress), QStringLiteral("https://www.delcampe.net")},
+        {QLatin1String(CAppSettings::kSearchEngineHomeAddress), QStringLiteral("https://www.google.com/")},
     };
     return defaults;
 }

@@ -13,13 +13,11 @@
 #include "MyQWebEnginePage.h"
 #include "CStorage.h"
 #include "CWView.h"
-#include "InfoBoxes.h"
 #include "ScreenHelpers.h"
 #include "ScrollArea.h"
 #include "ScrollBarStyle.h"
 #include "Translation.h"
 
-#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -144,6 +142,7 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage_, CAppSettings *settings
     web->setAttribute(QWebEngineSettings::AutoLoadImages, false);
     requestTimer = new QTimer(this);
     requestTimer->setSingleShot(true);
+    connect(requestTimer, &QTimer::timeout, this, &CEntryDlg::pageTimeout);
 
     resizeTimer = new QTimer(this);
     resizeTimer->setSingleShot(true);
@@ -153,6 +152,9 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage_, CAppSettings *settings
 CEntryDlg::~CEntryDlg()
 {
     freeSnapshot();
+    // The page answers a script still running with an empty value as it goes; that answer
+    // belongs to no request.
+    ++requestSerial;
     delete hiddenPage;
     // The view goes with the form; a page the controller handed in is not the view's child
     // and stays the controller's.
@@ -334,19 +336,7 @@ void CEntryDlg::OnImageCaptured(QImage *img)
     // Pictures belong to the item's main images (field 2); without them there is nowhere to go.
     if (!picture || !mainImageManager || !storage)
         return;
-    if (mainImageManager->entries.size() >= mainImageManager->maxImages) {
-        showInfoBox(translateText(QStringLiteral("Error")),
-                    translateText(QStringLiteral("You have added max number of images!")), settings, this);
-        return;
-    }
-    const idNameImg stored = storage->addImage(*picture, QString());
-    if (stored.id < 0) {
-        showInfoBox(QCoreApplication::applicationName(),
-                    translateText(QStringLiteral("The file %1 corrupted or is too large!")).arg(QString()), settings,
-                    this);
-        return;
-    }
-    mainImageManager->addEntry(stored);
+    addPictureToItem(*picture);
 }
 
 // ---- Painting, layout and keys ------------------------------------------------------------
@@ -439,6 +429,7 @@ void CEntryDlg::layoutForm()
     resizeTimer->stop();
     timerResize();
     resizeTimer->start(resizeDelayMs);
+    fitWebView();
 }
 
 void CEntryDlg::timerResize()
@@ -446,8 +437,9 @@ void CEntryDlg::timerResize()
     if (!graphicsView)
         return;
     graphicsView->resize(areaSize.width() - 22, int(areaSize.height() - (128 * formScale + 112)));
-    if (scene)
-        scene->setSceneRect(0, 0, graphicsView->width(), graphicsView->height());
+    // The scene is the web view's size: scaled, it fills the graphics view exactly.
+    if (scene && m_webView)
+        scene->setSceneRect(0, 0, m_webView->width(), m_webView->height());
 }
 
 bool CEntryDlg::trackShortcutKeys(const QKeyEvent *ev)

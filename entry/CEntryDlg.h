@@ -4,12 +4,16 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QList>
+#include <QMetaObject>
+#include <QPixmap>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 
@@ -150,8 +154,6 @@ public:
     static constexpr int webViewWidth = 1062;
     static constexpr int webViewHeight = 479;
     static constexpr double webSceneScale = 0.6;
-    // Shown in the address line of the web-search page before the user types one.
-    static constexpr const char *searchHomeAddress = "https://www.google.com/";
     // Category values offered from the items are 1 to this many characters long.
     static constexpr int longestOfferedCategory = 127;
 
@@ -212,6 +214,79 @@ private:
 
     class CWView *m_webView = nullptr;
     class QGraphicsProxyWidget *webProxy = nullptr;
+
+    // ---- Web search (CEntryDlg_websearch.cpp) ----
+public:
+    // Search kinds, the values of `searchKind`.
+    enum SearchKind { eBayKind = 0, amazonKind = 1, delcampeKind = 2 };
+    // The web view is laid out this wide and scaled to the page: result pages keep the
+    // layout of a desktop browser.
+    static constexpr int webFitWidth = 1066;
+    static constexpr double searchZoom = 1.13;
+    static constexpr int defaultRequestTimeoutMs = 20000;
+    static constexpr int webUpdateIntervalMs = 25;
+    // The image table shows at most this many pictures, this many to a row.
+    static constexpr int mostTableCells = 30;
+    static constexpr int tableCellsPerRow = 4;
+
+    // The search address of a site for `phrase`: every word percent-encoded, the words after
+    // the first joined with "+" and empty ones left out. `site` is scheme and host.
+    static QString searchAddress(int kind, const QString &site, const QString &phrase);
+    // The page that shows the result pictures, their addresses written as attribute values.
+    static QString imageTableHtml(const QStringList &images);
+    // What "Open URL" navigates to for the typed text.
+    static QString openUrlAddress(const QString &text, const QString &home);
+    // The search engine the address line shows and an empty "Open URL" opens.
+    QString searchEngineHome() const;
+
+    void searchEBay(const QString &phrase);
+    void searchAmazon(const QString &phrase);
+    void searchDelcampe(const QString &phrase);
+    void setSearchButtonsDisabled(bool disabled);
+    void runSearchScript(class QWebEnginePage *page);
+    // Sizes the web view to the page area: a fixed logical width, scaled down to fit.
+    void fitWebView();
+
+    QStringList searchResultImages;
+    QStringList searchResultLinks;
+    QStringList searchResultTexts;
+    QTimer *webUpdateTimer = nullptr;
+    // The time limit of one search; tests shorten it.
+    int requestTimeoutMs = defaultRequestTimeoutMs;
+
+public slots:
+    void wviewLoadFinished(bool ok);
+    void wviewUpdateTimerOut();
+    void reinitGscene(bool unused = false);
+    void OnEBaySearch();
+    void OnDelcampe();
+    void OnGoogleSearch();
+    void OnAmazonSearch();
+    void OnWebBack();
+    void OnWebCaptured();
+    void OnWebClick(QImage image);
+    void OnWebClick(QPixmap pixmap);
+    void pageFinished(bool ok);
+    void pageTimeout();
+    void pageFinishedProcess(bool unused);
+    void pageFinishedProcess();
+
+private:
+    // The buttons, the update timer and the view's signals of a freshly built web-search page.
+    void connectWebSearchPage();
+    void connectWebView();
+    void startSearch(int kind);
+    void startRequest(int kind, const QString &phrase);
+    void searchResultsArrived(int kind, int serial, const QVariant &value);
+    void showInView(const QString &html);
+    // Stores the picture and adds it to the item's main pictures, or says why not. The
+    // caller has made sure there is a main images editor.
+    void addPictureToItem(const QImage &image);
+    bool mainImagesFull() const;
+
+    QMetaObject::Connection requestConnection;
+    // Counts requests, so that the result of an earlier one never fills a later one's lists.
+    int requestSerial = 0;
 
     // ---- Write-back (CEntryDlg_write.cpp) ----
 public:

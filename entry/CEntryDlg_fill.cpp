@@ -160,7 +160,7 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
     if (phraseEdit)
         phraseEdit->setText(searchPhrase(cld));
     if (addressEdit)
-        addressEdit->setText(QLatin1String(searchHomeAddress));
+        addressEdit->setText(searchEngineHome());
     // A page that never loaded anything shows nothing already, and loading into it is what
     // starts the engine's renderer: the dearest step of a fill, spared on a fresh form.
     if (m_webView) {

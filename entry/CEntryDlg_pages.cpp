@@ -134,6 +134,7 @@ void CEntryDlg::setWebView(CWView *view)
         m_webView->setWebPage(webPage);
     else
         m_webView->ensurePage();
+    connectWebView();
 }
 
 void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
@@ -450,7 +451,6 @@ void CEntryDlg::makeWebSearchPage(const QFont &tabFont)
 
     addressEdit = new QLineEdit(page);
     addressEdit->setGeometry(8, 70, 500, 22);
-    addressEdit->setText(QLatin1String(searchHomeAddress));
     applyRole(settings, addressEdit, editorRole);
 
     webContainer = new QWidget(page);
@@ -485,6 +485,7 @@ void CEntryDlg::makeWebSearchPage(const QFont &tabFont)
     graphicsView->resize(1000, 500);
     applyRole(settings, graphicsView, CAppStyle::sidePaneRole);
     graphicsView->setAutoFillBackground(true);
+    connectWebSearchPage();
 }
 
 void CEntryDlg::makeImagesPage(const QFont &tabFont)

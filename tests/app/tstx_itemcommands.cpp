@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -239,7 +240,10 @@ private slots:
             f.c->OnAddItemNoWeb();
         }
 
-        QCOMPARE(form.kinds, QStringList{"entryForm"});
+        // Edit Template hands over to the template command, which asks first: the collection has
+        // items.
+        const QStringList kinds = result == 10 ? QStringList{"entryForm", "question"} : QStringList{"entryForm"};
+        QCOMPARE(form.kinds, kinds);
         QVERIFY(form.suspendedInside);
         QCOMPARE(form.massEditInside, massEdit);
         QVERIFY(!f.c->isAutoSaveSuspended());
@@ -252,7 +256,8 @@ private slots:
         QCOMPARE(f.grid()->rowCount(), f.records().size());
         if (added) {
             QCOMPARE(f.title(3), QString("typed"));
-            QCOMPARE(f.records().at(3)->uid, quint64(0));
+            // The new item gets its static id at once.
+            QVERIFY(f.records().at(3)->uid != 0);
             QCOMPARE(f.currentRecord(), 3);
         }
         const QStringList expected = result == 0 && massEdit ? QStringList{"typed", "b", "typed"}
@@ -439,7 +444,8 @@ private slots:
             const D::slinedata *copy = f.records().at(3 + k);
             QCOMPARE(copy->stringValue(1, D::FT_STRING), titles.at(k));
             QCOMPARE(copy->searchText(1, D::FT_STRING), titles.at(k));
-            QCOMPARE(copy->uid, quint64(0));
+            QVERIFY(copy->uid != 0);
+            QVERIFY(copy->uid != source->uid);
             QVERIFY(copy->id != source->id);
             const idNameImg original = source->imageAt(2, 0);
             const idNameImg copied = copy->imageAt(2, 0);
@@ -566,6 +572,14 @@ private slots:
     void fastEditShowsTheCurrentRow()
     {
         Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        // The title gets an editor on the form's first page.
+        D::sheaderdata &titleField = f.c->datafile->doc.docHeader[0];
+        titleField.page = 1;
+        titleField.titlePos = 0x0101;
+        titleField.editPos = 0x0301;
+        titleField.titleSize = 0x0210;
+        titleField.editSize = 0x0310;
+        f.rebuildForm();
         f.records().at(1)->uid = 9;
         f.grid()->setCurrentCell(1, 0);
         f.c->ribbon->detailsButton()->setChecked(true);
@@ -592,6 +606,62 @@ private slots:
                 row = r;
         }
         QCOMPARE(f.rowTitle(row), QString("b, edited"));
+
+        // What the user types into fast edit is written when the next row is chosen.
+        QLineEdit *title = nullptr;
+        for (const CEntryDlg::fieldWidgetEntry &e : body->fieldWidgets) {
+            if (e.headerIndex == 0)
+                title = e.editor()->findChild<QLineEdit *>();
+            if (e.headerIndex == 0 && !title)
+                title = qobject_cast<QLineEdit *>(e.editor());
+        }
+        QVERIFY(title);
+        title->selectAll();
+        title->insert(QStringLiteral("c, typed"));
+        f.grid()->setCurrentCell(0, 0);
+        f.c->OnFastEdit();
+        QCOMPARE(body->record, f.records().at(0));
+        QCOMPARE(f.records().at(2)->stringValue(0, D::FT_STRING), QString("c, typed"));
+        QCOMPARE(f.records().at(1)->stringValue(0, D::FT_STRING), QString("b, edited"));
+    }
+
+    // "Edit" in the item menu and "Edit Selected" on one row open the ordinary form of that item.
+    void editOneItem_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Edit") << true;
+        QTest::newRow("Edit Selected, one row") << false;
+    }
+
+    void editOneItem()
+    {
+        QFETCH(bool, fromMenu);
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        f.select({1});
+        f.grid()->setCurrentCell(1, 0);
+        const D::slinedata *opened = nullptr;
+        bool massEdit = true;
+        FormDriver form(f.c.get(), -1, [&](CEntryDlg *body) {
+            opened = body->record;
+            massEdit = body->massEdit;
+        });
+        if (fromMenu) {
+            QAction *edit = nullptr;
+            for (QAction *a : f.c->itemMenu->actions()) {
+                if (a->text() == QLatin1String("Edit"))
+                    edit = a;
+            }
+            QVERIFY(edit);
+            edit->trigger();
+        }
+        else {
+            f.c->OnEditItems();
+        }
+        QCOMPARE(form.kinds, QStringList{"entryForm"});
+        QCOMPARE(opened, f.records().at(1));
+        QVERIFY(!massEdit);
+        QCOMPARE(f.records().size(), 3);
+        QVERIFY(!f.c->isAutoSaveSuspended());
     }
 
     void fastEditWithoutCurrentRow()

@@ -14,7 +14,8 @@
 
 // A small HTTP server on 127.0.0.1 that a test starts itself, so that nothing reaches the
 // network. Each path gets a canned answer; a path may also be set to never answer (for
-// time-outs). Every requested path is recorded in arrival order.
+// time-outs); an answer for a path without query serves every query on that path. Every
+// requested path is recorded in arrival order.
 class LocalHttpServer : public QObject
 {
 public:
@@ -79,9 +80,14 @@ private:
         buffer.clear();
         const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
         m_requests << path;
+        // A path answered without its query stands for every query on it (search addresses
+        // carry numbers drawn anew each time).
+        const QString bare = path.section(QLatin1Char('?'), 0, 0);
         Answer a;
         if (m_answers.contains(path)) {
             a = m_answers.value(path);
+        } else if (m_answers.contains(bare)) {
+            a = m_answers.value(bare);
         } else {
             a.status = 404;
             a.contentType = "text/plain";

@@ -530,6 +530,10 @@ private slots:
         QTest::newRow("search site at default")
             << CAppSettings::kEBayDeAddress << "https://www.ebay.de/sch/i.html?_nkw="
             << "https://www.ebay.de/sch/i.html?_nkw=" << false;
+        QTest::newRow("form site moved") << CAppSettings::kFormAmazonAddress << "http://127.0.0.1:8080"
+                                         << "https://www.amazon.com" << true;
+        QTest::newRow("search engine at default") << CAppSettings::kSearchEngineHomeAddress
+                                                  << "https://www.google.com/" << "https://www.google.com/" << false;
     }
 
     void addresses()

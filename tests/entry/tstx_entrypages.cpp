@@ -489,7 +489,7 @@ private slots:
         Form w(f);
         w.form->updateLayout(&f.doc, f.record, false, 1, false, true, true);
         QCOMPARE(w.form->phraseEdit->text(), phrase);
-        QCOMPARE(w.form->addressEdit->text(), QString(CEntryDlg::searchHomeAddress));
+        QCOMPARE(w.form->addressEdit->text(), QString("https://www.google.com/"));
     }
 
     // Opening on the first page centres the window on the main window, or on the screen when
