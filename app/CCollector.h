@@ -423,9 +423,8 @@ public slots:
     // thumbnails, the views and the entry form; with skipDialog the settings the document
     // holds are applied as they stand.
     void OnChangeStructure(bool skipDialog = false);
-    // Runs the form editor on the open collection, after a warning when the collection has a
-    // structure (not for a new collection's template, isTemplate); an applied change is saved
-    // and read back (applyEditedTemplate).
+    // Asks before the form of a collection with a structure is changed (not for a new
+    // collection's template, isTemplate).
     void OnEditTemplate(bool isTemplate = false);
     // A fresh static id: the clock mixed with three random draws and `id`.
     qint64 OnGenerateStaticID(int id);

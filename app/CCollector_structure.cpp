@@ -216,6 +216,7 @@ void CCollector::OnEditTemplate(bool isTemplate)
         if (askQuestion(translateText(QStringLiteral("Question")), question, settings, this) != 0)
             return;
     }
+    const bool fastEditWasShown = fastEditShown();
     stopAutoSave();
 
     auto editor = std::make_unique<CTmplEditorWin>(datafile, settings, this);
@@ -241,7 +242,7 @@ void CCollector::OnEditTemplate(bool isTemplate)
         applyEditedTemplate(isTemplate);
     restartAutoSave();
     selectFirsItem();
-    runFastEditCheck();
+    runFastEditCheck(fastEditWasShown);
 }
 
 void CCollector::applyEditedTemplate(bool isTemplate)
