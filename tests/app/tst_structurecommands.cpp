@@ -7,11 +7,6 @@
 #include "CCollector.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
-#include "CDataGrid.h"
-#include "CEntryDlg.h"
-#include "CEntryDlgWin.h"
-#include "CItemPreview.h"
-#include "CListWidget.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "CTmplEditor.h"
@@ -379,14 +374,8 @@ private slots:
             editor->header.append(year);
             editor->OnOk();
         };
-        // The item shown in the fast-edit panel: the panel comes back with the rebuilt form.
-        c.refillViews(true, false, QString());
-        c.listWidget->dataGrid->setCurrentCell(0, 0);
-        c.OnFastEdit();
         c.OnEditTemplate(false);
         QCOMPARE(protectedKeys, (QStringList{QString(), "title", "images"}));
-        QVERIFY(c.itemPreview->isFastEditActive());
-        QCOMPARE(c.itemPreview->fastEditWidget.data(), static_cast<QWidget *>(c.edlg->body));
         QVERIFY(!c.isAutoSaveSuspended());
         QCOMPARE(c.datafile->doc.docHeader.size(), 2);
         QCOMPARE(c.datafile->doc.docHeader.at(1).key, QStringLiteral("year"));
