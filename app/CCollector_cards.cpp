@@ -10,7 +10,6 @@
 #include "viewListModel.h"
 
 #include <QItemSelectionModel>
-#include <QMouseEvent>
 
 bool CCollector::selectCardOfItem(int itemId)
 {
@@ -56,8 +55,8 @@ void CCollector::connectCardSelection(bool on)
 
 void CCollector::OnThumbMouseContext(QPoint point)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, point, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    OnGridListMouseClick(&press);
+    // The same item menu as the category tree's, for the grid's selection.
+    OnThreeMouseContext(point);
 }
 
 void CCollector::OnThumbItemChanged()

@@ -85,10 +85,7 @@ private slots:
         c().itemPreview->showItem(nullptr, nullptr);
         c().currentItemMemo = -1;
         makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
-        for (const char *name : {"Penny Black", "Inverted Jenny", "Blue Mauritius", "Basel Dove"}) {
-            D::slinedata *r = appendRecord(doc());
-            r->setStringValue(0, QString::fromLatin1(name), D::FT_STRING);
-        }
+        appendNamedRecords(doc(), {"Penny Black", "Inverted Jenny", "Blue Mauritius", "Basel Dove"});
         doc().updateDocumentState();
         doc().filterId = 0;
         c().refillViews(false, false, QString());

@@ -32,11 +32,7 @@ private slots:
         CCollector c(nullptr);
         c.resize(1100, 700);
         makeListedCollection(*c.datafile, {D::FT_STRING, D::FT_STRING});
-        for (const char *name : {"Penny Black", "Inverted Jenny", "Blue Mauritius", "Basel Dove"}) {
-            D::slinedata *r = appendRecord(*c.datafile);
-            r->setStringValue(0, QString::fromLatin1(name), D::FT_STRING);
-            r->setStringValue(1, QStringLiteral("1840"), D::FT_STRING);
-        }
+        appendNamedRecords(*c.datafile, {"Penny Black", "Inverted Jenny", "Blue Mauritius", "Basel Dove"});
         c.datafile->updateDocumentState();
         c.refillViews(false, false, QString());
         c.addWidgetRedesignContentLayput(c.outerSplitter);
