@@ -12,6 +12,7 @@
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "CTreeWidget.h"
+#include "ControllerTestSetup.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
@@ -73,8 +74,7 @@ class TestStylePass : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        CCollector::setDeferredStartEnabled(false);
+        QVERIFY(prepareControllerTests());
         m_collector = std::make_unique<CCollector>(nullptr);
         c().resize(1000, 700);
         c().addWidgetRedesignContentLayput(c().outerSplitter);

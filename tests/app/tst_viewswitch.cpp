@@ -16,6 +16,7 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "ControllerTestSetup.h"
 #include "ZtTestEnvironment.h"
 #include "viewListItemData.h"
 #include "viewListModel.h"
@@ -70,8 +71,7 @@ class TestViewSwitch : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        CCollector::setDeferredStartEnabled(false);
+        QVERIFY(prepareControllerTests());
         m_collector = std::make_unique<CCollector>(nullptr);
         c().resize(1000, 700);
         c().addWidgetRedesignContentLayput(c().outerSplitter);

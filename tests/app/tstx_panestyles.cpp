@@ -6,6 +6,7 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "GridCollection.h"
+#include "ControllerTestSetup.h"
 #include "ZtTestEnvironment.h"
 
 #include <QAction>
@@ -23,8 +24,7 @@ class TestPaneStyles : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        CCollector::setDeferredStartEnabled(false);
+        QVERIFY(prepareControllerTests());
     }
 
     void layoutsInSchemes()
