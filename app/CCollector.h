@@ -626,6 +626,16 @@ private:
     bool downloadingTemplates = false;
     bool parserFetchedThisRun = false;
 
+    // ---- The card view (CCollector_cards.cpp) ---------------------------------------------
+public:
+    // Makes the card whose record has item id `itemId` the card view's current one (the first
+    // such card); false when no card carries it.
+    bool selectCardOfItem(int itemId);
+
+private:
+    // Connects the card view's double click and select-all bracket to the slots above.
+    void wireCardView();
+
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
 public:
@@ -714,4 +724,36 @@ private:
     AweasomePushButton *leftBarButton(int glyph, const QColor &iconColor, const QString &tooltip);
     AweasomePushButton *topBarButton(int glyph, const QString &caption, const QColor &normal,
                                      const QColor &hover, int pressedEffect);
+
+    // ---- Preferences, help, and the collection-wide commands: backup, password, currency
+    // (CCollector_prefs.cpp) ----------------------------------------------------------------
+public slots:
+    // Runs the preferences dialog; an accepted one is followed by the rebuild of the entry
+    // form and the panes' sizes, and autosave takes up a changed period.
+    void OnPreferences();
+    // Opens the collection's own folder of files ("<name>/custom-files/" beside the collection
+    // file), made when missing; nothing without an open collection.
+    void OnShowUserFiles();
+    // Edits the collection's default field values in an entry window of their own.
+    void OnDataDefValues();
+    void OnManual();
+    void OnSupport();
+    // The feature-request mail; without isContact it carries a body to start from.
+    void OnRequest(bool isContact);
+    void OnRequest();
+    void OnContact();
+    void OnAbout();
+    // Offers to delete the image files of the collection that no item refers to.
+    void OnImagesTrash();
+    // A backup of the collection file into a folder the user picks; "done" only after success.
+    void manualBackupNow();
+    // Sets, changes or (with an empty new password) removes the password, then saves.
+    void OnSetPassword();
+    // Runs the currency and date settings; accepted, the views show values in the new format.
+    void OnCurSettings();
+
+private:
+    // Opens the mail program on the support address with this subject (and body); nothing
+    // when no support address is set.
+    void openSupportMail(const QString &subject, const QString &body);
 };

@@ -16,6 +16,7 @@
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
+#include "CListView.h"
 #include "CListWidget.h"
 #include "CTab.h"
 #include "CTreeWidget.h"
@@ -184,6 +185,8 @@ void CCollector::OnCatItemSelected(int id)
         categoryMemoValue = catList->selectedValue();
         categoryMemoIndex = catList->selectedFieldIndex();
         refillViews(true, false, QString());
+        if (listWidget)
+            listWidget->updateThumbs(datafile);
         updateControlStatus(false, false);
     }
     if (id == -1 || !grid)
@@ -197,6 +200,8 @@ void CCollector::OnCatItemSelected(int id)
         emit grid->itemClicked(first);
         break;
     }
+    if (listWidget && listWidget->thumbview->isVisible())
+        selectCardOfItem(id);
 }
 
 void CCollector::selectAllStart()

@@ -8,6 +8,7 @@
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
+#include "CListView.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
@@ -417,6 +418,7 @@ void CCollector::OnDelItem()
         runFastEditCheck(fastEditShown());
         if (catList)
             catList->buildCategoryMenu(datafile);
+        listWidget->updateThumbs(datafile);
         stat->addMessage(translateText(QStringLiteral("Item deleted")));
         datafile->modified = true;
         if (itemPreview) {
@@ -495,6 +497,8 @@ void CCollector::OnCopyItemContinue()
 
     OnChectDBToUStaticID();
     refreshViewsAfterItemChange();
+    if (listWidget)
+        listWidget->updateThumbs(datafile);
     updateControlStatus(false, false);
     stat->addMessage(translateText(QStringLiteral("Item copied")));
     if (firstCopy < doc->records.size())
@@ -523,6 +527,8 @@ void CCollector::onSelectItem(int id)
         grid->setCurrentCell(row, 0);
         emit grid->itemClicked(cell);
         grid->scrollToItem(cell, QAbstractItemView::EnsureVisible);
-        return;
+        break;
     }
+    if (listWidget->thumbview && listWidget->thumbview->isVisible())
+        selectCardOfItem(record->id);
 }

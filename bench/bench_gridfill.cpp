@@ -1,11 +1,17 @@
 // Fills the item grid from generated collections through the controller's refill and sets
 // the time against a bare QTableWidget fill of the same texts and roles, measured in the same
-// run, each on a grid that still holds its previous fill.
+// run, each on a grid that still holds its previous fill. Then rebuilds the cards from the
+// filled grid (`CListWidget::updateThumbs`) against one bare pass over the grid's rows that
+// reads each row's item id, finds its record and makes the card's one text.
 #include "BenchSupport.h"
 #include "CCollector.h"
 #include "CDataFile.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CReportCreatorWin.h"
+#include "viewItemDelegate.h"
+#include "viewListItemWidget.h"
+#include "viewListModel.h"
 #include "GridBench.h"
 #include "MyTableWidgetItem.h"
 #include "ZtTestEnvironment.h"
@@ -30,6 +36,58 @@ namespace {
 
 const int kRounds = 3;
 const double kTarget = 1.3;
+
+// The cards of the filled grid, rebuilt as the card view is shown, against the least such a
+// rebuild reads: one pass over the rows taking the item id, the record and the text of the
+// card's one field. Nothing may be drawn: the cards are painted only when shown.
+bool cardRebuild(CCollector &collector, QTextStream &out)
+{
+    CListWidget *pane = collector.listWidget;
+    CDataGrid *grid = pane->dataGrid;
+    D *document = collector.datafile;
+    const int drawnBefore = pane->cardDelegate()->widget->renderCount;
+    QVector<double> rebuildCpu, rebuildWall, passCpu, holderCpu;
+    int passed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Clock t;
+        // The part of a rebuild that does not grow with the rows: the hidden card editor that
+        // holds the template is made anew for every rebuild.
+        t.start();
+        delete new CReportCreatorWin(document, document->settings, nullptr, 1);
+        holderCpu << t.cpuElapsedMs();
+        t.start();
+        QStringList texts;
+        texts.reserve(grid->rowCount());
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QTableWidgetItem *first = grid->item(row, 0);
+            const int index = document->recordIndexById(first->data(GridRoles::ItemId).toInt());
+            texts << document->fieldText(document->doc.records.at(index), 0, true, false);
+        }
+        passCpu << t.cpuElapsedMs();
+        passed = texts.size();
+        t.start();
+        pane->updateThumbs(document);
+        rebuildWall << t.wallMs();
+        rebuildCpu << t.cpuElapsedMs();
+    }
+    const int cards = pane->model()->rowCount();
+    const int drawn = pane->cardDelegate()->widget->renderCount - drawnBefore;
+    const double r = median(rebuildCpu), b = median(passCpu);
+    const bool ok = cards == grid->rowCount() && passed == cards && drawn == 0;
+    const double h = median(holderCpu);
+    out << QStringLiteral("  cards: updateThumbs cpu %1 ms (wall %2 ms) for %3 cards, of which the template holder "
+                          "%4 ms | bare row pass %5 ms; rebuild without the holder = %6x | cards drawn %7 | %8\n")
+               .arg(r, 0, 'f', 1)
+               .arg(median(rebuildWall), 0, 'f', 1)
+               .arg(cards)
+               .arg(h, 0, 'f', 1)
+               .arg(b, 0, 'f', 1)
+               .arg((r - h) / b, 0, 'f', 2)
+               .arg(drawn)
+               .arg(ok ? QStringLiteral("ok") : QStringLiteral("NOT OK"));
+    out.flush();
+    return ok;
+}
 
 } // namespace
 
@@ -122,6 +180,7 @@ int main(int argc, char **argv)
                    .arg(sorted, 0, 'f', 1)
                    .arg(memory());
         out.flush();
+        met = cardRebuild(collector, out) && met;
     }
     return met ? 0 : 1;
 }

@@ -49,11 +49,11 @@ public:
     void renderDragPixmap(QPixmap *pixmap);
 
     // Field index, the two carried integers, caption and field type in a stream of version 12;
-    // selection, template and arrival stay behind.
-    QByteArray payload() const;
+    // selection, template and arrival stay behind. A variant that carries more writes its own.
+    virtual QByteArray payload() const;
     // Takes over what a payload carries; false (and the chip unchanged) when the data are
     // short or malformed.
-    bool readPayload(const QByteArray &data);
+    virtual bool readPayload(const QByteArray &data);
 
 signals:
     void itemSel(void *chip);

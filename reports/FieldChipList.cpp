@@ -96,6 +96,7 @@ void FieldChipList::startDrag()
     if (!dragged) {
         items.removeAll(nullptr);
         layoutItems();
+        dragFinished();
         return;
     }
 
@@ -113,6 +114,7 @@ void FieldChipList::startDrag()
     }
     items.removeAll(nullptr);
     layoutItems();
+    dragFinished();
 }
 
 void FieldChipList::dragEnterEvent(QDragEnterEvent *event)

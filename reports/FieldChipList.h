@@ -55,6 +55,9 @@ protected:
     virtual bool isOwnKind(const QObject *source) const = 0;
     // Whether a drop, taken or not, ends with signalRel().
     virtual bool relaysDrops() const = 0;
+    // Called once a drag started here has ended and the list is laid out again, whatever
+    // became of the dragged chip.
+    virtual void dragFinished() {}
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

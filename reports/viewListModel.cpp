@@ -23,3 +23,10 @@ Qt::ItemFlags viewListModel::flags(const QModelIndex &index) const
         return Qt::ItemIsEnabled;
     return QAbstractListModel::flags(index) | Qt::ItemIsEnabled;
 }
+
+void viewListModel::setItems(const QList<viewListItemData *> &records)
+{
+    beginResetModel();
+    items = records;
+    endResetModel();
+}

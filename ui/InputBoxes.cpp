@@ -56,14 +56,15 @@ QLabel *addCaption(CInfoDlg *b, const char *english, int x, int y, int width, in
     return caption;
 }
 
-// The one-line boxes of the filter name and the category name.
+// The one-line boxes of the filter, category and layout names: the prompt at promptY, 40 high,
+// and the line right below it.
 int askName(CAppSettings *settings, QString *name, QWidget *parent, const char *title, const char *prompt,
-            const char *kind)
+            const char *kind, double scale = takeSettingsScale, int promptY = 30)
 {
-    Box win = makeBox(settings, parent, takeSettingsScale, title);
+    Box win = makeBox(settings, parent, scale, title);
     CInfoDlg *b = win->body;
-    setPrompt(b, boxText(prompt), 30, 40);
-    QLineEdit *line = addLine(b, "nameEdit", 10, 70, 380, 22);
+    setPrompt(b, boxText(prompt), promptY, 40);
+    QLineEdit *line = addLine(b, "nameEdit", 10, promptY + 40, 380, 22);
     if (name)
         line->setText(*name);
     applyScaledEntryStyle(line, settings, b->scale);
@@ -142,6 +143,11 @@ int askNewName(CAppSettings *settings, QString *name, QWidget *parent)
     if (result != -1 && name && name->isEmpty())
         return emptyNameResult;
     return result;
+}
+
+int askNewSettingName(CAppSettings *settings, QString *name, QWidget *parent)
+{
+    return askName(settings, name, parent, "New setting", "Enter new setting name", "newSettingName", unscaled, 50);
 }
 
 int askSearchText(CAppSettings *settings, QString *text, const QStringList &choices, int *index, QWidget *parent)

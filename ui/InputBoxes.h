@@ -15,6 +15,7 @@ class QWidget;
 //   "changePassword"    oldPasswordEdit, newPasswordEdit, repeatPasswordEdit
 //   "newFilterName"     nameEdit
 //   "newName"           nameEdit
+//   "newSettingName"    nameEdit
 //   "searchText"        searchEdit, searchCombo
 //   "seriesParameters"  titleEdit, prefixEdit, suffixEdit, startEdit, endEdit
 
@@ -28,6 +29,9 @@ int askNewFilterName(CAppSettings *settings, QString *name, QWidget *parent);
 
 // As askNewFilterName, but a confirmed empty name answers 101.
 int askNewName(CAppSettings *settings, QString *name, QWidget *parent);
+
+// The name of a new preview layout; laid out in plain pixels, whatever the interface scale.
+int askNewSettingName(CAppSettings *settings, QString *name, QWidget *parent);
 
 // On 0 the chosen entry's index (-1 without choices) goes to *index, the text to *text.
 // Always 400 by 230 pixels, whatever the interface scale.

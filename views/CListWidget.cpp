@@ -4,10 +4,21 @@
 #include "CAppSettings.h"
 #include "CDataGrid.h"
 #include "CGridDelegate.h"
+#include "CListView.h"
 #include "CMenu.h"
+#include "CREPage.h"
+#include "CReportCreator.h"
+#include "CReportCreatorWin.h"
+#include "CReportPE.h"
+#include "CThumbnailSetting.h"
+#include "GridRoles.h"
 #include "ModalSeam.h"
 #include "PixLabel.h"
+#include "ViewsLogging.h"
 #include "iconDelegate.h"
+#include "viewItemDelegate.h"
+#include "viewListItemData.h"
+#include "viewListModel.h"
 
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -19,6 +30,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QSlider>
 #include <QUrl>
@@ -38,8 +50,35 @@ const int kBackgroundHeightCut = 8;
 const QSize kContainerSize(150, 31);
 const QRect kSliderRect(5, 5, 100, 22);
 const QRect kRowLabelRect(110, 0, 45, 30);
+const QRect kCardLabelRect(110, 0, 40, 31);
 const int kRowHeightMin = 22;
 const int kRowHeightMax = 176;
+const int kCardScaleMin = 25;
+const int kCardScaleMax = 400;
+const int kCardSpacing = 2;
+// Card templates are stored as streams of this version.
+const QDataStream::Version kTemplateStreamVersion = QDataStream::Qt_4_6;
+// Mode of the card creator that holds a card template instead of a report.
+const int kCardsMode = 1;
+// The card settings of a document: entry 0 the template index, entry 1 the scales joined by
+// kScaleSeparator, the built-in card first.
+const int kTemplateEntry = 0;
+const int kScalesEntry = 1;
+const QString kScaleSeparator = QStringLiteral("[,]");
+const QString kDefaultCardIndex = QStringLiteral("-1");
+// The index that stands for card settings not made yet.
+const int kUnsetCardIndex = -2;
+const int kDefaultScale = 100;
+// The built-in card: a 150 x 150 page with the second header field as a heading and the first
+// below it, centred. The places are view pixels from the page's corner in the card editor.
+const QSizeF kDefaultCardPage(150, 150);
+const QString kDefaultCardTitle = QStringLiteral("Cards");
+const QPoint kHeadingAt(2, 2);
+const QSize kHeadingSize(144, 75);
+const QPoint kNameAt(2, 60);
+const QSize kNameSize(144, 60);
+// Template page units per card pixel at scale 1.
+const double kPageUnitsPerPixel = 1.334;
 // The pop-up opens this far below the top of its ribbon button: 70 % of the button's height
 // and 19 px.
 const double kPopupDropFactor = 0.7;
@@ -49,7 +88,13 @@ const int kPopupDropPx = 19;
 
 CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *document,
                          const CDataFile::sFormulaElement *searchParameters, QWidget *parent)
-    : QWidget(parent), m_document(document), m_settings(settings)
+    : QWidget(parent),
+      cardWidth(new int(0)),
+      cardHeight(new int(0)),
+      cardScale(new double(1.0)),
+      m_document(document),
+      m_settings(settings),
+      m_searchParameters(searchParameters)
 {
     setAcceptDrops(true);
 
@@ -69,6 +114,21 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     m_iconDelegate = new iconDelegate(document, dataGrid, storage, nullptr);
     dataGrid->setItemDelegateForColumn(1, m_iconDelegate);
 
+    m_cardDelegate = new viewItemDelegate(storage, nullptr);
+    thumbview = new CListView(this);
+    thumbview->move(0, kBackgroundTop);
+    thumbview->hide();
+    thumbview->setMovement(QListView::Static);
+    thumbview->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    thumbview->setViewMode(QListView::IconMode);
+    thumbview->setResizeMode(QListView::Adjust);
+    thumbview->setSpacing(kCardSpacing);
+    thumbview->setContextMenuPolicy(Qt::CustomContextMenu);
+    // All cards share one size, so the view lays out and paints only the cards on screen
+    // instead of asking every card for its size.
+    thumbview->setUniformItemSizes(true);
+    thumbview->setItemDelegate(m_cardDelegate);
+
     QWidget *grandparent = parent ? parent->parentWidget() : nullptr;
     m_popup = new CMenu(grandparent);
     sliderContainer = new QLabel(m_popup);
@@ -76,6 +136,16 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     sliderContainer->setObjectName(QStringLiteral("slinderContainer"));
     sliderContainer->setStyleSheet(QStringLiteral("QLabel { background-color: white;  }"));
     sliderContainer->setFrameShape(QFrame::NoFrame);
+
+    cardScaleSlider = new QSlider(Qt::Horizontal, sliderContainer);
+    cardScaleSlider->setRange(kCardScaleMin, kCardScaleMax);
+    cardScaleSlider->setValue(kDefaultScale);
+    cardScaleSlider->setGeometry(kSliderRect);
+    cardScaleSlider->setStyleSheet(QStringLiteral("background: transparent;"));
+    cardScaleLabel = new QLabel(sliderContainer);
+    cardScaleLabel->setGeometry(kCardLabelRect);
+    cardScaleLabel->setStyleSheet(QStringLiteral("font-size: 8pt;"));
+    cardScaleLabel->setText(QString::number(cardScaleSlider->value()) + QLatin1Char('%'));
 
     rowHeightSlider = new QSlider(Qt::Horizontal, sliderContainer);
     rowHeightSlider->setRange(kRowHeightMin, kRowHeightMax);
@@ -89,12 +159,43 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     rowHeightLabel->tag = 1;
     rowHeightLabel->hide();
 
+    // A downward arrow onto a base line, drawn where the card-scale slider's handle stands at
+    // 100 %, so the unscaled card can be found again.
+    m_arrow = QImage(sliderContainer->size(), QImage::Format_ARGB32);
+    m_arrow.fill(Qt::transparent);
+    {
+        QPainter painter(&m_arrow);
+        const int b = sliderContainer->height() - 5;
+        painter.drawLine(28, 5, 28, b - 1);
+        painter.drawLine(27, 5, 27, b - 1);
+        painter.drawLine(26, b - 3, 26, b - 1);
+        painter.drawLine(29, b - 3, 29, b - 1);
+        painter.drawLine(25, b - 2, 25, b - 1);
+        painter.drawLine(30, b - 2, 30, b - 1);
+        painter.drawPoint(24, b - 1);
+        painter.drawPoint(31, b - 1);
+        painter.drawLine(23, b, 32, b);
+    }
+
     const QString imagesFolder = settings ? settings->imagesFolder : QString();
     m_placeholder = new QIcon(imagesFolder + QStringLiteral("noimage.png"));
+
+    m_model = new viewListModel(nullptr);
+    thumbview->setModel(m_model);
 }
 
 CListWidget::~CListWidget()
 {
+    // The card view goes first: it must not paint or ask for a card once the records, the
+    // model, the delegate or the template they point to are gone.
+    delete thumbview;
+    thumbview = nullptr;
+    delete m_model;
+    delete m_cardDelegate;
+    delete m_templateHolder;
+    delete cardWidth;
+    delete cardHeight;
+    delete cardScale;
     delete m_placeholder;
     // The grid goes with the pane; its delegates are not its children.
     dataGrid->setItemDelegate(nullptr);
@@ -135,6 +236,8 @@ void CListWidget::slotPopupScaleGrid()
     }
     const double scale = m_settings ? m_settings->uiScale : 1.0;
     setPixelLabelText(rowHeightLabel, int(rowHeightSlider->value() * scale));
+    cardScaleSlider->hide();
+    cardScaleLabel->hide();
     rowHeightSlider->show();
     rowHeightLabel->show();
 
@@ -143,6 +246,198 @@ void CListWidget::slotPopupScaleGrid()
     if (m_rowHeightButton)
         connect(m_popup, &CMenu::mousePressSignal, m_rowHeightButton.data(),
                 QOverload<>::of(&AweasomePushButton::leaveEvent), Qt::UniqueConnection);
+}
+
+void CListWidget::slotPopupScaleThumbs()
+{
+    cardScaleSlider->show();
+    cardScaleLabel->show();
+    rowHeightSlider->hide();
+    rowHeightLabel->hide();
+
+    popUpBelow(m_cardButton);
+    sliderContainer->setPixmap(QPixmap::fromImage(m_arrow));
+    if (m_cardButton)
+        connect(m_popup, &CMenu::mousePressSignal, m_cardButton.data(),
+                QOverload<>::of(&AweasomePushButton::leaveEvent), Qt::UniqueConnection);
+}
+
+// ---- Cards -------------------------------------------------------------------------------------
+
+int CListWidget::storedCardIndex(const CDataFile *document)
+{
+    if (!document || document->doc.cardSettings.isEmpty())
+        return kUnsetCardIndex;
+    bool isNumber = false;
+    const int index = document->doc.cardSettings.at(kTemplateEntry).toInt(&isNumber);
+    // A damaged entry names no template rather than the first one.
+    return isNumber ? index : kDefaultCardIndex.toInt();
+}
+
+int CListWidget::cardScaleFor(int templateIndex, const CDataFile *document)
+{
+    if (!document)
+        return kDefaultScale;
+    const QStringList &stored = document->doc.cardSettings;
+    if (stored.size() <= kScalesEntry)
+        return kDefaultScale;
+    const QStringList scales = stored.at(kScalesEntry).split(kScaleSeparator);
+    const int slot = templateIndex + 1;
+    if (slot < 0 || slot >= scales.size())
+        return kDefaultScale;
+    bool isNumber = false;
+    const int percent = scales.at(slot).toInt(&isNumber);
+    return isNumber ? percent : kDefaultScale;
+}
+
+void CListWidget::storeCardScale(int templateIndex, int percent, CDataFile *document)
+{
+    if (!document)
+        return;
+    QStringList &stored = document->doc.cardSettings;
+    if (stored.isEmpty())
+        stored.append(kDefaultCardIndex);
+    QStringList scales;
+    if (stored.size() > kScalesEntry)
+        scales = stored.at(kScalesEntry).split(kScaleSeparator);
+    while (scales.size() < document->doc.cardTemplates.size() + 1)
+        scales.append(QString::number(kDefaultScale));
+    const int slot = templateIndex + 1;
+    if (slot >= 0 && slot < scales.size())
+        scales[slot] = QString::number(percent);
+    if (stored.size() > kScalesEntry)
+        stored[kScalesEntry] = scales.join(kScaleSeparator);
+    else
+        stored.append(scales.join(kScaleSeparator));
+}
+
+void CListWidget::updateThumbs(CDataFile *document)
+{
+    if (!document) {
+        qCDebug(ztViews) << " ERR 234776443 cdata == NULL";
+        return;
+    }
+    if (!m_model) {
+        qCDebug(ztViews) << " ERR 2347764543 model == NULL";
+        return;
+    }
+    if (!thumbview) {
+        qCDebug(ztViews) << " ERR 23477647543 thumbview == NULL";
+        return;
+    }
+    m_document = document;
+    if (document->isEmpty())
+        return;
+
+    const QList<QByteArray> &templates = document->doc.cardTemplates;
+    const int scaleIndex = storedCardIndex(document);
+    const int templateIndex = scaleIndex >= 0 && scaleIndex < templates.size() ? scaleIndex : -1;
+
+    // The controller follows the slider; the shared scale is set here as well, so the cards
+    // are right even before anyone is connected.
+    cardScaleSlider->setValue(cardScaleFor(scaleIndex, document));
+    cardScaleLabel->setText(QString::number(cardScaleSlider->value()) + QLatin1Char('%'));
+    *cardScale = cardScaleSlider->value() / 100.0;
+
+    m_cardSettings = defaultCardSettings(document);
+
+    // The view lets go of the old cards before they and their template go.
+    setCards({});
+    thumbview->update();
+
+    delete m_templateHolder;
+    CAppSettings *settings = document->settings ? document->settings : m_settings;
+    m_templateHolder = new CReportCreatorWin(document, settings, nullptr, kCardsMode);
+    CReportPE *editor = m_templateHolder->body->view;
+
+    bool loaded = false;
+    if (templateIndex >= 0) {
+        QDataStream in(templates.at(templateIndex));
+        in.setVersion(kTemplateStreamVersion);
+        const int result = editor->load(in);
+        // A stream the editor cannot read in full would leave a half-read or blank page: the
+        // collection gets the built-in card instead.
+        loaded = result == 0 && in.status() == QDataStream::Ok && editor->currentPage();
+        if (!loaded)
+            qCDebug(ztViews) << "CListWidget::updateThumbs: card template" << templateIndex
+                             << "cannot be read; the built-in card stands in";
+    }
+    if (!loaded)
+        buildDefaultCard();
+
+    const QSizeF page = editor->currentPage()->pageSize();
+    *cardWidth = int(page.width() / kPageUnitsPerPixel);
+    *cardHeight = int(page.height() / kPageUnitsPerPixel);
+
+    const int rows = dataGrid->rowCount();
+    const int recordCount = document->doc.records.size();
+    std::vector<viewListItemData> cards;
+    cards.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        const QTableWidgetItem *first = dataGrid->item(row, 0);
+        if (!first) {
+            qCDebug(ztViews) << "ERR 4350983452 theItem == NULL ";
+            break;
+        }
+        bool isNumber = false;
+        const int itemId = first->data(GridRoles::ItemId).toInt(&isNumber);
+        if (!isNumber)
+            break;
+        const int recordIndex = document->recordIndexById(itemId);
+        if (recordIndex < 0 || recordIndex >= recordCount)
+            break;
+        CDataFile::slinedata *record = document->doc.records.at(recordIndex);
+
+        viewListItemData card;
+        for (int field : qAsConst(m_cardSettings.bottomFields))
+            card.firstFieldTexts << document->fieldText(record, field, true, false);
+        for (int field : qAsConst(m_cardSettings.rightFields))
+            card.secondFieldTexts << document->fieldText(record, field, true, false);
+        card.iconSize = m_cardSettings.iconSize;
+        card.cardHeight = cardHeight;
+        card.cardWidth = cardWidth;
+        card.cardScale = cardScale;
+        card.recordIndex = recordIndex;
+        card.itemId = itemId;
+        card.doc = document;
+        card.loader = editor;
+        card.fastSearch = m_searchParameters;
+        cards.push_back(std::move(card));
+    }
+    // Also after an early stop: the view gets exactly the cards built so far.
+    setCards(std::move(cards));
+}
+
+void CListWidget::buildDefaultCard()
+{
+    CReportPE *editor = m_templateHolder->body->view;
+    // Whatever a failed read left behind is not part of the built-in card.
+    editor->newReport();
+    CREPage *page = editor->currentPage();
+    page->setSize(kDefaultCardPage);
+    editor->title = kDefaultCardTitle;
+    const QPointF origin = editor->pageOrigin();
+    const auto at = [&origin](const QPoint &offset) {
+        return QPoint(int(origin.x() + offset.x()), int(origin.y() + offset.y()));
+    };
+    CThumbnailSetting::addField(at(kHeadingAt), 1, page, editor, m_document, kHeadingSize, AddFieldArgs{-1, 1});
+    CThumbnailSetting::addField(at(kNameAt), 0, page, editor, m_document, kNameSize, AddFieldArgs{-1, 4});
+}
+
+void CListWidget::setCards(std::vector<viewListItemData> cards)
+{
+    // The model lets go of the old records before they are replaced, and takes the new ones
+    // from the vector that keeps them.
+    if (!m_model->items.isEmpty())
+        m_model->setItems({});
+    m_cards = std::move(cards);
+    if (m_cards.empty())
+        return;
+    QList<viewListItemData *> list;
+    list.reserve(int(m_cards.size()));
+    for (viewListItemData &card : m_cards)
+        list.append(&card);
+    m_model->setItems(list);
 }
 
 void CListWidget::mousePressEvent(QMouseEvent *event)
@@ -170,6 +465,8 @@ void CListWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     wvbkg->resize(width(), height() - kBackgroundHeightCut);
     dataGrid->resize(width(), height() - kGridHeightCut);
+    if (thumbview)
+        thumbview->resize(width(), height() - kGridHeightCut);
 }
 
 void CListWidget::dragEnterEvent(QDragEnterEvent *event)

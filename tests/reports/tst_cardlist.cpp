@@ -6,6 +6,7 @@
 #include "CREPageItem.h"
 #include "CReportPE.h"
 #include "CStyle.h"
+#include "CardTestHelpers.h"
 #include "CardImageCache.h"
 #include "DocumentEnv.h"
 #include "ZtTestEnvironment.h"
@@ -50,20 +51,6 @@ QImage solidImage(int w, int h, const QColor &colour)
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(colour);
     return img;
-}
-
-// Places an element (a frame and its content of `kind`) over `rect` and returns the content.
-CREPageItem *addElement(CREPage *page, int kind, const QRectF &rect)
-{
-    auto *frame = new CREPageItem(page->doc);
-    frame->setKind(REKindFrame);
-    auto *content = new CREPageItem(page->doc);
-    content->setKind(kind);
-    frame->setPartner(content);
-    frame->fitToRect(rect, true);
-    frame->lockedContent = true;
-    page->addItem(frame);
-    return content;
 }
 
 // A collection of three stamps (a String field "f0" and an Icon field "f1") with thumbnails in a

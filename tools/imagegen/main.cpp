@@ -1,11 +1,14 @@
-// Renders the interface images the style object and the style sheets name.
-// Usage: zt_make_images <output folder>
+// Renders the interface images the style object and the style sheets name and, given a second
+// folder, the card backgrounds of the quick card creator.
+// Usage: zt_make_images <output folder> [<card backgrounds folder>]
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
+
+#include "CardBackgrounds.h"
 
 #include <cmath>
 #include <functional>
@@ -350,7 +353,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        QTextStream(stderr) << "usage: zt_make_images <output folder>\n";
+        QTextStream(stderr) << "usage: zt_make_images <output folder> [<card backgrounds folder>]\n";
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
@@ -361,6 +364,8 @@ int main(int argc, char **argv)
 
     // The program's icon.
     render("znticon.png", 256, 256, [](QPainter &p, int w, int h) { programIcon(p, w, h); });
+    // The About box's picture: the same mark, at the size the box gives its picture.
+    render("logo.png", 96, 96, [](QPainter &p, int w, int h) { programIcon(p, w, h); });
 
     // Toolbar and editor icons.
     render("shon.png", 16, 16, [](QPainter &p, int w, int h) { eye(p, w, h, true); });
@@ -664,6 +669,9 @@ int main(int argc, char **argv)
         p.setBrush(QColor(0x99, 0xc7, 0x01));
         p.drawRect(QRectF(w * 0.55, h * 0.5, w * 0.3, h * 0.3));
     });
+
+    if (argc > 2 && !drawCardBackgrounds(QString::fromLocal8Bit(argv[2])))
+        g_ok = false;
 
     return g_ok ? 0 : 1;
 }

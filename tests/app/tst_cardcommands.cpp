@@ -1,0 +1,204 @@
+#include <QtTest>
+
+#include "CCategoryList.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListView.h"
+#include "CListWidget.h"
+#include "GridCollection.h"
+#include "CProgressDialog.h"
+#include "GridRoles.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "ZtTestEnvironment.h"
+#include "viewListItemData.h"
+#include "viewListModel.h"
+
+#include <QSplitter>
+
+#include <memory>
+
+using D = CDataFile;
+
+// The controller and the card view: what a double click, a select-all and a category choice
+// in card mode reach.
+class TestCardCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CCollector> m_collector;
+
+    CCollector &c() { return *m_collector; }
+    D &doc() { return *m_collector->datafile; }
+    CDataGrid *grid() { return m_collector->listWidget->dataGrid; }
+    CListView *cards() { return m_collector->listWidget->thumbview; }
+    viewListModel *model() { return m_collector->listWidget->model(); }
+
+    int idOfRow(int row) { return grid()->item(row, 0)->data(GridRoles::ItemId).toInt(); }
+
+    // The rows of a test run once with the cards shown and once with the grid.
+    static void presentations()
+    {
+        QTest::addColumn<bool>("cardsShown");
+        QTest::newRow("cards shown") << true;
+        QTest::newRow("grid shown") << false;
+    }
+    void showCards(bool shown)
+    {
+        cards()->setVisible(shown);
+        grid()->setVisible(!shown);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
+        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
+        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        CCollector::setDeferredStartEnabled(false);
+        m_collector = std::make_unique<CCollector>(nullptr);
+        c().resize(1000, 700);
+        c().addWidgetRedesignContentLayput(c().outerSplitter);
+        c().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c()));
+    }
+
+    void init()
+    {
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
+        for (const char *name : {"Penny Black", "Inverted Jenny", "Blue Mauritius", "Basel Dove"}) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, QString::fromLatin1(name), D::FT_STRING);
+        }
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        c().listWidget->updateThumbs(&doc());
+        showCards(true);
+        QCOMPARE(model()->rowCount(), 4);
+    }
+
+    void cleanupTestCase() { m_collector.reset(); }
+
+    // Selecting an item makes its card the current one while the cards are shown.
+    void selectItemInCardMode_data()
+    {
+        presentations();
+    }
+
+    void selectItemInCardMode()
+    {
+        QFETCH(bool, cardsShown);
+        showCards(cardsShown);
+        cards()->setCurrentIndex(model()->index(0, 0));
+        const int position = doc().recordIndexById(idOfRow(2));
+
+        c().onSelectItem(position);
+
+        QCOMPARE(grid()->currentRow(), 2);
+        const int currentCard = cards()->currentIndex().row();
+        QCOMPARE(currentCard, cardsShown ? 2 : 0);
+        if (cardsShown)
+            QVERIFY(cards()->selectionModel()->isSelected(model()->index(2, 0)));
+    }
+
+    // Copying and deleting items rebuild the cards; the copy's card becomes the current one.
+    void copyAndDeleteRebuildTheCards()
+    {
+        grid()->setCurrentCell(1, 0);
+        const int copied = doc().recordIndexById(idOfRow(1));
+        c().OnCopyItem();
+        QTRY_COMPARE(doc().doc.records.size(), 5);
+        QTRY_VERIFY(!c().copyProgress);
+        QCOMPARE(model()->rowCount(), 5);
+        QCOMPARE(model()->rowCount(), grid()->rowCount());
+        const QModelIndex current = cards()->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(model()->items.at(current.row())->itemId, doc().doc.records.at(4)->id);
+        QCOMPARE(model()->items.at(current.row())->firstFieldTexts,
+                 QStringList(doc().fieldText(doc().doc.records.at(copied), 0, true, false) + " (Copy)"));
+
+        doc().doc.props.insert(askDeleteItemsKey, skipAskValue);
+        grid()->clearSelection();
+        grid()->selectRow(0);
+        c().OnDelItem();
+        QCOMPARE(doc().doc.records.size(), 4);
+        QCOMPARE(model()->rowCount(), 4);
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            QCOMPARE(model()->items.at(row)->itemId, idOfRow(row));
+    }
+
+    // A double click on a card opens the grid's current item in the entry window.
+    void doubleClickOpensTheCurrentItem()
+    {
+        c().rebuildEntryWindow();
+        QStringList asked;
+        ModalSeam::install([&asked](const ModalSeam::Request &r) {
+            asked << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = -1;
+            return a;
+        });
+        grid()->setCurrentCell(2, 0);
+        emit cards()->doubleClicked(model()->index(2, 0));
+        ModalSeam::install({});
+        QCOMPARE(asked, QStringList{"entryForm"});
+        QCOMPARE(c().lastGridRow, idOfRow(2));
+    }
+
+    // While the cards select all, the grid's clicks are not handled one by one; afterwards
+    // they are again, once each.
+    void selectAllHoldsTheGridClicks()
+    {
+        c().currentItemMemo = -1;
+        int memoDuringSelectAll = -2;
+        QTableWidgetItem *first = grid()->item(1, 0);
+        const auto during = connect(cards(), &CListView::signalSelectAllStart, this, [&] {
+            emit grid()->itemClicked(first);
+            memoDuringSelectAll = c().currentItemMemo;
+        });
+        QTest::keyClick(cards(), Qt::Key_A, Qt::ControlModifier);
+        disconnect(during);
+
+        QCOMPARE(memoDuringSelectAll, -1);
+        QCOMPARE(cards()->selectionModel()->selectedIndexes().size(), 4);
+        emit grid()->itemClicked(first);
+        QCOMPARE(c().currentItemMemo, doc().recordIndexById(idOfRow(1)));
+    }
+
+    // A new category choice rebuilds the cards from the refilled grid; the chosen item's card
+    // becomes the current one while the cards are shown.
+    void categoryChoiceInCardMode_data()
+    {
+        presentations();
+    }
+
+    void categoryChoiceInCardMode()
+    {
+        QFETCH(bool, cardsShown);
+        showCards(cardsShown);
+        // Records added after the last rebuild show up only when the cards are rebuilt.
+        appendRecord(doc())->setStringValue(0, QStringLiteral("Treskilling Yellow"), D::FT_STRING);
+        doc().updateDocumentState();
+        c().categoryMemoValue = QStringLiteral("\x01 no choice");
+        c().categoryMemoIndex = -2;
+        cards()->setCurrentIndex(model()->index(0, 0));
+
+        const int id = doc().doc.records.at(3)->id;
+        c().OnCatItemSelected(id);
+
+        QCOMPARE(model()->rowCount(), grid()->rowCount());
+        QCOMPARE(model()->rowCount(), 5);
+        const QModelIndex current = cards()->currentIndex();
+        if (cardsShown) {
+            QVERIFY(current.isValid());
+            QCOMPARE(model()->items.at(current.row())->itemId, id);
+        } else {
+            QVERIFY(!current.isValid() || model()->items.at(current.row())->itemId != id);
+        }
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestCardCommands)
+#include "tst_cardcommands.moc"

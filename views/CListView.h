@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QListView>
+
+// The card view of the list pane. Takes the focus on every press so that the pane's keys reach
+// it, and brackets a select-all with two signals: the controller stops reacting to each
+// selection change in between and handles the whole selection once at the end.
+class CListView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit CListView(QWidget *parent = nullptr);
+
+signals:
+    void signalSelectAllStart();
+    void signalSelectAllEnd();
+
+public slots:
+    void selectAll() override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
