@@ -91,6 +91,14 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return out;
 }
 
+LocalHttpServer::Answer answer(int status, const QByteArray &body)
+{
+    LocalHttpServer::Answer a;
+    a.status = status;
+    a.body = body;
+    return a;
+}
+
 void layTemplates(const Files &files)
 {
     QDir(templateFolder()).removeRecursively();
@@ -351,10 +359,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         CCollector &c = shared();
-        LocalHttpServer::Answer a;
-        a.status = status;
-        a.body = body;
-        m_server.setAnswer(kParserList, a);
+        m_server.setAnswer(kParserList, answer(status, body));
         layTemplates({{"a.html", "A"}});
         QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
         QSignalSpy bar(c.loadingBarData->bar, &QProgressBar::valueChanged);
@@ -502,10 +507,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, list);
         CCollector &c = shared();
-        LocalHttpServer::Answer a;
-        a.status = status;
-        a.body = list;
-        m_server.setAnswer(kTemplateList, a);
+        m_server.setAnswer(kTemplateList, answer(status, list));
         layTemplates({{"a.html", "A"}, {"a/x.png", "X"}});
         const QMap<QString, QByteArray> before = snapshot(templateFolder());
         QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
