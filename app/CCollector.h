@@ -354,6 +354,18 @@ private:
     QString passwordCheckedPath;
     bool deleteButtonConnected = false;
 
+    // ---- New collections from a template: the "Create New" chooser and the on-line templates
+    // (CCollector_chooser.cpp) ------------------------------------------------------------------
+public slots:
+    // Runs the chooser of how a new collection begins, then what was chosen in it once the
+    // chooser is gone: the template browser, the wizard (plain or with the collection the
+    // chooser read), or, after its close button, the database manager again.
+    void slotCreatDBDialog();
+    // Offers to save a modified collection, then runs the template site's browser; a template
+    // downloaded there becomes a new collection through the wizard. Closing the browser before
+    // any download brings the database manager back. Nothing happens without a site address.
+    void OnLoadTemplate();
+
     // ---- Hand-off of a later start's arguments (CCollector_handoff.cpp) --------------------
 public slots:
     // One payload of a later start (HandOffPayload): its document is taken when the list
