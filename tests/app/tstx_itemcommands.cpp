@@ -240,9 +240,10 @@ private slots:
             f.c->OnAddItemNoWeb();
         }
 
-        // Edit Template hands over to the template command, which asks first: the collection has
-        // items.
-        const QStringList kinds = result == 10 ? QStringList{"entryForm", "question"} : QStringList{"entryForm"};
+        // Edit Template hands over to the template command, which asks first (the collection has
+        // items) and then runs the form editor.
+        const QStringList kinds =
+            result == 10 ? QStringList{"entryForm", "question", "templateEditor"} : QStringList{"entryForm"};
         QCOMPARE(form.kinds, kinds);
         QVERIFY(form.suspendedInside);
         QCOMPARE(form.massEditInside, massEdit);
