@@ -677,6 +677,7 @@ private slots:
         QTest::newRow("Details") << "details";
         QTest::newRow("Statistic") << "statistic";
         QTest::newRow("rebuilt window") << "rebuild";
+        QTest::newRow("selection cleared") << "unselect";
     }
 
     void fastEditHoldsAutosaveOnce()
@@ -704,7 +705,11 @@ private slots:
             f.c->itemPreview->OnDetails();
         else if (leaveBy == "statistic")
             f.c->itemPreview->OnStat();
-        else
+        else if (leaveBy == "unselect") {
+            f.grid()->clearSelection();
+            f.c->updateControlStatus();
+            QVERIFY(!f.c->itemPreview->isFastEditActive());
+        } else
             f.rebuildForm();
         QVERIFY(!f.c->holdsFastEditSuspension());
         QVERIFY(!f.c->isAutoSaveSuspended());
