@@ -11,6 +11,7 @@
 #include "CAppStyle.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
+#include "CProgressDialog.h"
 #include "CTab.h"
 #include "Translation.h"
 
@@ -265,6 +266,13 @@ void CCollector::wireCommands()
     connect(listWidget->cardScaleSlider, &QSlider::valueChanged, this, &CCollector::slotScaledThumbs,
             Qt::UniqueConnection);
     connect(listWidget->rowHeightSlider, &QSlider::valueChanged, this, &CCollector::slotScaledGrid,
+            Qt::UniqueConnection);
+
+    // The add-on downloads: the guard of their requests, the dialog's Cancel, "Update Scripts".
+    connect(downloadCloseTimer, &QTimer::timeout, this, &CCollector::slotDownloadDataClose, Qt::UniqueConnection);
+    connect(loadingBarData, &CProgressDialog::canceled, this, &CCollector::slotDownloadDataClose,
+            Qt::UniqueConnection);
+    connect(ribbon->updateScriptsButton(), &QAbstractButton::clicked, this, &CCollector::onForcedUpdate,
             Qt::UniqueConnection);
 
     // The preview asks for its template list again whenever its layouts may have changed.
