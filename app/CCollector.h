@@ -768,4 +768,70 @@ private:
     // Opens the mail program on the support address with this subject (and body); nothing
     // when no support address is set.
     void openSupportMail(const QString &subject, const QString &body);
+
+    // ---- Switching views, card scale, the card-template menu and the full refresh
+    // (CCollector_views.cpp); the card view's context menu and selection (CCollector_cards.cpp);
+    // the colour scheme and the style pass (CCollector_style.cpp) ------------------------------
+public slots:
+    // Grid or cards in the list pane, kept in the document as "dataViewer".
+    void OnList();
+    void OnThumb();
+    // Gives every grid row the scaled row height and the grid its icon size; the argument is
+    // not used.
+    void OnRowList(bool skipSwitch);
+    void OnRowList();
+    // Details or statistics in the right-hand pane, kept in the document as "details".
+    // Neither touches autosave: they run in the middle of an open, which holds it off.
+    void OnDetails();
+    void OnStat();
+    // The row-height and card-scale sliders. Card scales just off 100 % become 100 % and the
+    // slider is put there without calling this slot again.
+    void slotScaledGrid(int val);
+    void slotScaledThumbs(int val);
+    void slotPopupScaleThumbsWrapper();
+    // Opens the card-template menu under the ribbon's Cards button.
+    void OnThumbSelSet();
+    // The checked card-template entry becomes the document's card template (-1 for the
+    // built-in card) and the cards are built again.
+    void OnCatChange();
+    // The grid's selection and current row, carried over to the cards.
+    void slotUpdateThumbsSelect();
+    // Runs the layout manager; a changed layout set is parsed again (the default layout when
+    // it cannot be) and the current item is shown again.
+    void OnLayoutManager();
+    // Rebuilds the thumbnails, every formula, the statistics and the views.
+    void OnRefreshAll();
+    // The item menu shown for the cards; the selection it acts on is the grid's.
+    void OnThumbMouseContext(QPoint point);
+    // The cards' selection, carried over to the grid. An empty card selection gives the grid's
+    // back to the cards unless isNotUpdateSelection.
+    void OnThumbItemChanged(bool isNotUpdateSelection);
+    void OnThumbItemChanged();
+    // The first checked Style entry becomes the colour scheme; nothing when none is checked.
+    void OnStyleChange();
+    // Switches to colour scheme a; with setchecked the Style entry is checked and triggered
+    // as well, which applies the scheme a second time.
+    void OnApplyStyle(int a);
+    void OnApplyStyle(int a, bool setchecked);
+
+public:
+    // Gives every pane its sheets, properties, colours, fonts and icons in the current scheme.
+    // Running it again changes nothing.
+    void applyStyle();
+    // Rebuilds the card-template menu: the ribbon's card Manager and Scale, a separator,
+    // "Default", then the templates, continued in nested "Next" submenus once a menu is as
+    // high as the screen allows. A rowHeight of 0 takes the height of the first template row.
+    void fillCardTemplateMenu(const QStringList &templates, int screenHeight, int rowHeight);
+    // The card templates the menu offers.
+    QStringList cardTemplateNames() const;
+    bool cardViewShown() const;
+
+    QList<QAction *> cardTemplateActions; // "Default" first, then the templates in order
+    QActionGroup *cardTemplateGroup = nullptr;
+    // The one Cancel button the style pass puts on loadingBarData.
+    class QPushButton *loadingBarCancel = nullptr;
+
+private:
+    // Connects (or only disconnects) the card view's selection changes to OnThumbItemChanged.
+    void connectCardSelection(bool on);
 };

@@ -1,10 +1,15 @@
-// The controller's side of the card view: its connections and finding an item's card.
+// The controller's side of the card view: its connections, finding an item's card, its context
+// menu and its selection carried over to the grid.
 #include "CCollector.h"
 
+#include "CDataGrid.h"
 #include "CListView.h"
 #include "CListWidget.h"
+#include "GridRoles.h"
 #include "viewListItemData.h"
 #include "viewListModel.h"
+
+#include <QItemSelectionModel>
 
 bool CCollector::selectCardOfItem(int itemId)
 {
@@ -30,4 +35,67 @@ void CCollector::wireCardView()
             Qt::UniqueConnection);
     connect(cards, &CListView::signalSelectAllStart, this, &CCollector::selectAllStart, Qt::UniqueConnection);
     connect(cards, &CListView::signalSelectAllEnd, this, &CCollector::selectAllEnd, Qt::UniqueConnection);
+    connect(cards, &QWidget::customContextMenuRequested, this, &CCollector::OnThumbMouseContext,
+            Qt::UniqueConnection);
+    connectCardSelection(true);
+}
+
+void CCollector::connectCardSelection(bool on)
+{
+    QItemSelectionModel *selection = listWidget && listWidget->thumbview ? listWidget->thumbview->selectionModel()
+                                                                         : nullptr;
+    if (!selection)
+        return;
+    const auto slot = static_cast<void (CCollector::*)()>(&CCollector::OnThumbItemChanged);
+    // Dropped first in both cases: the card view's changes reach the grid exactly once.
+    disconnect(selection, &QItemSelectionModel::selectionChanged, this, slot);
+    if (on)
+        connect(selection, &QItemSelectionModel::selectionChanged, this, slot);
+}
+
+void CCollector::OnThumbMouseContext(QPoint point)
+{
+    // The same item menu as the category tree's, for the grid's selection.
+    OnThreeMouseContext(point);
+}
+
+void CCollector::OnThumbItemChanged()
+{
+    OnThumbItemChanged(false);
+}
+
+void CCollector::OnThumbItemChanged(bool isNotUpdateSelection)
+{
+    CListView *cards = listWidget ? listWidget->thumbview : nullptr;
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    viewListModel *model = listWidget ? listWidget->model() : nullptr;
+    if (!cards || !grid || !model || !cards->selectionModel())
+        return;
+    QModelIndexList chosen = cards->selectionModel()->selectedIndexes();
+    if (!chosen.isEmpty())
+        grid->clearSelection();
+    else if (!isNotUpdateSelection)
+        slotUpdateThumbsSelect();
+
+    const auto controlStatus = static_cast<void (CCollector::*)()>(&CCollector::updateControlStatus);
+    disconnect(grid, &QTableWidget::itemSelectionChanged, this, controlStatus);
+    for (int row = 0; row < grid->rowCount() && !chosen.isEmpty(); ++row) {
+        QTableWidgetItem *first = grid->item(row, 0);
+        bool isNumber = false;
+        const int id = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
+        if (!isNumber)
+            continue;
+        for (auto it = chosen.begin(); it != chosen.end();) {
+            const int card = it->row();
+            if (card >= 0 && card < model->items.size() && model->items.at(card)->itemId == id) {
+                grid->setCurrentItem(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                emit grid->itemClicked(first);
+                it = chosen.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    connect(grid, &QTableWidget::itemSelectionChanged, this, controlStatus, Qt::UniqueConnection);
+    updateControlStatus(false, false);
 }

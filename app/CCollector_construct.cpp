@@ -1,6 +1,7 @@
 #include "CCollector.h"
 
 #include "AppLogging.h"
+#include "AweasomeAction.h"
 #include "CAppSettings.h"
 #include "AweasomePushButton.h"
 #include "AweasomeDropDownComboBox.h"
@@ -109,6 +110,14 @@ CCollector::CCollector(QWidget *parent)
     cardTemplatePopup->setItemHeight(styleMenu->itemHeight());
     cardTemplatePopup->setIconScaleValue(styleMenu->iconScale());
     cardTemplatePopup->setCheckMode(true);
+
+    // The panes take the current scheme through its Style entry, as a choice of it would.
+    if (const int scheme = settings->appstyle->schemeIndex; scheme >= 0 && scheme < styleActions.size()) {
+        if (auto *entry = qobject_cast<AweasomeAction *>(styleActions.at(scheme)))
+            entry->setCheckedAndTrigger(true, true);
+    }
+    // The switch marks the document changed; the empty one of a new controller has not.
+    datafile->modified = false;
 
     // Twice, as the program always has: the second settles what the first may have resized.
     updateZtTitle();

@@ -152,6 +152,7 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
         itemPreview->showWelcome();
         if (AweasomeFastSearch *search = ribbon->searchBox())
             search->textField()->clear();
+        OnDetails();
         body->clearListBuilt();
         if (saveBtn && !saveBtn->isEnabled()) {
             saveBtn->setEnabled(true);
@@ -243,6 +244,7 @@ void CCollector::restoreViewState()
     restoreTagFilter();
     currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
+    OnApplyStyle(props.value(QStringLiteral("StyleID")).toInt());
     rebuildEmbeddedEntryForm();
     stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
 
@@ -263,8 +265,18 @@ void CCollector::restoreViewState()
     // The backup copies the collection as it was opened, before anything is shown of it.
     runDailyBackup();
     refillViews(false, false, QString());
+    // After the refill: the cards are built from the grid's rows, which are this collection's
+    // only from now on.
+    OnList();
+    if (props.value(QStringLiteral("dataViewer")) == QLatin1String("Thumb"))
+        OnThumb();
     restoreFastSearchParam();
     restoreGeometry();
+    const QString pane = props.value(QStringLiteral("details"));
+    if (pane.isEmpty() || pane == QLatin1String("Details"))
+        OnDetails();
+    else if (pane == QLatin1String("Stat"))
+        OnStat();
 
     copyImageOptions();
     // A file of an older format has its image settings applied as a new one's would be.
@@ -532,6 +544,8 @@ bool CCollector::createDatabase(bool fromTemplate)
     const auto refill = [this]() {
         refillViews(true, false, QString());
         catList->buildCategoryMenu(datafile);
+        if (cardViewShown())
+            OnThumb();
         updateControlStatus(false, false);
     };
     if (!fromTemplate) {

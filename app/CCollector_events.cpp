@@ -208,10 +208,16 @@ void CCollector::selectAllStart()
     if (CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr)
         disconnect(grid, &QTableWidget::itemClicked, this,
                    static_cast<void (CCollector::*)(QTableWidgetItem *)>(&CCollector::OnGridItemChanged));
+    connectCardSelection(false);
 }
 
 void CCollector::selectAllEnd()
 {
+    if (cardViewShown())
+        OnThumbItemChanged(true);
+    // Also with the cards hidden: a select-all in the grid must not leave the cards' selection
+    // cut off from the grid for good.
+    connectCardSelection(true);
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid)
         return;
@@ -317,6 +323,8 @@ void CCollector::OnGridItemDoubleClicked(QTableWidgetItem *item)
         refillViews(true, false, QString());
         if (catList)
             catList->buildCategoryMenu(datafile);
+        if (cardViewShown())
+            OnThumb();
         updateControlStatus(false, false);
         datafile->recalcAllFormulas = false;
         // The refill left the scroll range empty until the next layout pass; without the

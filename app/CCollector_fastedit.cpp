@@ -89,6 +89,8 @@ void CCollector::finishPreviousFastEdit()
     }
     grid->setSortingEnabled(sorting);
     catList->buildCategoryMenu(datafile);
+    if (cardViewShown())
+        OnThumb();
     refreshStatistics();
 }
 

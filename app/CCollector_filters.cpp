@@ -51,6 +51,8 @@ void CCollector::OnTagsTrig()
 void CCollector::refreshAfterFilterChange()
 {
     refillViews(true, false, QString());
+    if (cardViewShown())
+        OnThumb();
     if (catList)
         catList->buildCategoryMenu(datafile);
     updateControlStatus(false, false);

@@ -250,6 +250,8 @@ void CCollector::refreshViewsAfterItemChange()
     refillViews(true, false, QString());
     if (catList)
         catList->buildCategoryMenu(datafile);
+    if (cardViewShown())
+        OnThumb();
 }
 
 void CCollector::refreshStatistics()

@@ -65,6 +65,8 @@ void CCollector::OnPreferences()
     const bool fastEditWasShown = fastEditShown();
     refreshStatistics();
     rebuildEmbeddedEntryForm();
+    // The interface scale may have changed.
+    applyStyle();
     if (itemPreview) {
         itemPreview->updateLayoutMenu();
         itemPreview->updateSize();

@@ -137,5 +137,8 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
 
     grid->sortItems(column, sortOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
+    // The cards follow the grid's order.
+    if (cardViewShown())
+        OnThumb();
     datafile->modified = true;
 }

@@ -112,6 +112,8 @@ void CCollector::addThumbToCash(bool newUid)
 void CCollector::refreshAfterStructureChange()
 {
     refillViews(true, false, QString());
+    if (cardViewShown())
+        OnThumb();
     catList->buildCategoryMenu(datafile);
     updateControlStatus(false, false);
 }
@@ -270,6 +272,8 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     rebuildEmbeddedEntryForm();
     catList->buildCategoryMenu(datafile);
     refillViews(true, false, QString());
+    if (cardViewShown())
+        OnThumb();
     itemPreview->showWelcome();
     // The next selection is shown in the preview, as after opening a collection.
     currentItemMemo = -1;

@@ -10,6 +10,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CItemPreview.h"
+#include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "Translation.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSlider>
 #include <QTimer>
 
 namespace {
@@ -141,6 +143,7 @@ void CCollector::fillRibbonLists()
         if (AweasomeAction *action = addCheckEntry(ribbon->styleDropDown(), name)) {
             styleActionGroup->addAction(action);
             styleActions.append(action);
+            connect(action, &QAction::triggered, this, &CCollector::OnStyleChange);
         }
     }
     for (const char *name : kLayoutNames) {
@@ -242,6 +245,27 @@ void CCollector::wireCommands()
     connect(messageManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinishedBan,
             Qt::UniqueConnection);
     connect(ribbon->checkForUpdatesButton(), &QAbstractButton::clicked, this, &CCollector::onUpdate,
+            Qt::UniqueConnection);
+
+    // Grid and cards, details and statistics, the two scale sliders, the card-template menu,
+    // the layout manager and the full refresh. The string form runs OnList, OnThumb and
+    // OnRefreshAll without clicked()'s checked flag.
+    connect(ribbon->listButton(), SIGNAL(clicked()), this, SLOT(OnList()), Qt::UniqueConnection);
+    connect(ribbon->listArrowButton(), &QAbstractButton::clicked, listWidget, &CListWidget::slotPopupScaleGrid,
+            Qt::UniqueConnection);
+    connect(ribbon->cardsButton(), SIGNAL(clicked()), this, SLOT(OnThumb()), Qt::UniqueConnection);
+    connect(ribbon->cardsArrowButton(), SIGNAL(clicked()), this, SLOT(OnThumbSelSet()), Qt::UniqueConnection);
+    connect(ribbon->cardScaleAction(), SIGNAL(triggered()), this, SLOT(slotPopupScaleThumbsWrapper()),
+            Qt::UniqueConnection);
+    // The card template manager is not part of this program yet.
+    ribbon->cardManagerAction()->setEnabled(false);
+    connect(ribbon->detailsButton(), SIGNAL(clicked()), this, SLOT(OnDetails()), Qt::UniqueConnection);
+    connect(ribbon->statisticButton(), SIGNAL(clicked()), this, SLOT(OnStat()), Qt::UniqueConnection);
+    connect(ribbon->layoutManagerAction(), SIGNAL(triggered()), this, SLOT(OnLayoutManager()), Qt::UniqueConnection);
+    connect(ribbon->refreshDbButton(), SIGNAL(clicked()), this, SLOT(OnRefreshAll()), Qt::UniqueConnection);
+    connect(listWidget->cardScaleSlider, &QSlider::valueChanged, this, &CCollector::slotScaledThumbs,
+            Qt::UniqueConnection);
+    connect(listWidget->rowHeightSlider, &QSlider::valueChanged, this, &CCollector::slotScaledGrid,
             Qt::UniqueConnection);
 
     // The add-on downloads: the guard of their requests, the dialog's Cancel, "Update Scripts".

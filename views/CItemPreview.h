@@ -112,6 +112,8 @@ public:
     ScrollArea *scrollStat = nullptr;
     ScrollArea *scrollFastEdit = nullptr;
     CFastEdit *fastEdit = nullptr;
+    // The area that holds the page's web view.
+    PreviewScrollArea *previewScrollArea() const { return scrollPreview; }
     // The entry form shown in fast edit; it may be deleted under the panel, which then holds null.
     QPointer<QWidget> fastEditWidget;
 

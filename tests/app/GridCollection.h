@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Makes `d` an open collection (file name, folder, template record) of fields of the given
 // types, keyed "f0", "f1", ..., every one listed in the grid in field order; Tags fields name
@@ -39,4 +40,11 @@ inline CDataFile::slinedata *appendRecord(CDataFile &d)
     d.initRecordFields(r);
     d.doc.records.append(r);
     return r;
+}
+
+// One record per name, appended, with the name in field 0 (a String field).
+inline void appendNamedRecords(CDataFile &d, const QStringList &names)
+{
+    for (const QString &name : names)
+        appendRecord(d)->setStringValue(0, name, CDataFile::FT_STRING);
 }

@@ -218,8 +218,11 @@ private slots:
             suspendedMeanwhile = c.isAutoSaveSuspended();
             CSettingsDlg *b = qobject_cast<CSettingsDlgWin *>(dlg)->body;
             b->autosaveCombo->setCurrentText("1 min");
+            b->scaleCombo->setCurrentIndex(1);
             (accept ? b->okButton : b->cancelButton)->click();
         };
+        c.settings->uiScale = 1.0;
+        c.applyStyle();
         c.OnPreferences();
         QCOMPARE(seam.kinds(), QStringList{"preferences"});
         QVERIFY(suspendedMeanwhile);
@@ -228,6 +231,9 @@ private slots:
         QCOMPARE(c.autoSaveTimer->interval(), (accept ? 1 : 3) * 60000);
         QVERIFY(c.autoSaveTimer->isActive());
         QCOMPARE(c.edlg != entryWindow, accept);
+        // The panes are styled again at the interface scale chosen.
+        QCOMPARE(c.listWidget->dataGrid->styleSheet(),
+                 QStringLiteral("QHeaderView::section  { font-size: %1px;  }").arg(accept ? 18 : 12));
     }
 
     void showUserFiles_data()

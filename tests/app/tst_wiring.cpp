@@ -243,7 +243,8 @@ private slots:
     }
 
     // Style entries are one exclusive choice; layout entries belong to no group (the layout
-    // command itself settles the others), and the stored one is checked at start.
+    // command itself settles the others). At start the current scheme's entry and the stored
+    // layout's entry are checked.
     void styleAndLayoutEntries()
     {
         CCollector c(nullptr);
@@ -255,8 +256,8 @@ private slots:
             QVERIFY(a->isCheckable());
             QCOMPARE(a->parent(), &c);
         }
-        for (QAction *a : qAsConst(c.styleActions))
-            QVERIFY(!a->isChecked());
+        for (int i = 0; i < c.styleActions.size(); ++i)
+            QCOMPARE(c.styleActions.at(i)->isChecked(), i == c.settings->appstyle->schemeIndex);
         for (int i = 0; i < c.layoutActions.size(); ++i)
             QCOMPARE(c.layoutActions.at(i)->isChecked(), i == c.settings->layoutIndex);
         for (QAction *a : qAsConst(c.styleActions))

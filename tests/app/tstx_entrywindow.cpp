@@ -24,8 +24,11 @@ private slots:
     void keepsOneWindow()
     {
         CCollector c(nullptr);
-        QVERIFY(!c.edlg);
+        // The colour scheme applied at start builds the window in its colours.
+        QPointer<CEntryDlgWin> atStart = c.edlg;
+        QVERIFY(atStart);
         c.rebuildEntryWindow();
+        QVERIFY(!atStart);
         QPointer<CEntryDlgWin> first = c.edlg;
         QVERIFY(first);
         QCOMPARE(first->parentWidget(), static_cast<QWidget *>(&c));

@@ -1,0 +1,366 @@
+// The colour scheme and the style pass that gives the panes their look in it.
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "AweasomeAction.h"
+#include "AweasomeDropDownComboBox.h"
+#include "AweasomePopupMenu.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CCategoryList.h"
+#include "CDataGrid.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CListView.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "CTab.h"
+#include "CTreeWidget.h"
+#include "PreviewScrollArea.h"
+#include "ScrollArea.h"
+#include "ScrollBarStyle.h"
+#include "StyleSheetText.h"
+#include "Translation.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+// Style roles the pass uses that CAppStyle does not name: the general sheet, whose variants
+// the properties below select.
+constexpr int kGeneralRole = 2;
+constexpr int kPaneBackgroundRole = 21;
+
+const char kPaneProperty[] = "isPLayout";
+const char kGreyButtonProperty[] = "willBeStillGray";
+
+const QString kFontMarker = QStringLiteral("/*FONT_SCALE_12PX*/");
+const QString kItemHeightMarker = QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/");
+
+// The progress dialog's own Cancel button, placed by hand: the dialog's layout hides its own.
+const QSize kProgressSize(250, 80);
+const QSize kCancelSize(80, 20);
+const QPoint kCancelPos(160, 55);
+
+// The ribbon's command colour on a white theme, which has no hue to tint with.
+const QColor kWhiteTheme(QStringLiteral("#ffffff"));
+const QColor kWhiteThemeBase(QStringLiteral("#c8dcff"));
+constexpr int kScrollBarWidth = 12;
+
+// Pixel sizes in sheets: the shortest form of at most 6 significant digits (18, 16.5).
+QString pixels(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString fontSizeRule(double scale)
+{
+    return QStringLiteral("font-size: ") + pixels(12 * scale) + QStringLiteral("px;");
+}
+
+// The flat greys of the category pane's buttons, for buttons of `type` inside it.
+QString greyButtonRules(const QString &type)
+{
+    const QString sel = QStringLiteral("CCategoryList ") + type + QStringLiteral("[") + QLatin1String(kGreyButtonProperty)
+        + QStringLiteral("=\"true\"]");
+    return QStringLiteral(" ") + sel + QStringLiteral(" { border-width: 0px; border-radius: 0px; background: #DDDDDD; }")
+        + QStringLiteral(" ") + sel + QStringLiteral(":hover { border-radius: 0px; background: #EEEEEE; }")
+        + QStringLiteral(" ") + sel + QStringLiteral(":pressed { background: #BBBBBB; }");
+}
+
+void markPane(QWidget *widget, const char *missing)
+{
+    if (!widget) {
+        qCDebug(ztApp) << missing;
+        return;
+    }
+    widget->setProperty(kPaneProperty, true);
+}
+
+// Gives a scroll bar the sheet; with `mark` also the property that selects its tint rule.
+void styleBar(QScrollBar *bar, const QString &sheet, bool mark)
+{
+    if (!bar)
+        return;
+    if (mark)
+        bar->setProperty(scrollBarPropertyName(), true);
+    bar->setStyleSheet(sheet);
+}
+
+void styleBars(QAbstractScrollArea *area, const QString &sheet, bool mark)
+{
+    if (!area)
+        return;
+    styleBar(area->verticalScrollBar(), sheet, mark);
+    styleBar(area->horizontalScrollBar(), sheet, mark);
+}
+
+void replaceInSheet(QWidget *widget, const QString &marker, const QString &text)
+{
+    QString sheet = widget->styleSheet();
+    sheet.replace(marker, text, Qt::CaseSensitive);
+    widget->setStyleSheet(sheet);
+}
+
+} // namespace
+
+void CCollector::applyStyle()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    CListView *cards = listWidget ? listWidget->thumbview : nullptr;
+
+    // 1. The pane variant of the general sheet.
+    if (listWidget) {
+        markPane(listWidget, "");
+        markPane(listWidget->wvbkg, "ERR 966251 listWidget->wvbkg == NULL");
+        markPane(grid, "ERR 966251 listWidget->dataGrid == NULL");
+    } else {
+        qCDebug(ztApp) << "ERR 966251 listWidget == NULL";
+    }
+    if (itemPreview)
+        markPane(itemPreview->wvbkg, "ERR 966251 listWidget->wvbkg == NULL");
+    if (listWidget)
+        markPane(cards, "ERR 966251 listWidget->thumbview == NULL");
+    if (catList) {
+        markPane(catList, "");
+        markPane(catList->pCollapse, "ERR 966251 catList->pCollapse == NULL");
+        markPane(catList->pExpand, "ERR 966251 catList->pExpand == NULL");
+        markPane(catList->m_pSortButton, "ERR 966251 catList->m_pSortButton == NULL");
+        markPane(catList->tree, "ERR 966251 catList->tree == NULL");
+    } else {
+        qCDebug(ztApp) << "ERR 966251 catList == NULL";
+    }
+    if (itemPreview) {
+        markPane(itemPreview, "");
+        if (!itemPreview->statview)
+            qCDebug(ztApp) << "ERR 966251 itemPreview->statview == NULL";
+    } else {
+        qCDebug(ztApp) << "ERR 966251 itemPreview == NULL";
+    }
+
+    CAppStyle *style = settings ? settings->appstyle : nullptr;
+    CAppStyle *documentStyle = datafile && datafile->settings ? datafile->settings->appstyle : style;
+
+    // 2. The shared progress dialog with its one Cancel button.
+    if (loadingBarData) {
+        if (documentStyle)
+            loadingBarData->setStyleSheet(documentStyle->progressBarSheet);
+        if (!loadingBarCancel) {
+            loadingBarCancel = new QPushButton(translateText(QStringLiteral("Cancel")), loadingBarData);
+            connect(loadingBarCancel, &QPushButton::clicked, loadingBarData, &CProgressDialog::cancel);
+        }
+        if (style)
+            style->applyStyleSheet(loadingBarCancel, CAppStyle::rejectButtonRole);
+        loadingBarCancel->setFixedSize(kCancelSize);
+        loadingBarCancel->move(kCancelPos);
+        loadingBarData->setFixedSize(kProgressSize);
+    } else {
+        qCDebug(ztApp) << "ERR 1232121321 loadingBarData == NULL";
+    }
+
+    // 3. Nothing of the scheme without the style.
+    if (!settings || !style) {
+        qCDebug(ztApp) << (settings ? "ERR 1232121321 settings->appstyle == NULL" : "ERR 1232121321 settings == NULL");
+        OnRowList(true);
+        return;
+    }
+    const double scale = settings->uiScale;
+
+    // 4. The sheets by role.
+    style->applyStyleSheet(this, CAppStyle::dialogRole);
+    style->applyStyleSheet(outerSplitter, CAppStyle::sidePaneRole + 1);
+    style->applyStyleSheet(innerSplitter, CAppStyle::sidePaneRole + 1);
+    style->applyStyleSheet(listWidget, CAppStyle::sidePaneRole + 1);
+    style->applyStyleSheet(catList, CAppStyle::sidePaneRole + 2);
+    style->applyStyleSheet(itemPreview, CAppStyle::sidePaneRole);
+    style->applyStyleSheet(ribbon, CAppStyle::tabBarRole);
+
+    // 5. and 6. The area under the ribbon in the scheme's dark grey.
+    const QColor theme = style->themeColor;
+    if (contentArea) {
+        contentArea->setStyleSheet(QStringLiteral("background-color: ")
+                                   + rgbString(style->tintedColor(QStringLiteral("444444"), 0)) + QStringLiteral(";"));
+    }
+
+    // 7. The ribbon's menus and commands.
+    const QColor menuText = style->tintedColor(QStringLiteral("AAAAAA"), 0);
+    if (ribbon) {
+        ribbon->setMenusTextColor(menuText);
+        ribbon->setCommandColor(theme == kWhiteTheme ? style->tintColor(kWhiteThemeBase, QStringLiteral("777777"), 0)
+                                                     : style->tintedColor(QStringLiteral("777777"), 0));
+    }
+
+    // 8. The pop-up menus the controller owns.
+    if (catList && catList->m_pPopupMenu) {
+        catList->m_pPopupMenu->setMenuTextColor(menuText);
+        catList->m_pPopupMenu->setFrameStyle(theme);
+    }
+    if (fieldListMenu) {
+        fieldListMenu->setMenuTextColor(menuText);
+        fieldListMenu->setFrameStyle(theme);
+    }
+    if (cardTemplatePopup)
+        cardTemplatePopup->setMenuTextColor(menuText);
+
+    // 9. Scroll bars in the scheme's palest tint.
+    const QString bars = buildScrollBarPropertyStyle(scrollBarTint(settings), kScrollBarWidth,
+                                                     QString::fromLatin1(scrollBarPropertyName()), QString());
+    styleBars(grid, bars, true);
+    if (cards) {
+        styleBar(cards->verticalScrollBar(), bars, true);
+        styleBar(cards->horizontalScrollBar(), bars + QStringLiteral("QScrollBar:horizontal { height: 13px; }"), true);
+    }
+    if (itemPreview) {
+        styleBars(itemPreview->scrollFastEdit, bars, true);
+        styleBars(itemPreview->previewScrollArea(), bars + QStringLiteral("QScrollBar:vertical { width: 12px; }"), true);
+        // Only the general rules reach the second area's bars: they carry no property.
+        styleBars(itemPreview->scrollStat, bars, false);
+    }
+    if (catList && catList->tree)
+        styleBar(catList->tree->verticalScrollBar(), bars, true);
+
+    // 10. The ribbon's own pop-up menus.
+    if (ribbon) {
+        for (AweasomePopupMenuColumnar *menu : {ribbon->detailsMenu(), ribbon->statisticMenu(),
+                                                ribbon->sortDropDown()->menu(), ribbon->subSortDropDown()->menu()}) {
+            if (menu)
+                menu->setFrameStyle(theme);
+        }
+    }
+
+    // 12. Preview and list pane.
+    if (itemPreview) {
+        if (itemPreview->wvbkg)
+            style->applyStyleSheet(itemPreview->wvbkg, kPaneBackgroundRole);
+        else
+            qCDebug(ztApp) << "ERR 9662d51 itemPreview->wvbkg == NULL";
+        // The statistics view keeps its own sheet (role 3 sets nothing).
+        if (!itemPreview->statview)
+            qCDebug(ztApp) << "ERR 9662d951 itemPreview->statview == NULL";
+    } else {
+        qCDebug(ztApp) << "ERR 96622351 itemPreview == NULL";
+    }
+    if (listWidget) {
+        style->applyStyleSheet(cards, CAppStyle::keepSheetRole);
+        if (grid) {
+            grid->setStyleSheet(QStringLiteral("QHeaderView::section  { font-size: ") + pixels(12 * scale)
+                                + QStringLiteral("px;  }"));
+            grid->horizontalHeader()->setMinimumHeight(int(25 * scale));
+        }
+        style->applyStyleSheet(listWidget->wvbkg, kPaneBackgroundRole);
+    } else {
+        qCDebug(ztApp) << "ERR 96622d351 listWidget == NULL";
+    }
+
+    // 13. and 14. The category pane: scaled fonts, row height and icons, and flat grey buttons.
+    if (catList) {
+        const QString font = fontSizeRule(scale);
+        if (QPushButton *sort = catList->m_pSortButton) {
+            style->applyStyleSheet(sort, kGeneralRole);
+            replaceInSheet(sort, kFontMarker, font);
+        } else {
+            qCDebug(ztApp) << "ERR 966dd5251 catList->m_pSortButton == NULL";
+        }
+        const struct {
+            QToolButton *button;
+            const char *picture;
+            const char *missing;
+        } toolButtons[] = {
+            {catList->pExpand, "expand.png", "ERR 966dd5251 catList->pExpand == NULL"},
+            {catList->pCollapse, "collapse.png", "ERR 966dd5251 catList->pCollapse == NULL"},
+        };
+        for (const auto &b : toolButtons) {
+            if (!b.button) {
+                qCDebug(ztApp) << b.missing;
+                continue;
+            }
+            style->applyStyleSheet(b.button, kGeneralRole);
+            QPixmap picture(settings->imagesFolder + QLatin1String(b.picture));
+            if (!picture.isNull())
+                picture = picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            b.button->setIcon(QIcon(picture));
+        }
+        if (CTreeWidget *tree = catList->tree) {
+            style->applyStyleSheet(tree, CAppStyle::treeRole);
+            QString sheet = tree->styleSheet();
+            sheet.replace(kFontMarker, font, Qt::CaseSensitive);
+            sheet.replace(kItemHeightMarker, QStringLiteral("height: ") + pixels(22 * scale) + QStringLiteral("px;"),
+                          Qt::CaseSensitive);
+            tree->setStyleSheet(sheet);
+        } else {
+            qCDebug(ztApp) << "ERR 966dd5251 catList->tree == NULL";
+        }
+
+        if (QPushButton *sort = catList->m_pSortButton) {
+            sort->setProperty(kGreyButtonProperty, true);
+            sort->setStyleSheet(sort->styleSheet() + greyButtonRules(QStringLiteral("QPushButton")));
+        }
+        for (QToolButton *button : {catList->pExpand, catList->pCollapse}) {
+            if (!button)
+                continue;
+            button->setProperty(kGreyButtonProperty, true);
+            button->setStyleSheet(button->styleSheet() + greyButtonRules(QStringLiteral("QToolButton")));
+        }
+    } else {
+        qCDebug(ztApp) << "ERR 966dd251 catList == NULL";
+    }
+
+    // 15. The controller's own font size, and the fast-edit area.
+    replaceInSheet(this, kFontMarker, fontSizeRule(scale));
+    if (itemPreview && itemPreview->scrollFastEdit)
+        itemPreview->scrollFastEdit->setStyleSheet(QStringLiteral("QScrollArea {background: white}"));
+    else
+        qCDebug(ztApp) << "ERR 65423113215 itemPreview->scrollFastEdit == NULL";
+
+    // 16.
+    OnRowList(true);
+}
+
+void CCollector::OnStyleChange()
+{
+    for (int i = 0; i < styleActions.size(); ++i) {
+        if (styleActions.at(i)->isChecked()) {
+            OnApplyStyle(i, false);
+            return;
+        }
+    }
+}
+
+void CCollector::OnApplyStyle(int a)
+{
+    OnApplyStyle(a, true);
+}
+
+void CCollector::OnApplyStyle(int a, bool setchecked)
+{
+    if (setchecked && a >= 0 && a < styleActions.size()) {
+        // The entry's own command applies the scheme once; the rest below applies it again.
+        if (auto *entry = qobject_cast<AweasomeAction *>(styleActions.at(a)))
+            entry->setCheckedAndTrigger(true, true);
+    }
+    if (settings && settings->appstyle)
+        settings->appstyle->setScheme(a);
+    applyStyle();
+    update();
+
+    // The entry form takes its colours when it is built.
+    const bool fastEditWasShown = fastEditShown();
+    rebuildEmbeddedEntryForm();
+    if (edlg && edlg->body)
+        edlg->body->buildPages(datafile, true);
+
+    if (itemPreview)
+        itemPreview->OnTemplateChange();
+    if (ribbon)
+        ribbon->refreshLayout();
+    if (datafile)
+        datafile->modified = true;
+    runFastEditCheck(fastEditWasShown);
+}

@@ -1,0 +1,461 @@
+// Switching the list pane between grid and cards and the right-hand pane between details and
+// statistics, the two scale sliders, the card-template menu, the layout manager command and
+// the full refresh of derived data.
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "AweasomeAction.h"
+#include "AweasomeMenuActionWidget.h"
+#include "AweasomePopupMenu.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
+#include "CCamWidget.h"
+#include "CDataGrid.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CLayoutManagerDlg.h"
+#include "CLayoutManagerDlgWin.h"
+#include "CListView.h"
+#include "CListWidget.h"
+#include "CStatusWidget.h"
+#include "CTab.h"
+#include "CTableWidgetItem.h"
+#include "ModalSeam.h"
+#include "PixLabel.h"
+#include "PreviewLayouts.h"
+#include "Translation.h"
+
+#include <QActionGroup>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScreen>
+#include <QSlider>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kViewKey = QStringLiteral("dataViewer");
+const QString kViewList = QStringLiteral("List");
+const QString kViewThumb = QStringLiteral("Thumb");
+const QString kPaneKey = QStringLiteral("details");
+const QString kPaneDetails = QStringLiteral("Details");
+const QString kPaneStat = QStringLiteral("Stat");
+
+// Card scales this close to 100 % are taken as 100 %, so the slider can be put back exactly.
+constexpr int kSnapLow = 90;
+constexpr int kSnapHigh = 110;
+constexpr int kFullScale = 100;
+// The card settings before anything is stored: no template chosen yet.
+constexpr int kNoCardSettings = -2;
+// The thumbnail column of the grid is 80 pixels per thumbnail shown, less a 2 pixel gap.
+constexpr int kThumbnailWidthStep = 80;
+
+// The card-template menu opens under the ribbon's Cards button: the ribbon's height times this
+// below its top, and then 39 pixels up so that its first row meets the button.
+constexpr double kCardMenuDrop = 1.67;
+constexpr int kCardMenuLift = 39;
+const int kGlyphCheck = 0xF00C;
+
+} // namespace
+
+// ---- Grid and cards --------------------------------------------------------------------------
+
+void CCollector::OnList()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (grid)
+        grid->setFocus();
+    if (datafile)
+        datafile->doc.props.insert(kViewKey, kViewList);
+    if (ribbon) {
+        ribbon->listButton()->setChecked(true);
+        ribbon->cardsButton()->setChecked(false);
+    }
+    if (listWidget) {
+        if (grid)
+            grid->show();
+        if (listWidget->wvbkg)
+            listWidget->wvbkg->show();
+        if (listWidget->thumbview)
+            listWidget->thumbview->hide();
+    }
+    if (datafile)
+        datafile->modified = true;
+}
+
+void CCollector::OnThumb()
+{
+    if (datafile)
+        datafile->doc.props.insert(kViewKey, kViewThumb);
+    if (ribbon) {
+        ribbon->listButton()->setChecked(false);
+        ribbon->cardsButton()->setChecked(true);
+    }
+    if (listWidget) {
+        if (listWidget->thumbview)
+            listWidget->thumbview->show();
+        listWidget->updateThumbs(datafile);
+        if (CDataGrid *grid = listWidget->dataGrid) {
+            grid->clearFocus();
+            grid->hide();
+        }
+        if (listWidget->wvbkg)
+            listWidget->wvbkg->hide();
+    }
+    slotUpdateThumbsSelect();
+    if (datafile)
+        datafile->modified = true;
+}
+
+bool CCollector::cardViewShown() const
+{
+    return listWidget && listWidget->thumbview && listWidget->thumbview->isVisible();
+}
+
+void CCollector::OnRowList(bool skipSwitch)
+{
+    Q_UNUSED(skipSwitch)
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid)
+        return;
+    const double uiScale = settings ? settings->uiScale : 1.0;
+    const int rowHeight = int(thumbSize * uiScale);
+    grid->verticalHeader()->setDefaultSectionSize(qMax(1, rowHeight));
+    for (int row = 0; row < grid->rowCount(); ++row)
+        grid->setRowHeight(row, rowHeight);
+    const int thumbnails = doc ? doc->thumbSize : 1;
+    grid->setIconSize(QSize(thumbnails * kThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
+    if (datafile)
+        datafile->modified = true;
+}
+
+void CCollector::OnRowList()
+{
+    OnRowList(false);
+}
+
+void CCollector::slotScaledGrid(int val)
+{
+    thumbSize = val;
+    if (listWidget)
+        listWidget->setRowHeight(val);
+    OnRowList(false);
+    const double uiScale = settings ? settings->uiScale : 1.0;
+    if (listWidget && listWidget->rowHeightLabel)
+        setPixelLabelText(listWidget->rowHeightLabel, int(val * uiScale));
+    if (datafile)
+        datafile->modified = true;
+}
+
+void CCollector::slotScaledThumbs(int val)
+{
+    if (!listWidget)
+        return;
+    if (val > kSnapLow && val < kSnapHigh) {
+        val = kFullScale;
+        if (QSlider *slider = listWidget->cardScaleSlider) {
+            disconnect(slider, &QSlider::valueChanged, this, &CCollector::slotScaledThumbs);
+            slider->setValue(kFullScale);
+            connect(slider, &QSlider::valueChanged, this, &CCollector::slotScaledThumbs);
+        }
+    }
+    *listWidget->cardScale = val / 100.0;
+    if (listWidget->thumbview)
+        listWidget->thumbview->reset();
+    const int templateIndex =
+        datafile && !datafile->doc.cardSettings.isEmpty() ? CListWidget::storedCardIndex(datafile) : kNoCardSettings;
+    CListWidget::storeCardScale(templateIndex, val, datafile);
+    if (listWidget->cardScaleLabel)
+        listWidget->cardScaleLabel->setText(QString::number(val) + QLatin1Char('%'));
+    if (datafile)
+        datafile->modified = true;
+}
+
+void CCollector::slotPopupScaleThumbsWrapper()
+{
+    // The menu row would keep its hover look while the pop-up covers it.
+    if (AweasomeMenuActionWidget *row = ribbon && ribbon->cardScaleAction() ? ribbon->cardScaleAction()->menuWidget() : nullptr) {
+        row->setIconState(false);
+        row->updateStyle();
+    }
+    if (listWidget)
+        listWidget->slotPopupScaleThumbs();
+}
+
+// ---- The card-template menu ------------------------------------------------------------------
+
+QStringList CCollector::cardTemplateNames() const
+{
+    // The names come from the card template manager, which this program does not have yet;
+    // until it has, the menu offers the built-in card only.
+    return QStringList();
+}
+
+void CCollector::fillCardTemplateMenu(const QStringList &templates, int screenHeight, int rowHeight)
+{
+    int current = -1;
+    if (datafile && !datafile->doc.cardSettings.isEmpty()) {
+        bool isNumber = false;
+        const int stored = datafile->doc.cardSettings.at(0).toInt(&isNumber);
+        if (isNumber && stored >= 0 && stored < templates.size())
+            current = stored;
+    }
+
+    for (QAction *action : qAsConst(cardTemplateActions)) {
+        disconnect(action, &QAction::triggered, this, &CCollector::OnCatChange);
+        delete action;
+    }
+    cardTemplateActions.clear();
+    delete cardTemplateGroup;
+    cardTemplateGroup = new QActionGroup(this);
+    // The "Next" submenus of the previous opening go with the menu's other leftovers.
+    for (QMenu *next : cardTemplatePopup->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        delete next;
+    cardTemplatePopup->clear();
+
+    if (ribbon) {
+        if (const AweasomePopupMenuColumnar *details = ribbon->detailsMenu())
+            cardTemplatePopup->setItemHeight(details->itemHeight());
+    }
+    cardTemplatePopup->setCheckMode(false);
+    AweasomeAction *manager = ribbon ? ribbon->cardManagerAction() : nullptr;
+    if (manager)
+        cardTemplatePopup->addAweasomeAction(manager);
+    if (ribbon && ribbon->cardScaleAction())
+        cardTemplatePopup->addAweasomeAction(ribbon->cardScaleAction());
+    cardTemplatePopup->addSeparator();
+
+    const QFont font = manager ? manager->font() : cardTemplatePopup->menuFont();
+    const double iconScale = manager ? manager->iconScale() : cardTemplatePopup->iconScale();
+    const auto makeEntry = [&](const QString &text, bool checked) {
+        auto *action = new AweasomeAction(iconScale, kGlyphCheck, text, cardTemplateGroup, font, this);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        cardTemplateActions.append(action);
+        connect(action, &QAction::triggered, this, &CCollector::OnCatChange);
+        return action;
+    };
+
+    cardTemplatePopup->addAweasomeAction(makeEntry(translateText(QStringLiteral("Default")), current == -1));
+
+    if (templates.isEmpty())
+        return;
+    // The first template row opens in the menu itself and gives the height of a row.
+    AweasomeAction *first = makeEntry(templates.first(), current == 0);
+    cardTemplatePopup->addAweasomeAction(first);
+    if (rowHeight <= 0)
+        rowHeight = cardTemplatePopup->actionGeometry(first).height();
+    const QVector<int> depths = CItemPreview::statChooserDepths(screenHeight, rowHeight, templates.size());
+    QMenu *menu = cardTemplatePopup;
+    int depth = 0;
+    for (int j = 1; j < templates.size(); ++j) {
+        if (depths.at(j) > depth) {
+            auto *next = new QMenu(QStringLiteral(" ") + translateText(QStringLiteral("Next")), menu);
+            menu->addMenu(next);
+            menu = next;
+            ++depth;
+        }
+        AweasomeAction *entry = makeEntry(templates.at(j), j == current);
+        if (menu == cardTemplatePopup)
+            cardTemplatePopup->addAweasomeAction(entry);
+        else
+            menu->addAction(entry);
+    }
+}
+
+void CCollector::OnThumbSelSet()
+{
+    if (!cardTemplatePopup)
+        return;
+    QPoint at;
+    int screenHeight = 0;
+    if (ribbon) {
+        AweasomePushButton *cards = ribbon->cardsButton();
+        at = ribbon->mapToGlobal(cards->pos());
+        at.setY(int(at.y() + ribbon->height() * kCardMenuDrop));
+        at.setX(at.x() - cards->width() / 2);
+    }
+    const QScreen *screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        screenHeight = screen->geometry().height();
+    fillCardTemplateMenu(cardTemplateNames(), screenHeight, 0);
+    cardTemplatePopup->popup(QPoint(at.x(), at.y() - kCardMenuLift));
+}
+
+void CCollector::OnCatChange()
+{
+    int chosen = -1;
+    for (int i = 0; i < cardTemplateActions.size(); ++i) {
+        if (cardTemplateActions.at(i)->isChecked()) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen >= 0 && datafile) {
+        // Entry 0 of the menu is the built-in card, stored as -1.
+        QStringList &cardSettings = datafile->doc.cardSettings;
+        const QString value = QString::number(chosen - 1);
+        if (cardSettings.isEmpty())
+            cardSettings.append(value);
+        else
+            cardSettings[0] = value;
+    }
+    OnThumb();
+}
+
+// ---- Selection from the grid to the cards ----------------------------------------------------
+
+void CCollector::slotUpdateThumbsSelect()
+{
+    CListView *cards = listWidget ? listWidget->thumbview : nullptr;
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    QItemSelectionModel *selection = cards ? cards->selectionModel() : nullptr;
+    if (!selection || !grid)
+        return;
+    connectCardSelection(false);
+    QAbstractItemModel *model = cards->model();
+    const int r = grid->currentRow();
+    if (r >= 0)
+        cards->setCurrentIndex(model->index(r, 0));
+    selection->clearSelection();
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QTableWidgetItem *first = grid->item(row, 0);
+        if (!first)
+            break;
+        if (auto *cell = dynamic_cast<CTableWidgetItem *>(first))
+            cell->datafile = datafile;
+        if (first->isSelected())
+            selection->select(model->index(row, 0), QItemSelectionModel::Select);
+    }
+    connectCardSelection(true);
+}
+
+// ---- Details and statistics ------------------------------------------------------------------
+
+void CCollector::OnDetails()
+{
+    if (datafile)
+        datafile->doc.props.insert(kPaneKey, kPaneDetails);
+    if (ribbon) {
+        ribbon->detailsButton()->setChecked(true);
+        ribbon->statisticButton()->setChecked(false);
+        ribbon->editButton()->setChecked(false);
+    }
+    if (itemPreview)
+        itemPreview->OnDetails();
+    if (datafile)
+        datafile->modified = true;
+    // Autosave is left as it is: a switch during an open must not let a save in half-way.
+}
+
+void CCollector::OnStat()
+{
+    if (edlg && edlg->body && edlg->body->cameraWidget)
+        edlg->body->cameraWidget->OnStopCam();
+    if (datafile)
+        datafile->doc.props.insert(kPaneKey, kPaneStat);
+    if (ribbon) {
+        if (AweasomePushButton *details = ribbon->detailsButton())
+            details->setChecked(false);
+        if (AweasomePushButton *statistic = ribbon->statisticButton())
+            statistic->setChecked(true);
+        if (AweasomePushButton *edit = ribbon->editButton())
+            edit->setChecked(false);
+    }
+    if (itemPreview)
+        itemPreview->OnStat();
+    if (datafile)
+        datafile->modified = true;
+}
+
+// ---- The layout manager ----------------------------------------------------------------------
+
+void CCollector::OnLayoutManager()
+{
+    if (!datafile) {
+        qCDebug(ztApp) << "ERR 32102020 datafile == NULL";
+        return;
+    }
+    if (!settings) {
+        qCDebug(ztApp) << "ERR 32102020 settings == NULL";
+        return;
+    }
+    if (!itemPreview) {
+        qCDebug(ztApp) << "ERR 32102020 itemPreview == NULL";
+        return;
+    }
+    stopAutoSave();
+    int changes = 0;
+    {
+        CLayoutManagerDlgWin dialog(datafile, settings, this);
+        if (!dialog.body) {
+            qCDebug(ztApp) << "ERR 32102020 dlg->mainWidget == NULL";
+            restartAutoSave();
+            return;
+        }
+        connect(dialog.body, &CLayoutManagerDlg::previewData, itemPreview,
+                QOverload<const D::layoutType *>::of(&CItemPreview::OnTemplateChange));
+        ModalSeam::exec(&dialog, QStringLiteral("layoutManager"), dialog.windowTitle());
+        changes = dialog.body->result;
+    }
+
+    if (changes > 0) {
+        if (!parseLayoutLines(datafile, datafile->decodedLayouts)) {
+            datafile->buildDefaultLayout();
+            datafile->decodeLayouts(false);
+            parseLayoutLines(datafile, datafile->decodedLayouts);
+        }
+        stat->addMessage(translateText(QStringLiteral("Layout updated...")));
+        CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+        if (QTableWidgetItem *item = grid ? grid->currentItem() : nullptr) {
+            if (auto *cell = dynamic_cast<CTableWidgetItem *>(item))
+                cell->datafile = datafile;
+            currentItemMemo = -1;
+            OnGridItemChanged(item);
+        }
+        datafile->modified = true;
+        itemPreview->showWelcome();
+    }
+    itemPreview->updateLayoutMenu();
+    restartAutoSave();
+}
+
+// ---- Refreshing everything -------------------------------------------------------------------
+
+void CCollector::OnRefreshAll()
+{
+    if (!m_pStorage) {
+        qCDebug(ztApp) << "ERR  98143654848 m_pStorage == NULL";
+        return;
+    }
+    if (!datafile) {
+        qCDebug(ztApp) << "ERR  981431654848 datafile == NULL";
+        return;
+    }
+    if (!itemPreview) {
+        qCDebug(ztApp) << "ERR  9814316549848 itemPreview == NULL";
+        return;
+    }
+    if (!listWidget) {
+        qCDebug(ztApp) << "ERR  98143116549848 listWidget == NULL";
+        return;
+    }
+    if (!listWidget->dataGrid) {
+        qCDebug(ztApp) << "ERR  981431165249848 listWidget->dataGrid == NULL";
+        return;
+    }
+    m_pStorage->refreshAll();
+    const QList<D::slinedata *> &records = datafile->doc.records;
+    for (int i = 0; i < records.size(); ++i)
+        datafile->calcFormula(records.at(i), i);
+    itemPreview->slotStatsRefresh();
+    OnChangeStructure(true);
+    if (!selectFirsItem())
+        listWidget->dataGrid->setCurrentCell(-1, -1);
+}
