@@ -101,6 +101,9 @@ public:
 
     // Called with the path of each request once it is recorded and before it is answered.
     std::function<void(const QString &path)> onRequest;
+    // Requests for these paths are answered but not recorded: a browser asks for its icon on
+    // its own, whenever a page's load ends, which can fall into the next case's log.
+    QStringList unrecordedPaths;
 
     const QStringList &requests() const { return m_requests; }
     const QList<Request> &requestDetails() const { return m_details; }
@@ -122,18 +125,20 @@ private:
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         buffer.clear();
         const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
-        m_requests << path;
-        Request r;
-        r.method = requestLine.first();
-        r.path = path;
-        for (int i = 1; i < lines.size(); ++i) {
-            const int colon = lines.at(i).indexOf(':');
-            if (colon > 0)
-                r.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
+        if (!unrecordedPaths.contains(path)) {
+            m_requests << path;
+            Request r;
+            r.method = requestLine.first();
+            r.path = path;
+            for (int i = 1; i < lines.size(); ++i) {
+                const int colon = lines.at(i).indexOf(':');
+                if (colon > 0)
+                    r.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
+            }
+            m_details << r;
+            if (onRequest)
+                onRequest(path);
         }
-        m_details << r;
-        if (onRequest)
-            onRequest(path);
         // A path answered without its query stands for every query on it (search addresses
         // carry numbers drawn anew each time).
         const QString bare = path.section(QLatin1Char('?'), 0, 0);

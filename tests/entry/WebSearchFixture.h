@@ -201,9 +201,10 @@ inline QString sitePath(const QString &site)
 }
 
 // The pages every web-search test case can reach: the search engine's home, a plain page and a
-// thumbnail.
+// thumbnail. The browser's own icon requests are left out of the log.
 inline void serveFixedPages(LocalHttpServer &server)
 {
+    server.unrecordedPaths << QStringLiteral("/favicon.ico");
     server.setFile("/home.html", "text/html", "<html><head><title>home</title></head><body>home</body></html>");
     server.setFile("/page.html", "text/html", "<html><head><title>page</title></head><body>page</body></html>");
     server.setFile("/thumbs/0.png", "image/png", LocalHttpServer::png(12, 8));
