@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(preview.size(), QSize(112, 112));
         QVERIFY(inkedPixels(preview, preview.rect()) > 20);
         for (QToolButton *b : {body->newButton, body->editButton, body->deleteButton})
-            QVERIFY2(!b->icon().isNull(), qPrintable(b->text()));
+            QVERIFY2(!b->icon().pixmap(20, 20).isNull(), qPrintable(b->text()));
         QVERIFY(!body->changed);
         QVERIFY(!doc().modified);
     }
