@@ -225,7 +225,7 @@ void CManagerThumbnailDlg::OnNew()
 {
     int added = 0;
     {
-        CThumbnailSettingWin creator(doc, settings, this);
+        CThumbnailSettingWin creator(doc, doc->settings ? doc->settings : settings, this);
         ModalSeam::exec(&creator, QStringLiteral("quickCards"), creator.windowTitle());
         added = creator.body->result;
     }

@@ -27,8 +27,8 @@ public:
 
     int result = -1; // 0 after Done, -1 otherwise
     QPushButton *doneButton = nullptr;
-    CDataFile *doc;           // not owned
-    CAppSettings *settings;   // not owned
+    CDataFile *doc;         // not owned
+    CAppSettings *settings; // not owned
     AweasomeListWidget *list = nullptr;
     QLabel *previewLabel = nullptr;
     QToolButton *editButton = nullptr;

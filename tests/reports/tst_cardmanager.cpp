@@ -494,16 +494,20 @@ private slots:
         QVERIFY(!win->isVisible());
     }
 
-    // The three shorter forms of the card picture are callable by name, as the full one.
-    void printReportHasItsShorterForms()
+    // Callers connect and invoke by these names, the card picture also in its three shorter
+    // forms; the meta-object keeps them in this order.
+    void slotsInOrder()
     {
         const QMetaObject &meta = CManagerThumbnailDlg::staticMetaObject;
-        for (const char *signature :
-             {"slotPrintReport(int,CDataFile*,CReportCreatorWin*,double,bool,bool)",
-              "slotPrintReport(int,CDataFile*,CReportCreatorWin*,double,bool)",
-              "slotPrintReport(int,CDataFile*,CReportCreatorWin*,double)",
-              "slotPrintReport(int,CDataFile*,CReportCreatorWin*)", "getThimbSet(CDataFile*)"})
-            QVERIFY2(meta.indexOfMethod(signature) >= 0, signature);
+        QStringList names;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+            names << QString::fromLatin1(meta.method(i).methodSignature());
+        QCOMPARE(names, (QStringList{"OnCancel()", "OnOk()", "OnNew()", "OnEdit()", "OnItemChanged()", "OnDelete()",
+                                     "OnUpdateSettingList()", "getThimbSet(CDataFile*)",
+                                     "slotPrintReport(int,CDataFile*,CReportCreatorWin*,double,bool,bool)",
+                                     "slotPrintReport(int,CDataFile*,CReportCreatorWin*,double,bool)",
+                                     "slotPrintReport(int,CDataFile*,CReportCreatorWin*,double)",
+                                     "slotPrintReport(int,CDataFile*,CReportCreatorWin*)"}));
     }
 };
 
