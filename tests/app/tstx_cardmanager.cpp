@@ -11,9 +11,7 @@
 #include "CTab.h"
 #include "CThumbnailSetting.h"
 #include "CThumbnailSettingWin.h"
-#include "FileUtilities.h"
 #include "OpenDocFixture.h"
-#include "PlatformFolders.h"
 
 #include <QLabel>
 
@@ -30,21 +28,11 @@ private slots:
 
     void newCardOnTheSampleCollection()
     {
-        const QString sample = PlatformFolders::programDataFolder() + "/samples/Stamps.znt";
-        QVERIFY2(QFileInfo(sample + "/Stamps.znt").isFile(), qPrintable(sample));
-        const QString path = m_fixture.dir() + "/Stamps.znt";
-        QVERIFY(QFile::copy(sample + "/Stamps.znt", path));
-        copyFolderContents(sample + "/Stamps", m_fixture.dir() + "/Stamps", false);
-
         Seam seam;
         CCollector c(nullptr);
-        c.resize(1100, 760);
-        c.addWidgetRedesignContentLayput(c.outerSplitter);
-        c.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c));
-        nameDocument(c, path);
-        c.OnOpenDoc(true);
-        QVERIFY(!c.datafile->hasNoRecords());
+        m_fixture.openSample(c);
+        if (QTest::currentTestFailed())
+            return;
         const int before = c.datafile->doc.cardTemplates.size();
 
         QStringList kinds;
