@@ -16,7 +16,6 @@
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QLabel>
 #include <QPainter>
@@ -51,13 +50,9 @@ std::unique_ptr<CReportCreatorWin> loadTemplate(const QByteArray &bytes, CDataFi
                                                 QWidget *parent, int cardsMode)
 {
     std::unique_ptr<CReportCreatorWin> editor(new CReportCreatorWin(doc, settings, parent, cardsMode));
-    QByteArray copy(bytes);
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return nullptr;
-    QDataStream stream(&buffer);
+    QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_6);
-    if (editor->body->view->load(stream) != 0)
+    if (editor->body->view->load(stream) != 0 || stream.status() != QDataStream::Ok)
         return nullptr;
     return editor;
 }
