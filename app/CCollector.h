@@ -351,6 +351,18 @@ private:
     QString passwordCheckedPath;
     bool deleteButtonConnected = false;
 
+    // ---- New collections from a template: the "Create New" chooser and the on-line templates
+    // (CCollector_chooser.cpp) ------------------------------------------------------------------
+public slots:
+    // Runs the chooser of how a new collection begins, then what was chosen in it once the
+    // chooser is gone: the template browser, the wizard (plain or with the collection the
+    // chooser read), or, after its close button, the database manager again.
+    void slotCreatDBDialog();
+    // Offers to save a modified collection, then runs the template site's browser; a template
+    // downloaded there becomes a new collection through the wizard. Closing the browser before
+    // any download brings the database manager back. Nothing happens without a site address.
+    void OnLoadTemplate();
+
     // ---- Hand-off of a later start's arguments (CCollector_handoff.cpp) --------------------
 public slots:
     // One payload of a later start (HandOffPayload): its document is taken when the list
@@ -664,4 +676,36 @@ private:
     AweasomePushButton *leftBarButton(int glyph, const QColor &iconColor, const QString &tooltip);
     AweasomePushButton *topBarButton(int glyph, const QString &caption, const QColor &normal,
                                      const QColor &hover, int pressedEffect);
+
+    // ---- Preferences, help, and the collection-wide commands: backup, password, currency
+    // (CCollector_prefs.cpp) ----------------------------------------------------------------
+public slots:
+    // Runs the preferences dialog; an accepted one is followed by the rebuild of the entry
+    // form and the panes' sizes, and autosave takes up a changed period.
+    void OnPreferences();
+    // Opens the collection's own folder of files ("<name>/custom-files/" beside the collection
+    // file), made when missing; nothing without an open collection.
+    void OnShowUserFiles();
+    // Edits the collection's default field values in an entry window of their own.
+    void OnDataDefValues();
+    void OnManual();
+    void OnSupport();
+    // The feature-request mail; without isContact it carries a body to start from.
+    void OnRequest(bool isContact);
+    void OnRequest();
+    void OnContact();
+    void OnAbout();
+    // Offers to delete the image files of the collection that no item refers to.
+    void OnImagesTrash();
+    // A backup of the collection file into a folder the user picks; "done" only after success.
+    void manualBackupNow();
+    // Sets, changes or (with an empty new password) removes the password, then saves.
+    void OnSetPassword();
+    // Runs the currency and date settings; accepted, the views show values in the new format.
+    void OnCurSettings();
+
+private:
+    // Opens the mail program on the support address with this subject (and body); nothing
+    // when no support address is set.
+    void openSupportMail(const QString &subject, const QString &body);
 };

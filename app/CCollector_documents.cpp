@@ -63,6 +63,7 @@ const int kNewThumbSize = 64;
 const int kCollectionPictureSide = 96;
 const int kSortDropDownWidth = 60;
 
+const int kManagerNew = 1;
 const int kManagerChose = 2;
 
 QString withSlash(const QString &folder)
@@ -209,10 +210,14 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
         } else {
             forgetFailedOpen();
         }
+    } else if (result == kManagerNew) {
+        slotCreatDBDialog();
+        slotSubSortingList();
+        // Only a collection the chooser led to has layouts to read.
+        if (!datafile->isEmpty())
+            datafile->loadLayouts();
+        itemPreview->updateLayoutMenu();
     } else {
-        // Creating a collection from the manager's New belongs to the database creator,
-        // which this program does not have yet; any result but a choice only resets the
-        // category memo.
         categoryMemoValue = kNoCategory;
         categoryMemoIndex = kNoCategoryIndex;
     }

@@ -205,6 +205,24 @@ void CCollector::wireCommands()
     // which clicked()'s checked flag would otherwise take.
     connect(ribbon->editTemplateButton(), SIGNAL(clicked()), this, SLOT(OnEditTemplate()), Qt::UniqueConnection);
     connect(ribbon->dbSettingsButton(), SIGNAL(clicked()), this, SLOT(OnChangeStructure()), Qt::UniqueConnection);
+    // Preferences, help, and the collection-wide commands. The string form runs OnRequest
+    // without arguments, which the feature request needs.
+    const QList<QPair<QAbstractButton *, Command>> ownCommands = {
+        {ribbon->preferencesButton(), &CCollector::OnPreferences},
+        {ribbon->filesInDatabaseButton(), &CCollector::OnShowUserFiles},
+        {ribbon->defaultValuesButton(), &CCollector::OnDataDefValues},
+        {ribbon->userGuideButton(), &CCollector::OnManual},
+        {ribbon->bugReportButton(), &CCollector::OnSupport},
+        {ribbon->contactUsButton(), &CCollector::OnContact},
+        {ribbon->aboutButton(), &CCollector::OnAbout},
+        {ribbon->trashButton(), &CCollector::OnImagesTrash},
+        {ribbon->backupButton(), &CCollector::manualBackupNow},
+        {ribbon->passwordButton(), &CCollector::OnSetPassword},
+        {ribbon->currencyDateButton(), &CCollector::OnCurSettings},
+    };
+    for (const auto &entry : ownCommands)
+        connect(entry.first, &QAbstractButton::clicked, this, entry.second, Qt::UniqueConnection);
+    connect(ribbon->featureRequestButton(), SIGNAL(clicked()), this, SLOT(OnRequest()), Qt::UniqueConnection);
     // The ribbon's sort lists.
     connect(ribbon->sortDropDown(), &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting,
             Qt::UniqueConnection);

@@ -63,6 +63,8 @@ public:
     static const char kAddOnsAddress[];
     static const char kOnlineTemplatesAddress[];
     static const char kManualAddress[];
+    // The maker's home page, which the About box's "Visit" opens.
+    static const char kHomePageAddress[];
     // The page a first start opens in the browser.
     static const char kSetupPageAddress[];
     static const char kSupportMailAddress[];
@@ -147,7 +149,9 @@ public:
     bool hideDatabasePath = false;
     int startupMode = 2;
     int autosaveMinutes = defaultAutosaveMinutes; // 0: off
-    int updateInterval = defaultUpdateInterval;   // 0 never, 1 daily, 2 weekly, 3 monthly
+    // The preferences' codes, not a number of days: 0 Everyday, 1 Don't check, 2 Once a month,
+    // 3 Once a week.
+    int updateInterval = defaultUpdateInterval;
     QString language;        // empty: the built-in English texts
     QStringList recentDocuments;
     QDateTime lastUpdateCheck;

@@ -12,6 +12,7 @@ const char CAppSettings::kServerMessagesAddress[] = "serverMessages";
 const char CAppSettings::kAddOnsAddress[] = "addOns";
 const char CAppSettings::kOnlineTemplatesAddress[] = "onlineTemplates";
 const char CAppSettings::kManualAddress[] = "manual";
+const char CAppSettings::kHomePageAddress[] = "homePage";
 const char CAppSettings::kSetupPageAddress[] = "setupPage";
 const char CAppSettings::kSupportMailAddress[] = "supportMail";
 const char CAppSettings::kImageSearchPageAddress[] = "imageSearchPage";

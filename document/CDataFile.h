@@ -651,8 +651,9 @@ public:
     bool isAutoBackupDue();
     // Makes the newest automatic backup and shifts the older ones up; false after a message.
     bool autoBackup();
-    // Manual backup of the open collection into folder; a message on failure.
-    void backupNow(const QString &folder);
+    // Manual backup of the open collection into folder. False when nothing was backed up: no
+    // folder given (nothing said), or a failure the user has been told of.
+    bool backupNow(const QString &folder);
     // Manual backup of the collection file documentPath (and its image folder) into folder.
     void backupToFolder(const QString &documentPath, const QString &folder);
 

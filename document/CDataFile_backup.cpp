@@ -286,18 +286,18 @@ bool CDataFile::autoBackup()
 
 // ---- Manual backups --------------------------------------------------------------------
 
-void CDataFile::backupNow(const QString &folder)
+bool CDataFile::backupNow(const QString &folder)
 {
     if (folder.isEmpty())
-        return;
+        return false;
     if (doc.fileName.isEmpty() || documentFolder.isEmpty()) {
         showBackupMessage(settings, kCantCreateText);
-        return;
+        return false;
     }
     const QString name = doc.fileName + QLatin1Char('_') + timeStamp();
     const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
-    makeBackup(images, joinPath(documentFolder, doc.fileName + kDocumentSuffix),
-               joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
+    return makeBackup(images, joinPath(documentFolder, doc.fileName + kDocumentSuffix),
+                      joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
 }
 
 void CDataFile::backupToFolder(const QString &documentPath, const QString &folder)

@@ -12,7 +12,10 @@ class AweasomeTreeWidget;
 class CAppSettings;
 class CDataFile;
 class CILItem;
+class CIconList;
 class CPropertiesWidget;
+class CREPage;
+class CREPageItem;
 class CReportCreatorW1;
 class CReportCreatorW2;
 class CReportCreatorW3;
@@ -93,6 +96,11 @@ public:
     void updateButtonStates();
     // The panel's tiles refilled from the template, after a caller loaded one or changed pages.
     void refreshPanels();
+    // The tiles of both lists rebuilt from the first page group and the blocks; no selection.
+    void refillPageLists();
+    // The template's pages and blocks put in the order their tiles stand in.
+    void syncPageOrder();
+    void syncBlockOrder();
 
 public slots:
     // ---- saving and closing (CReportCreator_save.cpp) ----
@@ -104,10 +112,11 @@ public slots:
     // ---- the tool box and the page (CReportCreator_drop.cpp) ----
     void OnDelete();
     void OnAddField(QPoint pos);
-    // ---- element properties, page and block commands (CReportCreator_pages.cpp) ----
-    void OnBlockItemDropped(CILItem *tile, QPoint globalPos);
+    // ---- element properties (CReportCreator_properties.cpp) ----
     void OnPageSelectionChanged();
     void OnPropertyChanged();
+    // ---- page and block commands (CReportCreator_pages.cpp) ----
+    void OnBlockItemDropped(CILItem *tile, QPoint globalPos);
     // ---- layout (CReportCreator.cpp) ----
     void OnUpdateWidgetGeometry();
     // ---- page and block commands (CReportCreator_pages.cpp) ----
@@ -140,6 +149,24 @@ private:
     void addFieldElement(int fieldIndex, QPoint pos, int pointSize);
     void addVariableElement(int code, QPoint pos, int pointSize);
     void addObjectElement(int code, QPoint pos, int pointSize);
+
+    // ---- element properties (CReportCreator_properties.cpp) ----
+    // Applies the field-value element's "Field" row at position `row` to `content`; *changed
+    // tells whether the key changed, after which the rows no longer fit the element.
+    void applyFieldChoice(CREPageItem *content, CPropertiesWidget *table, int row, bool *changed);
+    // The one selected frame of the current page, or null.
+    CREPageItem *singleSelectedFrame() const;
+
+    // ---- page and block commands (CReportCreator_pages.cpp) ----
+    // Makes `page` the one shown; the page left behind gets its preview drawn again, and the
+    // references to it (when it is a block) show that preview.
+    void showPage(CREPage *page);
+    // A page or block just added to the template: its tile alone selected (in `list`), and shown.
+    void showAdded(CREPage *page, CIconList *list, CIconList *other);
+    // Every block reference to `block` shows its current preview.
+    void refreshReferencePreviews(CREPage *block);
+    // The properties dialog for the page or block of `tile`; pages also get their repeat count.
+    void editPageProperties(CILItem *tile, bool isPage);
 
     // ---- saving and closing (CReportCreator_save.cpp) ----
     // The template as the file holds it; false when the view cannot write it.

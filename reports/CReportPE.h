@@ -127,6 +127,9 @@ public:
     QPointF snapPoint(QPointF point, int snap) const;
     // Asks, then deletes the selected frames of the current page.
     void deleteSelectedItems();
+    // Gives the block references of the current page the orders 0, 1, 2 ... in their order;
+    // equal orders (from a file) keep their page order.
+    void renumberBlockReferences();
     // One step of hover feedback or of the drag in progress; `finish` ends the drag after it.
     void trackMouse(QMouseEvent *event, bool finish);
 
@@ -188,8 +191,6 @@ private:
     // Records the active frame's geometry at the start of a drag.
     void startDrag(const QPointF &p);
     void scaleStep(QPointF p);
-    // Gives the block references of the current page the orders 0, 1, 2 ... in their order.
-    void renumberBlockReferences();
     // The selected frames of the current page to the top (drawn last) or the bottom.
     void restackSelection(bool toFront);
     // The active frame when it is still on the current page.

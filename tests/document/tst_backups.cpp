@@ -427,7 +427,7 @@ void TestBackups::wrongBackupFolder()
 
     // The manual backup makes the same check.
     e.answers.messages.clear();
-    e.doc.backupNow(folder);
+    QCOMPARE(e.doc.backupNow(folder), !refused);
     QCOMPARE(e.answers.messages, refused ? QStringList{kWrongFolder} : QStringList());
     if (refused)
         QCOMPARE(snapshot(e.collImages()), imagesBefore);
@@ -455,7 +455,7 @@ void TestBackups::missingSourcesAreErrors()
     QCOMPARE(snapshot(e.settings.backupFolder), before);
 
     e.answers.messages.clear();
-    e.doc.backupNow(e.path("manual"));
+    QVERIFY(!e.doc.backupNow(e.path("manual")));
     QCOMPARE(e.answers.messages, QStringList{kCantCreate});
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
 
@@ -481,7 +481,7 @@ void TestBackups::failedCopyKeepsEarlierBackups()
 
     e.answers.messages.clear();
     QDir().mkpath(e.path("manual"));
-    e.doc.backupNow(e.path("manual"));
+    QVERIFY(!e.doc.backupNow(e.path("manual")));
     QCOMPARE(e.answers.messages, QStringList{kCantCreate});
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
 
@@ -518,7 +518,7 @@ void TestBackups::backupNow()
     Env e;
     QVERIFY(e.openColl());
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    e.doc.backupNow(e.path("manual"));
+    QVERIFY(e.doc.backupNow(e.path("manual")));
     const qint64 after = QDateTime::currentSecsSinceEpoch();
     QVERIFY(e.answers.messages.isEmpty());
 
@@ -538,7 +538,7 @@ void TestBackups::backupNow()
     QCOMPARE(readAll(folder + "/" + name + ".znt"), readAll(e.collFile()));
 
     // A cancelled folder choice makes nothing.
-    e.doc.backupNow(QString());
+    QVERIFY(!e.doc.backupNow(QString()));
     QVERIFY(e.answers.messages.isEmpty());
 }
 

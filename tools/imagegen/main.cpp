@@ -305,6 +305,78 @@ void searchPage(QPainter &p, int w, int h)
     p.drawLine(QPointF(w / 2.0 + 5.5, h / 2.0 + 3.5), QPointF(w - 6, h - 5));
 }
 
+
+// The "Create New" chooser's buttons: a globe (templates from the web), a fresh form (the
+// standard structure) and a collection file copied onto a new one (an existing collection).
+void globe(QPainter &p, int w, int h)
+{
+    const QRectF ball(w * 0.12, h * 0.12, w * 0.76, h * 0.76);
+    p.setPen(QPen(kAccentDark, w / 32.0));
+    p.setBrush(kAccent);
+    p.drawEllipse(ball);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, w / 40.0));
+    const QPointF c = ball.center();
+    for (qreal f : {0.25, 0.6})
+        p.drawEllipse(c, ball.width() / 2 * f, ball.height() / 2);
+    p.drawLine(QPointF(c.x(), ball.top()), QPointF(c.x(), ball.bottom()));
+    for (qreal f : {-0.5, 0.0, 0.5}) {
+        const qreal y = c.y() + f * ball.height() / 2;
+        const qreal half = std::sqrt(1 - f * f) * ball.width() / 2;
+        p.drawLine(QPointF(c.x() - half, y), QPointF(c.x() + half, y));
+    }
+}
+
+void sheet(QPainter &p, const QRectF &r, const QColor &fill, qreal pen)
+{
+    const qreal fold = r.width() * 0.28;
+    QPolygonF outline;
+    outline << r.topLeft() << QPointF(r.right() - fold, r.top()) << QPointF(r.right(), r.top() + fold)
+            << r.bottomRight() << r.bottomLeft();
+    p.setPen(QPen(kInk, pen));
+    p.setBrush(fill);
+    p.drawPolygon(outline);
+    p.drawLine(QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold));
+    p.drawLine(QPointF(r.right() - fold, r.top() + fold), QPointF(r.right(), r.top() + fold));
+}
+
+void newForm(QPainter &p, int w, int h)
+{
+    const QRectF r(w * 0.2, h * 0.1, w * 0.6, h * 0.8);
+    sheet(p, r, Qt::white, w / 40.0);
+    p.setPen(QPen(kAccentDark, h / 24.0, Qt::SolidLine, Qt::FlatCap));
+    for (int i = 0; i < 4; ++i) {
+        const qreal y = r.top() + r.height() * (0.38 + i * 0.13);
+        p.drawLine(QPointF(r.left() + r.width() * 0.15, y), QPointF(r.right() - r.width() * (0.15 + (i % 2) * 0.2), y));
+    }
+    // The plus of something new, bottom right.
+    const QPointF c(w * 0.76, h * 0.76);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x99, 0xc7, 0x01));
+    p.drawEllipse(c, w * 0.16, h * 0.16);
+    p.setPen(QPen(Qt::white, w / 16.0, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(c - QPointF(w * 0.08, 0), c + QPointF(w * 0.08, 0));
+    p.drawLine(c - QPointF(0, h * 0.08), c + QPointF(0, h * 0.08));
+}
+
+void copiedCollection(QPainter &p, int w, int h)
+{
+    sheet(p, QRectF(w * 0.1, h * 0.08, w * 0.5, h * 0.62), kPaleFill, w / 40.0);
+    const QRectF front(w * 0.4, h * 0.3, w * 0.5, h * 0.62);
+    sheet(p, front, Qt::white, w / 40.0);
+    // A small picture on the copy: the collection's images come along.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    const QRectF frame(front.left() + front.width() * 0.15, front.top() + front.height() * 0.4, front.width() * 0.7,
+                       front.height() * 0.45);
+    p.drawRect(frame);
+    p.setBrush(kAccentDark);
+    QPolygonF hill;
+    hill << frame.bottomLeft() << QPointF(frame.left() + frame.width() * 0.35, frame.top() + frame.height() * 0.3)
+         << QPointF(frame.left() + frame.width() * 0.6, frame.top() + frame.height() * 0.65)
+         << QPointF(frame.left() + frame.width() * 0.75, frame.top() + frame.height() * 0.5) << frame.bottomRight();
+    p.drawPolygon(hill);
+}
 } // namespace
 
 // The report creator's tool bar: a magnifier with a sign in its glass.
@@ -364,6 +436,8 @@ int main(int argc, char **argv)
 
     // The program's icon.
     render("znticon.png", 256, 256, [](QPainter &p, int w, int h) { programIcon(p, w, h); });
+    // The About box's picture: the same mark, at the size the box gives its picture.
+    render("logo.png", 96, 96, [](QPainter &p, int w, int h) { programIcon(p, w, h); });
 
     // Toolbar and editor icons.
     render("shon.png", 16, 16, [](QPainter &p, int w, int h) { eye(p, w, h, true); });
@@ -685,6 +759,11 @@ int main(int argc, char **argv)
         p.setBrush(QColor(0x99, 0xc7, 0x01));
         p.drawRect(QRectF(w * 0.55, h * 0.5, w * 0.3, h * 0.3));
     });
+
+    // The "Create New" chooser.
+    render("new-web.png", 64, 64, [](QPainter &p, int w, int h) { globe(p, w, h); });
+    render("new-gen.png", 64, 64, [](QPainter &p, int w, int h) { newForm(p, w, h); });
+    render("new-db.png", 64, 64, [](QPainter &p, int w, int h) { copiedCollection(p, w, h); });
 
     if (argc > 2 && !drawCardBackgrounds(QString::fromLocal8Bit(argv[2])))
         g_ok = false;

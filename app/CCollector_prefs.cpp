@@ -1,0 +1,256 @@
+#include "CCollector.h"
+
+#include "AppLogging.h"
+#include "CAppSettings.h"
+#include "CCategoryList.h"
+#include "CCurSettingsDlg.h"
+#include "CCurSettingsDlgWin.h"
+#include "CDataGrid.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CSettingsDlg.h"
+#include "CSettingsDlgWin.h"
+#include "CStatusWidget.h"
+#include "FileUtilities.h"
+#include "InfoBoxes.h"
+#include "InputBoxes.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+#include "UrlOpener.h"
+
+#include <QDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+const char kProductName[] = "Orvane Zentari";
+const char kPlatformSuffix[] = " for Win";
+// Length of ".znt", which the folder of a collection's own files leaves off the file name.
+constexpr int kExtensionLength = 4;
+const char kUserFilesFolder[] = "custom-files/";
+
+QString tr_(const char *text)
+{
+    return translateText(QString::fromLatin1(text));
+}
+
+QString productTitle()
+{
+    return QLatin1String(kProductName) + QLatin1String(kPlatformSuffix);
+}
+
+// major.minor.patch, each from one byte of the packed version.
+QString versionText(quint32 v)
+{
+    return QStringLiteral("%1.%2.%3").arg((v >> 16) & 0xFF).arg((v >> 8) & 0xFF).arg(v & 0xFF);
+}
+
+} // namespace
+
+void CCollector::OnPreferences()
+{
+    stopAutoSave();
+    auto *win = new CSettingsDlgWin(settings, datafile, this);
+    ModalSeam::exec(win, QStringLiteral("preferences"), win->windowTitle());
+    const bool cancelled = win->body->isCancelled();
+    delete win;
+    if (cancelled) {
+        restartAutoSave();
+        return;
+    }
+
+    const bool fastEditWasShown = fastEditShown();
+    refreshStatistics();
+    rebuildEmbeddedEntryForm();
+    if (itemPreview) {
+        itemPreview->updateLayoutMenu();
+        itemPreview->updateSize();
+    }
+    if (catList)
+        catList->sizeUpdate();
+    update();
+    // The restart takes up the autosave period the dialog may have changed.
+    restartAutoSave();
+    // The fast-edit panel lost its form with the rebuild.
+    runFastEditCheck(fastEditWasShown);
+}
+
+void CCollector::OnShowUserFiles()
+{
+    const QString folder = datafile->currentFolder();
+    // Without a collection there is no folder of its own; never one at the file system's root.
+    if (folder.isEmpty())
+        return;
+    const QString name = datafile->currentFileName();
+    QString path = folder + QLatin1Char('/');
+    if (name.size() > kExtensionLength)
+        path += name.left(name.size() - kExtensionLength) + QLatin1Char('/');
+    path += QLatin1String(kUserFilesFolder);
+    QDir().mkpath(path);
+    UrlOpener::open(QUrl::fromLocalFile(path));
+}
+
+void CCollector::OnDataDefValues()
+{
+    CDataFile::slinedata *defaults = datafile->doc.templateRecord;
+    if (datafile->isEmpty() || !defaults)
+        return;
+    stopAutoSave();
+    auto *win = new CEntryDlgWin(this, m_pStorage, settings, true);
+    win->body->buildPages(datafile, true);
+    // The form shows the "Current date" choice of Date fields only for the default values.
+    defaults->editingDefaults = true;
+    win->body->updateLayout(datafile, defaults, false, win->body->itemId, false, true, true);
+    win->setWindowTitle(QStringLiteral("Default Fields Values"));
+    win->fitToScreen();
+    defaults->editingDefaults = false;
+
+    datafile->modified = true;
+    stat->addMessage(tr_("Default values set"));
+    delete win;
+    restartAutoSave();
+}
+
+void CCollector::OnManual()
+{
+    UrlOpener::open(QUrl(settings->address(QLatin1String(CAppSettings::kManualAddress))));
+}
+
+void CCollector::openSupportMail(const QString &subject, const QString &body)
+{
+    const QString address = settings->address(QLatin1String(CAppSettings::kSupportMailAddress));
+    if (address.isEmpty())
+        return;
+    // Built by QUrl, so that spaces and the body's line break reach the mail program encoded.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("Subject"), subject);
+    if (!body.isEmpty())
+        query.addQueryItem(QStringLiteral("body"), body);
+    url.setQuery(query);
+    UrlOpener::open(url);
+}
+
+void CCollector::OnSupport()
+{
+    openSupportMail(tr_("Support request for") + QLatin1Char(' ') + productTitle(), QString());
+}
+
+void CCollector::OnRequest(bool isContact)
+{
+    const QString body = isContact ? QString() : tr_("Hello,\nI would like to request new features:");
+    openSupportMail(tr_("New feature request for") + QLatin1Char(' ') + productTitle(), body);
+}
+
+void CCollector::OnRequest()
+{
+    OnRequest(false);
+}
+
+void CCollector::OnContact()
+{
+    OnRequest(true);
+}
+
+void CCollector::OnAbout()
+{
+    const QString text = productTitle() + QStringLiteral("\r\n") + tr_("Version") + QLatin1Char(' ')
+        + versionText(appVersion());
+    const int answer = showRichMessage(tr_("About"), text, tr_("Visit") + QStringLiteral(" Orvane"), settings,
+                                       settings->imagesFolder + QStringLiteral("logo.png"), this, tr_("Ok"));
+    if (answer == 0)
+        UrlOpener::open(QUrl(settings->address(QLatin1String(CAppSettings::kHomePageAddress))));
+}
+
+void CCollector::OnImagesTrash()
+{
+    const QStringList files = datafile->unusedImageFiles();
+    const QString text = tr_("You have") + QLatin1Char(' ') + QString::number(files.size()) + QLatin1Char(' ')
+        + tr_("images in Trash") + QStringLiteral("\r\n") + tr_("Would you like to delete them?");
+    if (askQuestion(tr_("Question"), text, settings, this) == 0)
+        CDataFile::removeFiles(files);
+}
+
+void CCollector::manualBackupNow()
+{
+    const QString folder = ModalSeam::existingDirectory(this, tr_("Backup"), settings->backupFolder);
+    if (folder.isEmpty())
+        return;
+    const QString text = tr_("Backing up database...");
+    stat->addMessage(text);
+    // A failed backup has told the user why; "done" would say the opposite.
+    if (datafile->backupNow(folder))
+        stat->showMessage(text + tr_("done"));
+}
+
+void CCollector::OnSetPassword()
+{
+    // Without a collection there is nothing to protect, and nothing would be stored.
+    if (datafile->isEmpty())
+        return;
+    QString oldPassword;
+    QString newPassword;
+    QString repeated;
+    if (askChangePassword(settings, &oldPassword, &newPassword, &repeated, this) != 0)
+        return;
+    const QString error = tr_("Error");
+    if (newPassword != repeated) {
+        showInfoBox(error, tr_("Your new password didn't match confirmation!"), settings, this);
+        return;
+    }
+    if (!datafile->checkPassword(oldPassword)) {
+        showInfoBox(error, tr_("Wrong old password!"), settings, this);
+        return;
+    }
+    datafile->setPassword(newPassword);
+    OnSaveDoc();
+}
+
+void CCollector::OnCurSettings()
+{
+    qCDebug(ztApp) << "CCollector::OnCurSettings()";
+    // The statistics view joins this list when it is built.
+    const struct
+    {
+        const void *part;
+        const char *name;
+    } required[] = {{datafile, "datafile"}, {settings, "settings"}, {stat, "stat"}, {itemPreview, "itemPreview"}};
+    for (const auto &r : required) {
+        if (!r.part) {
+            qCDebug(ztApp) << "ERR 13241231532453" << r.name << "== NULL";
+            return;
+        }
+    }
+
+    stopAutoSave();
+    auto *win = new CCurSettingsDlgWin(datafile, settings, this);
+    ModalSeam::exec(win, QStringLiteral("currencySettings"), win->windowTitle());
+    const int accepted = win->body->result;
+    delete win;
+
+    // The refill below empties the grid's selection, which puts fast edit away.
+    const bool fastEditWasShown = fastEditShown();
+    if (accepted > 0) {
+        rebuildEmbeddedEntryForm();
+        stat->addMessage(tr_("Currency, Date Settings updated..."));
+        // The shown item is rendered again in the new formats.
+        CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+        if (QTableWidgetItem *item = grid ? grid->currentItem() : nullptr) {
+            currentItemMemo = -1;
+            OnGridItemChanged(item);
+        }
+        datafile->modified = true;
+        refillViews(true, false, QString());
+        refreshStatistics();
+    }
+    restartAutoSave();
+    // Only an accepted dialog rebuilt the form the fast-edit panel shows; after a cancel the
+    // panel keeps it, and reloading it would mark the collection modified for nothing.
+    if (accepted > 0)
+        runFastEditCheck(fastEditWasShown);
+}

@@ -1,0 +1,133 @@
+#include "CLoadTemplateDlg.h"
+
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CDataFile.h"
+#include "CProgressDialog.h"
+#include "InfoBoxes.h"
+#include "LinkWebEnginePage.h"
+#include "TemplateDownloader.h"
+#include "Translation.h"
+
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+const int kProgressWidth = 250;
+const int kProgressHeight = 80;
+// One past 100, so that the last step (99) never shows a finished bar before the wizard.
+const int kProgressMaximum = 101;
+
+} // namespace
+
+CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *doc, QWidget *parent)
+    : QWidget(parent), doc(doc), settings(doc ? doc->settings : nullptr)
+{
+    progress = new CProgressDialog(translateText(QStringLiteral("Loading Template...")), QString(), 0, kProgressMaximum,
+                                   this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress->setModal(true);
+    progress->setFixedSize(kProgressWidth, kProgressHeight);
+    progress->hideCancelButton();
+    cancelButton = new QPushButton(translateText(QStringLiteral("Cancel")), progress);
+    cancelButton->setFixedSize(80, 20);
+    cancelButton->move(160, 55);
+    if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
+        progress->setStyleSheet(style->progressBarSheet);
+        style->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);
+    }
+    progress->hide();
+
+    downloader = new TemplateDownloader(this);
+    if (settings)
+        downloader->setBaseAddress(
+            TemplateDownloader::baseAddress(settings->address(QLatin1String(CAppSettings::kOnlineTemplatesAddress))));
+
+    view = new QWebEngineView(this);
+    page = new LinkWebEnginePage(view);
+    QWebEngineSettings *web = page->settings();
+    web->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    web->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    web->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    web->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    view->setPage(page);
+    view->setHtml(translateText(QStringLiteral("Loading Page...")));
+
+    connect(progress, &CProgressDialog::canceled, this, &CLoadTemplateDlg::slotExit);
+    connect(cancelButton, &QPushButton::clicked, progress, &CProgressDialog::cancel);
+    // Escape in the progress window cancels as its button does, rather than hiding it.
+    connect(progress, &QDialog::rejected, this, &CLoadTemplateDlg::slotExit);
+    // Queued: the page asks from inside the engine's navigation, and a download waits in local
+    // event loops, which must not run inside it.
+    connect(page, &LinkWebEnginePage::linkClicked, this, &CLoadTemplateDlg::loadPage, Qt::QueuedConnection);
+    connect(downloader, &TemplateDownloader::progressChanged, progress,
+            static_cast<void (CProgressDialog::*)(int)>(&CProgressDialog::setValue));
+    connect(downloader, &TemplateDownloader::finished, this, &CLoadTemplateDlg::slotLoadFinished);
+
+    // Without a site address there is nothing to ask for.
+    const QUrl base = downloader->baseAddress();
+    if (base.isValid())
+        view->load(base);
+}
+
+void CLoadTemplateDlg::loadPage(QUrl url)
+{
+    if (TemplateDownloader::isTemplateLink(url)) {
+        downloadTeplate(url);
+        return;
+    }
+    // The page decides what is clicked; only web addresses are browsed to, never a local file.
+    if (TemplateDownloader::isWebAddress(url))
+        view->load(url);
+}
+
+void CLoadTemplateDlg::downloadTeplate(QUrl url)
+{
+    if (downloading || !TemplateDownloader::isTemplateLink(url))
+        return;
+    downloading = true;
+    // From here the download decides what follows the window, not its closing.
+    QWidget *window = parentWidget();
+    if (window && window->parent())
+        disconnect(window, &QObject::destroyed, window->parent(), nullptr);
+    if (templateImages)
+        templateImages->clear();
+    progress->setValue(0);
+    fileList = TemplateDownloader::fileList(url);
+    progress->show();
+    downloader->start(url, templateImages);
+}
+
+void CLoadTemplateDlg::slotLoadFinished(const QByteArray &data)
+{
+    progress->hide();
+    if (QWidget *window = parentWidget())
+        window->hide();
+    if (data.isEmpty() || !templateFileData) {
+        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Template load ERROR!")),
+                    settings, this);
+        if (templateImages)
+            templateImages->clear();
+        slotExit();
+        return;
+    }
+    *templateFileData = data;
+    emit templateReady();
+    slotExit();
+}
+
+void CLoadTemplateDlg::slotExit()
+{
+    downloader->cancel();
+    progress->hide();
+    if (QWidget *window = parentWidget())
+        window->close();
+}
+
+void CLoadTemplateDlg::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    view->resize(event->size());
+}
