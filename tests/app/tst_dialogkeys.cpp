@@ -6,6 +6,7 @@
 #include "CCatManagerDlgWin.h"
 #include "CCurSettingsDlg.h"
 #include "CCurSettingsDlgWin.h"
+#include "CDBCreatorManagerWin.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
 #include "CDataFilterDlgWin.h"
@@ -26,6 +27,7 @@
 #include "CReportCreatorWin.h"
 #include "CSDLItem.h"
 #include "CScriptDlgWin.h"
+#include "CSettingsDlgWin.h"
 #include "CTEFieldDlg.h"
 #include "CTEFieldDlgWin.h"
 #include "CTEPageDlg.h"
@@ -125,6 +127,8 @@ private slots:
         QTest::newRow("COpenFileDlgWin")
             << Wrapper{[](E &e, T *) { return new COpenFileDlgWin(&e.doc, &e.settings, nullptr); },
                        [](QDialog *d) { return static_cast<COpenFileDlgWin *>(d)->body->result(); }};
+        QTest::newRow("CSettingsDlgWin")
+            << Wrapper{[](E &e, T *) { return new CSettingsDlgWin(&e.settings, &e.doc, nullptr); }, dialogResult};
         QTest::newRow("CCatManagerDlgWin")
             << Wrapper{[](E &e, T *) { return new CCatManagerDlgWin(&e.doc, &e.settings, nullptr); }, dialogResult};
         QTest::newRow("CDataFilterDlgWin")
@@ -139,6 +143,8 @@ private slots:
         QTest::newRow("CCurSettingsDlgWin")
             << Wrapper{[](E &e, T *) { return new CCurSettingsDlgWin(&e.doc, &e.settings, nullptr); },
                        bodyResult<CCurSettingsDlgWin>};
+        QTest::newRow("CDBCreatorManagerWin")
+            << Wrapper{[](E &e, T *) { return new CDBCreatorManagerWin(&e.doc, &e.settings, nullptr); }, dialogResult};
         QTest::newRow("CDBStructureDlgWin")
             << Wrapper{[](E &e, T *) { return new CDBStructureDlgWin(&e.doc, &e.settings, nullptr); },
                        bodyResult<CDBStructureDlgWin>};
