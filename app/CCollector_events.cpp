@@ -123,11 +123,10 @@ void CCollector::updateControlStatus(bool isSelectedGrid, bool notSetTableFocus)
     const bool selected = isSelectedGrid || (grid && grid->selectionModel() && grid->selectionModel()->hasSelection());
     if (ribbon && ribbon->printButton())
         ribbon->printButton()->setEnabled(selected);
-    if (!selected && edlg && itemPreview && itemPreview->scrollFastEdit && !itemPreview->scrollFastEdit->isHidden()) {
-        itemPreview->scrollFastEdit->hide();
-        // Fast edit holds autosave off only while its form is shown.
-        releaseFastEditSuspension();
-    }
+    // With no row selected there is nothing to edit; putting the form away also ends its hold on
+    // autosave.
+    if (!selected && edlg && itemPreview)
+        itemPreview->closeFastEdit();
 
     if (ribbon && datafile) {
         if (ribbon->filterButton())

@@ -14,6 +14,8 @@
 #include "CItemPreview.h"
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
+#include "CTmplEditor.h"
+#include "CTmplEditorWin.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "PreviewLayouts.h"
@@ -214,9 +216,33 @@ void CCollector::OnEditTemplate(bool isTemplate)
         if (askQuestion(translateText(QStringLiteral("Question")), question, settings, this) != 0)
             return;
     }
+    const bool fastEditWasShown = fastEditShown();
     stopAutoSave();
+
+    auto editor = std::make_unique<CTmplEditorWin>(datafile, settings, this);
+    CTmplEditor *body = editor->body;
+    const QString images = settings->imagesFolder;
+    const auto page = [&images](const char *name, const char *icon) {
+        D::sForm p;
+        p.name = QString::fromLatin1(name);
+        p.icon = QIcon(images + QString::fromLatin1(icon));
+        return p;
+    };
+    body->pageIcons << page("Main", "grp1.png") << page("Item details", "grp2.png") << page("Add On", "grp3.png");
+    body->protectedKeys << QString() << QStringLiteral("title") << QStringLiteral("images");
+    body->reloadPagesAndFields();
+    editor->setMinimumSize(100, 100);
+    editor->setMaximumSize(16777215, 16777215);
+    editor->setWindowFlags(Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    ModalSeam::exec(editor.get(), QStringLiteral("templateEditor"), editor->windowTitle());
+    const int result = body->result;
+    editor.reset();
+
+    if (result == 0)
+        applyEditedTemplate(isTemplate);
     restartAutoSave();
     selectFirsItem();
+    runFastEditCheck(fastEditWasShown);
 }
 
 void CCollector::applyEditedTemplate(bool isTemplate)

@@ -117,7 +117,8 @@ public:
 
 signals:
     void signalLoadTemplate();
-    // The panel switched from the fast-edit form to the page or the statistics.
+    // The panel left the fast-edit form: it switched to the page or the statistics, or the form
+    // was put away.
     void fastEditLeft();
     void imageClicked(QString hostName, QString src);
 
@@ -128,6 +129,9 @@ public slots:
     void OnFastEdit(QWidget *widget, bool setParent);
     void OnFastEdit(QWidget *widget);
     bool isFastEditActive() const;
+    // Hides the fast-edit form, leaving nothing shown in its place, and reports fastEditLeft
+    // when the form was shown.
+    void closeFastEdit();
     void OnPrint();
     void OnTemplateChange(const CDataFile::layoutType *template_);
     void OnTemplateChange();

@@ -113,6 +113,14 @@ bool CItemPreview::isFastEditActive() const
     return !scrollFastEdit->isHidden();
 }
 
+void CItemPreview::closeFastEdit()
+{
+    if (!isFastEditActive())
+        return;
+    scrollFastEdit->hide();
+    emit fastEditLeft();
+}
+
 void CItemPreview::OnPrint()
 {
 }

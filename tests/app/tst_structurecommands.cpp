@@ -2,12 +2,15 @@
 
 #include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
+#include "AweasomeListWidget.h"
 #include "AweasomePushButton.h"
 #include "CCollector.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "CTmplEditor.h"
+#include "CTmplEditorWin.h"
 #include "DocumentFixture.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
@@ -39,6 +42,7 @@ struct Seam
     QStringList kinds;
     int questionAnswer = 0; // 0 Yes
     Act settingsDialog;
+    std::function<void(CTmplEditor *)> formEditor; // what the user does in the form editor
     ModalSeam::Handler previous;
 
     Seam()
@@ -51,6 +55,11 @@ struct Seam
             if (auto *win = qobject_cast<CDBStructureDlgWin *>(r.dialog)) {
                 if (settingsDialog)
                     settingsDialog(win->body);
+                return a;
+            }
+            if (auto *win = qobject_cast<CTmplEditorWin *>(r.dialog)) {
+                if (formEditor)
+                    formEditor(win->body);
                 return a;
             }
             boxes.append(r.title + "|" + r.text);
@@ -103,6 +112,18 @@ void openCollection(CCollector &c, const QString &folder)
     d->updateDocumentState();
     c.rebuildEntryWindow();
     d->modified = false;
+}
+
+// Reads folder/coll.znt into `back` as opening it would.
+bool readBack(D *back, const QString &folder)
+{
+    back->setCurrentFolder(folder);
+    QFile file(folder + "/coll.znt");
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream s(&file);
+    s.setVersion(QDataStream::Qt_4_6);
+    return back->load(s, folder + "/", file.fileName(), nullptr) == D::LOAD_OK;
 }
 
 QStringList statusTexts(const CCollector &c)
@@ -321,6 +342,64 @@ private slots:
             QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("NAME"));
     }
 
+    // The form editor runs on the collection; what it applies is in the file afterwards, read
+    // back, with every item's values in their fields.
+    void editTemplateApplied_data()
+    {
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("save fails") << true;
+    }
+
+    void editTemplateApplied()
+    {
+        QFETCH(bool, saveFails);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        QVERIFY(c.saveDocument(false));
+        if (saveFails)
+            QVERIFY(QDir().mkpath(folder() + "/coll.znt.tmp"));
+        QStringList protectedKeys;
+        seam.formEditor = [&protectedKeys](CTmplEditor *editor) {
+            protectedKeys = editor->protectedKeys;
+            QCOMPARE(editor->pageIcons.size(), 3);
+            QCOMPARE(editor->fieldList->count(), 3);
+            editor->header.removeAt(1); // "country"
+            D::sheaderdata year;
+            year.type = D::FT_INTEGER;
+            year.key = QStringLiteral("year");
+            year.caption = QStringLiteral("Year");
+            year.page = 1;
+            editor->header.append(year);
+            editor->OnOk();
+        };
+        c.OnEditTemplate(false);
+        QCOMPARE(protectedKeys, (QStringList{QString(), "title", "images"}));
+        QVERIFY(!c.isAutoSaveSuspended());
+        QCOMPARE(c.datafile->doc.docHeader.size(), 2);
+        QCOMPARE(c.datafile->doc.docHeader.at(1).key, QStringLiteral("year"));
+        QCOMPARE(c.datafile->doc.records.size(), 3);
+        QCOMPARE(c.datafile->doc.records.at(2)->fieldCount(), 2);
+        QCOMPARE(c.datafile->doc.records.at(2)->stringValue(0, D::FT_STRING), QStringLiteral("stamp 2"));
+        QCOMPARE(c.datafile->doc.records.at(2)->intValue(1, D::FT_INTEGER, QStringLiteral("year")), 0);
+        if (saveFails) {
+            QVERIFY(seam.boxes.last().startsWith("Error|Can't save DB!"));
+            QVERIFY(c.datafile->modified);
+            return;
+        }
+        QVERIFY(statusTexts(c).contains("Loading database...done"));
+
+        DocumentFixture fixture;
+        D *back = fixture.document();
+        QVERIFY(readBack(back, folder()));
+        QCOMPARE(back->doc.docHeader.size(), 2);
+        QCOMPARE(back->doc.docHeader.at(0).key, QStringLiteral("name"));
+        QCOMPARE(back->doc.docHeader.at(1).key, QStringLiteral("year"));
+        QCOMPARE(back->doc.records.size(), 3);
+        QCOMPARE(back->doc.records.at(2)->stringValue(0, D::FT_STRING), QStringLiteral("stamp 2"));
+    }
+
     // After the form editor changed the structure, the file holds the change, read back.
     void appliedTemplateSavedAndReadBack()
     {
@@ -340,12 +419,7 @@ private slots:
 
         DocumentFixture fixture;
         D *back = fixture.document();
-        back->setCurrentFolder(folder());
-        QFile file(folder() + "/coll.znt");
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QDataStream s(&file);
-        s.setVersion(QDataStream::Qt_4_6);
-        QCOMPARE(back->load(s, folder() + "/", file.fileName(), nullptr), int(D::LOAD_OK));
+        QVERIFY(readBack(back, folder()));
         QCOMPARE(back->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
     }
 

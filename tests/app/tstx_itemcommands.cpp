@@ -240,9 +240,10 @@ private slots:
             f.c->OnAddItemNoWeb();
         }
 
-        // Edit Template hands over to the template command, which asks first: the collection has
-        // items.
-        const QStringList kinds = result == 10 ? QStringList{"entryForm", "question"} : QStringList{"entryForm"};
+        // Edit Template hands over to the template command, which asks first (the collection has
+        // items) and then runs the form editor.
+        const QStringList kinds =
+            result == 10 ? QStringList{"entryForm", "question", "templateEditor"} : QStringList{"entryForm"};
         QCOMPARE(form.kinds, kinds);
         QVERIFY(form.suspendedInside);
         QCOMPARE(form.massEditInside, massEdit);
@@ -676,6 +677,7 @@ private slots:
         QTest::newRow("Details") << "details";
         QTest::newRow("Statistic") << "statistic";
         QTest::newRow("rebuilt window") << "rebuild";
+        QTest::newRow("selection cleared") << "unselect";
     }
 
     void fastEditHoldsAutosaveOnce()
@@ -703,7 +705,11 @@ private slots:
             f.c->itemPreview->OnDetails();
         else if (leaveBy == "statistic")
             f.c->itemPreview->OnStat();
-        else
+        else if (leaveBy == "unselect") {
+            f.grid()->clearSelection();
+            f.c->updateControlStatus();
+            QVERIFY(!f.c->itemPreview->isFastEditActive());
+        } else
             f.rebuildForm();
         QVERIFY(!f.c->holdsFastEditSuspension());
         QVERIFY(!f.c->isAutoSaveSuspended());

@@ -200,4 +200,22 @@ inline QString sitePath(const QString &site)
     return site == "eBay" ? kEBayPath : site == "Amazon" ? kAmazonPath : kDelcampePath;
 }
 
+// The pages every web-search test case can reach: the search engine's home, a plain page and a
+// thumbnail.
+inline void serveFixedPages(LocalHttpServer &server)
+{
+    server.setFile("/home.html", "text/html", "<html><head><title>home</title></head><body>home</body></html>");
+    server.setFile("/page.html", "text/html", "<html><head><title>page</title></head><body>page</body></html>");
+    server.setFile("/thumbs/0.png", "image/png", LocalHttpServer::png(12, 8));
+}
+
+// Each site answers with an empty result page; the request log starts empty.
+inline void serveEmptyResults(LocalHttpServer &server)
+{
+    QStringList unused;
+    for (const QString site : {"eBay", "Amazon", "Delcampe"})
+        server.setFile(sitePath(site), "text/html", resultPage(site, 0, server.origin(), unused));
+    server.clearRequests();
+}
+
 } // namespace WebSearchTest

@@ -14,17 +14,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
-        m_server.setFile("/home.html", "text/html", "<html><head><title>home</title></head><body>home</body></html>");
-        m_server.setFile("/page.html", "text/html", "<html><head><title>page</title></head><body>page</body></html>");
-        m_server.setFile("/thumbs/0.png", "image/png", LocalHttpServer::png(12, 8));
+        serveFixedPages(m_server);
     }
 
     void init()
     {
-        QStringList unused;
-        for (const QString site : {"eBay", "Amazon", "Delcampe"})
-            m_server.setFile(sitePath(site), "text/html", resultPage(site, 0, m_server.origin(), unused));
-        m_server.clearRequests();
+        serveEmptyResults(m_server);
     }
 
     // "Open URL": the three schemes as typed (case counts), anything else as http, nothing

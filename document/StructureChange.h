@@ -1,0 +1,29 @@
+#pragma once
+
+#include "CDataFile.h"
+
+#include <QList>
+
+// Puts an edited structure (the form editor's working field definitions and form pages) in
+// place of a document's, and brings every record and the template record in line with it.
+//
+// Fields are matched by key: a definition whose key the document has is the same field and
+// keeps its values (converted when its type changed), a new key is a new field, and a
+// document field whose key the edited list lacks goes with its values. The new order is the
+// kept fields in their old order, then the new ones in the edited list's order.
+//
+// The new definitions and every record's new node list are built completely before anything
+// of the document changes, and then swapped in together: no reader ever sees a record whose
+// slots do not follow the definitions. Saved filters and the title field follow their fields
+// to their new places.
+void applyStructure(CDataFile &document, const QList<CDataFile::sheaderdata> &header,
+                    const QList<CDataFile::sForm> &pages);
+
+// A new node of type newType (key `key`) holding the value of `old`, a node of type oldType
+// (null reads as no value), carried over through a text and a number. Numbers are read in
+// the C locale; dates go through "dd.MM.yyyy" and times through "HH:mm". Numbers become
+// text in their shortest exact form, and a number too large for an Integer is clamped.
+// keepSearchCopy: a String or Text value hands on its own search copy (the document folds
+// look-alike letters) instead of the plain text. Null for a type that has no node.
+CDataFile::sfielddata *convertedFieldNode(const CDataFile::sfielddata *old, int oldType, int newType,
+                                          const QString &key, bool keepSearchCopy);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class CAppSettings;
+class CDataFile;
+class CTmplEditor;
+
+// The form editor window around its body. Enter, Return and Escape are dropped, so it closes
+// only through Ok, Cancel or the window's close button.
+class CTmplEditorWin : public QDialog
+{
+    Q_OBJECT
+public:
+    CTmplEditorWin(CDataFile *document, CAppSettings *settings, QWidget *parent);
+
+    CTmplEditor *body = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
