@@ -37,6 +37,8 @@
 #include "CTextDlgWin.h"
 #include "CThumbnailSetting.h"
 #include "CThumbnailSettingWin.h"
+#include "CTmplEditor.h"
+#include "CTmplEditorWin.h"
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
@@ -157,6 +159,9 @@ private slots:
         QTest::newRow("CTEPageDlgWin")
             << Wrapper{[](E &e, T *) { return new CTEPageDlgWin(&e.doc, &e.settings, nullptr); },
                        bodyResult<CTEPageDlgWin>};
+        QTest::newRow("CTmplEditorWin")
+            << Wrapper{[](E &e, T *) { return new CTmplEditorWin(&e.doc, &e.settings, nullptr); },
+                       bodyResult<CTmplEditorWin>};
         QTest::newRow("CReportCreatorWin")
             << Wrapper{[](E &e, T *) { return new CReportCreatorWin(&e.doc, &e.settings, nullptr, 1); },
                        [](QDialog *d) { return static_cast<CReportCreatorWin *>(d)->body->unsaved; }};
