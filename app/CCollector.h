@@ -1,11 +1,14 @@
 #pragma once
 
+#include "AddOnLists.h"
 #include "CDataFile.h"
 #include "CStorage.h"
 
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class AweasomeAction;
 class AweasomePopupMenu;
@@ -570,6 +573,70 @@ private:
     void startUpdateRequests();
     void sendServerRequest(QNetworkAccessManager *manager, const QString &address);
     void handleUpdateReply(QNetworkReply *reply);
+
+    // ---- Add-on downloads: the parser file and the preview templates (CCollector_addons.cpp) ----
+public:
+    // The chain of requests runs on this manager; which handler its finished() reaches tells
+    // what is pending (parser list, parser file, template list).
+    QNetworkAccessManager *addOnManager = nullptr;
+    QNetworkReply *addOnReply = nullptr; // the pending chain request, null between requests
+    // Ends a chain request that gets no answer in time (every one but the first).
+    QTimer *downloadCloseTimer = nullptr;
+    int addOnGuardMs = 30000;
+    // The wait of one template page or resource.
+    int syncGetGuardMs = 20000;
+    bool addOnClosed = false;       // cancelled or timed out; cleared by the next parser list
+    bool forcedAddOnUpdate = false; // "Update Scripts": everything is fetched again
+    QStringList localTemplateNames; // the "*.html" pages in the template folder at the start
+    QStringList remoteParserFiles;  // the parser file to fetch, at most one
+    // The newest parser file fetched since the program started.
+    QList<QByteArray> downloadedParserFiles;
+
+    // The user's parser set as the parser files give it, read from the per-user folder. The
+    // parser files are read elsewhere; until a reader is set the set reads as empty, so the
+    // server's parser never counts as the user's.
+    using ParserSetReader = std::function<AddOnLists::ParserVersion(const QString &folder)>;
+    static void setParserSetReader(ParserSetReader reader);
+
+    // A plain GET with the program's browser headers, waiting at most syncGetGuardMs; the
+    // body of a successful answer, empty on any failure.
+    QByteArray httpGetSync(QString address);
+
+public slots:
+    void onForcedUpdate();
+    // Starts the chain: the parser list first, then the parser file when it is not the
+    // user's, then the template list and its pages.
+    void onUpdateAddOns();
+    void slotRepFinPars(QNetworkReply *reply);
+    void slotLoadParsersList(QNetworkReply *reply);
+    void slotLoadItemTemplates(QNetworkReply *reply);
+    // Stops the chain (Cancel or a request past its guard), closes the dialog and rebuilds
+    // the template menu.
+    void slotDownloadDataClose();
+
+signals:
+    // A run came to its end with the template menu rebuilt (finished, cancelled or timed out).
+    void addOnUpdateEnded();
+
+private:
+    QString addOnBase() const;
+    QString userAddOnFolder() const;
+    QString addOnTemplateFolder() const;
+    // Connects finished() to the one handler (none for nullptr).
+    void setAddOnHandler(void (CCollector::*handler)(QNetworkReply *));
+    // Forgets the pending request without letting any handler see it.
+    void dropAddOnRequest();
+    // Sends a guarded chain request to `handler`.
+    void requestAddOn(const QString &address, void (CCollector::*handler)(QNetworkReply *));
+    // The body of a successful chain reply; the reply is released either way. False for a
+    // failed reply or one that is not the pending request.
+    bool takeAddOnReply(QNetworkReply *reply, QByteArray *body);
+    void showAddOnDialog();
+    void downloadTemplates(const QList<AddOnLists::TemplateEntry> &entries);
+    void fetchTemplate(const AddOnLists::TemplateEntry &entry, const QString &folder);
+    void releaseUpdateScriptsButton();
+    bool downloadingTemplates = false;
+    bool parserFetchedThisRun = false;
 
     // ---- The card view (CCollector_cards.cpp) ---------------------------------------------
 public:

@@ -78,6 +78,11 @@ CCollector::CCollector(QWidget *parent)
     messageManager = new QNetworkAccessManager(this);
     installerTimer = new QTimer(this);
 
+    // The add-on chain's manager and the guard of its later requests.
+    addOnManager = new QNetworkAccessManager(this);
+    downloadCloseTimer = new QTimer(this);
+    downloadCloseTimer->setSingleShot(true);
+
     outerSplitter = new QSplitter(Qt::Horizontal, this);
     innerSplitter = new QSplitter(Qt::Horizontal, this);
 
@@ -121,6 +126,9 @@ CCollector::CCollector(QWidget *parent)
         startDeferredStart();
 
     startUpdateRequests();
+    // The add-on update runs at every start; only "Update Scripts" forces it.
+    forcedAddOnUpdate = false;
+    onUpdateAddOns();
 
     connectHandOff();
 

@@ -10,6 +10,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CItemPreview.h"
+#include "CProgressDialog.h"
 #include "CTab.h"
 #include "Translation.h"
 
@@ -241,6 +242,13 @@ void CCollector::wireCommands()
     connect(messageManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinishedBan,
             Qt::UniqueConnection);
     connect(ribbon->checkForUpdatesButton(), &QAbstractButton::clicked, this, &CCollector::onUpdate,
+            Qt::UniqueConnection);
+
+    // The add-on downloads: the guard of their requests, the dialog's Cancel, "Update Scripts".
+    connect(downloadCloseTimer, &QTimer::timeout, this, &CCollector::slotDownloadDataClose, Qt::UniqueConnection);
+    connect(loadingBarData, &CProgressDialog::canceled, this, &CCollector::slotDownloadDataClose,
+            Qt::UniqueConnection);
+    connect(ribbon->updateScriptsButton(), &QAbstractButton::clicked, this, &CCollector::onForcedUpdate,
             Qt::UniqueConnection);
 
     // The preview asks for its template list again whenever its layouts may have changed.

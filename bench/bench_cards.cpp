@@ -114,7 +114,7 @@ void richCard(CReportPE &report)
     addElement(page, REKindImageField, QRectF(200, 5, 95, 95), QStringLiteral("f1"));
     addElement(page, REKindIconField, QRectF(5, 80, 120, 110), QStringLiteral("f2"));
     CREPageItem *code = addElement(page, REKindBarcode, QRectF(130, 110, 165, 80), QStringLiteral("f4"));
-    code->barcodeType = BarcodeCode128;
+    code->barcodeType = Code128;
     report.setCurrentPage(page);
 }
 

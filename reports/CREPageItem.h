@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BarcodeType.h"
 #include "CDataFile.h"
 
 #include <QColor>
@@ -30,21 +31,6 @@ enum REItemKind {
     REKindBlock = 8,      // a reference to a block of the report
     REKindIconField = 9,  // the thumbnails of an Icon field
     REKindBarcode = 10    // a barcode or QR symbol
-};
-
-// Symbologies of barcode elements; stored in template files.
-enum BarcodeType {
-    BarcodeQR = 0,
-    BarcodeCodabar = 1,
-    BarcodeCode128 = 2,
-    BarcodeCode39 = 3,
-    BarcodeCode93 = 4,
-    BarcodeEan13 = 5,
-    BarcodeEan8 = 6,
-    BarcodeInterleaved2of5 = 7,
-    BarcodeMsi = 8,
-    BarcodePostnet = 9,
-    BarcodeUpc = 10
 };
 
 // One element of a report or card page. Every element is a pair: a frame (kind 1) that the
@@ -167,7 +153,7 @@ public:
     int listIndex = 0;
     int frameStyle = 0;
     QColor frameColor{0, 0, 0, 255};
-    int barcodeType = BarcodeQR;
+    int barcodeType = QrCode; // a BarcodeType, stored in template files
     int fitTo = 1;
     int iconNumber = 0;
     CREPageItem *partner = nullptr;   // frames: the owned content item

@@ -3,6 +3,7 @@
 #include "AweasomeAction.h"
 #include "AweasomeListWidget.h"
 #include "CCManagerThumbnailDlgWin.h"
+#include "ControllerTestSetup.h"
 #include "CCategoryList.h"
 #include "CCollector.h"
 #include "CManagerThumbnailDlg.h"
@@ -61,10 +62,7 @@ class TestCardCommands : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
-        CCollector::setDeferredStartEnabled(false);
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
         m_collector = std::make_unique<CCollector>(nullptr);
         c().resize(1000, 700);
         c().addWidgetRedesignContentLayput(c().outerSplitter);

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "CCatManagerDlg.h"
 #include "CCatManagerDlgWin.h"
 #include "CCollector.h"
@@ -18,11 +19,7 @@ class TestCategoryCommand : public QObject
 private slots:
     void initTestCase()
     {
-        // The deferred start would open the database manager, which these cases do not answer.
-        CCollector::setDeferredStartEnabled(false);
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     // The dialog runs over the open collection with its changes going in at once; only after

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "AweasomePlainTextEdit.h"
 #include "CCollector.h"
 #include "CScriptDlg.h"
@@ -20,11 +21,7 @@ class TestFormulaCommand : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
-        // The deferred start would open the database manager, which these cases do not answer.
-        CCollector::setDeferredStartEnabled(false);
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void editsTheProperty_data()

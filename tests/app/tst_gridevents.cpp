@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "AweasomeAction.h"
 #include "AweasomeDropDownComboBox.h"
 #include "AweasomeFastSearch.h"
@@ -157,10 +158,7 @@ class TestGridEvents : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
-        CCollector::setDeferredStartEnabled(false);
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
         m_collector = std::make_unique<CCollector>(nullptr);
         c().resize(1000, 700);
         c().addWidgetRedesignContentLayput(c().outerSplitter);

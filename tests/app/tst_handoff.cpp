@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "HandOffPayload.h"
@@ -84,11 +85,7 @@ class TestHandOff : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
-        // The tests wait for events; the start's own opening must not come in between.
-        CCollector::setDeferredStartEnabled(false);
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void init()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "CEulaDlg.h"
@@ -36,10 +37,7 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
-        CCollector::setDeferredStartEnabled(false);
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void cleanup() { setPrimaryScreenOverride(QSize()); }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "AweasomeComboBox.h"
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
@@ -188,10 +189,7 @@ class TestPrefsCommands : public QObject
 private slots:
     void initTestCase()
     {
-        CCollector::setDeferredStartEnabled(false);
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }

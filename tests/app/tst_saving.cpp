@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "AweasomeAction.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
@@ -184,11 +185,7 @@ class TestSaving : public QObject
 private slots:
     void initTestCase()
     {
-        // The deferred start would open the database manager, which these cases do not answer.
-        CCollector::setDeferredStartEnabled(false);
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void init()

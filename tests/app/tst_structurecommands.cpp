@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
 #include "AweasomeListWidget.h"
@@ -154,10 +155,7 @@ class TestStructureCommands : public QObject
 private slots:
     void initTestCase()
     {
-        CCollector::setDeferredStartEnabled(false);
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void init()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "../widgets/LanguageFileWriter.h"
 #include "AweasomeAction.h"
 #include "AweasomeDropDownList.h"
@@ -147,11 +148,8 @@ private slots:
     void initTestCase()
     {
         // The deferred start would open the database manager, which these cases do not answer.
-        CCollector::setDeferredStartEnabled(false);
         QVERIFY(m_dir.isValid());
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void cleanup() { loadLanguageFile(m_dir.filePath(QStringLiteral("missing.lng"))); }

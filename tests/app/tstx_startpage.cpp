@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ControllerTestSetup.h"
 #include "AweasomePushButton.h"
 #include "CCollector.h"
 #include "CTab.h"
@@ -17,11 +18,7 @@ class TestStartPage : public QObject
 private slots:
     void initTestCase()
     {
-        // The deferred start would open the database manager, which these cases do not answer.
-        CCollector::setDeferredStartEnabled(false);
-        QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
-        qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
-        CCollector::setProgramPath("/opt/zentari/bin/zentari");
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
     }
 
     void barThenRibbon()

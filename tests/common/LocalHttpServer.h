@@ -13,11 +13,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
+
 // A small HTTP server on 127.0.0.1 that a test starts itself, so that nothing reaches the
 // network. Each path gets a canned answer; a path may also be set to never answer (for
 // time-outs), to pause halfway, to send no length or less than it announces; an answer for a
 // path without query serves every query on that path. Every request is recorded in arrival
-// order, its path alone and with its headers.
+// order, its path alone and with its headers; a test may also act on each request as it
+// arrives, before it is answered.
 class LocalHttpServer : public QObject
 {
 public:
@@ -87,6 +90,7 @@ public:
     QString url(const QString &path) const { return origin() + path; }
 
     void setAnswer(const QString &path, const Answer &answer) { m_answers.insert(path, answer); }
+    void clearAnswers() { m_answers.clear(); }
     void setFile(const QString &path, const QByteArray &contentType, const QByteArray &body)
     {
         Answer a;
@@ -94,6 +98,9 @@ public:
         a.body = body;
         setAnswer(path, a);
     }
+
+    // Called with the path of each request once it is recorded and before it is answered.
+    std::function<void(const QString &path)> onRequest;
 
     const QStringList &requests() const { return m_requests; }
     const QList<Request> &requestDetails() const { return m_details; }
@@ -125,6 +132,8 @@ private:
                 r.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
         }
         m_details << r;
+        if (onRequest)
+            onRequest(path);
         // A path answered without its query stands for every query on it (search addresses
         // carry numbers drawn anew each time).
         const QString bare = path.section(QLatin1Char('?'), 0, 0);

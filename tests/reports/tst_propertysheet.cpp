@@ -335,13 +335,13 @@ private slots:
         choose(s, 0, 2);
         QCOMPARE(content->key, QStringLiteral("country"));
         choose(s, 1, 5);
-        QCOMPARE(content->barcodeType, int(BarcodeEan13));
+        QCOMPARE(content->barcodeType, int(Ean13));
         s.c->propertiesWidget->table->item(2, 1)->setText(QStringLiteral("4006381333931"));
         QCOMPARE(content->displayText(), QStringLiteral("4006381333931"));
         QCOMPARE(content->key, QStringLiteral("country"));
         choose(s, 0, 0);
         QVERIFY(content->key.isEmpty());
-        QCOMPARE(content->barcodeType, int(BarcodeEan13));
+        QCOMPARE(content->barcodeType, int(Ean13));
     }
 
     void imageAndIconChoices()

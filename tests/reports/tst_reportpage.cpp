@@ -565,7 +565,7 @@ private slots:
         const QImage qr = CREPageItem::qrCodeImage(QStringLiteral("HELLO"), Qt::black);
         QCOMPARE(qr.size(), QSize(210, 210));
         QCOMPARE(qr.pixelColor(5, 5), QColor(Qt::black));
-        QCOMPARE(CREPageItem::barcodeImage(QStringLiteral("HELLO"), BarcodeQR, Qt::black), qr);
+        QCOMPARE(CREPageItem::barcodeImage(QStringLiteral("HELLO"), QrCode, Qt::black), qr);
         QVERIFY(CREPageItem::barcodeImage(QStringLiteral("HELLO"), 11, Qt::black).isNull());
     }
 
@@ -955,15 +955,15 @@ private slots:
             QString text;
             double x;
         };
-        const QList<Symbol> symbols{{BarcodeQR, QStringLiteral("Zentari 60"), 20},
-                                    {BarcodeEan13, QStringLiteral("123456789012"), 200},
-                                    {BarcodeCode128, QStringLiteral("ZT-60"), 450}};
+        const QList<Symbol> symbols{{QrCode, QStringLiteral("Zentari 60"), 20},
+                                    {Ean13, QStringLiteral("123456789012"), 200},
+                                    {Code128, QStringLiteral("ZT-60"), 450}};
         for (const Symbol &s : symbols) {
             const QImage picture = CREPageItem::barcodeImage(s.text, s.type, Qt::black);
             QVERIFY(!picture.isNull());
             // The QR picture has 10 pixels a module, the bars one or more: a QR module becomes
             // 6 page pixels below, a bar module 3.
-            const double width = s.type == BarcodeQR ? picture.width() / 5.0 : picture.width();
+            const double width = s.type == QrCode ? picture.width() / 5.0 : picture.width();
             const double height = picture.height() * width / picture.width();
             CREPageItem *item = addElement(page, REKindBarcode, QRectF(s.x, 20, width, height));
             item->barcodeType = s.type;

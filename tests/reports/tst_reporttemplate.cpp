@@ -398,7 +398,7 @@ class TestReportTemplate : public QObject
         icons->setText(QStringLiteral("Field 11"));
         icons->iconNumber = 2;
         CREPageItem *code = addElement(front, REKindBarcode, QRectF(20, 700, 300, 100));
-        code->barcodeType = BarcodeEan13;
+        code->barcodeType = Ean13;
         code->setText(QStringLiteral("123456789012"));
         code->spareFlag = false;
         addReference(view, front, footer, QRectF(20, 1000, 800, 80))->order = 1;
@@ -498,7 +498,7 @@ private slots:
         QVERIFY(text->fixedContent);
         QCOMPARE(front->items.at(3)->partner->outline().elementCount(), 13);
         QCOMPARE(front->items.at(3)->rotation(), 30.0);
-        QCOMPARE(front->items.at(8)->partner->barcodeType, int(BarcodeEan13));
+        QCOMPARE(front->items.at(8)->partner->barcodeType, int(Ean13));
         QCOMPARE(front->items.at(0)->partner->block, loaded.blocks.at(0));
         QCOMPARE(front->items.at(9)->partner->block, loaded.blocks.at(1));
         // A reference inside a block keeps what it held and points at nothing.

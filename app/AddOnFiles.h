@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Where downloaded add-ons go on disk. Nothing here writes or deletes outside the folder it
+// is given, whatever the server named.
+class AddOnFiles
+{
+public:
+    // The absolute path of `name` in `folder` when `name` is a plain name and the path, links
+    // resolved, lies directly in the folder (resolved the same way); empty otherwise. The
+    // folder must exist.
+    static QString confinedTarget(const QString &folder, const QString &name);
+    // Replaces the file at `path` by `content` in one step; the old file stays on failure.
+    static bool replaceFile(const QString &path, const QByteArray &content);
+    // Makes `content` the user's parser file "parser.prs" in `folder` (created when
+    // missing). Only once it is in place are the other "parser*.prs" files removed, so a
+    // failed write leaves the user's parsers as they were. False when the file could not be
+    // written or an older one not removed.
+    static bool installParser(const QString &folder, const QByteArray &content);
+
+    static const char parserFileName[];
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "CCollector.h"
+
+#include <QByteArray>
+#include <QDir>
+
+// Readies a test program that builds controllers: it must run inside the temporary home the test
+// environment made, it reads the program's data from the test data folder, and its controllers
+// skip the deferred start, whose database manager no case answers. False, with nothing changed,
+// outside a temporary home.
+inline bool prepareControllerTests()
+{
+    if (!QDir::homePath().contains(QLatin1String("/zt-test-")))
+        return false;
+    qputenv("ZT_DATA_DIR", ZT_TEST_DATA);
+    CCollector::setProgramPath(QStringLiteral("/opt/zentari/bin/zentari"));
+    CCollector::setDeferredStartEnabled(false);
+    return true;
+}
