@@ -645,8 +645,15 @@ public:
     bool selectCardOfItem(int itemId);
 
 private:
-    // Connects the card view's double click and select-all bracket to the slots above.
+    // Connects the card view's double click and select-all bracket to the slots above, and the
+    // ribbon's card settings Manager to slotOnThumbSet.
     void wireCardView();
+
+    // ---- The card template manager (CCollector_cards.cpp) ----------------------------------
+public slots:
+    // The ribbon's card settings Manager: runs the "Cards Manager" with autosave held, and
+    // redraws the cards when it changed the templates while the cards are shown.
+    void slotOnThumbSet();
 
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------

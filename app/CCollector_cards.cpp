@@ -1,11 +1,16 @@
 // The controller's side of the card view: its connections, finding an item's card, its context
-// menu and its selection carried over to the grid.
+// menu, its selection carried over to the grid, and the card template manager.
 #include "CCollector.h"
 
+#include "AweasomeAction.h"
+#include "CCManagerThumbnailDlgWin.h"
 #include "CDataGrid.h"
 #include "CListView.h"
 #include "CListWidget.h"
+#include "CManagerThumbnailDlg.h"
+#include "CTab.h"
 #include "GridRoles.h"
+#include "ModalSeam.h"
 #include "viewListItemData.h"
 #include "viewListModel.h"
 
@@ -28,6 +33,9 @@ bool CCollector::selectCardOfItem(int itemId)
 
 void CCollector::wireCardView()
 {
+    if (ribbon && ribbon->cardManagerAction())
+        connect(ribbon->cardManagerAction(), &QAction::triggered, this, &CCollector::slotOnThumbSet,
+                Qt::UniqueConnection);
     CListView *cards = listWidget ? listWidget->thumbview : nullptr;
     if (!cards)
         return;
@@ -98,4 +106,23 @@ void CCollector::OnThumbItemChanged(bool isNotUpdateSelection)
     }
     connect(grid, &QTableWidget::itemSelectionChanged, this, controlStatus, Qt::UniqueConnection);
     updateControlStatus(false, false);
+}
+
+void CCollector::slotOnThumbSet()
+{
+    if (!datafile)
+        return;
+    // The manager writes into the document as it goes: no autosave may catch it half done.
+    stopAutoSave();
+    bool changed = false;
+    {
+        CCManagerThumbnailDlgWin dlg(datafile, datafile->settings, this);
+        ModalSeam::exec(&dlg, QStringLiteral("cardsManager"), dlg.windowTitle());
+        changed = dlg.body->changed;
+    }
+    // The cards hold a copy of the template they were built from; a changed list, or a changed
+    // template in use, shows only after they are rebuilt.
+    if (changed && listWidget && listWidget->thumbview && listWidget->thumbview->isVisible())
+        listWidget->updateThumbs(datafile);
+    restartAutoSave();
 }

@@ -13,16 +13,9 @@
 #include <QImage>
 #include <QWidget>
 
-#include <cstring>
-
 using namespace TemplateStream;
 
 namespace {
-
-// Written as QDataStream writes a zero-ended string: a quint32 length of 27, then the
-// characters and the zero byte.
-const char kMagic[] = "ZentariVellomaReportFile->";
-constexpr int kMagicBytes = int(sizeof kMagic); // with the zero byte
 
 // The fewest bytes of a page record (its size and item count, before version 258) and of a
 // group (its page count); used to bound stored counts.
@@ -170,14 +163,8 @@ int CReportPE::load(QDataStream &stream)
 {
     prepare(stream);
     setCurrentPage(nullptr);
-    // The stored length is not trusted: exactly the magic's bytes follow it in every file.
-    quint32 storedLength = 0;
-    stream >> storedLength;
-    char magic[32] = {};
-    stream.readRawData(magic, kMagicBytes);
     qint32 version = 0;
-    stream >> version;
-    if (stream.status() != QDataStream::Ok || std::strcmp(magic, kMagic) != 0 || version > kVersion) {
+    if (!readHead(stream, version)) {
         newReport();
         return -1;
     }

@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 
 namespace TemplateStream {
 
@@ -36,6 +37,20 @@ void prepare(QDataStream &stream)
 {
     stream.setVersion(QDataStream::Qt_4_6);
     stream.setByteOrder(QDataStream::BigEndian);
+}
+
+const char kMagic[] = "ZentariVellomaReportFile->";
+static_assert(sizeof kMagic == kMagicBytes, "the magic's characters and its zero byte");
+
+bool readHead(QDataStream &stream, qint32 &version)
+{
+    version = 0;
+    quint32 storedLength = 0;
+    stream >> storedLength;
+    char magic[kMagicBytes] = {};
+    const bool whole = stream.readRawData(magic, kMagicBytes) == kMagicBytes;
+    stream >> version;
+    return whole && intact(stream) && std::memcmp(magic, kMagic, kMagicBytes) == 0 && version <= kVersion;
 }
 
 qint64 bytesLeft(const QDataStream &stream)

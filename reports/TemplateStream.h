@@ -22,6 +22,15 @@ constexpr int kVersion = 262;
 // The byte encoding of the file: QDataStream's Qt 4.6 format, big-endian.
 void prepare(QDataStream &stream);
 
+// Every template starts with the magic written as QDataStream writes a zero-ended string: a
+// quint32 length, then the characters and the zero byte, then the qint32 version.
+extern const char kMagic[];
+constexpr int kMagicBytes = 27; // with the zero byte
+// Reads that head. The stored length is not trusted: exactly the magic's bytes follow it in
+// every file. False when the head is cut short, carries another magic or a version above
+// kVersion; `version` holds what was read.
+bool readHead(QDataStream &stream, qint32 &version);
+
 // Bytes the stream's device still holds; 0 without a device.
 qint64 bytesLeft(const QDataStream &stream);
 // Whether `count` records of at least `minRecordBytes` each can still follow.

@@ -19,7 +19,9 @@
 #include "COpenFileDlgWin.h"
 #include "CStatusWidget.h"
 #include "GridCollection.h"
+#include "FileUtilities.h"
 #include "ModalSeam.h"
+#include "PlatformFolders.h"
 #include "TestFiles.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -228,6 +230,24 @@ public:
         loadLanguageFile(QString());
     }
     QString dir() const { return m_dir->path(); }
+
+    // The sample stamp collection copied into this case's folder and opened in `c`, shown at
+    // 1100 × 760 (a Seam answers what the opening asks).
+    void openSample(CCollector &c)
+    {
+        const QString sample = PlatformFolders::programDataFolder() + "/samples/Stamps.znt";
+        QVERIFY2(QFileInfo(sample + "/Stamps.znt").isFile(), qPrintable(sample));
+        const QString path = dir() + "/Stamps.znt";
+        QVERIFY(QFile::copy(sample + "/Stamps.znt", path));
+        copyFolderContents(sample + "/Stamps", dir() + "/Stamps", false);
+        c.resize(1100, 760);
+        c.addWidgetRedesignContentLayput(c.outerSplitter);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+        QVERIFY(!c.datafile->hasNoRecords());
+    }
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -1,20 +1,29 @@
 #include <QtTest>
 
+#include "AweasomeAction.h"
+#include "AweasomeListWidget.h"
+#include "CCManagerThumbnailDlgWin.h"
 #include "ControllerTestSetup.h"
 #include "CCategoryList.h"
 #include "CCollector.h"
+#include "CManagerThumbnailDlg.h"
 #include "CDataGrid.h"
 #include "CListView.h"
 #include "CListWidget.h"
 #include "GridCollection.h"
 #include "CProgressDialog.h"
 #include "GridRoles.h"
+#include "CReportCreator.h"
+#include "CReportCreatorWin.h"
+#include "CReportPE.h"
+#include "CTab.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 #include "viewListItemData.h"
 #include "viewListModel.h"
 
+#include <QBuffer>
 #include <QSplitter>
 
 #include <memory>
@@ -195,6 +204,62 @@ private slots:
         } else {
             QVERIFY(!current.isValid() || model()->items.at(current.row())->itemId != id);
         }
+    }
+
+    // The ribbon's card settings Manager runs the "Cards Manager" with autosave held. Deleting
+    // the card in use there redraws the shown cards with the built-in card; hidden cards wait.
+    void cardsManagerFromTheRibbon_data() { presentations(); }
+    void cardsManagerFromTheRibbon()
+    {
+        QFETCH(bool, cardsShown);
+        QByteArray bytes;
+        {
+            CReportCreatorWin holder(&doc(), doc().settings, nullptr, 1);
+            CReportPE *view = holder.body->view;
+            view->clearReport();
+            view->setCurrentPage(view->addPage(QSizeF(300, 150), QStringLiteral("card")));
+            view->title = QStringLiteral("Wide");
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QDataStream out(&buffer);
+            out.setVersion(QDataStream::Qt_4_6);
+            QCOMPARE(view->save(out), 0);
+        }
+        doc().doc.cardTemplates = {bytes};
+        doc().doc.cardSettings = QStringList{"0", "100[,]100"};
+        c().listWidget->updateThumbs(&doc());
+        showCards(cardsShown);
+        QCOMPARE(*c().listWidget->cardWidth, 224);
+
+        QStringList kinds;
+        bool heldMeanwhile = false;
+        int listed = -1;
+        ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            kinds << r.kind;
+            if (auto *manager = qobject_cast<CCManagerThumbnailDlgWin *>(r.dialog)) {
+                heldMeanwhile = c().isAutoSaveSuspended();
+                listed = manager->body->list->count();
+                manager->body->OnDelete();
+            } else {
+                a.result = 0; // Yes to the question
+            }
+            return a;
+        });
+        const bool heldBefore = c().isAutoSaveSuspended();
+        doc().modified = false;
+        c().ribbon->cardManagerAction()->trigger();
+        ModalSeam::install(ModalSeam::Handler());
+
+        QCOMPARE(kinds, (QStringList{"cardsManager", "question"}));
+        QCOMPARE(listed, 1);
+        QVERIFY(heldMeanwhile);
+        QCOMPARE(c().isAutoSaveSuspended(), heldBefore);
+        QVERIFY(doc().doc.cardTemplates.isEmpty());
+        QCOMPARE(doc().doc.cardSettings.value(0), QStringLiteral("-1"));
+        QVERIFY(doc().modified);
+        QCOMPARE(*c().listWidget->cardWidth != 224, cardsShown);
     }
 };
 

@@ -2,10 +2,8 @@
 // grid filled, the cards rebuilt from the grid and painted at 100 % and 150 %. With
 // ZT_SCREENSHOT_DIR set, the two views are also written there as pictures.
 #include "CListView.h"
-#include "FileUtilities.h"
 #include "GridRoles.h"
 #include "OpenDocFixture.h"
-#include "PlatformFolders.h"
 #include "viewListItemData.h"
 #include "viewListModel.h"
 
@@ -38,21 +36,11 @@ private slots:
 
     void sampleCollectionAsCards()
     {
-        const QString sample = PlatformFolders::programDataFolder() + "/samples/Stamps.znt";
-        QVERIFY2(QFileInfo(sample + "/Stamps.znt").isFile(), qPrintable(sample));
-        const QString path = m_fixture.dir() + "/Stamps.znt";
-        QVERIFY(QFile::copy(sample + "/Stamps.znt", path));
-        copyFolderContents(sample + "/Stamps", m_fixture.dir() + "/Stamps", false);
-
         Seam seam;
         CCollector c(nullptr);
-        c.resize(1100, 760);
-        c.addWidgetRedesignContentLayput(c.outerSplitter);
-        c.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c));
-        nameDocument(c, path);
-        c.OnOpenDoc(true);
-        QVERIFY(!c.datafile->hasNoRecords());
+        m_fixture.openSample(c);
+        if (QTest::currentTestFailed())
+            return;
         CDataGrid *grid = c.listWidget->dataGrid;
         QVERIFY(grid->rowCount() > 0);
 

@@ -729,6 +729,24 @@ int main(int argc, char **argv)
         p.drawLine(QPointF(5, 5), QPointF(w - 5, h - 5));
         p.drawLine(QPointF(w - 5, 5), QPointF(5, h - 5));
     });
+    // The card template manager's tool buttons (its Delete takes "bdelete.png" above).
+    render("bnew.png", 20, 20, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 1.5, w - 9, h - 3));
+        p.setPen(QPen(QColor(0x2e, 0x8b, 0x3e), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(w - 5.5, h - 10), QPointF(w - 5.5, h - 2));
+        p.drawLine(QPointF(w - 9.5, h - 6), QPointF(w - 1.5, h - 6));
+    });
+    render("bedit.png", 20, 20, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 3.5, w - 8, h - 6));
+        p.setPen(QPen(kAccentDark, 3.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(w - 3.5, 3.5), QPointF(8.5, h - 6.5));
+        p.setPen(QPen(kInk, 1.2));
+        p.drawLine(QPointF(6.5, h - 4.5), QPointF(8.5, h - 6.5));
+    });
     render("bbringfront.png", 20, 20, [](QPainter &p, int w, int h) { stacked(p, w, h, true); });
     render("bbringback.png", 20, 20, [](QPainter &p, int w, int h) { stacked(p, w, h, false); });
     render("thumb.png", 16, 16, [](QPainter &p, int w, int h) {
