@@ -19,6 +19,7 @@
 #include "CLayoutManagerDlgWin.h"
 #include "CListView.h"
 #include "CListWidget.h"
+#include "CManagerThumbnailDlg.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "CTableWidgetItem.h"
@@ -190,9 +191,19 @@ void CCollector::slotPopupScaleThumbsWrapper()
 
 QStringList CCollector::cardTemplateNames() const
 {
-    // The names come from the card template manager, which this program does not have yet;
-    // until it has, the menu offers the built-in card only.
-    return QStringList();
+    // One name per stored template, in the document's order: the menu's rows are positions
+    // (OnCatChange stores the row). A template whose head cannot be read keeps its place under
+    // its number.
+    QStringList names;
+    if (!datafile)
+        return names;
+    for (int i = 0; i < datafile->doc.cardTemplates.size(); ++i)
+        names << QString::number(i + 1);
+    for (const CTemplateInfo &info : CManagerThumbnailDlg::getThimbSet(datafile)) {
+        if (info.position >= 0 && info.position < names.size() && !info.title.isEmpty())
+            names[info.position] = info.title;
+    }
+    return names;
 }
 
 void CCollector::fillCardTemplateMenu(const QStringList &templates, int screenHeight, int rowHeight)

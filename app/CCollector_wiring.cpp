@@ -257,8 +257,6 @@ void CCollector::wireCommands()
     connect(ribbon->cardsArrowButton(), SIGNAL(clicked()), this, SLOT(OnThumbSelSet()), Qt::UniqueConnection);
     connect(ribbon->cardScaleAction(), SIGNAL(triggered()), this, SLOT(slotPopupScaleThumbsWrapper()),
             Qt::UniqueConnection);
-    // The card template manager is not part of this program yet.
-    ribbon->cardManagerAction()->setEnabled(false);
     connect(ribbon->detailsButton(), SIGNAL(clicked()), this, SLOT(OnDetails()), Qt::UniqueConnection);
     connect(ribbon->statisticButton(), SIGNAL(clicked()), this, SLOT(OnStat()), Qt::UniqueConnection);
     connect(ribbon->layoutManagerAction(), SIGNAL(triggered()), this, SLOT(OnLayoutManager()), Qt::UniqueConnection);

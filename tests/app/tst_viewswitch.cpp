@@ -287,7 +287,25 @@ private slots:
         QCOMPARE(menuTexts(menu), (QStringList{"Manager", "Scale", "-", "Default"}));
         QCOMPARE(c().cardTemplateActions.size(), 1);
         QVERIFY(c().cardTemplateActions.first()->isChecked());
-        QVERIFY(!c().ribbon->cardManagerAction()->isEnabled());
+        QVERIFY(c().ribbon->cardManagerAction()->isEnabled());
+    }
+
+    // Stored templates are listed by position after "Default"; one whose head cannot be read
+    // keeps its row under its number, so the row chosen is still the stored position.
+    void menuListsStoredTemplates()
+    {
+        doc().doc.cardTemplates = {QByteArray("not a template"), QByteArray("\x01\x02")};
+        doc().doc.cardSettings = QStringList{"1"};
+        c().OnThumbSelSet();
+        QMenu *menu = c().cardTemplatePopup;
+        menu->hide();
+        QCOMPARE(menuTexts(menu), (QStringList{"Manager", "Scale", "-", "Default", "1", "2"}));
+        QVERIFY(c().cardTemplateActions.at(2)->isChecked());
+        c().cardTemplateActions.at(1)->setChecked(true);
+        c().OnCatChange();
+        QCOMPARE(doc().doc.cardSettings.value(0), QStringLiteral("0"));
+        doc().doc.cardTemplates.clear();
+        doc().doc.cardSettings.clear();
     }
 
     // On a screen 1000 high with rows of 30, template rows stay in the menu while 30 x count
