@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QSplitter>
+#include <QTest>
+
+#include <memory>
 
 // Readies a test program that builds controllers: it must run inside the temporary home the test
 // environment made, it reads the program's data from the test data folder, and its controllers
@@ -17,4 +21,17 @@ inline bool prepareControllerTests()
     CCollector::setProgramPath(QStringLiteral("/opt/zentari/bin/zentari"));
     CCollector::setDeferredStartEnabled(false);
     return true;
+}
+
+// A controller shown at 1000 x 700 with its panes laid out as the window lays them out; null when
+// its window never came on screen.
+inline std::unique_ptr<CCollector> makeShownController()
+{
+    auto c = std::make_unique<CCollector>(nullptr);
+    c->resize(1000, 700);
+    c->addWidgetRedesignContentLayput(c->outerSplitter);
+    c->show();
+    if (!QTest::qWaitForWindowExposed(c.get()))
+        return nullptr;
+    return c;
 }

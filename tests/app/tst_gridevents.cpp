@@ -159,11 +159,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
-        m_collector = std::make_unique<CCollector>(nullptr);
-        c().resize(1000, 700);
-        c().addWidgetRedesignContentLayput(c().outerSplitter);
-        c().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c()));
+        m_collector = makeShownController();
+        QVERIFY(m_collector);
     }
 
     void init()

@@ -72,11 +72,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(prepareControllerTests());
-        m_collector = std::make_unique<CCollector>(nullptr);
-        c().resize(1000, 700);
-        c().addWidgetRedesignContentLayput(c().outerSplitter);
-        c().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&c()));
+        m_collector = makeShownController();
+        QVERIFY(m_collector);
     }
 
     void init()
