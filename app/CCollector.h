@@ -31,6 +31,7 @@ class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTimer;
+class QTableWidget;
 class QTableWidgetItem;
 class QMouseEvent;
 class QNetworkAccessManager;
@@ -123,6 +124,9 @@ private:
     // Texts of recurring values, shared by the cells of one refill; null outside a refill.
     struct GridTexts;
     GridTexts *m_gridTexts = nullptr;
+    // While a refill writes over the previous fill's cells.
+    bool m_refillReusesCells = false;
+    void startRefillOverCells(QTableWidget *grid);
 
     // Keeps the status line at the bottom-left of the content area, above the panes.
     void placeStatusLine();

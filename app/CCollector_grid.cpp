@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 
 #include <cstring>
@@ -240,13 +241,25 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     const bool updatesWereOn = grid->updatesEnabled();
     grid->setUpdatesEnabled(false);
     grid->setSortingEnabled(false);
-    grid->clear();
-    grid->setColumnCount(0);
-    grid->setRowCount(0);
+    // The cells of the previous fill are taken over where the columns are the same: making and
+    // deleting hundreds of thousands of cells costs more than the fill's own work. What the
+    // grid looks like afterwards is what a grid emptied and filled anew would look like.
+    m_refillReusesCells = columns.size() > 0 && grid->columnCount() == columns.size();
+    const int rowsWithCells = grid->rowCount();
+    if (m_refillReusesCells) {
+        startRefillOverCells(grid);
+    } else {
+        grid->dropSpareCells();
+        grid->clear();
+        grid->setColumnCount(0);
+        grid->setRowCount(0);
+    }
     // Every row takes this height as it is made; no row is sized on its own.
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setDefaultSectionSize(qMax(1, rowHeight));
     grid->setColumnCount(columns.size());
+    if (m_refillReusesCells)
+        grid->keepCellsAsSpare(recordCount, rowsWithCells);
     grid->setRowCount(recordCount);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -363,6 +376,9 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         catList->setVisibleRecords(datafile, passing, doc->records);
 
     setProgress(kProgressRecordsEnd);
+    if (m_refillReusesCells)
+        grid->keepCellsAsSpare(row, qMin(rowsWithCells, recordCount));
+    m_refillReusesCells = false;
     grid->setRowCount(row);
     // Switching sorting on sorts by the header's indicator; with the sort kept, the indicator
     // is put on the stored column first (a column past the last means the last), so the rows
@@ -393,6 +409,24 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         progress->close();
 }
 
+// An emptied grid loses its cells' selection and current cell without a word, is scrolled
+// to its start, has its columns back in their own order and no sort column: the same state,
+// with the cells kept.
+void CCollector::startRefillOverCells(QTableWidget *grid)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    const QSignalBlocker quietHeader(header);
+    grid->reset();
+    for (int i = 0; i < header->count(); ++i) {
+        const int visual = header->visualIndex(i);
+        if (visual != i)
+            header->moveSection(visual, i);
+    }
+    header->setSortIndicator(-1, header->sortIndicatorOrder());
+    grid->verticalScrollBar()->setValue(0);
+    grid->horizontalScrollBar()->setValue(0);
+}
+
 void CCollector::fillItemRow(int row, int recordIndex)
 {
     if (!datafile || recordIndex < 0 || recordIndex >= doc->records.size())
@@ -404,8 +438,12 @@ void CCollector::fillItemRow(int row, int recordIndex)
     for (int c = 0; c < columns.size(); ++c) {
         const D::sFieldSummary &column = columns.at(c);
         const int f = column.headerIndex;
-        if (f < 0 || f >= record->fieldCount())
+        if (f < 0 || f >= record->fieldCount()) {
+            // No cell here; one left by the previous fill would show another item's value.
+            if (m_refillReusesCells)
+                delete listWidget->dataGrid->takeItem(row, c);
             continue;
+        }
         const QString &key = column.key;
         QString text = QStringLiteral("");
         QVariant sortValue;
@@ -518,12 +556,24 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
     if (!grid || column < 0 || column >= columns.size() || recordIndex < 0 || recordIndex >= doc->records.size())
         return;
     const int f = columns.at(column).headerIndex;
-    if (f < 0 || f >= doc->docHeader.size())
+    if (f < 0 || f >= doc->docHeader.size()) {
+        if (m_refillReusesCells)
+            delete grid->takeItem(row, column);
         return;
+    }
     const D::sheaderdata &field = doc->docHeader.at(f);
     const int itemId = doc->records.at(recordIndex)->id;
 
-    if (auto *existing = dynamic_cast<CTableWidgetItem *>(grid->item(row, column))) {
+    bool known = false;
+    const Qt::Alignment alignment = cellAlignment(field.align, &known);
+    QTableWidgetItem *placed = grid->item(row, column);
+    if (m_refillReusesCells && placed) {
+        auto *cell = dynamic_cast<MyTableWidgetItem *>(placed);
+        if (cell
+            && cell->refill(datafile, text, sortValue, field.key, known ? QVariant(int(alignment)) : QVariant(),
+                            column == 0 ? QVariant(itemId) : QVariant()))
+            return;
+    } else if (auto *existing = dynamic_cast<CTableWidgetItem *>(placed)) {
         existing->setItemText(text);
         existing->setData(GridRoles::SortValue, sortValue);
         existing->setData(GridRoles::FieldKey, field.key);
@@ -531,9 +581,15 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
             existing->setData(GridRoles::ItemId, itemId);
         return;
     }
+    if (m_refillReusesCells) {
+        if (MyTableWidgetItem *spare = grid->takeSpareCell()) {
+            spare->refill(datafile, text, sortValue, field.key, known ? QVariant(int(alignment)) : QVariant(),
+                          column == 0 ? QVariant(itemId) : QVariant());
+            grid->setItem(row, column, spare);
+            return;
+        }
+    }
     auto *item = new MyTableWidgetItem(datafile, 0);
-    bool known = false;
-    const Qt::Alignment alignment = cellAlignment(field.align, &known);
     if (known)
         item->setTextAlignment(int(alignment));
     item->setItemText(text);

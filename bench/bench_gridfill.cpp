@@ -130,7 +130,7 @@ int main(int argc, char **argv)
                    .arg(cells.rows)
                    .arg(cells.texts.size())
                    .arg(memory());
-        QVector<double> refill, plain, objects, refillCpu, plainCpu, objectsCpu, nodesCpu;
+        QVector<double> refill, plain, objects, refillCpu, plainCpu, objectsCpu, nodesCpu, emptiedCpu;
         for (int round = 0; round < kRounds; ++round) {
             Clock t;
             t.start();
@@ -148,6 +148,15 @@ int main(int argc, char **argv)
             t.start();
             bareFillFromNodes(&bareNodes, cells, document);
             nodesCpu << t.cpuElapsedMs();
+            // The refill into a grid emptied beforehand (untimed): every cell made anew, as
+            // after a change of the listed fields.
+            grid->clear();
+            grid->setColumnCount(0);
+            grid->setRowCount(0);
+            grid->dropSpareCells();
+            t.start();
+            collector.refillViews(false, false, QString());
+            emptiedCpu << t.cpuElapsedMs();
         }
         const double b = median(plainCpu), r = median(refillCpu), o = median(objectsCpu);
         const bool ok = r <= kTarget * b && grid->rowCount() == cells.rows;
@@ -171,6 +180,9 @@ int main(int argc, char **argv)
                    .arg(median(nodesCpu), 0, 'f', 1)
                    .arg(median(nodesCpu) / b, 0, 'f', 2)
                    .arg(r / median(nodesCpu), 0, 'f', 2);
+        out << QStringLiteral("  refillViews into an emptied grid (every cell made): cpu %1 ms = %2x the bare fill\n")
+                   .arg(median(emptiedCpu), 0, 'f', 1)
+                   .arg(median(emptiedCpu) / b, 0, 'f', 2);
         Clock t;
         t.start();
         grid->sortItems(1, Qt::AscendingOrder);

@@ -1,6 +1,7 @@
 #include "CDataGrid.h"
 
 #include "CCustomHeaderView.h"
+#include "MyTableWidgetItem.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -12,6 +13,45 @@ CDataGrid::CDataGrid(CAppSettings *settings, const QString &name, QWidget *paren
     setHorizontalHeader(m_header);
     // Left and Right move the view by one pixel, which needs a scroll bar counted in pixels.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+CDataGrid::~CDataGrid()
+{
+    dropSpareCells();
+}
+
+void CDataGrid::keepCellsAsSpare(int fromRow, int toRow)
+{
+    // Taking a cell out reports its place as changed: nobody needs to hear of the rows going.
+    const QSignalBlocker quietModel(model());
+    const int columns = columnCount();
+    toRow = qMin(toRow, rowCount());
+    for (int r = qMax(0, fromRow); r < toRow; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            auto *cell = dynamic_cast<MyTableWidgetItem *>(item(r, c));
+            if (!cell || !cell->canRefill())
+                continue;
+            takeItem(r, c);
+            m_spareCells.push_back(cell);
+        }
+    }
+}
+
+MyTableWidgetItem *CDataGrid::takeSpareCell()
+{
+    if (m_spareCells.empty())
+        return nullptr;
+    MyTableWidgetItem *cell = m_spareCells.back();
+    m_spareCells.pop_back();
+    return cell;
+}
+
+void CDataGrid::dropSpareCells()
+{
+    for (MyTableWidgetItem *cell : m_spareCells)
+        delete cell;
+    m_spareCells.clear();
+    m_spareCells.shrink_to_fit();
 }
 
 void CDataGrid::mousePressEvent(QMouseEvent *event)

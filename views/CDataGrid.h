@@ -4,7 +4,10 @@
 
 #include <QObject>
 
+#include <vector>
+
 class CCustomHeaderView;
+class MyTableWidgetItem;
 
 // The item grid: one row per visible item, one column per listed field. It knows nothing of
 // the document's structure; the controller fills it and answers its signals.
@@ -17,12 +20,23 @@ class CDataGrid : public AweasomeTableWidget
     Q_OBJECT
 public:
     CDataGrid(CAppSettings *settings, const QString &name, QWidget *parent = nullptr);
+    ~CDataGrid() override;
 
     CCustomHeaderView *headerView() const { return m_header; }
 
     // The grid's own press and key handling, for the pane that passes its events on.
     void handleMousePress(QMouseEvent *event) { mousePressEvent(event); }
     void handleKeyPress(QKeyEvent *event) { keyPressEvent(event); }
+
+    // Cells of rows a fill no longer needs, kept for the next fill instead of deleted: a
+    // search that narrows the grid and is then cleared would otherwise delete and make
+    // again a cell for every value. Only cells a fill can write over are kept; the others are
+    // deleted with their rows.
+    void keepCellsAsSpare(int fromRow, int toRow);
+    // A kept cell, no longer in the table and owned by the caller; nullptr when none is left.
+    MyTableWidgetItem *takeSpareCell();
+    void dropSpareCells();
+    int spareCellCount() const { return int(m_spareCells.size()); }
 
 signals:
     void mousePressEventSignal(QMouseEvent *event);
@@ -39,4 +53,5 @@ protected:
 
 private:
     CCustomHeaderView *m_header = nullptr; // owned by the table once installed
+    std::vector<MyTableWidgetItem *> m_spareCells; // owned
 };

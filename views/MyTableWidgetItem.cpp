@@ -214,6 +214,7 @@ void MyTableWidgetItem::setData(int role, const QVariant &value)
 {
     const int kept = keptIndex(role);
     if (kept < 0) {
+        m_baseRoles = true;
         CTableWidgetItem::setData(role, value);
         return;
     }
@@ -224,6 +225,28 @@ void MyTableWidgetItem::setData(int role, const QVariant &value)
     m_kept[kept] = value;
     m_keptSet |= bit;
     reportChange(kept == DisplayKept ? int(Qt::DisplayRole) : role);
+}
+
+bool MyTableWidgetItem::canRefill() const
+{
+    return !m_baseRoles && flags() == (Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+}
+
+bool MyTableWidgetItem::refill(CDataFile *document, const QString &text, const QVariant &sortValue,
+                               const QString &key, const QVariant &alignment, const QVariant &itemId)
+{
+    if (!canRefill())
+        return false;
+    datafile = document;
+    m_kept[DisplayKept] = text;
+    m_kept[SortKept] = sortValue;
+    m_kept[KeyKept] = key;
+    m_kept[AlignmentKept] = alignment;
+    m_kept[IdKept] = itemId;
+    m_keptSet = quint8((1u << DisplayKept) | (1u << SortKept) | (1u << KeyKept)
+                       | (alignment.isValid() ? 1u << AlignmentKept : 0u) | (itemId.isValid() ? 1u << IdKept : 0u));
+    updateSearchText(text);
+    return true;
 }
 
 // What the base's table model does for a changed item: its cell's data changed (the table

@@ -31,6 +31,15 @@ public:
     QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
 
+    // Takes a cell placed by the previous fill over for new values: afterwards it is what a new
+    // cell made with these values would be (an alignment or item id left invalid is not set).
+    // Nothing is reported to the table: a refill reports its rows together. Returns false and
+    // leaves the cell alone when it holds more than a fill writes (a role kept by the base,
+    // flags of its own); the caller then makes a new cell.
+    bool refill(CDataFile *document, const QString &text, const QVariant &sortValue, const QString &key,
+                const QVariant &alignment, const QVariant &itemId);
+    bool canRefill() const;
+
     // Cells come and go by the hundred thousand with every refill of the grid. Their memory
     // is kept on a free list for the next fill instead of going back to the heap, where so
     // many small blocks freed at once make the next fill's allocations slow.
@@ -44,4 +53,5 @@ private:
 
     QVariant m_kept[KeptCount];
     quint8 m_keptSet = 0; // one bit per role written, as the base keeps a role once written
+    bool m_baseRoles = false; // a role was written into the base's list
 };

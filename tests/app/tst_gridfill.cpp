@@ -7,6 +7,7 @@
 #include "CCollector.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CTableWidgetItem.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ZtTestEnvironment.h"
@@ -83,6 +84,33 @@ QStringList columnTexts(const QTableWidget *grid, int column)
     for (int r = 0; r < grid->rowCount(); ++r)
         texts << (grid->item(r, column) ? grid->item(r, column)->text() : QStringLiteral("<none>"));
     return texts;
+}
+
+// Everything a fill decides about a grid, as one text to compare.
+QString gridState(QTableWidget *grid)
+{
+    QString out;
+    QDebug d(&out);
+    const QHeaderView *header = grid->horizontalHeader();
+    d << "rows" << grid->rowCount() << "sort" << header->sortIndicatorSection() << "current" << grid->currentRow()
+      << grid->currentColumn() << "selected" << grid->selectedItems().size() << "order";
+    for (int v = 0; v < header->count(); ++v)
+        d << header->logicalIndex(v);
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            const QTableWidgetItem *cell = grid->item(r, col);
+            d << "\n" << r << col;
+            if (!cell) {
+                d << "none";
+                continue;
+            }
+            d << cell->text() << cell->data(GridRoles::SortValue) << cell->data(GridRoles::FieldKey)
+              << cell->data(GridRoles::ItemId) << cell->data(Qt::TextAlignmentRole) << int(cell->flags())
+              << cell->data(Qt::BackgroundRole)
+              << const_cast<CTableWidgetItem *>(static_cast<const CTableWidgetItem *>(cell))->searchText();
+        }
+    }
+    return out;
 }
 
 // A document of String fields with the given grid positions and one record per row of texts.
@@ -232,6 +260,97 @@ private slots:
         QCOMPARE(grid()->columnCount(), 2);
         QVERIFY(grid()->item(0, 0));
         QVERIFY(!grid()->item(0, 1));
+    }
+
+    // A refill writes over the cells of the previous one where the columns stayed: whatever
+    // the user or the program did to the grid since, the result is the grid an emptied one
+    // would get.
+    void refillOverPreviousCells()
+    {
+        stringCollection(doc(), {1, 2}, {{"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}});
+        D::sheaderdata late;
+        late.type = D::FT_STRING;
+        late.key = QStringLiteral("late");
+        late.listKind = 1;
+        late.gridPosition = 3;
+        doc().doc.docHeader.append(late);
+        for (int n = 4; n < 6; ++n) {
+            D::slinedata *r = appendRecord(doc());
+            for (int f = 0; f < 3; ++f)
+                r->setStringValue(f, QStringLiteral("%1%2").arg(QChar('a' + f)).arg(n), D::FT_STRING);
+        }
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->columnCount(), 3);
+        QVERIFY(grid()->item(4, 2) && !grid()->item(0, 2));
+
+        // What happens to a grid between two refills.
+        grid()->item(0, 0)->setData(Qt::BackgroundRole, QColor(Qt::red));
+        grid()->item(1, 1)->setFlags(grid()->item(1, 1)->flags() | Qt::ItemIsEditable);
+        grid()->sortItems(1, Qt::DescendingOrder);
+        grid()->horizontalHeader()->moveSection(0, 2);
+        grid()->setCurrentCell(3, 1);
+        grid()->selectRow(4);
+        // The records with every field move to the top; the short ones below them.
+        doc().doc.records.move(4, 0);
+        doc().doc.records.move(5, 1);
+        doc().doc.docHeader[0].align = 9; // no alignment
+        doc().doc.docHeader[1].align = 2;
+        doc().updateDocumentState();
+
+        c().refillViews(false, false, QString());
+        const QString over = gridState(grid());
+        grid()->clear();
+        grid()->setColumnCount(0);
+        grid()->setRowCount(0);
+        c().refillViews(false, false, QString());
+        QCOMPARE(over, gridState(grid()));
+        QVERIFY(over.contains(QStringLiteral("c4")));
+    }
+
+    // Rows a fill no longer needs keep their cells for the next fill, whether a filter hid
+    // their items or the items went; the cells come back as the next fill's, showing what a
+    // grid filled from nothing shows. A fill of other columns lets them go.
+    void spareCellsServeTheNextFill()
+    {
+        stringCollection(doc(), {1, 2}, {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"}});
+        c().refillViews(false, false, QString());
+        const QString full = gridState(grid());
+        QCOMPARE(grid()->spareCellCount(), 0);
+
+        D::sFilter onlyA;
+        onlyA.conditions = {filterCondition(D::FL_OR, 0, D::FO_EQUAL, QStringLiteral("A"))};
+        doc().doc.filters = {onlyA};
+        doc().filterId = 2;
+        c().refillViews(false, false, QString());
+        QCOMPARE(columnTexts(grid(), 0), QStringList{"A"});
+        QCOMPARE(grid()->spareCellCount(), 8);
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->spareCellCount(), 0);
+        QCOMPARE(gridState(grid()), full);
+
+        QList<D::slinedata *> gone{doc().doc.records.takeLast(), doc().doc.records.takeLast()};
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        QCOMPARE(columnTexts(grid(), 0), (QStringList{"A", "B", "C"}));
+        QCOMPARE(grid()->spareCellCount(), 4);
+        doc().doc.records << gone.at(1) << gone.at(0);
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->spareCellCount(), 0);
+        QCOMPARE(gridState(grid()), full);
+
+        doc().doc.records.move(0, 4);
+        doc().updateDocumentState();
+        doc().filterId = 2;
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->spareCellCount(), 8);
+        doc().doc.docHeader[1].listKind = 0;
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->columnCount(), 1);
+        QCOMPARE(grid()->spareCellCount(), 0);
     }
 
     void authors_data()
