@@ -2,6 +2,7 @@
 // of copies of one item.
 #include "CCollector.h"
 
+#include "AutoSaveHold.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CCategoryList.h"
@@ -99,6 +100,10 @@ void CCollector::createItemFromImage(QStringList images)
     // One run at a time: the file list and the progress window belong to it.
     if (images.isEmpty() || imagesProgress || !datafile)
         return;
+    // The run lets events through while it works. Held off meanwhile are autosave, which would
+    // save a half-made set of items, and the collection a later start hands over, which would
+    // be opened under the run and receive the rest of its items and thumbnails.
+    AutoSaveHold hold(this);
     imagesToCreate = images;
     imagesProgress = new CProgressDialog(translateText(QStringLiteral("Creating items...")),
                                          translateText(QStringLiteral("Cancel")), 0, 100, this,

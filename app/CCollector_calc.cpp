@@ -2,6 +2,7 @@
 // find-and-replace.
 #include "CCollector.h"
 
+#include "AutoSaveHold.h"
 #include "AweasomeComboBox.h"
 #include "BoxWidgets.h"
 #include "CAppSettings.h"
@@ -40,19 +41,6 @@ QString irreversibleWarning(const char *first)
     return translateText(QString::fromLatin1(first)) + QStringLiteral("\n")
            + translateText(QStringLiteral("Do You want to continue?"));
 }
-
-// Holds autosave off for one command, on every way out.
-class AutoSaveHold
-{
-public:
-    explicit AutoSaveHold(CCollector *c) : m_c(c) { m_c->stopAutoSave(); }
-    ~AutoSaveHold() { m_c->restartAutoSave(); }
-    AutoSaveHold(const AutoSaveHold &) = delete;
-    AutoSaveHold &operator=(const AutoSaveHold &) = delete;
-
-private:
-    CCollector *m_c;
-};
 
 } // namespace
 

@@ -188,7 +188,9 @@ private slots:
         QList<int> progress;
         QSignalSpy batches(t.c.get(), &CCollector::thumbnailBatchFinished);
         // The bar's values from the first wait on, the end of the run among them.
+        bool heldOff = true;
         connect(t.c.get(), &CCollector::thumbnailBatchFinished, this, [&]() {
+            heldOff = heldOff && t.c->isAutoSaveSuspended();
             if (t.c->imagesProgress && progress.isEmpty()) {
                 progress << t.c->imagesProgress->value();
                 connect(t.c->imagesProgress->bar, &QProgressBar::valueChanged, this, [&](int v) { progress << v; });
@@ -197,6 +199,9 @@ private slots:
         // The drop reaches the command through the list pane.
         emit t.c->listWidget->pleaseCrateItemsFromImages(files);
 
+        // Autosave and hand-overs waited for the run.
+        QVERIFY(heldOff);
+        QVERIFY(!t.c->isAutoSaveSuspended());
         QCOMPARE(running.load(), 0);
         QCOMPARE(done.load(), 120);
         QList<int> waits;
