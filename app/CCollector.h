@@ -257,6 +257,9 @@ private:
     void runFastEditCheck(bool wasShown);
     // The thumbnails of the record at `position`, from its first Icon and Image List fields.
     void buildRecordThumbnails(int position);
+    // A new record (next item id, no static id) with every value of `source`, its texts' search
+    // copies included and its pictures stored as files of its own; not yet in the document.
+    CDataFile::slinedata *copyOfRecord(const CDataFile::slinedata *source, CProgressDialog *progress);
 
     // ---- Fast edit and the embedded entry form (CCollector_fastedit.cpp) ---------------------
 public slots:

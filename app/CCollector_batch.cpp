@@ -189,16 +189,7 @@ void CCollector::OnAddSItem()
 
     for (qint64 i = start; i <= end; ++i) {
         // The source may move in the list as copies are appended; its position does not.
-        const D::slinedata *source = doc->records.at(sourcePosition);
-        auto *copy = new D::slinedata;
-        datafile->initRecordFields(copy);
-        datafile->copyRecordValues(source, copy, nullptr);
-        // The values come without their search copies; without them search would miss the copy.
-        for (int f = 0; f < copy->fieldCount(); ++f) {
-            const int type = copy->fieldTypeAt(f);
-            if (type == D::FT_STRING || type == D::FT_TEXT)
-                copy->setSearchText(f, source->searchText(f, type), type);
-        }
+        D::slinedata *copy = copyOfRecord(doc->records.at(sourcePosition), nullptr);
 
         const QString code = prefix + QString::number(i) + suffix;
         if (titleIndex >= 0)
