@@ -359,7 +359,9 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     m_layout->setMenuItemHeight(kListMenuItemHeight);
 
     m_filter->setCheckable(true);
-    m_filter->setCheckedColors(m_details->checkedTextColor(), Qt::white);
+    // Filter shows its checked state on the same face as Details (a white glyph on Details'
+    // checked text colour would be white on white).
+    m_filter->setCheckedColors(m_details->checkedBackgroundColor(), Qt::white);
 
     m_sort->menu()->appendStyleSheet(kSortMenuRule);
     m_subSort->menu()->appendStyleSheet(kSortMenuRule);
@@ -492,21 +494,24 @@ void CTab::setCommandColor(const QColor &colour)
             titles << list->titleButton();
     }
 
+    // A checked command keeps the face it was built with and shows the command colour on it.
+    // Taking the checked text colour as the new face would paint the glyph on white, and once
+    // the style is applied again (every scheme change does), on a face of its own colour.
     for (AweasomePushButton *b : qAsConst(buttons)) {
         if (!b)
             continue;
         b->setIconColor(colour);
         b->setTextColor(colour);
-        b->setCheckedColorSet(b->checkedTextColor(), colour, colour);
+        b->setCheckedColorSet(b->checkedBackgroundColor(), colour, colour);
     }
     for (AweasomePushButton *b : qAsConst(titles)) {
         if (!b)
             continue;
         b->setTextColor(colour);
-        b->setCheckedColorSet(b->checkedTextColor(), colour, colour);
+        b->setCheckedColorSet(b->checkedBackgroundColor(), colour, colour);
     }
     if (m_tags && m_list)
-        m_tags->setCheckedColors(m_list->checkedTextColor(), m_tags->checkedIconColor());
+        m_tags->setCheckedColors(m_list->checkedBackgroundColor(), m_tags->checkedIconColor());
 }
 
 void CTab::refreshLayout()

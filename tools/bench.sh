@@ -5,6 +5,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash tools/build.sh
 export QT_QPA_PLATFORM=offscreen
+# The benchmarks build the whole controller, web pane included, like the tests do.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+export QT_QUICK_BACKEND=software
 export ZT_DATA_DIR="$here/build/ztdata"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -296,8 +296,8 @@ private slots:
             QCOMPARE(b->checkedIconColor(), QColor(Qt::white));
             QCOMPARE(b->checkedTextColor(), QColor(Qt::white));
         }
-        // Filter takes the Details button's checked text colour as its background.
-        QCOMPARE(ribbon->filterButton()->checkedBackgroundColor(), ribbon->detailsButton()->checkedTextColor());
+        // Filter is checked on the same face as Details, so its white glyph shows.
+        QCOMPARE(ribbon->filterButton()->checkedBackgroundColor(), grey);
         QCOMPARE(ribbon->filterButton()->checkedIconColor(), QColor(Qt::white));
     }
 
@@ -510,6 +510,8 @@ private slots:
     {
         const auto ribbon = makeRibbon();
         const QColor c(QStringLiteral("#123456"));
+        // The style is applied again on every scheme change: twice must look like once.
+        ribbon->setCommandColor(QColor(QStringLiteral("#abcdef")));
         ribbon->setCommandColor(c);
 
         QList<AweasomePushButton *> buttons{ribbon->listButton(), ribbon->listArrowButton(), ribbon->cardsButton(),
@@ -527,7 +529,12 @@ private slots:
             QVERIFY2(shownTextColour(b) == c, qPrintable(name));
             QVERIFY2(b->hoverTextColor() == c, qPrintable(name));
             QVERIFY2(b->checkedIconColor() == c, qPrintable(name));
+            // A checked command keeps a face of its own under the glyph.
+            QVERIFY2(b->checkedBackgroundColor() != c, qPrintable(name));
         }
+        for (AweasomePushButton *b : {ribbon->listButton(), ribbon->cardsButton(), ribbon->detailsButton(),
+                                      ribbon->statisticButton(), ribbon->filterButton()})
+            QCOMPARE(b->checkedBackgroundColor(), QColor(199, 199, 199));
         QList<AweasomePushButton *> titles{ribbon->detailsButton(), ribbon->detailsDoubleButton()->lowerButton()};
         for (const char *name : {"Save As", "Export", "Import", "Report", "Layout", "Style"})
             titles << dropDown(*ribbon, name)->titleButton();
@@ -544,7 +551,7 @@ private slots:
             QCOMPARE(b->currentGlyphColor(), kDisabled);
             QCOMPARE(shownTextColour(b), kDisabled);
         }
-        QCOMPARE(ribbon->tagsButton()->checkedBackgroundColor(), ribbon->listButton()->checkedTextColor());
+        QCOMPARE(ribbon->tagsButton()->checkedBackgroundColor(), ribbon->listButton()->checkedBackgroundColor());
         QCOMPARE(ribbon->tagsButton()->checkedIconColor(), c);
     }
 
