@@ -58,9 +58,9 @@ void CCollector::OnFieldCalculator()
     win->keepButtonCase();
     win->setWindowTitle(translateText(QStringLiteral("Field Calculator")));
     CInfoDlg *body = win->body;
-    body->label->setText(translateText(QStringLiteral("Destination Field")));
-    body->label->move(75, 90);
-    body->label->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    auto *destination = new QLabel(translateText(QStringLiteral("Destination Field")), body);
+    destination->setGeometry(75, 90, 200, 20);
+    destination->setStyleSheet(QStringLiteral("font-size: 12px;"));
 
     auto *line = new QLineEdit(body);
     line->setObjectName(QStringLiteral("scriptEdit"));
