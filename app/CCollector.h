@@ -4,6 +4,7 @@
 #include "CDataFile.h"
 #include "CStorage.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -260,6 +261,9 @@ private:
     void runFastEditCheck(bool wasShown);
     // The thumbnails of the record at `position`, from its first Icon and Image List fields.
     void buildRecordThumbnails(int position);
+    // A new record (next item id, no static id) with every value of `source`, its texts' search
+    // copies included and its pictures stored as files of its own; not yet in the document.
+    CDataFile::slinedata *copyOfRecord(const CDataFile::slinedata *source, CProgressDialog *progress);
 
     // ---- Fast edit and the embedded entry form (CCollector_fastedit.cpp) ---------------------
 public slots:
@@ -437,6 +441,41 @@ public slots:
     // Edits the document property "calcFieldScript" in the script editor (as a formula) and
     // shows the result in the calculator's formula line when that is open.
     void OnShowFormulaEditor();
+
+    // ---- Items from images and item series (CCollector_batch.cpp) ----------------------------
+public:
+    // The "Series" button; it has no place of its own on screen and stays hidden.
+    class QToolButton *seriesButton = nullptr;
+    // The image files and the progress window of the items-from-images run under way; empty and
+    // null between runs.
+    QStringList imagesToCreate;
+    CProgressDialog *imagesProgress = nullptr;
+
+public slots:
+    // One new item per image file, its thumbnails built by tasks on the global pool in batches;
+    // every task of the run has finished when this returns.
+    void createItemFromImage(QStringList images);
+    // One new item from one image file, appended; the future of its thumbnail task (an empty
+    // one when the collection has no fields and nothing was made).
+    QFuture<void> createItemFromImage(QString imagePath, int threadId);
+    QFuture<void> createItemFromImage(QString imagePath);
+    // A numbered series of copies of the item in the grid's current row.
+    void OnAddSItem();
+
+signals:
+    // A batch of thumbnail tasks has finished, after `files` files of the run.
+    void thumbnailBatchFinished(int files);
+
+private:
+    void buildSeriesButton();
+
+    // ---- The field calculator and find-and-replace (CCollector_calc.cpp) --------------------
+public slots:
+    // Evaluates "calcFieldScript" for every item into the Number, Integer or Rating field the
+    // user picks (kept as "calcFieldId").
+    void OnFieldCalculator();
+    // Find and replace in chosen String and Text fields of every item.
+    void OnFieldReplace();
 
     // ---- Collection settings, the form and static ids (CCollector_structure.cpp) -----------
 public slots:

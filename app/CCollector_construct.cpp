@@ -75,6 +75,8 @@ CCollector::CCollector(QWidget *parent)
 
     autoSaveTimer = new QTimer(this);
 
+    buildSeriesButton();
+
     updateManager = new QNetworkAccessManager(this);
     messageManager = new QNetworkAccessManager(this);
     installerTimer = new QTimer(this);

@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeWidgetItem>
@@ -123,6 +124,8 @@ void CCollector::updateControlStatus(bool isSelectedGrid, bool notSetTableFocus)
     const bool selected = isSelectedGrid || (grid && grid->selectionModel() && grid->selectionModel()->hasSelection());
     if (ribbon && ribbon->printButton())
         ribbon->printButton()->setEnabled(selected);
+    if (seriesButton)
+        seriesButton->setEnabled(selected);
     // With no row selected there is nothing to edit; putting the form away also ends its hold on
     // autosave.
     if (!selected && edlg && itemPreview)

@@ -286,6 +286,20 @@ void CCollector::buildRecordThumbnails(int position)
     m_pStorage->loadThumbIcon(position, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false, false, -1);
 }
 
+D::slinedata *CCollector::copyOfRecord(const D::slinedata *source, CProgressDialog *progress)
+{
+    auto *copy = new D::slinedata;
+    datafile->initRecordFields(copy);
+    datafile->copyRecordValues(source, copy, progress);
+    // The values come without their search copies; without them search would miss the copy.
+    for (int i = 0; i < copy->fieldCount(); ++i) {
+        const int type = copy->fieldTypeAt(i);
+        if (type == D::FT_STRING || type == D::FT_TEXT)
+            copy->setSearchText(i, source->searchText(i, type), type);
+    }
+    return copy;
+}
+
 void CCollector::OnAddItemNoWeb()
 {
     OnAddItem(false, nullptr, false, true);
@@ -472,16 +486,7 @@ void CCollector::OnCopyItemContinue()
 
     const QString suffix = QStringLiteral(" ") + translateText(QStringLiteral("(Copy)"));
     for (int position : selectedRecordPositions()) {
-        const D::slinedata *source = doc->records.value(position);
-        auto *copy = new D::slinedata;
-        datafile->initRecordFields(copy);
-        datafile->copyRecordValues(source, copy, copyProgress);
-        // The values come without their search copies; without them search would miss the copy.
-        for (int i = 0; i < copy->fieldCount(); ++i) {
-            const int type = copy->fieldTypeAt(i);
-            if (type == D::FT_STRING || type == D::FT_TEXT)
-                copy->setSearchText(i, source->searchText(i, type), type);
-        }
+        D::slinedata *copy = copyOfRecord(doc->records.value(position), copyProgress);
         for (D::sfielddata *f : qAsConst(copy->fields)) {
             if (f && f->type == D::FT_STRING) {
                 auto *title = static_cast<D::sfieldString *>(f);

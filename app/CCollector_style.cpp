@@ -54,6 +54,11 @@ const QColor kWhiteTheme(QStringLiteral("#ffffff"));
 const QColor kWhiteThemeBase(QStringLiteral("#c8dcff"));
 constexpr int kScrollBarWidth = 12;
 
+const QString kSeriesButtonSheet = QStringLiteral(
+    "QToolButton { background: transparent; border: none; color: #111111; font-size: 12px; }"
+    "                QToolButton:disabled {color: #888888;}"
+    "                QToolButton:hover {color: #dddddd;}");
+
 // Pixel sizes in sheets: the shortest form of at most 6 significant digits (18, 16.5).
 QString pixels(double value)
 {
@@ -181,6 +186,7 @@ void CCollector::applyStyle()
     style->applyStyleSheet(catList, CAppStyle::sidePaneRole + 2);
     style->applyStyleSheet(itemPreview, CAppStyle::sidePaneRole);
     style->applyStyleSheet(ribbon, CAppStyle::tabBarRole);
+    style->applyStyleSheet(seriesButton, CAppStyle::plainButtonRole);
 
     // 5. and 6. The area under the ribbon in the scheme's dark grey.
     const QColor theme = style->themeColor;
@@ -234,6 +240,10 @@ void CCollector::applyStyle()
                 menu->setFrameStyle(theme);
         }
     }
+
+    // 11. The Series button: a flat tool button with dark text.
+    if (seriesButton)
+        seriesButton->setStyleSheet(kSeriesButtonSheet);
 
     // 12. Preview and list pane.
     if (itemPreview) {

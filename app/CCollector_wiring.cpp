@@ -273,6 +273,15 @@ void CCollector::wireCommands()
     connect(ribbon->updateScriptsButton(), &QAbstractButton::clicked, this, &CCollector::onForcedUpdate,
             Qt::UniqueConnection);
 
+    // Commands that make or change many items at once: items from images dropped on the list
+    // pane, the field calculator and find-and-replace.
+    connect(listWidget, &CListWidget::pleaseCrateItemsFromImages, this,
+            qOverload<QStringList>(&CCollector::createItemFromImage), Qt::UniqueConnection);
+    connect(ribbon->calculateButton(), &QAbstractButton::clicked, this, &CCollector::OnFieldCalculator,
+            Qt::UniqueConnection);
+    connect(ribbon->replaceButton(), &QAbstractButton::clicked, this, &CCollector::OnFieldReplace,
+            Qt::UniqueConnection);
+
     // The preview asks for its template list again whenever its layouts may have changed.
     connect(itemPreview, &CItemPreview::signalLoadTemplate, this, &CCollector::OnUpdateTemplatesSet,
             Qt::UniqueConnection);

@@ -432,6 +432,11 @@ public:
     // Fills a new, empty record: Image List fields get the image files, other fields the
     // template record's values.
     void createRecordFromImage(slinedata *record, const QStringList &imagePaths);
+    // Writes a String or Text value together with its search copy, folded when the document's
+    // "Ignore diaeresis" is set: search reads the copy, so a value written without it would be
+    // found by its old text and missed by its new one.
+    void setStringWithSearchCopy(slinedata *record, int index, const QString &text, int type,
+                                 const QString &key = QString()) const;
     // Copies every value; images are stored again as new image files.
     void copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress);
     // Frees the records at `positions` (any order; repeats and positions outside the list are

@@ -557,6 +557,18 @@ void CDataFile::createRecordFromImage(slinedata *record, const QStringList &imag
     record->dateTime = QDateTime::currentDateTimeUtc();
 }
 
+void CDataFile::setStringWithSearchCopy(slinedata *record, int index, const QString &text, int type,
+                                        const QString &key) const
+{
+    if (!record)
+        return;
+    record->setStringValue(index, text, type, key);
+    if (!doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty())
+        record->setSearchTextFolded(index, text, type, key);
+    else
+        record->setSearchText(index, text, type, key);
+}
+
 void CDataFile::copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress)
 {
     const int n = doc.docHeader.size();

@@ -126,6 +126,9 @@ public:
     // Runs the tasks on the global pool, at most kThumbTaskBatch at a time, and returns once all
     // have finished; the GUI thread keeps handling events while it waits.
     void runThumbIconTasks(const QList<LoadThumbIconArgs> &tasks);
+    // Waits, handling events in short steps, until every task of the batch has finished, then
+    // empties it. Futures that were never started count as finished.
+    static void waitForThumbTasks(QList<QFuture<void>> &batch);
 
     QImage loadThumbnail(int id, int uid, int width, int height);
     QList<QImage> recordThumbnails(int index);

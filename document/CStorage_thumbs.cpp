@@ -154,21 +154,23 @@ QFuture<void> CStorage::startThumbIconTask(const LoadThumbIconArgs &args)
     return QtConcurrent::run(this, &CStorage::loadThumbIconTask, args);
 }
 
+void CStorage::waitForThumbTasks(QList<QFuture<void>> &batch)
+{
+    for (QFuture<void> &f : batch)
+        while (!f.isFinished())
+            runEventsFor(kBatchPollMs);
+    batch.clear();
+}
+
 void CStorage::runThumbIconTasks(const QList<LoadThumbIconArgs> &tasks)
 {
     QList<QFuture<void>> batch;
-    auto waitForBatch = [&batch]() {
-        for (QFuture<void> &f : batch)
-            while (!f.isFinished())
-                runEventsFor(kBatchPollMs);
-        batch.clear();
-    };
     for (const LoadThumbIconArgs &args : tasks) {
         batch.append(startThumbIconTask(args));
         if (batch.size() >= kThumbTaskBatch)
-            waitForBatch();
+            waitForThumbTasks(batch);
     }
-    waitForBatch();
+    waitForThumbTasks(batch);
 }
 
 QImage CStorage::loadThumbnail(int id, int uid, int width, int height)

@@ -330,15 +330,10 @@ bool CEntryDlg::writeField(const fieldWidgetEntry &entry)
     // An unchanged editor shows the stored value, whatever its length; only the user's
     // longer texts are refused.
     const bool changed = editorState(entry) != filledState.value(i);
-    const bool fold = !document->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
     const auto writeText = [&](const QString &text, int type, int limit) {
         if (changed && text.size() > limit)
             return false;
-        record->setStringValue(i, text, type, key);
-        if (fold)
-            record->setSearchTextFolded(i, text, type, key);
-        else
-            record->setSearchText(i, text, type, key);
+        document->setStringWithSearchCopy(record, i, text, type, key);
         return true;
     };
 

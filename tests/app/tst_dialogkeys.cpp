@@ -25,6 +25,7 @@
 #include "CPaperSizeDlgWin.h"
 #include "CReportCreator.h"
 #include "CReportCreatorWin.h"
+#include "CReplaceFieldDialog.h"
 #include "CSDLItem.h"
 #include "CScriptDlgWin.h"
 #include "CSettingsDlgWin.h"
@@ -176,6 +177,8 @@ private slots:
                        bodyResult<CCManagerThumbnailDlgWin>};
         QTest::newRow("CFormulaDlgWin")
             << Wrapper{[](E &e, T *) { return new CFormulaDlgWin(&e.doc, &e.settings, 1, nullptr); }, dialogResult};
+        QTest::newRow("CReplaceFieldDialog")
+            << Wrapper{[](E &e, T *) { return new CReplaceFieldDialog(&e.doc, nullptr); }, dialogResult};
         QTest::newRow("CScriptDlgWin")
             << Wrapper{[](E &e, T *t) { return new CScriptDlgWin(&e.doc, &e.settings, t, nullptr); }, dialogResult};
     }

@@ -760,6 +760,18 @@ int main(int argc, char **argv)
         p.drawRect(QRectF(w * 0.55, h * 0.5, w * 0.3, h * 0.3));
     });
 
+    // The controller's "Series" button: a stack of items with a plus.
+    render("badds.png", 32, 32, [](QPainter &p, int w, int h) {
+        p.setPen(QPen(kInk, 1.4));
+        for (int i = 2; i >= 0; --i) {
+            p.setBrush(i == 0 ? Qt::white : kPaleFill);
+            p.drawRect(QRectF(3.5 + i * 4, 9.5 - i * 4, w - 16, h - 16));
+        }
+        p.setPen(QPen(QColor(0x2e, 0x8b, 0x3e), 3.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(w - 7.5, h - 14), QPointF(w - 7.5, h - 2));
+        p.drawLine(QPointF(w - 13.5, h - 8), QPointF(w - 1.5, h - 8));
+    });
+
     // The "Create New" chooser.
     render("new-web.png", 64, 64, [](QPainter &p, int w, int h) { globe(p, w, h); });
     render("new-gen.png", 64, 64, [](QPainter &p, int w, int h) { newForm(p, w, h); });

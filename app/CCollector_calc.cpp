@@ -1,0 +1,133 @@
+// The two commands that change one field across the whole collection: the field calculator and
+// find-and-replace.
+#include "CCollector.h"
+
+#include "AutoSaveHold.h"
+#include "AweasomeComboBox.h"
+#include "BoxWidgets.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CInfoDlg.h"
+#include "CInfoDlgWin.h"
+#include "CItemPreview.h"
+#include "CReplaceFieldDialog.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kScriptProperty = QStringLiteral("calcFieldScript");
+const QString kFieldProperty = QStringLiteral("calcFieldId");
+constexpr int kCalculatorWidth = 400;
+constexpr int kEditButtonRole = 1;
+const char kComboSelector[] = "CInfoDlg";
+
+bool isDestinationType(int type)
+{
+    return type == D::FT_NUMBER || type == D::FT_INTEGER || type == D::FT_RATING;
+}
+
+QString irreversibleWarning(const char *first)
+{
+    return translateText(QString::fromLatin1(first)) + QStringLiteral("\n")
+           + translateText(QStringLiteral("Do You want to continue?"));
+}
+
+} // namespace
+
+void CCollector::OnFieldCalculator()
+{
+    if (!datafile || !settings)
+        return;
+    if (askQuestion(translateText(QStringLiteral("Warning")),
+                    irreversibleWarning("Recalculation makes irreversible actions."), settings, this)
+        != 0)
+        return;
+    AutoSaveHold hold(this);
+
+    std::unique_ptr<CInfoDlgWin> win(new CInfoDlgWin(settings, this, 1.0, kCalculatorWidth));
+    win->keepButtonCase();
+    win->setWindowTitle(translateText(QStringLiteral("Field Calculator")));
+    CInfoDlg *body = win->body;
+    auto *destination = new QLabel(translateText(QStringLiteral("Destination Field")), body);
+    destination->setGeometry(75, 90, 200, 20);
+    destination->setStyleSheet(QStringLiteral("font-size: 12px;"));
+
+    auto *line = new QLineEdit(body);
+    line->setObjectName(QStringLiteral("scriptEdit"));
+    line->setGeometry(70, 60, 200, 25);
+    line->setReadOnly(true);
+    line->setText(doc->props.value(kScriptProperty));
+    calcFieldScriptLine = line;
+
+    auto *edit = new QPushButton(translateText(QStringLiteral("Edit")), body);
+    edit->setObjectName(QStringLiteral("editButton"));
+    edit->setGeometry(line->x() + line->width() + 5, line->y(), 60, 25);
+    applyRole(edit, settings, kEditButtonRole);
+    connect(edit, &QPushButton::clicked, this, &CCollector::OnShowFormulaEditor);
+
+    auto *fields = new AweasomeComboBox(false, QString::fromLatin1(kComboSelector), settings, body);
+    fields->setObjectName(QStringLiteral("fieldCombo"));
+    fields->setGeometry(70, 110, 263, 25);
+    applyRole(fields, settings, CAppStyle::choiceListRole);
+    fields->updateStyleSheet();
+    const QString chosen = doc->props.value(kFieldProperty);
+    for (const D::sheaderdata &h : qAsConst(doc->docHeader)) {
+        if (!isDestinationType(h.type))
+            continue;
+        fields->addItem(h.caption, h.key);
+        if (h.key == chosen)
+            fields->setCurrentIndex(fields->count() - 1);
+    }
+
+    body->okButton->setText(translateText(QStringLiteral("Apply")));
+    body->cancelButton->setText(translateText(QStringLiteral("Close")));
+
+    if (win->runModal(QStringLiteral("fieldCalculator")) != 0)
+        return;
+    // It stays on screen while the work runs.
+    win->show();
+    const QString key = fields->currentData().toString();
+    const int index = key.isEmpty() ? -1 : datafile->headerIndexByKey(key);
+    if (index < 0 || !isDestinationType(doc->docHeader.at(index).type)) {
+        // Nothing to write into: nothing changes, and the user is not told it was done.
+        showInfoBox(translateText(QStringLiteral("Message")), translateText(QStringLiteral("No destination field")),
+                    settings, this);
+        return;
+    }
+    doc->props.insert(kFieldProperty, key);
+    datafile->calcFormulaField(doc->props.value(kScriptProperty), key);
+    datafile->modified = true;
+    refillViews(true, false, QString());
+    if (cardViewShown())
+        OnThumb();
+    if (itemPreview) {
+        itemPreview->refresh();
+        itemPreview->slotStatsRefresh();
+    }
+    showInfoBox(translateText(QStringLiteral("Message")), translateText(QStringLiteral("Recalculation completed")),
+                settings, this);
+}
+
+void CCollector::OnFieldReplace()
+{
+    if (!datafile || !settings)
+        return;
+    if (askQuestion(translateText(QStringLiteral("Warning")),
+                    irreversibleWarning("Replace makes irreversible actions."), settings, this)
+        != 0)
+        return;
+    AutoSaveHold hold(this);
+    std::unique_ptr<CReplaceFieldDialog> dialog(new CReplaceFieldDialog(datafile, this));
+    if (ModalSeam::exec(dialog.get(), QStringLiteral("fieldReplace"), dialog->windowTitle()) == QDialog::Accepted)
+        OnRefreshAll();
+}

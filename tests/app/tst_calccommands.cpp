@@ -1,0 +1,360 @@
+#include <QtTest>
+
+#include "ControllerTestSetup.h"
+#include "AweasomeComboBox.h"
+#include "AweasomePlainTextEdit.h"
+#include "AweasomePushButton.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CInfoDlgWin.h"
+#include "CListWidget.h"
+#include "CReplaceFieldDialog.h"
+#include "CScriptDlg.h"
+#include "CScriptDlgWin.h"
+#include "CTab.h"
+#include "CheckBoxCEListWidget.h"
+#include "CheckboxListWidgetItem.h"
+#include "ModalSeam.h"
+#include "ZtTestEnvironment.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kCalcWarning = QStringLiteral(
+    "Warning|Recalculation makes irreversible actions.\nDo You want to continue?");
+const QString kReplaceWarning = QStringLiteral("Warning|Replace makes irreversible actions.\nDo You want to continue?");
+
+// A controller with an open collection: "name" (String), "price" (Number), "qty" (Integer),
+// "stars" (Rating), "len" (a Formula of the name's length); one item per name.
+struct Controller
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CCollector> c = std::make_unique<CCollector>(nullptr);
+    QStringList boxes; // title + "|" + text of every box
+    QStringList kinds;
+    int question = 0;  // the answer to the warning: 0 Yes
+    std::function<int(CInfoDlgWin *)> calculator;          // what the user does there; its result
+    std::function<void(CReplaceFieldDialog *)> replace;    // what the user does there
+    std::function<void(CScriptDlgWin *)> editor;           // what the user does there
+    ModalSeam::Handler previous;
+
+    explicit Controller(const QStringList &names, bool numericFields = true)
+    {
+        D *d = c->datafile;
+        QList<QPair<int, QString>> fields{{D::FT_STRING, "name"}};
+        if (numericFields)
+            fields << qMakePair(int(D::FT_NUMBER), QStringLiteral("price")) << qMakePair(int(D::FT_INTEGER), QStringLiteral("qty"))
+                   << qMakePair(int(D::FT_RATING), QStringLiteral("stars"));
+        fields << qMakePair(int(D::FT_FORMULA), QStringLiteral("len"));
+        for (const auto &f : fields) {
+            D::sheaderdata h;
+            h.type = f.first;
+            h.key = f.second;
+            h.caption = h.key.toUpper();
+            h.listKind = 1;
+            h.gridPosition = d->doc.docHeader.size() + 1;
+            if (h.type == D::FT_FORMULA)
+                h.values = QStringList{QStringLiteral("f_name.length")};
+            d->doc.docHeader.append(h);
+        }
+        d->initRecordFields(d->doc.templateRecord);
+        for (const QString &name : names) {
+            auto *r = new D::slinedata;
+            d->initRecordFields(r);
+            d->setStringWithSearchCopy(r, 0, name, D::FT_STRING);
+            if (numericFields) {
+                r->setNumberValue(1, 1.5);
+                r->setIntValue(2, 3, D::FT_INTEGER);
+                r->setRatingValue(3, 2);
+            }
+            d->doc.records.append(r);
+        }
+        d->setCurrentFolder(dir.path());
+        d->setCurrentFileName(QStringLiteral("coll.znt"));
+        QDir().mkpath(dir.path() + "/coll");
+        c->m_pStorage->imageSettings.setImagesPath(dir.path() + "/coll/");
+        d->updateDocumentState();
+        d->calcAllFormulas();
+        c->gridHeader->setSortIndicator(0, Qt::AscendingOrder);
+        c->refillViews(true, false, QString());
+        c->updateControlStatus(false, true);
+        d->modified = false;
+
+        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            if (auto *win = qobject_cast<CScriptDlgWin *>(r.dialog)) {
+                if (editor)
+                    editor(win);
+                return a;
+            }
+            if (r.kind == QLatin1String("fieldCalculator")) {
+                a.result = calculator ? calculator(qobject_cast<CInfoDlgWin *>(r.dialog)) : -1;
+                return a;
+            }
+            if (auto *dlg = qobject_cast<CReplaceFieldDialog *>(r.dialog)) {
+                if (replace)
+                    replace(dlg);
+                a.result = dlg->result();
+                return a;
+            }
+            boxes << r.title + "|" + r.text;
+            if (r.kind == QLatin1String("question"))
+                a.result = question;
+            return a;
+        });
+    }
+    ~Controller() { ModalSeam::install(previous); }
+
+    D *d() const { return c->datafile; }
+    D::slinedata *record(int i) const { return d()->doc.records.at(i); }
+    QVariant value(int i, const QString &key) const
+    {
+        const int index = d()->headerIndexByKey(key);
+        switch (d()->doc.docHeader.at(index).type) {
+        case D::FT_NUMBER:
+            return record(i)->numberValue(index);
+        case D::FT_STRING:
+            return record(i)->stringValue(index, D::FT_STRING);
+        default:
+            return record(i)->intValue(index, d()->doc.docHeader.at(index).type);
+        }
+    }
+    QStringList shownNames() const
+    {
+        QStringList names;
+        const CDataGrid *grid = c->listWidget->dataGrid;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            names << grid->item(r, 0)->text();
+        names.sort();
+        return names;
+    }
+};
+
+AweasomeComboBox *fieldCombo(CInfoDlgWin *win)
+{
+    return win->findChild<AweasomeComboBox *>(QStringLiteral("fieldCombo"));
+}
+
+QStringList comboEntries(AweasomeComboBox *combo)
+{
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i) + "/" + combo->itemData(i).toString();
+    return entries;
+}
+
+} // namespace
+
+class TestCalcCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
+    }
+
+    void calculates_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+
+        QTest::newRow("Number as is") << "7.8" << "price" << QVariant(7.8);
+        QTest::newRow("Integer truncated") << "7.8" << "qty" << QVariant(7);
+        QTest::newRow("Rating at most 5") << "7.8" << "stars" << QVariant(5);
+        QTest::newRow("Rating at least 0") << "-2" << "stars" << QVariant(0);
+        QTest::newRow("per item") << "item_id * 2 + 0.5" << "price" << QVariant(0.5);
+        QTest::newRow("text leaves the item alone") << "'seven'" << "price" << QVariant(1.5);
+    }
+
+    // Apply evaluates the formula for every item into the chosen field and keeps the choice.
+    void calculates()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+
+        Controller t({"Penny Black", "Inverted Jenny"});
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), script);
+        QStringList entries;
+        QString lineText;
+        t.calculator = [&](CInfoDlgWin *win) {
+            AweasomeComboBox *combo = fieldCombo(win);
+            entries = comboEntries(combo);
+            lineText = win->findChild<QLineEdit *>(QStringLiteral("scriptEdit"))->text();
+            combo->setCurrentIndex(combo->findData(field));
+            return 0;
+        };
+        t.c->ribbon->calculateButton()->click();
+
+        QCOMPARE(entries, (QStringList{"PRICE/price", "QTY/qty", "STARS/stars"}));
+        QCOMPARE(lineText, script);
+        QCOMPARE(t.boxes, (QStringList{kCalcWarning, "Message|Recalculation completed"}));
+        QCOMPARE(t.value(0, field), value);
+        if (script.startsWith(QLatin1String("item_id")))
+            QCOMPARE(t.value(1, field), QVariant(2.5));
+        QCOMPARE(t.d()->doc.props.value(QStringLiteral("calcFieldId")), field);
+        QVERIFY(t.d()->modified);
+        QVERIFY(!t.c->calcFieldScriptLine);
+        QVERIFY(!t.c->isAutoSaveSuspended());
+    }
+
+    // The field chosen last is chosen the next time; the first one when none was.
+    void preselects()
+    {
+        Controller t({"Penny Black"});
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("1"));
+        QStringList chosen;
+        t.calculator = [&](CInfoDlgWin *win) {
+            AweasomeComboBox *combo = fieldCombo(win);
+            chosen << combo->currentData().toString();
+            combo->setCurrentIndex(combo->findData(QStringLiteral("stars")));
+            return chosen.size() == 1 ? 0 : -1;
+        };
+        t.c->OnFieldCalculator();
+        t.c->OnFieldCalculator();
+        QCOMPARE(chosen, (QStringList{"price", "stars"}));
+    }
+
+    // No to the warning opens nothing; Close changes nothing.
+    void notRun()
+    {
+        Controller t({"Penny Black"});
+        t.question = -1;
+        t.c->OnFieldCalculator();
+        QCOMPARE(t.kinds, QStringList{"question"});
+
+        t.question = 0;
+        t.kinds.clear();
+        t.calculator = [](CInfoDlgWin *win) {
+            fieldCombo(win)->setCurrentIndex(2);
+            return -1;
+        };
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("9"));
+        t.c->OnFieldCalculator();
+        QCOMPARE(t.kinds, (QStringList{"question", "fieldCalculator"}));
+        QCOMPARE(t.value(0, "stars"), QVariant(2));
+        QVERIFY(!t.d()->doc.props.contains(QStringLiteral("calcFieldId")));
+        QVERIFY(!t.d()->modified);
+        QVERIFY(!t.c->calcFieldScriptLine);
+    }
+
+    // Without a Number, Integer or Rating field there is nothing to write into: Apply says so
+    // and leaves the collection unmodified.
+    void noDestination()
+    {
+        Controller t({"Penny Black"}, false);
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("7"));
+        int entries = -1;
+        t.calculator = [&](CInfoDlgWin *win) {
+            entries = fieldCombo(win)->count();
+            return 0;
+        };
+        t.c->OnFieldCalculator();
+        QCOMPARE(entries, 0);
+        QCOMPARE(t.boxes, (QStringList{kCalcWarning, "Message|No destination field"}));
+        QVERIFY(!t.d()->modified);
+        QVERIFY(!t.d()->doc.props.contains(QStringLiteral("calcFieldId")));
+    }
+
+    // Edit opens the formula editor; its Ok shows the formula in the calculator's line and
+    // keeps it even when the calculator is then closed.
+    void editsTheFormula()
+    {
+        Controller t({"Penny Black"});
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("f_price"));
+        t.editor = [](CScriptDlgWin *win) {
+            win->body->editor->setPlainText(QStringLiteral("f_price * 2"));
+            win->body->okButton->click();
+        };
+        QString shown;
+        t.calculator = [&](CInfoDlgWin *win) {
+            win->findChild<QPushButton *>(QStringLiteral("editButton"))->click();
+            shown = win->findChild<QLineEdit *>(QStringLiteral("scriptEdit"))->text();
+            return -1;
+        };
+        t.c->OnFieldCalculator();
+        QCOMPARE(t.kinds, (QStringList{"question", "fieldCalculator", "script"}));
+        QCOMPARE(shown, QStringLiteral("f_price * 2"));
+        QCOMPARE(t.d()->doc.props.value(QStringLiteral("calcFieldScript")), QStringLiteral("f_price * 2"));
+        QCOMPARE(t.value(0, "price"), QVariant(1.5));
+    }
+
+    void replaces_data()
+    {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("refreshed");
+
+        const QStringList before{"Penny Black", "Penny Red", "Inverted Jenny"};
+        QTest::newRow("No opens nothing") << -1 << "Penny" << before << QStringList{kReplaceWarning} << false;
+        QTest::newRow("every item, the filter notwithstanding")
+            << 0 << "Penny" << QStringList{"Pfennig Black", "Pfennig Red", "Inverted Jenny"}
+            << QStringList{kReplaceWarning, "Message|Replaced 2 values"} << true;
+        QTest::newRow("nothing found refreshes nothing")
+            << 0 << "Mauritius" << before << QStringList{kReplaceWarning, "Message|Replaced 0 values"} << false;
+    }
+
+    // Replace changes every item, whatever the views show; the views and formulas follow only
+    // when something was replaced.
+    void replaces()
+    {
+        QFETCH(int, question);
+        QFETCH(QString, find);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, refreshed);
+
+        Controller t({"Penny Black", "Penny Red", "Inverted Jenny"});
+        t.d()->doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
+        // The views show only the Red one.
+        t.c->slotOnSearch(QStringLiteral("Red"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.c->searchTimerId == -1, 10000);
+        QCOMPARE(t.shownNames(), QStringList{"Penny Red"});
+        t.question = question;
+        t.replace = [&](CReplaceFieldDialog *dlg) {
+            auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
+            item->setLocked(false);
+            item->setCheckState(Qt::Checked, false);
+            item->setLocked(true);
+            dlg->findText->setText(find);
+            dlg->replacementText->setText(QStringLiteral("Pfennig"));
+            dlg->doneButton->click();
+        };
+        t.c->ribbon->replaceButton()->click();
+
+        QCOMPARE(t.boxes, boxes);
+        QStringList after;
+        for (int i = 0; i < 3; ++i)
+            after << t.value(i, "name").toString();
+        QCOMPARE(after, names);
+        // The length formula follows the new names only after the refresh.
+        const int len = t.d()->headerIndexByKey(QStringLiteral("len"));
+        QCOMPARE(t.record(0)->formulaField(len).value, double(refreshed ? 13 : 11));
+        QVERIFY(!t.c->isAutoSaveSuspended());
+
+        // A search for the new text finds the replaced items.
+        t.c->slotOnSearch(QStringLiteral("Pfennig"));
+        QTRY_VERIFY_WITH_TIMEOUT(t.c->searchTimerId == -1, 10000);
+        QCOMPARE(t.shownNames().size(), refreshed ? 2 : 0);
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestCalcCommands)
+#include "tst_calccommands.moc"
