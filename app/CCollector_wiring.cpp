@@ -44,6 +44,8 @@ const MenuEntry kItemMenuHead[] = {
     {"Edit", "", &CCollector::OnEditItem},
     {"Edit Selected", "", &CCollector::OnEditItems},
     {"Copy", "", &CCollector::OnCopyItem},
+    // The series is otherwise reached only through a button the window does not place.
+    {"Series", "", &CCollector::OnAddSItem},
     {nullptr, nullptr, nullptr},
     {"Print", "", nullptr},
     {"Save to HTML", "", nullptr},

@@ -11,9 +11,11 @@
 #include "SearchFolding.h"
 #include "ZtTestEnvironment.h"
 
+#include <QAction>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -415,6 +417,17 @@ private slots:
         t.series = QStringList{"T", "", "1", "2", ""};
         button->click();
         QCOMPARE(t.records().size(), 3);
+
+        // The item menu reaches the command as well.
+        QAction *entry = nullptr;
+        for (QAction *a : t.c->itemMenu->actions()) {
+            if (a->text() == QStringLiteral("Series"))
+                entry = a;
+        }
+        QVERIFY(entry);
+        t.makeCurrent(0);
+        entry->trigger();
+        QCOMPARE(t.records().size(), 5);
     }
 };
 

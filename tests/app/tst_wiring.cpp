@@ -167,6 +167,7 @@ private slots:
         const QStringList english{"Edit",
                                   "Edit Selected",
                                   "Copy",
+                                  "Series",
                                   "-",
                                   "Print",
                                   "Save to HTML",
@@ -194,8 +195,8 @@ private slots:
 
         QStringList german = english;
         german[0] = "Bearbeiten";
-        german[6] = "Auswahl exportieren nach .CSV";
-        german[16] = "Bei eBay suchen>";
+        german[7] = "Auswahl exportieren nach .CSV";
+        german[17] = "Bei eBay suchen>";
         QStringList germanReports = reports;
         germanReports[4] = "Vollbericht (alle sichtbaren)";
         germanReports[5] = "HTML Report (durchblätterbar)";
