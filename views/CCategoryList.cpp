@@ -238,8 +238,8 @@ int CCategoryList::categoryFieldIndex(int menuIndex) const
 void CCategoryList::OnCatChange()
 {
     ++m_rebuilds;
-    if (m_document)
-        m_document->modified = true;
+    const int chosenBefore = m_chosenMenuIndex;
+    const QString chosenKeyBefore = m_chosenKey;
 
     // Expanding in code must not be taken for the user's choice (nor move the focus).
     connectExpandTracking(false);
@@ -256,6 +256,12 @@ void CCategoryList::OnCatChange()
         }
     }
     m_pSortButton->setText(m_chosenMenuIndex >= 0 ? m_actions.at(m_chosenMenuIndex)->caption() : QString(""));
+    // The chosen field is saved with the collection, so choosing another one changes it. A
+    // rebuild that keeps the choice (every refill after a search, an edit or a refresh ends in
+    // one) changes nothing: marking the collection modified then had a search alone ask to
+    // be saved on closing, and autosave write it again.
+    if (m_document && (m_chosenMenuIndex != chosenBefore || m_chosenKey != chosenKeyBefore))
+        m_document->modified = true;
 
     auto *top = new QTreeWidgetItem(QStringList(translateText(QStringLiteral("All"))));
     m_groupItemIds.clear();

@@ -240,6 +240,8 @@ private slots:
         QCOMPARE(selectionTests() - before, quint64(kTitles.size()));
         QVERIFY(timersOf(&c()).isEmpty());
         QCOMPARE(c().catList->groupItemIds().size(), 2);
+        // Searching changes nothing of the collection: closing it must not ask to save.
+        QVERIFY(!doc().modified);
     }
 
     void conditionsFollowTheChosenFields_data()

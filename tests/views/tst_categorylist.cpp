@@ -257,7 +257,8 @@ private slots:
         list.buildCategoryMenu(&d);
         QCOMPARE(list.fieldCaptions(), fields);
         QCOMPARE(list.m_pPopupMenu->actionCount(), fields.size());
-        QVERIFY(d.modified);
+        // A first field chosen is a change of the collection; no field to choose is none.
+        QCOMPARE(d.modified, !fields.isEmpty());
         if (entry >= 0) {
             chooseEntry(list, entry);
             QCOMPARE(checkedCaptions(list), QStringList{fields.at(entry)});
@@ -281,17 +282,20 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<int>("expectedEntry");
+        // The chosen field is saved with the collection: only another choice changes it.
+        QTest::addColumn<bool>("modified");
 
         QTest::newRow("same caption at the same place")
-            << QStringList{"Country", "Colours"} << 1 << QStringList{"Country", "Colours", "Marks"} << 1;
+            << QStringList{"Country", "Colours"} << 1 << QStringList{"Country", "Colours", "Marks"} << 1 << false;
         QTest::newRow("same caption at another place: first entry")
-            << QStringList{"Country", "Colours"} << 1 << QStringList{"Theme", "Country", "Marks", "Colours"} << 0;
+            << QStringList{"Country", "Colours"} << 1 << QStringList{"Theme", "Country", "Marks", "Colours"} << 0
+            << true;
         QTest::newRow("another caption at the same place: first entry")
-            << QStringList{"Country", "Colours"} << 1 << QStringList{"Country", "Marks"} << 0;
+            << QStringList{"Country", "Colours"} << 1 << QStringList{"Country", "Marks"} << 0 << true;
         QTest::newRow("no previous choice: first entry")
-            << QStringList() << -1 << QStringList{"Theme", "Colours"} << 0;
+            << QStringList() << -1 << QStringList{"Theme", "Colours"} << 0 << true;
         QTest::newRow("no category fields left")
-            << QStringList{"Country", "Colours"} << 1 << QStringList() << -1;
+            << QStringList{"Country", "Colours"} << 1 << QStringList() << -1 << true;
     }
 
     void reselection()
@@ -300,6 +304,7 @@ private slots:
         QFETCH(int, entry);
         QFETCH(QStringList, after);
         QFETCH(int, expectedEntry);
+        QFETCH(bool, modified);
 
         D first(nullptr, nullptr);
         buildCollection(first, before);
@@ -310,7 +315,13 @@ private slots:
         if (entry >= 0)
             chooseEntry(list, entry);
 
+        second.modified = false;
         list.buildCategoryMenu(&second);
+        QCOMPARE(second.modified, modified);
+        // Rebuilt again, as every refill does: the choice stays, and so does the collection.
+        second.modified = false;
+        list.buildCategoryMenu(&second);
+        QVERIFY(!second.modified);
         QCOMPARE(list.chosenMenuIndex(), expectedEntry);
         const QString caption = expectedEntry >= 0 ? after.at(expectedEntry) : QString();
         QCOMPARE(checkedCaptions(list), expectedEntry >= 0 ? QStringList{caption} : QStringList());
