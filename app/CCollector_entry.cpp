@@ -8,6 +8,9 @@ void CCollector::rebuildEntryWindow()
     deleteEdlg();
     edlg = new CEntryDlgWin(this, m_pStorage, settings, false);
     initWview();
+    // A window without the document's pages shows an empty form, in its own run and in fast edit.
+    if (datafile)
+        edlg->body->buildPages(datafile, true);
 }
 
 void CCollector::deleteEntryWindow()
