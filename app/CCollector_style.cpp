@@ -363,8 +363,6 @@ void CCollector::OnApplyStyle(int a, bool setchecked)
     // The entry form takes its colours when it is built.
     const bool fastEditWasShown = fastEditShown();
     rebuildEmbeddedEntryForm();
-    if (edlg && edlg->body)
-        edlg->body->buildPages(datafile, true);
 
     if (itemPreview)
         itemPreview->OnTemplateChange();
