@@ -8,7 +8,7 @@ void CCollector::rebuildEntryWindow()
     deleteEdlg();
     edlg = new CEntryDlgWin(this, m_pStorage, settings, false);
     initWview();
-    // A window without the document's pages shows an empty form, in its own run and in fast edit.
+    // A window without its pages shows an empty form, in its own window and in fast edit alike.
     if (datafile)
         edlg->body->buildPages(datafile, true);
 }

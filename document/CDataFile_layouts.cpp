@@ -288,8 +288,10 @@ LineResult parseLayoutLine(const CDataFile &df, const QString &line, CDataFile::
         item.titleColor = QColor(QLatin1Char('#') + f.at(1));
         item.valueColor = QColor(QLatin1Char('#') + f.at(9));
         item.number = f.at(3).toInt();
-        item.titleFont.fromString(f.at(4));
-        item.valueFont.fromString(f.at(5));
+        if (!f.at(4).isEmpty())
+            item.titleFont.fromString(f.at(4));
+        if (!f.at(5).isEmpty())
+            item.valueFont.fromString(f.at(5));
         item.titleVisible = f.at(6) != kHidden;
         item.valueVisible = f.at(7) != kHidden;
         item.namePosition = f.at(8);

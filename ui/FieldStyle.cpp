@@ -11,7 +11,10 @@ const double kDefaultFontSize = 12.0;
 QString fieldStyleText(const QMap<QString, QString> &style, const QString &prefix, double scale)
 {
     QFont font;
-    font.fromString(style.value(prefix + QStringLiteral("/Font")));
+    // Most fields keep no font of their own; an empty description is no font, not a fault.
+    const QString description = style.value(prefix + QStringLiteral("/Font"));
+    if (!description.isEmpty())
+        font.fromString(description);
     QColor color;
     color.setNamedColor(style.value(prefix + QStringLiteral("/Color")));
     return fontStyleSheet(font, color, scale);

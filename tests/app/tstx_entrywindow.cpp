@@ -1,12 +1,15 @@
 #include <QtTest>
 
+#include "AweasomeListWidget.h"
 #include "CCollector.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "GridCollection.h"
 #include "ModalSeam.h"
 #include "WebTestSupport.h"
 
 #include <QPointer>
+#include <QStackedWidget>
 
 // The controller keeps one entry window and runs it for an edit.
 class TestEntryWindow : public QObject
@@ -42,6 +45,23 @@ private slots:
         c.deleteEntryWindow();
         QVERIFY(!c.edlg);
         QCOMPARE(c.runEntryWindow(true), -1);
+    }
+
+    // A window built again for the open collection comes with its form's pages: without them
+    // the form showed nothing, in its own window and in fast edit alike.
+    void rebuiltWindowHasItsPages()
+    {
+        CCollector c(nullptr);
+        makeListedCollection(*c.datafile, {CDataFile::FT_STRING, CDataFile::FT_NUMBER});
+        c.datafile->doc.forms.append(CDataFile::sForm{QStringLiteral("Main"), QIcon()});
+        c.datafile->doc.forms.append(CDataFile::sForm{QStringLiteral("Notes"), QIcon()});
+        c.datafile->updateDocumentState();
+        c.rebuildEntryWindow();
+        QVERIFY(c.edlg && c.edlg->body && c.edlg->body->pageStack && c.edlg->body->tabList);
+        // The two forms, then the web search and the pictures.
+        QCOMPARE(c.edlg->body->pageStack->count(), 4);
+        QCOMPARE(c.edlg->body->tabList->count(), 4);
+        QCOMPARE(c.edlg->body->tabList->item(1)->text().trimmed(), QStringLiteral("Notes"));
     }
 
     // Autosave waits for the run; the form tells how it ended.
