@@ -164,11 +164,16 @@ void CCollector::OnGridItemChanged(QTableWidgetItem *item)
     }
     updateControlStatus(true, false);
 
-    if (itemPreview && itemPreview->isFastEditActive()) {
+    // While the entry window runs, it has the form, also when fast edit was shown before it.
+    const bool windowRuns = edlg && edlg->isVisible() && edlg->body;
+    if (!windowRuns && itemPreview && itemPreview->isFastEditActive()) {
+        // The form follows the selection: the item it showed is written, the chosen one shown.
+        if (lastClickedRow != p)
+            OnFastEdit(false);
         gridMoveFlag = false;
         if (grid->isVisible())
             grid->setFocus();
-    } else if (edlg && edlg->isVisible() && edlg->body) {
+    } else if (windowRuns) {
         // The double click that opened the window holds autosave off until it closes; a step
         // inside the window takes no suspension of its own, which nothing would end.
         edlg->body->updateLayout(datafile, record, false, p, false, false, true);
@@ -359,6 +364,9 @@ void CCollector::OnGridItemDoubleClicked(QTableWidgetItem *item)
     updateControlStatus(false, false);
     restartAutoSave();
     OnCatItemSelected(lastGridRow);
+    // The window took the form out of the fast-edit panel for its run, and the refill after an
+    // accepted run put the panel away; with the row selected again the panel gets the form back.
+    runFastEditCheck(fastEdit);
     grid->horizontalScrollBar()->setValue(horizontal);
 }
 

@@ -142,8 +142,6 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
     CEntryDlg *body = edlg->body;
     body->itemId = position;
     body->updateLayout(datafile, record, false, position, false, false, true);
-    if (!showHiddenButtons)
-        body->setParent(this);
     const QList<QPushButton *> buttons{body->okButton, body->cancelButton, body->applyButton, body->prevButton,
                                        body->nextButton};
     for (QPushButton *b : buttons) {
@@ -158,7 +156,9 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
     datafile->modified = true;
     buildRecordThumbnails(position);
 
-    itemPreview->OnFastEdit(body, showHiddenButtons);
+    // The panel takes the form itself, so that it is drawn and edited there; the entry window
+    // takes it back when it next runs.
+    itemPreview->OnFastEdit(body, true);
     if (showHiddenButtons) {
         for (QPushButton *b : buttons) {
             if (b)
@@ -174,6 +174,8 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
         panel->resizeClamped(edlg->size());
         panel->setFreeResize(false);
     }
+    // The form fills the panel at its new size.
+    itemPreview->updateSize();
     waitMs(1);
     resize(w + kLayoutNudgeWidth, h);
     resize(w, h);

@@ -372,6 +372,8 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     refreshStatistics();
     if (result != kFormOk) {
         restartAutoSave();
+        // The window took the form out of the fast-edit panel for its run; the panel gets it back.
+        runFastEditCheck(fastEditShown());
         return;
     }
     if (isMassEdit)

@@ -229,12 +229,26 @@ QList<QPushButton *> CEntryDlg::navButtons() const
     return {prevButton, nextButton};
 }
 
+QWidget *CEntryDlg::formWindow() const
+{
+    QWidget *parent = parentWidget();
+    return parent && parent->isWindow() ? parent : nullptr;
+}
+
+void CEntryDlg::closeWindow()
+{
+    if (QWidget *window = formWindow())
+        window->close();
+    else if (!parentWidget())
+        close();
+}
+
 void CEntryDlg::ensureMinimumWindowSize()
 {
     show();
     const double s = fittedScale(settings);
     rowHeight = int(40 * s);
-    QWidget *window = parentWidget();
+    QWidget *window = formWindow();
     if (!window)
         return;
     const int w = int(baseWidth * s);

@@ -375,6 +375,11 @@ private:
     // Control+Return saves and closes, Escape closes. True when the key did one of those.
     bool trackShortcutKeys(const QKeyEvent *ev);
     void freeSnapshot();
+    // The window the form runs in; null while fast edit has it inside another pane, where
+    // nothing of the form may move, resize or close that pane.
+    QWidget *formWindow() const;
+    // Closes the form's window; an embedded form stays where it is.
+    void closeWindow();
 
     // Where the images strip sits on the first page, kept while it is lent to another page.
     QRect imageStripHome;

@@ -65,8 +65,19 @@ void CEntryDlgWin::adjustSizeToContent()
     resize(w, h);
 }
 
+void CEntryDlgWin::takeBackBody()
+{
+    if (!body || body->parentWidget() == this)
+        return;
+    // Fast edit lends the form to the item preview; the window shows it again in its own place.
+    body->setParent(this);
+    body->move(0, 0);
+    body->show();
+}
+
 int CEntryDlgWin::fitToScreen()
 {
+    takeBackBody();
     if (!wasMaximized) {
         const QSize screen = primaryScreenSize();
         const int sw = screen.width();

@@ -25,7 +25,8 @@ public:
     // Grows the window until the current page fits.
     void adjustSizeToContent();
     // Keeps the window on the primary screen (unless it was maximised at the end of the last
-    // run), then runs it modally; returns the run's result.
+    // run), then runs it modally with its form inside it (taken back from wherever fast edit
+    // put it); returns the run's result.
     int fitToScreen();
     bool rememberMaximized();
 
@@ -47,6 +48,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void takeBackBody();
     // The end of a run, however it ends (the close button, Escape, done): the form lets go of
     // the record and the camera.
     void releaseRecordAndCamera();

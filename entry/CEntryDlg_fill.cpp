@@ -347,7 +347,7 @@ void CEntryDlg::fillDate(CDateEdit *edit, const D::slinedata *source, int index,
 
 void CEntryDlg::placeWindow()
 {
-    QWidget *window = parentWidget();
+    QWidget *window = formWindow();
     if (!window)
         return;
     keepWidgetOnScreen(window);

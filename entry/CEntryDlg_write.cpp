@@ -515,7 +515,7 @@ void CEntryDlg::OnOk(bool noExit)
     }
     emit itemUpdated(record);
     if (!noExit)
-        (parentWidget() ? parentWidget() : this)->close();
+        closeWindow();
 }
 
 void CEntryDlg::OnOk()
@@ -539,20 +539,20 @@ void CEntryDlg::OnApply()
 void CEntryDlg::OnCancel()
 {
     restoreRecord();
-    (parentWidget() ? parentWidget() : this)->close();
+    closeWindow();
 }
 
 void CEntryDlg::OnExit()
 {
     if (hiddenPage)
         hiddenPage->triggerAction(QWebEnginePage::Stop);
-    (parentWidget() ? parentWidget() : this)->close();
+    closeWindow();
 }
 
 void CEntryDlg::OnEditTemplate()
 {
     exitCode = 10;
-    (parentWidget() ? parentWidget() : this)->close();
+    closeWindow();
 }
 
 void CEntryDlg::OnFormulaUpdated()

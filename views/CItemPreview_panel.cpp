@@ -96,7 +96,10 @@ void CItemPreview::OnFastEdit(QWidget *widget, bool setParent)
     if (!widget)
         return;
     if (setParent) {
-        widget->setParent(fastEdit);
+        // Reparenting hides the widget and drops its focus: a form already in the panel stays put.
+        if (widget->parentWidget() != fastEdit)
+            widget->setParent(fastEdit);
+        widget->move(0, 0);
         widget->show();
     }
     updateSize();
@@ -289,7 +292,9 @@ void CItemPreview::updateSize()
     if (!scrollFastEdit->isHidden() && fastEditWidget) {
         const QSize size = fastEdit->size();
         fastEditWidget->resize(size);
-        if (size.isEmpty())
+        // A form inside the panel draws and edits itself; only one kept outside it is shown as
+        // a picture.
+        if (size.isEmpty() || fastEditWidget->parentWidget() == fastEdit)
             return;
         QPixmap picture(size);
         picture.fill(Qt::transparent);

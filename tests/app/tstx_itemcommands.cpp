@@ -5,6 +5,7 @@
 #include "CDataGrid.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "CFastEdit.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
 #include "CTab.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -60,10 +62,45 @@ struct Controller
         c->datafile->modified = false;
     }
 
-    void rebuildForm() const
+    // The rebuild builds the form's pages for the open collection, as every rebuild in the
+    // program does.
+    void rebuildForm() const { c->rebuildEntryWindow(); }
+
+    // Gives the title an editor on the form's first page and builds the form again.
+    void giveTitleAnEditor() const
     {
-        c->rebuildEntryWindow();
-        c->edlg->body->buildPages(c->datafile, true);
+        D::sheaderdata &titleField = c->datafile->doc.docHeader[0];
+        titleField.page = 1;
+        titleField.titlePos = 0x0101;
+        titleField.editPos = 0x0301;
+        titleField.titleSize = 0x0210;
+        titleField.editSize = 0x0310;
+        rebuildForm();
+    }
+    QLineEdit *titleEditor() const
+    {
+        for (const CEntryDlg::fieldWidgetEntry &e : c->edlg->body->fieldWidgets) {
+            if (e.headerIndex != 0)
+                continue;
+            if (auto *line = qobject_cast<QLineEdit *>(e.editor()))
+                return line;
+            return e.editor()->findChild<QLineEdit *>();
+        }
+        return nullptr;
+    }
+    // The controller on screen with its panes laid out as the main window lays them out.
+    bool showOnScreen() const
+    {
+        c->resize(1000, 700);
+        c->addWidgetRedesignContentLayput(c->outerSplitter);
+        c->show();
+        return QTest::qWaitForWindowExposed(c.get());
+    }
+    // A click on the grid row as the user makes it: the row becomes current and is reported.
+    void clickRow(int row) const
+    {
+        const QRect cell = grid()->visualItemRect(grid()->item(row, 0));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     }
 
     CDataGrid *grid() const { return c->listWidget->dataGrid; }
@@ -553,7 +590,7 @@ private slots:
         if (source == "edit") {
             QVERIFY(f.c->itemPreview->isFastEditActive());
             // Clicked, not checked: the form's own buttons stay hidden.
-            QCOMPARE(f.c->edlg->body->parentWidget(), static_cast<QWidget *>(f.c.get()));
+            QVERIFY(f.c->itemPreview->fastEdit->isAncestorOf(f.c->edlg->body));
             QVERIFY(f.c->edlg->body->okButton->isHidden());
         }
     }
@@ -563,14 +600,7 @@ private slots:
     void fastEditShowsTheCurrentRow()
     {
         Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
-        // The title gets an editor on the form's first page.
-        D::sheaderdata &titleField = f.c->datafile->doc.docHeader[0];
-        titleField.page = 1;
-        titleField.titlePos = 0x0101;
-        titleField.editPos = 0x0301;
-        titleField.titleSize = 0x0210;
-        titleField.editSize = 0x0310;
-        f.rebuildForm();
+        f.giveTitleAnEditor();
         f.records().at(1)->uid = 9;
         f.grid()->setCurrentCell(1, 0);
         f.c->ribbon->detailsButton()->setChecked(true);
@@ -599,13 +629,7 @@ private slots:
         QCOMPARE(f.rowTitle(row), QString("b, edited"));
 
         // What the user types into fast edit is written when the next row is chosen.
-        QLineEdit *title = nullptr;
-        for (const CEntryDlg::fieldWidgetEntry &e : body->fieldWidgets) {
-            if (e.headerIndex == 0)
-                title = e.editor()->findChild<QLineEdit *>();
-            if (e.headerIndex == 0 && !title)
-                title = qobject_cast<QLineEdit *>(e.editor());
-        }
+        QLineEdit *title = f.titleEditor();
         QVERIFY(title);
         title->selectAll();
         title->insert(QStringLiteral("c, typed"));
@@ -614,6 +638,97 @@ private slots:
         QCOMPARE(body->record, f.records().at(0));
         QCOMPARE(f.records().at(2)->stringValue(0, D::FT_STRING), QString("c, typed"));
         QCOMPARE(f.records().at(1)->stringValue(0, D::FT_STRING), QString("b, edited"));
+    }
+
+    // The ribbon's Edit puts the live form into the panel on screen at the panel's size; what is
+    // typed there is written when another row is clicked, and Escape in it keeps the panel.
+    void fastEditFormIsLiveInThePanel()
+    {
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        f.clickRow(1);
+        f.c->ribbon->editButton()->click();
+        CEntryDlg *body = f.c->edlg->body;
+        CFastEdit *panel = f.c->itemPreview->fastEdit;
+        QCOMPARE(body->record, f.records().at(1));
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->isAncestorOf(body));
+        QVERIFY(body->isVisible());
+        QVERIFY(!body->size().isEmpty());
+        QCOMPARE(body->size(), panel->size());
+        QVERIFY(body->okButton->isHidden());
+        QLineEdit *title = f.titleEditor();
+        QVERIFY(title);
+        QVERIFY(title->isVisible());
+        QCOMPARE(title->text(), QString("b"));
+
+        title->selectAll();
+        QTest::keyClicks(title, "b, typed");
+        QTest::keyClick(title, Qt::Key_Escape);
+        QVERIFY(panel->isVisible());
+        QVERIFY(body->isVisible());
+
+        f.clickRow(2);
+        QCOMPARE(body->record, f.records().at(2));
+        QCOMPARE(f.title(1), QString("b, typed"));
+        QCOMPARE(title->text(), QString("c"));
+        QVERIFY(panel->isAncestorOf(body));
+        QVERIFY(body->isVisible());
+    }
+
+    // A window run while fast edit is shown has the form inside the window, showing the item it
+    // opened; afterwards the panel has the form again, for the current row.
+    void windowTakesTheFormFromFastEdit_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<int>("result");
+        QTest::newRow("double click, OK") << "double click" << 0;
+        QTest::newRow("double click, closed") << "double click" << -1;
+        QTest::newRow("add, OK") << "add" << 0;
+        QTest::newRow("add, cancelled") << "add" << -1;
+    }
+
+    void windowTakesTheFormFromFastEdit()
+    {
+        QFETCH(QString, run);
+        QFETCH(int, result);
+        Controller f({D::FT_STRING}, {"a", "b", "c"});
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        f.clickRow(1);
+        f.c->ribbon->editButton()->click();
+        CEntryDlg *body = f.c->edlg->body;
+        QVERIFY(f.c->itemPreview->fastEdit->isAncestorOf(body));
+
+        bool inWindow = false;
+        const D::slinedata *opened = nullptr;
+        {
+            CEntryDlgWin *window = f.c->edlg;
+            FormDriver form(f.c.get(), result, [&](CEntryDlg *b) {
+                inWindow = b->parentWidget() == window;
+                opened = b->record;
+            });
+            if (run == "double click") {
+                // The first click of the two selects the row, the second opens it.
+                f.clickRow(0);
+                emit f.grid()->itemDoubleClicked(f.grid()->item(0, 0));
+            }
+            else {
+                f.c->OnAddItemNoWeb();
+            }
+            QCOMPARE(form.kinds, QStringList{"entryForm"});
+        }
+        QVERIFY(inWindow);
+        if (run == "double click")
+            QCOMPARE(opened, f.records().at(0));
+        QCOMPARE(f.records().size(), run == "add" && result == 0 ? 4 : 3);
+
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QVERIFY(f.c->itemPreview->fastEdit->isAncestorOf(body));
+        QVERIFY(body->isVisible());
+        QVERIFY(body->okButton->isHidden());
+        QCOMPARE(body->record, f.records().at(f.currentRecord()));
     }
 
     // "Edit" in the item menu and "Edit Selected" on one row open the ordinary form of that item.
