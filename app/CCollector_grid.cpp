@@ -566,12 +566,12 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
 
     bool known = false;
     const Qt::Alignment alignment = cellAlignment(field.align, &known);
+    const QVariant alignmentValue = known ? QVariant(int(alignment)) : QVariant();
+    const QVariant idValue = column == 0 ? QVariant(itemId) : QVariant();
     QTableWidgetItem *placed = grid->item(row, column);
     if (m_refillReusesCells && placed) {
         auto *cell = dynamic_cast<MyTableWidgetItem *>(placed);
-        if (cell
-            && cell->refill(datafile, text, sortValue, field.key, known ? QVariant(int(alignment)) : QVariant(),
-                            column == 0 ? QVariant(itemId) : QVariant()))
+        if (cell && cell->refill(datafile, text, sortValue, field.key, alignmentValue, idValue))
             return;
     } else if (auto *existing = dynamic_cast<CTableWidgetItem *>(placed)) {
         existing->setItemText(text);
@@ -581,23 +581,13 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
             existing->setData(GridRoles::ItemId, itemId);
         return;
     }
-    if (m_refillReusesCells) {
-        if (MyTableWidgetItem *spare = grid->takeSpareCell()) {
-            spare->refill(datafile, text, sortValue, field.key, known ? QVariant(int(alignment)) : QVariant(),
-                          column == 0 ? QVariant(itemId) : QVariant());
-            grid->setItem(row, column, spare);
-            return;
-        }
+    // A spare cell of an earlier fill, or a new one; either is given its values before it is
+    // placed, so nothing is reported cell by cell.
+    MyTableWidgetItem *item = m_refillReusesCells ? grid->takeSpareCell() : nullptr;
+    if (!item) {
+        item = new MyTableWidgetItem(datafile, 0);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     }
-    auto *item = new MyTableWidgetItem(datafile, 0);
-    if (known)
-        item->setTextAlignment(int(alignment));
-    item->setItemText(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setData(GridRoles::SortValue, sortValue);
-    item->setData(GridRoles::FieldKey, field.key);
-    // Set before the cell is placed: a placed cell reports every change to the grid.
-    if (column == 0)
-        item->setData(GridRoles::ItemId, itemId);
+    item->refill(datafile, text, sortValue, field.key, alignmentValue, idValue);
     grid->setItem(row, column, item);
 }

@@ -31,8 +31,8 @@ public:
     QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
 
-    // Takes a cell placed by the previous fill over for new values: afterwards it is what a new
-    // cell made with these values would be (an alignment or item id left invalid is not set).
+    // Gives a cell the values a fill writes (an alignment or item id left invalid is not set),
+    // whether the cell is new or was placed by the previous fill: afterwards the two are alike.
     // Nothing is reported to the table: a refill reports its rows together. Returns false and
     // leaves the cell alone when it holds more than a fill writes (a role kept by the base,
     // flags of its own); the caller then makes a new cell.
