@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CCollector.h"
+#include "CStatusWidget.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QSplitter>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -34,4 +36,13 @@ inline std::unique_ptr<CCollector> makeShownController()
     if (!QTest::qWaitForWindowExposed(c.get()))
         return nullptr;
     return c;
+}
+
+// The status line's messages, newest first.
+inline QStringList statusTexts(const CCollector &c)
+{
+    QStringList texts;
+    for (const CStatusWidget::Entry &e : c.stat->entries())
+        texts.append(e.text);
+    return texts;
 }

@@ -111,13 +111,7 @@ struct Controller
         const int i = d()->headerIndexByKey(QString::fromLatin1(key));
         return records().at(record)->searchText(i, D::FT_STRING);
     }
-    QStringList statusTexts() const
-    {
-        QStringList texts;
-        for (const CStatusWidget::Entry &e : c->stat->entries())
-            texts << e.text;
-        return texts;
-    }
+    QStringList statusTexts() const { return ::statusTexts(*c); }
     // Writes n small JPEG files named by `name` (with %1 for the number) into a folder of
     // their own; their paths in order.
     QStringList writeImages(int n, const QString &name = QStringLiteral("stamp %1.jpg")) const

@@ -145,14 +145,6 @@ void openCollection(CCollector &c, const QString &folder)
     d->modified = false;
 }
 
-QStringList statusTexts(const CCollector &c)
-{
-    QStringList texts;
-    for (const CStatusWidget::Entry &e : c.stat->entries())
-        texts.append(e.text);
-    return texts;
-}
-
 QStringList gridTexts(const CCollector &c)
 {
     QStringList texts;

@@ -127,14 +127,6 @@ bool readBack(D *back, const QString &folder)
     return back->load(s, folder + "/", file.fileName(), nullptr) == D::LOAD_OK;
 }
 
-QStringList statusTexts(const CCollector &c)
-{
-    QStringList texts;
-    for (const CStatusWidget::Entry &e : c.stat->entries())
-        texts.append(e.text);
-    return texts;
-}
-
 QList<bool> rebuilds(const QSignalSpy &spy)
 {
     QList<bool> flags;
