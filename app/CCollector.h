@@ -101,8 +101,14 @@ public:
     bool isRefillingGrid() const { return m_refillingGrid; }
 
 public slots:
-    // Category manager command (CCollector_categories.cpp): edits the Tags fields' values.
+    // Category manager command (CCollector_categories.cpp): edits the Tags fields' values,
+    // then the views and the entry form follow them.
     void OnCategoryManager();
+
+public:
+    // The category tree's field menu ends with this entry, which runs OnCategoryManager.
+    AweasomeAction *categoryManagerEntry = nullptr;
+    void addCategoryManagerEntry();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -144,6 +150,9 @@ public slots:
     void OnUpdateTemplatesSet();
     // The checked entry becomes the current layout's template and the page is compiled again.
     void OnTemplateSelected();
+    // Pops up the preview's "Layout" menu, rebuilt first, at the pointer (a right click on the
+    // preview).
+    void OnLayoutSettings();
 
 private:
     void buildPreviewPane();
@@ -299,6 +308,8 @@ public slots:
     void OnOpenDoc(bool isSkipDlg = false);
     // With isTemlate true the collection is made from templateBytes and templateFiles.
     void OnNewDoc(bool isTemlate = false);
+    // The database manager's New: ends the manager's run with its "new collection" result.
+    void onCreateNew();
     // Offers to save a modified collection. False when the program must not end: a save was
     // wanted and failed, so the collection stays open and modified. The main window refuses
     // its close on false; on true the running event loop ends with code 0.

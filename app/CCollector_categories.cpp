@@ -1,12 +1,37 @@
 #include "CCollector.h"
 
+#include "AweasomeAction.h"
+#include "AweasomePopupMenuColumnar.h"
 #include "CCatManagerDlgWin.h"
+#include "CCategoryList.h"
 #include "CStatusWidget.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
+namespace {
+
+const int kGlyphManager = 0xF085;
+
+} // namespace
+
+void CCollector::addCategoryManagerEntry()
+{
+    if (!catList || categoryManagerEntry)
+        return;
+    // The ribbon has no place for it; the menu of the tree's category fields is where the
+    // categories the manager edits are chosen.
+    AweasomePopupMenuColumnar *menu = catList->m_pPopupMenu;
+    categoryManagerEntry = new AweasomeAction(menu->iconScale(), kGlyphManager,
+                                              translateText(QStringLiteral("Category Manager")), menu->menuFont(), this);
+    connect(categoryManagerEntry, &QAction::triggered, this, &CCollector::OnCategoryManager);
+    catList->setTrailingAction(categoryManagerEntry);
+}
+
 void CCollector::OnCategoryManager()
 {
+    if (!datafile || datafile->isEmpty())
+        return;
+    const bool fastEditWasShown = fastEditShown();
     // The dialog rewrites the items' tags while it runs: no autosave may write them half done.
     stopAutoSave();
     {
@@ -15,6 +40,14 @@ void CCollector::OnCategoryManager()
     }
     // The dialog wrote every change into the document already; it never marks it modified.
     datafile->modified = true;
+    refillViews(true, false, QString());
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+    if (cardViewShown())
+        OnThumb();
+    // The Tags editors of the form list the values as they were.
+    rebuildEmbeddedEntryForm();
     stat->addMessage(translateText(QStringLiteral("Categories updated")));
     restartAutoSave();
+    runFastEditCheck(fastEditWasShown);
 }

@@ -107,8 +107,9 @@ bool CCollector::offerToSave(const QString &question)
 
 int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
 {
-    // The preferences dialog that opens first on a first start belongs to the preferences
-    // command, which this program does not have yet.
+    // A first start lets the user set language, folders and looks before anything else.
+    if (settings->firstStart)
+        OnPreferences();
     if (dbManager) {
         dbManager->show();
     } else {
@@ -231,8 +232,14 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     setFocus();
     updateControlStatus(false, false);
     waitMs(kSettleWaitMs);
-    if (listWidget && listWidget->dataGrid->rowCount() == 0)
+    if (!selectFirsItem() && listWidget)
         listWidget->dataGrid->setCurrentCell(-1, -1);
+}
+
+void CCollector::onCreateNew()
+{
+    if (dbManager && dbManager->body)
+        dbManager->body->OnNew();
 }
 
 void CCollector::restoreViewState()

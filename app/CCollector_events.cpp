@@ -53,6 +53,8 @@ const int kOpenWaitMs = 10;
 // Lets the grid lay out the column it has just shown before its width is set.
 const int kShowColumnWaitMs = 1;
 const int kEntryExitAccepted = 0;
+// The form was closed through its Edit Template button.
+const int kEntryExitEditTemplate = 10;
 const QString kDataScheme = QStringLiteral("data://");
 const QString kFileScheme = QStringLiteral("file://");
 
@@ -360,6 +362,9 @@ void CCollector::OnGridItemDoubleClicked(QTableWidgetItem *item)
             m_pStorage->loadThumbIcon(opened, images, icon->uid, shown->imageList(listIndex), true, false, -1);
         }
     }
+
+    if (result == kEntryExitEditTemplate)
+        OnEditTemplate(false);
 
     updateControlStatus(false, false);
     restartAutoSave();

@@ -92,7 +92,7 @@ void CCollector::OnShowUserFiles()
         path += name.left(name.size() - kExtensionLength) + QLatin1Char('/');
     path += QLatin1String(kUserFilesFolder);
     QDir().mkpath(path);
-    UrlOpener::open(QUrl::fromLocalFile(path));
+    UrlOpener::openForUser(QUrl::fromLocalFile(path), QString(), settings, this);
 }
 
 void CCollector::OnDataDefValues()
@@ -118,14 +118,17 @@ void CCollector::OnDataDefValues()
 
 void CCollector::OnManual()
 {
-    UrlOpener::open(QUrl(settings->address(QLatin1String(CAppSettings::kManualAddress))));
+    UrlOpener::openForUser(QUrl(settings->address(QLatin1String(CAppSettings::kManualAddress))),
+                           QLatin1String(CAppSettings::kManualAddress), settings, this);
 }
 
 void CCollector::openSupportMail(const QString &subject, const QString &body)
 {
     const QString address = settings->address(QLatin1String(CAppSettings::kSupportMailAddress));
-    if (address.isEmpty())
+    if (address.isEmpty()) {
+        UrlOpener::openForUser(QUrl(), QLatin1String(CAppSettings::kSupportMailAddress), settings, this);
         return;
+    }
     // Built by QUrl, so that spaces and the body's line break reach the mail program encoded.
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
@@ -135,7 +138,7 @@ void CCollector::openSupportMail(const QString &subject, const QString &body)
     if (!body.isEmpty())
         query.addQueryItem(QStringLiteral("body"), body);
     url.setQuery(query);
-    UrlOpener::open(url);
+    UrlOpener::openForUser(url, QLatin1String(CAppSettings::kSupportMailAddress), settings, this);
 }
 
 void CCollector::OnSupport()
@@ -166,7 +169,8 @@ void CCollector::OnAbout()
     const int answer = showRichMessage(tr_("About"), text, tr_("Visit") + QStringLiteral(" Orvane"), settings,
                                        settings->imagesFolder + QStringLiteral("logo.png"), this, tr_("Ok"));
     if (answer == 0)
-        UrlOpener::open(QUrl(settings->address(QLatin1String(CAppSettings::kHomePageAddress))));
+        UrlOpener::openForUser(QUrl(settings->address(QLatin1String(CAppSettings::kHomePageAddress))),
+                               QLatin1String(CAppSettings::kHomePageAddress), settings, this);
 }
 
 void CCollector::OnImagesTrash()

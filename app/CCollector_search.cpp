@@ -20,6 +20,7 @@
 #include "CheckboxListWidgetItem.h"
 #include "Translation.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -161,6 +162,9 @@ void CCollector::timerEvent(QTimerEvent *event)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (catList && grid && grid->rowCount() == 0)
         catList->OnItemChanged(nullptr, 0);
+    // The cards are drawn from the grid's rows: they show the search only once rebuilt.
+    if (cardViewShown())
+        OnThumb();
     if (catList)
         catList->buildCategoryMenu(datafile);
     if (itemPreview)
@@ -177,7 +181,12 @@ bool CCollector::selectFirsItem()
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid || grid->rowCount() == 0)
         return false;
-    return recordOfGridRow(0) >= 0;
+    // The row shown on top, which a sorted grid keeps as its first row.
+    const int position = recordOfGridRow(grid->verticalHeader()->logicalIndex(0));
+    if (position < 0)
+        return false;
+    onSelectItem(position);
+    return true;
 }
 
 void CCollector::slotOnSearchSetting()

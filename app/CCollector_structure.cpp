@@ -129,6 +129,8 @@ void CCollector::OnChangeStructure(bool skipDialog)
         qCDebug(ztApp) << "ERR 65213447989 settings == NULL";
         return;
     }
+    // The rebuilt entry window takes the embedded form away from a fast-edit panel.
+    const bool fastEditWasShown = fastEditShown();
     stopAutoSave();
 
     D::sdocdata &d = datafile->doc;
@@ -200,6 +202,7 @@ void CCollector::OnChangeStructure(bool skipDialog)
 
     dialog.reset();
     restartAutoSave();
+    runFastEditCheck(fastEditWasShown);
 }
 
 // ---- The form --------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Translation.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QMenu>
 #include <QSplitter>
 
@@ -29,6 +30,9 @@ void CCollector::buildPreviewPane()
         view->setAbsoluteImageSources(false);
         view->setImageClickMode(CItemPreview::imageClickByFullSource);
         view->setHandleLinks(true);
+        // The page has no menu of its own; a right click on it offers the preview's layouts.
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, &CCollector::OnLayoutSettings);
     }
     templateMenu = new QMenu(translateText(QStringLiteral("Style")), this);
     templateActionGroup = new QActionGroup(this);
@@ -113,4 +117,14 @@ void CCollector::OnTemplateSelected()
     // The choice lives in the document: without the mark autosave would never keep it.
     datafile->modified = true;
     itemPreview->OnTemplateChange();
+}
+
+void CCollector::OnLayoutSettings()
+{
+    if (!itemPreview || !datafile || datafile->isEmpty())
+        return;
+    itemPreview->updateLayoutMenu();
+    QMenu *menu = itemPreview->layoutMenuWidget();
+    if (menu && !menu->isEmpty())
+        menu->popup(QCursor::pos());
 }

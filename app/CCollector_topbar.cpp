@@ -73,7 +73,9 @@ void CCollector::initDatabaseManagerTopBar()
     };
 
     gap(kGroupGap, kGapHeight);
-    topBarButton(kGlyphNew, QStringLiteral("New"), kDocumentColour, kDocumentHover, 200);
+    AweasomePushButton *create =
+        topBarButton(kGlyphNew, QStringLiteral("New"), kDocumentColour, kDocumentHover, 200);
+    connect(create, &QAbstractButton::clicked, this, &CCollector::onCreateNew);
     AweasomePushButton *add = topBarButton(kGlyphAdd, QStringLiteral("Add"), kDocumentColour, kDocumentHover, 200);
     connect(add, &QAbstractButton::clicked, this, &CCollector::OnBrowseWrapper);
     gap(kGroupGap, kGapHeight);

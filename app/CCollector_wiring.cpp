@@ -178,8 +178,10 @@ void CCollector::wireCommands()
     // marks the save due before it saves.
     connect(autoSaveTimer, &QTimer::timeout, this, &CCollector::OnSaveAfterClosing, Qt::UniqueConnection);
 
-    if (firstRun)
+    if (firstRun) {
         fillRibbonLists();
+        addCategoryManagerEntry();
+    }
 
     // The preview's statistics, from the ribbon.
     connect(ribbon->statisticManagerAction(), &QAction::triggered, itemPreview, &CItemPreview::slotStatsDialog,

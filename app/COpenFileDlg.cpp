@@ -467,7 +467,8 @@ void COpenFileDlg::manualBackupNow()
 void COpenFileDlg::onHelp()
 {
     if (m_settings)
-        UrlOpener::open(QUrl(m_settings->address(QLatin1String(CAppSettings::kManualAddress))));
+        UrlOpener::openForUser(QUrl(m_settings->address(QLatin1String(CAppSettings::kManualAddress))),
+                               QLatin1String(CAppSettings::kManualAddress), m_settings, this);
 }
 
 void COpenFileDlg::repaintColicon()

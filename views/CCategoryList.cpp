@@ -204,6 +204,15 @@ void CCategoryList::buildCategoryMenu(CDataFile *document)
         m_actions.append(a);
         connect(a, &QAction::triggered, this, &CCategoryList::OnCatChange);
     }
+    if (m_trailingAction) {
+        if (!m_trailingSeparator) {
+            m_trailingSeparator = new AweasomeAction(QString(), QFont(), this);
+            m_trailingSeparator->setSeparator(true);
+        }
+        if (!m_actions.isEmpty())
+            m_pPopupMenu->addAweasomeAction(m_trailingSeparator);
+        m_pPopupMenu->addAweasomeAction(m_trailingAction);
+    }
 
     const int rebuildsBefore = m_rebuilds;
     bool chosen = false;

@@ -66,6 +66,9 @@ public:
     const QMap<QString, QString> &expandStates() const { return m_expandStates; }
     void clearExpandStates() { m_expandStates.clear(); }
 
+    // An entry the field menu ends with, after a separator, at every rebuild; not owned.
+    void setTrailingAction(AweasomeAction *action) { m_trailingAction = action; }
+
     CTreeWidget *tree = nullptr;
     QPushButton *m_pSortButton = nullptr;
     QToolButton *pExpand = nullptr;
@@ -107,6 +110,8 @@ private:
     CAppSettings *settings = nullptr; // not owned
     CDataFile *m_document = nullptr;  // not owned
     QList<AweasomeAction *> m_actions;
+    AweasomeAction *m_trailingAction = nullptr;
+    AweasomeAction *m_trailingSeparator = nullptr; // owned
     QActionGroup *m_actionGroup = nullptr; // parent of the actions
     QStringList m_captions;
     QStringList m_keys;

@@ -8,7 +8,15 @@
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 
+#include "AweasomeAction.h"
 #include "AweasomeListWidget.h"
+#include "AweasomePopupMenuColumnar.h"
+#include "CCategoryList.h"
+#include "CDataGrid.h"
+#include "CEntryDlgWin.h"
+#include "CListWidget.h"
+
+#include <QPointer>
 
 using D = CDataFile;
 
@@ -39,6 +47,10 @@ private slots:
         c.datafile->doc.records.append(r);
         c.datafile->updateDocumentState();
         c.datafile->modified = false;
+
+        c.refillViews(true, false, QString());
+        c.rebuildEntryWindow();
+        const QPointer<CEntryDlgWin> formBefore = c.edlg;
 
         QStringList steps;
         const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &req) {
@@ -71,6 +83,46 @@ private slots:
         QVERIFY(c.datafile->modified);
         QCOMPARE(c.stat->entries().first().text, QString("Categories updated"));
         QVERIFY(!c.isAutoSaveSuspended());
+        // The views and the form follow the changed values: the grid shows the renumbered tag,
+        // and the form was built anew for the field's new value list.
+        QCOMPARE(c.listWidget->dataGrid->item(0, 0)->text(), QString("b"));
+        QVERIFY(formBefore.isNull());
+        QVERIFY(c.edlg);
+    }
+
+    // The category tree's field menu ends with the manager, which runs the command.
+    void fieldMenuEndsWithTheManager()
+    {
+        CCollector c(nullptr);
+        D::sheaderdata tags;
+        tags.type = D::FT_TAGS;
+        tags.key = QStringLiteral("colours");
+        tags.caption = QStringLiteral("Colours");
+        tags.values = QStringList{"a"};
+        c.datafile->doc.docHeader = {tags};
+        c.datafile->updateDocumentState();
+        c.catList->buildCategoryMenu(c.datafile);
+        const QList<AweasomeAction *> entries = c.catList->m_pPopupMenu->entries();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0)->caption(), QString("Colours"));
+        QVERIFY(entries.at(1)->isSeparator());
+        QCOMPARE(entries.at(2), c.categoryManagerEntry);
+        QCOMPARE(entries.at(2)->text(), QString("Category Manager"));
+
+        QStringList titles;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &req) {
+            titles << req.title;
+            ModalSeam::Answer a;
+            a.answered = true;
+            return a;
+        });
+        entries.at(2)->trigger();
+        ModalSeam::install(previous);
+        QCOMPARE(titles, QStringList{"Category Manager"});
+        // A rebuild lists the entry once, still last.
+        c.catList->buildCategoryMenu(c.datafile);
+        QCOMPARE(c.catList->m_pPopupMenu->entries().size(), 3);
+        QCOMPARE(c.catList->m_pPopupMenu->entries().last(), c.categoryManagerEntry);
     }
 };
 

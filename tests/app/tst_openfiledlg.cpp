@@ -736,9 +736,14 @@ private slots:
             opened << url;
             return true;
         });
+        SeamAnswers seam;
         m.body()->onHelp();
         UrlOpener::install(UrlOpener::Handler());
         QCOMPARE(opened, address.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(address)});
+        // Without an address the user is told why nothing opened.
+        QCOMPARE(seam.requests, address.isEmpty() ? QStringList{"Message|No address is set for this command.\r\n"
+                                                                "Its setting is \"address.manual\" (zntset.cfg)."}
+                                                  : QStringList());
     }
 
     void newAsksForANewCollection()

@@ -83,12 +83,13 @@ struct Seam
 struct Urls
 {
     QList<QUrl> opened;
+    bool desktopTakesIt = true; // false: nothing on the system opens the address
     UrlOpener::Handler previous;
     Urls()
     {
         previous = UrlOpener::install([this](const QUrl &u) {
             opened.append(u);
-            return true;
+            return desktopTakesIt;
         });
     }
     ~Urls() { UrlOpener::install(previous); }
@@ -252,6 +253,22 @@ private slots:
         QVERIFY(QFileInfo(docs + opened).isDir());
     }
 
+    // A folder the desktop does not open is named in a box.
+    void showUserFilesNothingOpensIt()
+    {
+        Urls urls;
+        urls.desktopTakesIt = false;
+        Seam seam;
+        CCollector c(nullptr);
+        const QString docs = m_dir->path() + "/Docs";
+        c.datafile->setCurrentFolder(docs);
+        c.datafile->setCurrentFileName("coll.znt");
+        c.OnShowUserFiles();
+        QCOMPARE(urls.opened.size(), 1);
+        QCOMPARE(seam.asked, QStringList{"info|Message|Nothing on this system could open\r\n" + docs
+                                         + "/coll/custom-files/"});
+    }
+
     // Without a collection there is no folder of its own to make or open.
     void showUserFilesWithoutCollection()
     {
@@ -300,15 +317,28 @@ private slots:
         QVERIFY(!c.isAutoSaveSuspended());
     }
 
+    // Each command opens its address; one without an address, or with one that nothing on the
+    // system takes, says so in a box instead of doing nothing visible.
     void helpLinks_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QByteArray>("opened"); // empty: nothing
+        QTest::addColumn<bool>("desktopTakesIt");
+        QTest::addColumn<QString>("message"); // the box's text, empty: no box
+        const QString unsetManual =
+            "No address is set for this command.\r\nIts setting is \"address.manual\" (zntset.cfg).";
+        const QString unsetMail =
+            "No address is set for this command.\r\nIts setting is \"address.supportMail\" (zntset.cfg).";
         QTest::newRow("manual") << "OnManual"
-                                << "https://help.example.org/guide" << QByteArray("https://help.example.org/guide");
+                                << "https://help.example.org/guide" << QByteArray("https://help.example.org/guide")
+                                << true << QString();
         QTest::newRow("manual, no address") << "OnManual"
-                                            << "" << QByteArray();
+                                            << "" << QByteArray() << true << unsetManual;
+        QTest::newRow("manual, nothing opens it")
+            << "OnManual"
+            << "https://help.example.org/guide" << QByteArray("https://help.example.org/guide") << false
+            << "Nothing on this system could open\r\nhttps://help.example.org/guide";
         QTest::newRow("support") << "OnSupport"
                                  << "help@example.org"
                                  << QByteArray("mailto:help@example.org"
@@ -323,7 +353,11 @@ private slots:
                                  << QByteArray("mailto:help@example.org"
                                                "?Subject=New%20feature%20request%20for%20Orvane%20Zentari%20for%20Win");
         QTest::newRow("support, no address") << "OnSupport"
-                                             << "" << QByteArray();
+                                             << "" << QByteArray() << true << unsetMail;
+        QTest::newRow("feature request, no address") << "OnRequest"
+                                                     << "" << QByteArray() << true << unsetMail;
+        QTest::newRow("contact, no address") << "OnContact"
+                                             << "" << QByteArray() << true << unsetMail;
     }
 
     void helpLinks()
@@ -331,7 +365,11 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, address);
         QFETCH(QByteArray, opened);
+        QFETCH(bool, desktopTakesIt);
+        QFETCH(QString, message);
         Urls urls;
+        urls.desktopTakesIt = desktopTakesIt;
+        Seam seam;
         CCollector c(nullptr);
         c.settings->setAddress(CAppSettings::kManualAddress, address);
         c.settings->setAddress(CAppSettings::kSupportMailAddress, address);
@@ -339,6 +377,7 @@ private slots:
         QCOMPARE(urls.opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(urls.opened.first().toEncoded(), opened);
+        QCOMPARE(seam.asked, message.isEmpty() ? QStringList() : QStringList{"info|Message|" + message});
     }
 
     void about_data()
@@ -374,7 +413,11 @@ private slots:
         });
         c.OnAbout();
         ModalSeam::install(inner);
-        QCOMPARE(seam.asked, QStringList{"richMessage|About|Orvane Zentari for Win\r\nVersion 6.1.4"});
+        QStringList asked{"richMessage|About|Orvane Zentari for Win\r\nVersion 6.1.4"};
+        if (answer == 0 && address.isEmpty())
+            asked << "info|Message|No address is set for this command.\r\nIts setting is \"address.homePage\" "
+                     "(zntset.cfg).";
+        QCOMPARE(seam.asked, asked);
         QVERIFY2(picture, "logo.png is missing from the images");
         QVERIFY2(buttons.contains("Visit Orvane"), qPrintable(buttons.join(',')));
         QCOMPARE(urls.opened, visited ? QList<QUrl>{QUrl(address)} : QList<QUrl>());

@@ -404,6 +404,44 @@ private slots:
         QCOMPARE(c().selectFirsItem(), selected);
     }
 
+    // The first row in the grid's current order is selected and previewed.
+    void selectFirstItemFollowsTheSort_data()
+    {
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("ascending") << Qt::AscendingOrder << "Basel Dove";
+        QTest::newRow("descending") << Qt::DescendingOrder << "Treskilling Yellow";
+    }
+
+    void selectFirstItemFollowsTheSort()
+    {
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(QString, first);
+        grid()->sortItems(0, order);
+        grid()->setCurrentCell(-1, -1);
+        c().currentItemMemo = -1;
+        QVERIFY(c().selectFirsItem());
+        QCOMPARE(grid()->currentRow(), 0);
+        QCOMPARE(grid()->item(0, 0)->text(), first);
+        QCOMPARE(c().currentItemMemo, kTitles.indexOf(first));
+    }
+
+    // The cards are drawn from the grid's rows: a search shown as cards filters them too.
+    void searchRebuildsTheCards()
+    {
+        c().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c()));
+        c().OnThumb();
+        QVERIFY(c().cardViewShown());
+        QCOMPARE(c().listWidget->model()->rowCount(), kTitles.size());
+        c().slotOnSearch(QStringLiteral("penny"));
+        waitForRefill();
+        const int cards = c().listWidget->model()->rowCount();
+        c().OnList();
+        c().hide();
+        QCOMPARE(cards, 2);
+    }
+
     // ---- The settings dialog, answered through the modal seam ----
 
     void settingsStoreTheChosenFields_data()

@@ -11,6 +11,9 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QMenu>
+
+#include "CPreviewView.h"
 
 using D = CDataFile;
 
@@ -140,6 +143,28 @@ private slots:
         QCOMPARE(t.list(), expected);
         QCOMPARE(t.c.templateActionGroup->actions().size(), expected.size());
         QCOMPARE(t.entry("Default  ")->data().toString(), QStringLiteral("default"));
+    }
+
+    // A right click on the preview pops up its "Layout" menu, rebuilt from the layouts, the
+    // current one checked.
+    void rightClickOnThePreviewOpensTheLayoutMenu()
+    {
+        Controller t;
+        D::layoutType second = t.c.datafile->decodedLayouts.first();
+        second.name = QStringLiteral("Large");
+        t.c.datafile->decodedLayouts.append(second);
+        t.c.datafile->doc.currentLayout = 1;
+        t.c.resize(900, 600);
+        t.c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.c));
+        QMenu *menu = t.c.itemPreview->layoutMenuWidget();
+        emit t.c.itemPreview->previewView()->customContextMenuRequested(QPoint(10, 10));
+        QTRY_VERIFY2_WITH_TIMEOUT(menu->isVisible(), "the Layout menu did not pop up", 5000);
+        QStringList entries;
+        for (QAction *a : menu->actions())
+            entries << a->text() + (a->isChecked() ? "*" : "");
+        menu->hide();
+        QCOMPARE(entries, (QStringList{"Default", "Large*"}));
     }
 
     // A template outside the folder, reached through a link in it, is not offered.

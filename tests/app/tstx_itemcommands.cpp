@@ -304,6 +304,29 @@ private slots:
             QCOMPARE(f.title(i), expected.at(i));
     }
 
+    // A double click opens the row's item; the form's Edit Template hands over to the template
+    // command, as from the add command.
+    void doubleClickEndings_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("OK") << 0 << QStringList{"entryForm"};
+        QTest::newRow("Cancel") << -1 << QStringList{"entryForm"};
+        QTest::newRow("Edit Template") << 10 << QStringList{"entryForm", "question", "templateEditor"};
+    }
+
+    void doubleClickEndings()
+    {
+        QFETCH(int, result);
+        QFETCH(QStringList, kinds);
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        FormDriver form(f.c.get(), result);
+        f.c->OnGridItemDoubleClicked(f.grid()->item(1, 0));
+        QCOMPARE(form.kinds, kinds);
+        QVERIFY(form.suspendedInside);
+        QVERIFY(!f.c->isAutoSaveSuspended());
+    }
+
     // The values a mass edit starts from: shared values stay, differing ones fall back to the
     // type's neutral value.
     void commonValues_data()

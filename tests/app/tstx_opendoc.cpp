@@ -152,6 +152,56 @@ private slots:
         QCOMPARE(seam.count("password"), 2);
     }
 
+    // The top bar's New ends the manager with its "new collection" result, which runs the
+    // chooser of how a new collection begins.
+    void newFromTheTopBar()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        c.settings->firstStart = false;
+        seam.manager = [&](COpenFileDlg *) {
+            AweasomePushButton *create = nullptr;
+            for (AweasomePushButton *b : c.dbManagerTopBar->findChildren<AweasomePushButton *>()) {
+                if (b->text() == QLatin1String("New"))
+                    create = b;
+            }
+            QVERIFY(create);
+            create->click();
+        };
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.kinds, (QStringList{"databaseManager", "newDatabaseChooser"}));
+        QCOMPARE(c.dbManager->body->result(), 1);
+        QVERIFY(c.dbManagerTopBar->isHidden());
+    }
+
+    // The first start shows the preferences before the manager, once.
+    void firstStartOpensThePreferencesFirst()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        c.settings->firstStart = true;
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.kinds, (QStringList{"preferences", "databaseManager"}));
+        QVERIFY(!c.settings->firstStart);
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.kinds, (QStringList{"preferences", "databaseManager", "databaseManager"}));
+    }
+
+    // An opened collection shows its first item in the grid's order, selected and previewed.
+    void openingSelectsTheFirstItem()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        m_fixture.openSample(c);
+        CDataGrid *grid = c.listWidget->dataGrid;
+        QVERIFY(grid->rowCount() > 1);
+        QCOMPARE(grid->currentRow(), 0);
+        const int first = c.datafile->recordIndexById(grid->item(0, 0)->data(Qt::UserRole).toInt());
+        QVERIFY(first >= 0);
+        // The memo names the record the preview was given.
+        QCOMPARE(c.currentItemMemo, first);
+    }
+
     void managerClosedWithoutChoice()
     {
         const QString path = writeCollection(dir() + "/a", "Kept", 1, 2);
