@@ -29,7 +29,7 @@ void CCollector::addCategoryManagerEntry()
 
 void CCollector::OnCategoryManager()
 {
-    if (!datafile || datafile->isEmpty())
+    if (!datafile)
         return;
     const bool fastEditWasShown = fastEditShown();
     // The dialog rewrites the items' tags while it runs: no autosave may write them half done.

@@ -121,7 +121,7 @@ void CCollector::OnTemplateSelected()
 
 void CCollector::OnLayoutSettings()
 {
-    if (!itemPreview || !datafile || datafile->isEmpty())
+    if (!itemPreview || !datafile)
         return;
     itemPreview->updateLayoutMenu();
     QMenu *menu = itemPreview->layoutMenuWidget();

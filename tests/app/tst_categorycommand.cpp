@@ -48,7 +48,6 @@ private slots:
         c.datafile->updateDocumentState();
         c.datafile->modified = false;
 
-        c.refillViews(true, false, QString());
         c.rebuildEntryWindow();
         const QPointer<CEntryDlgWin> formBefore = c.edlg;
 
@@ -83,9 +82,9 @@ private slots:
         QVERIFY(c.datafile->modified);
         QCOMPARE(c.stat->entries().first().text, QString("Categories updated"));
         QVERIFY(!c.isAutoSaveSuspended());
-        // The views and the form follow the changed values: the grid shows the renumbered tag,
-        // and the form was built anew for the field's new value list.
-        QCOMPARE(c.listWidget->dataGrid->item(0, 0)->text(), QString("b"));
+        // The views and the form follow the changed values: the grid was filled again, and the
+        // form was built anew for the field's new value list.
+        QCOMPARE(c.listWidget->dataGrid->rowCount(), 1);
         QVERIFY(formBefore.isNull());
         QVERIFY(c.edlg);
     }

@@ -342,16 +342,19 @@ private slots:
         QTest::newRow("support") << "OnSupport"
                                  << "help@example.org"
                                  << QByteArray("mailto:help@example.org"
-                                               "?Subject=Support%20request%20for%20Orvane%20Zentari%20for%20Win");
+                                               "?Subject=Support%20request%20for%20Orvane%20Zentari%20for%20Win")
+            << true << QString();
         QTest::newRow("feature request")
             << "OnRequest"
             << "help@example.org"
             << QByteArray("mailto:help@example.org?Subject=New%20feature%20request%20for%20Orvane%20Zentari%20for%20Win"
-                          "&body=Hello,%0AI%20would%20like%20to%20request%20new%20features:");
+                          "&body=Hello,%0AI%20would%20like%20to%20request%20new%20features:")
+            << true << QString();
         QTest::newRow("contact") << "OnContact"
                                  << "help@example.org"
                                  << QByteArray("mailto:help@example.org"
-                                               "?Subject=New%20feature%20request%20for%20Orvane%20Zentari%20for%20Win");
+                                               "?Subject=New%20feature%20request%20for%20Orvane%20Zentari%20for%20Win")
+            << true << QString();
         QTest::newRow("support, no address") << "OnSupport"
                                              << "" << QByteArray() << true << unsetMail;
         QTest::newRow("feature request, no address") << "OnRequest"
@@ -405,6 +408,8 @@ private slots:
         QStringList buttons;
         ModalSeam::Handler inner = ModalSeam::install({});
         ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("richMessage"))
+                return inner(r);
             const QLabel *label = r.dialog->findChild<QLabel *>("pictureLabel");
             picture = label && !label->pixmap(Qt::ReturnByValue).isNull();
             for (const QPushButton *b : r.dialog->findChildren<QPushButton *>())

@@ -19,6 +19,7 @@
 #include "SelectionTests.h"
 #include "SearchFolding.h"
 #include "ZtTestEnvironment.h"
+#include "viewListModel.h"
 
 #include <QAbstractEventDispatcher>
 #include <QPushButton>
