@@ -151,7 +151,7 @@ public slots:
     // The checked entry becomes the current layout's template and the page is compiled again.
     void OnTemplateSelected();
     // Pops up the preview's "Layout" menu, rebuilt first, at the pointer (a right click on the
-    // preview).
+    // preview runs it).
     void OnLayoutSettings();
 
 private:

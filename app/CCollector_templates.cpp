@@ -9,7 +9,9 @@
 #include "Translation.h"
 
 #include <QActionGroup>
+#include <QChildEvent>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSplitter>
 
@@ -21,6 +23,40 @@ const QLatin1String kBuiltInTemplate(CItemPreview::builtInTemplate);
 const QLatin1String kTemplateSuffix(CItemPreview::templateSuffix);
 const QLatin1String kEntryTail("  ");
 
+// Calls OnLayoutSettings on a right-button press on the preview view or on the widget the web
+// engine puts inside it to take the input, which it makes anew with each renderer.
+class PreviewRightClick : public QObject
+{
+public:
+    PreviewRightClick(CCollector *controller, QWidget *view)
+        : QObject(controller), m_controller(controller), m_view(view)
+    {
+        for (QWidget *child : view->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::ChildAdded) {
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (child->isWidgetType()) {
+                child->removeEventFilter(this);
+                child->installEventFilter(this);
+            }
+        } else if (event->type() == QEvent::MouseButtonPress
+                   && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            // Queued: the menu opens once the press has reached the page.
+            QMetaObject::invokeMethod(m_controller, &CCollector::OnLayoutSettings, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    CCollector *m_controller;
+    QWidget *m_view;
+};
+
 } // namespace
 
 void CCollector::buildPreviewPane()
@@ -30,9 +66,9 @@ void CCollector::buildPreviewPane()
         view->setAbsoluteImageSources(false);
         view->setImageClickMode(CItemPreview::imageClickByFullSource);
         view->setHandleLinks(true);
-        // The page has no menu of its own; a right click on it offers the preview's layouts.
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this, &CCollector::OnLayoutSettings);
+        // The page keeps right clicks to itself (its pictures take them), so the press is
+        // caught on its way in: a right click on the preview offers the preview's layouts.
+        view->installEventFilter(new PreviewRightClick(this, view));
     }
     templateMenu = new QMenu(translateText(QStringLiteral("Style")), this);
     templateActionGroup = new QActionGroup(this);

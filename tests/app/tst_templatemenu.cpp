@@ -158,7 +158,7 @@ private slots:
         t.c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&t.c));
         QMenu *menu = t.c.itemPreview->layoutMenuWidget();
-        emit t.c.itemPreview->previewView()->customContextMenuRequested(QPoint(10, 10));
+        QTest::mousePress(t.c.itemPreview->previewView(), Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
         QTRY_VERIFY2_WITH_TIMEOUT(menu->isVisible(), "the Layout menu did not pop up", 5000);
         QStringList entries;
         for (QAction *a : menu->actions())

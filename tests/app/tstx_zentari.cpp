@@ -6,7 +6,10 @@
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 
 // The real program under the X server of the test, looked at and closed from outside.
 
@@ -70,6 +73,99 @@ QStringList storedRecent()
     return s.recentDocuments;
 }
 
+// A click (or a double click) at a point of a window, as the pointer makes it.
+void clickAt(const QString &window, int x, int y, int clicks = 1)
+{
+    run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "--repeat",
+                    QString::number(clicks), "--delay", "80", "1"});
+}
+
+void typeText(const QString &text)
+{
+    run("xdotool", {"type", "--delay", "40", text});
+}
+
+void pressKeys(const QString &window, const QString &keys)
+{
+    run("xdotool", {"windowfocus", "--sync", window});
+    run("xdotool", {"key", "--window", window, keys});
+}
+
+// Where a window's top-left corner is on the screen.
+QPoint windowOrigin(const QString &window)
+{
+    QPoint origin;
+    for (const QString &line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+        if (line.startsWith("X="))
+            origin.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            origin.setY(line.mid(2).toInt());
+    }
+    return origin;
+}
+
+QImage pictureOf(const QRect &onScreen)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture of a part of a window, as the screen shows it (the web views inside draw apart
+// from the window itself), once it has not changed for a second; with `unlike`, only once it
+// differs from that picture. A null image when that does not come in time.
+QImage settledPicture(const QString &window, const QRect &part, const QImage &unlike = QImage())
+{
+    const QRect onScreen = part.translated(windowOrigin(window));
+    QImage last;
+    QElapsedTimer unchanged;
+    QImage settled;
+    (void)QTest::qWaitFor([&] {
+        const QImage now = pictureOf(onScreen);
+        if (now.isNull() || now != last || (!unlike.isNull() && now == unlike)) {
+            last = now;
+            unchanged.start();
+            return false;
+        }
+        if (unchanged.elapsed() < 1000)
+            return false;
+        settled = now;
+        return true;
+    }, 30000);
+    return settled;
+}
+
+// The mean difference of two pictures of one size, per pixel and colour channel (0 to 255).
+double difference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            sum += qAbs(qRed(p[x]) - qRed(q[x])) + qAbs(qGreen(p[x]) - qGreen(q[x])) + qAbs(qBlue(p[x]) - qBlue(q[x]));
+    }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+// Where things are in the program's windows at their own sizes (the main window 1024 x 650 on a
+// first start): the places a person would click.
+const QPoint kPreferencesOk(116, 540);
+const QPoint kTopBarNew(110, 30);
+const QPoint kStandardStructure(302, 99);
+const QPoint kCollectionName(396, 96);
+const QPoint kWizardCreate(450, 560);
+const QPoint kLeftBarAdd(24, 481);
+const QPoint kLeftBarSave(24, 373);
+const QPoint kFormOk(354, 567);
+// The manager's second card, the collection made after the shipped sample.
+const QPoint kSecondCollection(662, 122);
+// The item preview, right of the grid.
+const QRect kPreview(560, 80, 420, 520);
+
 } // namespace
 
 class TestZentari : public QObject
@@ -98,6 +194,31 @@ class TestZentari : public QObject
             return !windows.isEmpty() || p->state() == QProcess::NotRunning;
         }, kStartMs);
         return windows.value(0);
+    }
+
+    // The visible window of the process with this title (of the windows it shows at that time).
+    static QString waitForTitled(QProcess *p, const QString &title)
+    {
+        QString found;
+        (void)QTest::qWaitFor([&] {
+            for (const QString &w : windowsOf(p->processId())) {
+                if (titleOf(w) == title)
+                    found = w;
+            }
+            return !found.isEmpty() || p->state() == QProcess::NotRunning;
+        }, kStartMs);
+        return found;
+    }
+
+    // Waits in real time: each look at the title takes a while.
+    static bool titleBecomes(const QString &window, const QString &title)
+    {
+        return QTest::qWaitFor([&] { return titleOf(window) == title; }, kStartMs);
+    }
+
+    static bool waitUntilGone(QProcess *p, const QString &window)
+    {
+        return QTest::qWaitFor([&] { return !windowsOf(p->processId()).contains(window); }, kStartMs);
     }
 
     static void closeWindow(const QString &window)
@@ -162,6 +283,119 @@ private slots:
         const QStringList recent = storedRecent();
         QVERIFY2(recent.contains(firstFile), qPrintable(recent.join('\n')));
         QVERIFY2(recent.contains(secondFile), qPrintable(recent.join('\n')));
+    }
+
+    // A collector's first use: an empty home, the preferences first, then the database manager;
+    // its New leads through the standard structure and the wizard to a stamp collection; an item
+    // with a title added through the entry form and saved; at the next start the collection
+    // opens from the manager with the item previewed. The file holds the item as the program's
+    // own reader reads it.
+    void firstUse()
+    {
+        const QString root = QDir::homePath() + "/first-use";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = root + "/home";
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        env.insert("XDG_RUNTIME_DIR", root + "/run");
+        env.insert("TMPDIR", root + "/tmp");
+        for (const QString &d : {home, root + "/run", root + "/tmp"})
+            QVERIFY(QDir().mkpath(d));
+        QVERIFY(QFile::setPermissions(root + "/run",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString docs = home + "/Documents/Orvane Zentari Docs";
+        const QString file = docs + "/mystampcollection.znt/mystampcollection.znt";
+
+        QProcess *p = startProgram(root, {}, env);
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString preferences = waitForTitled(p, "Preferences");
+        QVERIFY2(!preferences.isEmpty(), "the first start showed no preferences");
+        clickAt(preferences, kPreferencesOk.x(), kPreferencesOk.y());
+        QVERIFY2(waitUntilGone(p, preferences), "the preferences did not close");
+
+        // The database manager fills the main window; its New runs the chooser.
+        const QString window = waitForTitled(p, "Zentari");
+        QVERIFY2(!window.isEmpty(), "no main window");
+        clickAt(window, kTopBarNew.x(), kTopBarNew.y());
+        const QString chooser = waitForTitled(p, "Create New");
+        QVERIFY2(!chooser.isEmpty(), "New showed no chooser");
+        clickAt(chooser, kStandardStructure.x(), kStandardStructure.y());
+        // The folder chooser starts in the collections folder, which is taken as it is.
+        const QString folder = waitForTitled(p, "Add DataBase");
+        QVERIFY2(!folder.isEmpty(), "no folder chooser");
+        pressKeys(folder, "Return");
+        const QString wizard = waitForTitled(p, "New Collection");
+        QVERIFY2(!wizard.isEmpty(), "no new-collection wizard");
+        clickAt(wizard, kCollectionName.x(), kCollectionName.y());
+        typeText("My Stamps");
+        clickAt(wizard, kWizardCreate.x(), kWizardCreate.y());
+        QVERIFY2(QTest::qWaitFor([&] { return titleOf(window).startsWith("Zentari - My Stamps"); }, kStartMs),
+                 qPrintable(titleOf(window)));
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+        // An empty collection previews nothing: the welcome page.
+        const QImage welcome = settledPicture(window, kPreview);
+        QVERIFY2(!welcome.isNull(), "the preview did not settle");
+
+        clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y());
+        const QString form = waitForTitled(p, "Edit Item");
+        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
+        // The title has the keyboard when the form opens.
+        typeText("Penny Black");
+        clickAt(form, kFormOk.x(), kFormOk.y());
+        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
+        QVERIFY2(titleBecomes(window, "Zentari - My Stamps*"), qPrintable(titleOf(window)));
+        const QImage item = settledPicture(window, kPreview);
+        clickAt(window, kLeftBarSave.x(), kLeftBarSave.y());
+        QVERIFY2(titleBecomes(window, "Zentari - My Stamps"), qPrintable(titleOf(window)));
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+
+        // The next start: no preferences, the manager lists the sample and the new collection.
+        QProcess *again = startProgram(root, {}, env);
+        QVERIFY(again->waitForStarted(kStartMs));
+        const QString second = waitForTitled(again, "Zentari");
+        QVERIFY2(!second.isEmpty(), "no main window at the second start");
+        QVERIFY(!windowsOf(again->processId()).isEmpty());
+        // The manager builds its cards in the background once the window is up: the double click
+        // is made again until one lands on the card.
+        const bool opened = QTest::qWaitFor([&] {
+            clickAt(second, kSecondCollection.x(), kSecondCollection.y(), 2);
+            return QTest::qWaitFor([&] { return titleOf(second) == "Zentari - My Stamps"; }, 5000);
+        }, kStartMs);
+        QVERIFY2(opened, qPrintable("the collection did not open from the manager: " + titleOf(second)));
+        for (const QString &w : windowsOf(again->processId()))
+            QVERIFY2(titleOf(w) != "Preferences", "the preferences came again");
+        // The welcome page comes first; the first item follows it.
+        const QImage reopened = settledPicture(second, kPreview, welcome);
+        QVERIFY2(!reopened.isNull(), "the preview stayed on the welcome page");
+        const double toItem = difference(reopened, item);
+        const double toWelcome = difference(reopened, welcome);
+        QVERIFY2(toItem < toWelcome, qPrintable(QString("the reopened preview is %1 from the item's page and %2 from "
+                                                        "the welcome page")
+                                                    .arg(toItem)
+                                                    .arg(toWelcome)));
+        closeWindow(second);
+        QVERIFY(again->waitForFinished(kStartMs));
+        QCOMPARE(again->exitCode(), 0);
+
+        // Read back as the program reads it.
+        CAppSettings settings;
+        CStorage store(nullptr, CStorage::sImageSettings());
+        CDataFile d(&store, &settings);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QDataStream stream(&f);
+        stream.setVersion(QDataStream::Qt_4_6);
+        QCOMPARE(d.load(stream, QFileInfo(file).absolutePath() + "/", file), 0);
+        QCOMPARE(d.doc.docName, QString("My Stamps"));
+        QCOMPARE(d.doc.records.size(), 1);
+        const int title = d.headerIndexByKey("title");
+        QVERIFY(title >= 0);
+        QCOMPARE(d.doc.records.first()->stringValue(title, CDataFile::FT_STRING), QString("Penny Black"));
     }
 
     // Where the settings file cannot be written the agreement comes up; closing it without
