@@ -402,6 +402,26 @@ private:
     QList<QByteArray> handOffQueue;
     QList<QByteArray> handOffWaiting;
 
+    // ---- Look-ups of the selected items on outside sites (CCollector_lookups.cpp) -------------
+public slots:
+    // The grid's current row on BidStart.
+    void OnLookSW();
+    // Up to ten selected rows, from the top, each on the eBay search address `domen`.
+    void OnLookEBay(QString domen);
+    void OnLookEBayCom();
+    void OnLookEBayCoUk();
+    void OnLookEBayFr();
+    void OnLookEBayDe();
+    void OnLookEBayEs();
+    void OnLookEBayIt();
+    // Up to ten selected rows, from the top, on Delcampe.
+    void OnLookDelcampe();
+
+private:
+    // The search text of a row's item (its "id" String field, else its "title") and its
+    // category text ("cat"); false when the row names no record or the collection has neither.
+    bool lookUpTexts(int row, QString *search, QString *category) const;
+
     // ---- Search as you type and the search settings (CCollector_search.cpp) -----------------
 public:
     // Selects the record of the grid's first row (in the current sort order). False when the

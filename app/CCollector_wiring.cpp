@@ -58,21 +58,21 @@ const MenuEntry kItemMenuHead[] = {
     {"Delete", "", &CCollector::OnDelItem},
     {nullptr, nullptr, nullptr},
     {"Trovix", "", nullptr},
-    {"Find on Delcampe", "", nullptr},
+    {"Find on Delcampe", "", &CCollector::OnLookDelcampe},
 };
 
 // eBay's sites in a fixed order, whatever the language.
 const MenuEntry kEbaySites[] = {
-    {"eBay.com", "", nullptr},
-    {"eBay.co.uk", "", nullptr},
-    {"eBay.fr", "", nullptr},
-    {"eBay.de", "", nullptr},
-    {"eBay.es", "", nullptr},
-    {"eBay.it", "", nullptr},
+    {"eBay.com", "", &CCollector::OnLookEBayCom},
+    {"eBay.co.uk", "", &CCollector::OnLookEBayCoUk},
+    {"eBay.fr", "", &CCollector::OnLookEBayFr},
+    {"eBay.de", "", &CCollector::OnLookEBayDe},
+    {"eBay.es", "", &CCollector::OnLookEBayEs},
+    {"eBay.it", "", &CCollector::OnLookEBayIt},
 };
 
 const MenuEntry kItemMenuTail[] = {
-    {"Find on SW", "", nullptr},
+    {"Find on SW", "", &CCollector::OnLookSW},
 };
 
 // The four pane layouts; the position is the layout index the settings keep.
@@ -124,6 +124,14 @@ void CCollector::buildItemMenu()
     itemMenu->addMenu(ebayMenu);
     for (const MenuEntry &e : kItemMenuTail)
         add(itemMenu, e);
+    // The image-search application is a program for another system.
+    itemMenu->setToolTipsVisible(true);
+    for (QAction *action : itemMenu->actions()) {
+        if (action->text() == translateText(QStringLiteral("Trovix"))) {
+            action->setEnabled(false);
+            action->setToolTip(translateText(QStringLiteral("Trovix is not available on this system")));
+        }
+    }
 
     styleActionGroup = new QActionGroup(this);
     styleActionGroup->setExclusive(true);
