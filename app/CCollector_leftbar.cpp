@@ -136,6 +136,12 @@ void CCollector::initMainMenu_leftBar()
     addWebBtn->installEventFilter(this);
 
     helpBtn = leftBarButton(kGlyphHelp, kHelpIcon, QStringLiteral("Help"));
+    // The database manager takes the button over once it is made; a collection opened
+    // directly at start-up makes none.
+    connect(helpBtn, &QAbstractButton::clicked, this, [this] {
+        if (!dbManager)
+            OnManual();
+    });
 }
 
 void CCollector::setMainMenuLeftBarEnabled(bool)

@@ -383,6 +383,20 @@ private slots:
         QCOMPARE(seam.asked, message.isEmpty() ? QStringList() : QStringList{"info|Message|" + message});
     }
 
+    // The tool bar's Help opens the manual also when a collection was opened directly and the
+    // database manager, which otherwise answers it, was never made.
+    void helpButtonWithoutManager()
+    {
+        Urls urls;
+        Seam seam;
+        CCollector c(nullptr);
+        QVERIFY(!c.dbManager);
+        c.settings->setAddress(CAppSettings::kManualAddress, "https://help.example.org/guide");
+        c.helpBtn->click();
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl("https://help.example.org/guide")});
+        QVERIFY(seam.asked.isEmpty());
+    }
+
     void about_data()
     {
         QTest::addColumn<int>("answer");
