@@ -81,6 +81,8 @@ private slots:
                 body->standardButton->click();
         };
         CCollector c(nullptr);
+        // Not the program's first start, which shows the preferences before the manager.
+        c.settings->firstStart = false;
         c.OnOpenDoc(false);
         QCOMPARE(seam.kinds, kinds);
         QVERIFY(c.datafile->isEmpty());

@@ -190,9 +190,11 @@ private slots:
     // An opened collection shows its first item in the grid's order, selected and previewed.
     void openingSelectsTheFirstItem()
     {
+        const QString path = writeCollection(dir() + "/f", "First", 1, 3);
         Seam seam;
         CCollector c(nullptr);
-        m_fixture.openSample(c);
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
         CDataGrid *grid = c.listWidget->dataGrid;
         QVERIFY(grid->rowCount() > 1);
         QCOMPARE(grid->currentRow(), 0);

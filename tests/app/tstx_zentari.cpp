@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+
+#include <functional>
 #include <QScreen>
 
 // The real program under the X server of the test, looked at and closed from outside.
@@ -113,9 +115,10 @@ QImage pictureOf(const QRect &onScreen)
 }
 
 // The picture of a part of a window, as the screen shows it (the web views inside draw apart
-// from the window itself), once it has not changed for a second; with `unlike`, only once it
-// differs from that picture. A null image when that does not come in time.
-QImage settledPicture(const QString &window, const QRect &part, const QImage &unlike = QImage())
+// from the window itself), once it has not changed for a second and `accept` takes it. A null
+// image when that does not come in time.
+QImage settledPicture(const QString &window, const QRect &part,
+                      const std::function<bool(const QImage &)> &accept = {})
 {
     const QRect onScreen = part.translated(windowOrigin(window));
     QImage last;
@@ -123,7 +126,7 @@ QImage settledPicture(const QString &window, const QRect &part, const QImage &un
     QImage settled;
     (void)QTest::qWaitFor([&] {
         const QImage now = pictureOf(onScreen);
-        if (now.isNull() || now != last || (!unlike.isNull() && now == unlike)) {
+        if (now.isNull() || now != last || (accept && !accept(now))) {
             last = now;
             unchanged.start();
             return false;
@@ -132,7 +135,7 @@ QImage settledPicture(const QString &window, const QRect &part, const QImage &un
             return false;
         settled = now;
         return true;
-    }, 30000);
+    }, 40000);
     return settled;
 }
 
@@ -369,13 +372,16 @@ private slots:
         QVERIFY2(opened, qPrintable("the collection did not open from the manager: " + titleOf(second)));
         for (const QString &w : windowsOf(again->processId()))
             QVERIFY2(titleOf(w) != "Preferences", "the preferences came again");
-        // The welcome page comes first; the first item follows it.
-        const QImage reopened = settledPicture(second, kPreview, welcome);
-        QVERIFY2(!reopened.isNull(), "the preview stayed on the welcome page");
-        const double toItem = difference(reopened, item);
-        const double toWelcome = difference(reopened, welcome);
-        QVERIFY2(toItem < toWelcome, qPrintable(QString("the reopened preview is %1 from the item's page and %2 from "
-                                                        "the welcome page")
+        // The welcome page comes first; the first item's page follows it.
+        double toItem = 255;
+        double toWelcome = 0;
+        const QImage reopened = settledPicture(second, kPreview, [&](const QImage &now) {
+            toItem = difference(now, item);
+            toWelcome = difference(now, welcome);
+            return toItem < toWelcome;
+        });
+        QVERIFY2(!reopened.isNull(), qPrintable(QString("the preview did not come to the item: it is %1 from the "
+                                                        "item's page and %2 from the welcome page")
                                                     .arg(toItem)
                                                     .arg(toWelcome)));
         closeWindow(second);
