@@ -112,11 +112,6 @@ QString decodeReferences(const QString &text)
     return out;
 }
 
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':');
-}
-
 } // namespace
 
 void LocalContentPolicy::setFolders(const QStringList &folders)
@@ -200,38 +195,53 @@ QSet<QString> LocalContentPolicy::writtenLinks(const QString &html)
     QSet<QString> links;
     const int n = html.size();
     int i = 0;
-    while ((i = html.indexOf(QLatin1String("href"), i, Qt::CaseInsensitive)) >= 0) {
-        const bool standsAlone = (i == 0 || !isNameChar(html.at(i - 1))) && (i + 4 >= n || !isNameChar(html.at(i + 4)));
-        int j = i + 4;
+    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
+        int j = i + 1;
+        while (j < n && html.at(j).isLetterOrNumber())
+            ++j;
+        const QString name = html.mid(i + 1, j - i - 1).toLower();
         i = j;
-        if (!standsAlone)
+        if (name != QLatin1String("a") && name != QLatin1String("area"))
             continue;
-        while (j < n && html.at(j).isSpace())
+        // The attributes up to the end of the tag, quoted values kept whole.
+        while (j < n && html.at(j) != QLatin1Char('>')) {
+            while (j < n && (html.at(j).isSpace() || html.at(j) == QLatin1Char('/')))
+                ++j;
+            const int nameStart = j;
+            while (j < n && !html.at(j).isSpace() && html.at(j) != QLatin1Char('=') && html.at(j) != QLatin1Char('>'))
+                ++j;
+            const QString attribute = html.mid(nameStart, j - nameStart).toLower();
+            while (j < n && html.at(j).isSpace())
+                ++j;
+            if (j >= n || html.at(j) != QLatin1Char('='))
+                continue;
             ++j;
-        if (j >= n || html.at(j) != QLatin1Char('='))
-            continue;
-        ++j;
-        while (j < n && html.at(j).isSpace())
-            ++j;
-        if (j >= n)
-            break;
-        QString value;
-        const QChar quote = html.at(j);
-        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
-            const int end = html.indexOf(quote, j + 1);
-            if (end < 0)
+            while (j < n && html.at(j).isSpace())
+                ++j;
+            if (j >= n)
                 break;
-            value = html.mid(j + 1, end - j - 1);
-            i = end + 1;
-        } else {
-            int end = j;
-            while (end < n && !html.at(end).isSpace() && html.at(end) != QLatin1Char('>'))
-                ++end;
-            value = html.mid(j, end - j);
-            i = end;
+            QString value;
+            const QChar quote = html.at(j);
+            if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+                const int end = html.indexOf(quote, j + 1);
+                if (end < 0) {
+                    j = n;
+                    break;
+                }
+                value = html.mid(j + 1, end - j - 1);
+                j = end + 1;
+            } else {
+                const int valueStart = j;
+                while (j < n && !html.at(j).isSpace() && html.at(j) != QLatin1Char('>'))
+                    ++j;
+                value = html.mid(valueStart, j - valueStart);
+            }
+            if (attribute == QLatin1String("href")) {
+                links.insert(value);
+                links.insert(decodeReferences(value));
+            }
         }
-        links.insert(value);
-        links.insert(decodeReferences(value));
+        i = j;
     }
     return links;
 }

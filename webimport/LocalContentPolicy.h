@@ -36,8 +36,8 @@ public:
     // WebSocket connections; this closes them, and whatever else a page might open besides.
     static QString withContentPolicy(const QString &html);
 
-    // The addresses the page text links to: every href attribute value as written and as the
-    // browser reads it (character references decoded).
+    // The addresses the page text links to: the href of every link ("a" and "area" elements)
+    // as written and as the browser reads it (character references decoded).
     static QSet<QString> writtenLinks(const QString &html);
 
 private:
