@@ -3,6 +3,7 @@
 
 #include "CAppSettings.h"
 #include "CCollector.h"
+#include "CWebPage.h"
 #include "CrashHandler.h"
 #include "FileUtilities.h"
 #include "HandOffPayload.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     qputenv("QT_LOGGING_RULES", "qt.network.ssl.warning=false;zt.*.debug=false");
+    CWebPage::prepareEngine();
 
     QStringList raw;
     for (int i = 0; i < argc; ++i)

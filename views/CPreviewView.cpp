@@ -1,5 +1,9 @@
 #include "CPreviewView.h"
 
+#include "CAppSettings.h"
+#include "CItemPreview.h"
+#include "FileUtilities.h"
+#include "LocalContentPolicy.h"
 #include "MyQWebEnginePage.h"
 #include "PlatformFolders.h"
 
@@ -63,6 +67,17 @@ QUrl CPreviewView::defaultBaseUrl()
     return QUrl::fromLocalFile(PlatformFolders::perUserDataFolder() + QLatin1Char('/'));
 }
 
+QStringList CPreviewView::localContentFolders() const
+{
+    QStringList folders = LocalContentPolicy::documentContentFolders(data);
+    if (data && data->settings)
+        folders << CItemPreview::templateFolder(data->settings);
+    else
+        folders << localDataFolder() + QStringLiteral("/OrvaneZT/templatePreview3.znt/");
+    folders << PlatformFolders::programDataFolder();
+    return folders;
+}
+
 void CPreviewView::setWebPage(MyQWebEnginePage *page)
 {
     if (!page)
@@ -75,6 +90,8 @@ void CPreviewView::setWebPage(MyQWebEnginePage *page)
     if (old != page)
         delete old;
     m_page = page;
+    page->guardLocalContent();
+    page->setLocalFolders(localContentFolders());
     page->setHtml(QString(), defaultBaseUrl());
     page->setPreviewView(this);
     page->setDocument(data);
@@ -88,6 +105,8 @@ void CPreviewView::setPreviewPage(const QString &html, const QUrl &baseUrl, int 
     if (!m_page)
         setWebPage(new MyQWebEnginePage(this));
     m_page->setImageClickMode(clickMode);
+    // Another collection may have been opened into the same document since the last page.
+    m_page->setLocalFolders(localContentFolders());
     m_page->loadHtml(html, baseUrl.isEmpty() ? defaultBaseUrl() : baseUrl);
     jQueryInjected = false;
 }
@@ -171,6 +190,28 @@ void CPreviewView::emitImageClicked(QString hostName, QString src)
 {
     qCDebug(lcPreviewView) << "CPreviewView::emitImageClicked(QString src)";
     emit imageClicked(hostName, src);
+}
+
+bool CPreviewView::event(QEvent *event)
+{
+    // The engine's render widget, a child of this view, receives the mouse.
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child && child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool CPreviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A link opens on the release of the button (the page's "click").
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_page && (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton))
+            m_page->noteUserClick();
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void CPreviewView::leaveEvent(QEvent *event)

@@ -26,7 +26,8 @@ public:
     ~CPreviewView() override;
 
     // Deletes the page installed before, installs this one (made this view's child) with an
-    // empty text, and connects its picks to this view once. A null page changes nothing.
+    // empty text, keeps it to local content (MyQWebEnginePage::guardLocalContent), and connects
+    // its picks to this view once. A null page changes nothing.
     void setWebPage(MyQWebEnginePage *page);
     MyQWebEnginePage *webPage() const { return m_page; }
     // An empty base address means the per-user data folder, so that the item's pictures
@@ -46,6 +47,9 @@ public:
 
     // The base address given to pages loaded without one.
     static QUrl defaultBaseUrl();
+    // The folders the page may read: the collection's picture, thumbnail and linked-file
+    // folders, the user's template folder and the program data folder.
+    QStringList localContentFolders() const;
 
 signals:
     void imageClicked(QString hostName, QString src);
@@ -58,6 +62,8 @@ public slots:
     void emitImageClicked(QString hostName, QString src);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -13,4 +13,9 @@ class CWebPage : public QWebEnginePage
 public:
     explicit CWebPage(QObject *parent = nullptr);
     ~CWebPage() override;
+
+    // What no page can set for itself and the engine reads once, before the application object
+    // exists: WebRTC sends nothing but through a proxy (there is none), so a page's script
+    // cannot reach a server by STUN or TURN, which no request interceptor sees.
+    static void prepareEngine();
 };

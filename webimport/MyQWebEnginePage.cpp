@@ -2,6 +2,7 @@
 
 #include "ConsoleMessage.h"
 #include "LinkPolicy.h"
+#include "LocalContentInterceptor.h"
 #include "PlatformFolders.h"
 #include "PreviewViewHook.h"
 
@@ -49,6 +50,7 @@ MyQWebEnginePage::MyQWebEnginePage(QObject *parent)
     : CWebPage(parent)
     , injectPrefix(readInjectPrefix())
 {
+    clock.start();
 }
 
 QString MyQWebEnginePage::readInjectPrefix()
@@ -65,7 +67,12 @@ QString MyQWebEnginePage::readInjectPrefix()
 void MyQWebEnginePage::loadHtml(const QString &html, const QUrl &baseUrl)
 {
     dropPendingInjection();
-    setHtml(html, baseUrl);
+    if (guard) {
+        pageLinks = LocalContentPolicy::writtenLinks(html);
+        setHtml(LocalContentPolicy::withContentPolicy(html), baseUrl);
+    } else {
+        setHtml(html, baseUrl);
+    }
     pendingInjection = connect(this, &QWebEnginePage::loadFinished, this,
                                qOverload<bool>(&MyQWebEnginePage::htmlSetted));
 }
@@ -75,6 +82,7 @@ void MyQWebEnginePage::setUrl(const QUrl &url)
     qCDebug(lcWebPage) << "setUrl::load";
     // A load started by loadHtml and not finished yet must not instrument this page instead.
     dropPendingInjection();
+    pageLinks.clear();
     QWebEnginePage::setUrl(url);
 }
 
@@ -91,6 +99,44 @@ void MyQWebEnginePage::setPreviewView(PreviewViewHook *view)
 void MyQWebEnginePage::setDocument(const CDataFile *document_)
 {
     document = document_;
+}
+
+void MyQWebEnginePage::guardLocalContent()
+{
+    if (guard)
+        return;
+    guard = new LocalContentInterceptor(this);
+    setUrlRequestInterceptor(guard);
+}
+
+void MyQWebEnginePage::setLocalFolders(const QStringList &folders)
+{
+    if (guard)
+        guard->policy().setFolders(folders);
+}
+
+void MyQWebEnginePage::noteUserClick()
+{
+    // A handful is more than any user clicks within the moment a report may take.
+    constexpr int kept = 4;
+    userClicks.append(clock.elapsed());
+    while (userClicks.size() > kept)
+        userClicks.removeFirst();
+}
+
+bool MyQWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (!guard)
+        return CWebPage::acceptNavigationRequest(url, type, isMainFrame);
+    // Only the program's own loads (setHtml, setUrl) come as typed; a page's script, links,
+    // forms, refreshes, reloads and history all come otherwise.
+    if (isMainFrame) {
+        if (type != NavigationTypeTyped)
+            qCDebug(lcWebPage) << "kept the page: refused a navigation of type" << type;
+        return type == NavigationTypeTyped;
+    }
+    // Frames may only be the empty ones a page makes itself (they keep its content policy).
+    return url.scheme() == QLatin1String("about");
 }
 
 void MyQWebEnginePage::dropPendingInjection()
@@ -168,6 +214,20 @@ void MyQWebEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel le
     const ConsoleMessage m = ConsoleMessage::parse(message, handleLinks, absoluteImageSources, imageClickMode);
     switch (m.kind) {
     case ConsoleMessage::Link:
+        if (guard) {
+            // Any script of the page can write the line: it counts only as the answer to a
+            // real click, once, and only for an address the loaded text holds.
+            const qint64 now = clock.elapsed();
+            while (!userClicks.isEmpty() && now - userClicks.first() > userClickWindowMs)
+                userClicks.removeFirst();
+            const bool clicked = !userClicks.isEmpty();
+            if (!clicked || !pageLinks.contains(m.link)) {
+                qCDebug(lcWebPage) << "ignored a link report"
+                                   << (clicked ? "for an address not in the page" : "without a click");
+                break;
+            }
+            userClicks.removeFirst();
+        }
         LinkPolicy::openLink(m.link, document, view());
         break;
     case ConsoleMessage::Image:

@@ -2,11 +2,16 @@
 
 #include "CWebPage.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMetaObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class CDataFile;
+class LocalContentInterceptor;
 class PreviewViewHook;
 
 // A page that, after an HTML text has been loaded into it with loadHtml, injects jQuery and a
@@ -36,6 +41,22 @@ public:
     // The collection whose folders a clicked file link may open from without a question.
     void setDocument(const CDataFile *document);
 
+    // Keeps the page to local content, for good: it loads nothing remote and local files only
+    // inside the folders of setLocalFolders, it stays on the pages the program loads into it,
+    // and a clicked link is taken only within a moment after a real click in its view
+    // (noteUserClick) and only when the loaded text links to that address. The item preview
+    // runs downloaded templates and the collection's texts: they must not act for the user.
+    void guardLocalContent();
+    bool guardsLocalContent() const { return guard != nullptr; }
+    void setLocalFolders(const QStringList &folders);
+    // Null until guardLocalContent.
+    LocalContentInterceptor *localContentInterceptor() const { return guard; }
+    // The view saw the user click over the page (a button released); each click lets one link
+    // report through.
+    void noteUserClick();
+    // How long after a real click a link report is taken.
+    static constexpr int userClickWindowMs = 1500;
+
     // Read when a console line arrives (and by the next injection).
     bool absoluteImageSources = true;
     bool handleLinks = false;
@@ -48,6 +69,7 @@ public slots:
     void htmlSetted(bool ok);
 
 protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
                                   const QString &sourceID) override;
 
@@ -61,4 +83,8 @@ private:
     QString imageSelector = QStringLiteral("img");
     int imageClickMode = 1;
     QMetaObject::Connection pendingInjection;
+    LocalContentInterceptor *guard = nullptr; // owned (a child)
+    QSet<QString> pageLinks;                  // what the loaded text links to
+    QElapsedTimer clock;                      // runs from the page's making
+    QList<qint64> userClicks;                 // times of the clicks not answered yet
 };

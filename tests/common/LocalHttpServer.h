@@ -65,6 +65,7 @@ public:
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                ++m_connections;
                 m_sockets << s;
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -106,6 +107,9 @@ public:
     QStringList unrecordedPaths;
 
     const QStringList &requests() const { return m_requests; }
+    // Connections accepted, also those that never sent a request (a pre-connect, a WebSocket
+    // that gave up).
+    int connectionCount() const { return m_connections; }
     const QList<Request> &requestDetails() const { return m_details; }
     void clearRequests()
     {
@@ -183,4 +187,5 @@ private:
     QList<QPointer<QTcpSocket>> m_sockets;
     QStringList m_requests;
     QList<Request> m_details;
+    int m_connections = 0;
 };

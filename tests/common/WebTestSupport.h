@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWidget>
 
 #include <memory>
 
@@ -77,6 +78,25 @@ inline QVariant dispatch(QWebEnginePage *page, const QString &id, const QString 
                                        " e.dispatchEvent(new MouseEvent('%2', {bubbles: true, cancelable: true,"
                                        " button: %3})); return true; })()")
                             .arg(id, type, type == QLatin1String("contextmenu") ? "2" : "0"));
+}
+
+// Clicks with the mouse, as the user would, at the middle of the element with the id in the
+// view's page (the engine's render widget takes the events). False when the element is not
+// there or has no size.
+inline bool clickElement(QWidget *view, QWebEnginePage *page, const QString &id,
+                         Qt::MouseButton button = Qt::LeftButton)
+{
+    const QVariantList box = evalJs(page, QStringLiteral("(function() { var e = document.getElementById('%1');"
+                                                         " if (!e) return []; var r = e.getBoundingClientRect();"
+                                                         " return [r.left + r.width / 2, r.top + r.height / 2,"
+                                                         " r.width * r.height]; })()")
+                                              .arg(id))
+                                 .toList();
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    if (box.size() != 3 || box.at(2).toDouble() <= 0)
+        return false;
+    QTest::mouseClick(target, button, Qt::NoModifier, QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    return true;
 }
 
 } // namespace WebTest

@@ -2,6 +2,7 @@
 
 #include "CDataFile.h"
 #include "CPreviewView.h"
+#include "FileUtilities.h"
 #include "ModalSeam.h"
 #include "MyQWebEnginePage.h"
 #include "PlatformFolders.h"
@@ -53,13 +54,17 @@ class TestPreviewView : public QObject
     CPreviewView *m_view = nullptr;
     int m_titles = 0;
 
-    // Loads the body as a preview page (per-user base) and waits until it is instrumented.
-    bool show(const QString &body)
+    // Loads the body as a preview page (per-user base unless given) and waits until it is
+    // instrumented.
+    bool show(const QString &body, const QUrl &base = QUrl())
     {
         const QString title = QString("page-%1").arg(++m_titles);
-        m_view->setPreviewPage(page(title, body), QUrl(), 2);
+        m_view->setPreviewPage(page(title, body), base, 2);
         return WebTest::waitForInjected(m_view->webPage(), title);
     }
+
+    // A folder whose files the preview may read (the user's template folder).
+    static QString allowedFolder() { return localDataFolder() + "/OrvaneZT/templatePreview3.znt"; }
 
     static QString writePicture(const QString &path)
     {
@@ -73,6 +78,7 @@ class TestPreviewView : public QObject
 private slots:
     void init()
     {
+        QVERIFY(QDir().mkpath(allowedFolder()));
         m_doc.reset(new CDataFile(nullptr, nullptr, true));
         m_area.reset(new PreviewScrollArea(nullptr, "CItemPreview"));
         m_view = new CPreviewView(m_doc.get(), m_area.get());
@@ -154,8 +160,8 @@ private slots:
     void navigatedPagesReportNothing()
     {
         QFETCH(bool, afterText);
-        const QString file = PlatformFolders::perUserDataFolder() + "/navigated.html";
-        const QString picture = writePicture(PlatformFolders::perUserDataFolder() + "/nav.png");
+        const QString file = allowedFolder() + "/navigated.html";
+        const QString picture = writePicture(allowedFolder() + "/nav.png");
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(page("navigated", "<img id='p' src='nav.png' data-srcFull='/x'>").toUtf8());
@@ -180,7 +186,7 @@ private slots:
     // not cancel it, and an instrumented page cancels it itself.
     void noContextMenu()
     {
-        const QString file = PlatformFolders::perUserDataFolder() + "/plain.html";
+        const QString file = allowedFolder() + "/plain.html";
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(page("plain", "<div style='height: 200px' oncontextmenu='window.seen = true'>text</div>").toUtf8());
@@ -227,12 +233,13 @@ private slots:
         render->removeEventFilter(&recorder);
     }
 
-    // The item's pictures load under the per-user base, by absolute file URL and relative name.
+    // Pictures of an allowed folder load by absolute file URL and by a name relative to the base.
     void filePicturesLoad()
     {
-        const QString path = writePicture(PlatformFolders::perUserDataFolder() + "/pic.png");
+        const QString path = writePicture(allowedFolder() + "/pic.png");
         QVERIFY(show("<img id='abs' src='file://localhost" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded)
-                     + "'><img id='rel' src='pic.png'>"));
+                         + "'><img id='rel' src='pic.png'>",
+                     QUrl::fromLocalFile(allowedFolder() + "/")));
         QTRY_COMPARE_WITH_TIMEOUT(
             WebTest::evalJs(m_view->webPage(), "document.getElementById('abs').naturalWidth").toInt(), 30,
             WebTest::ceilingMs);
@@ -292,8 +299,9 @@ private slots:
         QVERIFY(show("<a id='l' href=\"" + href.toHtmlEscaped() + "\">l</a><a id='s' href='" + sentinel.toString()
                      + "'>s</a>"));
         const QString title = WebTest::evalJs(m_view->webPage(), "document.title").toString();
-        QVERIFY(WebTest::dispatch(m_view->webPage(), "l", "click").toBool());
-        QVERIFY(WebTest::dispatch(m_view->webPage(), "s", "click").toBool());
+        // Real clicks: a link report is taken only as the answer to one.
+        QVERIFY(WebTest::clickElement(m_view, m_view->webPage(), "l"));
+        QVERIFY(WebTest::clickElement(m_view, m_view->webPage(), "s"));
         // The sentinel's click is reported after the link's, so the link has been handled.
         QTRY_VERIFY_WITH_TIMEOUT(seen.contains(sentinel), WebTest::ceilingMs);
         QCOMPARE(seen, opened ? (QList<QUrl>{QUrl(href), sentinel}) : QList<QUrl>{sentinel});

@@ -1,0 +1,159 @@
+#include <QtTest>
+
+#include "CDataFile.h"
+#include "CStorage.h"
+#include "LocalContentPolicy.h"
+#include "ZtTestEnvironment.h"
+
+#include <QTemporaryDir>
+
+// What a page of local content may load, where its content policy goes, and which of its
+// addresses count as links the page was written with.
+class TestLocalContentPolicy : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &relative) const { return m_dir.path() + "/" + relative; }
+
+    void touch(const QString &relative)
+    {
+        QDir().mkpath(QFileInfo(path(relative)).path());
+        QFile f(path(relative));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        touch("allowed/pic.png");
+        touch("allowed/sub folder/a#b.png");
+        touch("allowed-not/pic.png");
+        touch("outside/secret.txt");
+        QVERIFY(QFile::link(path("outside/secret.txt"), path("allowed/link.txt")));
+        QVERIFY(QFile::link(path("outside"), path("allowed/linkedfolder")));
+    }
+
+    void requests_data()
+    {
+        QTest::addColumn<QString>("url"); // "IN/" stands for the allowed folder, "DIR/" for the test folder
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("file inside") << "file://IN/pic.png" << true;
+        QTest::newRow("file inside, localhost") << "file://localhostIN/pic.png" << true;
+        QTest::newRow("file inside, encoded name") << "file://IN/sub%20folder/a%23b.png" << true;
+        QTest::newRow("file outside") << "file://DIR/outside/secret.txt" << false;
+        QTest::newRow("file beside, same prefix") << "file://DIR/allowed-not/pic.png" << false;
+        QTest::newRow("dot-dot out of the folder") << "file://IN/../outside/secret.txt" << false;
+        QTest::newRow("encoded dot-dot") << "file://IN/%2E%2E/outside/secret.txt" << false;
+        QTest::newRow("link to a file outside") << "file://IN/link.txt" << false;
+        QTest::newRow("through a linked folder") << "file://IN/linkedfolder/secret.txt" << false;
+        QTest::newRow("missing file") << "file://IN/none.png" << false;
+        QTest::newRow("system file") << "file:///etc/passwd" << false;
+        QTest::newRow("file on another host") << "file://server/share/pic.png" << false;
+        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << true;
+        QTest::newRow("qrc") << "qrc:/images/a.png" << true;
+        QTest::newRow("http") << "http://127.0.0.1:8080/x" << false;
+        QTest::newRow("https") << "https://example.org/x" << false;
+        QTest::newRow("ws") << "ws://127.0.0.1:8080/x" << false;
+        QTest::newRow("wss") << "wss://example.org/x" << false;
+        QTest::newRow("ftp") << "ftp://example.org/x" << false;
+        QTest::newRow("blob") << "blob:file:///0b6e2f3a" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("no scheme") << "pic.png" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void requests()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        const QString in = QUrl::fromLocalFile(path("allowed")).path(QUrl::FullyEncoded);
+        url.replace("IN/", in + "/").replace("DIR/", QUrl::fromLocalFile(m_dir.path()).path(QUrl::FullyEncoded) + "/");
+        LocalContentPolicy policy;
+        // A missing folder and the root are left out rather than opening everything.
+        policy.setFolders({path("allowed/"), path("missing"), "/", QString()});
+        QCOMPARE(policy.folders(), QStringList{QFileInfo(path("allowed")).canonicalFilePath() + "/"});
+        QCOMPARE(policy.allowsRequest(QUrl(url)), allowed);
+    }
+
+    // The collection's own folders: pictures, thumbnails, files linked from Text values; not
+    // the folder the collection file lies in, which may be any folder of the user's.
+    void documentFolders()
+    {
+        QCOMPARE(LocalContentPolicy::documentContentFolders(nullptr), QStringList());
+        CStorage store(nullptr, CStorage::sImageSettings());
+        CDataFile doc(&store, nullptr);
+        store.imageSettings.setImagesPath(path("docs/stamps/"));
+        store.imageSettings.setCachePath(path("cache/stamps.cch/"));
+        doc.setCurrentFolder(path("docs"));
+        doc.setCurrentFileName("stamps.znt");
+        QCOMPARE(LocalContentPolicy::documentContentFolders(&doc),
+                 (QStringList{path("docs/stamps/"), path("cache/stamps.cch/"), path("docs/stamps/custom-files")}));
+    }
+
+    void contentPolicyPlace_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("before"); // what stays in front of the policy
+        QTest::newRow("document type first") << "<!DOCTYPE html><html><head>" << "<!DOCTYPE html>";
+        QTest::newRow("XHTML document type")
+            << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" \"x.dtd\">\n<html>"
+            << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" \"x.dtd\">";
+        QTest::newRow("comment and declaration first")
+            << "\xEF\xBB\xBF <?xml version=\"1.0\"?><!-- made by hand --><!doctype html><html>"
+            << "\xEF\xBB\xBF <?xml version=\"1.0\"?><!-- made by hand --><!doctype html>";
+        QTest::newRow("no document type") << "<html><head><title>t</title>" << "";
+        QTest::newRow("script first") << "<script>new WebSocket('ws://x')</script>" << "";
+        QTest::newRow("comment not closed") << "<!-- <!DOCTYPE html><script>x</script>" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void contentPolicyPlace()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, before);
+        const QString out = LocalContentPolicy::withContentPolicy(html);
+        const int at = out.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
+        QCOMPARE(at, before.size());
+        QVERIFY(out.startsWith(before));
+        QVERIFY(out.endsWith(html.mid(before.size())));
+        const QString policy = out.mid(at, out.size() - html.size());
+        QVERIFY(policy.contains("default-src file: data: 'unsafe-inline' 'unsafe-eval';"));
+        for (const char *d : {"frame-src 'none'", "worker-src 'none'", "object-src 'none'", "form-action 'none'"})
+            QVERIFY2(policy.contains(QLatin1String(d)), d);
+    }
+
+    void writtenLinks_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("links");
+        QTest::newRow("double quotes") << "<a href=\"https://e.org/a\">a</a>" << QStringList{"https://e.org/a"};
+        QTest::newRow("single quotes, other attributes")
+            << "<A class='x' HREF='file:///c/d.pdf' title=\"a > b\">d</A>" << QStringList{"file:///c/d.pdf"};
+        QTest::newRow("unquoted") << "<a href=http://e.org/b>b</a>" << QStringList{"http://e.org/b"};
+        QTest::newRow("references decoded")
+            << "<a href=\"https://e.org/maps?f=q&amp;q=1,2\">m</a>"
+            << QStringList{"https://e.org/maps?f=q&amp;q=1,2", "https://e.org/maps?f=q&q=1,2"};
+        QTest::newRow("numeric references") << "<a href='x&#58;y&#x2F;z'>" << QStringList{"x&#58;y&#x2F;z", "x:y/z"};
+        QTest::newRow("image map area") << "<map><area href=\"https://e.org/c\"></map>" << QStringList{"https://e.org/c"};
+        QTest::newRow("not a link: style sheet") << "<link rel=stylesheet href=\"http://e.org/s.css\">" << QStringList{};
+        QTest::newRow("not a link: other element") << "<abbr href=\"http://e.org/x\">" << QStringList{};
+        QTest::newRow("not a link: data-href") << "<a data-href=\"http://e.org/x\">" << QStringList{};
+        QTest::newRow("not a link: text") << "href=\"http://e.org/x\"" << QStringList{};
+        QTest::newRow("tag not closed") << "<a href=\"http://e.org/x" << QStringList{};
+    }
+
+    void writtenLinks()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, links);
+        const QSet<QString> expected(links.begin(), links.end());
+        QCOMPARE(LocalContentPolicy::writtenLinks(html), expected);
+    }
+};
+
+ZT_TEST_GUILESS_MAIN(TestLocalContentPolicy)
+#include "tst_localcontentpolicy.moc"

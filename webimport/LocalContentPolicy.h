@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class CDataFile;
+
+// What a page showing local content (the item preview and the layout templates it runs) may
+// load. Templates are downloaded pages and item texts are the collection's, and both run with
+// the user's reach, so such a page reads files only inside a few folders (the collection's
+// own, the user's template folder, the program data folder) and reaches no server at all.
+//
+// The interceptor asks allowsRequest for every load of the page (it runs on the GUI thread in
+// this engine version, but the folders are guarded all the same).
+class LocalContentPolicy
+{
+public:
+    // folders need not exist nor end in "/"; they are resolved (links, "..") once here.
+    void setFolders(const QStringList &folders);
+    QStringList folders() const;
+
+    // data: and qrc: always; file: only on this machine and inside one of the folders, after
+    // links and ".." are resolved; everything else (http, https, ws, ftp, blob, ...) never.
+    bool allowsRequest(const QUrl &url) const;
+
+    // The folders of the open collection whose files its items show: the picture folder, the
+    // thumbnail cache and the folder of files linked from Text values. Empty without a document.
+    static QStringList documentContentFolders(const CDataFile *document);
+
+    // The page text with a content policy placed before anything the page itself holds (right
+    // after its document type, which must stay first): no connections but to file: and data:
+    // addresses, no frames, workers, plug-ins or form submissions. The interceptor does not see
+    // WebSocket connections; this closes them, and whatever else a page might open besides.
+    static QString withContentPolicy(const QString &html);
+
+    // The addresses the page text links to: the href of every link ("a" and "area" elements)
+    // as written and as the browser reads it (character references decoded).
+    static QSet<QString> writtenLinks(const QString &html);
+
+private:
+    mutable QMutex mutex;
+    QStringList resolvedFolders; // canonical, each ending in "/"
+};
