@@ -253,10 +253,11 @@ void CManagerThumbnailDlg::OnEdit()
         // The list admits only templates whose head passes; one damaged further on is not
         // opened, so that saving the editor's empty page cannot replace it.
         if (!editor) {
-            showInfoBox(tr_("Error"),
-                        tr_(tooLarge ? "The pictures of this card template are too large: it was not opened."
-                                     : "This card template is damaged: it was not opened."),
-                        settings, this);
+            // A damaged one was left out of the list's reach before; one whose pictures are
+            // too large reads whole, so the user is told why nothing opens.
+            if (tooLarge)
+                showInfoBox(tr_("Error"), tr_("The pictures of this card template are too large: it was not opened."),
+                            settings, this);
             return;
         }
         editor->body->cardIndex = position;
