@@ -2,6 +2,7 @@
 
 #include "AddOnLists.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,6 +12,8 @@ const char AddOnFiles::parserFileName[] = "parser.prs";
 namespace {
 
 const char kParserPattern[] = "parser*.prs";
+const quint32 kParserMagic = 0x00707273;
+const quint32 kParserFormat = 2;
 
 } // namespace
 
@@ -62,4 +65,29 @@ bool AddOnFiles::installParser(const QString &folder, const QByteArray &content)
         removedAll = dir.remove(name) && removedAll;
     }
     return removedAll;
+}
+
+bool AddOnFiles::isParserFile(const QByteArray &content)
+{
+    QDataStream stream(content);
+    stream.setVersion(QDataStream::Qt_4_6);
+    quint32 magic = 0;
+    quint32 format = 0;
+    stream >> magic >> format;
+    if (stream.status() != QDataStream::Ok || magic != kParserMagic || format != kParserFormat)
+        return false;
+    // A text's stored length is checked against what is left before it is read.
+    for (int text = 0; text < 2; ++text) {
+        quint32 length = 0;
+        stream >> length;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        if (length == 0xFFFFFFFFu)
+            continue;
+        const qint64 left = content.size() - stream.device()->pos();
+        if ((length & 1u) != 0 || qint64(length) > left)
+            return false;
+        stream.skipRawData(int(length));
+    }
+    return stream.status() == QDataStream::Ok;
 }

@@ -20,5 +20,10 @@ public:
     // written or an older one not removed.
     static bool installParser(const QString &folder, const QByteArray &content);
 
+    // Whether `content` is a parser file: the magic 0x00707273 and format version 2 (both
+    // 32-bit, big-endian), then the version and header texts whole. Anything else from the
+    // server (an error page, a cut-off file) is never installed.
+    static bool isParserFile(const QByteArray &content);
+
     static const char parserFileName[];
 };

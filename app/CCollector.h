@@ -3,6 +3,7 @@
 #include "AddOnLists.h"
 #include "CDataFile.h"
 #include "CStorage.h"
+#include "ReplyLimits.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -352,6 +353,12 @@ private:
     void restoreGeometry();
     void restoreSort();
     void runDailyBackup();
+    // Opening a collection whose image folder another collection file beside it uses too
+    // says so once, naming that file.
+    void warnOfSharedImages();
+    // No file under path, but a save that was cut off left a whole copy beside it: asks
+    // whether to put it back; true when the name holds it again.
+    bool offerLeftoverCopy(const QString &path);
     void rebuildEmbeddedEntryForm();
     void copyImageOptions();
     // Asks "save changes?" about a modified collection (with `question`); false when a Yes was
@@ -620,6 +627,11 @@ public:
     // Limits the wait for the installer's first data; the data itself may take its time.
     QTimer *installerTimer = nullptr;
     int installerGuardMs = 30000;
+    // The largest installer taken, and the longest it may pause once it has started.
+    qint64 installerMaxBytes = ReplyLimits::kInstallerBytes;
+    int installerStallMs = ReplyLimits::kStallTimeoutMs;
+    // The longest the update check and the server messages may take; a test may lower it.
+    int serverReplyTimeoutMs = ReplyLimits::kShortTimeoutMs;
 
     // Each sends one GET to its address; an empty address sends nothing.
     void requestUpdateCheck();
@@ -657,6 +669,8 @@ public:
     // Ends a chain request that gets no answer in time (every one but the first).
     QTimer *downloadCloseTimer = nullptr;
     int addOnGuardMs = 30000;
+    // The longest one chain request may take once it has started to answer.
+    int addOnFileTimeoutMs = ReplyLimits::kFileTimeoutMs;
     // The wait of one template page or resource.
     int syncGetGuardMs = 20000;
     bool addOnClosed = false;       // cancelled or timed out; cleared by the next parser list
@@ -672,9 +686,9 @@ public:
     using ParserSetReader = std::function<AddOnLists::ParserVersion(const QString &folder)>;
     static void setParserSetReader(ParserSetReader reader);
 
-    // A plain GET with the program's browser headers, waiting at most syncGetGuardMs; the
-    // body of a successful answer, empty on any failure.
-    QByteArray httpGetSync(QString address);
+    // A plain GET with the program's browser headers, waiting at most syncGetGuardMs and
+    // taking at most maxBytes; the body of a successful answer, empty on any failure.
+    QByteArray httpGetSync(QString address, qint64 maxBytes = ReplyLimits::kTemplatePageBytes);
 
 public slots:
     void onForcedUpdate();
@@ -700,8 +714,8 @@ private:
     void setAddOnHandler(void (CCollector::*handler)(QNetworkReply *));
     // Forgets the pending request without letting any handler see it.
     void dropAddOnRequest();
-    // Sends a guarded chain request to `handler`.
-    void requestAddOn(const QString &address, void (CCollector::*handler)(QNetworkReply *));
+    // Sends a guarded chain request to `handler`, taking at most maxBytes of its answer.
+    void requestAddOn(const QString &address, void (CCollector::*handler)(QNetworkReply *), qint64 maxBytes);
     // The body of a successful chain reply; the reply is released either way. False for a
     // failed reply or one that is not the pending request.
     bool takeAddOnReply(QNetworkReply *reply, QByteArray *body);

@@ -9,6 +9,7 @@
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "FileUtilities.h"
+#include "ReplyLimits.h"
 #include "Translation.h"
 
 #include <QCoreApplication>
@@ -52,16 +53,6 @@ bool isServerAddress(const QUrl &url)
 {
     const QString scheme = url.scheme();
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-// A reply that finished and carries what was asked for. Without a redirect policy a
-// redirect finishes "without error" and its body is the server's notice, not the file.
-bool replySucceeded(QNetworkReply *reply)
-{
-    if (reply->error() != QNetworkReply::NoError)
-        return false;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status <= 299;
 }
 
 // A server name as one segment of an address.
@@ -124,7 +115,7 @@ void CCollector::dropAddOnRequest()
     pending->deleteLater();
 }
 
-void CCollector::requestAddOn(const QString &address, void (CCollector::*handler)(QNetworkReply *))
+void CCollector::requestAddOn(const QString &address, void (CCollector::*handler)(QNetworkReply *), qint64 maxBytes)
 {
     setAddOnHandler(handler);
     addOnReply = nullptr;
@@ -132,6 +123,9 @@ void CCollector::requestAddOn(const QString &address, void (CCollector::*handler
         return;
     downloadCloseTimer->start(addOnGuardMs);
     addOnReply = addOnManager->get(QNetworkRequest(QUrl(address)));
+    // The guard timer waits for the answer to start; a file that then never ends, or grows
+    // past what such a file is, is cut off as well.
+    ReplyLimits::guard(addOnReply, maxBytes, addOnFileTimeoutMs);
 }
 
 bool CCollector::takeAddOnReply(QNetworkReply *reply, QByteArray *body)
@@ -143,7 +137,7 @@ bool CCollector::takeAddOnReply(QNetworkReply *reply, QByteArray *body)
     if (reply != addOnReply)
         return false;
     addOnReply = nullptr;
-    if (!replySucceeded(reply))
+    if (!ReplyLimits::succeeded(reply))
         return false;
     *body = reply->readAll();
     return true;
@@ -183,9 +177,10 @@ void CCollector::onUpdateAddOns()
 
     localTemplateNames = QDir(addOnTemplateFolder()).entryList({QStringLiteral("*.html")}, QDir::Files);
 
-    // The first request waits as long as the server takes: nothing is shown meanwhile.
+    // Nothing is shown while the first request waits; it waits no longer than a list takes.
     addOnReply = addOnManager->get(
         QNetworkRequest(QUrl(base + QLatin1String(kParserPath) + QLatin1String(kListName))));
+    ReplyLimits::guard(addOnReply, ReplyLimits::kAddOnListBytes, addOnGuardMs);
 }
 
 void CCollector::slotRepFinPars(QNetworkReply *reply)
@@ -217,7 +212,7 @@ void CCollector::slotRepFinPars(QNetworkReply *reply)
     if (AddOnLists::parserCurrent(line, user, forcedAddOnUpdate)) {
         remoteParserFiles.clear();
         requestAddOn(addOnBase() + QLatin1String(kTemplatePath) + QLatin1String(kListName),
-                     &CCollector::slotLoadItemTemplates);
+                     &CCollector::slotLoadItemTemplates, ReplyLimits::kAddOnListBytes);
         return;
     }
 
@@ -243,8 +238,9 @@ void CCollector::slotLoadParsersList(QNetworkReply *reply)
         const bool answered = takeAddOnReply(reply, &body);
         if (addOnClosed)
             return;
-        // Only the newest is ever installed.
-        if (answered && !body.isEmpty()) {
+        // Only the newest is ever installed, and only a parser file: an error page or junk
+        // with a success status replaces nothing.
+        if (answered && AddOnFiles::isParserFile(body)) {
             downloadedParserFiles = QList<QByteArray>{body};
             parserFetchedThisRun = true;
         }
@@ -255,7 +251,7 @@ void CCollector::slotLoadParsersList(QNetworkReply *reply)
     if (!remoteParserFiles.isEmpty()) {
         const QString address = addOnBase() + QLatin1String(kParserPath) + segment(remoteParserFiles.first());
         remoteParserFiles.clear();
-        requestAddOn(address, &CCollector::slotLoadParsersList);
+        requestAddOn(address, &CCollector::slotLoadParsersList, ReplyLimits::kParserFileBytes);
         return;
     }
 
@@ -269,7 +265,7 @@ void CCollector::slotLoadParsersList(QNetworkReply *reply)
     if (addOnClosed)
         return;
     requestAddOn(addOnBase() + QLatin1String(kTemplatePath) + QLatin1String(kListName),
-                 &CCollector::slotLoadItemTemplates);
+                 &CCollector::slotLoadItemTemplates, ReplyLimits::kAddOnListBytes);
 }
 
 void CCollector::slotLoadItemTemplates(QNetworkReply *reply)
@@ -293,11 +289,11 @@ void CCollector::slotLoadItemTemplates(QNetworkReply *reply)
         }
     }
 
-    // Emptied only once a list is there to fill it again: a failed list keeps the templates.
-    if (forcedAddOnUpdate && !entries.isEmpty()) {
-        removeFolderWithProgress(addOnTemplateFolder(), settings, this);
+    // A forced update fetches every listed page again. Nothing is deleted for it: each page
+    // that arrives whole replaces its old file, and what the list does not name (the user's
+    // own templates) stays.
+    if (forcedAddOnUpdate)
         localTemplateNames.clear();
-    }
 
     // One new page means the whole list is fetched.
     bool anyNew = false;
@@ -373,7 +369,8 @@ void CCollector::fetchTemplate(const AddOnLists::TemplateEntry &entry, const QSt
             qCDebug(ztApp) << "template resource skipped:" << resource;
             continue;
         }
-        const QByteArray content = httpGetSync(pageAddress + segment(subName) + QLatin1Char('/') + segment(resource));
+        const QByteArray content = httpGetSync(pageAddress + segment(subName) + QLatin1Char('/') + segment(resource),
+                                               ReplyLimits::kResourceBytes);
         if (!content.isEmpty())
             AddOnFiles::replaceFile(resourceFile, content);
     }
@@ -391,7 +388,7 @@ void CCollector::slotDownloadDataClose()
     emit addOnUpdateEnded();
 }
 
-QByteArray CCollector::httpGetSync(QString address)
+QByteArray CCollector::httpGetSync(QString address, qint64 maxBytes)
 {
     const QUrl url(address);
     if (!isServerAddress(url))
@@ -407,11 +404,12 @@ QByteArray CCollector::httpGetSync(QString address)
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(syncGetGuardMs);
     QNetworkReply *reply = manager.get(request);
+    ReplyLimits::guard(reply, maxBytes, 0);
     if (!reply->isFinished())
         loop.exec();
     timer.stop();
     QByteArray body;
-    if (reply->isFinished() && replySucceeded(reply))
+    if (reply->isFinished() && ReplyLimits::succeeded(reply))
         body = reply->readAll();
     else
         reply->abort();

@@ -28,6 +28,7 @@
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
 #include "ModalSeam.h"
+#include "SafeReplace.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -271,6 +272,7 @@ void CCollector::restoreViewState()
 
     // The backup copies the collection as it was opened, before anything is shown of it.
     runDailyBackup();
+    warnOfSharedImages();
     refillViews(false, false, QString());
     // After the refill: the cards are built from the grid's rows, which are this collection's
     // only from now on.
@@ -292,6 +294,51 @@ void CCollector::restoreViewState()
     slotSubSortingList();
     restoreSort();
     datafile->modified = false;
+}
+
+void CCollector::warnOfSharedImages()
+{
+    const QString shared = CDataFile::sharedImagesText(datafile->openDocumentPath());
+    if (shared.isEmpty())
+        return;
+    showInfoBox(translateText(QStringLiteral("Warning")),
+                shared + QLatin1Char('\n')
+                    + translateText(QStringLiteral("Deleting spare pictures, shrinking pictures and restoring "
+                                                   "backups are turned off for it.")),
+                settings, this);
+}
+
+bool CCollector::offerLeftoverCopy(const QString &path)
+{
+    // Only when the name stands empty: a file under it is what the user saved last.
+    const QFileInfo named(path);
+    if (named.exists() || named.isSymLink())
+        return false;
+    QString whole;
+    for (const QString &copy : SafeReplace::leftoverCopies(path)) {
+        if (CDataFile::fileLoadsWhole(copy, settings)) {
+            whole = copy;
+            break;
+        }
+    }
+    if (whole.isEmpty())
+        return false;
+    const QString text = translateText(QStringLiteral("No collection file was found under this name:")) + QLatin1Char('\n')
+        + QDir::toNativeSeparators(path) + QLatin1Char('\n')
+        + translateText(QStringLiteral("A save that did not finish left a whole copy of it:")) + QLatin1Char('\n')
+        + QDir::toNativeSeparators(whole) + QLatin1Char('\n')
+        + translateText(QStringLiteral("Would you like to put the copy back?"));
+    if (askQuestion(translateText(QStringLiteral("Warning")), text, settings, this) != 0)
+        return false;
+    // Copied, not moved: the leftover stays until a save replaces it.
+    if (!QFile::copy(whole, path)) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
+                    settings, this);
+        return false;
+    }
+    SafeReplace::syncFolder(QFileInfo(path).absolutePath());
+    return true;
 }
 
 void CCollector::copyImageOptions()
@@ -357,6 +404,8 @@ bool CCollector::loadDocument(bool showProgress)
         return false;
     };
     QFile file(path);
+    if (!file.exists() && !offerLeftoverCopy(path))
+        return cantOpen();
     if (!file.open(QIODevice::ReadOnly))
         return cantOpen();
     // Every road to a protected collection asks for its password once.

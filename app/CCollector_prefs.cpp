@@ -175,6 +175,9 @@ void CCollector::OnAbout()
 
 void CCollector::OnImagesTrash()
 {
+    // The other collection's pictures would count as spare here.
+    if (CDataFile::refuseSharedImages(datafile->openDocumentPath(), settings, this))
+        return;
     const QStringList files = datafile->unusedImageFiles();
     const QString text = tr_("You have") + QLatin1Char(' ') + QString::number(files.size()) + QLatin1Char(' ')
         + tr_("images in Trash") + QStringLiteral("\r\n") + tr_("Would you like to delete them?");

@@ -10,6 +10,7 @@
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "SafeReplace.h"
 #include "Translation.h"
 
 #include <QDataStream>
@@ -157,31 +158,10 @@ bool CCollector::saveDocument(bool asTemplate)
     }
 
     // The good file becomes the previous version only once the new one is complete, and
-    // every step is checked: a failure leaves the good file under its name.
-    const QFileInfo existing(target);
-    if (existing.exists()) {
-        if (!existing.isFile()) {
-            QFile::remove(temporary);
-            return fail(target);
-        }
-        if (QFileInfo::exists(previous) && !QFile::remove(previous)) {
-            QFile::remove(temporary);
-            return fail(previous);
-        }
-        if (!QFile::rename(target, previous)) {
-            QFile::remove(temporary);
-            return fail(target);
-        }
-    }
-    if (!QFile::rename(temporary, target)) {
-        if (!QFileInfo::exists(target) && QFileInfo::exists(previous) && !QFile::rename(previous, target)) {
-            // Neither name could be put back: the new content stays in the temporary file
-            // and the old one in the previous version; the message names both.
-            return fail(temporary + QLatin1Char('\n') + previous);
-        }
-        QFile::remove(temporary);
-        return fail(target);
-    }
+    // the name holds one of them at every moment.
+    QString failedPath;
+    if (!SafeReplace::replaceKeepingPrevious(target, temporary, previous, &failedPath))
+        return fail(failedPath);
 
     if (asTemplate) {
         restoreIdentity(templateStash);

@@ -7,6 +7,7 @@
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InstallerFile.h"
+#include "ReplyLimits.h"
 #include "Translation.h"
 #include "UpdateCheckDue.h"
 #include "UrlOpener.h"
@@ -18,6 +19,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <climits>
@@ -70,15 +72,15 @@ int narrowed(qint64 value)
 // A reply the server finished and meant: a success status with a non-empty body of the
 // announced length. Qt decompresses a compressed body itself, and its length then differs
 // from the announced one, so the length is compared only for a plain body.
-bool installerBodyComplete(QNetworkReply *reply, const QByteArray &body)
+bool installerBodyComplete(QNetworkReply *reply, qint64 bodySize)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299 || body.isEmpty())
+    if (status < 200 || status > 299 || bodySize <= 0)
         return false;
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if ((encoding.isEmpty() || encoding == "identity") && announced.isValid())
-        return announced.toLongLong() == body.size();
+        return announced.toLongLong() == bodySize;
     return true;
 }
 
@@ -105,7 +107,8 @@ void CCollector::sendServerRequest(QNetworkAccessManager *manager, const QString
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", kUserAgent);
     request.setRawHeader("Accept", kAccept);
-    manager->get(request);
+    // A few lines of text, at once: anything larger or slower is not the server meant.
+    ReplyLimits::guard(manager->get(request), ReplyLimits::kServerTextBytes, serverReplyTimeoutMs);
 }
 
 void CCollector::requestUpdateCheck()
@@ -229,6 +232,16 @@ void CCollector::OnDownloadUpdate()
     connect(this, &CCollector::updateSize, &dialog, &CProgressDialog::setMaximum);
     connect(this, &CCollector::loadedBytes, &dialog, qOverload<int>(&CProgressDialog::setValue));
 
+    // The body goes straight into a staging file in the private download folder; only a
+    // complete one is given an installer's name.
+    const QString folder = InstallerFile::folder(settings->localDataPath());
+    QTemporaryFile staging(folder + QStringLiteral("/.download-XXXXXX"));
+    if (folder.isEmpty() || !staging.open()) {
+        dialog.hide();
+        showInfoBox(errorTitle, errorText, settings, this);
+        return;
+    }
+
     QNetworkAccessManager manager;
     QNetworkRequest request(address);
     // Download servers hand the file out from elsewhere; never from https down to http.
@@ -239,6 +252,18 @@ void CCollector::OnDownloadUpdate()
         showInfoBox(errorTitle, errorText, settings, this);
         return;
     }
+    // The first data has installerGuardMs; after that a download may be slow, but not stop.
+    ReplyLimits::guard(reply, installerMaxBytes, 0, installerStallMs);
+    qint64 written = 0;
+    bool writeFailed = false;
+    const auto takeBody = [&]() {
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty() || writeFailed)
+            return;
+        writeFailed = staging.write(chunk) != chunk.size();
+        written += chunk.size();
+    };
+    connect(reply, &QNetworkReply::readyRead, &staging, takeBody);
     connect(reply, &QNetworkReply::downloadProgress, this, &CCollector::setValueUpdateRpogress);
     // Qt holds progress reports back for a moment after the request: data arriving within
     // that moment and then a pause would otherwise leave the guard running although the
@@ -257,11 +282,11 @@ void CCollector::OnDownloadUpdate()
     const bool cancelled = dialog.wasCanceled;
     QString saved;
     if (!cancelled && reply->isFinished() && reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
-        if (installerBodyComplete(reply, body))
-            saved = InstallerFile::save(InstallerFile::folder(settings->localDataPath()),
-                                        InstallerFile::suffixFor(address), body);
+        takeBody();
+        if (!writeFailed && staging.flush() && installerBodyComplete(reply, written))
+            saved = InstallerFile::adopt(folder, InstallerFile::suffixFor(address), &staging);
     }
+    disconnect(reply, &QNetworkReply::readyRead, &staging, nullptr);
     disconnect(reply, &QNetworkReply::downloadProgress, this, &CCollector::setValueUpdateRpogress);
     disconnect(reply, &QNetworkReply::readyRead, installerTimer, &QTimer::stop);
     reply->abort();

@@ -23,6 +23,7 @@
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "CTableWidgetItem.h"
+#include "CardTemplateHeader.h"
 #include "ModalSeam.h"
 #include "PixLabel.h"
 #include "PreviewLayouts.h"
@@ -197,11 +198,11 @@ QStringList CCollector::cardTemplateNames() const
     QStringList names;
     if (!datafile)
         return names;
-    for (int i = 0; i < datafile->doc.cardTemplates.size(); ++i)
-        names << QString::number(i + 1);
-    for (const CTemplateInfo &info : CManagerThumbnailDlg::getThimbSet(datafile)) {
-        if (info.position >= 0 && info.position < names.size() && !info.title.isEmpty())
-            names[info.position] = info.title;
+    // The menu shows titles only: no preview is decoded for it.
+    const QList<QByteArray> &stored = datafile->doc.cardTemplates;
+    for (int i = 0; i < stored.size(); ++i) {
+        QString title;
+        names << (readCardTemplateTitle(stored.at(i), &title) && !title.isEmpty() ? title : QString::number(i + 1));
     }
     return names;
 }

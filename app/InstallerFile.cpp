@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 #include <QUrl>
 
 namespace {
@@ -53,6 +56,27 @@ QString InstallerFile::save(const QString &folder, const QString &suffix, const 
             return QString();
         }
         return file.commit() ? path : QString();
+    }
+    return QString();
+}
+
+QString InstallerFile::adopt(const QString &folder, const QString &suffix, QTemporaryFile *staged)
+{
+    if (folder.isEmpty() || !staged)
+        return QString();
+    staged->close();
+    const QByteArray from = QFile::encodeName(staged->fileName());
+    for (int n = 0; n < kNameCount; ++n) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(kBaseName) + QString::number(n) + suffix;
+        const QFileInfo existing(path);
+        // A name held by an installer still in use, or by anything but a plain file, is
+        // skipped as one that cannot be written.
+        if (existing.exists() && (!existing.isFile() || !existing.isWritable()))
+            continue;
+        if (::rename(from.constData(), QFile::encodeName(path).constData()) == 0) {
+            staged->setAutoRemove(false);
+            return path;
+        }
     }
     return QString();
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QTemporaryFile;
 class QUrl;
 
 // Keeps a downloaded installer. The file goes into a folder only the user can enter, so that
@@ -25,6 +26,11 @@ public:
     // written file, or empty when no name could be opened or the write failed; a failed write
     // leaves no partial file behind.
     static QString save(const QString &folder, const QString &suffix, const QByteArray &body);
+
+    // Gives the complete download in `staged` (a file in folder, closed here) the first name
+    // in folder that can be written, in one rename. The path, or empty when no name could
+    // be taken; the staged file is then removed with its object.
+    static QString adopt(const QString &folder, const QString &suffix, QTemporaryFile *staged);
 
     static const int kNameCount = 100;
 };

@@ -662,6 +662,20 @@ public:
     // Manual backup of the collection file documentPath (and its image folder) into folder.
     void backupToFolder(const QString &documentPath, const QString &folder);
 
+    // Whether the collection file reads whole, as opening it would (nothing is kept of it).
+    static bool fileLoadsWhole(const QString &path, CAppSettings *settings);
+    // The other collection files beside documentPath whose image folder is the same one
+    // (their names share the part before the first "."), by file name, sorted.
+    static QStringList collectionsSharingImages(const QString &documentPath);
+
+    // When other collection files share documentPath's image folder: says so in a message
+    // naming them (the command that deletes or replaces pictures is not run) and true.
+    static bool refuseSharedImages(const QString &documentPath, CAppSettings *settings, QWidget *parent);
+    // The text that names the collections sharing the image folder; empty when none does.
+    static QString sharedImagesText(const QString &documentPath);
+    // The open collection's file: the one last read or saved.
+    QString openDocumentPath() const;
+
     static constexpr int RESTORE_OK = 0;
     static constexpr int RESTORE_AMBIGUOUS = 1; // several known copies, none of them open
     static constexpr int RESTORE_FAILED = -1;   // nothing restored

@@ -232,9 +232,74 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     return true;
 }
 
+// The file the open collection was last read from or saved to. Its name may carry more than
+// the image folder's name ("a.2020.znt", "X.ZNT"): the backup copies that file itself.
+QString openDocumentFile(const CDataFile &d)
+{
+    if (!d.currentFolder().isEmpty() && !d.currentFileName().isEmpty())
+        return joinPath(d.currentFolder(), d.currentFileName());
+    return joinPath(d.documentFolder, d.doc.fileName + kDocumentSuffix);
+}
+
 } // namespace
 
 CDataFile::RenameStep CDataFile::backupRename = &renameEntry;
+
+bool CDataFile::fileLoadsWhole(const QString &path, CAppSettings *settings)
+{
+    return documentLoads(path, settings);
+}
+
+QString CDataFile::openDocumentPath() const
+{
+    return openDocumentFile(*this);
+}
+
+QString CDataFile::sharedImagesText(const QString &documentPath)
+{
+    const QStringList others = collectionsSharingImages(documentPath);
+    if (others.isEmpty())
+        return QString();
+    const QString folder = QFileInfo(documentPath).absolutePath();
+    QStringList paths;
+    for (const QString &name : others)
+        paths.append(QDir::toNativeSeparators(folder + QLatin1Char('/') + name));
+    return translateText(QStringLiteral("This collection shares its picture folder with:")) + QLatin1Char('\n')
+        + paths.join(QLatin1Char('\n'));
+}
+
+bool CDataFile::refuseSharedImages(const QString &documentPath, CAppSettings *settings, QWidget *parent)
+{
+    const QString shared = sharedImagesText(documentPath);
+    if (shared.isEmpty())
+        return false;
+    ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)),
+                       shared + QLatin1Char('\n')
+                           + translateText(QStringLiteral(
+                               "Pictures in a shared folder are not deleted or replaced: nothing was changed.")),
+                       settings, parent);
+    return true;
+}
+
+QStringList CDataFile::collectionsSharingImages(const QString &documentPath)
+{
+    const QFileInfo file(normalisedPath(documentPath));
+    const QString base = file.baseName();
+    QStringList others;
+    if (base.isEmpty())
+        return others;
+    const QDir folder = file.absoluteDir();
+    // Any case of the extension: "X.ZNT" opens with the image folder "X" as well.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        const QFileInfo other(folder.absoluteFilePath(name));
+        if (other.baseName() != base || other.suffix().compare(QLatin1String("znt"), Qt::CaseInsensitive) != 0
+            || sameFile(other.absoluteFilePath(), file.absoluteFilePath()))
+            continue;
+        others.append(name);
+    }
+    return others;
+}
 
 // ---- Automatic backups -----------------------------------------------------------------
 
@@ -280,8 +345,7 @@ bool CDataFile::autoBackup()
     };
 
     const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
-    return makeBackup(images, joinPath(documentFolder, doc.fileName + kDocumentSuffix), base + kNewestSlot,
-                      doc.fileName, settings, rotate);
+    return makeBackup(images, openDocumentFile(*this), base + kNewestSlot, doc.fileName, settings, rotate);
 }
 
 // ---- Manual backups --------------------------------------------------------------------
@@ -296,8 +360,8 @@ bool CDataFile::backupNow(const QString &folder)
     }
     const QString name = doc.fileName + QLatin1Char('_') + timeStamp();
     const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
-    return makeBackup(images, joinPath(documentFolder, doc.fileName + kDocumentSuffix),
-                      joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
+    return makeBackup(images, openDocumentFile(*this), joinPath(folder, name + kDocumentSuffix + kNewestSlot), name,
+                      settings, nullptr);
 }
 
 void CDataFile::backupToFolder(const QString &documentPath, const QString &folder)
@@ -311,8 +375,10 @@ void CDataFile::backupToFolder(const QString &documentPath, const QString &folde
         return;
     }
     const QString name = base + QLatin1Char('_') + timeStamp();
-    makeBackup(joinPath(file.path(), base), joinPath(file.path(), base + kDocumentSuffix),
-               joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
+    // The file given is the one backed up, whatever else lies beside it under the image
+    // folder's name.
+    makeBackup(joinPath(file.path(), base), file.filePath(), joinPath(folder, name + kDocumentSuffix + kNewestSlot),
+               name, settings, nullptr);
 }
 
 // ---- Restore ---------------------------------------------------------------------------
@@ -380,6 +446,11 @@ int CDataFile::restoreBackup(const QString &path)
         liveFile = unique + kDocumentSuffix;
         liveImages = unique;
     }
+
+    // Another collection file beside it reads its pictures from the same folder: replacing
+    // the folder would take that collection's pictures away.
+    if (refuseSharedImages(liveFile, settings, nullptr))
+        return RESTORE_FAILED;
 
     // Everything is copied and checked beside the live collection first, so a failure
     // anywhere before the swap leaves it as it was.

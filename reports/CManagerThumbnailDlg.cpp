@@ -14,6 +14,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
+#include "TemplateStream.h"
 #include "Translation.h"
 
 #include <QDataStream>
@@ -47,13 +48,16 @@ QString tr_(const char *english)
 
 // A hidden editor holding the card template `bytes`, or null when they hold none.
 std::unique_ptr<CReportCreatorWin> loadTemplate(const QByteArray &bytes, CDataFile *doc, CAppSettings *settings,
-                                                QWidget *parent, int cardsMode)
+                                                QWidget *parent, int cardsMode, bool *tooLarge = nullptr)
 {
     std::unique_ptr<CReportCreatorWin> editor(new CReportCreatorWin(doc, settings, parent, cardsMode));
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_6);
-    if (editor->body->view->load(stream) != 0 || stream.status() != QDataStream::Ok)
+    if (editor->body->view->load(stream) != 0 || stream.status() != QDataStream::Ok) {
+        if (tooLarge)
+            *tooLarge = editor->body->view->pictureBudgetExceeded;
         return nullptr;
+    }
     return editor;
 }
 
@@ -141,6 +145,9 @@ QList<CTemplateInfo> CManagerThumbnailDlg::getThimbSet(CDataFile *data)
     if (!data)
         return entries;
     const QList<QByteArray> &stored = data->doc.cardTemplates;
+    // The previews of all of them together decode within one budget; past it an entry
+    // shows the no-image picture.
+    TemplateStream::PictureBudget pixels(TemplateStream::kMaxCardTemplatesPixels);
     for (int position = 0; position < stored.size(); ++position) {
         CTemplateInfo info;
         if (!readCardTemplateHeader(stored.at(position), &info, data->settings))
@@ -240,12 +247,19 @@ void CManagerThumbnailDlg::OnEdit()
     const int row = list->currentRow();
     const int position = entry->position;
     {
+        bool tooLarge = false;
         std::unique_ptr<CReportCreatorWin> editor =
-            loadTemplate(doc->doc.cardTemplates.at(position), doc, settings, this, 1);
+            loadTemplate(doc->doc.cardTemplates.at(position), doc, settings, this, 1, &tooLarge);
         // The list admits only templates whose head passes; one damaged further on is not
         // opened, so that saving the editor's empty page cannot replace it.
-        if (!editor)
+        if (!editor) {
+            // A damaged one was left out of the list's reach before; one whose pictures are
+            // too large reads whole, so the user is told why nothing opens.
+            if (tooLarge)
+                showInfoBox(tr_("Error"), tr_("The pictures of this card template are too large: it was not opened."),
+                            settings, this);
             return;
+        }
         editor->body->cardIndex = position;
         editor->body->view->fileName.clear();
         editor->body->refreshPanels();

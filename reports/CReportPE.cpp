@@ -161,6 +161,16 @@ int CReportPE::save(QDataStream &stream)
 
 int CReportPE::load(QDataStream &stream)
 {
+    // A template is a few pages: its pictures together get one bounded budget of pixels.
+    PictureBudget pixels(kMaxTemplatePixels);
+    pictureBudgetExceeded = false;
+    const int result = loadWithin(stream);
+    pictureBudgetExceeded = pixels.exceeded();
+    return result;
+}
+
+int CReportPE::loadWithin(QDataStream &stream)
+{
     prepare(stream);
     setCurrentPage(nullptr);
     qint32 version = 0;

@@ -47,7 +47,11 @@ public:
     // Reads a template file. 0 on success; -1 when the stream holds no template (another
     // kind of file, a newer version, or one damaged or cut short), which leaves a new report.
     // Either way a page is current afterwards.
+    // The pictures of one template decode at most TemplateStream::kMaxTemplatePixels pixels
+    // together; a template past that is refused like a damaged one, and
+    // pictureBudgetExceeded says why.
     int load(QDataStream &stream);
+    bool pictureBudgetExceeded = false;
     // Writes the template. -1 when there is no page to write (nothing is written) or the
     // stream could not take the bytes; 0 otherwise.
     int save(QDataStream &stream);
@@ -200,6 +204,7 @@ private:
 
 private:
     // Reads everything after the magic; false when the stream turns out damaged.
+    int loadWithin(QDataStream &stream);
     bool readReport(QDataStream &stream, int version);
     // Points block references on pages at their blocks, then makes the pages' previews.
     void resolveBlockReferences();

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
+#include <QString>
 
 bool readCardTemplateHeader(QIODevice *device, CTemplateInfo *info, const CAppSettings *settings)
 {
@@ -21,9 +22,15 @@ bool readCardTemplateHeader(QIODevice *device, CTemplateInfo *info, const CAppSe
     qint32 unused = 0;
     QImage preview;
     stream >> title >> unused;
-    // readPicture checks the picture's declared size before any pixel is allocated.
-    if (!TemplateStream::readPicture(stream, preview) || stream.status() != QDataStream::Ok)
+    if (stream.status() != QDataStream::Ok)
         return false;
+    // The preview's chunks are walked first; only a whole one is decoded, and only when the
+    // budget allows (readPicture checks its declared size before any pixel is allocated).
+    const qint64 start = device->pos();
+    if (!TemplateStream::skipPicture(stream) || !device->seek(start))
+        return false;
+    if (!TemplateStream::readPicture(stream, preview))
+        preview = QImage();
     if (preview.isNull() && settings)
         preview.load(settings->imagesFolder + QStringLiteral("noimage.png"));
     info->title = title;
@@ -39,4 +46,22 @@ bool readCardTemplateHeader(const QByteArray &bytes, CTemplateInfo *info, const 
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
     return readCardTemplateHeader(&buffer, info, settings);
+}
+
+bool readCardTemplateTitle(const QByteArray &bytes, QString *title)
+{
+    if (!title)
+        return false;
+    QDataStream stream(bytes);
+    TemplateStream::prepare(stream);
+    qint32 version = 0;
+    if (!TemplateStream::readHead(stream, version))
+        return false;
+    QString stored;
+    qint32 unused = 0;
+    stream >> stored >> unused;
+    if (stream.status() != QDataStream::Ok || !TemplateStream::skipPicture(stream))
+        return false;
+    *title = stored;
+    return true;
 }

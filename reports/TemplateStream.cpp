@@ -31,7 +31,71 @@ bool intact(const QDataStream &stream)
     return stream.status() == QDataStream::Ok;
 }
 
+thread_local PictureBudget *currentBudget = nullptr;
+
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr int kPngSignatureBytes = 8;
+
 } // namespace
+
+PictureBudget::PictureBudget(qint64 pixels)
+    : m_left(pixels)
+    , m_outer(currentBudget)
+{
+    currentBudget = this;
+}
+
+PictureBudget::~PictureBudget()
+{
+    currentBudget = m_outer;
+}
+
+bool PictureBudget::take(qint64 pixels)
+{
+    if (!currentBudget)
+        return pixels <= kMaxTemplatePixels;
+    for (PictureBudget *b = currentBudget; b; b = b->m_outer) {
+        if (pixels > b->m_left) {
+            b->m_exceeded = true;
+            return false;
+        }
+    }
+    for (PictureBudget *b = currentBudget; b; b = b->m_outer)
+        b->m_left -= pixels;
+    return true;
+}
+
+bool skipPicture(QDataStream &stream)
+{
+    qint32 present = 0;
+    stream >> present;
+    if (!intact(stream))
+        return false;
+    if (present == 0)
+        return true;
+    QIODevice *device = stream.device();
+    if (!device || device->read(kPngSignatureBytes) != QByteArray(kPngSignature, kPngSignatureBytes)) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    // Each chunk: its data length, its type, the data, a checksum.
+    for (;;) {
+        quint32 length = 0;
+        char type[4];
+        stream >> length;
+        if (!intact(stream) || stream.readRawData(type, 4) != 4 || length > 0x7FFFFFFFu
+            || qint64(length) + 4 > bytesLeft(stream)) {
+            stream.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+        if (stream.skipRawData(int(length) + 4) != int(length) + 4) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return true;
+    }
+}
 
 void prepare(QDataStream &stream)
 {
@@ -166,6 +230,10 @@ bool readPicture(QDataStream &stream, QImage &picture)
     const QSize declared = reader.size();
     if (!declared.isValid() || declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide)
         return false;
+    if (!PictureBudget::take(qint64(declared.width()) * declared.height())) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
     picture = reader.read();
     if (picture.isNull()) {
         stream.setStatus(QDataStream::ReadCorruptData);

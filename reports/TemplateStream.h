@@ -55,4 +55,39 @@ bool readSize(QDataStream &stream, QSizeF &size);
 // Pictures above this many pixels a side are taken as damage, before any pixel is decoded.
 constexpr int kMaxPictureSide = 16384;
 
+// Pixels the pictures of one template may decode together, and those of all the card
+// templates of a collection read for one list. A picture past what is left is refused before
+// any of its pixels is decoded, and the read fails with it.
+constexpr qint64 kMaxTemplatePixels = 48LL * 1024 * 1024;
+constexpr qint64 kMaxCardTemplatesPixels = 96LL * 1024 * 1024;
+
+// A budget of pixels for the pictures read on this thread while it lives. Budgets nest: a
+// picture is charged to every one in force, and refused when any of them would run out.
+// Without any, a single picture may take kMaxTemplatePixels.
+class PictureBudget
+{
+public:
+    explicit PictureBudget(qint64 pixels);
+    ~PictureBudget();
+    PictureBudget(const PictureBudget &) = delete;
+    PictureBudget &operator=(const PictureBudget &) = delete;
+
+    // Whether a picture was refused for want of pixels in this budget.
+    bool exceeded() const { return m_exceeded; }
+    qint64 left() const { return m_left; }
+
+    // Charges `pixels` to every budget in force; false (nothing charged) when one of them
+    // has not that many left.
+    static bool take(qint64 pixels);
+
+private:
+    qint64 m_left;
+    bool m_exceeded = false;
+    PictureBudget *m_outer;
+};
+
+// Passes over a stored picture without decoding it: its PNG chunks are walked up to the
+// end chunk. False when the picture is cut short or not a PNG.
+bool skipPicture(QDataStream &stream);
+
 } // namespace TemplateStream

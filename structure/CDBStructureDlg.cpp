@@ -290,15 +290,24 @@ void CDBStructureDlg::OnOk()
 
     CStorage *store = doc->storage;
     const QVariant chosen = imageSizeCombo->currentData();
+    bool sizeChanged = false;
     if (imageSizeCombo->currentIndex() >= 0 && chosen.toSize().isValid()) {
+        sizeChanged = doc->doc.imageSize != chosen.toSize();
         doc->doc.imageSize = chosen.toSize();
         if (store)
             store->imageSettings.maxImageSize = chosen.toSize();
     }
     // Every confirmation passes over the stored images: a collection whose images were stored
-    // under a larger limit (or none) is brought within the current one.
-    if (store && !store->imageSettings.imagesPath().isEmpty())
-        resaveFolderImages(store->imageSettings.imagesPath(), store->imageSettings.maxImageSize, settings, this);
+    // under a larger limit (or none) is brought within the current one. A folder another
+    // collection file shares holds that collection's pictures too: they are left alone, and
+    // a new size says so.
+    if (store && !store->imageSettings.imagesPath().isEmpty()) {
+        const QString shared = CDataFile::sharedImagesText(doc->openDocumentPath());
+        if (shared.isEmpty())
+            resaveFolderImages(store->imageSettings.imagesPath(), store->imageSettings.maxImageSize, settings, this);
+        else if (sizeChanged)
+            CDataFile::refuseSharedImages(doc->openDocumentPath(), settings, this);
+    }
 
     doc->doc.docName = nameEdit->text();
 

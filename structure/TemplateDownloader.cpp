@@ -1,5 +1,7 @@
 #include "TemplateDownloader.h"
 
+#include "ReplyLimits.h"
+
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
 
@@ -125,6 +127,8 @@ bool TemplateDownloader::start(const QUrl &link, QList<TemplateImageFile> *image
     if (!alive || m_cancelled)
         return false;
     m_templateReply = m_network->get(QNetworkRequest(link));
+    // A collection structure is small; an answer that grows past one, or never ends, is cut.
+    ReplyLimits::guard(m_templateReply, ReplyLimits::kCollectionBytes, m_templateTimeoutMs);
     connect(m_templateReply.data(), &QNetworkReply::finished, this, &TemplateDownloader::onTemplateReply);
     return true;
 }
@@ -133,6 +137,7 @@ QByteArray TemplateDownloader::fetchImage(const QUrl &url)
 {
     const QPointer<TemplateDownloader> alive(this);
     QNetworkReply *reply = m_network->get(QNetworkRequest(url));
+    ReplyLimits::guard(reply, ReplyLimits::kResourceBytes, 0);
     QEventLoop loop;
     m_imageLoop = &loop;
     QTimer limit;

@@ -47,6 +47,8 @@ public:
     void setBaseAddress(const QUrl &base) { m_base = base; }
     QUrl baseAddress() const { return m_base; }
     void setImageTimeoutMs(int ms) { m_imageTimeoutMs = ms; }
+    // The collection file waits at most this long; a test may lower it.
+    void setTemplateTimeoutMs(int ms) { m_templateTimeoutMs = ms; }
 
     // Fetches the link's images into *images (appended; the caller empties it), waiting in a
     // local event loop for each, then asks for the collection file, whose answer comes through
@@ -75,6 +77,7 @@ private:
 
     QUrl m_base;
     int m_imageTimeoutMs = defaultImageTimeoutMs;
+    int m_templateTimeoutMs = 120000;
     bool m_cancelled = false;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QEventLoop> m_imageLoop;

@@ -8,9 +8,11 @@
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "LocalHttpServer.h"
+#include "ReplyLimits.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProgressBar>
 
 #include <memory>
@@ -34,7 +36,19 @@ QString pagePath(const QString &name)
 }
 
 const QByteArray kParserListBody = "x[,]v2[,]hdr[,]parser_de.prs";
-const QByteArray kParserBody = "PARSER v2";
+
+// A parser file as the add-on server keeps it: magic, format version, version and header
+// texts, no parsers.
+QByteArray parserFile(const QString &version, const QString &header, quint32 format = 2)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << quint32(0x00707273) << format << version << header << quint32(0);
+    return bytes;
+}
+
+const QByteArray kParserBody = parserFile("v2", "hdr");
 const char kBrowserAgent[] = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                              "Chrome/52.0.2743.116 Safari/537.36";
 const char kBrowserAccept[] = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
@@ -160,6 +174,7 @@ class TestAddOns : public QObject
         c.settings->setAddress(QLatin1String(CAppSettings::kAddOnsAddress), baseAddress());
         c.addOnGuardMs = 30000;
         c.syncGetGuardMs = 20000;
+        c.addOnFileTimeoutMs = ReplyLimits::kFileTimeoutMs;
         c.loadingBarData->hide();
         c.loadingBarData->bar->reset();
         return c;
@@ -267,15 +282,16 @@ private slots:
         QCOMPARE(readFile(templateFolder() + "/a.html"), QByteArray("A"));
     }
 
-    // "Update Scripts" with everything current fetches the parser and every page again into
-    // an emptied folder, with the browser headers, and lists the pages in the menu.
+    // "Update Scripts" with everything current fetches the parser and every page again over
+    // the old ones, with the browser headers, and lists the pages in the menu; the user's own
+    // pages stay.
     void forcedUpdate()
     {
         CCollector &c = shared();
         // NUL bytes inside names and separators are dropped before the list is read.
         m_server.setFile(kTemplateList, "text/html", QByteArray("a.h\0tml[,]a1.png[\0|]a2.css[#]b.html\0", 36));
         layTemplates({{"a.html", "old A"}, {"b.html", "old B"}, {"old.html", "gone"}, {"a/stale.png", "gone"}});
-        QVERIFY(writeFile(userFolder() + "/parser.prs", "PARSER v2"));
+        QVERIFY(writeFile(userFolder() + "/parser.prs", parserFile("v1", "hdr")));
         QVERIFY(writeFile(userFolder() + "/parser_old.prs", "old"));
         QVERIFY(writeFile(userFolder() + "/notes.txt", "notes"));
         QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
@@ -286,7 +302,10 @@ private slots:
         QCOMPARE(m_server.requests(),
                  (QStringList{kParserList, parserPath("parser_de.prs"), kTemplateList, pagePath("a.html"),
                               pagePath("a/a1.png"), pagePath("a/a2.css"), pagePath("b.html")}));
-        QCOMPARE(tree(templateFolder()), (QStringList{"a.html", "a/", "a/a1.png", "a/a2.css", "b.html", "b/"}));
+        // What the list does not name is not the server's to take away.
+        QCOMPARE(tree(templateFolder()),
+                 (QStringList{"a.html", "a/", "a/a1.png", "a/a2.css", "a/stale.png", "b.html", "b/", "old.html"}));
+        QCOMPARE(readFile(templateFolder() + "/old.html"), QByteArray("gone"));
         QCOMPARE(readFile(templateFolder() + "/a.html"), QByteArray("<html>new A</html>"));
         QCOMPARE(readFile(templateFolder() + "/a/a1.png"), LocalHttpServer::png(4, 4));
         QCOMPARE(readFile(templateFolder() + "/b.html"), QByteArray("<html>new B</html>"));
@@ -298,7 +317,7 @@ private slots:
         QCOMPARE(ended.count(), 1);
         QVERIFY(menuTexts().contains("a  "));
         QVERIFY(menuTexts().contains("b  "));
-        QVERIFY(!menuTexts().contains("old  "));
+        QVERIFY(menuTexts().contains("old  "));
 
         const LocalHttpServer::Request pageRequest = m_server.requestDetails().at(3);
         QCOMPARE(pageRequest.header("User-Agent"), QByteArray(kBrowserAgent));
@@ -498,6 +517,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("list");
         QTest::newRow("list fails") << 500 << QByteArray("a.html");
+        QTest::newRow("service unavailable") << 503 << QByteArray("a.html[#]b.html");
         QTest::newRow("empty list") << 200 << QByteArray();
         QTest::newRow("no usable entry") << 200 << QByteArray("../x.html[#]x.htm");
     }
@@ -519,6 +539,117 @@ private slots:
         QCOMPARE(readFile(userFolder() + "/parser.prs"), kParserBody);
         QCOMPARE(values(bar), (QList<int>{0, 50, 99}));
         QVERIFY(!c.loadingBarData->isVisible());
+    }
+
+    // Every chain reply is bounded: a parser file that is not one (junk or an error page with
+    // a success status, cut short, of another format, too big or endless) replaces nothing
+    // and deletes nothing, and the templates still come.
+    void parserReplyReplacesOnlyWithAParser_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("endlessMs"); // >= 0: the body again and again
+        QTest::addColumn<bool>("installed");
+        QByteArray junk;
+        for (int i = 0; i < 2048; ++i)
+            junk.append(char((i * 37 + 11) & 0xFF));
+        QTest::newRow("junk with status 200") << 200 << junk << -1 << false;
+        QTest::newRow("error page with status 200") << 200 << QByteArray("<html>Service down</html>") << -1 << false;
+        QTest::newRow("503 with a parser body") << 503 << kParserBody << -1 << false;
+        QTest::newRow("cut inside its head") << 200 << kParserBody.left(12) << -1 << false;
+        QTest::newRow("format version 3") << 200 << parserFile("v2", "hdr", 3) << -1 << false;
+        QTest::newRow("endless") << 200 << kParserBody + QByteArray(64 * 1024, 'p') << 1 << false;
+        QTest::newRow("a parser") << 200 << kParserBody << -1 << true;
+    }
+
+    void parserReplyReplacesOnlyWithAParser()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, endlessMs);
+        QFETCH(bool, installed);
+        CCollector &c = shared();
+        c.addOnFileTimeoutMs = 3000;
+        LocalHttpServer::Answer a = answer(status, body);
+        a.endlessIntervalMs = endlessMs;
+        m_server.setAnswer(parserPath("parser_de.prs"), a);
+        const QByteArray userParser = parserFile("v1", "hdr");
+        QVERIFY(writeFile(userFolder() + "/parser.prs", userParser));
+        QVERIFY(writeFile(userFolder() + "/parser_fr.prs", "fr"));
+        QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
+
+        QElapsedTimer clock;
+        clock.start();
+        runToEnd(c, true, ended);
+        c.addOnFileTimeoutMs = ReplyLimits::kFileTimeoutMs;
+
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(readFile(userFolder() + "/parser.prs"), installed ? kParserBody : userParser);
+        QCOMPARE(QFileInfo::exists(userFolder() + "/parser_fr.prs"), !installed);
+        QCOMPARE(readFile(templateFolder() + "/b.html"), QByteArray("<html>new B</html>"));
+    }
+
+    // Lists and pages past their bound, endless or failing leave what is there: the old page,
+    // the user's own page, and every other template.
+    void templateRepliesBounded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("kind"); // 0 too big, 1 endless, 2 503
+        for (const QString &path : {kTemplateList, pagePath("a.html")}) {
+            const QString what = path == kTemplateList ? "template list" : "page";
+            QTest::addRow("%s too big", qPrintable(what)) << path << 0;
+            QTest::addRow("%s endless", qPrintable(what)) << path << 1;
+            QTest::addRow("%s 503", qPrintable(what)) << path << 2;
+        }
+    }
+
+    void templateRepliesBounded()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, kind);
+        CCollector &c = shared();
+        c.addOnFileTimeoutMs = 3000;
+        c.syncGetGuardMs = 3000;
+        LocalHttpServer::Answer a = answer(kind == 2 ? 503 : 200, "a.html[#]b.html");
+        if (kind == 0)
+            a.body += QByteArray(5 * 1024 * 1024, ' ');
+        if (kind == 1) {
+            a.body += QByteArray(64 * 1024, ' ');
+            a.endlessIntervalMs = 1;
+        }
+        if (path != kTemplateList && kind != 2)
+            a.body.replace(0, 15, "<html>big</html");
+        m_server.setAnswer(path, a);
+        layTemplates({{"a.html", "old A"}, {"mine.html", "my own"}, {"mine/pic.png", "mine"}});
+        QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
+
+        QElapsedTimer clock;
+        clock.start();
+        runToEnd(c, true, ended);
+        c.addOnFileTimeoutMs = ReplyLimits::kFileTimeoutMs;
+
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(readFile(templateFolder() + "/a.html"), QByteArray("old A"));
+        QCOMPARE(readFile(templateFolder() + "/mine.html"), QByteArray("my own"));
+        QCOMPARE(readFile(templateFolder() + "/mine/pic.png"), QByteArray("mine"));
+        // The other page comes whenever the list did.
+        QCOMPARE(QFileInfo::exists(templateFolder() + "/b.html"), path != kTemplateList);
+        QVERIFY(!c.loadingBarData->isVisible());
+    }
+
+    // The first request of a run waits no longer than the others: a silent server ends the
+    // run quietly.
+    void silentParserList()
+    {
+        CCollector &c = shared();
+        c.addOnGuardMs = 300;
+        LocalHttpServer::Answer hang;
+        hang.hang = true;
+        m_server.setAnswer(kParserList, hang);
+        layTemplates({{"a.html", "A"}});
+        runUntilQuiet(c, true);
+        QCOMPARE(m_server.requests(), QStringList{kParserList});
+        QCOMPARE(tree(templateFolder()), QStringList{"a.html"});
     }
 
     // A parser file that cannot be put in place leaves the user's other parser files, and the

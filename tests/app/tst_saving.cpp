@@ -10,6 +10,7 @@
 #include "CTab.h"
 #include "DocumentFixture.h"
 #include "ModalSeam.h"
+#include "SafeReplace.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -24,6 +25,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using D = CDataFile;
 
@@ -660,6 +662,175 @@ private slots:
         QVERIFY(seam.boxes.first().startsWith(kCantSave));
         QVERIFY(c.datafile->saveDue);
         QCOMPARE(lastStatus(c), QString("Can't save DB!"));
+    }
+
+    // A save keeps the mode and owner the user gave the file, in the file and in its
+    // previous version.
+    void savedFileKeepsItsMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private 0600") << 0600;
+        QTest::newRow("group may read 0640") << 0640;
+        QTest::newRow("read-only for all 0444") << 0444;
+    }
+
+    void savedFileKeepsItsMode()
+    {
+        QFETCH(int, mode);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        QCOMPARE(::chmod(QFile::encodeName(file()).constData(), mode_t(mode)), 0);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(file()).constData(), &before), 0);
+
+        for (int round = 0; round < 2; ++round) {
+            addItem(c.datafile, QStringLiteral("more %1").arg(round));
+            c.datafile->modified = true;
+            c.OnSaveDoc();
+            QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+            for (const QString &path : {file(), file() + ".000"}) {
+                struct stat after {};
+                QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+                QCOMPARE(int(after.st_mode & 07777), mode);
+                QCOMPARE(after.st_uid, before.st_uid);
+                QCOMPARE(after.st_gid, before.st_gid);
+            }
+        }
+        QCOMPARE(readBack(file()).items, 3);
+    }
+
+    // A save cut off at any step of putting the new file in place (a step that fails, or
+    // the process killed there) leaves a whole collection under the name, and the next save
+    // goes through.
+    void saveCutAtEachStepLeavesAWholeCollection_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("itemsUnderName");
+        const struct
+        {
+            SafeReplace::Step step;
+            const char *name;
+        } steps[] = {{SafeReplace::StepCopyOwnership, "mode copied"},
+                     {SafeReplace::StepDropPrevious, "old previous version removed"},
+                     {SafeReplace::StepLinkPrevious, "previous version linked"},
+                     {SafeReplace::StepSwap, "new file renamed over the name"},
+                     {SafeReplace::StepSyncFolder, "folder synced"}};
+        for (const auto &s : steps) {
+            // Past the rename the name holds the new collection.
+            const int items = s.step == SafeReplace::StepSyncFolder ? 2 : 1;
+            QTest::addRow("%s fails", s.name) << int(s.step) << int(SafeReplace::Fail) << items;
+            QTest::addRow("killed at: %s", s.name) << int(s.step) << int(SafeReplace::Stop) << items;
+        }
+    }
+
+    void saveCutAtEachStepLeavesAWholeCollection()
+    {
+        QFETCH(int, step);
+        QFETCH(int, action);
+        QFETCH(int, itemsUnderName);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        addItem(c.datafile, "second");
+        c.datafile->modified = true;
+
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook([&](SafeReplace::Step s) {
+            return int(s) == step ? SafeReplace::StepAction(action) : SafeReplace::Run;
+        });
+        c.OnSaveDoc();
+        SafeReplace::setStepHook(previous);
+
+        QCOMPARE(readBack(file()).result, 0);
+        QCOMPARE(readBack(file()).items, itemsUnderName);
+        // Nothing is called saved that is not on the disk for sure.
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
+        QVERIFY(c.datafile->modified);
+        // A kill before the rename leaves the new collection whole beside the name.
+        if (action == SafeReplace::Stop && itemsUnderName == 1)
+            QCOMPARE(readBack(file() + ".tmp").items, 2);
+        else
+            QVERIFY(!QFile::exists(file() + ".tmp"));
+
+        seam.boxes.clear();
+        c.OnSaveDoc();
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        QCOMPARE(readBack(file()).items, 2);
+        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(readBack(file() + ".000").result, 0);
+    }
+
+    // An open that finds no file under the name, but a whole copy a save left beside it,
+    // says so and puts the newest whole copy back when the user agrees.
+    void openOffersTheNewestWholeLeftover_data()
+    {
+        QTest::addColumn<QString>("leftovers"); // which copies lie there: t (.tmp), p (.000), newest first
+        QTest::addColumn<bool>("tmpWhole");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("itemsOpened"); // -1: nothing opened
+        QTest::newRow("previous version alone") << "p" << true << 0 << 1;
+        QTest::newRow("new file beside the previous version") << "tp" << true << 0 << 2;
+        QTest::newRow("new file cut short: the previous version") << "tp" << false << 0 << 1;
+        QTest::newRow("the user says no") << "tp" << true << 1 << -1;
+        QTest::newRow("nothing whole: no question") << "t" << false << 0 << -1;
+    }
+
+    void openOffersTheNewestWholeLeftover()
+    {
+        QFETCH(QString, leftovers);
+        QFETCH(bool, tmpWhole);
+        QFETCH(int, answer);
+        QFETCH(int, itemsOpened);
+        QByteArray one;
+        QByteArray two;
+        {
+            Seam seam;
+            CCollector c(nullptr);
+            openCollection(c, folder(), "coll", 1);
+            c.OnSaveDoc();
+            one = readAll(file());
+            addItem(c.datafile, "second");
+            c.OnSaveDoc();
+            two = readAll(file());
+        }
+        QVERIFY(QFile::remove(file()));
+        QVERIFY(QFile::remove(file() + ".000"));
+        const QDateTime now = QDateTime::currentDateTime();
+        if (leftovers.contains('t')) {
+            QVERIFY(writeAll(file() + ".tmp", tmpWhole ? two : two.left(two.size() / 2)));
+            QFile tmp(file() + ".tmp");
+            QVERIFY(tmp.open(QIODevice::ReadWrite));
+            QVERIFY(tmp.setFileTime(now, QFileDevice::FileModificationTime));
+        }
+        if (leftovers.contains('p')) {
+            QVERIFY(writeAll(file() + ".000", one));
+            QFile prev(file() + ".000");
+            QVERIFY(prev.open(QIODevice::ReadWrite));
+            QVERIFY(prev.setFileTime(now.addSecs(-60), QFileDevice::FileModificationTime));
+        }
+
+        Seam seam;
+        seam.questionAnswer = answer;
+        CCollector c(nullptr);
+        c.datafile->setCurrentFileName("coll.znt");
+        c.datafile->setCurrentFolder(folder());
+        const bool loaded = c.loadDocument(false);
+        const bool asked = seam.boxes.filter("Warning|No collection file was found under this name:").size() == 1;
+        QCOMPARE(asked, leftovers.contains('p') || tmpWhole);
+        QCOMPARE(loaded, itemsOpened >= 0);
+        if (loaded) {
+            QCOMPARE(c.datafile->doc.records.size(), itemsOpened);
+            QCOMPARE(readAll(file()), itemsOpened == 2 ? two : one);
+            // The copy put back stays where it was until a save replaces it.
+            QVERIFY(QFile::exists(file() + (itemsOpened == 2 ? ".tmp" : ".000")));
+        } else {
+            QVERIFY(!QFile::exists(file()));
+            QVERIFY2(seam.boxes.last() == "Error|Can't open file!", qPrintable(seam.boxes.join('\n')));
+        }
     }
 };
 

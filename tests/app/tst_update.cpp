@@ -7,9 +7,11 @@
 #include "CTab.h"
 #include "LocalHttpServer.h"
 #include "ModalSeam.h"
+#include "ReplyLimits.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -146,6 +148,8 @@ class TestUpdate : public QObject
         s->lastUpdateCheck = m_longAgo;
         m_shared->silentUpdateCheck = false;
         m_shared->installerGuardMs = 30000;
+        m_shared->installerMaxBytes = ReplyLimits::kInstallerBytes;
+        m_shared->installerStallMs = ReplyLimits::kStallTimeoutMs;
         return *m_shared;
     }
 
@@ -279,6 +283,75 @@ private slots:
             QVERIFY(c.settings->lastUpdateCheck >= before && c.settings->lastUpdateCheck <= QDateTime::currentDateTime());
         else
             QCOMPARE(c.settings->lastUpdateCheck, m_longAgo);
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // Replies that are not the few lines of text the server means: each ends within its
+    // bound, shows nothing and leaves the last check as it was.
+    void boundedServerReplies_data()
+    {
+        QTest::addColumn<QByteArray>("which"); // the update reply or the server messages
+        QTest::addColumn<int>("kind");         // 0 too big, 1 endless, 2 silent, 3 junk, 4 503
+        for (const char *which : {"update", "messages"}) {
+            QTest::addRow("%s: 2 MB at once", which) << QByteArray(which) << 0;
+            QTest::addRow("%s: endless", which) << QByteArray(which) << 1;
+            QTest::addRow("%s: silent past the time-out", which) << QByteArray(which) << 2;
+            QTest::addRow("%s: junk with status 200", which) << QByteArray(which) << 3;
+            QTest::addRow("%s: 503", which) << QByteArray(which) << 4;
+        }
+    }
+
+    void boundedServerReplies()
+    {
+        QFETCH(QByteArray, which);
+        QFETCH(int, kind);
+        // Pieces that would be acted on, were they taken: a newer version and a page to open.
+        const QByteArray meant = "60105;x;#OPENWEB,77,https://example.invalid/page;";
+        LocalHttpServer::Answer a;
+        a.contentType = "text/html";
+        switch (kind) {
+        case 0:
+            a.body = meant + QByteArray(2 * 1024 * 1024, 'x');
+            break;
+        case 1:
+            a.body = meant + QByteArray(4096, 'x');
+            a.endlessIntervalMs = 5;
+            break;
+        case 2:
+            a.hang = true;
+            break;
+        case 3:
+            for (int i = 0; i < 4096; ++i)
+                a.body.append(char((i * 131 + 7) & 0xFF));
+            a.body.replace(';', '.');
+            break;
+        default:
+            a.status = 503;
+            a.body = meant;
+        }
+        const bool update = which == "update";
+        m_server.setAnswer(update ? "/upd" : "/msg", a);
+        CCollector &c = shared();
+        c.serverReplyTimeoutMs = 1500;
+        c.settings->setAddress(QLatin1String(CAppSettings::kServerMessagesAddress), m_server.url("/msg"));
+        Seam seam;
+        OpenedUrls urls;
+        QNetworkAccessManager *manager = update ? c.updateManager : c.messageManager;
+        QSignalSpy finished(manager, &QNetworkAccessManager::finished);
+        QElapsedTimer clock;
+        clock.start();
+        if (update)
+            c.onUpdate();
+        else
+            c.requestServerMessages();
+        waitForReplies(finished, 1);
+        c.serverReplyTimeoutMs = ReplyLimits::kShortTimeoutMs;
+
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        // Junk of one piece is nothing to act on; the rest were cut off or failed.
+        QCOMPARE(seam.asked, QStringList());
+        QCOMPARE(urls.urls, QList<QUrl>());
+        QCOMPARE(c.settings->lastUpdateCheck, m_longAgo);
         QVERIFY(!c.isAutoSaveSuspended());
     }
 
@@ -473,6 +546,43 @@ private slots:
             QVERIFY(QDir(downloadFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         }
         QVERIFY(!c.installerTimer->isActive());
+    }
+
+    // An installer larger than any installer, one that never ends, or one that stops part
+    // way is cut off: "Update error", and neither a file nor a staging file is left.
+    void installerBounded_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 too big, 1 endless, 2 stops after the first data
+        QTest::newRow("announced past the limit") << 0;
+        QTest::newRow("endless") << 1;
+        QTest::newRow("stops part way") << 2;
+    }
+
+    void installerBounded()
+    {
+        QFETCH(int, kind);
+        LocalHttpServer::Answer a;
+        if (kind == 0) {
+            a.body = QByteArray(3 * 1024 * 1024, 'z');
+        } else if (kind == 1) {
+            a.body = QByteArray(64 * 1024, 'z');
+            a.endlessIntervalMs = 2;
+        } else {
+            a.body = QByteArray(64 * 1024, 'z');
+            a.pauseMs = 20000;
+            a.noLength = true;
+        }
+        m_server.setAnswer("/files/Zentari-6.1.5.AppImage", a);
+        CCollector &c = shared();
+        Seam seam;
+        c.installerMaxBytes = 1024 * 1024;
+        c.installerStallMs = 700;
+        QElapsedTimer clock;
+        clock.start();
+        c.OnDownloadUpdate();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(seam.asked, QStringList{kErrorBox});
+        QVERIFY(QDir(downloadFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     }
 
     // The first name cannot be written (a folder has it): the next number is taken, and an

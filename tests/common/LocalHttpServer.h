@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QHash>
 #include <QHostAddress>
@@ -34,6 +35,8 @@ public:
         bool closeShort = false;      // with announcedLength: close once the body is sent
         bool noLength = false;        // no Content-Length: the body ends when the connection closes
         int pauseMs = 0;              // > 0: half the body at once, the rest after this pause
+        int endlessIntervalMs = -1;   // >= 0: no length, the body sent again every this many ms
+                                      // until the client goes (at most for a minute)
     };
 
     // One request as it arrived: method, path and header lines in order.
@@ -164,6 +167,25 @@ private:
         if (!a.noLength)
             head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (a.endlessIntervalMs >= 0) {
+            head.replace("Content-Length: " + QByteArray::number(length) + "\r\n", QByteArray());
+            s->write(head + a.body);
+            auto *timer = new QTimer(s);
+            const qint64 until = QDateTime::currentMSecsSinceEpoch() + 60000;
+            const QPointer<QTcpSocket> guarded(s);
+            connect(timer, &QTimer::timeout, s, [guarded, timer, a, until] {
+                if (!guarded || guarded->state() != QAbstractSocket::ConnectedState
+                    || QDateTime::currentMSecsSinceEpoch() > until) {
+                    timer->stop();
+                    return;
+                }
+                // Only as fast as the client reads.
+                if (guarded->bytesToWrite() < (1 << 20))
+                    guarded->write(a.body);
+            });
+            timer->start(a.endlessIntervalMs);
+            return;
+        }
         if (a.pauseMs > 0) {
             const int half = a.body.size() / 2;
             s->write(head + a.body.left(half));

@@ -445,6 +445,39 @@ private slots:
         QVERIFY(previewOf(win->body).isNull());
     }
 
+    // A template whose pictures pass the bound of one template reads whole but is refused
+    // before they are decoded: the user is told why the editor does not open.
+    void editOfATemplateWithOversizedPicturesSaysSo()
+    {
+        makeDocument();
+        QByteArray bytes;
+        {
+            CReportCreatorWin holder(&doc(), &env->settings, nullptr, 1);
+            CReportPE *view = holder.body->view;
+            view->clearReport();
+            CREPage *page = view->addPage(QSizeF(150, 150), QStringLiteral("card"));
+            view->setCurrentPage(page);
+            QImage background(7200, 7200, QImage::Format_Grayscale8);
+            background.fill(0);
+            page->pageBackground.image = background;
+            view->title = QStringLiteral("Huge");
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QDataStream out(&buffer);
+            out.setVersion(QDataStream::Qt_4_6);
+            QCOMPARE(view->save(out), 0);
+        }
+        doc().doc.cardTemplates[1] = bytes;
+        auto win = manager();
+        QCOMPARE(rows(win->body), (QStringList{"A", "Huge", "C"}));
+        win->body->list->setCurrentRow(1);
+        Answers answers;
+        win->body->OnEdit();
+        QCOMPARE(answers.kinds, QStringList{"info"});
+        QCOMPARE(doc().doc.cardTemplates.at(1), bytes);
+        QVERIFY(!doc().modified);
+    }
+
     void newAddsAndSelectsTheLastRow_data()
     {
         QTest::addColumn<bool>("saved");

@@ -5,6 +5,9 @@
 #include "CREPage.h"
 #include "CREPageItem.h"
 #include "CReportPE.h"
+#include "CManagerThumbnailDlg.h"
+#include "CTemplateInfo.h"
+#include "CardTemplateHeader.h"
 #include "DocumentEnv.h"
 #include "ZtTestEnvironment.h"
 
@@ -258,6 +261,49 @@ QByteArray pngDeclaring(quint32 w, quint32 h)
     s.writeRawData("IEND", 4);
     s << crc32("IEND");
     return out;
+}
+
+// A whole PNG picture of `w` x `h` grey pixels, as the picture field stores it: small on the
+// stream, `w` x `h` bytes and more once decoded.
+QByteArray greyPng(quint32 w, quint32 h)
+{
+    auto crc32 = [](const QByteArray &data) {
+        quint32 crc = 0xffffffffu;
+        for (char ch : data) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xffffffffu;
+    };
+    auto chunk = [&crc32](QDataStream &s, const QByteArray &typeAndData) {
+        s << quint32(typeAndData.size() - 4);
+        s.writeRawData(typeAndData.constData(), typeAndData.size());
+        s << crc32(typeAndData);
+    };
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << qint32(1);
+    s.writeRawData("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr("IHDR");
+    QDataStream h1(&ihdr, QIODevice::Append);
+    h1 << w << h << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    chunk(s, ihdr);
+    // Every row: filter 0 and w zero bytes. qCompress puts a length of four bytes before the
+    // zlib stream.
+    const QByteArray rows(int((w + 1) * h), '\0');
+    chunk(s, QByteArray("IDAT") + qCompress(rows, 9).mid(4));
+    chunk(s, QByteArray("IEND"));
+    return out;
+}
+
+// A card template whose title is `title` and whose preview is `rawPreview`.
+QByteArray cardTemplate(const QString &title, const QByteArray &rawPreview)
+{
+    ReportSpec spec = onePage(textFrame(QStringLiteral("card")));
+    spec.title = title;
+    spec.rawPreview = rawPreview;
+    return fixture(spec);
 }
 
 QImage pattern(int w, int h, QImage::Format format, int seed)
@@ -1001,6 +1047,90 @@ private slots:
         withOutline(move + line, 5, 0, "outline subpath start past its elements");
         withOutline(move + line, 0, 9, "outline fill rule of no kind");
         withOutline(move + element(1, nan, 0), 0, 0, "outline point not a number");
+    }
+
+    // A template holds few pictures; however many pixels each may declare up to its own
+    // limit, together they are bounded, and a template past that is refused before the
+    // picture that would pass the bound is decoded.
+    void picturesAreBoundedPerTemplate_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("one picture past the bound") << 1 << 7200 << true;
+        QTest::newRow("five pictures that pass it together") << 5 << 3500 << true;
+        QTest::newRow("three pictures within it") << 3 << 1500 << false;
+    }
+
+    void picturesAreBoundedPerTemplate()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, side);
+        QFETCH(bool, refused);
+        const QByteArray background = greyPng(quint32(side), quint32(side));
+        // Small on disk, as the template that showed it was.
+        QVERIFY2(background.size() < 200 * 1024, qPrintable(QString::number(background.size())));
+        ReportSpec spec = onePage(textFrame(QStringLiteral("x")));
+        const PageSpec page = spec.groups.first().first();
+        spec.groups.first().clear();
+        for (int i = 0; i < pages; ++i) {
+            PageSpec p = page;
+            p.rawBackgroundImage = background;
+            spec.groups.first() << p;
+        }
+        CReportPE view(&doc, nullptr);
+        QCOMPARE(loadInto(view, fixture(spec)), refused ? -1 : 0);
+        QCOMPARE(view.pictureBudgetExceeded, refused);
+        if (refused)
+            verifyNewReport(view);
+        else
+            QCOMPARE(view.pageGroups.first().first()->pageBackground.image.size(), QSize(side, side));
+    }
+
+    // The card-template menu needs titles: it passes over every preview without decoding
+    // one, however large it claims to be; a damaged preview still fails the head.
+    void titlesAreReadWithoutPreviews_data()
+    {
+        QTest::addColumn<QByteArray>("preview");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("no preview") << QByteArray::fromHex("00000000") << true;
+        QTest::newRow("preview declaring 16000 x 16000") << pngDeclaring(16000, 16000) << true;
+        QTest::newRow("whole preview past the bound") << greyPng(7200, 7200) << true;
+        QTest::newRow("preview cut short") << pngDeclaring(10, 10).left(30) << false;
+        QTest::newRow("preview that is not a picture") << QByteArray::fromHex("00000001") + "not a picture" << false;
+    }
+
+    void titlesAreReadWithoutPreviews()
+    {
+        QFETCH(QByteArray, preview);
+        QFETCH(bool, read);
+        const QByteArray bytes = cardTemplate(QStringLiteral("Album card"), preview);
+        QString title;
+        QCOMPARE(readCardTemplateTitle(bytes, &title), read);
+        if (read)
+            QCOMPARE(title, QStringLiteral("Album card"));
+    }
+
+    // The card manager's list shows previews: together they decode within the collection's
+    // bound, and the ones past it are listed with the no-image picture, none left out.
+    void cardListPreviewsAreBoundedTogether()
+    {
+        const QByteArray preview = greyPng(4000, 4000);
+        const QList<QByteArray> before = doc.doc.cardTemplates;
+        doc.doc.cardTemplates.clear();
+        for (int i = 0; i < 8; ++i)
+            doc.doc.cardTemplates << cardTemplate(QStringLiteral("Card %1").arg(i), preview);
+        const QList<CTemplateInfo> list = CManagerThumbnailDlg::getThimbSet(&doc);
+        doc.doc.cardTemplates = before;
+        QCOMPARE(list.size(), 8);
+        int decoded = 0;
+        for (int i = 0; i < list.size(); ++i) {
+            QCOMPARE(list.at(i).title, QStringLiteral("Card %1").arg(i));
+            QCOMPARE(list.at(i).position, i);
+            decoded += list.at(i).preview.size() == QSize(4000, 4000) ? 1 : 0;
+        }
+        // 16 M pixels each: six fit the collection's 96 M.
+        QCOMPARE(decoded, 6);
     }
 
     void damagedStreamsGiveANewReport()

@@ -271,6 +271,9 @@ private slots:
         QTest::newRow("not a collection") << "" << 200 << "text" << true;
         QTest::newRow("cut collection") << "" << 200 << "cut" << true;
         QTest::newRow("empty body") << "" << 200 << "empty" << true;
+        QTest::newRow("silent past the time-out") << "" << 200 << "silent" << true;
+        QTest::newRow("endless") << "" << 200 << "endless" << true;
+        QTest::newRow("larger than a collection") << "" << 200 << "huge" << true;
         QTest::newRow("other host") << "http://localhost:%1/znttemplates/t/a.znt?" << 200 << "collection" << false;
         QTest::newRow("local file") << "file:///tmp/a.znt?" << 200 << "collection" << false;
     }
@@ -286,13 +289,18 @@ private slots:
         answer.body = bodyKind == "collection" ? m_collection
                       : bodyKind == "cut"      ? m_collection.left(20)
                       : bodyKind == "text"     ? QByteArray("<html>Sorry</html>")
+                      : bodyKind == "endless"  ? m_collection + QByteArray(256 * 1024, 'x')
+                      : bodyKind == "huge"     ? m_collection + QByteArray(70 * 1024 * 1024, 'x')
                                                : QByteArray();
+        answer.hang = bodyKind == "silent";
+        answer.endlessIntervalMs = bodyKind == "endless" ? 1 : -1;
         m_server->setAnswer(kSite + "t/a.znt?", answer);
         const QString target = url.isEmpty()           ? link(QString())
                                : url.contains("%1") ? url.arg(QUrl(m_server->origin()).port())
                                                     : url;
 
         TemplateDownloader *loader = makeLoader();
+        loader->setTemplateTimeoutMs(1500);
         QSignalSpy finished(loader, &TemplateDownloader::finished);
         QList<TemplateImageFile> images;
         const bool started = loader->start(QUrl(target), &images);
