@@ -163,8 +163,7 @@ void CCollector::timerEvent(QTimerEvent *event)
         catList->OnItemChanged(nullptr, 0);
     if (catList)
         catList->buildCategoryMenu(datafile);
-    if (itemPreview)
-        itemPreview->refresh();
+    showCurrentItem(false);
     if (searchFocus) {
         searchFocus = false;
         if (ribbon && ribbon->searchBox())
