@@ -437,7 +437,8 @@ void CCollector::OnLayoutManager()
             OnGridItemChanged(item);
         }
         datafile->modified = true;
-        itemPreview->showWelcome();
+        // The current item in the new layout; the welcome page only without one.
+        showCurrentItem(true);
     }
     itemPreview->updateLayoutMenu();
     restartAutoSave();
