@@ -623,8 +623,19 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, row);
         QFETCH(int, expected);
-        Manager m(m_collections + m_collections + m_collections + m_collections);
+        // Twenty files: a file named twice is listed once.
+        QTemporaryDir copies;
+        QStringList twenty = m_collections;
+        for (int copy = 1; copy < 4; ++copy) {
+            for (const QString &path : qAsConst(m_collections)) {
+                const QString to = copies.filePath(QStringLiteral("%1-%2").arg(copy).arg(QFileInfo(path).fileName()));
+                QVERIFY(QFile::copy(path, to));
+                twenty << to;
+            }
+        }
+        Manager m(twenty);
         m.body()->reloadList();
+        QCOMPARE(m.list()->count(), 20);
         m.win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m.win.get()));
         QScrollBar *bar = m.body()->scrollArea()->verticalScrollBar();

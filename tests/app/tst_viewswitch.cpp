@@ -205,6 +205,10 @@ private slots:
         emit grid()->signalSelectAllEnd();
         c().OnThumb();
         grid()->clearSelection();
+        // The cards may show the grid's current item selected already; from none, the choice
+        // of card 2 is a change.
+        cards()->selectionModel()->clearSelection();
+        grid()->clearSelection();
         cards()->selectionModel()->select(cards()->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
         QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 2);
@@ -438,13 +442,15 @@ private slots:
         QCOMPARE(selectedCards(), QList<int>{2});
         cardSlider()->setValue(cardSlider()->value() == 150 ? 130 : 150);
         QCOMPARE(selectedCards(), QList<int>{2});
-        // As a filter taken off refreshes the views.
+        const int id = grid()->item(2, 0)->data(GridRoles::ItemId).toInt();
+        // As a filter taken off refreshes the views (the refill sorts the rows again).
         c().refillViews(true, false, QString());
         c().OnThumb();
-        QCOMPARE(grid()->currentRow(), 2);
-        QCOMPARE(selectedCards(), QList<int>{2});
-        QCOMPARE(c().itemPreview->shownRecord(),
-                 doc().doc.records.at(doc().recordIndexById(grid()->item(2, 0)->data(GridRoles::ItemId).toInt())));
+        const int row = grid()->currentRow();
+        QVERIFY(row >= 0);
+        QCOMPARE(grid()->item(row, 0)->data(GridRoles::ItemId).toInt(), id);
+        QCOMPARE(selectedCards(), QList<int>{row});
+        QCOMPARE(c().itemPreview->shownRecord(), doc().doc.records.at(doc().recordIndexById(id)));
         c().OnList();
     }
 
