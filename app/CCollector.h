@@ -556,6 +556,8 @@ public slots:
     // Shows the record of the clicked row (the two-argument form only forwards).
     void OnGridItemChanged(QTableWidgetItem *item, QTableWidgetItem *prev);
     void OnGridItemChanged(QTableWidgetItem *item);
+    // The grid's current row moved (click, keys, a step or the cards): the preview follows.
+    void OnGridCurrentRowChanged();
     // Opens the record of the row in the entry window, modally.
     void OnGridItemDoubleClicked(QTableWidgetItem *item);
     // The header's menu: column alignment and column visibility (right button only).
@@ -615,6 +617,16 @@ private:
     // The record position of a grid row by the item id of its first cell; -1 when the cell is
     // missing, carries no number, or names no record.
     int recordOfGridRow(int row, int *itemId = nullptr) const;
+public:
+    // The preview shows the item of the grid's current row, or the welcome page when no row is
+    // current; `reload` renders the item again also when it is the one already shown.
+    void showCurrentItem(bool reload = false);
+private:
+    // The item id of the grid's current row, -1 for none.
+    int currentGridItemId() const;
+    // Makes the row of the item current and selected again after a refill, without the signals
+    // of a user's selection; false when the refilled grid no longer lists the item.
+    bool restoreCurrentItem(int itemId);
 
     // ---- Update check, server messages and the installer download (CCollector_update.cpp) ----
 public:

@@ -103,6 +103,9 @@ CCollector::CCollector(QWidget *parent)
     fieldListMenu->setMenuFont(sortMenu->menuFont());
     fieldListMenu->setItemHeight(sortMenu->itemHeight());
     fieldListMenu->setCheckMode(false);
+    // Each column entry is a switch of its own; only the three alignments exclude each other,
+    // which the alignment handler sees to.
+    fieldListMenu->setExclusiveCheck(false);
     fieldListMenu->setIconScale(0.5);
     fieldListMenu->setShowIcons(true);
 

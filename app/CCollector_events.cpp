@@ -78,6 +78,53 @@ int CCollector::recordOfGridRow(int row, int *itemId) const
     return p >= 0 && p < doc->records.size() ? p : -1;
 }
 
+int CCollector::currentGridItemId() const
+{
+    const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    int id = -1;
+    if (!grid || recordOfGridRow(grid->currentRow(), &id) < 0)
+        return -1;
+    return id;
+}
+
+bool CCollector::restoreCurrentItem(int itemId)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || itemId < 0)
+        return false;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem *cell = grid->item(row, 0);
+        bool isNumber = false;
+        if (!cell || cell->data(GridRoles::ItemId).toInt(&isNumber) != itemId || !isNumber)
+            continue;
+        QItemSelectionModel *selection = grid->selectionModel();
+        const QModelIndex index = grid->model()->index(row, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    }
+    return false;
+}
+
+void CCollector::showCurrentItem(bool reload)
+{
+    if (!itemPreview)
+        return;
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    const int p = grid && datafile ? recordOfGridRow(grid->currentRow()) : -1;
+    if (p >= 0) {
+        D::slinedata *record = doc->records.at(p);
+        if (reload || currentItemMemo != p || itemPreview->shownRecord() != record) {
+            currentItemMemo = p;
+            itemPreview->showItem(datafile, record);
+        }
+        return;
+    }
+    if (reload || currentItemMemo != -1 || !itemPreview->showsWelcome()) {
+        currentItemMemo = -1;
+        itemPreview->showWelcome();
+    }
+}
+
 // ---- Command states ------------------------------------------------------------------------
 
 void CCollector::updateControlStatus()
@@ -184,6 +231,13 @@ void CCollector::OnGridItemChanged(QTableWidgetItem *item)
     lastClickedRow = p;
     if (itemPreview)
         itemPreview->updateHtmlPreivewSize();
+}
+
+void CCollector::OnGridCurrentRowChanged()
+{
+    // A refill settles the current row itself once its rows are in place.
+    if (!isRefillingGrid())
+        showCurrentItem(false);
 }
 
 void CCollector::OnCatItemSelected(int id)
@@ -427,6 +481,10 @@ void CCollector::OnMoveLeft(bool isReverse)
     lastGridRow = id;
     if (isNumber) {
         gridMoveFlag = true;
+        // The stepped-to row becomes current and is reported as a click, which loads its item
+        // into the open form: the form's OK then writes the item it shows.
+        onSelectItem(datafile->recordIndexById(id));
+        // The form writes each field as it is left, so the item left behind may have changed.
         datafile->modified = true;
     } else {
         qCDebug(ztApp) << "CCollector::OnMoveLeft(bool isReverse)  ok == false";
@@ -521,6 +579,13 @@ void CCollector::OnClickColumnAlign()
     if (!columnAlignGroup || !datafile)
         return;
     const QList<QAction *> entries = columnAlignGroup->actions();
+    // A click on an entry of the menu chooses that alignment, whatever the entries showed before.
+    if (auto *chosen = qobject_cast<AweasomeAction *>(sender()); chosen && entries.contains(chosen)) {
+        for (QAction *entry : entries) {
+            if (auto *action = qobject_cast<AweasomeAction *>(entry))
+                action->setChecked(action == chosen);
+        }
+    }
     int checked = -1;
     for (int i = 0; i < entries.size() && i < 3; ++i) {
         auto *action = qobject_cast<AweasomeAction *>(entries.at(i));
@@ -553,7 +618,9 @@ void CCollector::OnGridRowListChange()
     const bool before = columnsByProgram;
     columnsByProgram = true;
     // The waits let events through: the list column is looked up afresh after each.
-    for (int j = 0; j < fieldListActions.size() && j < columns.size(); ++j) {
+    bool changed = false;
+    // The first column carries the rows' item ids and stays shown whatever its entry says.
+    for (int j = 1; j < fieldListActions.size() && j < columns.size(); ++j) {
         const int f = columns.at(j).headerIndex;
         D::sheaderdata *field = f >= 0 && f < doc->docHeader.size() ? &doc->docHeader[f] : nullptr;
         const bool checked = fieldListActions.at(j)->isChecked();
@@ -564,6 +631,7 @@ void CCollector::OnGridRowListChange()
             if (field)
                 field->gridPosition = order;
             columns[j].setGridPosition(order);
+            changed = true;
             grid->setColumnHidden(j, false);
             waitMs(kShowColumnWaitMs);
             if (j < columns.size())
@@ -574,9 +642,13 @@ void CCollector::OnGridRowListChange()
                 field->gridPosition = 0;
             columns[j].setGridPosition(0);
             grid->setColumnHidden(j, true);
+            changed = true;
         }
     }
     columnsByProgram = before;
+    // Which columns show is kept in the collection.
+    if (changed)
+        datafile->modified = true;
     updateControlStatus(false, false);
     slotSubSortingList();
 }
@@ -698,6 +770,8 @@ void CCollector::wireGridEvents()
     connect(grid, &QTableWidget::itemClicked, this,
             static_cast<void (CCollector::*)(QTableWidgetItem *)>(&CCollector::OnGridItemChanged),
             Qt::UniqueConnection);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &CCollector::OnGridCurrentRowChanged, Qt::UniqueConnection);
     connect(grid, &CDataGrid::signalSelectAllStart, this, &CCollector::selectAllStart, Qt::UniqueConnection);
     connect(grid, &CDataGrid::signalSelectAllEnd, this, &CCollector::selectAllEnd, Qt::UniqueConnection);
 

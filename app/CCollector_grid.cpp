@@ -204,6 +204,8 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     if (!grid || !datafile)
         return;
     const RefillFlag refilling(m_refillingGrid);
+    // The item of the current row stays current when the refilled grid still lists it.
+    const int keptItemId = currentGridItemId();
     QHeaderView *header = grid->horizontalHeader();
     const double uiScale = settings ? settings->uiScale : 1.0;
 
@@ -404,6 +406,10 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     setProgress(99);
 
     grid->setUpdatesEnabled(updatesWereOn);
+    // The values may have changed: the item is rendered again. An item a filter, search or
+    // category took out of the list leaves no row current, and the preview greets instead.
+    restoreCurrentItem(keptItemId);
+    showCurrentItem(true);
     setProgress(100);
     if (progress)
         progress->close();

@@ -167,8 +167,7 @@ void CCollector::timerEvent(QTimerEvent *event)
         OnThumb();
     if (catList)
         catList->buildCategoryMenu(datafile);
-    if (itemPreview)
-        itemPreview->refresh();
+    showCurrentItem(false);
     if (searchFocus) {
         searchFocus = false;
         if (ribbon && ribbon->searchBox())

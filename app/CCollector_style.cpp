@@ -196,7 +196,8 @@ void CCollector::applyStyle()
     }
 
     // 7. The ribbon's menus and commands.
-    const QColor menuText = style->tintedColor(QStringLiteral("AAAAAA"), 0);
+    // Dark enough on the menus' white to read at a glance; disabled entries fade from it.
+    const QColor menuText = style->tintedColor(QStringLiteral("555555"), 0);
     if (ribbon) {
         ribbon->setMenusTextColor(menuText);
         ribbon->setCommandColor(theme == kWhiteTheme ? style->tintColor(kWhiteThemeBase, QStringLiteral("777777"), 0)

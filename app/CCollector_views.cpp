@@ -71,6 +71,8 @@ void CCollector::OnList()
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (grid)
         grid->setFocus();
+    // The view is kept in the collection; choosing the one it keeps already changes nothing.
+    const bool viewChanged = datafile && datafile->doc.props.value(kViewKey) != kViewList;
     if (datafile)
         datafile->doc.props.insert(kViewKey, kViewList);
     if (ribbon) {
@@ -85,12 +87,14 @@ void CCollector::OnList()
         if (listWidget->thumbview)
             listWidget->thumbview->hide();
     }
-    if (datafile)
+    if (viewChanged)
         datafile->modified = true;
 }
 
 void CCollector::OnThumb()
 {
+    // Also called to rebuild the cards shown: only a switch changes what the collection keeps.
+    const bool viewChanged = datafile && datafile->doc.props.value(kViewKey) != kViewThumb;
     if (datafile)
         datafile->doc.props.insert(kViewKey, kViewThumb);
     if (ribbon) {
@@ -109,7 +113,7 @@ void CCollector::OnThumb()
             listWidget->wvbkg->hide();
     }
     slotUpdateThumbsSelect();
-    if (datafile)
+    if (viewChanged)
         datafile->modified = true;
 }
 
@@ -166,8 +170,11 @@ void CCollector::slotScaledThumbs(int val)
         }
     }
     *listWidget->cardScale = val / 100.0;
-    if (listWidget->thumbview)
+    if (listWidget->thumbview) {
         listWidget->thumbview->reset();
+        // The reset forgets the cards' selection; the grid still has it.
+        slotUpdateThumbsSelect();
+    }
     const int templateIndex =
         datafile && !datafile->doc.cardSettings.isEmpty() ? CListWidget::storedCardIndex(datafile) : kNoCardSettings;
     CListWidget::storeCardScale(templateIndex, val, datafile);
@@ -361,8 +368,8 @@ void CCollector::OnDetails()
     }
     if (itemPreview)
         itemPreview->OnDetails();
-    if (datafile)
-        datafile->modified = true;
+    // Rendered again: the statistics or fast edit may have been shown while the item changed.
+    showCurrentItem(true);
     // Autosave is left as it is: a switch during an open must not let a save in half-way.
 }
 
@@ -382,8 +389,7 @@ void CCollector::OnStat()
     }
     if (itemPreview)
         itemPreview->OnStat();
-    if (datafile)
-        datafile->modified = true;
+    // Which pane shows is kept with the next save; showing another one is no change to save.
 }
 
 // ---- The layout manager ----------------------------------------------------------------------
@@ -432,7 +438,8 @@ void CCollector::OnLayoutManager()
             OnGridItemChanged(item);
         }
         datafile->modified = true;
-        itemPreview->showWelcome();
+        // The current item in the new layout; the welcome page only without one.
+        showCurrentItem(true);
     }
     itemPreview->updateLayoutMenu();
     restartAutoSave();

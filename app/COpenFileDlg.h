@@ -56,6 +56,7 @@ public:
         QList<CDatabaseEntry> entries;
         QStringList sizeTexts;      // one per entry
         QStringList unreadablePaths;
+        QStringList duplicatePaths; // another spelling of a file listed before
     };
     // Phase A over a copy of the recent documents; reads files only, so any thread may run it.
     static ReadResult readEntries(int generation, const QStringList &paths, const QString &fallbackPicture);

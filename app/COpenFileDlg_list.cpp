@@ -14,6 +14,9 @@
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
+#include <QDir>
+#include <QFileInfo>
 #include <QtConcurrent>
 
 #include <map>
@@ -68,7 +71,17 @@ COpenFileDlg::ReadResult COpenFileDlg::readEntries(int generation, const QString
     QMutexLocker lock(&dbListRefreshMutex);
     ReadResult read;
     read.generation = generation;
+    // One card per file: the recent list may name a file twice, in different spellings.
+    QSet<QString> listed;
     for (const QString &path : paths) {
+        const QFileInfo file(path);
+        const QString canonical = file.canonicalFilePath();
+        const QString key = canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+        if (listed.contains(key)) {
+            read.duplicatePaths.append(path);
+            continue;
+        }
+        listed.insert(key);
         CDatabaseEntry entry;
         if (readDocumentHeader(path, &entry, fallbackPicture)) {
             read.entries.append(entry);
@@ -148,6 +161,12 @@ void COpenFileDlg::applyReadResult(const ReadResult &read, bool focusList)
         // In memory only; the settings file follows when the settings are next saved.
         for (const QString &path : read.unreadablePaths)
             m_settings->recentDocuments.removeAll(path);
+        // Another spelling of a listed file goes; the listed spelling stays.
+        for (const QString &path : read.duplicatePaths) {
+            const int last = m_settings->recentDocuments.lastIndexOf(path);
+            if (last >= 0)
+                m_settings->recentDocuments.removeAt(last);
+        }
     }
     m_entries = read.entries;
     m_sizeTexts = read.sizeTexts;
@@ -193,10 +212,12 @@ void COpenFileDlg::buildItems()
     for (int i = 0; i < m_entries.size(); ++i) {
         const CDatabaseEntry &entry = m_entries.at(i);
         const QString text = cardText(entry.recordCount, m_sizeTexts.value(i));
-        const bool reused = m_itemsCreated && i < m_itemPairs.size();
+        const bool reused = m_itemsCreated && i < m_itemPairs.size() && i < m_list->count();
         QListWidgetItem *item = nullptr;
         if (reused) {
-            item = m_itemPairs.at(i).first;
+            // The card in row i, whatever the pairs remember: the row is what the user clicks.
+            item = m_list->item(i);
+            m_itemPairs[i].first = item;
         } else {
             QIcon icon;
             const QPixmap pixmap = QPixmap::fromImage(entry.picture);
@@ -204,13 +225,13 @@ void COpenFileDlg::buildItems()
             icon.addPixmap(pixmap, QIcon::Selected, QIcon::Off);
             item = new QListWidgetItem(icon, text);
         }
-        // A reused row keeps its texts unless it was opened last (its counts may have changed)
-        // or it now stands for another collection (one before it left the list).
+        // Every card is written from its own entry on every rebuild: a reused card may now
+        // stand for another collection (one before it left the list, or a Save as added one),
+        // and any collection's figures may have changed since the last rebuild.
         const bool otherCollection = reused && m_itemPaths.at(i) != entry.filePath;
-        if (i == m_lastOpenedRow || otherCollection)
-            item->setText(text);
+        item->setText(text);
         item->setData(NameRole, elideText(entry.docName, NameWidth, m_nameFont));
-        if (!reused || i == m_lastOpenedRow || otherCollection) {
+        {
             item->setSizeHint(QSize(m_itemWidth, 65));
             QFont font = item->font();
             font.setPixelSize(13);

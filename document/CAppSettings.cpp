@@ -63,8 +63,12 @@ void CAppSettings::addRecentDocument(const QString &path, bool save)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (recentDocuments.contains(p, Qt::CaseSensitive))
-        return;
+    // One entry per file: "a//b.znt" and "a/x/../b.znt" are the file "a/b.znt" is.
+    p = QDir::cleanPath(p);
+    for (const QString &known : qAsConst(recentDocuments)) {
+        if (QDir::cleanPath(known) == p)
+            return;
+    }
     recentDocuments.append(p);
     if (save)
         saveSettings();

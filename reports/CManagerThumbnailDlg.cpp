@@ -70,7 +70,7 @@ CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *doc_, CAppSettings *settin
 {
     buildForm();
     OnUpdateSettingList();
-    selectRow(0);
+    selectRow(rowInUse());
 }
 
 void CManagerThumbnailDlg::buildForm()
@@ -158,12 +158,27 @@ QList<CTemplateInfo> CManagerThumbnailDlg::getThimbSet(CDataFile *data)
     return entries;
 }
 
+int CManagerThumbnailDlg::rowInUse() const
+{
+    if (!doc || doc->doc.cardSettings.size() <= kInUseEntry)
+        return DefaultCardRow;
+    bool isNumber = false;
+    const int inUse = doc->doc.cardSettings.at(kInUseEntry).toInt(&isNumber);
+    if (!isNumber)
+        return DefaultCardRow;
+    for (int i = 0; i < templates.size(); ++i) {
+        if (templates.at(i).position == inUse)
+            return FirstTemplateRow + i;
+    }
+    return DefaultCardRow;
+}
+
 const CTemplateInfo *CManagerThumbnailDlg::currentTemplate() const
 {
-    const int row = list->currentRow();
-    if (!doc || row < 0 || row >= templates.size())
+    const int index = list->currentRow() - FirstTemplateRow;
+    if (!doc || index < 0 || index >= templates.size())
         return nullptr;
-    const CTemplateInfo &entry = templates.at(row);
+    const CTemplateInfo &entry = templates.at(index);
     // The document may have changed under the list; an entry is used only where it still is.
     if (entry.position < 0 || entry.position >= doc->doc.cardTemplates.size())
         return nullptr;
@@ -201,14 +216,42 @@ void CManagerThumbnailDlg::closeWrapper()
 void CManagerThumbnailDlg::OnUpdateSettingList()
 {
     templates = getThimbSet(doc);
+    // Filled without reporting each row: the rows stand only once the list is complete.
+    list->blockSignals(true);
     list->clear();
+    // The built-in card is a card like the others, and the one in use until another is chosen.
+    list->addItem(tr_("Default"));
     for (const CTemplateInfo &entry : qAsConst(templates))
         list->addItem(entry.title);
+    const int inUse = rowInUse();
+    if (QListWidgetItem *item = list->item(inUse)) {
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+        item->setToolTip(tr_("In use"));
+    }
+    list->blockSignals(false);
     previewLabel->setPixmap(QPixmap());
+    updateButtons();
+}
+
+void CManagerThumbnailDlg::updateButtons()
+{
+    // The built-in card is not stored in the collection: there is nothing to edit or delete.
+    const bool stored = currentTemplate() != nullptr;
+    editButton->setEnabled(stored);
+    deleteButton->setEnabled(stored);
 }
 
 void CManagerThumbnailDlg::OnItemChanged()
 {
+    updateButtons();
+    if (doc && list->currentRow() == DefaultCardRow) {
+        std::unique_ptr<CReportCreatorWin> loader(new CReportCreatorWin(doc, settings, this, 1));
+        CThumbnailSetting::buildDefaultCard(loader->body->view, doc);
+        previewLabel->setPixmap(QPixmap::fromImage(slotPrintReport(0, doc, loader.get(), 1.0, false, false)));
+        return;
+    }
     const CTemplateInfo *entry = currentTemplate();
     if (!entry)
         return;

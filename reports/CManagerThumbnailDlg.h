@@ -38,8 +38,15 @@ public:
     // The listed card templates, in list order; each knows its position in the document.
     QList<CTemplateInfo> templates;
 
-    // The listed entry of the current row; null without one.
+    // Row 0 is the built-in card ("Default"), which can be chosen but neither edited nor
+    // deleted; row r > 0 is templates[r - 1].
+    static constexpr int DefaultCardRow = 0;
+    static constexpr int FirstTemplateRow = 1;
+
+    // The listed entry of the current row; null without one, and on the built-in card's row.
     const CTemplateInfo *currentTemplate() const;
+    // The row of the card in use (by entry 0 of the card settings).
+    int rowInUse() const;
 
 public slots:
     void OnCancel();
@@ -70,6 +77,8 @@ private:
     void closeWrapper();
     // Makes `row` current, or the last row when the list is shorter; nothing in an empty list.
     void selectRow(int row);
+    // Edit and Delete only for a stored template.
+    void updateButtons();
     // Drops the deleted template's scale and keeps the card in use pointing at the same
     // template, or at the built-in card when the deleted one was in use.
     void forgetCardSettings(int position);

@@ -42,6 +42,9 @@ public:
     // and says so on the debug stream. Nothing is added without a page.
     static void addField(QPoint point, int fieldIndex, CREPage *page, CReportPE *editor, CDataFile *doc, QSize size,
                          AddFieldArgs args = AddFieldArgs());
+    // Makes `editor` hold the built-in card, the one shown while no card template is chosen:
+    // a 150 x 150 page with the second header field as a heading and the first below it.
+    static void buildDefaultCard(CReportPE *editor, CDataFile *doc);
 
     CDataFile *doc;
     CAppSettings *settings;

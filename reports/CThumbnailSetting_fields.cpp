@@ -96,3 +96,28 @@ void CThumbnailSetting::addField(QPoint point, int fieldIndex, CREPage *page, CR
         content->alignment = kCentred;
     }
 }
+
+void CThumbnailSetting::buildDefaultCard(CReportPE *editor, CDataFile *doc)
+{
+    if (!editor)
+        return;
+    // The places are view pixels from the page's corner in the card editor.
+    const QSizeF page(150, 150);
+    const QPoint headingAt(2, 2);
+    const QSize headingSize(144, 75);
+    const QPoint nameAt(2, 60);
+    const QSize nameSize(144, 60);
+    // Whatever a failed read left behind is not part of the built-in card.
+    editor->newReport();
+    CREPage *current = editor->currentPage();
+    if (!current)
+        return;
+    current->setSize(page);
+    editor->title = QStringLiteral("Cards");
+    const QPointF origin = editor->pageOrigin();
+    const auto at = [&origin](const QPoint &offset) {
+        return QPoint(int(origin.x() + offset.x()), int(origin.y() + offset.y()));
+    };
+    addField(at(headingAt), 1, current, editor, doc, headingSize, AddFieldArgs{-1, 1});
+    addField(at(nameAt), 0, current, editor, doc, nameSize, AddFieldArgs{-1, 4});
+}

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace {
 
@@ -55,6 +56,38 @@ int ModalSeam::exec(QDialog *dlg, const QString &kind, const QString &title, con
 
 namespace {
 
+// Qt's file dialog made a child of one of the program's windows takes over that window's style
+// sheets, which are written for the program's own widgets: they drew its file list black on
+// black. The chooser is a window of its own instead, modal and kept above the window it was
+// asked from, and keeps the platform's look.
+QStringList runChooser(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                       QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                       QFileDialog::Options options = QFileDialog::Options())
+{
+    QFileDialog dialog(nullptr, caption, dir, filter);
+    dialog.setObjectName(QStringLiteral("ztFileChooser"));
+    dialog.setOptions(options);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (QWidget *window = parent ? parent->window() : nullptr) {
+        dialog.winId();
+        if (window->windowHandle() && dialog.windowHandle())
+            dialog.windowHandle()->setTransientParent(window->windowHandle());
+        const QRect over = window->frameGeometry();
+        const QSize size = dialog.sizeHint().expandedTo(dialog.size());
+        dialog.move(over.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString firstOf(const QStringList &paths)
+{
+    return paths.isEmpty() ? QString() : paths.first();
+}
+
 // Asks the handler for a path; runs the real chooser when nobody answers.
 template<typename Chooser>
 QString choosePath(const char *kind, const QString &caption, const QString &dir, const QString &filter, Chooser chooser)
@@ -74,13 +107,19 @@ QString ModalSeam::existingDirectory(QWidget *parent, const QString &caption, co
                                      QFileDialog::Options options)
 {
     return choosePath("folder", caption, dir, QString(),
-                      [&] { return QFileDialog::getExistingDirectory(parent, caption, dir, options); });
+                      [&] {
+                          return firstOf(runChooser(parent, caption, dir, QString(), QFileDialog::Directory,
+                                                    QFileDialog::AcceptOpen, options | QFileDialog::ShowDirsOnly));
+                      });
 }
 
 QString ModalSeam::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return choosePath("openFile", caption, dir, filter,
-                      [&] { return QFileDialog::getOpenFileName(parent, caption, dir, filter); });
+                      [&] {
+                          return firstOf(runChooser(parent, caption, dir, filter, QFileDialog::ExistingFile,
+                                                    QFileDialog::AcceptOpen));
+                      });
 }
 
 QStringList ModalSeam::openFileNames(QWidget *parent, const QString &caption, const QString &dir,
@@ -92,13 +131,17 @@ QStringList ModalSeam::openFileNames(QWidget *parent, const QString &caption, co
     req.directory = dir;
     req.filter = filter;
     const Answer a = askHandler(req);
-    return a.answered ? a.paths : QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    return a.answered ? a.paths
+                      : runChooser(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString ModalSeam::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return choosePath("saveFile", caption, dir, filter,
-                      [&] { return QFileDialog::getSaveFileName(parent, caption, dir, filter); });
+                      [&] {
+                          return firstOf(runChooser(parent, caption, dir, filter, QFileDialog::AnyFile,
+                                                    QFileDialog::AcceptSave));
+                      });
 }
 
 void ModalSeam::setInfoBoxBuilder(InfoBoxBuilder builder)

@@ -67,6 +67,9 @@ public:
     // Loads the page into the view (pictures reported by their "data-srcFull") and lays out.
     void setPreviewHtml(QUrl baseUrl, QString html);
     void showWelcome();
+    // The record the page shows; null while the welcome page or nothing is shown.
+    CDataFile::slinedata *shownRecord() const { return record; }
+    bool showsWelcome() const { return welcomeShown; }
     // One checkable action per layout in the "Layout" menu; checks and compiles the current one.
     void updateLayoutMenu();
     CPreviewView *previewView() const { return preview; }
@@ -179,5 +182,6 @@ private:
     QWidget *leftEdge = nullptr;
     QWidget *topEdge = nullptr;
     QString renderedPage;
+    bool welcomeShown = false;
     bool layingOut = false;
 };

@@ -47,18 +47,22 @@ void CItemPreview::setPreviewHtml(QUrl baseUrl_, QString html)
 {
     if (!preview)
         return;
+    welcomeShown = false;
     preview->setPreviewPage(html, baseUrl_, imageClickByFullSource);
     updateSize();
 }
 
 void CItemPreview::showWelcome()
 {
+    // No item is shown any more: a refresh must not bring the last one back.
+    record = nullptr;
     if (!preview)
         return;
     // The greeting comes from the language file: text, not markup.
     renderedPage = QLatin1String("<html><body><h3>")
                    + escapeHtmlText(translateText(QStringLiteral("Welcome to Orvane Zentari!")))
                    + QLatin1String("</h3></body></html>");
+    welcomeShown = true;
     preview->setPreviewPage(renderedPage, QUrl(), imageClickByFullSource);
 }
 

@@ -69,14 +69,6 @@ const QString kDefaultCardIndex = QStringLiteral("-1");
 // The index that stands for card settings not made yet.
 const int kUnsetCardIndex = -2;
 const int kDefaultScale = 100;
-// The built-in card: a 150 x 150 page with the second header field as a heading and the first
-// below it, centred. The places are view pixels from the page's corner in the card editor.
-const QSizeF kDefaultCardPage(150, 150);
-const QString kDefaultCardTitle = QStringLiteral("Cards");
-const QPoint kHeadingAt(2, 2);
-const QSize kHeadingSize(144, 75);
-const QPoint kNameAt(2, 60);
-const QSize kNameSize(144, 60);
 // Template page units per card pixel at scale 1.
 const double kPageUnitsPerPixel = 1.334;
 // The pop-up opens this far below the top of its ribbon button: 70 % of the button's height
@@ -410,18 +402,7 @@ void CListWidget::updateThumbs(CDataFile *document)
 
 void CListWidget::buildDefaultCard()
 {
-    CReportPE *editor = m_templateHolder->body->view;
-    // Whatever a failed read left behind is not part of the built-in card.
-    editor->newReport();
-    CREPage *page = editor->currentPage();
-    page->setSize(kDefaultCardPage);
-    editor->title = kDefaultCardTitle;
-    const QPointF origin = editor->pageOrigin();
-    const auto at = [&origin](const QPoint &offset) {
-        return QPoint(int(origin.x() + offset.x()), int(origin.y() + offset.y()));
-    };
-    CThumbnailSetting::addField(at(kHeadingAt), 1, page, editor, m_document, kHeadingSize, AddFieldArgs{-1, 1});
-    CThumbnailSetting::addField(at(kNameAt), 0, page, editor, m_document, kNameSize, AddFieldArgs{-1, 4});
+    CThumbnailSetting::buildDefaultCard(m_templateHolder->body->view, m_document);
 }
 
 void CListWidget::setCards(std::vector<viewListItemData> cards)

@@ -250,7 +250,8 @@ private slots:
         ModalSeam::install(ModalSeam::Handler());
 
         QCOMPARE(kinds, (QStringList{"cardsManager", "question"}));
-        QCOMPARE(listed, 1);
+        // The built-in card and the one template.
+        QCOMPARE(listed, 2);
         QVERIFY(heldMeanwhile);
         QCOMPARE(c().isAutoSaveSuspended(), heldBefore);
         QVERIFY(doc().doc.cardTemplates.isEmpty());

@@ -4,6 +4,7 @@
 #include "AweasomeAction.h"
 #include "AweasomeDropDownComboBox.h"
 #include "AweasomeFastSearch.h"
+#include "AweasomeMenuActionWidget.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
 #include "CCategoryList.h"
@@ -17,6 +18,7 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "PreviewLayouts.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -250,6 +252,54 @@ private slots:
         c().OnClickColumnAlign();
         QCOMPARE(int(doc().doc.docHeader[1].align), 1);
         QCOMPARE(grid()->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
+    }
+
+    // Clicks on the menu's rows, as the user makes them: each column entry switches its own
+    // column, and an alignment entry is the one alignment chosen.
+    void headerMenuClicksChangeOneColumn()
+    {
+        const auto click = [this](int entry) {
+            QVERIFY(c().fieldListMenu->isVisible());
+            AweasomeMenuActionWidget *row = c().fieldListActions.at(entry)->menuWidget();
+            QVERIFY(row);
+            emit row->signalMousePress();
+        };
+        openHeaderMenu(0);
+        click(2);
+        QVERIFY(!grid()->isColumnHidden(0));
+        QVERIFY(!grid()->isColumnHidden(1));
+        QVERIFY(grid()->isColumnHidden(2));
+        QCOMPARE(doc().doc.docHeader[0].gridPosition, 1);
+        QCOMPARE(doc().doc.docHeader[1].gridPosition, 2);
+        QCOMPARE(doc().doc.docHeader[2].gridPosition, 0);
+        // Kept in the collection, so it is saved.
+        QVERIFY(doc().modified);
+
+        openHeaderMenu(0);
+        QVERIFY(c().fieldListActions.at(0)->isChecked());
+        QVERIFY(c().fieldListActions.at(1)->isChecked());
+        QVERIFY(!c().fieldListActions.at(2)->isChecked());
+        click(2);
+        for (int column = 0; column < 3; ++column)
+            QVERIFY2(!grid()->isColumnHidden(column), qPrintable(QString::number(column)));
+        QCOMPARE(doc().doc.docHeader[2].gridPosition, 3);
+
+        // A refill shows the same columns.
+        openHeaderMenu(0);
+        click(1);
+        c().refillViews(true, false, QString());
+        QVERIFY(!grid()->isColumnHidden(0));
+        QVERIFY(grid()->isColumnHidden(1));
+        QVERIFY(!grid()->isColumnHidden(2));
+
+        // Center, clicked while Left is checked.
+        doc().doc.docHeader[2].align = 0;
+        openHeaderMenu(2);
+        const QList<QAction *> alignments = c().columnAlignGroup->actions();
+        emit static_cast<AweasomeAction *>(alignments.at(1))->menuWidget()->signalMousePress();
+        QCOMPARE(int(doc().doc.docHeader[2].align), 1);
+        QVERIFY(!grid()->isColumnHidden(0));
+        QVERIFY(!grid()->isColumnHidden(2));
     }
 
     void headerMenuOnlyForRightClicksOnAField()
@@ -584,30 +634,88 @@ private slots:
 
     void stepsInsideTheOpenForm()
     {
+        // The form shows an item only with a page to show it on.
+        doc().doc.forms.append({QStringLiteral("Main"), QIcon()});
         c().rebuildEntryWindow();
         grid()->sortItems(0, Qt::AscendingOrder);
         grid()->setCurrentCell(0, 0);
         QList<int> shownIds;
+        QList<int> formIds;
+        QList<int> rows;
         {
             EntryDriver driver([&](CEntryDlgWin *win) {
                 win->show();
+                // The > button, as the user presses it.
                 for (int step = 0; step < 3; ++step) {
-                    c().OnMoveRight();
-                    // The step makes the next row current and reports it, as a click would.
-                    const int next = grid()->currentRow() + 1;
-                    grid()->setCurrentCell(next, 0);
-                    emit grid()->itemClicked(grid()->item(next, 0));
+                    emit win->body->moveRight();
+                    rows << grid()->currentRow();
                     shownIds << doc().doc.records.at(c().currentItemMemo)->id;
+                    formIds << (win->body->record ? win->body->record->id : -1);
                 }
+                emit win->body->moveLeft();
+                rows << grid()->currentRow();
+                formIds << (win->body->record ? win->body->record->id : -1);
                 win->hide();
                 return -1;
             });
             emit grid()->itemDoubleClicked(grid()->item(0, 0));
         }
+        QCOMPARE(rows, (QList<int>{1, 2, 3, 2}));
         QCOMPARE(shownIds.size(), 3);
         QCOMPARE(shownIds.last(), grid()->item(3, 0)->data(GridRoles::ItemId).toInt());
+        // The form holds the stepped-to item, so that its OK writes that item.
+        QList<int> expected;
+        for (int row : qAsConst(rows))
+            expected << grid()->item(row, 0)->data(GridRoles::ItemId).toInt();
+        QCOMPARE(formIds, expected);
         // The double click held the one suspension; the steps took none.
         QVERIFY(!c().isAutoSaveSuspended());
+    }
+
+    // The preview shows the current row's item however the row became current, and the
+    // welcome page when no row is.
+    void previewFollowsTheCurrentRow()
+    {
+        CItemPreview *preview = c().itemPreview;
+        // A page to render the item on.
+        doc().buildDefaultLayout();
+        doc().decodeLayouts(false);
+        QVERIFY(parseLayoutLines(&doc(), doc().decodedLayouts));
+        preview->updateLayoutMenu();
+        const auto recordOfRow = [this](int row) {
+            return doc().doc.records.at(doc().recordIndexById(grid()->item(row, 0)->data(GridRoles::ItemId).toInt()));
+        };
+        grid()->setFocus();
+        grid()->setCurrentCell(0, 0);
+        QCOMPARE(preview->shownRecord(), recordOfRow(0));
+        // Keys move the current row without a click.
+        QTest::keyClick(grid(), Qt::Key_Down);
+        QCOMPARE(grid()->currentRow(), 1);
+        QCOMPARE(preview->shownRecord(), recordOfRow(1));
+
+        // Statistics and back: the current row's item, rendered anew with its changed value.
+        c().OnStat();
+        QTest::keyClick(grid(), Qt::Key_Down);
+        D::slinedata *third = recordOfRow(2);
+        third->setNumberValue(1, 4242);
+        c().OnDetails();
+        QCOMPARE(preview->shownRecord(), third);
+        QVERIFY2(preview->shownHtml().contains("4242"), qPrintable(preview->shownHtml().left(300)));
+
+        // A refill keeps the current item when it is still listed.
+        c().refillViews(true, false, QString());
+        QCOMPARE(grid()->currentRow() >= 0 ? recordOfRow(grid()->currentRow()) : nullptr, third);
+        QCOMPARE(preview->shownRecord(), third);
+        QVERIFY(grid()->item(grid()->currentRow(), 0)->isSelected());
+
+        // An item taken out of the list leaves no row current: the welcome page.
+        doc().doc.records.removeOne(third);
+        doc().updateDocumentState();
+        c().refillViews(true, false, QString());
+        QCOMPARE(grid()->currentRow(), -1);
+        QVERIFY(!preview->shownRecord());
+        QVERIFY(preview->showsWelcome());
+        delete third;
     }
 
     void doubleClickWithoutRecordOpensNothing()

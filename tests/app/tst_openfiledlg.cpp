@@ -520,6 +520,46 @@ private slots:
         QCOMPARE(m.list()->item(1)->data(COpenFileDlg::NameRole).toString(), QStringLiteral("Coll 2"));
     }
 
+    // A file named twice in the recent list (another spelling, as an open through a link or a
+    // folder path with "//" or ".." leaves it) is one card; every card shows its own file's
+    // figures on each rebuild, not only the card opened last.
+    void eachFileListedOnceWithItsOwnFigures()
+    {
+        QTemporaryDir dir;
+        const QString a = writeCollection(dir.path(), "a", "Alpha", 1, QImage());
+        const QString b = writeCollection(dir.path(), "b", "Beta", 2, QImage());
+        QDir().mkpath(dir.path() + "/sub");
+        const QString aAgain = dir.path() + "/sub/../a.znt";
+        const QString aDoubled = dir.path() + "//a.znt";
+        Manager m({a, b, aAgain, aDoubled});
+        m.body()->reloadList();
+        QCOMPARE(m.entryPaths(), QStringList({a, b}));
+        QCOMPARE(m.list()->count(), 2);
+        QCOMPARE(m.settings.recentDocuments, QStringList({a, b}));
+
+        // Both collections change; a third one joins in front, as a Save as under a new name
+        // and a reordered list would leave it.
+        QCOMPARE(writeCollection(dir.path(), "a", "Alpha", 5, QImage()), a);
+        QCOMPARE(writeCollection(dir.path(), "b", "Beta", 7, QImage()), b);
+        const QString c = writeCollection(dir.path(), "c", "Gamma", 3, QImage());
+        m.settings.recentDocuments = QStringList({c, a, b});
+        m.body()->reloadList();
+        const QList<std::pair<QString, int>> expected{{"Gamma", 3}, {"Alpha", 5}, {"Beta", 7}};
+        QCOMPARE(m.list()->count(), 3);
+        for (int row = 0; row < 3; ++row) {
+            QListWidgetItem *card = m.list()->item(row);
+            QCOMPARE(card->data(COpenFileDlg::NameRole).toString(), expected.at(row).first);
+            QVERIFY2(card->text().contains(QStringLiteral("Items: %1\n").arg(expected.at(row).second)),
+                     qPrintable(card->text()));
+            QCOMPARE(card->data(COpenFileDlg::EntryIndexRole).toInt(), row);
+        }
+        // A double click on a card opens that card's file.
+        SeamAnswers seam;
+        m.body()->OnThumbItemDoubleClicked(m.list()->item(2));
+        QCOMPARE(m.body()->result(), 2);
+        QCOMPARE(m.body()->chosenPath(), b);
+    }
+
     // The row opened last gets its counts again on the next rebuild.
     void lastOpenedRowIsRewritten()
     {
@@ -583,8 +623,19 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, row);
         QFETCH(int, expected);
-        Manager m(m_collections + m_collections + m_collections + m_collections);
+        // Twenty files: a file named twice is listed once.
+        QTemporaryDir copies;
+        QStringList twenty = m_collections;
+        for (int copy = 1; copy < 4; ++copy) {
+            for (const QString &path : qAsConst(m_collections)) {
+                const QString to = copies.filePath(QStringLiteral("%1-%2").arg(copy).arg(QFileInfo(path).fileName()));
+                QVERIFY(QFile::copy(path, to));
+                twenty << to;
+            }
+        }
+        Manager m(twenty);
         m.body()->reloadList();
+        QCOMPARE(m.list()->count(), 20);
         m.win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m.win.get()));
         QScrollBar *bar = m.body()->scrollArea()->verticalScrollBar();

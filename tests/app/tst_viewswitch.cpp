@@ -205,6 +205,10 @@ private slots:
         emit grid()->signalSelectAllEnd();
         c().OnThumb();
         grid()->clearSelection();
+        // The cards may show the grid's current item selected already; from none, the choice
+        // of card 2 is a change.
+        cards()->selectionModel()->clearSelection();
+        grid()->clearSelection();
         cards()->selectionModel()->select(cards()->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
         QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 2);
@@ -419,6 +423,60 @@ private slots:
         QVERIFY(!doc().doc.props.contains("details"));
         QVERIFY(!doc().modified);
         c().OnDetails();
+    }
+
+    // The card of the current item keeps its selection frame through a scale change and a
+    // refill that still lists it (a filter taken off), as the preview keeps showing it.
+    void cardSelectionOutlivesScaleAndRefill()
+    {
+        c().OnThumb();
+        grid()->setCurrentCell(2, 0);
+        emit grid()->itemClicked(grid()->item(2, 0));
+        c().slotUpdateThumbsSelect();
+        const auto selectedCards = [this] {
+            QList<int> rows;
+            for (const QModelIndex &index : cards()->selectionModel()->selectedIndexes())
+                rows << index.row();
+            return rows;
+        };
+        QCOMPARE(selectedCards(), QList<int>{2});
+        cardSlider()->setValue(cardSlider()->value() == 150 ? 130 : 150);
+        QCOMPARE(selectedCards(), QList<int>{2});
+        const int id = grid()->item(2, 0)->data(GridRoles::ItemId).toInt();
+        // As a filter taken off refreshes the views (the refill sorts the rows again).
+        c().refillViews(true, false, QString());
+        c().OnThumb();
+        const int row = grid()->currentRow();
+        QVERIFY(row >= 0);
+        QCOMPARE(grid()->item(row, 0)->data(GridRoles::ItemId).toInt(), id);
+        QCOMPARE(selectedCards(), QList<int>{row});
+        QCOMPARE(c().itemPreview->shownRecord(), doc().doc.records.at(doc().recordIndexById(id)));
+        c().OnList();
+    }
+
+    // Selecting rows, switching the preview's panes and rebuilding the view shown change
+    // nothing the collection keeps: closing then asks nothing, and autosave writes nothing.
+    void selectingAndSwitchingPanesIsNoChange()
+    {
+        c().OnDetails();
+        c().OnList();
+        doc().modified = false;
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            grid()->setCurrentCell(row, 0);
+            emit grid()->itemClicked(grid()->item(row, 0));
+        }
+        c().OnStat();
+        c().OnDetails();
+        c().OnList();
+        c().refillViews(true, false, QString());
+        QVERIFY(!doc().modified);
+        // A switch to the other view is kept; rebuilding the cards shown is not a switch.
+        c().OnThumb();
+        QVERIFY(doc().modified);
+        doc().modified = false;
+        c().OnThumb();
+        QVERIFY(!doc().modified);
+        c().OnList();
     }
 
     // ---- The layout manager ----------------------------------------------------------------

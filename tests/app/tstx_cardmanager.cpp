@@ -68,8 +68,10 @@ private slots:
 
         QCOMPARE(kinds, (QStringList{"cardsManager", "quickCards", "cardCreator"}));
         QCOMPARE(c.datafile->doc.cardTemplates.size(), before + 1);
-        QCOMPARE(listed.size(), before + 1);
-        QCOMPARE(currentRow, before);
+        // The built-in card first, then the stored templates, the new one last and current.
+        QCOMPARE(listed.size(), before + 2);
+        QCOMPARE(listed.first(), QStringLiteral("Default"));
+        QCOMPARE(currentRow, before + 1);
         QVERIFY(c.datafile->modified);
         // The first stamp drawn on the new card.
         QVERIFY(preview.width() > 10 && preview.height() > 10);

@@ -87,12 +87,21 @@ QImage previewOf(const CManagerThumbnailDlg *body)
     return body->previewLabel->pixmap(Qt::ReturnByValue).toImage();
 }
 
+// The rows of the stored templates; the first row, the built-in card, must be there first.
 QStringList rows(const CManagerThumbnailDlg *body)
 {
     QStringList titles;
-    for (int i = 0; i < body->list->count(); ++i)
+    if (body->list->count() == 0 || body->list->item(0)->text() != QStringLiteral("Default"))
+        return {QStringLiteral("<no built-in row>")};
+    for (int i = CManagerThumbnailDlg::FirstTemplateRow; i < body->list->count(); ++i)
         titles << body->list->item(i)->text();
     return titles;
+}
+
+// The list row of stored template row `n` (0 the first template).
+int row(int n)
+{
+    return CManagerThumbnailDlg::FirstTemplateRow + n;
 }
 
 } // namespace
@@ -174,7 +183,10 @@ private slots:
         auto win = manager();
         CManagerThumbnailDlg *body = win->body;
         QCOMPARE(rows(body), (QStringList{"A", "B", "C"}));
-        QCOMPARE(body->list->currentRow(), 0);
+        // The card in use is the current row, and marked.
+        QCOMPARE(body->list->currentRow(), row(0));
+        QVERIFY(body->list->item(row(0))->font().bold());
+        QVERIFY(!body->list->item(row(1))->font().bold());
         QCOMPARE(body->list->objectName(), QStringLiteral("CManagerThumbnailDlg"));
         QCOMPARE(win->windowTitle(), QStringLiteral("Cards Manager"));
         QCOMPARE(win->size(), QSize(460, 570));
@@ -285,7 +297,7 @@ private slots:
         makeDocument(1, inUse);
         auto win = manager();
         CManagerThumbnailDlg *body = win->body;
-        body->list->setCurrentRow(row);
+        body->list->setCurrentRow(::row(row));
         Answers answers;
         body->OnDelete();
         QCOMPARE(answers.questionTitle, QStringLiteral("Question"));
@@ -294,7 +306,7 @@ private slots:
         QCOMPARE(storedTitles(), left);
         QCOMPARE(rows(body), left);
         QCOMPARE(doc().doc.cardSettings, (QStringList{inUseAfter, scalesAfter}));
-        QCOMPARE(body->list->currentRow(), rowAfter);
+        QCOMPARE(body->list->currentRow(), ::row(rowAfter));
         QCOMPARE(previewOf(body).size(), QSize(112, 112));
         QVERIFY(body->changed);
         QVERIFY(doc().modified);
@@ -304,7 +316,7 @@ private slots:
     {
         makeDocument(1, "2");
         auto win = manager();
-        win->body->list->setCurrentRow(1);
+        win->body->list->setCurrentRow(row(1));
         Answers answers;
         answers.question = -1;
         win->body->OnDelete();
@@ -315,7 +327,8 @@ private slots:
         QVERIFY(!doc().modified);
     }
 
-    void deletingTheOnlyTemplateEmptiesListAndPreview()
+    // The built-in card stays: it is shown, and neither Edit nor Delete reach it.
+    void deletingTheOnlyTemplateLeavesTheBuiltInCard()
     {
         makeDocument(1, "0");
         doc().doc.cardTemplates = {card("A")};
@@ -327,8 +340,12 @@ private slots:
         body->OnDelete();
         QVERIFY(doc().doc.cardTemplates.isEmpty());
         QCOMPARE(doc().doc.cardSettings, (QStringList{"-1", "100"}));
-        QCOMPARE(body->list->count(), 0);
-        QVERIFY(previewOf(body).isNull());
+        QCOMPARE(rows(body), QStringList());
+        QCOMPARE(body->list->currentRow(), 0);
+        QVERIFY(body->list->item(0)->font().bold());
+        QCOMPARE(previewOf(body).size(), QSize(112, 112));
+        QVERIFY(!body->editButton->isEnabled());
+        QVERIFY(!body->deleteButton->isEnabled());
         // Nothing is left for Edit and Delete to reach.
         answers.kinds.clear();
         body->OnDelete();
@@ -351,7 +368,7 @@ private slots:
         makeDocument();
         doc().doc.cardSettings = before;
         auto win = manager();
-        win->body->list->setCurrentRow(1);
+        win->body->list->setCurrentRow(row(1));
         Answers answers;
         win->body->OnDelete();
         QCOMPARE(storedTitles(), (QStringList{"A", "C"}));
@@ -368,7 +385,7 @@ private slots:
         auto win = manager();
         CManagerThumbnailDlg *body = win->body;
         QCOMPARE(rows(body), (QStringList{"A", "B", "C"}));
-        body->list->setCurrentRow(1);
+        body->list->setCurrentRow(row(1));
 
         Answers answers;
         QString edited;
@@ -388,7 +405,7 @@ private slots:
         // Position 2 went: the damaged one's scale stays, the card in use (was 3) moves down.
         QCOMPARE(doc().doc.cardSettings, (QStringList{"2", "100[,]120[,]999[,]80"}));
         QCOMPARE(rows(body), (QStringList{"A", "C"}));
-        QCOMPARE(body->list->currentRow(), 1);
+        QCOMPARE(body->list->currentRow(), row(1));
     }
 
     void editSavedReplacesTheTemplateInPlace()
@@ -396,7 +413,7 @@ private slots:
         makeDocument();
         auto win = manager();
         CManagerThumbnailDlg *body = win->body;
-        body->list->setCurrentRow(1);
+        body->list->setCurrentRow(row(1));
         Answers answers;
         answers.editor = [](CReportCreatorWin *e) {
             e->body->view->title = QStringLiteral("B2");
@@ -406,7 +423,7 @@ private slots:
         QCOMPARE(answers.kinds, QStringList{"cardEditor"});
         QCOMPARE(storedTitles(), (QStringList{"A", "B2", "C"}));
         QCOMPARE(rows(body), (QStringList{"A", "B2", "C"}));
-        QCOMPARE(body->list->currentRow(), 1);
+        QCOMPARE(body->list->currentRow(), row(1));
         QVERIFY(body->changed);
         QVERIFY(doc().modified);
     }
@@ -416,12 +433,12 @@ private slots:
         makeDocument();
         const QList<QByteArray> before = doc().doc.cardTemplates;
         auto win = manager();
-        win->body->list->setCurrentRow(2);
+        win->body->list->setCurrentRow(row(2));
         Answers answers;
         win->body->OnEdit();
         QCOMPARE(answers.kinds, QStringList{"cardEditor"});
         QCOMPARE(doc().doc.cardTemplates, before);
-        QCOMPARE(win->body->list->currentRow(), 2);
+        QCOMPARE(win->body->list->currentRow(), row(2));
         QVERIFY(win->body->changed);
         QVERIFY(doc().modified);
     }
@@ -435,7 +452,7 @@ private slots:
         const QByteArray headOnly = head("ZentariVellomaReportFile->", 262, "B", QImage());
         second = headOnly + QByteArray(8, '\xff');
         auto win = manager();
-        win->body->list->setCurrentRow(1);
+        win->body->list->setCurrentRow(row(1));
         QCOMPARE(rows(win->body), (QStringList{"A", "B", "C"}));
         Answers answers;
         win->body->OnEdit();
@@ -500,13 +517,13 @@ private slots:
         QCOMPARE(answers.kinds, (QStringList{"quickCards", "cardCreator"}));
         if (saved) {
             QCOMPARE(doc().doc.cardTemplates.size(), 4);
-            QCOMPARE(body->list->count(), 4);
-            QCOMPARE(body->list->currentRow(), 3);
+            QCOMPARE(rows(body).size(), 4);
+            QCOMPARE(body->list->currentRow(), row(3));
             QVERIFY(!previewOf(body).isNull());
         } else {
             QCOMPARE(doc().doc.cardTemplates.size(), 3);
-            QCOMPARE(body->list->count(), 3);
-            QCOMPARE(body->list->currentRow(), 0);
+            QCOMPARE(rows(body).size(), 3);
+            QCOMPARE(body->list->currentRow(), row(0));
         }
         QCOMPARE(body->changed, saved);
         QCOMPARE(doc().modified, saved);

@@ -9,6 +9,8 @@
 #include "StyleSheetText.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 #include <QtTest>
 
@@ -37,6 +39,9 @@ private slots:
     void maxHeightIsWholeRows_data();
     void maxHeightIsWholeRows();
     void popupStaysOnScreen();
+    void longMenuStaysAboveTheScreenBottom_data();
+    void longMenuStaysAboveTheScreenBottom();
+    void disabledEntriesLookDisabled();
     void choosingEntryChecks_data();
     void choosingEntryChecks();
     void oneColumnSheet_data();
@@ -172,6 +177,72 @@ void TestPopupMenus::popupStaysOnScreen()
     QCOMPARE(menu.x(), screen.width() - menu.width());
     QCOMPARE(menu.y(), anchor.mapToGlobal(QPoint(0, anchor.height())).y());
     menu.close();
+}
+
+void TestPopupMenus::longMenuStaysAboveTheScreenBottom_data()
+{
+    QTest::addColumn<int>("anchorFromBottom");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("high anchor, long list") << 700 << 60;
+    QTest::newRow("low anchor, long list") << 120 << 60;
+    QTest::newRow("low anchor, short list") << 120 << 12;
+}
+
+// A drop-down hangs from its button's bottom; all of it lies on the screen, with long lists
+// spread over columns rather than running off the bottom.
+void TestPopupMenus::longMenuStaysAboveTheScreenBottom()
+{
+    QFETCH(int, anchorFromBottom);
+    QFETCH(int, entries);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget holder;
+    holder.setWindowFlags(Qt::FramelessWindowHint);
+    holder.setGeometry(100, qMax(0, screen.height() - anchorFromBottom), 200, 40);
+    auto *button = new QWidget(&holder);
+    button->setGeometry(0, 0, 200, 40);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    AweasomePopupMenuColumnar menu(button);
+    menu.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    menu.setItemHeight(40);
+    for (int i = 0; i < entries; ++i)
+        menu.addAction(QStringLiteral("Sort entry %1").arg(i));
+    menu.showMenu(true);
+    QVERIFY(menu.isVisible());
+    const QRect shown = menu.geometry();
+    QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("menu %1,%2 %3x%4 on a screen of %5x%6")
+                                                    .arg(shown.x())
+                                                    .arg(shown.y())
+                                                    .arg(shown.width())
+                                                    .arg(shown.height())
+                                                    .arg(screen.width())
+                                                    .arg(screen.height())));
+    menu.close();
+}
+
+// Enabled entries are dark on the menu's white, disabled ones clearly paler.
+void TestPopupMenus::disabledEntriesLookDisabled()
+{
+    AweasomePopupMenuColumnar menu;
+    AweasomeAction *enabled = menu.addAction(QStringLiteral("WWWW"));
+    AweasomeAction *disabled = menu.addAction(QStringLiteral("WWWW"));
+    menu.setMenuTextColor(QColor(0x55, 0x55, 0x55));
+    disabled->setEnabled(false);
+    anchorAbove(menu, 500);
+    menu.arrangeColumns();
+    const auto darkest = [](AweasomeAction *a) {
+        const QImage shot = a->menuWidget()->grab().toImage();
+        int gray = 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                gray = qMin(gray, qGray(shot.pixel(x, y)));
+        return gray;
+    };
+    QVERIFY(!disabled->menuWidget()->isEnabled());
+    const int ink = darkest(enabled);
+    const int faded = darkest(disabled);
+    QVERIFY2(ink < 128, qPrintable(QString::number(ink)));
+    QVERIFY2(faded - ink > 60, qPrintable(QStringLiteral("enabled %1, disabled %2").arg(ink).arg(faded)));
 }
 
 void TestPopupMenus::choosingEntryChecks_data()

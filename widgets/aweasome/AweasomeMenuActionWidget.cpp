@@ -95,8 +95,18 @@ void AweasomeMenuActionWidget::buildTextStyles()
 {
     const QString tail = QStringLiteral("; font-family: '") + m_font.family() + QStringLiteral("'; font-size: ")
         + QString::number(m_font.pointSize()) + QStringLiteral("pt;");
-    m_normalTextStyle = QStringLiteral("color: ") + rgbString(m_textColor) + tail;
-    m_hoverTextStyle = QStringLiteral("color: ") + rgbString(m_hoverTextColor) + tail;
+    // A disabled entry is drawn in the text colour faded two thirds of the way into the row's
+    // background, so that it cannot be taken for one that can be chosen.
+    const QColor &t = m_textColor;
+    const QColor &b = m_backgroundColor;
+    const auto fade = [](int text, int background) { return (text + 2 * background) / 3; };
+    const QColor disabled(fade(t.red(), b.red()), fade(t.green(), b.green()), fade(t.blue(), b.blue()));
+    const QString disabledRule = QStringLiteral(" QLabel:disabled { color: ") + rgbString(disabled)
+        + QStringLiteral("; }");
+    m_normalTextStyle = QStringLiteral("QLabel { color: ") + rgbString(m_textColor) + tail + QStringLiteral(" }")
+        + disabledRule;
+    m_hoverTextStyle = QStringLiteral("QLabel { color: ") + rgbString(m_hoverTextColor) + tail
+        + QStringLiteral(" }") + disabledRule;
     if (!m_hovered) {
         if (m_textLabel)
             m_textLabel->setStyleSheet(m_normalTextStyle);

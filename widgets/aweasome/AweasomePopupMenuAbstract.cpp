@@ -67,11 +67,22 @@ void AweasomePopupMenuAbstract::popupUnderAnchor()
     const QPoint local = m_centred ? QPoint(anchor->width() / 2 - width() / 2, anchor->height())
                                    : QPoint(0, anchor->height());
     QPoint pos = anchor->mapToGlobal(local);
+    // The screen the menu opens on, as it is now: screens come, go and change size.
+    const QScreen *screen = QGuiApplication::screenAt(pos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(QPoint(0, 0), m_screenSize);
+    if (screen)
+        m_screenSize = area.size();
+    if (pos.x() + width() > area.right() + 1)
+        pos.setX(area.right() + 1 - width());
+    // A menu centred under a narrow button near the screen's left edge would start beyond it.
+    if (pos.x() < area.left())
+        pos.setX(area.left());
+    // Whatever its arrangement, no part of the menu lies beyond the screen's bottom.
+    if (pos.y() + height() > area.bottom() + 1)
+        pos.setY(qMax(area.top(), area.bottom() + 1 - height()));
     move(pos);
-    if (pos.x() + width() > m_screenSize.width()) {
-        pos.setX(m_screenSize.width() - width());
-        move(pos);
-    }
     QWidget::show();
 }
 

@@ -1,5 +1,8 @@
 #include "AweasomePopupMenuColumnar.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "AweasomeAction.h"
 #include "AweasomeMenuActionWidget.h"
 #include "StyleSheetText.h"
@@ -215,12 +218,21 @@ void AweasomePopupMenuColumnar::copySettings(AweasomePopupMenuColumnar *other)
 
 int AweasomePopupMenuColumnar::spaceToEndOfScreen() const
 {
+    // Measured from where the menu will open: the bottom of the widget it hangs from, not its
+    // top, or the arrangement counts on room the menu does not have.
     QPoint anchor;
-    if (m_hasFixedPosition)
+    int bottom = m_screenSize.height();
+    if (m_hasFixedPosition) {
         anchor = m_fixedPosition;
-    else if (parentWidget())
-        anchor = parentWidget()->mapToGlobal(QPoint(0, 0));
-    const int space = m_screenSize.height() - (anchor.y() + kAnchorGap);
+    } else if (QWidget *under = anchorWidget()) {
+        anchor = under->mapToGlobal(QPoint(0, under->height()));
+    }
+    const QScreen *screen = QGuiApplication::screenAt(anchor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        bottom = screen->geometry().bottom() + 1;
+    const int space = bottom - (anchor.y() + kAnchorGap);
     qCDebug(ztWidgets) << "detSpaceToEndOfScreen  " << space;
     return space;
 }
@@ -304,7 +316,20 @@ void AweasomePopupMenuColumnar::arrangeColumns()
     const int h = safeItemHeight();
     const int savedMaxHeight = m_maxHeight;
     setMaxHeight(spaceToEndOfScreen() - kScreenBottomGap);
+    arrangeWithin(h);
+    // Too little room below the anchor gives more columns than the screen is wide: the menu
+    // then takes the screen's height, and showing it lifts it as far as it needs.
+    const int screenWidth = m_screenSize.width();
+    const int fullHeight = m_screenSize.height() - 2 * kScreenBottomGap;
+    if (width() > screenWidth && m_maxHeight < fullHeight) {
+        setMaxHeight(fullHeight);
+        arrangeWithin(h);
+    }
+    m_maxHeight = savedMaxHeight;
+}
 
+void AweasomePopupMenuColumnar::arrangeWithin(int h)
+{
     const int n = m_entries.size();
     int s = 0;
     for (const auto &entry : qAsConst(m_entries)) {
@@ -332,7 +357,6 @@ void AweasomePopupMenuColumnar::arrangeColumns()
     resize(width + 2 * m_margin, height + 2 * m_margin);
 
     move(x() + m_xOffset, y());
-    m_maxHeight = savedMaxHeight;
 }
 
 void AweasomePopupMenuColumnar::showMenu(bool arrange)

@@ -41,6 +41,8 @@ public:
     void showMenu(bool arrange);
     void arrangeColumns();
     int spaceToEndOfScreen() const;
+    // Lays the entries out in columns no higher than the current maximum height, rows of `h`.
+    void arrangeWithin(int h);
     QList<int> columnWidths() const { return m_columnWidths; }
     bool isLaidOut() const { return m_laidOut; }
 
