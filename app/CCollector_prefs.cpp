@@ -2,9 +2,9 @@
 
 #include "AppLogging.h"
 #include "AutoSaveHold.h"
+#include "CAppSettings.h"
 #include "CBackupManagerDlg.h"
 #include "CBackupManagerDlgWin.h"
-#include "CAppSettings.h"
 #include "CCategoryList.h"
 #include "CCurSettingsDlg.h"
 #include "CCurSettingsDlgWin.h"
