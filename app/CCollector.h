@@ -866,6 +866,8 @@ public slots:
     void OnImagesTrash();
     // A backup of the collection file into a folder the user picks; "done" only after success.
     void manualBackupNow();
+    // Runs the backup manager; after a restore the collection is read again from its file.
+    void OnBackupManager();
     // Sets, changes or (with an empty new password) removes the password, then saves.
     void OnSetPassword();
     // Runs the currency and date settings; accepted, the views show values in the new format.

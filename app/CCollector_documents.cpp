@@ -130,6 +130,10 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
         disconnect(dbBackupBtn, &QAbstractButton::clicked, body, &COpenFileDlg::manualBackupNow);
         connect(dbBackupBtn, &QAbstractButton::clicked, body, &COpenFileDlg::manualBackupNow);
     }
+    if (dbManagerBtn) {
+        disconnect(dbManagerBtn, &QAbstractButton::clicked, body, &COpenFileDlg::OnBckManager);
+        connect(dbManagerBtn, &QAbstractButton::clicked, body, &COpenFileDlg::OnBckManager);
+    }
     if (helpBtn) {
         disconnect(helpBtn, &QAbstractButton::clicked, body, &COpenFileDlg::onHelp);
         connect(helpBtn, &QAbstractButton::clicked, body, &COpenFileDlg::onHelp);

@@ -1,7 +1,10 @@
 #include "CCollector.h"
 
 #include "AppLogging.h"
+#include "AutoSaveHold.h"
 #include "CAppSettings.h"
+#include "CBackupManagerDlg.h"
+#include "CBackupManagerDlgWin.h"
 #include "CCategoryList.h"
 #include "CCurSettingsDlg.h"
 #include "CCurSettingsDlgWin.h"
@@ -23,6 +26,8 @@
 #include <QDir>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace {
 
@@ -195,6 +200,30 @@ void CCollector::manualBackupNow()
     // A failed backup has told the user why; "done" would say the opposite.
     if (datafile->backupNow(folder))
         stat->showMessage(text + tr_("done"));
+}
+
+void CCollector::OnBackupManager()
+{
+    // No autosave may write the open collection over a restored file while the dialog runs.
+    AutoSaveHold hold(this);
+    const QString question =
+        tr_("All unsaved data will be lost!") + QStringLiteral("\r\n") + tr_("Would you like to save changes?");
+    // A save that failed has said so; a restore now would drop the edits it could not keep.
+    if (!offerToSave(question))
+        return;
+
+    auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
+    win->dlg->fillBackupList(QString());
+    ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
+    const bool restored = win->dlg->restored == 1;
+    win.reset();
+    if (!restored)
+        return;
+    // The collection in memory may be the one just replaced; its old state must not be saved
+    // back over the restored file. Without an open collection there is nothing to read again.
+    if (!datafile->isEmpty())
+        OnOpenDoc(true);
+    stat->addMessage(tr_("Backup database restored!"));
 }
 
 void CCollector::OnSetPassword()

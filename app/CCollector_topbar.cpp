@@ -99,6 +99,11 @@ void CCollector::initDatabaseManagerTopBar()
 void CCollector::showDatabaseManagerTopBar()
 {
     initDatabaseManagerTopBar();
+    // The bar is usually built before the manager exists, so its Manager button learns here,
+    // each time, whether a collection is open: a restore over the open collection must go
+    // through the ribbon's command, which reads the restored file again.
+    if (dbManagerBtn)
+        dbManagerBtn->setEnabled(!datafile || datafile->isEmpty());
     if (ribbon)
         ribbon->hide();
     dbManagerTopBar->show();

@@ -233,6 +233,7 @@ void CCollector::wireCommands()
         {ribbon->aboutButton(), &CCollector::OnAbout},
         {ribbon->trashButton(), &CCollector::OnImagesTrash},
         {ribbon->backupButton(), &CCollector::manualBackupNow},
+        {ribbon->backupManagerButton(), &CCollector::OnBackupManager},
         {ribbon->passwordButton(), &CCollector::OnSetPassword},
         {ribbon->currencyDateButton(), &CCollector::OnCurSettings},
     };

@@ -3,6 +3,8 @@
 #include "AweasomeLabel.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CBackupManagerDlg.h"
+#include "CBackupManagerDlgWin.h"
 #include "CDataFile.h"
 #include "CEListWidget.h"
 #include "CStorage.h"
@@ -26,6 +28,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -462,6 +466,16 @@ void COpenFileDlg::manualBackupNow()
     if (folder.isEmpty())
         return;
     m_document->backupToFolder(m_entries.at(row).filePath, folder);
+}
+
+void COpenFileDlg::OnBckManager()
+{
+    auto win = std::make_unique<CBackupManagerDlgWin>(m_document, m_settings, this);
+    win->dlg->fillBackupList(QString());
+    ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
+    win.reset();
+    // A restore may have added the collection it made, or replaced one the list shows.
+    reloadList();
 }
 
 void COpenFileDlg::onHelp()

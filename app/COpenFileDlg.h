@@ -128,6 +128,8 @@ public slots:
     void OnMoved();
     void OnSelected();
     void manualBackupNow();
+    // Runs the backup manager over the backup folder, then lists the collections anew.
+    void OnBckManager();
     void repaintColicon();
     void preloadDBPreviews();
     void preloadDBPreviews(QEvent *event);

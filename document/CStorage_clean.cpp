@@ -55,9 +55,13 @@ void CStorage::cleanThumbnailCache(CProgressDialog *progress)
     }
 
     const int m = stale.size();
-    std::lock_guard<std::mutex> lock(thumbMutex);
     for (int k = 0; k < m; ++k) {
-        QFile::remove(cacheDir.filePath(stale.at(k)));
+        {
+            std::lock_guard<std::mutex> lock(thumbMutex);
+            QFile::remove(cacheDir.filePath(stale.at(k)));
+        }
+        // Never with the lock held: the events let the grid paint, and painting asks this
+        // store for thumbnails on the same thread.
         if (progress) {
             progress->setValue(100.0 / m * k * 0.05 + 5);
             QCoreApplication::processEvents();

@@ -2,6 +2,8 @@
 
 #include "../document/DocumentFixture.h"
 #include "AweasomeListWidget.h"
+#include "CBackupManagerDlg.h"
+#include "CBackupManagerDlgWin.h"
 #include "CCManagerThumbnailDlgWin.h"
 #include "CCatManagerDlgWin.h"
 #include "CCurSettingsDlg.h"
@@ -179,6 +181,9 @@ private slots:
             << Wrapper{[](E &e, T *) { return new CFormulaDlgWin(&e.doc, &e.settings, 1, nullptr); }, dialogResult};
         QTest::newRow("CReplaceFieldDialog")
             << Wrapper{[](E &e, T *) { return new CReplaceFieldDialog(&e.doc, nullptr); }, dialogResult};
+        QTest::newRow("CBackupManagerDlgWin")
+            << Wrapper{[](E &e, T *) { return new CBackupManagerDlgWin(&e.doc, &e.settings, nullptr); },
+                       [](QDialog *d) { return static_cast<CBackupManagerDlgWin *>(d)->dlg->restored; }};
         QTest::newRow("CScriptDlgWin")
             << Wrapper{[](E &e, T *t) { return new CScriptDlgWin(&e.doc, &e.settings, t, nullptr); }, dialogResult};
     }

@@ -663,6 +663,7 @@ private slots:
         QTest::newRow("About") << B([](CTab *t) { return t->aboutButton(); }) << "richMessage";
         QTest::newRow("Trash") << B([](CTab *t) { return t->trashButton(); }) << "question";
         QTest::newRow("Backup") << B([](CTab *t) { return t->backupButton(); }) << "folder";
+        QTest::newRow("Backup Manager") << B([](CTab *t) { return t->backupManagerButton(); }) << "backupManager";
         QTest::newRow("Password") << B([](CTab *t) { return t->passwordButton(); }) << "changePassword";
         QTest::newRow("Currency, Date") << B([](CTab *t) { return t->currencyDateButton(); }) << "currencySettings";
     }

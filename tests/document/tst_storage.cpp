@@ -8,6 +8,13 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "CAppSettings.h"
 #include "CProgressDialog.h"
@@ -119,6 +126,7 @@ private slots:
     void thumbnailSideFileLink();
     void cleanThumbnailCache();
     void cleanThumbnailCache_unsetFolders();
+    void cleanThumbnailCache_thumbnailsWhileCleaning();
     void resaveFolderImages_data();
     void resaveFolderImages();
 };
@@ -769,6 +777,53 @@ void TestStorage::cleanThumbnailCache_unsetFolders()
     store.refreshAll();
     QDir::setCurrent(cwd);
     QVERIFY(QFile::exists(f.cache + "keep"));
+}
+
+// The cleaning lets events run for its progress dialog; a grid painting then asks for
+// thumbnails. That must never wait for the cleaning: on the GUI thread it would wait forever.
+void TestStorage::cleanThumbnailCache_thumbnailsWhileCleaning()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const int a = store.addImage(makeImage(100, 100, Qt::red), QString()).id;
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, imagesOf({a}), false, false, -1);
+    for (int i = 0; i < 5; ++i) {
+        QFile s(f.cache + QStringLiteral("stray%1").arg(i));
+        QVERIFY(s.open(QIODevice::WriteOnly));
+    }
+
+    // Each turn of the event loop asks from another thread, so a held lock shows as a wait
+    // that does not end (bounded here) instead of a test that never ends.
+    int asked = 0;
+    int blocked = 0;
+    std::vector<std::thread> askers; // joined once the cleaning has let go of everything
+    QTimer paint;
+    paint.setInterval(0);
+    connect(&paint, &QTimer::timeout, [&] {
+        ++asked;
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> answer = done->get_future();
+        askers.emplace_back([&store, done] {
+            store.recordThumbnails(0);
+            done->set_value();
+        });
+        if (answer.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            ++blocked;
+            paint.stop();
+        }
+    });
+    paint.start();
+    CProgressDialog dialog;
+    dialog.setRange(0, 101);
+    store.cleanThumbnailCache(&dialog);
+    paint.stop();
+    for (std::thread &t : askers)
+        t.join();
+
+    QVERIFY2(blocked == 0, "a thumbnail was asked for while the cleaning held the lock over events");
+    QVERIFY2(asked >= 5, qPrintable(QStringLiteral("the event loop ran %1 times").arg(asked)));
+    QCOMPARE(f.cacheFiles(), QStringList{QFileInfo(store.thumbnailCacheFile(a)).fileName()});
 }
 
 void TestStorage::resaveFolderImages_data()

@@ -1,0 +1,271 @@
+#include "OpenDocFixture.h"
+
+#include "CBackupManagerDlg.h"
+#include "CBackupManagerDlgWin.h"
+#include "ControllerTestSetup.h"
+
+#include <QPushButton>
+
+namespace {
+
+const QString kSaveQuestion =
+    QStringLiteral("question|Warning|All unsaved data will be lost!\r\nWould you like to save changes?");
+const QString kRestoreQuestion = QStringLiteral("question|Warning|Your current database will be overwritten!\r\n"
+                                                "Would you like to proceed with previous DB restoration?");
+const QString kRestored = QStringLiteral("Backup database restored!");
+
+// Answers what the backup commands open: the database manager and the backup manager are
+// handed to the test's actions, questions get `questionAnswer`, boxes are recorded.
+struct Answers
+{
+    QStringList asked; // kind, and for boxes kind|title|text
+    int questionAnswer = 0;
+    std::function<void(COpenFileDlg *)> manager;
+    std::function<void(CBackupManagerDlgWin *)> backupManager;
+    ModalSeam::Handler previous;
+
+    Answers()
+    {
+        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            if (r.kind == QLatin1String("databaseManager")) {
+                asked << r.kind;
+                if (auto *win = qobject_cast<COpenFileDlgWin *>(r.dialog); win && manager)
+                    manager(win->body);
+            } else if (r.kind == QLatin1String("backupManager")) {
+                asked << r.kind;
+                if (auto *win = qobject_cast<CBackupManagerDlgWin *>(r.dialog); win && backupManager)
+                    backupManager(win);
+            } else if (r.kind == QLatin1String("folder")) {
+                asked << r.kind;
+            } else {
+                asked << r.kind + "|" + r.title + "|" + r.text;
+                if (r.kind == QLatin1String("question"))
+                    a.result = questionAnswer;
+            }
+            return a;
+        });
+    }
+    ~Answers() { ModalSeam::install(previous); }
+
+    int count(const QString &kind) const { return asked.count(kind); }
+};
+
+// Chooses the backup whose collection file is `file` and restores it (the warning is
+// answered by the seam).
+void restoreFrom(CBackupManagerDlgWin *win, const QString &file)
+{
+    CBackupManagerDlg *d = win->dlg;
+    for (int row = 0; row < d->list->count(); ++row) {
+        const int index = d->list->item(row)->data(Qt::UserRole).toInt();
+        if (d->backups.value(index).filePath == file)
+            d->list->setCurrentRow(row);
+    }
+    QVERIFY2(d->list->currentItem(), qPrintable(file + " is not listed"));
+    d->restoreButton->click();
+}
+
+} // namespace
+
+class TestBackupCommands : public QObject
+{
+    Q_OBJECT
+
+    OpenDocFixture m_fixture;
+    QString dir() const { return m_fixture.dir(); }
+    QString live() const { return dir() + "/docs/coll.znt"; }
+    QString backupFile() const { return dir() + "/backups/coll.znt0/coll.znt"; }
+
+    // The live collection docs/coll.znt (3 items) and its automatic backup (1 item, named
+    // "Restored", with its image folder); the backup folder is the settings'.
+    void writeFiles()
+    {
+        QVERIFY(!writeCollection(dir() + "/docs", "coll", 1, 3).isEmpty());
+        QVERIFY(!writeCollection(dir() + "/backups/coll.znt0", "coll", 1, 1, [](CDataFile &d) {
+                     d.doc.docName = "Restored";
+                 }).isEmpty());
+        QVERIFY(writeAll(dir() + "/backups/coll.znt0/coll/img00000001.jpg", "jpeg"));
+    }
+
+    void openLive(CCollector &c)
+    {
+        c.settings->backupFolder = dir() + "/backups/";
+        nameDocument(c, live());
+        c.OnOpenDoc(true);
+        QCOMPARE(c.datafile->doc.docName, QString("coll"));
+        QVERIFY(c.settings->recentDocuments.contains(live()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        OpenDocFixture::checkEnvironment();
+    }
+    void init() { m_fixture.begin(); }
+    void cleanup() { m_fixture.end(); }
+
+    // The open collection's changes are offered first; a save that fails ends the command, so
+    // no restore can drop the changes it could not keep.
+    void saveFirst_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged") << false << 0 << false << true << false;
+        QTest::newRow("No") << true << -1 << false << true << false;
+        QTest::newRow("Yes") << true << 0 << false << true << true;
+        QTest::newRow("Yes, the save fails") << true << 0 << true << false << false;
+    }
+
+    void saveFirst()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, blocked);
+        QFETCH(bool, dialog);
+        QFETCH(bool, saved);
+        writeFiles();
+        Answers answers;
+        answers.questionAnswer = answer;
+        CCollector c(nullptr);
+        openLive(c);
+        answers.asked.clear();
+        const QByteArray before = readAll(live());
+        if (modified) {
+            appendRecord(*c.datafile)->setStringValue(0, "added", D::FT_STRING);
+            c.datafile->modified = true;
+        }
+        if (blocked)
+            blockSaving(c);
+
+        c.OnBackupManager();
+
+        QCOMPARE(answers.asked.contains(kSaveQuestion), modified);
+        QCOMPARE(answers.count("backupManager"), dialog ? 1 : 0);
+        QCOMPARE(readAll(live()) != before, saved);
+        QCOMPARE(c.datafile->modified, modified && !saved);
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // After a restore the collection is read again from the restored file, so the state in
+    // memory can never be saved back over it. Without an open collection there is nothing to
+    // read again, and no error about it.
+    void restoredIsReopened_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restored") << true << true;
+        QTest::newRow("closed without a restore") << true << false;
+        QTest::newRow("restored, no collection open") << false << true;
+    }
+
+    void restoredIsReopened()
+    {
+        QFETCH(bool, open);
+        QFETCH(bool, restore);
+        writeFiles();
+        Answers answers;
+        CCollector c(nullptr);
+        if (open) {
+            openLive(c);
+        } else {
+            c.settings->backupFolder = dir() + "/backups/";
+            c.settings->addRecentDocument(live(), false);
+        }
+        answers.asked.clear();
+        answers.backupManager = [&](CBackupManagerDlgWin *win) {
+            QCOMPARE(win->dlg->restored, 0);
+            QCOMPARE(win->parent(), &c);
+            if (restore)
+                restoreFrom(win, backupFile());
+        };
+
+        c.OnBackupManager();
+
+        QStringList expected{"backupManager"};
+        if (restore)
+            expected << kRestoreQuestion;
+        QCOMPARE(answers.asked, expected);
+        QCOMPARE(c.datafile->doc.docName, open ? (restore ? QString("Restored") : QString("coll")) : QString());
+        QCOMPARE(c.datafile->doc.records.size(), open ? (restore ? 1 : 3) : 0);
+        QCOMPARE(statusTexts(c).value(0) == kRestored, restore);
+        QVERIFY(!c.isAutoSaveSuspended());
+        if (restore)
+            QCOMPARE(readAll(live()), readAll(backupFile()));
+        if (restore && open) {
+            // The next save writes what was restored, not the collection it replaced.
+            c.datafile->modified = true;
+            QVERIFY(c.saveDocument(false));
+            checkCollectionFile(live(), "Restored");
+        }
+    }
+
+    // The start page's Manager is off while a collection is open, whenever the bar shows,
+    // though the bar was built before the collection opened.
+    void managerButtonFollowsTheCollection_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("none open") << false;
+        QTest::newRow("a collection open") << true;
+    }
+
+    void managerButtonFollowsTheCollection()
+    {
+        QFETCH(bool, open);
+        writeFiles();
+        Answers answers;
+        CCollector c(nullptr);
+        QVERIFY(c.dbManagerBtn);
+        if (open)
+            openLive(c);
+        QList<bool> enabled;
+        answers.manager = [&](COpenFileDlg *) { enabled << c.dbManagerBtn->isEnabled(); };
+        c.OnOpenDoc(false);
+        c.OnOpenDoc(false);
+        QCOMPARE(enabled, QList<bool>({!open, !open}));
+        c.showDatabaseManagerTopBar();
+        QCOMPARE(c.dbManagerBtn->isEnabled(), !open);
+    }
+
+    // The start page's Manager runs the backup manager once however often the manager was
+    // shown; a restore there replaces the known collection and the list is read again.
+    void managerOnTheStartPage()
+    {
+        writeFiles();
+        Answers answers;
+        CCollector c(nullptr);
+        c.settings->backupFolder = dir() + "/backups/";
+        c.settings->addRecentDocument(live(), false);
+        QStringList names;
+        answers.backupManager = [&](CBackupManagerDlgWin *win) {
+            QCOMPARE(win->parent(), c.dbManager->body);
+            restoreFrom(win, backupFile());
+            QCOMPARE(win->dlg->restored, 1);
+        };
+        int shown = 0;
+        answers.manager = [&](COpenFileDlg *body) {
+            if (++shown < 2)
+                return;
+            body->reloadList();
+            c.dbManagerBtn->click();
+            for (const CDatabaseEntry &e : body->entries())
+                names << e.docName;
+        };
+        c.OnOpenDoc(false);
+        c.OnOpenDoc(false);
+        QCOMPARE(answers.count("databaseManager"), 2);
+        QCOMPARE(answers.count("backupManager"), 1);
+        // The list holds the restored collection under its restored name (beside the samples
+        // a first start adds).
+        QVERIFY2(names.contains("Restored") && !names.contains("coll"), qPrintable(names.join(", ")));
+        QCOMPARE(readAll(live()), readAll(backupFile()));
+        QVERIFY(c.datafile->isEmpty());
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestBackupCommands)
+#include "tst_backupcommands.moc"
