@@ -206,7 +206,7 @@ void CCustomReport::printReport(ReportOutput output)
         return;
     }
     const QRect pageRect = printer.pageLayout().paintRectPixels(printer.resolution());
-    QImage image(pageRect.size().toSize(), QImage::Format_ARGB32);
+    QImage image(pageRect.size(), QImage::Format_ARGB32);
     if (image.isNull()) {
         // No memory for a page: nothing is printed, and no half-made file is left.
         printer.abort();
@@ -243,10 +243,13 @@ void CCustomReport::printReport(ReportOutput output)
         progress.setValue(count);
     QCoreApplication::processEvents();
     painter.end();
+    const bool cancelled = progress.wasCanceled || stopRequested;
+    // Closing the finished run's window is no cancel.
+    disconnect(&progress, &QDialog::rejected, &progress, &CProgressDialog::cancel);
     progress.close();
 
     if (output == ReportToPdf) {
-        if (progress.wasCanceled || stopRequested)
+        if (cancelled)
             QFile::remove(pdfPath);
         else
             UrlOpener::open(QUrl::fromLocalFile(pdfPath));

@@ -234,7 +234,9 @@ private slots:
         const QString expected = command == "New" ? "Stamps of 1840" : command == "Add" ? "Chosen" : "First";
         QStringList titles = rowTitles(body);
         titles.sort();
-        QCOMPARE(titles, (QStringList{"First", expected, expected}));
+        QStringList expectedTitles{"First", expected, expected};
+        expectedTitles.sort();
+        QCOMPARE(titles, expectedTitles);
         // The selection stays where it was.
         QCOMPARE(body->list->currentRow(), 0);
     }

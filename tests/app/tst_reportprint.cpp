@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "CAppSettings.h"
 #include "CCollector.h"
 #include "CCustomReport.h"
 #include "CCustomReportWin.h"
@@ -15,6 +16,7 @@
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -183,12 +185,11 @@ class TestReportPrint : public QObject
     QString pdf() const { return m_dir->path() + "/out/report.pdf"; }
 
     // One data page (repeat 0) of `size` with a Code 128 of the item's "id" at its top left.
-    bool writeBarcodeTemplate(const QSizeF &size = QSizeF(840, 1188), const QColor &paper = Qt::white)
+    bool writeBarcodeTemplate(const QSizeF &size = QSizeF(840, 1188))
     {
         return writeReportTemplate(folder() + "report1.ztr", &doc(), m_collector->settings, "Barcodes", size,
                                    [&](CREPage *page) {
                                        page->repeatCount = 0;
-                                       page->pageBackground.color = paper;
                                        CREPageItem *code = placeElement(page, REKindBarcode, QRectF(40, 40, 600, 200));
                                        code->key = QStringLiteral("id");
                                        code->barcodeType = Code128;
@@ -247,7 +248,10 @@ private slots:
 
     void cleanup()
     {
-        grid()->verticalHeader()->reset();
+        // The view's own row order back to the table's.
+        QHeaderView *rows = grid()->verticalHeader();
+        for (int row = 0; row < rows->count(); ++row)
+            rows->moveSection(rows->visualIndex(row), row);
         m_dir.reset();
     }
 
@@ -383,7 +387,7 @@ private slots:
     // next run; the page image shrinks to the printable area and sits inside the margins.
     void marginsFromThePageSetup()
     {
-        QVERIFY(writeBarcodeTemplate(QSizeF(840, 1188), Qt::black));
+        QVERIFY(writeBarcodeTemplate());
         CAppSettings *s = m_collector->settings;
         RunAnswers answers;
         answers.savePath = pdf();
@@ -410,23 +414,27 @@ private slots:
         QCOMPARE(after.size(), 3);
         QVERIFY2(after.first() < before.first(), qPrintable(QString("%1 %2").arg(after.first()).arg(before.first())));
 
-        // The black page lies within the margins on the sheet (100 dpi: 3.937 pixels a mm).
+        // The page is drawn from the margins' corner: the barcode, 40 of the page's 840 units
+        // from its left edge, starts that share of the printable width right of the left margin
+        // (100 dpi: 3.937 pixels a mm). Placed a margin further in, the page's right part would
+        // be cut off at the right margin.
         const QStringList pages = renderPages(pdf(), m_dir->path() + "/sheet");
         QVERIFY(!pages.isEmpty());
         const QImage sheet(pages.first());
         QRect ink;
         for (int y = 0; y < sheet.height(); ++y)
             for (int x = 0; x < sheet.width(); ++x)
-                if (qGray(sheet.pixel(x, y)) < 60)
+                if (qGray(sheet.pixel(x, y)) < 100)
                     ink |= QRect(x, y, 1, 1);
         const double mm = 100 / 25.4;
-        QVERIFY(!ink.isNull());
-        const QString where = QString("ink %1,%2 %3x%4 on %5x%6")
+        const double printableWidth = sheet.width() / mm - 20 - 22;
+        const double expectedLeft = (20 + 40.0 / 840 * printableWidth) * mm;
+        const QString where = QString("ink %1,%2 %3x%4 on %5x%6, left expected at %7")
                                   .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
-                                  .arg(sheet.width()).arg(sheet.height());
-        QVERIFY2(ink.left() >= 20 * mm - 2 && ink.top() >= 21 * mm - 2, qPrintable(where));
-        QVERIFY2(ink.right() <= sheet.width() - 22 * mm + 2, qPrintable(where));
-        QVERIFY2(ink.bottom() <= sheet.height() - 23 * mm + 2, qPrintable(where));
+                                  .arg(sheet.width()).arg(sheet.height()).arg(expectedLeft);
+        QVERIFY2(!ink.isNull(), "nothing drawn on the first sheet");
+        QVERIFY2(qAbs(ink.left() - expectedLeft) <= 3, qPrintable(where));
+        QVERIFY2(ink.top() >= 21 * mm - 2, qPrintable(where));
     }
 
     // Cancel as soon as the progress window takes events: no file is left and nothing opened.

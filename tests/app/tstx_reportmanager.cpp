@@ -1,7 +1,7 @@
 // The report manager in a real window over the sample stamp collection: opened from the ribbon's
 // Report list, a template made with New (the paper dialog and the editor answered as the user
-// would, a field of the stamps placed on its page), and its PDF written for every stamp of the
-// grid. With ZT_SCREENSHOT_DIR set, the manager is also written there as a picture.
+// would, a field of the stamps placed on its page), and its PDF written for the three stamps
+// selected in the grid ("Print Items:" answered Selected). With ZT_SCREENSHOT_DIR set, the manager is also written there as a picture.
 #include "AweasomeListWidget.h"
 #include "CCustomReport.h"
 #include "CCustomReportWin.h"
@@ -61,8 +61,13 @@ private slots:
         m_fixture.openSample(c);
         if (QTest::currentTestFailed())
             return;
-        const int stamps = c.listWidget->dataGrid->rowCount();
-        QVERIFY(stamps > 0);
+        CDataGrid *grid = c.listWidget->dataGrid;
+        QVERIFY(grid->rowCount() > 3);
+        grid->clearSelection();
+        grid->setSelectionMode(QAbstractItemView::MultiSelection);
+        for (int row = 0; row < 3; ++row)
+            grid->item(row, 0)->setSelected(true);
+        grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
         const QString pdf = m_fixture.dir() + "/stamps-report.pdf";
         const QString fieldKey = c.datafile->doc.docHeader.first().key;
 
@@ -99,19 +104,22 @@ private slots:
                 a.path = pdf;
             } else if (r.kind == "pageSetup") {
                 a.result = QDialog::Accepted;
+            } else if (r.kind == "printScope") {
+                a.result = 0; // Selected
             }
             return a;
         });
         c.reportActions.first()->trigger();
         ModalSeam::install(previous);
 
-        QCOMPARE(kinds, (QStringList{"reportManager", "paperSize", "reportEditor", "saveFile", "pageSetup"}));
+        QCOMPARE(kinds, (QStringList{"reportManager", "paperSize", "reportEditor", "saveFile", "printScope",
+                                 "pageSetup"}));
         QCOMPARE(listed, QStringList{"Stamp sheet"});
         QVERIFY(QFile::exists(c.datafile->storage->imageSettings.imagesPath() + "report1.ztr"));
         QVERIFY(!preview.isNull());
         QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
         QString error;
-        QCOMPARE(pdfPages(pdf, &error), stamps);
+        QCOMPARE(pdfPages(pdf, &error), 3);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!shot.isNull());
 
