@@ -81,11 +81,19 @@ CCustomReport::CCustomReport(CDataFile *doc_, CAppSettings *settings_, QWidget *
 AweasomePushButton *CCustomReport::makeIconButton(const char *caption, int glyph, const char *iconColour)
 {
     auto *b = new AweasomePushButton(this, glyph, QColor(QString::fromLatin1(iconColour)), kIconScale, false, true);
+    // The role's sheet first: the button's own colours are rules appended after it.
+    CAppStyle *style = settings ? settings->appstyle : nullptr;
+    if (style)
+        style->applyStyleSheet(b, kIconButtonRole);
     b->setText(tr_(caption));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setButtonSize(kIconButtonWidth, kIconButtonHeight);
     b->setTextColor(Qt::white);
-    b->setBackgroundColors(QColor(QStringLiteral("#AAAAAA")), QColor(QStringLiteral("#888888")));
+    // The greys of the buttons, tinted by the colour scheme.
+    if (style)
+        b->updateBackgroundColorStyle(style);
+    else
+        b->setBackgroundColors(QColor(QStringLiteral("#AAAAAA")), QColor(QStringLiteral("#888888")));
     iconButtons.append(b);
     return b;
 }
@@ -129,8 +137,6 @@ void CCustomReport::buildForm()
         style->applyStyleSheet(this, CAppStyle::dialogRole);
         style->applyStyleSheet(doneButton, CAppStyle::acceptButtonRole);
         style->applyStyleSheet(list, kListRole);
-        for (AweasomePushButton *b : qAsConst(iconButtons))
-            style->applyStyleSheet(b, kIconButtonRole);
     }
     resize(kWidth, kHeight);
     // A hidden body gets no resize event until it is shown; tests and the opener read the

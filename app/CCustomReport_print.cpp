@@ -17,6 +17,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "PlatformFolders.h"
+#include "ScreenHelpers.h"
 #include "TemplateWalk.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -190,6 +191,8 @@ void CCustomReport::printReport(ReportOutput output)
     cancel->setFixedSize(kCancelRect.size());
     cancel->move(kCancelRect.topLeft());
     progress.setFixedSize(kProgressWidth, kProgressHeight);
+    // The progress window leaves its placing to its owner.
+    centreDialogOver(&progress, window(), kProgressWidth, kProgressHeight);
     connect(cancel, &QPushButton::clicked, &progress, &CProgressDialog::cancel);
     connect(cancel, &QPushButton::clicked, this, &CCustomReport::onStopReport);
     connect(&progress, &CProgressDialog::canceled, this, &CCustomReport::onStopReport);
