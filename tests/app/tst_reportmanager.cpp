@@ -30,6 +30,7 @@ struct Answers
 {
     QStringList kinds;
     QStringList boxes; // title + "|" + text
+    QStringList choosers; // the file chooser's caption + "|" + filter
     QString paperTitle = QStringLiteral("Stamps of 1840");
     QString addPath;
     int questionAnswer = 0;
@@ -53,6 +54,7 @@ struct Answers
                 if (saveInEditor)
                     editor->body->OnOk();
             } else if (r.kind == QLatin1String("openFile")) {
+                choosers << r.title + "|" + r.filter;
                 a.path = addPath;
             } else {
                 boxes << r.title + "|" + r.text;
@@ -231,6 +233,8 @@ private slots:
         QCOMPARE(templateFiles(folder()), (QStringList{"report1.ztr", "report2.ztr", "report3.ztr", "report4.ztr"}));
         QCOMPARE(body->list->count(), 3);
         QVERIFY(answers.boxes.isEmpty());
+        if (command == "Add")
+            QCOMPARE(answers.choosers, (QStringList{"Add Report|Report files(*.ztr)", "Add Report|Report files(*.ztr)"}));
         const QString expected = command == "New" ? "Stamps of 1840" : command == "Add" ? "Chosen" : "First";
         QStringList titles = rowTitles(body);
         titles.sort();

@@ -121,6 +121,7 @@ struct RunAnswers
     QStringList boxes;
     QStringList titles;
     QString savePath;
+    QString chooser; // the save chooser's caption + "|" + filter
     int scope = -1;
     bool acceptSetup = true;
     std::function<void(QPrinter *)> onSetup;
@@ -138,6 +139,7 @@ struct RunAnswers
             a.answered = true;
             a.result = 0;
             if (r.kind == "saveFile") {
+                chooser = r.title + "|" + r.filter;
                 a.path = savePath;
             } else if (r.kind == "pageSetup") {
                 auto *dialog = qobject_cast<QPageSetupDialog *>(r.dialog);
@@ -283,6 +285,7 @@ private slots:
         win->body->printReport(ReportToPdf);
 
         QCOMPARE(answers.kinds, (QStringList{"saveFile", "pageSetup"}));
+        QCOMPARE(answers.chooser, QStringLiteral("Save Report to PDF|PDF Files (*.pdf)"));
         QVERIFY(answers.boxes.isEmpty());
         QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(pdf())});
         QCOMPARE(pdfInfo(pdf()).pages, 3);
