@@ -755,6 +755,12 @@ public slots:
     // redraws the cards when it changed the templates while the cards are shown.
     void slotOnThumbSet();
 
+    // ---- The report manager (CCollector_reports.cpp) ---------------------------------------
+public slots:
+    // The Report list's "Advanced Report": the report manager over the collection's report
+    // templates, printing from the grid's selected or visible items, with autosave held.
+    void OnTACT();
+
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
 public:

@@ -88,7 +88,7 @@ struct ReportEntry
 };
 
 const ReportEntry kReports[] = {
-    {"Advanced Report", nullptr, nullptr},
+    {"Advanced Report", nullptr, &CCollector::OnTACT},
     {"Checklist Wizard", nullptr, nullptr},
     {"Cards Wizard", nullptr, nullptr},
     {"PDF List Report", nullptr, nullptr},

@@ -48,9 +48,11 @@ bool pageConsumesRecord(const CREPage *page)
     return false;
 }
 
-void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBinding blocks,
-                       const std::function<void(CREPage *page)> &output,
-                       const std::function<void(CREPage *page)> &preparePage)
+namespace {
+
+void walkPages(CReportPE *report, const QList<int> &records, BlockBinding blocks,
+               const std::function<bool(CREPage *page, int recordsUsed)> &output,
+               const std::function<void(CREPage *page)> &preparePage)
 {
     if (!report || records.isEmpty())
         return;
@@ -90,8 +92,9 @@ void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBindin
                     }
                 }
 
-                if (output)
-                    output(page);
+                // A stopped run moves the cursor past the last record, which ends the walk.
+                if (output && !output(page, cursor))
+                    cursor = count;
                 ++pageNumber;
                 if (cursor == before)
                     break;
@@ -100,4 +103,26 @@ void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBindin
                 return;
         }
     }
+}
+
+} // namespace
+
+void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBinding blocks,
+                       const std::function<void(CREPage *page)> &output,
+                       const std::function<void(CREPage *page)> &preparePage)
+{
+    walkPages(
+        report, records, blocks,
+        [&output](CREPage *page, int) {
+            if (output)
+                output(page);
+            return true;
+        },
+        preparePage);
+}
+
+void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBinding blocks,
+                       const std::function<bool(CREPage *page, int recordsUsed)> &output)
+{
+    walkPages(report, records, blocks, output, {});
 }

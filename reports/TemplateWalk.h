@@ -30,3 +30,9 @@ enum class BlockBinding {
 void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBinding blocks,
                        const std::function<void(CREPage *page)> &output,
                        const std::function<void(CREPage *page)> &preparePage = {});
+
+// The same walk for a print run, whose output step also learns how many records are used so
+// far, this instance's included, and returns false to end the walk after this instance (the
+// run was stopped: what is under way is still output, nothing follows).
+void walkTemplatePages(CReportPE *report, const QList<int> &records, BlockBinding blocks,
+                       const std::function<bool(CREPage *page, int recordsUsed)> &output);

@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-font-awesome fonts-liberation fonts-dejavu-core
   libjs-jquery
   xvfb xauth xdotool x11-utils python3-xlib
-  zbar-tools
+  zbar-tools poppler-utils
   shared-mime-info desktop-file-utils
 )
 

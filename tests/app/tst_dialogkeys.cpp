@@ -6,6 +6,7 @@
 #include "CBackupManagerDlgWin.h"
 #include "CCManagerThumbnailDlgWin.h"
 #include "CCatManagerDlgWin.h"
+#include "CCustomReportWin.h"
 #include "CCurSettingsDlg.h"
 #include "CCurSettingsDlgWin.h"
 #include "CDBCreatorManagerWin.h"
@@ -177,6 +178,8 @@ private slots:
         QTest::newRow("CCManagerThumbnailDlgWin")
             << Wrapper{[](E &e, T *) { return new CCManagerThumbnailDlgWin(&e.doc, &e.settings, nullptr); },
                        bodyResult<CCManagerThumbnailDlgWin>};
+        QTest::newRow("CCustomReportWin")
+            << Wrapper{[](E &e, T *) { return new CCustomReportWin(&e.doc, &e.settings, nullptr); }, dialogResult};
         QTest::newRow("CFormulaDlgWin")
             << Wrapper{[](E &e, T *) { return new CFormulaDlgWin(&e.doc, &e.settings, 1, nullptr); }, dialogResult};
         QTest::newRow("CReplaceFieldDialog")

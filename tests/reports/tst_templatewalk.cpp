@@ -183,6 +183,36 @@ private slots:
         QCOMPARE(output, expected);
         QCOMPARE(loose->recordIndex, 42);
     }
+
+    // A print run's step sees the records used so far; a stop ends the walk after the instance
+    // under way, also on a page that uses no record.
+    void countedAndStopped_data()
+    {
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<int>("stopAt"); // the instance whose step asks to stop; 0 never
+        QTest::addColumn<QStringList>("expected");
+        const QStringList pages{"Cover:static:0", "Data:data:0", "Closing:static:0"};
+        QTest::newRow("no stop") << pages << 0
+                                 << QStringList{"Cover 100 p1 used 0", "Data 100 p2 used 1", "Data 101 p3 used 2",
+                                                "Data 102 p4 used 3"};
+        QTest::newRow("stop on the cover") << pages << 1 << QStringList{"Cover 100 p1 used 0"};
+        QTest::newRow("stop on a data page")
+            << pages << 3 << QStringList{"Cover 100 p1 used 0", "Data 100 p2 used 1", "Data 101 p3 used 2"};
+    }
+    void countedAndStopped()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(int, stopAt);
+        QFETCH(QStringList, expected);
+        CReportPE report(nullptr, nullptr);
+        buildPages(report, pages);
+        QStringList output;
+        walkTemplatePages(&report, recordList(3), BlockBinding::Bind, [&](CREPage *page, int used) {
+            output << instance(page) + QStringLiteral(" used %1").arg(used);
+            return output.size() != stopAt;
+        });
+        QCOMPARE(output, expected);
+    }
 };
 
 ZT_TEST_WIDGETS_MAIN(TestTemplateWalk)

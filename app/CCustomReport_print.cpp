@@ -1,0 +1,260 @@
+// A print run of the report manager: the chosen records drawn through the current template,
+// one page instance a sheet, onto a printer or into a PDF file.
+#include "CCustomReport.h"
+
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CDataFile.h"
+#include "CDataGrid.h"
+#include "CDrawMode.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "CREPage.h"
+#include "CReportCreator.h"
+#include "CReportCreatorWin.h"
+#include "CReportPE.h"
+#include "GridRoles.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "PlatformFolders.h"
+#include "ScreenHelpers.h"
+#include "TemplateWalk.h"
+#include "Translation.h"
+#include "UrlOpener.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kResolution = 300;
+constexpr int kProgressWidth = 250;
+constexpr int kProgressHeight = 80;
+const QRect kCancelRect(160, 55, 80, 20);
+
+QString tr_(const char *english)
+{
+    return translateText(QString::fromLatin1(english));
+}
+
+// The template at `path` in a hidden editor, or null when it cannot be read or holds none.
+std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    std::unique_ptr<CReportCreatorWin> loader(new CReportCreatorWin(doc, settings, nullptr, 0));
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    const int loaded = loader->body->view->load(stream);
+    file.close();
+    if (loaded != 0 || !loader->body->view->currentPage())
+        return nullptr;
+    return loader;
+}
+
+} // namespace
+
+bool CCustomReport::recordsFromGrid(QList<int> *records)
+{
+    records->clear();
+    CDataGrid *grid = listPane->dataGrid;
+    if (!grid || !doc)
+        return false;
+    bool selectedOnly = false;
+    if (grid->selectionModel() && grid->selectionModel()->hasSelection()) {
+        const int scope = askPrintItemsScope(settings, this);
+        if (scope == -2)
+            return false;
+        selectedOnly = scope == 0;
+    }
+    // (visual position, row): the rows in the order the grid shows them.
+    QList<QPair<int, int>> rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (selectedOnly) {
+            const QTableWidgetItem *first = grid->item(row, 0);
+            if (!first || !first->isSelected())
+                continue;
+        }
+        rows.append({grid->visualRow(row), row});
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const auto &entry : qAsConst(rows)) {
+        const QTableWidgetItem *first = grid->item(entry.second, 0);
+        if (!first)
+            return false;
+        bool isNumber = false;
+        const int id = first->data(GridRoles::ItemId).toInt(&isNumber);
+        if (!isNumber)
+            return false;
+        const int index = doc->recordIndexById(id);
+        if (index < 0 || index >= doc->doc.records.size())
+            return false;
+        records->append(index);
+    }
+    return true;
+}
+
+void CCustomReport::printReport(ReportOutput output)
+{
+    stopRequested = false;
+    const CTemplateInfo *entry = currentTemplate();
+    if (!entry || !doc)
+        return;
+    const QString templatePath = entry->path;
+
+    QString pdfPath;
+    if (output == ReportToPdf) {
+        pdfPath = ModalSeam::saveFileName(this, tr_("Save Report to") + QStringLiteral(" PDF"),
+                                          PlatformFolders::documentsFolder(),
+                                          QStringLiteral("PDF ") + tr_("Files") + QStringLiteral(" (*.pdf)"));
+        if (pdfPath.isEmpty())
+            return;
+        if (QFileInfo(pdfPath).suffix().isEmpty())
+            pdfPath += QStringLiteral(".pdf");
+    }
+
+    if (listPane) {
+        QList<int> records;
+        if (!recordsFromGrid(&records))
+            return;
+        recordIndexes = records;
+    }
+
+    std::unique_ptr<CReportCreatorWin> loader = loadTemplate(templatePath, doc, settings);
+    if (!loader)
+        return;
+    CReportPE *view = loader->body->view;
+    const QSizeF firstPage = view->currentPage()->pageSize();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(firstPage.width() > firstPage.height() ? QPageLayout::Landscape
+                                                                      : QPageLayout::Portrait);
+    if (settings)
+        printer.setPageMargins(QMarginsF(settings->reportMarginLeft, settings->reportMarginTop,
+                                         settings->reportMarginRight, settings->reportMarginBottom),
+                               QPageLayout::Millimeter);
+
+    if (output == ReportToPdf) {
+        printer.setResolution(kResolution);
+        printer.setDocName(doc->doc.docName);
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        QPageLayout chosen;
+        {
+            QPageSetupDialog setup(&printer, this);
+            if (ModalSeam::exec(&setup, QStringLiteral("pageSetup"), setup.windowTitle()) != QDialog::Accepted)
+                return;
+            chosen = printer.pageLayout();
+        }
+        const QMarginsF margins = chosen.margins(QPageLayout::Millimeter);
+        if (settings) {
+            settings->reportMarginLeft = margins.left();
+            settings->reportMarginRight = margins.right();
+            settings->reportMarginTop = margins.top();
+            settings->reportMarginBottom = margins.bottom();
+        }
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        // Changing the output format may start the page afresh; the set-up's choice stands.
+        printer.setPageLayout(chosen);
+        printer.setOutputFileName(pdfPath);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(tr_("Print Report"));
+        if (ModalSeam::exec(&dialog, QStringLiteral("print"), dialog.windowTitle()) != QDialog::Accepted)
+            return;
+        printer.setResolution(kResolution);
+    }
+
+    const int count = recordIndexes.size();
+    CProgressDialog progress(tr_("Generating report..."), tr_("Cancel"), 0, count, this);
+    // The progress dialog sets its own flags when it is built: the close button comes after.
+    progress.setWindowFlags(progress.windowFlags() | Qt::WindowCloseButtonHint);
+    CAppStyle *style = settings ? settings->appstyle : nullptr;
+    if (style)
+        progress.setStyleSheet(style->progressBarSheet);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.hideCancelButton();
+    auto *cancel = new QPushButton(tr_("Cancel"), &progress);
+    if (style)
+        style->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
+    cancel->setFixedSize(kCancelRect.size());
+    cancel->move(kCancelRect.topLeft());
+    progress.setFixedSize(kProgressWidth, kProgressHeight);
+    // The progress window leaves its placing to its owner.
+    centreDialogOver(&progress, window(), kProgressWidth, kProgressHeight);
+    connect(cancel, &QPushButton::clicked, &progress, &CProgressDialog::cancel);
+    connect(cancel, &QPushButton::clicked, this, &CCustomReport::onStopReport);
+    connect(&progress, &CProgressDialog::canceled, this, &CCustomReport::onStopReport);
+    // Closing the window by its title bar stops the run as Cancel does.
+    connect(&progress, &QDialog::rejected, &progress, &CProgressDialog::cancel);
+    progress.setValue(0);
+    progress.show();
+    QCoreApplication::processEvents();
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        progress.close();
+        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+        return;
+    }
+    const QRect pageRect = printer.pageLayout().paintRectPixels(printer.resolution());
+    QImage image(pageRect.size(), QImage::Format_ARGB32);
+    if (image.isNull()) {
+        // No memory for a page: nothing is printed, and no half-made file is left.
+        printer.abort();
+        painter.end();
+        progress.close();
+        if (output == ReportToPdf)
+            QFile::remove(pdfPath);
+        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+        return;
+    }
+    CDrawMode mode(doc);
+    mode.render = true;
+    const QRectF imageRect(0, 0, image.width(), image.height());
+
+    int sheets = 0;
+    walkTemplatePages(view, recordIndexes, BlockBinding::Bind, [&](CREPage *page, int recordsUsed) {
+        if (sheets > 0)
+            printer.newPage();
+        ++sheets;
+        image.fill(Qt::white);
+        progress.setValue(recordsUsed);
+        QCoreApplication::processEvents();
+        // A stop still finishes the sheet under way.
+        const bool goOn = !stopRequested;
+        {
+            QPainter onImage(&image);
+            page->draw(&onImage, imageRect, &mode, view->style, true, false);
+        }
+        // The painter's origin is already the top-left of the printable area.
+        painter.drawImage(QPointF(0, 0), image);
+        return goOn;
+    });
+    if (!stopRequested)
+        progress.setValue(count);
+    QCoreApplication::processEvents();
+    painter.end();
+    const bool cancelled = progress.wasCanceled || stopRequested;
+    // Closing the finished run's window is no cancel.
+    disconnect(&progress, &QDialog::rejected, &progress, &CProgressDialog::cancel);
+    progress.close();
+
+    if (output == ReportToPdf) {
+        if (cancelled)
+            QFile::remove(pdfPath);
+        else
+            UrlOpener::open(QUrl::fromLocalFile(pdfPath));
+    }
+}

@@ -1,0 +1,572 @@
+#include <QtTest>
+
+#include "CAppSettings.h"
+#include "CCollector.h"
+#include "CCustomReport.h"
+#include "CCustomReportWin.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "ControllerTestSetup.h"
+#include "GridCollection.h"
+#include "GridRoles.h"
+#include "ModalSeam.h"
+#include "ReportTemplateFiles.h"
+#include "UrlOpener.h"
+#include "ZtTestEnvironment.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+const QStringList kIds{"ZT-101", "ZT-102", "ZT-103"};
+
+// Runs a poppler or zbar tool; its standard output, or a text that says what went wrong.
+QString runTool(const QString &program, const QStringList &arguments, bool *ok)
+{
+    *ok = false;
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return program + " is missing (poppler-utils and zbar-tools are installed by tools/setup.sh)";
+    QProcess p;
+    p.start(path, arguments);
+    if (!p.waitForFinished(60000))
+        return program + " did not finish within 60 s";
+    *ok = p.exitStatus() == QProcess::NormalExit;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// "Pages:" and "Page size:" of pdfinfo.
+struct PdfInfo
+{
+    int pages = -1;
+    QSizeF size; // points
+};
+
+PdfInfo pdfInfo(const QString &file)
+{
+    bool ok = false;
+    const QString out = runTool("pdfinfo", {file}, &ok);
+    PdfInfo info;
+    for (const QString &line : out.split('\n')) {
+        if (line.startsWith("Pages:"))
+            info.pages = line.mid(6).trimmed().toInt();
+        const QRegularExpression size("^Page size:\\s+([0-9.]+) x ([0-9.]+) pts");
+        const QRegularExpressionMatch m = size.match(line);
+        if (m.hasMatch())
+            info.size = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return info;
+}
+
+// The pages rendered at 100 dpi, in page order.
+QStringList renderPages(const QString &file, const QString &prefix)
+{
+    bool ok = false;
+    runTool("pdftoppm", {"-r", "100", "-png", file, prefix}, &ok);
+    QFileInfo info(prefix);
+    QStringList pages = QDir(info.absolutePath()).entryList(QStringList{info.fileName() + "-*.png"}, QDir::Files);
+    std::sort(pages.begin(), pages.end(), [](const QString &a, const QString &b) {
+        const auto number = [](const QString &s) { return s.section('-', -1).section('.', 0, 0).toInt(); };
+        return number(a) < number(b);
+    });
+    for (QString &p : pages)
+        p = info.absolutePath() + "/" + p;
+    return pages;
+}
+
+// The barcode each page carries, in page order ("" for a page without one).
+QStringList barcodesOfPages(const QString &file, const QString &prefix)
+{
+    QStringList found;
+    for (const QString &page : renderPages(file, prefix)) {
+        bool ok = false;
+        const QString out = runTool("zbarimg", {"--nodbus", "-q", "--raw", page}, &ok);
+        found << out.trimmed();
+    }
+    return found;
+}
+
+// The widths of the page images pdfimages lists.
+QList<int> imageWidths(const QString &file)
+{
+    bool ok = false;
+    const QString out = runTool("pdfimages", {"-list", file}, &ok);
+    QList<int> widths;
+    for (const QString &line : out.split('\n')) {
+        const QStringList cells = line.simplified().split(' ');
+        if (cells.size() > 4 && cells.at(2) == "image")
+            widths << cells.at(3).toInt();
+    }
+    return widths;
+}
+
+// Answers what a print run asks and catches what it opens.
+struct RunAnswers
+{
+    QStringList kinds;
+    QStringList boxes;
+    QStringList titles;
+    QString savePath;
+    QString chooser; // the save chooser's caption + "|" + filter
+    int scope = -1;
+    bool acceptSetup = true;
+    std::function<void(QPrinter *)> onSetup;
+    std::function<void(QPrinter *)> onPrint;
+    QList<QUrl> opened;
+    ModalSeam::Handler previousSeam;
+    UrlOpener::Handler previousUrls;
+
+    RunAnswers()
+    {
+        previousSeam = ModalSeam::install([this](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            titles << r.title;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            if (r.kind == "saveFile") {
+                chooser = r.title + "|" + r.filter;
+                a.path = savePath;
+            } else if (r.kind == "pageSetup") {
+                auto *dialog = qobject_cast<QPageSetupDialog *>(r.dialog);
+                if (dialog && onSetup)
+                    onSetup(dialog->printer());
+                a.result = acceptSetup ? QDialog::Accepted : QDialog::Rejected;
+            } else if (r.kind == "print") {
+                auto *dialog = qobject_cast<QPrintDialog *>(r.dialog);
+                if (dialog && onPrint)
+                    onPrint(dialog->printer());
+                a.result = acceptSetup ? QDialog::Accepted : QDialog::Rejected;
+            } else if (r.kind == "printScope") {
+                a.result = scope;
+            } else {
+                boxes << r.title + "|" + r.text;
+            }
+            return a;
+        });
+        previousUrls = UrlOpener::install([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    ~RunAnswers()
+    {
+        ModalSeam::install(previousSeam);
+        UrlOpener::install(previousUrls);
+    }
+};
+
+} // namespace
+
+// Printing a report template filled with the grid's items: pages, barcodes, orientation and
+// margins read back from the PDF the run writes.
+class TestReportPrint : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CCollector> m_collector;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    D &doc() { return *m_collector->datafile; }
+    CDataGrid *grid() { return m_collector->listWidget->dataGrid; }
+    QString folder() const { return m_dir->path() + "/images/"; }
+    QString pdf() const { return m_dir->path() + "/out/report.pdf"; }
+
+    // One data page (repeat 0) of `size` with a Code 128 of the item's "id" at its top left.
+    bool writeBarcodeTemplate(const QSizeF &size = QSizeF(840, 1188))
+    {
+        return writeReportTemplate(folder() + "report1.ztr", &doc(), m_collector->settings, "Barcodes", size,
+                                   [&](CREPage *page) {
+                                       page->repeatCount = 0;
+                                       CREPageItem *code = placeElement(page, REKindBarcode, QRectF(40, 40, 600, 200));
+                                       code->key = QStringLiteral("id");
+                                       code->barcodeType = Code128;
+                                       code->alignment = 1;
+                                   });
+    }
+
+    std::unique_ptr<CCustomReportWin> manager(bool withListPane = true)
+    {
+        auto win = std::make_unique<CCustomReportWin>(&doc(), m_collector->settings, m_collector.get());
+        if (withListPane)
+            win->body->listPane = m_collector->listWidget;
+        return win;
+    }
+
+    int rowOfId(const QString &id)
+    {
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            const int index = doc().recordIndexById(grid()->item(row, 0)->data(GridRoles::ItemId).toInt());
+            if (doc().fieldText(doc().doc.records.at(index), 0, true, false) == id)
+                return row;
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
+        m_collector = makeShownController();
+        QVERIFY(m_collector);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QDir().mkpath(m_dir->path() + "/out"));
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
+        doc().doc.docHeader[0].key = QStringLiteral("id");
+        doc().doc.docName = QStringLiteral("Print test");
+        for (const QString &id : kIds) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, id, D::FT_STRING);
+            r->setStringValue(1, "Stamp " + id, D::FT_STRING);
+        }
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        doc().storage->imageSettings.setImagesPath(folder());
+        m_collector->refillViews(false, false, QString());
+        QCOMPARE(grid()->rowCount(), 3);
+        grid()->clearSelection();
+        CAppSettings *s = m_collector->settings;
+        s->reportMarginLeft = s->reportMarginRight = s->reportMarginTop = s->reportMarginBottom = 5.0;
+    }
+
+    void cleanup()
+    {
+        // The view's own row order back to the table's.
+        QHeaderView *rows = grid()->verticalHeader();
+        for (int row = 0; row < rows->count(); ++row)
+            rows->moveSection(rows->visualIndex(row), row);
+        m_dir.reset();
+    }
+
+    void cleanupTestCase() { m_collector.reset(); }
+
+    // One page a row, in the order the grid shows the rows, each with its item's barcode.
+    void pagesInVisualOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("sorted descending") << "sorted" << QStringList{"ZT-103", "ZT-102", "ZT-101"};
+        QTest::newRow("row moved in the view") << "moved" << QStringList{"ZT-102", "ZT-103", "ZT-101"};
+    }
+    void pagesInVisualOrder()
+    {
+        QFETCH(QString, order);
+        QFETCH(QStringList, expected);
+        QVERIFY(writeBarcodeTemplate());
+        if (order == "sorted") {
+            grid()->sortItems(0, Qt::DescendingOrder);
+        } else {
+            grid()->sortItems(0, Qt::AscendingOrder);
+            // The view shows the first table row last; the table keeps its order.
+            grid()->verticalHeader()->moveSection(0, 2);
+        }
+        RunAnswers answers;
+        answers.savePath = m_dir->path() + "/out/report"; // ".pdf" is added
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+
+        QCOMPARE(answers.kinds, (QStringList{"saveFile", "pageSetup"}));
+        QCOMPARE(answers.chooser, QStringLiteral("Save Report to PDF|PDF Files (*.pdf)"));
+        QVERIFY(answers.boxes.isEmpty());
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(pdf())});
+        QCOMPARE(pdfInfo(pdf()).pages, 3);
+        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page"), expected);
+        // The records printed stay with the manager.
+        QCOMPARE(win->body->recordIndexes.size(), 3);
+    }
+
+    // With rows selected the run asks which items: the selected, all, or none when closed.
+    void printScope_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Selected") << 0 << QStringList{"ZT-103", "ZT-101"};
+        QTest::newRow("Visible") << -1 << QStringList{"ZT-103", "ZT-102", "ZT-101"};
+        QTest::newRow("box closed") << -2 << QStringList();
+    }
+    void printScope()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, expected);
+        QVERIFY(writeBarcodeTemplate());
+        grid()->sortItems(0, Qt::DescendingOrder);
+        // A selected cell of another column does not select its row.
+        grid()->setSelectionMode(QAbstractItemView::MultiSelection);
+        grid()->item(rowOfId("ZT-101"), 0)->setSelected(true);
+        grid()->item(rowOfId("ZT-103"), 0)->setSelected(true);
+        grid()->item(rowOfId("ZT-102"), 1)->setSelected(true);
+        RunAnswers answers;
+        answers.savePath = pdf();
+        answers.scope = answer;
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+        QVERIFY(answers.kinds.contains("printScope"));
+        if (expected.isEmpty()) {
+            QVERIFY(!QFile::exists(pdf()));
+            QVERIFY(answers.opened.isEmpty());
+            QVERIFY(!answers.kinds.contains("pageSetup"));
+            return;
+        }
+        QCOMPARE(pdfInfo(pdf()).pages, expected.size());
+        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page"), expected);
+    }
+
+    // A row whose item cannot be found ends the run before anything is drawn.
+    void unresolvableRow()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        grid()->item(1, 0)->setData(GridRoles::ItemId, 987654);
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        QVERIFY(!QFile::exists(pdf()));
+        QVERIFY(answers.opened.isEmpty());
+        QCOMPARE(answers.kinds, QStringList{"saveFile"});
+    }
+
+    // An opener without a list pane prints the records it preset, in its order.
+    void presetRecords()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager(false);
+        win->body->recordIndexes = {2, 0};
+        grid()->selectRow(1);
+        win->body->printReport(ReportToPdf);
+        QVERIFY(!answers.kinds.contains("printScope"));
+        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page"), (QStringList{"ZT-103", "ZT-101"}));
+    }
+
+    // The first page's shape chooses the orientation.
+    void orientation_data()
+    {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("1200 x 800") << QSizeF(1200, 800) << true;
+        QTest::newRow("800 x 1200") << QSizeF(800, 1200) << false;
+        QTest::newRow("square") << QSizeF(1000, 1000) << false;
+    }
+    void orientation()
+    {
+        QFETCH(QSizeF, page);
+        QFETCH(bool, landscape);
+        QVERIFY(writeBarcodeTemplate(page));
+        RunAnswers answers;
+        answers.savePath = pdf();
+        QPageLayout::Orientation offered = QPageLayout::Portrait;
+        answers.onSetup = [&](QPrinter *printer) { offered = printer->pageLayout().orientation(); };
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(offered, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const PdfInfo info = pdfInfo(pdf());
+        QCOMPARE(info.pages, 3);
+        QCOMPARE(info.size.width() > info.size.height(), landscape);
+    }
+
+    // Margins chosen in the page set-up are kept as left, right, top, bottom and used by the
+    // next run; the page image shrinks to the printable area and sits inside the margins.
+    void marginsFromThePageSetup()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        CAppSettings *s = m_collector->settings;
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager();
+        win->body->recordIndexes.clear();
+        win->body->printReport(ReportToPdf);
+        const QList<int> before = imageWidths(pdf());
+        QCOMPARE(before.size(), 3);
+
+        answers.onSetup = [](QPrinter *printer) {
+            printer->setPageMargins(QMarginsF(20, 21, 22, 23), QPageLayout::Millimeter);
+        };
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(s->reportMarginLeft, 20.0);
+        QCOMPARE(s->reportMarginRight, 22.0);
+        QCOMPARE(s->reportMarginTop, 21.0);
+        QCOMPARE(s->reportMarginBottom, 23.0);
+
+        QMarginsF offered;
+        answers.onSetup = [&](QPrinter *printer) { offered = printer->pageLayout().margins(QPageLayout::Millimeter); };
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(offered, QMarginsF(20, 21, 22, 23));
+        const QList<int> after = imageWidths(pdf());
+        QCOMPARE(after.size(), 3);
+        QVERIFY2(after.first() < before.first(), qPrintable(QString("%1 %2").arg(after.first()).arg(before.first())));
+
+        // The page is drawn from the margins' corner: the barcode, 40 of the page's 840 units
+        // from its left edge, starts that share of the printable width right of the left margin
+        // (100 dpi: 3.937 pixels a mm). Placed a margin further in, the page's right part would
+        // be cut off at the right margin.
+        const QStringList pages = renderPages(pdf(), m_dir->path() + "/sheet");
+        QVERIFY(!pages.isEmpty());
+        const QImage sheet(pages.first());
+        QRect ink;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (qGray(sheet.pixel(x, y)) < 100)
+                    ink |= QRect(x, y, 1, 1);
+        const double mm = 100 / 25.4;
+        const double printableWidth = sheet.width() / mm - 20 - 22;
+        const double expectedLeft = (20 + 40.0 / 840 * printableWidth) * mm;
+        const QString where = QString("ink %1,%2 %3x%4 on %5x%6, left expected at %7")
+                                  .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                  .arg(sheet.width()).arg(sheet.height()).arg(expectedLeft);
+        QVERIFY2(!ink.isNull(), "nothing drawn on the first sheet");
+        QVERIFY2(qAbs(ink.left() - expectedLeft) <= 3, qPrintable(where));
+        QVERIFY2(ink.top() >= 21 * mm - 2, qPrintable(where));
+    }
+
+    // Cancel as soon as the progress window takes events: no file is left and nothing opened.
+    void cancelAtTheFirstEvents()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager();
+        bool clicked = false;
+        QSize progressSize;
+        QRect cancelGeometry;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool closeButton = false;
+        QString label;
+        answers.onSetup = [&](QPrinter *) {
+            // Runs when the run first lets events through, once its progress window is up.
+            QTimer::singleShot(0, [&] {
+                auto *progress = win->body->findChild<CProgressDialog *>();
+                if (!progress)
+                    return;
+                progressSize = progress->size();
+                modality = progress->windowModality();
+                closeButton = progress->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                label = progress->label->text();
+                for (QPushButton *b : progress->findChildren<QPushButton *>()) {
+                    if (b != progress->cancelButton && b->text() == "Cancel") {
+                        cancelGeometry = b->geometry();
+                        b->click();
+                        clicked = true;
+                    }
+                }
+            });
+        };
+        win->body->printReport(ReportToPdf);
+        QVERIFY2(clicked, "the progress window's Cancel was not there at the first events");
+        QVERIFY(win->body->stopRequested);
+        QVERIFY(!QFile::exists(pdf()));
+        QVERIFY(answers.opened.isEmpty());
+        QCOMPARE(progressSize, QSize(250, 80));
+        QCOMPARE(cancelGeometry, QRect(160, 55, 80, 20));
+        QCOMPARE(modality, Qt::WindowModal);
+        QVERIFY(closeButton);
+        QCOMPARE(label, QStringLiteral("Generating report..."));
+    }
+
+    // The print dialog's printer pointed at a file gives the same pages as the PDF run.
+    void printerIntoAFile()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        grid()->sortItems(0, Qt::DescendingOrder);
+        RunAnswers answers;
+        const QString file = m_dir->path() + "/out/printed.pdf";
+        answers.onPrint = [&](QPrinter *printer) { printer->setOutputFileName(file); };
+        auto win = manager();
+        win->body->printReport(ReportToPrinter);
+        QCOMPARE(answers.kinds, QStringList{"print"});
+        QCOMPARE(answers.titles, QStringList{"Print Report"});
+        QVERIFY(answers.opened.isEmpty());
+        QCOMPARE(pdfInfo(file).pages, 3);
+        QCOMPARE(barcodesOfPages(file, m_dir->path() + "/page"), (QStringList{"ZT-103", "ZT-102", "ZT-101"}));
+    }
+
+    // A file that cannot be written is said so, and nothing is opened.
+    void unwritableTarget_data()
+    {
+        QTest::addColumn<int>("output");
+        QTest::newRow("PDF") << int(ReportToPdf);
+        QTest::newRow("printer into a file") << int(ReportToPrinter);
+    }
+    void unwritableTarget()
+    {
+        QFETCH(int, output);
+        QVERIFY(writeBarcodeTemplate());
+        RunAnswers answers;
+        const QString target = m_dir->path() + "/missing/folder/report.pdf";
+        answers.savePath = target;
+        answers.onPrint = [&](QPrinter *printer) { printer->setOutputFileName(target); };
+        auto win = manager();
+        win->body->printReport(ReportOutput(output));
+        QCOMPARE(answers.boxes, QStringList{"Error|Can't create file!"});
+        QVERIFY(answers.opened.isEmpty());
+        QVERIFY(!QFile::exists(target));
+    }
+
+    // Runs that end silently: set-up rejected, no file chosen, a template that no longer reads.
+    void silentEnds_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("page set-up rejected") << "setup";
+        QTest::newRow("no file chosen") << "nofile";
+        QTest::newRow("template damaged since listed") << "damaged";
+        QTest::newRow("template gone since listed") << "gone";
+    }
+    void silentEnds()
+    {
+        QFETCH(QString, what);
+        QVERIFY(writeBarcodeTemplate());
+        RunAnswers answers;
+        answers.savePath = what == "nofile" ? QString() : pdf();
+        answers.acceptSetup = what != "setup";
+        auto win = manager();
+        if (what == "damaged")
+            QVERIFY(writeBytes(folder() + "report1.ztr",
+                               templateHead("ZentariVellomaReportFile-<", 262, "Barcodes", QImage())));
+        if (what == "gone")
+            QVERIFY(QFile::remove(folder() + "report1.ztr"));
+        win->body->printReport(ReportToPdf);
+        QVERIFY(answers.boxes.isEmpty());
+        QVERIFY(answers.opened.isEmpty());
+        QVERIFY(!QFile::exists(pdf()));
+        if (what == "damaged" || what == "gone")
+            QVERIFY(!answers.kinds.contains("pageSetup"));
+    }
+
+    // An empty grid still writes the PDF and opens it.
+    void emptyGrid()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        grid()->setRowCount(0);
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        QVERIFY(QFile::exists(pdf()));
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(pdf())});
+        QVERIFY(win->body->recordIndexes.isEmpty());
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestReportPrint)
+#include "tst_reportprint.moc"
