@@ -3,6 +3,8 @@
 #include "../document/DocumentFixture.h"
 #include "AweasomeListWidget.h"
 #include "CCManagerThumbnailDlgWin.h"
+#include "CCSVTransferDlg.h"
+#include "CCSVTransferDlgWin.h"
 #include "CCatManagerDlgWin.h"
 #include "CCurSettingsDlg.h"
 #include "CCurSettingsDlgWin.h"
@@ -179,6 +181,9 @@ private slots:
             << Wrapper{[](E &e, T *) { return new CFormulaDlgWin(&e.doc, &e.settings, 1, nullptr); }, dialogResult};
         QTest::newRow("CReplaceFieldDialog")
             << Wrapper{[](E &e, T *) { return new CReplaceFieldDialog(&e.doc, nullptr); }, dialogResult};
+        QTest::newRow("CCSVTransferDlgWin")
+            << Wrapper{[](E &e, T *) { return new CCSVTransferDlgWin(&e.doc, &e.settings, nullptr, 0); },
+                       [](QDialog *d) { return static_cast<CCSVTransferDlgWin *>(d)->body->accepted; }};
         QTest::newRow("CScriptDlgWin")
             << Wrapper{[](E &e, T *t) { return new CScriptDlgWin(&e.doc, &e.settings, t, nullptr); }, dialogResult};
     }
