@@ -18,6 +18,8 @@
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -215,9 +217,11 @@ struct Exporter
     void select(const QStringList &names)
     {
         grid()->clearSelection();
+        QItemSelectionModel *selection = grid()->selectionModel();
         for (int row = 0; row < grid()->rowCount(); ++row) {
             if (names.contains(grid()->item(row, 0)->text()))
-                grid()->selectRow(row);
+                selection->select(grid()->model()->index(row, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
 
