@@ -106,6 +106,15 @@ void bareWrite(const QString &path, const QString &text, const char *codec)
     out.flush();
 }
 
+// For comparison only: the text encoded in one call and written in one piece, without a stream.
+void encodedWrite(const QString &path, const QString &text, const char *codec)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    file.write(QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,7 +151,7 @@ int main(int argc, char **argv)
         collector.datafile->setCurrentFolder(dir.path());
         for (const char *codec : {"UTF-8", "Windows-1252"}) {
             codecName = QString::fromLatin1(codec);
-            QVector<double> exportCpu, exportWall, bareCpu, bareWall;
+            QVector<double> exportCpu, exportWall, bareCpu, bareWall, encodedCpu;
             qint64 bytes = 0;
             bool sameBytes = true;
             for (int round = 0; round < kRounds; ++round) {
@@ -162,6 +171,9 @@ int main(int argc, char **argv)
                 bareWrite(barePath, text, codec);
                 bareWall << t.wallMs();
                 bareCpu << t.cpuElapsedMs();
+                t.start();
+                encodedWrite(dir.filePath(QStringLiteral("encoded.csv")), text, codec);
+                encodedCpu << t.cpuElapsedMs();
                 QFile bare(barePath);
                 bare.open(QIODevice::ReadOnly);
                 sameBytes = sameBytes && bare.readAll() == exported;
@@ -170,7 +182,8 @@ int main(int argc, char **argv)
             const bool ok = e <= kTarget * b && sameBytes && bytes > 0;
             met = met && ok;
             out << QStringLiteral("%1 items, %2: %3 MB | cpu: bare write %4 ms | export %5 ms = %6x (target %7x) | "
-                                  "wall: bare %8 ms | export %9 ms = %10x | same bytes: %11 | %12\n")
+                                  "wall: bare %8 ms | export %9 ms = %10x | same bytes: %11 | %12\n"
+                                  "  (one fromUnicode call and one QFile::write of the whole text: cpu %13 ms)\n")
                        .arg(count)
                        .arg(codecName)
                        .arg(double(bytes) / 1e6, 0, 'f', 1)
@@ -182,7 +195,8 @@ int main(int argc, char **argv)
                        .arg(median(exportWall), 0, 'f', 1)
                        .arg(median(exportWall) / median(bareWall), 0, 'f', 2)
                        .arg(sameBytes ? QStringLiteral("yes") : QStringLiteral("NO"))
-                       .arg(ok ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+                       .arg(ok ? QStringLiteral("met") : QStringLiteral("NOT MET"))
+                       .arg(median(encodedCpu), 0, 'f', 1);
             out.flush();
         }
     }
