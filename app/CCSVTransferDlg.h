@@ -17,8 +17,8 @@ class CCSVTransferDlg : public QWidget
 public:
     CCSVTransferDlg(CDataFile *doc, CAppSettings *settings, QWidget *parent, int mode);
 
-    int mode = 0;                  // 0 export, 1 import
-    CDataFile *doc = nullptr;      // kept for the caller; the form does not read it
+    int mode = 0;             // 0 export, 1 import
+    CDataFile *doc = nullptr; // kept for the caller; the form does not read it
     CAppSettings *settings = nullptr;
     int accepted = 0;
 

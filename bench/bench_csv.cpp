@@ -1,6 +1,7 @@
 // Exports a generated collection through the controller's CSV export (options dialog and file
 // chooser answered by the modal seam, progress window shown) and sets the time against a bare
 // QTextStream write of the same text with the same codec, measured in the same run.
+#include "AweasomeComboBox.h"
 #include "BenchSupport.h"
 #include "CCSVTransferDlg.h"
 #include "CCSVTransferDlgWin.h"
@@ -9,7 +10,6 @@
 #include "GridBench.h"
 #include "GridCollection.h"
 #include "ModalSeam.h"
-#include "AweasomeComboBox.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
@@ -28,14 +28,15 @@ const int kRounds = 3;
 const double kTarget = 3.0;
 
 // Every field type but pictures and the types that export nothing: twelve fields.
-const QList<int> kTypes{D::FT_NUMBER, D::FT_INTEGER,       D::FT_DATE, D::FT_STRING, D::FT_TEXT,     D::FT_CATEGORY,
-                        D::FT_FIXEDCATEGORY, D::FT_TAGS, D::FT_RATING, D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME};
+const QList<int> kTypes{D::FT_NUMBER,        D::FT_INTEGER, D::FT_DATE,   D::FT_STRING,  D::FT_TEXT,     D::FT_CATEGORY,
+                        D::FT_FIXEDCATEGORY, D::FT_TAGS,    D::FT_RATING, D::FT_FORMULA, D::FT_LOCATION, D::FT_TIME};
 
 void buildCollection(D &d, int count)
 {
     makeListedCollection(d, kTypes);
-    const QStringList words{"Penny", "Black",       "Inverted", "Jenny", "Mauritius", "Post",     "Office",
-                            "Blue",  "Treskilling", "Yellow",   "Basel", "Dove",      "Hawaiian", QString::fromUtf8("Zürich")};
+    const QStringList words{
+        "Penny", "Black",       "Inverted", "Jenny", "Mauritius", "Post",     "Office",
+        "Blue",  "Treskilling", "Yellow",   "Basel", "Dove",      "Hawaiian", QString::fromUtf8("Zürich")};
     quint32 seed = 4711;
     auto next = [&seed]() {
         seed = seed * 1664525u + 1013904223u;
@@ -57,8 +58,9 @@ void buildCollection(D &d, int count)
                                        | (1 + int(next() % 28)));
                 break;
             case D::FT_STRING:
-                r->setStringValue(i, word() + QStringLiteral(" \"") + word() + QStringLiteral("\" No. %1").arg(next() % 100000),
-                                  D::FT_STRING);
+                r->setStringValue(
+                    i, word() + QStringLiteral(" \"") + word() + QStringLiteral("\" No. %1").arg(next() % 100000),
+                    D::FT_STRING);
                 break;
             case D::FT_TEXT:
                 r->setStringValue(i, word() + QLatin1Char(' ') + word() + QStringLiteral("\r\n") + word(), D::FT_TEXT);

@@ -8,9 +8,9 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
+#include "CTab.h"
 #include "CollectionFile.h"
 #include "ControllerTestSetup.h"
-#include "CTab.h"
 #include "CsvExportWriter.h"
 #include "GridRoles.h"
 #include "HandOffPayload.h"
@@ -61,14 +61,22 @@ struct Field
 
 // Every field type, in type order; the name of the String field holds quotes.
 const Field kEveryType[] = {
-    {D::FT_NUMBER, "num", "Number"},          {D::FT_INTEGER, "int", "Integer"},
-    {D::FT_DATE, "date", "Date"},             {D::FT_STRING, "title", "Title \"main\""},
-    {D::FT_TEXT, "notes", "Notes"},           {D::FT_NONE5, "none5", "Five"},
-    {D::FT_IMAGELIST, "images", "Images"},    {D::FT_CATEGORY, "country", "Country"},
-    {D::FT_FIXEDCATEGORY, "cond", "Condition"}, {D::FT_TAGS, "tags", "Tags"},
-    {D::FT_RATING, "stars", "Rating"},        {D::FT_ICON, "icon", "Icon"},
-    {D::FT_12, "twelve", "Twelve"},           {D::FT_AUTHORS, "authors", "Authors"},
-    {D::FT_FORMULA, "calc", "Formula"},       {D::FT_LOCATION, "place", "Location"},
+    {D::FT_NUMBER, "num", "Number"},
+    {D::FT_INTEGER, "int", "Integer"},
+    {D::FT_DATE, "date", "Date"},
+    {D::FT_STRING, "title", "Title \"main\""},
+    {D::FT_TEXT, "notes", "Notes"},
+    {D::FT_NONE5, "none5", "Five"},
+    {D::FT_IMAGELIST, "images", "Images"},
+    {D::FT_CATEGORY, "country", "Country"},
+    {D::FT_FIXEDCATEGORY, "cond", "Condition"},
+    {D::FT_TAGS, "tags", "Tags"},
+    {D::FT_RATING, "stars", "Rating"},
+    {D::FT_ICON, "icon", "Icon"},
+    {D::FT_12, "twelve", "Twelve"},
+    {D::FT_AUTHORS, "authors", "Authors"},
+    {D::FT_FORMULA, "calc", "Formula"},
+    {D::FT_LOCATION, "place", "Location"},
     {D::FT_TIME, "time", "Time"},
 };
 
@@ -355,13 +363,27 @@ private slots:
         QTest::addColumn<QString>("codec");
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("golden");
-        QTest::newRow("UTF-8 ,") << "UTF-8" << "," << "full-utf8-comma.csv";
-        QTest::newRow("UTF-16 ,") << "UTF-16" << "," << "full-utf16-comma.csv";
-        QTest::newRow("UTF-16BE ,") << "UTF-16BE" << "," << "full-utf16be-comma.csv";
-        QTest::newRow("UTF-16LE ,") << "UTF-16LE" << "," << "full-utf16le-comma.csv";
-        QTest::newRow("Windows-1252 ,") << "Windows-1252" << "," << "full-cp1252-comma.csv";
-        QTest::newRow("UTF-8 ;") << "UTF-8" << ";" << "full-utf8-semicolon.csv";
-        QTest::newRow("UTF-8 tab") << "UTF-8" << "\t" << "full-utf8-tab.csv";
+        QTest::newRow("UTF-8 ,") << "UTF-8"
+                                 << ","
+                                 << "full-utf8-comma.csv";
+        QTest::newRow("UTF-16 ,") << "UTF-16"
+                                  << ","
+                                  << "full-utf16-comma.csv";
+        QTest::newRow("UTF-16BE ,") << "UTF-16BE"
+                                    << ","
+                                    << "full-utf16be-comma.csv";
+        QTest::newRow("UTF-16LE ,") << "UTF-16LE"
+                                    << ","
+                                    << "full-utf16le-comma.csv";
+        QTest::newRow("Windows-1252 ,") << "Windows-1252"
+                                        << ","
+                                        << "full-cp1252-comma.csv";
+        QTest::newRow("UTF-8 ;") << "UTF-8"
+                                 << ";"
+                                 << "full-utf8-semicolon.csv";
+        QTest::newRow("UTF-8 tab") << "UTF-8"
+                                   << "\t"
+                                   << "full-utf8-tab.csv";
     }
     void goldenBytes()
     {
@@ -448,12 +470,12 @@ private slots:
         QTest::newRow("rating 3") << int(D::FT_RATING) << QVariant(3) << "\"***\"";
         QTest::newRow("rating 0") << int(D::FT_RATING) << QVariant(0) << "\"\"";
         QTest::newRow("rating -2") << int(D::FT_RATING) << QVariant(-2) << "\"\"";
-        QTest::newRow("rating 2,000,000,000") << int(D::FT_RATING) << QVariant(2000000000)
-                                              << "\"" + QString(100, '*') + "\"";
+        QTest::newRow("rating 2,000,000,000")
+            << int(D::FT_RATING) << QVariant(2000000000) << "\"" + QString(100, '*') + "\"";
         QTest::newRow("time") << int(D::FT_TIME) << QVariant(D::sfieldTime::pack(7, 3, 59)) << "\"07:03\"";
         QTest::newRow("time not set") << int(D::FT_TIME) << QVariant(-65793) << "\"\"";
-        QTest::newRow("date, day and month unknown") << int(D::FT_DATE) << QVariant(D::sfieldDate::pack(1999, 0, 0))
-                                                     << "\"-/-/1999\"";
+        QTest::newRow("date, day and month unknown")
+            << int(D::FT_DATE) << QVariant(D::sfieldDate::pack(1999, 0, 0)) << "\"-/-/1999\"";
     }
     void cellTexts()
     {
@@ -520,10 +542,14 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no suffix") << "items" << "items.csv";
-        QTest::newRow("txt") << "items.txt" << "items.txt";
-        QTest::newRow("csv") << "items.csv" << "items.csv";
-        QTest::newRow("dot in the folder only") << "a.b/items" << "a.b/items.csv";
+        QTest::newRow("no suffix") << "items"
+                                   << "items.csv";
+        QTest::newRow("txt") << "items.txt"
+                             << "items.txt";
+        QTest::newRow("csv") << "items.csv"
+                             << "items.csv";
+        QTest::newRow("dot in the folder only") << "a.b/items"
+                                                << "a.b/items.csv";
     }
     void fileNames()
     {
@@ -622,12 +648,21 @@ private slots:
         QTest::addColumn<QString>("codec");
         QTest::addColumn<QString>("star");
         const QString black = QString(QChar(0x2605));
-        QTest::newRow("visible, UTF-8") << "visible" << "UTF-8" << black;
-        QTest::newRow("visible, UTF-16BE") << "visible" << "UTF-16BE" << black;
-        QTest::newRow("selected, UTF-8") << "selected" << "UTF-8" << black;
-        QTest::newRow("visible, Windows-1252") << "visible" << "Windows-1252" << "*";
-        QTest::newRow("selected, Windows-1251") << "selected" << "Windows-1251" << "*";
-        QTest::newRow("all, UTF-8") << "all" << "UTF-8" << "*";
+        QTest::newRow("visible, UTF-8") << "visible"
+                                        << "UTF-8" << black;
+        QTest::newRow("visible, UTF-16BE") << "visible"
+                                           << "UTF-16BE" << black;
+        QTest::newRow("selected, UTF-8") << "selected"
+                                         << "UTF-8" << black;
+        QTest::newRow("visible, Windows-1252") << "visible"
+                                               << "Windows-1252"
+                                               << "*";
+        QTest::newRow("selected, Windows-1251") << "selected"
+                                                << "Windows-1251"
+                                                << "*";
+        QTest::newRow("all, UTF-8") << "all"
+                                    << "UTF-8"
+                                    << "*";
     }
     void ratingStars()
     {
@@ -671,8 +706,7 @@ private slots:
 
         e.c->OnExportCSV();
         QCOMPARE(e.boxes, QStringList());
-        QCOMPARE(e.itemLines().join("\r\n"),
-                 "\"" + firstName + "\r\n" + secondBase + "-1.jpg\r\n\"");
+        QCOMPARE(e.itemLines().join("\r\n"), "\"" + firstName + "\r\n" + secondBase + "-1.jpg\r\n\"");
         QCOMPARE(readFile(e.out(secondName)), QByteArray("someone else's picture"));
         QCOMPARE(readFile(e.out(secondBase + "-1.jpg")), readFile(e.c->m_pStorage->imageFilePath(second.id)));
         QVERIFY(!QFile::exists(e.out(QFileInfo(firstName).completeBaseName() + "-1.jpg")));
@@ -840,10 +874,14 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("lines");
-        QTest::newRow("ribbon: all") << "ribbon all" << "Export to file" << 3;
-        QTest::newRow("ribbon: visible") << "ribbon visible" << "Export to .CSV" << 3;
-        QTest::newRow("item menu: selected") << "Export Selected Items to .CSV" << "Export to .CSV" << 1;
-        QTest::newRow("item menu: visible") << "Export Visible Items to .CSV" << "Export to .CSV" << 3;
+        QTest::newRow("ribbon: all") << "ribbon all"
+                                     << "Export to file" << 3;
+        QTest::newRow("ribbon: visible") << "ribbon visible"
+                                         << "Export to .CSV" << 3;
+        QTest::newRow("item menu: selected") << "Export Selected Items to .CSV"
+                                             << "Export to .CSV" << 1;
+        QTest::newRow("item menu: visible") << "Export Visible Items to .CSV"
+                                            << "Export to .CSV" << 3;
     }
     void commandsAreWired()
     {
