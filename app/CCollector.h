@@ -761,6 +761,25 @@ public slots:
     // templates, printing from the grid's selected or visible items, with autosave held.
     void OnTACT();
 
+    // ---- CSV export (CCollector_csv.cpp) ---------------------------------------------------
+public:
+    // Set by onStopReport while a long export or report runs; every run clears it when it
+    // starts and looks at it after each line or page it writes.
+    bool stopRequested = false;
+
+public slots:
+    void onStopReport();
+    // Every item of the collection, in the document's order, to a CSV file.
+    void OnExportCSV();
+    // The grid's rows top down to a CSV file: every row with isVisible, else the selected ones.
+    void OnExportCSVSel(bool isVisible);
+    void OnExportCSVSel();
+    void OnExportCSVVisible();
+
+private:
+    // The options, the file, then the lines with a progress window that can stop them.
+    void exportCsv(bool fromGrid, bool isVisible);
+
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
 public:

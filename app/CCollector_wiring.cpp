@@ -49,8 +49,8 @@ const MenuEntry kItemMenuHead[] = {
     {nullptr, nullptr, nullptr},
     {"Print", "", nullptr},
     {"Save to HTML", "", nullptr},
-    {"Export Selected Items to", " .CSV", nullptr},
-    {"Export Visible Items to", " .CSV", nullptr},
+    {"Export Selected Items to", " .CSV", &CCollector::OnExportCSVSel},
+    {"Export Visible Items to", " .CSV", &CCollector::OnExportCSVVisible},
     {nullptr, nullptr, nullptr},
     {"Calc statistics for selected items", "", nullptr},
     {"Calc statistics for visible items", "", nullptr},
@@ -204,6 +204,12 @@ void CCollector::wireCommands()
     connect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
     disconnect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
     connect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+
+    // The ribbon's CSV exports. The string form keeps triggered()'s checked flag from reaching
+    // OnExportCSVSel's isVisible.
+    connect(ribbon->exportAllCsvAction(), SIGNAL(triggered()), this, SLOT(OnExportCSV()), Qt::UniqueConnection);
+    connect(ribbon->exportVisibleCsvAction(), SIGNAL(triggered()), this, SLOT(OnExportCSVVisible()),
+            Qt::UniqueConnection);
 
     // Search as you type: the field's own edits (never texts the program sets) and the
     // settings button of the ribbon's search box.

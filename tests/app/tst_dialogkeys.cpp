@@ -5,6 +5,8 @@
 #include "CBackupManagerDlg.h"
 #include "CBackupManagerDlgWin.h"
 #include "CCManagerThumbnailDlgWin.h"
+#include "CCSVTransferDlg.h"
+#include "CCSVTransferDlgWin.h"
 #include "CCatManagerDlgWin.h"
 #include "CCustomReportWin.h"
 #include "CCurSettingsDlg.h"
@@ -187,6 +189,10 @@ private slots:
         QTest::newRow("CBackupManagerDlgWin")
             << Wrapper{[](E &e, T *) { return new CBackupManagerDlgWin(&e.doc, &e.settings, nullptr); },
                        [](QDialog *d) { return static_cast<CBackupManagerDlgWin *>(d)->dlg->restored; }};
+
+        QTest::newRow("CCSVTransferDlgWin")
+            << Wrapper{[](E &e, T *) { return new CCSVTransferDlgWin(&e.doc, &e.settings, nullptr, 0); },
+                       [](QDialog *d) { return static_cast<CCSVTransferDlgWin *>(d)->body->accepted; }};
         QTest::newRow("CScriptDlgWin")
             << Wrapper{[](E &e, T *t) { return new CScriptDlgWin(&e.doc, &e.settings, t, nullptr); }, dialogResult};
     }

@@ -1,0 +1,914 @@
+#include <QtTest>
+
+#include "AweasomeAction.h"
+#include "AweasomeComboBox.h"
+#include "CCSVTransferDlg.h"
+#include "CCSVTransferDlgWin.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "CTab.h"
+#include "CollectionFile.h"
+#include "ControllerTestSetup.h"
+#include "CsvExportWriter.h"
+#include "GridRoles.h"
+#include "HandOffPayload.h"
+#include "ModalSeam.h"
+#include "ZtTestEnvironment.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <functional>
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+const QString kCantCreate = QStringLiteral("Error|Can't create file!");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QImage picture(QRgb colour)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+struct Field
+{
+    int type;
+    const char *key;
+    const char *caption;
+};
+
+// Every field type, in type order; the name of the String field holds quotes.
+const Field kEveryType[] = {
+    {D::FT_NUMBER, "num", "Number"},
+    {D::FT_INTEGER, "int", "Integer"},
+    {D::FT_DATE, "date", "Date"},
+    {D::FT_STRING, "title", "Title \"main\""},
+    {D::FT_TEXT, "notes", "Notes"},
+    {D::FT_NONE5, "none5", "Five"},
+    {D::FT_IMAGELIST, "images", "Images"},
+    {D::FT_CATEGORY, "country", "Country"},
+    {D::FT_FIXEDCATEGORY, "cond", "Condition"},
+    {D::FT_TAGS, "tags", "Tags"},
+    {D::FT_RATING, "stars", "Rating"},
+    {D::FT_ICON, "icon", "Icon"},
+    {D::FT_12, "twelve", "Twelve"},
+    {D::FT_AUTHORS, "authors", "Authors"},
+    {D::FT_FORMULA, "calc", "Formula"},
+    {D::FT_LOCATION, "place", "Location"},
+    {D::FT_TIME, "time", "Time"},
+};
+
+// A controller with an open collection whose images live in <dir>/coll/; the CSV options,
+// the file chooser and the boxes are answered here.
+struct Exporter
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CCollector> c = std::make_unique<CCollector>(nullptr);
+    ModalSeam::Handler previous;
+
+    // The answers.
+    QString codec = QStringLiteral("UTF-8");
+    QString delimiter = QStringLiteral(",");
+    bool confirm = true;
+    QString path;
+    // What was asked.
+    QStringList kinds;
+    QStringList boxes; // title + "|" + text
+    QString caption;
+    QString filter;
+    QString startFolder;
+
+    Exporter()
+    {
+        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            if (auto *win = qobject_cast<CCSVTransferDlgWin *>(r.dialog)) {
+                CCSVTransferDlg *body = win->body;
+                body->delimiterCombo->setCurrentIndex(body->delimiterCombo->findData(delimiter));
+                body->encodingCombo->setCurrentIndex(body->encodingCombo->findData(codec));
+                if (confirm)
+                    body->OnOk();
+                else
+                    body->OnExit();
+            } else if (r.kind == QLatin1String("saveFile")) {
+                caption = r.title;
+                filter = r.filter;
+                startFolder = r.directory;
+                a.path = path;
+            } else {
+                boxes << r.title + QLatin1Char('|') + r.text;
+            }
+            return a;
+        });
+        QDir().mkpath(dir.filePath("coll"));
+        QDir().mkpath(dir.filePath("out"));
+        c->m_pStorage->imageSettings.setImagesPath(dir.filePath("coll") + QLatin1Char('/'));
+        path = dir.filePath("out/items.csv");
+    }
+    ~Exporter() { ModalSeam::install(previous); }
+
+    D *d() const { return c->datafile; }
+    CDataGrid *grid() const { return c->listWidget->dataGrid; }
+    QString out(const QString &name) const { return dir.filePath("out/" + name); }
+
+    // The collection of the given fields; the template record is built, no items yet.
+    void makeCollection(const QList<Field> &fields)
+    {
+        D *doc = d();
+        for (const Field &f : fields) {
+            D::sheaderdata h;
+            h.type = f.type;
+            h.key = QString::fromLatin1(f.key);
+            h.caption = QString::fromUtf8(f.caption);
+            h.listKind = 1;
+            h.gridPosition = doc->doc.docHeader.size() + 1;
+            if (h.type == D::FT_TAGS)
+                h.values = QStringList{"red", "green", "blue"};
+            doc->doc.docHeader.append(h);
+        }
+        doc->initRecordFields(doc->doc.templateRecord);
+        doc->setCurrentFolder(dir.path());
+        doc->setCurrentFileName(QStringLiteral("coll.znt"));
+        doc->updateDocumentState();
+    }
+    D::slinedata *addItem()
+    {
+        auto *r = new D::slinedata;
+        d()->initRecordFields(r);
+        d()->doc.records.append(r);
+        return r;
+    }
+    // The grid shows the items, sorted by the first column.
+    void refill()
+    {
+        d()->updateDocumentState();
+        c->gridHeader->setSortIndicator(0, Qt::AscendingOrder);
+        c->refillViews(true, false, QString());
+        d()->modified = false;
+    }
+
+    // Every field type and two items (see the golden files in data/csv/).
+    void makeEveryTypeCollection()
+    {
+        makeCollection(QList<Field>(std::begin(kEveryType), std::end(kEveryType)));
+        D::slinedata *a = addItem();
+        a->setNumberValue(0, 1234567.89);
+        a->setIntValue(1, -42, D::FT_INTEGER);
+        a->setDateValue(2, D::sfieldDate::pack(2020, 3, 15));
+        a->setStringValue(3, QStringLiteral("He said \"hi\""), D::FT_STRING);
+        a->setStringValue(4, QString::fromUtf8("line one\nline two\twith \u20ac tab"), D::FT_TEXT);
+        a->appendImage(6, c->m_pStorage->addImage(picture(qRgb(200, 20, 20)), QStringLiteral("front")));
+        a->appendImage(6, c->m_pStorage->addImage(picture(qRgb(20, 20, 200)), QStringLiteral("back")));
+        a->setCategoryValue(7, QString::fromUtf8("\u00d6sterreich"));
+        a->setFixedCategoryValue(8, QStringLiteral("Mint"));
+        a->setTags(9, {0, 2, 7}); // 7 lies past the list
+        a->setRatingValue(10, 3);
+        a->setAuthors(13, {QStringLiteral("Ann Lee")});
+        D::sfieldFormula fa = a->formulaField(14);
+        fa.value = 0.1;
+        fa.resultText.clear();
+        a->setFormulaField(14, fa);
+        a->setLocation(15, 48.8566, -2.3522);
+        a->setTimeValue(16, D::sfieldTime::pack(13, 5, 0));
+
+        D::slinedata *b = addItem();
+        b->setNumberValue(0, 1e21);
+        b->setIntValue(1, 0, D::FT_INTEGER);
+        b->setDateValue(2, D::sfieldDate::pack(2020, 0, 0));
+        b->setRatingValue(10, 0);
+        D::sfieldFormula fb = b->formulaField(14);
+        fb.value = 7;
+        fb.resultText = QStringLiteral("n/a");
+        b->setFormulaField(14, fb);
+        b->setLocation(15, 0, 0);
+        b->setTimeValue(16, 0);
+        refill();
+    }
+
+    // Items named by `names` in a String field "name" and a Rating field "stars".
+    void makeNamedCollection(const QStringList &names, int stars = 0)
+    {
+        makeCollection({{D::FT_STRING, "name", "Name"}, {D::FT_RATING, "stars", "Stars"}});
+        for (const QString &name : names) {
+            D::slinedata *r = addItem();
+            r->setStringValue(0, name, D::FT_STRING);
+            r->setRatingValue(1, stars);
+        }
+        refill();
+    }
+
+    // Selects the grid rows (as shown) whose first cell holds one of `names`.
+    void select(const QStringList &names)
+    {
+        grid()->clearSelection();
+        QItemSelectionModel *selection = grid()->selectionModel();
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            if (names.contains(grid()->item(row, 0)->text()))
+                selection->select(grid()->model()->index(row, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    QString exported() const { return QString::fromUtf8(readFile(path)); }
+    // The item lines of a file of one-line items, without the two heading lines.
+    QStringList itemLines() const
+    {
+        QStringList lines = exported().split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines.mid(2);
+    }
+};
+
+// Clicks the export's own Cancel button the first time the export lets events through.
+void cancelAtFirstRefresh(CCollector *c, bool *clicked)
+{
+    QTimer::singleShot(0, c, [c, clicked] {
+        for (CProgressDialog *progress : c->findChildren<CProgressDialog *>()) {
+            if (!progress->isVisible())
+                continue;
+            for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+                if (button->isVisible() && button->text() == QLatin1String("Cancel")) {
+                    button->click();
+                    *clicked = true;
+                    return;
+                }
+            }
+        }
+    });
+}
+
+} // namespace
+
+class TestCsvExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath())); }
+
+    // ---- The options dialog -------------------------------------------------------------
+
+    void dialogEntries_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("delimiters");
+        QTest::newRow("export") << 0 << "Export" << QStringList{",", ";", "Tab"} << QStringList{",", ";", "\t"};
+        QTest::newRow("import") << 1 << "Import" << QStringList{"Auto", ",", ";", "Tab"}
+                                << QStringList{"Auto", ",", ";", "\t"};
+    }
+    void dialogEntries()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, title);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, delimiters);
+        CAppSettings settings;
+        CCSVTransferDlgWin win(nullptr, &settings, nullptr, mode);
+        CCSVTransferDlg *body = win.body;
+        QCOMPARE(win.windowTitle(), title);
+        QCOMPARE(win.size(), QSize(400, 120));
+        QCOMPARE(win.minimumSize(), QSize(400, 120));
+        QCOMPARE(win.maximumSize(), QSize(400, 120));
+        QVERIFY(win.property("CCSVTransferDlgWin_").toBool());
+        QCOMPARE(body->accepted, 0);
+
+        QStringList texts, data;
+        for (int i = 0; i < body->delimiterCombo->count(); ++i) {
+            texts << body->delimiterCombo->itemText(i);
+            data << body->delimiterCombo->itemData(i, Qt::UserRole).toString();
+        }
+        QCOMPARE(texts, shown);
+        QCOMPARE(data, delimiters);
+        QCOMPARE(body->delimiterCombo->currentIndex(), 0);
+        // "Tab" is exactly one tab character.
+        body->delimiterCombo->setCurrentIndex(body->delimiterCombo->findText("Tab"));
+        QCOMPARE(body->delimiter(), QString(QChar(9)));
+
+        QStringList encodings, codecs;
+        for (int i = 0; i < body->encodingCombo->count(); ++i) {
+            encodings << body->encodingCombo->itemText(i);
+            codecs << body->encodingCombo->itemData(i, Qt::UserRole).toString();
+        }
+        QStringList expectedShown{"UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE"};
+        QStringList expectedCodecs = expectedShown;
+        for (int n = 1251; n <= 1258; ++n) {
+            expectedShown << QStringLiteral("ANSI(Windows-%1)").arg(n);
+            expectedCodecs << QStringLiteral("Windows-%1").arg(n);
+        }
+        QCOMPARE(encodings, expectedShown);
+        QCOMPARE(codecs, expectedCodecs);
+        QCOMPARE(body->codecName(), QString("UTF-8"));
+        for (const QString &codec : qAsConst(codecs))
+            QVERIFY2(QTextCodec::codecForName(codec.toLatin1()), qPrintable(codec));
+    }
+
+    // Only Ok accepts; Cancel and the window's close button leave `accepted` 0.
+    void closingTheDialog_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("Ok") << "ok" << 1;
+        QTest::newRow("Cancel") << "cancel" << 0;
+        QTest::newRow("close button") << "close" << 0;
+    }
+    void closingTheDialog()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, accepted);
+        CAppSettings settings;
+        CCSVTransferDlgWin win(nullptr, &settings, nullptr, 0);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        if (how == "ok")
+            win.body->okButton->click();
+        else if (how == "cancel")
+            win.body->cancelButton->click();
+        else
+            win.close();
+        QVERIFY(!win.isVisible());
+        QCOMPARE(win.body->accepted, accepted);
+    }
+
+    // ---- The written bytes --------------------------------------------------------------
+
+    void goldenBytes_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("UTF-8 ,") << "UTF-8"
+                                 << ","
+                                 << "full-utf8-comma.csv";
+        QTest::newRow("UTF-16 ,") << "UTF-16"
+                                  << ","
+                                  << "full-utf16-comma.csv";
+        QTest::newRow("UTF-16BE ,") << "UTF-16BE"
+                                    << ","
+                                    << "full-utf16be-comma.csv";
+        QTest::newRow("UTF-16LE ,") << "UTF-16LE"
+                                    << ","
+                                    << "full-utf16le-comma.csv";
+        QTest::newRow("Windows-1252 ,") << "Windows-1252"
+                                        << ","
+                                        << "full-cp1252-comma.csv";
+        QTest::newRow("UTF-8 ;") << "UTF-8"
+                                 << ";"
+                                 << "full-utf8-semicolon.csv";
+        QTest::newRow("UTF-8 tab") << "UTF-8"
+                                   << "\t"
+                                   << "full-utf8-tab.csv";
+    }
+    void goldenBytes()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, delimiter);
+        QFETCH(QString, golden);
+        Exporter e;
+        e.makeEveryTypeCollection();
+        e.codec = codec;
+        e.delimiter = delimiter;
+        e.c->OnExportCSV();
+        QCOMPARE(e.boxes, QStringList());
+        const QByteArray expected = readFile(QStringLiteral(ZT_TEST_DATA "/csv/") + golden);
+        QVERIFY(!expected.isEmpty());
+        const QByteArray written = readFile(e.path);
+        if (written != expected)
+            qWarning().noquote() << "written:" << written.toHex() << "\nexpected:" << expected.toHex();
+        QCOMPARE(written, expected);
+        QCOMPARE(e.caption, QString("Export to file"));
+        QCOMPARE(e.filter, QString("CSV Files (*.csv);;Text files(*.txt)"));
+        QCOMPARE(e.startFolder, e.c->settings->documentsFolder());
+        // Both pictures lie beside the file, as the store has them.
+        for (const char *name : {"img00000001.jpg", "img00000002.jpg"})
+            QCOMPARE(readFile(e.out(name)), readFile(e.dir.filePath(QStringLiteral("coll/") + name)));
+        QVERIFY(!e.d()->modified);
+    }
+
+    // Numbers come back as the very same double, also where 6 significant digits would lose them.
+    void numbersReadBack_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("1234567.89") << 1234567.89;
+        QTest::newRow("0.1") << 0.1;
+        QTest::newRow("-5") << -5.0;
+        QTest::newRow("1e21") << 1e21;
+        QTest::newRow("3.14159265358979") << 3.14159265358979;
+        QTest::newRow("1e-7") << 1e-7;
+    }
+    void numbersReadBack()
+    {
+        QFETCH(double, value);
+        Exporter e;
+        e.makeCollection({{D::FT_NUMBER, "n", "N"}, {D::FT_FORMULA, "f", "F"}, {D::FT_LOCATION, "l", "L"}});
+        D::slinedata *r = e.addItem();
+        r->setNumberValue(0, value);
+        D::sfieldFormula f = r->formulaField(1);
+        f.value = value;
+        f.resultText.clear();
+        r->setFormulaField(1, f);
+        r->setLocation(2, value, -value);
+        e.refill();
+        e.c->OnExportCSV();
+        const QStringList lines = e.itemLines();
+        QCOMPARE(lines.size(), 1);
+        QStringList cells = lines.first().split(QLatin1Char(','));
+        QCOMPARE(cells.size(), 3);
+        for (QString &cell : cells) {
+            QVERIFY2(cell.startsWith('"') && cell.endsWith('"'), qPrintable(cell));
+            cell = cell.mid(1, cell.size() - 2);
+        }
+        bool ok = false;
+        QCOMPARE(cells.at(0).toDouble(&ok), value);
+        QVERIFY(ok);
+        QCOMPARE(cells.at(1).toDouble(&ok), value);
+        QVERIFY(ok);
+        const QStringList place = cells.at(2).split(QStringLiteral("; "));
+        QCOMPARE(place.size(), 2);
+        QCOMPARE(place.at(0).toDouble(), value);
+        QCOMPARE(place.at(1).toDouble(), -value);
+    }
+
+    // Single cells by their value: quotes doubled, empty cells quoted, tags past the list left
+    // out, ratings as stars up to the views' cap, times as "HH:mm".
+    void cellTexts_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("quote") << int(D::FT_STRING) << QVariant("a\"b") << "\"a\"\"b\"";
+        QTest::newRow("only a quote") << int(D::FT_STRING) << QVariant("\"") << "\"\"\"\"";
+        QTest::newRow("empty") << int(D::FT_STRING) << QVariant("") << "\"\"";
+        QTest::newRow("tags") << int(D::FT_TAGS) << QVariant(QVariantList{0, 2}) << "\"red; blue; \"";
+        QTest::newRow("tag past the list") << int(D::FT_TAGS) << QVariant(QVariantList{5, 1, -1}) << "\"green; \"";
+        QTest::newRow("rating 3") << int(D::FT_RATING) << QVariant(3) << "\"***\"";
+        QTest::newRow("rating 0") << int(D::FT_RATING) << QVariant(0) << "\"\"";
+        QTest::newRow("rating -2") << int(D::FT_RATING) << QVariant(-2) << "\"\"";
+        QTest::newRow("rating 2,000,000,000")
+            << int(D::FT_RATING) << QVariant(2000000000) << "\"" + QString(100, '*') + "\"";
+        QTest::newRow("time") << int(D::FT_TIME) << QVariant(D::sfieldTime::pack(7, 3, 59)) << "\"07:03\"";
+        QTest::newRow("time not set") << int(D::FT_TIME) << QVariant(-65793) << "\"\"";
+        QTest::newRow("date, day and month unknown")
+            << int(D::FT_DATE) << QVariant(D::sfieldDate::pack(1999, 0, 0)) << "\"-/-/1999\"";
+    }
+    void cellTexts()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, cell);
+        Exporter e;
+        e.makeCollection({{type, "k", "K"}});
+        D::slinedata *r = e.addItem();
+        if (type == D::FT_TAGS) {
+            QList<int> ids;
+            for (const QVariant &v : value.toList())
+                ids << v.toInt();
+            r->setTags(0, ids);
+        } else if (type == D::FT_STRING) {
+            r->setStringValue(0, value.toString(), type);
+        } else {
+            r->setIntValue(0, value.toInt(), type);
+        }
+        e.refill();
+        e.c->OnExportCSV();
+        QCOMPARE(e.itemLines(), QStringList{cell});
+    }
+
+    // Without items only the two heading lines are written, by every command.
+    void noItems_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("all") << "all";
+        QTest::newRow("visible") << "visible";
+        QTest::newRow("selected") << "selected";
+        QTest::newRow("selected, nothing selected") << "nothing selected";
+    }
+    void noItems()
+    {
+        QFETCH(QString, command);
+        Exporter e;
+        e.makeNamedCollection(command == "nothing selected" ? QStringList{"a", "b"} : QStringList());
+        e.grid()->clearSelection();
+        if (command == "all")
+            e.c->OnExportCSV();
+        else if (command == "visible")
+            e.c->OnExportCSVVisible();
+        else
+            e.c->OnExportCSVSel();
+        QCOMPARE(e.exported(), QString("\"name\",\"stars\"\r\n\"Name\",\"Stars\"\r\n"));
+        QCOMPARE(e.boxes, QStringList());
+    }
+
+    // Three empty cells with the tab delimiter.
+    void tabBetweenEmptyCells()
+    {
+        Exporter e;
+        e.makeCollection({{D::FT_STRING, "a", "A"}, {D::FT_TEXT, "b", "B"}, {D::FT_CATEGORY, "c", "C"}});
+        e.addItem();
+        e.refill();
+        e.delimiter = "\t";
+        e.c->OnExportCSV();
+        QCOMPARE(e.itemLines(), QStringList{"\"\"\t\"\"\t\"\""});
+    }
+
+    // A name without a suffix gets ".csv"; any other suffix stays.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << "items"
+                                   << "items.csv";
+        QTest::newRow("txt") << "items.txt"
+                             << "items.txt";
+        QTest::newRow("csv") << "items.csv"
+                             << "items.csv";
+        QTest::newRow("dot in the folder only") << "a.b/items"
+                                                << "a.b/items.csv";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        Exporter e;
+        e.makeNamedCollection({"x"});
+        QDir().mkpath(e.out("a.b"));
+        e.path = e.out(chosen);
+        e.c->OnExportCSVVisible();
+        QVERIFY2(QFile::exists(e.out(written)), qPrintable(written));
+        QCOMPARE(QDir(e.out(QString())).entryList(QStringList{"items*"}, QDir::Files).size(),
+                 chosen.startsWith("a.b") ? 0 : 1);
+    }
+
+    // Closing the options dialog, or the file chooser without a name, writes nothing.
+    void dismissed_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("options closed") << false << "items.csv";
+        QTest::newRow("no file chosen") << true << "";
+    }
+    void dismissed()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, path);
+        Exporter e;
+        e.makeNamedCollection({"x"});
+        e.confirm = confirm;
+        e.path = path.isEmpty() ? QString() : e.out(path);
+        e.c->OnExportCSV();
+        QCOMPARE(QDir(e.out(QString())).entryList(QDir::Files), QStringList());
+        QCOMPARE(e.boxes, QStringList());
+        QCOMPARE(e.kinds.contains("saveFile"), confirm);
+    }
+
+    // ---- Encodings ----------------------------------------------------------------------
+
+    // Text the chosen encoding cannot hold stops the export with a box naming the row and the
+    // field; an older file of that name stays as it was.
+    void unencodableText_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("key") << "key" << 1 << "Second";
+        QTest::newRow("name") << "name" << 2 << "Second";
+        QTest::newRow("second item") << "item" << 4 << "Second";
+    }
+    void unencodableText()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        const QString cyrillic = QString::fromUtf8("\u041c\u0430\u0440\u043a\u0430");
+        Exporter e;
+        e.makeCollection({{D::FT_STRING, "first", "First"}, {D::FT_TEXT, "second", "Second"}});
+        if (where == "key")
+            e.d()->doc.docHeader[1].key = cyrillic;
+        else if (where == "name")
+            e.d()->doc.docHeader[1].caption = cyrillic;
+        for (int i = 0; i < 3; ++i) {
+            D::slinedata *r = e.addItem();
+            r->setStringValue(0, QString::fromUtf8("Caf\u00e9 %1").arg(i), D::FT_STRING);
+            r->setStringValue(1, where == "item" && i == 1 ? cyrillic : QStringLiteral("plain"), D::FT_TEXT);
+        }
+        e.refill();
+        if (where == "name")
+            field = cyrillic;
+        QVERIFY(writeFile(e.path, "older export\r\n"));
+        e.codec = "Windows-1252";
+        e.c->OnExportCSV();
+        QCOMPARE(e.boxes.size(), 1);
+        QVERIFY2(e.boxes.first().startsWith("Error|"), qPrintable(e.boxes.first()));
+        QVERIFY2(e.boxes.first().contains(QStringLiteral("Row %1,").arg(row)), qPrintable(e.boxes.first()));
+        QVERIFY2(e.boxes.first().contains("\"" + field + "\""), qPrintable(e.boxes.first()));
+        QVERIFY2(e.boxes.first().contains("Windows-1252"), qPrintable(e.boxes.first()));
+        QCOMPARE(readFile(e.path), QByteArray("older export\r\n"));
+        // Nothing of the failed export is left in the folder.
+        QCOMPARE(QDir(e.out(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"items.csv"});
+
+        // The same in UTF-8 is written whole.
+        e.boxes.clear();
+        e.codec = "UTF-8";
+        e.c->OnExportCSV();
+        QCOMPARE(e.boxes, QStringList());
+        QVERIFY(e.exported().contains(cyrillic));
+    }
+
+    // The grid's exports write the black star where the encoding has it and "*" where it does
+    // not; the full export always writes "*".
+    void ratingStars_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("star");
+        const QString black = QString(QChar(0x2605));
+        QTest::newRow("visible, UTF-8") << "visible"
+                                        << "UTF-8" << black;
+        QTest::newRow("visible, UTF-16BE") << "visible"
+                                           << "UTF-16BE" << black;
+        QTest::newRow("selected, UTF-8") << "selected"
+                                         << "UTF-8" << black;
+        QTest::newRow("visible, Windows-1252") << "visible"
+                                               << "Windows-1252"
+                                               << "*";
+        QTest::newRow("selected, Windows-1251") << "selected"
+                                                << "Windows-1251"
+                                                << "*";
+        QTest::newRow("all, UTF-8") << "all"
+                                    << "UTF-8"
+                                    << "*";
+    }
+    void ratingStars()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, codec);
+        QFETCH(QString, star);
+        Exporter e;
+        e.makeNamedCollection({"x"}, 2);
+        e.select({"x"});
+        e.codec = codec;
+        if (command == "all")
+            e.c->OnExportCSV();
+        else if (command == "visible")
+            e.c->OnExportCSVVisible();
+        else
+            e.c->OnExportCSVSel();
+        QCOMPARE(e.boxes, QStringList());
+        const QString text = QTextCodec::codecForName(codec.toLatin1())->toUnicode(readFile(e.path));
+        QCOMPARE(text, QString("\"name\",\"stars\"\r\n\"Name\",\"Stars\"\r\n\"x\",\"") + star + star + "\"\r\n");
+    }
+
+    // ---- Pictures beside the file -------------------------------------------------------
+
+    // A file already there under a picture's name is never replaced: the same picture is taken
+    // as it is, another one gets the next free name, which the cell names.
+    void pictureNameClash()
+    {
+        Exporter e;
+        e.makeCollection({{D::FT_IMAGELIST, "images", "Images"}});
+        D::slinedata *r = e.addItem();
+        const idNameImg first = e.c->m_pStorage->addImage(picture(qRgb(250, 0, 0)), "first");
+        const idNameImg second = e.c->m_pStorage->addImage(picture(qRgb(0, 250, 0)), "second");
+        r->appendImage(0, first);
+        r->appendImage(0, second);
+        e.refill();
+        const QString firstName = CStorage::imageFileName(first.id);
+        const QString secondName = CStorage::imageFileName(second.id);
+        const QString secondBase = QFileInfo(secondName).completeBaseName();
+        QVERIFY(QFile::copy(e.c->m_pStorage->imageFilePath(first.id), e.out(firstName)));
+        QVERIFY(writeFile(e.out(secondName), "someone else's picture"));
+
+        e.c->OnExportCSV();
+        QCOMPARE(e.boxes, QStringList());
+        QCOMPARE(e.itemLines().join("\r\n"), "\"" + firstName + "\r\n" + secondBase + "-1.jpg\r\n\"");
+        QCOMPARE(readFile(e.out(secondName)), QByteArray("someone else's picture"));
+        QCOMPARE(readFile(e.out(secondBase + "-1.jpg")), readFile(e.c->m_pStorage->imageFilePath(second.id)));
+        QVERIFY(!QFile::exists(e.out(QFileInfo(firstName).completeBaseName() + "-1.jpg")));
+
+        // Exported again into the same folder, both copies are found and reused.
+        e.c->OnExportCSV();
+        QCOMPARE(e.itemLines().join("\r\n"), "\"" + firstName + "\r\n" + secondBase + "-1.jpg\r\n\"");
+        QVERIFY(!QFile::exists(e.out(secondBase + "-2.jpg")));
+    }
+
+    // A picture missing from the store is still named; nothing is copied for it.
+    void missingPicture()
+    {
+        Exporter e;
+        e.makeCollection({{D::FT_IMAGELIST, "images", "Images"}});
+        e.addItem()->appendImage(0, idNameImg(0x2a, "gone"));
+        e.refill();
+        e.c->OnExportCSV();
+        QCOMPARE(e.itemLines().join("\r\n"), QString("\"img0000002a.jpg\r\n\""));
+        QVERIFY(!QFile::exists(e.out("img0000002a.jpg")));
+    }
+
+    // ---- The run ------------------------------------------------------------------------
+
+    // Cancel after the first item: the file holds the headings and that item's whole line.
+    void cancelAfterFirstItem_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("all") << "all";
+        QTest::newRow("visible") << "visible";
+    }
+    void cancelAfterFirstItem()
+    {
+        QFETCH(QString, command);
+        Exporter e;
+        e.makeNamedCollection({"a", "b", "c", "d"});
+        bool clicked = false;
+        cancelAtFirstRefresh(e.c.get(), &clicked);
+        if (command == "all")
+            e.c->OnExportCSV();
+        else
+            e.c->OnExportCSVVisible();
+        QVERIFY2(clicked, "the export never let the Cancel button be clicked");
+        QVERIFY(e.c->stopRequested);
+        QCOMPARE(e.itemLines(), QStringList{"\"a\",\"\""});
+        QVERIFY(e.exported().endsWith("\r\n"));
+        QCOMPARE(e.boxes, QStringList());
+        // The progress window is gone with the command.
+        for (CProgressDialog *progress : e.c->findChildren<CProgressDialog *>())
+            QVERIFY(!progress->isVisible());
+    }
+
+    // The progress window as the export shows it: a title bar without buttons, 250 x 80, its own
+    // Cancel at (160, 55) reaching onStopReport.
+    void progressWindow()
+    {
+        Exporter e;
+        e.makeNamedCollection({"a", "b"});
+        QSize size;
+        QRect cancel;
+        QString label;
+        QTimer::singleShot(0, e.c.get(), [&] {
+            for (CProgressDialog *progress : e.c->findChildren<CProgressDialog *>()) {
+                if (!progress->isVisible())
+                    continue;
+                size = progress->size();
+                label = progress->label->text();
+                for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+                    if (button->isVisible())
+                        cancel = button->geometry();
+                }
+            }
+        });
+        e.c->stopRequested = true;
+        e.c->OnExportCSV();
+        // A stop left over from an earlier run does not stop this one.
+        QCOMPARE(e.itemLines().size(), 2);
+        QCOMPARE(size, QSize(250, 80));
+        QCOMPARE(label, QString("Export..."));
+        QCOMPARE(cancel, QRect(160, 55, 80, 20));
+        e.c->stopRequested = false;
+        e.c->onStopReport();
+        QVERIFY(e.c->stopRequested);
+    }
+
+    // The grid's rows as shown, sorted descending; all of them or only the selected ones.
+    void gridOrder_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("visible") << "visible" << QStringList{"b"}
+                                 << QStringList{"\"d\",\"\"", "\"c\",\"\"", "\"b\",\"\"", "\"a\",\"\""};
+        QTest::newRow("selected") << "selected" << QStringList{"a", "c"} << QStringList{"\"c\",\"\"", "\"a\",\"\""};
+    }
+    void gridOrder()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, lines);
+        Exporter e;
+        e.makeNamedCollection({"b", "d", "a", "c"});
+        e.grid()->sortItems(0, Qt::DescendingOrder);
+        e.select(selected);
+        if (command == "visible")
+            e.c->OnExportCSVVisible();
+        else
+            e.c->OnExportCSVSel();
+        QCOMPARE(e.itemLines(), lines);
+        QCOMPARE(e.caption, QString("Export to .CSV"));
+        QCOMPARE(e.filter, QString("CSV Files (*.csv)"));
+    }
+
+    // A row whose item id names no record is left out.
+    void unresolvedRow()
+    {
+        Exporter e;
+        e.makeNamedCollection({"a", "b", "c"});
+        e.grid()->item(1, 0)->setData(GridRoles::ItemId, 999999);
+        e.c->OnExportCSVVisible();
+        QCOMPARE(e.itemLines(), (QStringList{"\"a\",\"\"", "\"c\",\"\""}));
+    }
+
+    // A target that cannot be written: the box, and no file.
+    void unwritableTarget_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("missing folder") << "missing/items.csv";
+        QTest::newRow("a folder") << "folder.csv";
+    }
+    void unwritableTarget()
+    {
+        QFETCH(QString, target);
+        Exporter e;
+        e.makeNamedCollection({"a"});
+        QDir().mkpath(e.out("folder.csv"));
+        e.path = e.out(target);
+        e.c->OnExportCSV();
+        QCOMPARE(e.boxes, QStringList{kCantCreate});
+        QVERIFY(!QFileInfo(e.out(target)).isFile());
+    }
+
+    // A collection handed over by a later start while the export writes is opened only once the
+    // export has ended: the file holds this collection's items, all of them.
+    void handOffWaitsForTheExport()
+    {
+        Exporter e;
+        e.makeNamedCollection({"a", "b", "c"});
+        const QString other = writeStringCollection(e.dir.filePath("other"), "other", 5);
+        QVERIFY(!other.isEmpty());
+        QTimer::singleShot(0, e.c.get(), [&] {
+            e.c->listenUPDParam(HandOffPayload::encode({CCollector::programPath(), other}));
+        });
+        e.c->OnExportCSV();
+        QCOMPARE(e.itemLines(), (QStringList{"\"a\",\"\"", "\"b\",\"\"", "\"c\",\"\""}));
+        QCOMPARE(e.d()->currentFileName(), QString("coll.znt"));
+        // Then the handed collection is opened.
+        QTRY_COMPARE_WITH_TIMEOUT(e.d()->currentFileName(), QString("other.znt"), 10000);
+        QVERIFY(!e.c->isAutoSaveSuspended());
+    }
+
+    // The ribbon's two exports and the item menu's two entries reach their commands.
+    void commandsAreWired_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("ribbon: all") << "ribbon all"
+                                     << "Export to file" << 3;
+        QTest::newRow("ribbon: visible") << "ribbon visible"
+                                         << "Export to .CSV" << 3;
+        QTest::newRow("item menu: selected") << "Export Selected Items to .CSV"
+                                             << "Export to .CSV" << 1;
+        QTest::newRow("item menu: visible") << "Export Visible Items to .CSV"
+                                            << "Export to .CSV" << 3;
+    }
+    void commandsAreWired()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, caption);
+        QFETCH(int, lines);
+        Exporter e;
+        e.makeNamedCollection({"a", "b", "c"});
+        e.select({"b"});
+        if (source == "ribbon all") {
+            e.c->ribbon->exportAllCsvAction()->trigger();
+        } else if (source == "ribbon visible") {
+            e.c->ribbon->exportVisibleCsvAction()->trigger();
+        } else {
+            QAction *entry = nullptr;
+            for (QAction *a : e.c->itemMenu->actions()) {
+                if (a->text() == source)
+                    entry = a;
+            }
+            QVERIFY(entry);
+            entry->trigger();
+        }
+        QCOMPARE(e.kinds.count("csvTransfer"), 1);
+        QCOMPARE(e.caption, caption);
+        QCOMPARE(e.itemLines().size(), lines);
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestCsvExport)
+#include "tst_csvexport.moc"
