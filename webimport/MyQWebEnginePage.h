@@ -61,4 +61,6 @@ private:
     QString imageSelector = QStringLiteral("img");
     int imageClickMode = 1;
     QMetaObject::Connection pendingInjection;
+    // The base of the text loaded last; its documents are the ones instrumented.
+    QUrl instrumentedBase;
 };

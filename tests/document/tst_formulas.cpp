@@ -3,6 +3,7 @@
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
 #include "CFormulaEngine.h"
+#include "CScriptWatchdog.h"
 #include "DocumentFixture.h"
 #include "ZtTestEnvironment.h"
 
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cfloat>
 #include <climits>
@@ -692,6 +694,29 @@ private slots:
         // The engine itself works on.
         QCOMPARE(f.eval("6 * 7", &err), 42.0);
         QVERIFY(!err);
+    }
+
+    // The limit counts the evaluating thread's processor time: a thread kept off the
+    // processor for many limits (as on a busy machine) is not stopped, one that computes past
+    // the limit is.
+    void limitCountsProcessorTime()
+    {
+        QJSEngine engine;
+        CScriptWatchdog watchdog(&engine);
+        watchdog.arm(20);
+        QThread::msleep(300);
+        QVERIFY(!watchdog.disarm());
+        QVERIFY(!engine.isInterrupted());
+
+        watchdog.arm(20);
+        QElapsedTimer clock;
+        clock.start();
+        volatile quint64 spins = 0;
+        while (!engine.isInterrupted() && clock.elapsed() < kHangCeilingMs)
+            spins = spins + 1;
+        QVERIFY(watchdog.disarm());
+        QVERIFY(engine.isInterrupted());
+        engine.setInterrupted(false);
     }
 
     void stoppedScriptInTextMode()
