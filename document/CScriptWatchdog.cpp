@@ -3,6 +3,7 @@
 #include <QJSEngine>
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
