@@ -44,13 +44,14 @@ inline QVariant evalJs(QWebEnginePage *page, const QString &script, int timeoutM
     return answer->value;
 }
 
-// Waits until the page shows the document titled `title` and the program's script has been
-// injected into it.
+// Waits until the page shows the document titled `title`, loaded whole (its pictures too), and
+// the program's script has been injected into it.
 inline bool waitForInjected(QWebEnginePage *page, const QString &title, int timeoutMs = ceilingMs)
 {
     // jQuery runs a ready handler added to a loaded document a moment later: the handlers are
     // bound once the document's own "contextmenu" handler (bound last) is there.
-    const QString probe = QStringLiteral("document.title === '%1' && typeof qt !== 'undefined'"
+    const QString probe = QStringLiteral("document.title === '%1' && document.readyState === 'complete'"
+                                         " && typeof qt !== 'undefined'"
                                          " && typeof theClick === 'function'"
                                          " && !!(qt.jQuery._data(document, 'events') || {}).contextmenu")
                               .arg(title);
