@@ -678,6 +678,9 @@ private slots:
         QFETCH(QString, script);
         FormulaDoc f({D::FT_NUMBER});
         QCOMPARE(f.d.formulaEngine().formulaTimeLimitMs, CFormulaEngine::kDefaultFormulaTimeLimitMs);
+        // The limit counts processor time, which a loaded machine hands out slowly: a short one
+        // keeps the case quick there.
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         const QString counted = countedRun("runs", script);
         bool err = false;
         QVERIFY(std::isnan(f.eval(counted, &err)));
@@ -762,6 +765,7 @@ private slots:
         // As a collection is read: every Formula field of every record, record by record.
         const int count = 300;
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA}, count);
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         const QString endless = countedRun("runs", "while (true) {}");
         const QString endlessToo = countedRun("runs", "for (;;) { f_f0++; }");
         for (D::slinedata *r : f.d.doc.records) {
