@@ -3,6 +3,8 @@
 #   bash tools/sanitize.sh thread                 # the threaded tests under the thread checker
 #   bash tools/sanitize.sh address+undefined      # every test under address and undefined checks
 #   bash tools/sanitize.sh thread -R tst_storage  # further arguments go to ctest
+#   ZT_SANITIZE_JOBS=2 ZT_SANITIZE_TARGETS="document_tst_formulas" \
+#     bash tools/sanitize.sh address+undefined -R document_tst_formulas   # one test, two jobs
 # Thread checks run the document tests and the database manager's by default: that is where the
 # threads are (the record reader's batches, the thumbnail workers, the script watchdog, the
 # manager's background read of the collection heads).
@@ -24,7 +26,9 @@ if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_SANITIZE="$kind" -DZT_BUILD_BENCH=OFF
 fi
 # Sanitized objects are large and slow to build; leave cores to whoever else is building.
-cmake --build "$dir" -j "${ZT_SANITIZE_JOBS:-4}"
+# ZT_SANITIZE_TARGETS (blank-separated) builds only those, for a run restricted with -R.
+# shellcheck disable=SC2086
+cmake --build "$dir" -j "${ZT_SANITIZE_JOBS:-4}" ${ZT_SANITIZE_TARGETS:+--target $ZT_SANITIZE_TARGETS}
 
 export QT_QPA_PLATFORM=offscreen
 # Debian's Qt is not built with the thread checker: synchronisation inside Qt is invisible to

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 Q_LOGGING_CATEGORY(lcWebPage, "zt.webimport.page")
 
@@ -15,6 +17,9 @@ namespace {
 
 const char jQueryFile[] = "/jquery/jquery-3.1.0.min.js";
 const char privateJQueryLine[] = "\nvar qt = { 'jQuery': jQuery.noConflict(true) };\n\n";
+
+// The name of the page script that instruments the documents of a text loaded with loadHtml.
+const char instrumentScriptName[] = "zt-instrument";
 
 // Milliseconds of quiet in the body before pictures added later are bound again.
 constexpr int rebindDelayMs = 100;
@@ -24,6 +29,16 @@ QString jsString(const QString &text)
     QString out = text;
     out.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+// Port of a web address as the document's location.host shows it: none for the scheme's own.
+QString shownPort(const QUrl &url)
+{
+    const int port = url.port();
+    const QString scheme = url.scheme().toLower();
+    if (port < 0 || (scheme == QLatin1String("http") && port == 80) || (scheme == QLatin1String("https") && port == 443))
+        return QString();
+    return QLatin1Char(':') + QString::number(port);
 }
 
 QString clickBody(int mode)
@@ -67,12 +82,26 @@ QString MyQWebEnginePage::readInjectPrefix()
 void MyQWebEnginePage::loadHtml(const QString &html, const QUrl &baseUrl)
 {
     dropPendingInjection();
+    // The engine runs the instrumentation in the text's document as soon as that is ready. The
+    // finish signal cannot be trusted with it: the finish of the load this one replaces can
+    // arrive after this load started and be taken for it, and then the engine may report no
+    // finish for this load at all.
+    instrumentedBase = baseUrl;
+    QWebEngineScript script;
+    script.setName(QLatin1String(instrumentScriptName));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(injectionScript());
+    scripts().insert(script);
     if (guard) {
         pageLinks = LocalContentPolicy::writtenLinks(html);
         setHtml(LocalContentPolicy::withContentPolicy(html), baseUrl);
     } else {
         setHtml(html, baseUrl);
     }
+    // Every finished load of the text asks the preview for its size again; the injection it
+    // repeats finds the document instrumented already.
     pendingInjection = connect(this, &QWebEnginePage::loadFinished, this,
                                qOverload<bool>(&MyQWebEnginePage::htmlSetted));
 }
@@ -144,6 +173,9 @@ void MyQWebEnginePage::dropPendingInjection()
     if (pendingInjection)
         disconnect(pendingInjection);
     pendingInjection = QMetaObject::Connection();
+    const QList<QWebEngineScript> installed = scripts().findScripts(QLatin1String(instrumentScriptName));
+    for (const QWebEngineScript &s : installed)
+        scripts().remove(s);
 }
 
 void MyQWebEnginePage::htmlSetted(bool ok)
@@ -158,7 +190,6 @@ void MyQWebEnginePage::htmlSetted(bool ok)
 void MyQWebEnginePage::htmlSetted()
 {
     qCDebug(lcWebPage) << "void MyQWebEnginePage::htmlSetted()";
-    dropPendingInjection();
     if (previewView && previewView->isPreviewView())
         previewView->requestSizeUpdate();
     runJavaScript(injectionScript());
@@ -166,7 +197,19 @@ void MyQWebEnginePage::htmlSetted()
 
 QString MyQWebEnginePage::injectionScript() const
 {
-    QString script = injectPrefix;
+    // Only a document of the text's own origin, and each only once: the script runs again at
+    // every finish of the load, and a page the text links to is none of the program's.
+    QString origin;
+    if (instrumentedBase.isEmpty()) {
+        origin = QStringLiteral("location.protocol === \"data:\"");
+    }
+    else {
+        origin = QStringLiteral("location.protocol === %1 && location.host === %2")
+                     .arg(jsString(instrumentedBase.scheme().toLower() + QLatin1Char(':')),
+                          jsString(instrumentedBase.host(QUrl::FullyEncoded).toLower() + shownPort(instrumentedBase)));
+    }
+    QString script = QStringLiteral("if (window.ztInstrumented !== true && ") + origin
+                     + QStringLiteral(") {\nwindow.ztInstrumented = true;\n") + injectPrefix;
     script += QStringLiteral(
         "function ztOrigin() {"
         " return location.protocol + \"//\" + location.hostname + (location.port ? \":\" + location.port : \"\"); }\n");
@@ -201,6 +244,7 @@ QString MyQWebEnginePage::injectionScript() const
                   "});\n")
                   .arg(selector)
                   .arg(rebindDelayMs);
+    script += QStringLiteral("}\n");
     return script;
 }
 

@@ -14,11 +14,11 @@ class CDataFile;
 class LocalContentInterceptor;
 class PreviewViewHook;
 
-// A page that, after an HTML text has been loaded into it with loadHtml, injects jQuery and a
-// small script: a right click or a double click on a picture, and with handleLinks a click on
-// a link, is written to the page's console, and the console lines come back here as
+// A page that, once the document of an HTML text loaded into it with loadHtml is ready, injects
+// jQuery and a small script: a right click or a double click on a picture, and with handleLinks
+// a click on a link, is written to the page's console, and the console lines come back here as
 // imageClicked or as a link opened under LinkPolicy. Pages navigated with setUrl, or by their
-// own content, are not instrumented and report nothing.
+// own content to another origin than the text's, are not instrumented and report nothing.
 class MyQWebEnginePage : public CWebPage
 {
     Q_OBJECT
@@ -87,4 +87,6 @@ private:
     QSet<QString> pageLinks;                  // what the loaded text links to
     QElapsedTimer clock;                      // runs from the page's making
     QList<qint64> userClicks;                 // times of the clicks not answered yet
+    // The base of the text loaded last; its documents are the ones instrumented.
+    QUrl instrumentedBase;
 };

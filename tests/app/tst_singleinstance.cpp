@@ -5,6 +5,7 @@
 #include "StartedProcesses.h"
 #include "ZtTestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QProcess>
 
@@ -66,8 +67,10 @@ class TestSingleInstance : public QObject
 
     static QString readLine(QProcess *p)
     {
+        // One bound for the whole line, however it comes in pieces.
+        QDeadlineTimer deadline(30000);
         while (!p->canReadLine()) {
-            if (!p->waitForReadyRead(30000))
+            if (deadline.hasExpired() || !p->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
                 return QString();
         }
         return QString::fromUtf8(p->readLine()).trimmed();

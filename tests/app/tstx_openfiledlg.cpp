@@ -3,6 +3,7 @@
 #include "FileUtilities.h"
 #include "ManagerFixture.h"
 #include "PlatformFolders.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QListWidgetItem>
@@ -85,10 +86,9 @@ private slots:
         const QImage inStrip = scaledOver(picture, 64, kBand);
         const QPoint stripSpot(32, 32);
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (shot = win.screen()->grabWindow(win.winId()).toImage().convertToFormat(QImage::Format_RGB32),
-             near(shot.pixel(QPoint(15, h - 79) + stripSpot), inStrip.pixel(stripSpot))),
-            10000);
+        ZT_WAIT_FOR((shot = win.screen()->grabWindow(win.winId()).toImage().convertToFormat(QImage::Format_RGB32),
+                     near(shot.pixel(QPoint(15, h - 79) + stripSpot), inStrip.pixel(stripSpot))),
+                    "the picture drawn in the strip", 10000);
         if (!qEnvironmentVariableIsEmpty("ZT_DBMANAGER_GRAB"))
             shot.save(QString::fromLocal8Bit(qgetenv("ZT_DBMANAGER_GRAB")));
 

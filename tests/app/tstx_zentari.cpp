@@ -4,6 +4,7 @@
 #include "OpenDocFixture.h"
 #include "StartedProcesses.h"
 #include "TestFiles.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -265,8 +266,8 @@ private slots:
         const QString window = waitForWindow(running);
         QVERIFY2(!window.isEmpty(), "no window appeared");
         QCOMPARE(running->state(), QProcess::Running);
-        QTRY_VERIFY_WITH_TIMEOUT(storedRecent().contains(firstFile), kStartMs);
-        QTRY_VERIFY_WITH_TIMEOUT(titleOf(window).startsWith("Zentari - "), kStartMs);
+        ZT_WAIT_FOR(storedRecent().contains(firstFile), "the first document in the recent list", kStartMs);
+        ZT_WAIT_FOR(titleOf(window).startsWith("Zentari - "), "the document's name in the window title", kStartMs);
         QVERIFY2(titleOf(window) != "Zentari - Second", qPrintable(titleOf(window)));
 
         QProcess *second = startProgram(root, {"two/Second.znt"});
@@ -274,8 +275,8 @@ private slots:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         // The running instance took it.
-        QTRY_VERIFY_WITH_TIMEOUT(storedRecent().contains(secondFile), kStartMs);
-        QTRY_COMPARE_WITH_TIMEOUT(titleOf(window), QString("Zentari - Second"), kStartMs);
+        ZT_WAIT_FOR(storedRecent().contains(secondFile), "the handed-over document in the recent list", kStartMs);
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Second"), "the handed-over document in the window", kStartMs);
         QCOMPARE(running->state(), QProcess::Running);
 
         closeWindow(window);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -17,6 +18,13 @@
 namespace WebTest {
 
 constexpr int ceilingMs = 30000;
+
+// What is left of a wait's bound, at least a millisecond: a look at the page never outlasts the
+// wait it belongs to.
+inline int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qMax<qint64>(1, deadline.remainingTime()));
+}
 
 // Runs a script in the page and waits for its answer; an invalid variant when none came.
 inline QVariant evalJs(QWebEnginePage *page, const QString &script, int timeoutMs = ceilingMs)
@@ -37,37 +45,33 @@ inline QVariant evalJs(QWebEnginePage *page, const QString &script, int timeoutM
     return answer->value;
 }
 
-// Waits until the page shows the document titled `title` and the program's script has been
-// injected into it.
+// Waits until the page shows the document titled `title`, loaded whole (its pictures too), and
+// the program's script has been injected into it.
 inline bool waitForInjected(QWebEnginePage *page, const QString &title, int timeoutMs = ceilingMs)
 {
     // jQuery runs a ready handler added to a loaded document a moment later: the handlers are
     // bound once the document's own "contextmenu" handler (bound last) is there.
-    const QString probe = QStringLiteral("document.title === '%1' && typeof qt !== 'undefined'"
+    const QString probe = QStringLiteral("document.title === '%1' && document.readyState === 'complete'"
+                                         " && typeof qt !== 'undefined'"
                                          " && typeof theClick === 'function'"
                                          " && !!(qt.jQuery._data(document, 'events') || {}).contextmenu")
                               .arg(title);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (evalJs(page, probe).toBool())
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
+    QDeadlineTimer deadline(timeoutMs);
+    return ZtWait::until([&] { return evalJs(page, probe, remainingMs(deadline)).toBool(); }, timeoutMs);
 }
 
 // Waits until the page shows the document titled `title` (loaded, instrumented or not).
 inline bool waitForTitle(QWebEnginePage *page, const QString &title, int timeoutMs = ceilingMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (evalJs(page, QStringLiteral("document.readyState === 'complete' && document.title")).toString() == title)
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
+    QDeadlineTimer deadline(timeoutMs);
+    return ZtWait::until(
+        [&] {
+            return evalJs(page, QStringLiteral("document.readyState === 'complete' && document.title"),
+                          remainingMs(deadline))
+                       .toString()
+                   == title;
+        },
+        timeoutMs);
 }
 
 // Dispatches a mouse event of `type` ("dblclick", "contextmenu", "click") on the element with

@@ -3,6 +3,7 @@
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
 #include "CFormulaEngine.h"
+#include "CScriptWatchdog.h"
 #include "DocumentFixture.h"
 #include "ZtTestEnvironment.h"
 
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cfloat>
 #include <climits>
@@ -676,6 +678,9 @@ private slots:
         QFETCH(QString, script);
         FormulaDoc f({D::FT_NUMBER});
         QCOMPARE(f.d.formulaEngine().formulaTimeLimitMs, CFormulaEngine::kDefaultFormulaTimeLimitMs);
+        // The limit counts processor time, which a loaded machine hands out slowly: a short one
+        // keeps the case quick there.
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         const QString counted = countedRun("runs", script);
         bool err = false;
         QVERIFY(std::isnan(f.eval(counted, &err)));
@@ -692,6 +697,29 @@ private slots:
         // The engine itself works on.
         QCOMPARE(f.eval("6 * 7", &err), 42.0);
         QVERIFY(!err);
+    }
+
+    // The limit counts the evaluating thread's processor time: a thread kept off the
+    // processor for many limits (as on a busy machine) is not stopped, one that computes past
+    // the limit is.
+    void limitCountsProcessorTime()
+    {
+        QJSEngine engine;
+        CScriptWatchdog watchdog(&engine);
+        watchdog.arm(20);
+        QThread::msleep(300);
+        QVERIFY(!watchdog.disarm());
+        QVERIFY(!engine.isInterrupted());
+
+        watchdog.arm(20);
+        QElapsedTimer clock;
+        clock.start();
+        volatile quint64 spins = 0;
+        while (!engine.isInterrupted() && clock.elapsed() < kHangCeilingMs)
+            spins = spins + 1;
+        QVERIFY(watchdog.disarm());
+        QVERIFY(engine.isInterrupted());
+        engine.setInterrupted(false);
     }
 
     void stoppedScriptInTextMode()
@@ -737,6 +765,7 @@ private slots:
         // As a collection is read: every Formula field of every record, record by record.
         const int count = 300;
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA, D::FT_FORMULA}, count);
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
         const QString endless = countedRun("runs", "while (true) {}");
         const QString endlessToo = countedRun("runs", "for (;;) { f_f0++; }");
         for (D::slinedata *r : f.d.doc.records) {

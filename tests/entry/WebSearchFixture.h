@@ -125,10 +125,11 @@ struct SearchForm
             out << b->isEnabled();
         return out;
     }
-    // The image table is in the view and its pictures answer a pick.
+    // The image table is in the view, loaded whole, and its pictures answer a pick.
     bool tableReady() const
     {
-        return WebTest::evalJs(viewPage(), "!!document.querySelector('table') && typeof theClick === 'function'"
+        return WebTest::evalJs(viewPage(), "!!document.querySelector('table') && document.readyState === 'complete'"
+                                           " && typeof theClick === 'function'"
                                            " && !!(qt.jQuery._data(document, 'events') || {}).contextmenu")
             .toBool();
     }

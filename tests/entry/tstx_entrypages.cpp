@@ -583,9 +583,8 @@ private slots:
         view->setHtml("<html><head><title>last item</title></head><body>results</body></html>");
         QVERIFY(WebTest::waitForTitle(view->webPage(), "last item"));
         w.form->updateLayout(&f.doc, f.record, false, 1, false, true, true);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            WebTest::evalJs(view->webPage(), "document.readyState + '|' + document.body.innerHTML").toString(),
-            QString("complete|"), WebTest::ceilingMs);
+        ZT_WAIT_COMPARE(WebTest::evalJs(view->webPage(), "document.readyState + '|' + document.body.innerHTML").toString(),
+                        QString("complete|"), "the emptied page", WebTest::ceilingMs);
     }
 
     // Double and right clicks on a picture in the scaled view reach the page through the proxy.

@@ -102,7 +102,7 @@ private slots:
         Boxes boxes;
         w.form->phraseEdit->setText("Penny Black");
         w.form->ebayButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.tableReady(), WebTest::ceilingMs);
+        ZT_WAIT_FOR(w.tableReady(), "the instrumented image table", WebTest::ceilingMs);
         m_server.clearRequests();
         QVERIFY(WebTest::evalJs(w.viewPage(), QString("(function() { var e = document.querySelectorAll('img')[%1];"
                                                       " e.dispatchEvent(new MouseEvent('dblclick', {bubbles: true,"

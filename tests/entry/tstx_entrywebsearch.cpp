@@ -119,13 +119,13 @@ private slots:
         QCOMPARE(w.buttonsEnabled(), kDuringRequest);
         QCOMPARE(w.form->requestTimer->remainingTime() > WebTest::ceilingMs, true);
         if (!refused) {
-            QTRY_COMPARE_WITH_TIMEOUT(w.viewText(), QString("Processing request: \"<b>Block</b>\""),
-                                      WebTest::ceilingMs);
+            ZT_WAIT_COMPARE(w.viewText(), QString("Processing request: \"<b>Block</b>\""), "the waiting page",
+                            WebTest::ceilingMs);
             QTRY_VERIFY_WITH_TIMEOUT(m_server.requests().size() == 1, WebTest::ceilingMs);
             // The limit, shortened now that the request is known to hang.
             w.form->requestTimer->start(1);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(w.viewText(), QString("Unable to complete request!"), WebTest::ceilingMs);
+        ZT_WAIT_COMPARE(w.viewText(), QString("Unable to complete request!"), "the failure page", WebTest::ceilingMs);
         QCOMPARE(w.buttonsEnabled(), kAllEnabled);
         QVERIFY(!w.form->requestTimer->isActive());
         QCOMPARE(m_server.requests().size(), refused ? 0 : 1);
@@ -159,7 +159,7 @@ private slots:
                 [&] { requestsAtLoad = m_server.requests(); });
         w.form->phraseEdit->setText("Penny Black");
         w.site(site)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.tableReady(), WebTest::ceilingMs);
+        ZT_WAIT_FOR(w.tableReady(), "the instrumented image table", WebTest::ceilingMs);
 
         QVERIFY(requestsAtLoad.first().startsWith(sitePath(site) + "?"));
         // A browser's own asks (the site's icon) aside, nothing but the result page.
@@ -196,8 +196,8 @@ private slots:
         view.resize(400, 300);
         view.show();
         view.setHtml(CEntryDlg::imageTableHtml({crafted, "plain.png"}));
-        QTRY_COMPARE_WITH_TIMEOUT(WebTest::evalJs(view.webPage(), "document.querySelectorAll('img').length").toInt(),
-                                  2, WebTest::ceilingMs);
+        ZT_WAIT_COMPARE(WebTest::evalJs(view.webPage(), "document.querySelectorAll('img').length").toInt(), 2,
+                        "the table's two pictures", WebTest::ceilingMs);
         QCOMPARE(WebTest::evalJs(view.webPage(), "document.querySelector('img').getAttribute('src')").toString(),
                  crafted);
         QCOMPARE(WebTest::evalJs(view.webPage(), "document.getElementById('inj') === null").toBool(), true);

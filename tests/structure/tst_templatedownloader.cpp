@@ -50,9 +50,10 @@ class TestTemplateDownloader : public QObject
             ++run.finishedCount;
         });
         run.started = loader.start(QUrl(url), &run.images);
-        // A missing answer shows in the caller's checks of finishedCount and data.
-        if (run.started)
-            (void)QTest::qWaitFor([&run] { return run.finishedCount > 0; }, 20000);
+        // A missing answer shows in the caller's checks of finishedCount and data; the warning
+        // says which wait ran out.
+        if (run.started && !QTest::qWaitFor([&run] { return run.finishedCount > 0; }, 20000))
+            QWARN(qPrintable(QStringLiteral("the download's finish did not arrive within 20000 ms: ") + url));
         loader.disconnect(&loader);
         return run;
     }

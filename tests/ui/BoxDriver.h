@@ -16,7 +16,7 @@
 #include <memory>
 
 // Runs act on the next message box that is open and modal, from inside its event loop, the way
-// a person would answer it. A box that never opens within a few seconds is reported; one that
+// a person would answer it. A box that never opens within 30 s is reported; one that
 // act leaves open is closed after a few seconds, so a failing test cannot hang.
 inline void whenBoxOpens(std::function<void(CInfoDlgWin *)> act)
 {
@@ -38,8 +38,9 @@ inline void whenBoxOpens(std::function<void(CInfoDlgWin *)> act)
             }
             return;
         }
-        if (clock->elapsed() > 3000) {
-            qWarning("no box opened");
+        // Generous: a box that opens after the driver gave up would wait for a click forever.
+        if (clock->elapsed() > 30000) {
+            qWarning("no box opened within 30 s");
             timer->stop();
             timer->deleteLater();
         }

@@ -1,10 +1,10 @@
 #include <QtTest>
 
 #include "ItemPageFixture.h"
+#include "WebTestSupport.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QWebEngineView>
 
 using D = CDataFile;
@@ -25,17 +25,11 @@ const char kPageCheck[] = R"((function() {
     return 'ok';
 })())";
 
+// The page's answer to a script, "no answer" when none came in time.
 QString runScript(QWebEngineView &view, const QString &script)
 {
-    QString answer = QStringLiteral("no answer");
-    QEventLoop loop;
-    view.page()->runJavaScript(script, [&](const QVariant &v) {
-        answer = v.toString();
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return answer;
+    const QVariant answer = WebTest::evalJs(view.page(), script, 10000);
+    return answer.isValid() ? answer.toString() : QStringLiteral("no answer");
 }
 
 } // namespace
@@ -77,9 +71,9 @@ private slots:
         view.show();
         QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
         view.setHtml(f.preview.shownHtml(), f.preview.pageBaseUrl());
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+        ZT_WAIT_COMPARE(loaded.count(), 1, "the page's load", 30000);
         QVERIFY(loaded.first().first().toBool());
-        QTRY_COMPARE_WITH_TIMEOUT(runScript(view, kPageCheck), QString("ok"), 20000);
+        ZT_WAIT_COMPARE(runScript(view, kPageCheck), QString("ok"), "the item with its pictures and style sheet", 20000);
 
         // The page's origin and the picture's data-srcFull make the image file's URL.
         const QString full = runScript(view, "document.images[0].getAttribute('data-srcFull')");

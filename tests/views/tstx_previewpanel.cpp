@@ -37,7 +37,7 @@ private slots:
         const CDataFile::layoutType layout = ItemPageFixture::everyFieldLayout();
         f.preview.OnTemplateChange(&layout);
         f.preview.showItem(&f.doc, f.item);
-        QTRY_VERIFY_WITH_TIMEOUT(bodyText(f.preview).contains("Penny Black"), WebTest::ceilingMs);
+        ZT_WAIT_FOR(bodyText(f.preview).contains("Penny Black"), "the item's page", WebTest::ceilingMs);
 
         auto *area = f.preview.findChild<PreviewScrollArea *>();
         QVERIFY(area->isVisible());
@@ -67,10 +67,10 @@ private slots:
         // A null record leaves an empty page through the slot.
         f.preview.showItem(&f.doc, nullptr);
         f.preview.setHTMLPreviewSlot();
-        QTRY_VERIFY_WITH_TIMEOUT(!bodyText(f.preview).contains("Penny Black"), WebTest::ceilingMs);
+        ZT_WAIT_FOR(!bodyText(f.preview).contains("Penny Black"), "the empty page", WebTest::ceilingMs);
 
         f.preview.showWelcome();
-        QTRY_VERIFY_WITH_TIMEOUT(bodyText(f.preview).contains("Welcome to Orvane Zentari!"), WebTest::ceilingMs);
+        ZT_WAIT_FOR(bodyText(f.preview).contains("Welcome to Orvane Zentari!"), "the welcome page", WebTest::ceilingMs);
     }
 };
 

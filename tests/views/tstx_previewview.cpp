@@ -196,8 +196,8 @@ private slots:
         QWidget *render = m_view->focusProxy();
         QVERIFY(render);
         QTest::mouseClick(render, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
-        QTRY_VERIFY_WITH_TIMEOUT(WebTest::evalJs(m_view->webPage(), "window.seen === true").toBool(),
-                                 WebTest::ceilingMs);
+        ZT_WAIT_FOR(WebTest::evalJs(m_view->webPage(), "window.seen === true").toBool(),
+                    "the page's own context menu handler", WebTest::ceilingMs);
         QVERIFY(WebTest::evalJs(m_view->webPage(), "1").isValid());
         QCoreApplication::processEvents();
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -227,9 +227,8 @@ private slots:
         bar->setValue(120);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.moves.contains(QPoint(-10, -10)), WebTest::ceilingMs);
         QCOMPARE(recorder.buttons, Qt::MouseButtons(Qt::NoButton));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            WebTest::evalJs(m_view->webPage(), "document.getElementById('box').style.top").toString(),
-            QString("120px"), WebTest::ceilingMs);
+        ZT_WAIT_COMPARE(WebTest::evalJs(m_view->webPage(), "document.getElementById('box').style.top").toString(),
+                        QString("120px"), "the enlargement's new top", WebTest::ceilingMs);
         render->removeEventFilter(&recorder);
     }
 
@@ -238,14 +237,12 @@ private slots:
     {
         const QString path = writePicture(allowedFolder() + "/pic.png");
         QVERIFY(show("<img id='abs' src='file://localhost" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded)
-                         + "'><img id='rel' src='pic.png'>",
+                     + "'><img id='rel' src='pic.png'>",
                      QUrl::fromLocalFile(allowedFolder() + "/")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            WebTest::evalJs(m_view->webPage(), "document.getElementById('abs').naturalWidth").toInt(), 30,
-            WebTest::ceilingMs);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            WebTest::evalJs(m_view->webPage(), "document.getElementById('rel').naturalWidth").toInt(), 30,
-            WebTest::ceilingMs);
+        ZT_WAIT_COMPARE(WebTest::evalJs(m_view->webPage(), "document.getElementById('abs').naturalWidth").toInt(), 30,
+                        "the picture by absolute file URL", WebTest::ceilingMs);
+        ZT_WAIT_COMPARE(WebTest::evalJs(m_view->webPage(), "document.getElementById('rel').naturalWidth").toInt(), 30,
+                        "the picture by relative name", WebTest::ceilingMs);
     }
 
     void links_data()

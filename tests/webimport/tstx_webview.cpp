@@ -52,6 +52,22 @@ private slots:
         QCOMPARE(picked.count(), 2);
     }
 
+    // A text loaded while the one before is still loading, or while the finish of that load
+    // is still on its way, is instrumented all the same.
+    void textReplacingALoadingTextIsInstrumented()
+    {
+        CWView view(nullptr);
+        view.resize(400, 300);
+        view.show();
+        for (int gap : {0, 1, 5, 10, 20, 40, 80}) {
+            view.setHtml("<html><head><title>waiting</title></head><body>waiting</body></html>");
+            QTest::qWait(gap);
+            const QString title = QString("replaced after %1 ms").arg(gap);
+            view.setHtml("<html><head><title>" + title + "</title></head><body>text</body></html>");
+            QVERIFY2(WebTest::waitForInjected(view.webPage(), title), qPrintable(title + ": not instrumented"));
+        }
+    }
+
     // A page navigated to an address reports no picks.
     void navigatedPageReportsNothing()
     {

@@ -238,7 +238,7 @@ private slots:
         QSignalSpy spy(&dlg, &CProgressDialog::showEventFinished);
         dlg.show();
         QCOMPARE(spy.count(), 0); // the work must start only once the window is up
-        QVERIFY(spy.wait(1000));
+        QVERIFY2(spy.wait(10000), "showEventFinished did not arrive within 10 s");
         QCOMPARE(spy.count(), 1);
     }
 
