@@ -298,6 +298,10 @@ private slots:
         doc().doc.docHeader[1].align = 2;
         doc().updateDocumentState();
 
+        // The refill keeps the current row's item current and selected, which a grid emptied
+        // before its fill has nothing of: compared here is everything else.
+        grid()->setCurrentCell(-1, -1);
+        grid()->clearSelection();
         c().refillViews(false, false, QString());
         const QString over = gridState(grid());
         grid()->clear();

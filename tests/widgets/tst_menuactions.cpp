@@ -102,7 +102,9 @@ void TestMenuActions::hoverReplacesSheets()
     AweasomeMenuActionWidget *row = action.menuWidget();
     row->setHoverBackgroundColor(QColor(1, 2, 3));
     const QString normalRow = QStringLiteral(" border: none;  background: rgb(255, 255, 255);");
-    const QString normalText = QStringLiteral("color: rgb(51, 51, 51); font-family: 'DejaVu Sans'; font-size: 11pt;");
+    // Disabled, the text fades two thirds of the way into the white background.
+    const QString normalText = QStringLiteral("QLabel { color: rgb(51, 51, 51); font-family: 'DejaVu Sans'; "
+                                              "font-size: 11pt; } QLabel:disabled { color: rgb(187, 187, 187); }");
     QCOMPARE(row->styleSheet(), normalRow);
     QCOMPARE(row->textLabel()->styleSheet(), normalText);
 
@@ -111,7 +113,8 @@ void TestMenuActions::hoverReplacesSheets()
         QVERIFY(row->isHovered());
         QCOMPARE(row->styleSheet(), QStringLiteral(" border: none;  background: rgb(1, 2, 3); "));
         QCOMPARE(row->textLabel()->styleSheet(),
-                 QStringLiteral("color: rgb(255, 255, 255); font-family: 'DejaVu Sans'; font-size: 11pt;"));
+                 QStringLiteral("QLabel { color: rgb(255, 255, 255); font-family: 'DejaVu Sans'; font-size: 11pt; } "
+                                "QLabel:disabled { color: rgb(187, 187, 187); }"));
         sendLeave(row);
         QCOMPARE(row->styleSheet(), normalRow);
         QCOMPARE(row->textLabel()->styleSheet(), normalText);
