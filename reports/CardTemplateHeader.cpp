@@ -29,8 +29,13 @@ bool readCardTemplateHeader(QIODevice *device, CTemplateInfo *info, const CAppSe
     const qint64 start = device->pos();
     if (!TemplateStream::skipPicture(stream) || !device->seek(start))
         return false;
-    if (!TemplateStream::readPicture(stream, preview))
+    if (!TemplateStream::readPicture(stream, preview)) {
+        // A picture refused by its own declared size is damage and refuses the template; one
+        // refused for want of pixels in the list's budget only leaves the template without it.
+        if (stream.status() == QDataStream::Ok)
+            return false;
         preview = QImage();
+    }
     if (preview.isNull() && settings)
         preview.load(settings->imagesFolder + QStringLiteral("noimage.png"));
     info->title = title;

@@ -487,7 +487,7 @@ private slots:
         doc().doc.cardTemplates[1] = bytes;
         auto win = manager();
         QCOMPARE(rows(win->body), (QStringList{"A", "Huge", "C"}));
-        win->body->list->setCurrentRow(1);
+        win->body->list->setCurrentRow(row(1));
         Answers answers;
         win->body->OnEdit();
         QCOMPARE(answers.kinds, QStringList{"info"});
