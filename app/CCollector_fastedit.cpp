@@ -170,8 +170,11 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
     const int h = height();
     edlg->adjustSizeToContent();
     if (CFastEdit *panel = itemPreview->fastEdit) {
-        panel->setMinimumSizeClamped(edlg->size());
-        panel->resizeClamped(edlg->size());
+        // The pane is usually narrower than the entry window: the form takes the pane's width.
+        QSize formSize = edlg->size();
+        formSize.setWidth(qMin(formSize.width(), itemPreview->fastEditRoom()));
+        panel->setMinimumSizeClamped(formSize);
+        panel->resizeClamped(formSize);
         panel->setFreeResize(false);
     }
     // The form fills the panel at its new size.

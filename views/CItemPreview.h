@@ -134,6 +134,9 @@ public slots:
     void OnFastEdit(QWidget *widget, bool setParent);
     void OnFastEdit(QWidget *widget);
     bool isFastEditActive() const;
+    // The width the fast-edit form may take: the inside of its scroll area, so that no field
+    // is cut off at the pane's right edge.
+    int fastEditRoom() const;
     // Hides the fast-edit form, leaving nothing shown in its place, and reports fastEditLeft
     // when the form was shown.
     void closeFastEdit();

@@ -120,6 +120,16 @@ bool CItemPreview::isFastEditActive() const
     return !scrollFastEdit->isHidden();
 }
 
+int CItemPreview::fastEditRoom() const
+{
+    // Measured from the area's own size, which is right before it is first shown too; the room
+    // of the vertical bar is kept, as the form is nearly always taller than the pane.
+    const int bar = scrollFastEdit->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                        ? 0
+                        : scrollFastEdit->verticalScrollBar()->sizeHint().width();
+    return qMax(0, scrollFastEdit->maximumViewportSize().width() - bar);
+}
+
 void CItemPreview::closeFastEdit()
 {
     if (!isFastEditActive())
@@ -291,9 +301,12 @@ void CItemPreview::updateSize()
         pane->resize(paneSize);
     }
     scrollFastEdit->setGeometry(scrollPreview->geometry());
-    fastEdit->setMinimumWidth(int(kFastEditMinimumWidth * scale()));
+    const int room = fastEditRoom();
+    fastEdit->setMinimumWidth(qMin(int(kFastEditMinimumWidth * scale()), room));
 
     if (!scrollFastEdit->isHidden() && fastEditWidget) {
+        // The form follows the pane's width; only its height may need the scroll bar.
+        fastEdit->resizeClamped(room, fastEdit->height());
         const QSize size = fastEdit->size();
         fastEditWidget->resize(size);
         // A form inside the panel draws and edits itself; only one kept outside it is shown as

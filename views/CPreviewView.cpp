@@ -7,9 +7,11 @@
 #include "MyQWebEnginePage.h"
 #include "PlatformFolders.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 Q_LOGGING_CATEGORY(lcPreviewView, "zt.views.preview")
 
@@ -205,6 +207,17 @@ bool CPreviewView::event(QEvent *event)
 
 bool CPreviewView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The page never scrolls itself (the view is as tall as its content), so the engine would
+    // turn a wheel notch into a few pixels at best: the scroll area around the view scrolls
+    // instead, by its own steps.
+    if (event->type() == QEvent::Wheel) {
+        QWidget *viewport = parentWidget();
+        auto *area = viewport ? qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
+        if (area && area->viewport() == viewport) {
+            QCoreApplication::sendEvent(area->verticalScrollBar(), event);
+            return true;
+        }
+    }
     // A link opens on the release of the button (the page's "click").
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

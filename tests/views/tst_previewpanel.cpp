@@ -96,6 +96,35 @@ private slots:
         QVERIFY(!p.fastEdit->pixmap(Qt::ReturnByValue).isNull());
     }
 
+    // A form wider than the pane is given the pane's inner width, so that no field is cut off
+    // at its right edge; the entry window's size is capped the same way.
+    void fastEditFormFitsThePane()
+    {
+        ItemPageFixture f;
+        CItemPreview &p = f.preview;
+        p.resize(480, 500);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        auto *form = new QWidget;
+        form->resize(1100, 900);
+        p.OnFastEdit(form);
+        const int room = p.scrollFastEdit->viewport()->width();
+        QVERIFY(room > 0);
+        QVERIFY2(p.fastEditRoom() <= room, qPrintable(QString::number(p.fastEditRoom())));
+        QVERIFY2(p.fastEdit->width() <= room, qPrintable(QString::number(p.fastEdit->width())));
+        QVERIFY2(form->width() <= room, qPrintable(QString::number(form->width())));
+
+        // What the fast-edit command does with the entry window's size.
+        p.fastEdit->setMinimumSizeClamped(QSize(qMin(1100, p.fastEditRoom()), 900));
+        p.fastEdit->resizeClamped(QSize(qMin(1100, p.fastEditRoom()), 900));
+        p.fastEdit->setFreeResize(false);
+        p.updateSize();
+        QVERIFY2(p.fastEdit->width() <= room, qPrintable(QString::number(p.fastEdit->width())));
+        QVERIFY2(form->width() <= room, qPrintable(QString::number(form->width())));
+        QCOMPARE(form->height(), 900);
+        p.OnDetails();
+    }
+
     // The form shown in fast edit may be deleted under the panel (a document reopened); a
     // later layout pass then finds no form instead of a dangling one.
     void deletedFormIsForgotten()

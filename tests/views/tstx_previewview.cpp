@@ -232,6 +232,29 @@ private slots:
         render->removeEventFilter(&recorder);
     }
 
+    // A wheel notch over the page scrolls the area by its usual lines, not a few pixels.
+    void wheelScrollsTheArea()
+    {
+        QScrollBar *bar = m_area->verticalScrollBar();
+        QVERIFY(show("<div id='main' style='height: 1500px'>a</div>"));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() >= 600, WebTest::ceilingMs);
+        bar->setValue(0);
+        QWidget *render = m_view->focusProxy();
+        QVERIFY(render);
+        auto notch = [render](int dy) {
+            QWheelEvent wheel(QPointF(50, 50), render->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, dy),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(render, &wheel);
+        };
+        notch(-120);
+        QVERIFY2(bar->value() >= 40, qPrintable(QString("one notch down moved %1 px").arg(bar->value())));
+        const int afterOne = bar->value();
+        notch(-120);
+        QCOMPARE(bar->value(), 2 * afterOne);
+        notch(120);
+        QCOMPARE(bar->value(), afterOne);
+    }
+
     // Pictures of an allowed folder load by absolute file URL and by a name relative to the base.
     void filePicturesLoad()
     {
