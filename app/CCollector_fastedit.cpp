@@ -158,6 +158,9 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
 
     // The panel takes the form itself, so that it is drawn and edited there; the entry window
     // takes it back when it next runs.
+    // The pane may be narrower than the entry window's smallest width; the window restores it
+    // when it takes the form back.
+    body->setMinimumWidth(0);
     itemPreview->OnFastEdit(body, true);
     if (showHiddenButtons) {
         for (QPushButton *b : buttons) {

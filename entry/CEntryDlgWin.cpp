@@ -71,6 +71,7 @@ void CEntryDlgWin::takeBackBody()
         return;
     // Fast edit lends the form to the item preview; the window shows it again in its own place.
     body->setParent(this);
+    body->setMinimumSize(minimumWidth, minimumHeight);
     body->move(0, 0);
     body->show();
 }
