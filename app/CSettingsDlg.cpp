@@ -165,6 +165,8 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings_, CDataFile *document_, QWidge
         autosaveCombo->setCurrentIndex(autosaveIndex(s.autosaveMinutes));
         backupsCombo->setCurrentIndex(backupIndex(s.backupsKept));
         backupFolderEdit->setText(s.backupFolder);
+        // A path longer than the box reads from its start, not scrolled to its end.
+        backupFolderEdit->setCursorPosition(0);
         savePositionCheck->setChecked(s.savePosition);
         updateCombo->setCurrentIndex(updateIndex(s.updateInterval));
         languageCombo->addItems(s.languageNames);
@@ -298,6 +300,7 @@ void CSettingsDlg::OnBrowse()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     backupFolderEdit->setText(folder);
+    backupFolderEdit->setCursorPosition(0);
 }
 
 void CSettingsDlg::paintEvent(QPaintEvent *)

@@ -140,8 +140,15 @@ CDBStructureDlg::CDBStructureDlg(CDataFile *doc, CAppSettings *settings, QWidget
             style->applyStyleSheet(combo, CAppStyle::choiceListRole);
         style->applyStyleSheet(pictureList, 4);
     }
-    // Styles the table's in-place cell editor.
-    captionTable->setStyleSheet(QStringLiteral("QLineEdit { color: black; background-color: white; }"));
+    // The second step's own transparent sheet would otherwise reach the table and leave its
+    // black text on the painted grey; the dialog sheet gives it the white face of the first
+    // step's list. The last rule styles the table's in-place cell editor.
+    QString tableSheet;
+    if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
+        style->applyStyleSheet(captionTable, CAppStyle::dialogRole);
+        tableSheet = captionTable->styleSheet();
+    }
+    captionTable->setStyleSheet(tableSheet + QStringLiteral(" QLineEdit { color: black; background-color: white; }"));
     for (AweasomeComboBox *combo : combos)
         combo->updateStyleSheet();
 

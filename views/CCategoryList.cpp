@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
@@ -98,6 +99,20 @@ private:
     QHash<QString, int> m_byRaw;
 };
 
+// The pane's style sheet sets group rows in a margin the base size hint does not count, so the
+// widest group's name would be elided by a few pixels; the slack keeps it whole.
+class RoomyItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += option.fontMetrics.averageCharWidth();
+        return size;
+    }
+};
+
 } // namespace
 
 CCategoryList::CCategoryList(CAppSettings *settings, QWidget *parent)
@@ -106,6 +121,10 @@ CCategoryList::CCategoryList(CAppSettings *settings, QWidget *parent)
     tree = new CTreeWidget(settings, QStringLiteral("CCategoryList"), this);
     tree->setObjectName(QStringLiteral("CCategoryList"));
     tree->header()->hide();
+    // The column is as wide as its longest name, so a narrow pane scrolls rather than cutting names.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->setItemDelegate(new RoomyItemDelegate(tree));
     tree->setTextElideMode(Qt::ElideMiddle);
 
     m_pSortButton = new QPushButton(QString(""), this);

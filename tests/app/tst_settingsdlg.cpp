@@ -287,6 +287,23 @@ private slots:
         QCOMPARE(settings().backupFolder, shown);
     }
 
+    // A path longer than its box reads from its start, whether stored or just chosen.
+    void longBackupPathShowsItsStart()
+    {
+        const QString deep = "/home/collector/" + QString("stamps/").repeated(30);
+        Seam seam;
+        seam.folderAnswer = deep + "backups";
+        settings().backupFolder = deep;
+        CSettingsDlgWin win(m_settings.get(), m_doc.get(), nullptr);
+        QLineEdit *edit = win.body->backupFolderEdit;
+        QVERIFY(edit->fontMetrics().horizontalAdvance(deep) > edit->width());
+        QCOMPARE(edit->text(), deep);
+        QCOMPARE(edit->cursorPosition(), 0);
+        win.body->browseButton->click();
+        QCOMPARE(edit->text(), deep + "backups/");
+        QCOMPARE(edit->cursorPosition(), 0);
+    }
+
     // Cancel or the window's close button: settings, the settings file and the collection stay.
     void cancelWritesNothing_data()
     {

@@ -5,6 +5,7 @@
 #include "AweasomeListWidget.h"
 #include "AweasomeTableWidget.h"
 #include "CAppSettings.h"
+#include "CAppStyle.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
 #include "CDataFile.h"
@@ -15,10 +16,12 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
 
 using D = CDataFile;
@@ -261,6 +264,57 @@ private slots:
         QCOMPARE(captions(*doc), (QStringList{"Title", "Notes", "Year"}));
         b->localizeCheck->setChecked(false);
         QVERIFY(b->nextButton->isVisibleTo(&win));
+    }
+
+    // The field table of the second step is drawn by the program's sheets: its captions stand
+    // out from the table's face in every colour scheme.
+    void captionTableReadable_data()
+    {
+        QTest::addColumn<int>("scheme");
+        for (int i = 0; i < 7; ++i)
+            QTest::addRow("scheme %d", i) << i;
+    }
+
+    void captionTableReadable()
+    {
+        QFETCH(int, scheme);
+        CAppStyle style{QString()};
+        style.setScheme(scheme);
+        settings->appstyle = &style;
+        // The settings own their style; this one lives on the stack.
+        const std::unique_ptr<CAppSettings, void (*)(CAppSettings *)> release(
+            settings, [](CAppSettings *s) { s->appstyle = nullptr; });
+        Seam seam;
+        CDBStructureDlgWin win(doc.get(), settings, nullptr);
+        CDBStructureDlg *b = win.body;
+        win.show();
+        QVERIFY2(QTest::qWaitForWindowExposed(&win), "the settings window was not shown within 5 s");
+        b->nextButton->click();
+        QTableWidget *table = b->captionTable;
+        const QRect cell = table->visualItemRect(table->item(0, 1));
+        const QImage shot = b->grab(QRect(table->viewport()->mapTo(b, cell.topLeft()), cell.size())).toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb face = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(face))
+                face = it.key();
+        const auto luminance = [](QRgb c) {
+            const auto channel = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+        };
+        double ratio = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const double a = luminance(it.key()), f = luminance(face);
+            ratio = qMax(ratio, (qMax(a, f) + 0.05) / (qMin(a, f) + 0.05));
+        }
+        QVERIFY2(ratio >= 7, qPrintable(QStringLiteral("caption text against the table's face %1: %2:1")
+                                             .arg(QColor(face).name()).arg(ratio)));
     }
 
     // Row n's caption goes to the n-th field on a form, whatever it reads.

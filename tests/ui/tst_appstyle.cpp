@@ -82,6 +82,10 @@ private slots:
     {
         for (const QString &file : kAllImages)
             QVERIFY2(QFileInfo::exists(imagesFolder() + file), qPrintable(file));
+        // Loaded by the controller for the category pane's buttons; without them the buttons
+        // are empty boxes.
+        for (const char *file : {"expand.png", "collapse.png"})
+            QVERIFY2(QFileInfo::exists(imagesFolder() + QLatin1String(file)), file);
     }
 
     void loadsEveryImage()

@@ -4,12 +4,16 @@
 #include "AweasomeAction.h"
 #include "AweasomeMenuActionWidget.h"
 #include "AweasomePopupMenuColumnar.h"
+#include "CAppStyle.h"
 #include "CAppSettings.h"
 #include "CCategoryList.h"
 #include "CDataFile.h"
 #include "CTreeWidget.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
+
+#include <QHeaderView>
+#include <QTreeWidgetItemIterator>
 
 #include <QPushButton>
 #include <QToolButton>
@@ -487,6 +491,34 @@ private slots:
         list.buildCategoryMenu(&d);
         QCOMPARE(list.selectedFieldIndex(), fieldIndex);
         QCOMPARE(list.selectedValue(), value);
+    }
+
+    // A pane narrower than its longest name scrolls sideways; no name is cut.
+    void namesNotCut()
+    {
+        D d(nullptr, nullptr);
+        buildCollection(d, {"Country"});
+        CCategoryList list(m_settings);
+        CAppStyle style{QString()};
+        style.applyStyleSheet(list.tree, CAppStyle::treeRole);
+        list.resize(90, 400);
+        list.sizeUpdate();
+        list.buildCategoryMenu(&d);
+        chooseEntry(list, 0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.tree->expandAll();
+        QTreeWidget *tree = list.tree;
+        QVERIFY(tree->header()->isHidden());
+        int checked = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QString text = (*it)->text(0);
+            const int needed = tree->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(tree->visualItemRect(*it).width() >= needed,
+                     qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(text).arg(tree->visualItemRect(*it).width()).arg(needed)));
+            ++checked;
+        }
+        QVERIFY(checked > 3);
     }
 
     void geometry_data()

@@ -667,6 +667,19 @@ int main(int argc, char **argv)
     render("darrow.png", 10, 10, [](QPainter &p, int w, int h) { triangle(p, w, h, QColor(90, 90, 90)); });
     render("darrowh2.png", 10, 10, [](QPainter &p, int w, int h) { triangle(p, w, h, kAccent); });
 
+    // The category pane's "Expand All" and "Collapse All": a box with a plus and a minus.
+    for (const bool expand : {true, false}) {
+        render(expand ? "expand.png" : "collapse.png", 22, 22, [expand](QPainter &p, int w, int h) {
+            p.setPen(QPen(kInk, 1.2));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(4.5, 4.5, w - 9, h - 9));
+            p.setPen(QPen(kInk, 1.6, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(7.5, h / 2.0), QPointF(w - 7.5, h / 2.0));
+            if (expand)
+                p.drawLine(QPointF(w / 2.0, 7.5), QPointF(w / 2.0, h - 7.5));
+        });
+    }
+
     // The pictures a new stamp collection may take, and its form icons.
     const QColor stampColours[7] = {QColor(0xb0, 0x3a, 0x2e), QColor(0x2e, 0x6f, 0xb0), QColor(0x3a, 0x8f, 0x4a),
                                     QColor(0x8a, 0x4f, 0xa8), QColor(0xc0, 0x8a, 0x20), QColor(0x2e, 0x8f, 0x8f),
