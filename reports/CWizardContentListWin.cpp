@@ -1,0 +1,21 @@
+#include "CWizardContentListWin.h"
+
+#include "CWizardContentList.h"
+#include "DialogHooks.h"
+#include "DialogKeys.h"
+
+#include <QKeyEvent>
+
+CWizardContentListWin::CWizardContentListWin(CDataFile *doc, CAppSettings *settings, int mode, QWidget *parent)
+    : QDialog(parent)
+{
+    dialogCreatedHook(this);
+    setProperty("CWizardContentListWin_", true);
+    body = new CWizardContentList(doc, settings, mode, this);
+}
+
+void CWizardContentListWin::keyPressEvent(QKeyEvent *event)
+{
+    if (!dropDialogKey(event))
+        QDialog::keyPressEvent(event);
+}
