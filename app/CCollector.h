@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class AweasomeAction;
 class AweasomePopupMenu;
@@ -760,6 +761,29 @@ public slots:
     // The Report list's "Advanced Report": the report manager over the collection's report
     // templates, printing from the grid's selected or visible items, with autosave held.
     void OnTACT();
+    // The Report list's "Checklist Wizard" and "Cards Wizard": slotOnContentList(0) and (1).
+    void slotOnContentList();
+    void slotOnCards();
+    // The wizard of `mode` (0 checklist, 1 cards). A template it saved opens at once in the
+    // template editor over the report manager, which then prints it for every item the grid
+    // lists, in the grid's order; nothing opens when the wizard saved none, nor when a grid row
+    // names no record (the template stays on disk).
+    void slotOnContentList(int mode);
+
+public:
+    // The items of a report run from the grid: with a cell selected the "Print Items:" question
+    // chooses the selected rows (first cell selected) or every row; without one every row is
+    // taken unasked. `records` gets each chosen row's record position in the order the grid
+    // shows the rows, -1 for a row that names no record. False when the question was closed:
+    // the run ends without output.
+    bool chooseReportItems(QList<int> *records);
+    // The grid's rows (table row numbers) in the order it shows them; only those whose first
+    // cell is selected with `selectedOnly`.
+    QList<int> gridRowsInShownOrder(bool selectedOnly) const;
+    // The progress window of a report run: "Generating report...", a title bar without buttons,
+    // 250 x 80, its own Cancel replaced by one at (160, 55) that runs cancel(); at `value` of
+    // 0..`maximum` and shown. The caller sets its modality and wires cancel to its stop.
+    std::unique_ptr<CProgressDialog> makeReportProgress(int maximum, int value);
 
     // ---- CSV export (CCollector_csv.cpp) ---------------------------------------------------
 public:

@@ -1,10 +1,35 @@
-// The controller's report commands.
+// The controller's report commands, and what the report runs share: the item choice from the
+// grid and the progress window.
 #include "CCollector.h"
 
 #include "AutoSaveHold.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
 #include "CCustomReport.h"
 #include "CCustomReportWin.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "CWizardContentList.h"
+#include "CWizardContentListWin.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "ScreenHelpers.h"
+#include "Translation.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// The report progress window and its own Cancel button.
+constexpr int kProgressWidth = 250;
+constexpr int kProgressHeight = 80;
+const QRect kCancelRect(160, 55, 80, 20);
+
+} // namespace
 
 void CCollector::OnTACT()
 {
@@ -16,4 +41,111 @@ void CCollector::OnTACT()
     CCustomReportWin dialog(datafile, settings, this);
     dialog.body->listPane = listWidget;
     ModalSeam::exec(&dialog, QStringLiteral("reportManager"), dialog.windowTitle());
+}
+
+void CCollector::slotOnContentList()
+{
+    slotOnContentList(0);
+}
+
+void CCollector::slotOnCards()
+{
+    slotOnContentList(1);
+}
+
+void CCollector::slotOnContentList(int mode)
+{
+    if (!datafile)
+        return;
+    AutoSaveHold hold(this);
+    QString path;
+    {
+        CWizardContentListWin wizard(datafile, settings, mode, this);
+        ModalSeam::exec(&wizard, QStringLiteral("contentListWizard"), wizard.windowTitle());
+        if (wizard.body->result != 0)
+            return;
+        path = wizard.body->reportPath;
+    }
+
+    // The manager prints what the grid lists now, whatever becomes of the grid later.
+    QList<int> records;
+    for (int row : gridRowsInShownOrder(false)) {
+        const int index = recordOfGridRow(row);
+        if (index < 0)
+            return;
+        records.append(index);
+    }
+    CCustomReportWin manager(datafile, settings, this);
+    manager.body->recordIndexes = records;
+    manager.show();
+    manager.body->selectReportByPath(path);
+    manager.body->OnEdit();
+    // The manager was shown without modality for the editor to open over it; its own run
+    // shows it again, modal.
+    manager.hide();
+    ModalSeam::exec(&manager, QStringLiteral("reportManager"), manager.windowTitle());
+}
+
+QList<int> CCollector::gridRowsInShownOrder(bool selectedOnly) const
+{
+    const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    QList<int> rows;
+    if (!grid)
+        return rows;
+    // (shown position, row)
+    QList<QPair<int, int>> shown;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (selectedOnly) {
+            const QTableWidgetItem *first = grid->item(row, 0);
+            if (!first || !first->isSelected())
+                continue;
+        }
+        shown.append({grid->visualRow(row), row});
+    }
+    std::sort(shown.begin(), shown.end());
+    rows.reserve(shown.size());
+    for (const auto &entry : qAsConst(shown))
+        rows.append(entry.second);
+    return rows;
+}
+
+bool CCollector::chooseReportItems(QList<int> *records)
+{
+    records->clear();
+    const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid)
+        return true;
+    bool selectedOnly = false;
+    if (grid->selectionModel() && grid->selectionModel()->hasSelection()) {
+        const int scope = askPrintItemsScope(settings, this);
+        if (scope == -2)
+            return false;
+        selectedOnly = scope == 0;
+    }
+    for (int row : gridRowsInShownOrder(selectedOnly))
+        records->append(recordOfGridRow(row));
+    return true;
+}
+
+std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int value)
+{
+    std::unique_ptr<CProgressDialog> progress(
+        new CProgressDialog(translateText(QStringLiteral("Generating report...")),
+                            translateText(QStringLiteral("Cancel")), 0, maximum, this,
+                            Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+    CAppStyle *style = settings ? settings->appstyle : nullptr;
+    if (style)
+        progress->setStyleSheet(style->progressBarSheet);
+    auto *cancel = new QPushButton(translateText(QStringLiteral("Cancel")), progress.get());
+    if (style)
+        style->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
+    cancel->setFixedSize(kCancelRect.size());
+    cancel->move(kCancelRect.topLeft());
+    progress->hideCancelButton();
+    progress->setFixedSize(kProgressWidth, kProgressHeight);
+    connect(cancel, &QPushButton::clicked, progress.get(), &CProgressDialog::cancel);
+    centreDialog(progress.get(), this, kProgressWidth, kProgressHeight);
+    progress->setValue(value);
+    progress->show();
+    return progress;
 }

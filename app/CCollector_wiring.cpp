@@ -89,8 +89,8 @@ struct ReportEntry
 
 const ReportEntry kReports[] = {
     {"Advanced Report", nullptr, &CCollector::OnTACT},
-    {"Checklist Wizard", nullptr, nullptr},
-    {"Cards Wizard", nullptr, nullptr},
+    {"Checklist Wizard", nullptr, &CCollector::slotOnContentList},
+    {"Cards Wizard", nullptr, &CCollector::slotOnCards},
     {"PDF List Report", nullptr, nullptr},
     {"Full report", "for all visible items", nullptr},
     {"HTML Report", "browsable collection", nullptr},

@@ -45,6 +45,8 @@
 #include "CThumbnailSettingWin.h"
 #include "CTmplEditor.h"
 #include "CTmplEditorWin.h"
+#include "CWizardContentList.h"
+#include "CWizardContentListWin.h"
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
@@ -180,6 +182,9 @@ private slots:
         QTest::newRow("CCManagerThumbnailDlgWin")
             << Wrapper{[](E &e, T *) { return new CCManagerThumbnailDlgWin(&e.doc, &e.settings, nullptr); },
                        bodyResult<CCManagerThumbnailDlgWin>};
+        QTest::newRow("CWizardContentListWin")
+            << Wrapper{[](E &e, T *) { return new CWizardContentListWin(&e.doc, &e.settings, 1, nullptr); },
+                       bodyResult<CWizardContentListWin>};
         QTest::newRow("CCustomReportWin")
             << Wrapper{[](E &e, T *) { return new CCustomReportWin(&e.doc, &e.settings, nullptr); }, dialogResult};
         QTest::newRow("CFormulaDlgWin")

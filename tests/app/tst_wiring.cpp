@@ -325,6 +325,27 @@ private slots:
         QCOMPARE(seam.asked, QStringList({"openFiles|Add DataBase"}));
     }
 
+    // Each command row of the Report list runs its window once, also after the wiring ran again.
+    void reportRowsRunTheirCommand_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("Advanced Report") << 0 << QStringList{"reportManager|Choose Report"};
+        QTest::newRow("Checklist Wizard") << 1 << QStringList{"contentListWizard|Checklist Wizard"};
+        QTest::newRow("Cards Wizard") << 2 << QStringList{"contentListWizard|Cards Wizard"};
+    }
+    void reportRowsRunTheirCommand()
+    {
+        QFETCH(int, row);
+        QFETCH(QStringList, asked);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, m_dir.path(), false);
+        c.wireCommands();
+        c.reportActions.at(row)->trigger();
+        QCOMPARE(seam.asked, asked);
+    }
+
     void leftBar_data()
     {
         QTest::addColumn<int>("index");
