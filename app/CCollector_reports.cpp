@@ -129,10 +129,9 @@ bool CCollector::chooseReportItems(QList<int> *records)
 
 std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int value)
 {
-    std::unique_ptr<CProgressDialog> progress(
-        new CProgressDialog(translateText(QStringLiteral("Generating report...")),
-                            translateText(QStringLiteral("Cancel")), 0, maximum, this,
-                            Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+    std::unique_ptr<CProgressDialog> progress(new CProgressDialog(translateText(QStringLiteral("Generating report...")),
+                                                                  translateText(QStringLiteral("Cancel")), 0, maximum,
+                                                                  this, Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     CAppStyle *style = settings ? settings->appstyle : nullptr;
     if (style)
         progress->setStyleSheet(style->progressBarSheet);

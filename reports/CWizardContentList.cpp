@@ -78,11 +78,7 @@ bool offeredByWizard(int type)
 } // namespace
 
 CWizardContentList::CWizardContentList(CDataFile *doc_, CAppSettings *settings_, int mode_, QWidget *parent)
-    : QWidget(parent)
-    , mode(mode_)
-    , doc(doc_)
-    , settings(settings_)
-    , title(tr_("Untitled"))
+    : QWidget(parent), mode(mode_), doc(doc_), settings(settings_), title(tr_("Untitled"))
 {
     buildLists();
     buildControls();
@@ -91,8 +87,7 @@ CWizardContentList::CWizardContentList(CDataFile *doc_, CAppSettings *settings_,
 
     connect(okButton, &QPushButton::clicked, this, &CWizardContentList::OnOk);
     connect(cancelButton, &QPushButton::clicked, this, &CWizardContentList::OnExit);
-    connect(titleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &CWizardContentList::slotOnTitle);
+    connect(titleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CWizardContentList::slotOnTitle);
     connect(pageSettingsButton, &QPushButton::clicked, this, &CWizardContentList::slotOnListSetting);
     connect(lists.at(OrderList)->content, &FieldChipList::itemSel, this, &CWizardContentList::OnItemSelected);
 
@@ -227,8 +222,7 @@ void CWizardContentList::setupWindow()
         wrapper->setWindowTitle(mode == 0 ? tr_("Checklist Wizard") : tr_("Cards Wizard"));
         wrapper->resize(kWidth, height);
         wrapper->setFixedSize(kWidth, height);
-        wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                                | Qt::CustomizeWindowHint);
+        wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     }
 }
 

@@ -66,7 +66,7 @@ struct ReadTemplate
     QPointF gridStep;
     QStringList blockItems;
     QStringList pageItems;
-    QStringList labels;     // the kind-6 elements of the page, with their texts
+    QStringList labels; // the kind-6 elements of the page, with their texts
     int references = 0;
 };
 
@@ -93,10 +93,11 @@ ReadTemplate readTemplate(const QString &path, D *doc, CAppSettings *settings)
                 ++t.references;
                 t.pageItems << describe(frame);
             } else if (c && c->kind == REKindLabel) {
-                t.labels << describe(frame) + QStringLiteral(" \"%1\" %2 %3")
-                                                  .arg(c->displayText())
-                                                  .arg(c->literalText ? 1 : 0)
-                                                  .arg(c->fixedContent ? 1 : 0);
+                t.labels << describe(frame)
+                                + QStringLiteral(" \"%1\" %2 %3")
+                                      .arg(c->displayText())
+                                      .arg(c->literalText ? 1 : 0)
+                                      .arg(c->fixedContent ? 1 : 0);
             } else {
                 t.pageItems << describe(frame);
             }
@@ -470,8 +471,7 @@ private slots:
         QVERIFY(t.loaded);
         QCOMPARE(t.block, QSizeF(397, 187));
         QCOMPARE(t.blockItems, blockItems);
-        QCOMPARE(t.pageItems,
-                 referenceGrid({20, 420}, {60, 240, 429.33, 620, 809.33}, QSizeF(397, 187)));
+        QCOMPARE(t.pageItems, referenceGrid({20, 420}, {60, 240, 429.33, 620, 809.33}, QSizeF(397, 187)));
         QVERIFY(t.labels.isEmpty());
         // The slots belong to that build: the field order keeps the user's chips.
         QCOMPARE(captions(body->lists.at(CWizardContentList::OrderList)->content),
