@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <cmath>
@@ -145,6 +146,7 @@ int main(int argc, char **argv)
 {
     ZtTestEnvironment env;
     QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
     QTextStream out(stdout);
     const int items = collectionSizes(argc, argv, {100000}).first();
     const int rounds = 9;

@@ -143,5 +143,12 @@ private:
     // Calls f(record, position) for each item considered, in order; returns their number.
     template <typename F>
     int forEachItem(F f) const;
+    // Gives a data set without a usable grouping field the first Category, Fixed Category or
+    // Tags field.
+    void settleGroupKey(CStatDataSet &dataSet) const;
+    // Whether the cached entry holds the data set's result over the items now considered.
+    bool answers(const CStatCacheEntry &entry, const CStatDataSet &dataSet) const;
+    // An entry, without result, that identifies the data set over the items now considered.
+    CStatCacheEntry cacheEntryFor(const CStatDataSet &dataSet) const;
     double interfaceScale() const;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -306,108 +307,125 @@ void CStats::clearCache(bool force)
     }
 }
 
-void CStats::sumFields(const QString &sourceKey, const QString &quantityKey, double *out, bool average)
+namespace {
+
+// Summation and Average over the items fed to it.
+struct SumAccumulator
 {
-    if (!out)
-        return;
-    *out = 0.0;
-    if (!datafile)
-        return;
-    const FieldRef a = fieldOf(datafile, sourceKey);
-    const FieldRef b = fieldOf(datafile, quantityKey);
+    FieldRef a, b;
+    bool average = false;
     double sum = 0.0;
     double weight = 0.0;
-    forEachItem([&](const D::slinedata *r, int) {
+
+    void add(const D::slinedata *r)
+    {
         const double x = a.exists() ? numericValue(a.node(r)) : 0.0;
         const double y = b.exists() ? numericValue(b.node(r)) : 1.0;
         sum += x * y;
         weight += y;
-    });
-    if (!average)
-        *out = sum;
-    else
-        *out = weight != 0.0 ? sum / weight : qQNaN();
-}
+    }
+    // An average over no quantity at all has no value (NaN).
+    double result() const
+    {
+        if (!average)
+            return sum;
+        return weight != 0.0 ? sum / weight : qQNaN();
+    }
+};
 
-void CStats::groupValues(const QString &groupKey, const QString &valueKey, QList<CStatEntry> *out, double *total,
-                         double *maximum)
+// The groups of a chart over the items fed to it. The items are read once: a Category or Fixed
+// Category sums per text the items hold, Tags per position; each group then takes the sum of
+// its text or position, which is what a pass per group would add up.
+class GroupAccumulator
 {
-    double totalSum = 0.0, largest = 0.0;
-    QList<CStatEntry> groups;
-    const FieldRef g = datafile ? fieldOf(datafile, groupKey) : FieldRef();
-    if (g.exists()) {
-        const FieldRef w = fieldOf(datafile, valueKey);
-        const auto contribution = [&w](const D::slinedata *r) { return w.exists() ? numericValue(w.node(r)) : 1.0; };
-        const QStringList &presets = datafile->doc.docHeader.at(g.index).values;
-        const QString uncategorized = translateText(kUncategorized);
+public:
+    GroupAccumulator(const CDataFile *datafile, const QString &groupKey, const QString &valueKey)
+    {
+        if (!datafile)
+            return;
+        g = fieldOf(datafile, groupKey);
+        if (!g.exists())
+            return;
+        w = fieldOf(datafile, valueKey);
+        presets = datafile->doc.docHeader.at(g.index).values;
+        if (g.type == D::FT_TAGS)
+            positionSums.fill(0.0, presets.size() + 1);
+    }
 
-        // The group values, and for each the text an item must hold to belong to it (empty
-        // for "Uncategorized").
+    void add(const D::slinedata *r)
+    {
+        switch (g.type) {
+        case D::FT_TAGS: {
+            const auto *node = static_cast<const D::sfieldTags *>(g.node(r));
+            const double c = contribution(r);
+            if (!node || node->value.isEmpty()) {
+                untagged += c;
+                return;
+            }
+            const QList<int> &tags = node->value;
+            for (int i = 0; i < tags.size(); ++i) {
+                const int k = tags.at(i);
+                if (k < 0 || k >= positionSums.size())
+                    continue;
+                // A position listed twice puts the item into its group once.
+                bool seen = false;
+                for (int j = 0; j < i && !seen; ++j)
+                    seen = tags.at(j) == k;
+                if (!seen)
+                    positionSums[k] += c;
+            }
+            break;
+        }
+        case D::FT_CATEGORY:
+        case D::FT_FIXEDCATEGORY: {
+            const int slot = byText.slotOf(categoryText(g.node(r)));
+            if (slot >= textSums.size())
+                textSums.resize(slot + 1);
+            textSums[slot] += contribution(r);
+            break;
+        }
+        default:
+            // Any other grouping field has no groups.
+            break;
+        }
+    }
+
+    void finish(QList<CStatEntry> *out, double *total, double *maximum) const
+    {
+        double totalSum = 0.0, largest = 0.0;
+        QList<CStatEntry> groups;
         QStringList names;
         QVector<double> sums;
+        const QString uncategorized = translateText(kUncategorized);
+        const auto matchesNoValue = [](const QString &name) {
+            return name.isEmpty() || untranslateText(name) == kUncategorized;
+        };
         if (g.type == D::FT_TAGS) {
             names = presets;
             names.append(uncategorized);
-            // A group is a position in the value list: sums per position, and the items
-            // without tags, who belong to every group whose text is empty.
-            sums.fill(0.0, names.size());
-            double untagged = 0.0;
-            forEachItem([&](const D::slinedata *r, int) {
-                const auto *node = static_cast<const D::sfieldTags *>(g.node(r));
-                const double c = contribution(r);
-                if (!node || node->value.isEmpty()) {
-                    untagged += c;
-                    return;
-                }
-                const QList<int> &tags = node->value;
-                for (int i = 0; i < tags.size(); ++i) {
-                    const int k = tags.at(i);
-                    if (k < 0 || k >= sums.size())
-                        continue;
-                    // A position listed twice puts the item into its group once.
-                    bool seen = false;
-                    for (int j = 0; j < i && !seen; ++j)
-                        seen = tags.at(j) == k;
-                    if (!seen)
-                        sums[k] += c;
-                }
-            });
+            sums = positionSums;
+            // Items without tags belong to every group whose text is empty.
             for (int k = 0; k < names.size(); ++k) {
-                if (untranslateText(names.at(k)) == kUncategorized || names.at(k).isEmpty())
+                if (matchesNoValue(names.at(k)))
                     sums[k] += untagged;
             }
         } else if (g.type == D::FT_CATEGORY || g.type == D::FT_FIXEDCATEGORY) {
-            // One pass gathers the sum of every text the items hold; each group then takes
-            // the sum of its text, which is what a pass per group would add up.
-            TextSlots byText;
-            QVector<double> textSums;
-            forEachItem([&](const D::slinedata *r, int) {
-                const int slot = byText.slotOf(categoryText(g.node(r)));
-                if (slot >= textSums.size())
-                    textSums.resize(slot + 1);
-                textSums[slot] += contribution(r);
-            });
+            names = presets;
             if (g.type == D::FT_CATEGORY) {
-                names = presets;
                 for (const QString &text : byText.all()) {
                     if (!text.isEmpty() && !names.contains(text))
                         names.append(text);
                 }
                 std::sort(names.begin(), names.end());
                 names.erase(std::unique(names.begin(), names.end()), names.end());
-            } else {
-                names = presets;
             }
             names.append(uncategorized);
             sums.fill(0.0, names.size());
             for (int k = 0; k < names.size(); ++k) {
-                const QString &name = names.at(k);
-                const int slot = byText.find(untranslateText(name) == kUncategorized ? QString() : name);
+                const int slot = byText.find(matchesNoValue(names.at(k)) ? QString() : names.at(k));
                 sums[k] = slot >= 0 ? textSums.at(slot) : 0.0;
             }
         }
-        // Any other grouping field has no groups.
-
         for (int k = 0; k < sums.size(); ++k) {
             const double sum = sums.at(k);
             if (!(sum > 0.0))
@@ -419,54 +437,82 @@ void CStats::groupValues(const QString &groupKey, const QString &valueKey, QList
             totalSum += sum;
             largest = qMax(largest, sum);
         }
+        if (out)
+            *out = groups;
+        if (total)
+            *total = totalSum;
+        if (maximum)
+            *maximum = largest;
     }
-    if (out)
-        *out = groups;
-    if (total)
-        *total = totalSum;
-    if (maximum)
-        *maximum = largest;
+
+private:
+    double contribution(const D::slinedata *r) const { return w.exists() ? numericValue(w.node(r)) : 1.0; }
+
+    FieldRef g, w;
+    QStringList presets;
+    TextSlots byText;
+    QVector<double> textSums;
+    QVector<double> positionSums;
+    double untagged = 0.0;
+};
+
+bool isSumKind(int kind)
+{
+    return kind == CStats::KindSummation || kind == CStats::KindAverage;
 }
 
-void CStats::computeDataSet(CStatDataSet &dataSet, CStatResult &out, bool textResults)
+} // namespace
+
+void CStats::sumFields(const QString &sourceKey, const QString &quantityKey, double *out, bool average)
 {
-    if (!datafile) {
-        qCDebug(ztStats) << "ERR 110201 datafile == NULL";
+    if (!out)
         return;
-    }
-    const QList<D::sheaderdata> &header = datafile->doc.docHeader;
-    if (dataSet.groupKey.isEmpty() || datafile->headerIndexByKey(dataSet.groupKey) < 0) {
-        for (const D::sheaderdata &h : header) {
-            if (h.type == D::FT_FIXEDCATEGORY || h.type == D::FT_TAGS || h.type == D::FT_CATEGORY) {
-                dataSet.groupKey = h.key;
-                break;
-            }
+    *out = 0.0;
+    if (!datafile)
+        return;
+    SumAccumulator acc;
+    acc.a = fieldOf(datafile, sourceKey);
+    acc.b = fieldOf(datafile, quantityKey);
+    acc.average = average;
+    forEachItem([&acc](const D::slinedata *r, int) { acc.add(r); });
+    *out = acc.result();
+}
+
+void CStats::groupValues(const QString &groupKey, const QString &valueKey, QList<CStatEntry> *out, double *total,
+                         double *maximum)
+{
+    GroupAccumulator acc(datafile, groupKey, valueKey);
+    forEachItem([&acc](const D::slinedata *r, int) { acc.add(r); });
+    acc.finish(out, total, maximum);
+}
+
+void CStats::settleGroupKey(CStatDataSet &dataSet) const
+{
+    if (!dataSet.groupKey.isEmpty() && datafile->headerIndexByKey(dataSet.groupKey) >= 0)
+        return;
+    for (const D::sheaderdata &h : datafile->doc.docHeader) {
+        if (h.type == D::FT_FIXEDCATEGORY || h.type == D::FT_TAGS || h.type == D::FT_CATEGORY) {
+            dataSet.groupKey = h.key;
+            return;
         }
     }
-    const bool chart = dataSet.chartFlag == 1;
+}
 
-    for (const CStatCacheEntry &entry : qAsConst(resultCache)) {
-        // A result over some items is no result over others.
-        if (entry.recordSubset != recordSubset)
-            continue;
-        const CStatDataSet &k = entry.dataSet;
-        const bool sharedChart = chart && k.groupKey == dataSet.groupKey && k.chartFlag == dataSet.chartFlag
-                                 && k.quantityKey == dataSet.quantityKey;
-        if (!sameIdentity(k, dataSet) && !sharedChart)
-            continue;
-        if (chart) {
-            out.entries = entry.result.entries;
-            out.total = entry.result.total;
-            out.maximum = entry.result.maximum;
-        } else if (dataSet.kind == KindSummation || dataSet.kind == KindAverage) {
-            out.value = entry.result.value;
-        } else if (dataSet.kind == KindFormula || dataSet.kind == KindScript) {
-            out.value = entry.result.value;
-            out.text = entry.result.text;
-        }
-        return;
-    }
+bool CStats::answers(const CStatCacheEntry &entry, const CStatDataSet &dataSet) const
+{
+    // A result over some items is no result over others.
+    if (entry.recordSubset != recordSubset)
+        return false;
+    const CStatDataSet &k = entry.dataSet;
+    if (sameIdentity(k, dataSet))
+        return true;
+    // Charts of any kind over the same grouping and value fields share their groups.
+    return dataSet.chartFlag == 1 && k.groupKey == dataSet.groupKey && k.chartFlag == dataSet.chartFlag
+           && k.quantityKey == dataSet.quantityKey;
+}
 
+CStatCacheEntry CStats::cacheEntryFor(const CStatDataSet &dataSet) const
+{
     CStatCacheEntry entry;
     CStatDataSet &k = entry.dataSet;
     k.chartFlag = dataSet.chartFlag;
@@ -479,6 +525,35 @@ void CStats::computeDataSet(CStatDataSet &dataSet, CStatResult &out, bool textRe
     // its entry instead of adding one at every recalculation.
     k.script = dataSet.script;
     entry.recordSubset = recordSubset;
+    return entry;
+}
+
+void CStats::computeDataSet(CStatDataSet &dataSet, CStatResult &out, bool textResults)
+{
+    if (!datafile) {
+        qCDebug(ztStats) << "ERR 110201 datafile == NULL";
+        return;
+    }
+    settleGroupKey(dataSet);
+    const bool chart = dataSet.chartFlag == 1;
+
+    for (const CStatCacheEntry &entry : qAsConst(resultCache)) {
+        if (!answers(entry, dataSet))
+            continue;
+        if (chart) {
+            out.entries = entry.result.entries;
+            out.total = entry.result.total;
+            out.maximum = entry.result.maximum;
+        } else if (isSumKind(dataSet.kind)) {
+            out.value = entry.result.value;
+        } else if (dataSet.kind == KindFormula || dataSet.kind == KindScript) {
+            out.value = entry.result.value;
+            out.text = entry.result.text;
+        }
+        return;
+    }
+
+    CStatCacheEntry entry = cacheEntryFor(dataSet);
     CStatResult &r = entry.result;
 
     if (chart) {
@@ -486,7 +561,7 @@ void CStats::computeDataSet(CStatDataSet &dataSet, CStatResult &out, bool textRe
         out.entries = r.entries;
         out.total = r.total;
         out.maximum = r.maximum;
-    } else if (dataSet.kind == KindSummation || dataSet.kind == KindAverage) {
+    } else if (isSumKind(dataSet.kind)) {
         double v = 0.0;
         sumFields(dataSet.sourceKey, dataSet.quantityKey, &v, dataSet.kind == KindAverage);
         out.value = r.value = v;
@@ -553,10 +628,44 @@ void CStats::recalculate()
     const FieldRef price = fieldOfType(datafile, kPriceKey, D::FT_NUMBER);
     const FieldRef value = fieldOfType(datafile, kValueKey, D::FT_NUMBER);
 
+    // Summations, averages and charts that the cache cannot answer are gathered in the same
+    // pass as the counts: the items are read once, however many data sets read them.
+    QList<CStatCacheEntry> pending;
+    std::vector<SumAccumulator> sums;
+    std::vector<GroupAccumulator> groups;
+    if (currentSetting >= 0 && currentSetting < settingsList.size()) {
+        for (CStatDataSet &d : settingsList[currentSetting].dataSets) {
+            const bool chart = d.chartFlag == 1;
+            if (!chart && !(d.chartFlag == 0 && d.kind >= KindSummation && d.kind <= KindScript))
+                continue;
+            settleGroupKey(d);
+            if (!chart && !isSumKind(d.kind))
+                continue;
+            const auto known = [this, &d](const CStatCacheEntry &e) { return answers(e, d); };
+            if (std::any_of(resultCache.cbegin(), resultCache.cend(), known)
+                || std::any_of(pending.cbegin(), pending.cend(), known))
+                continue;
+            pending.append(cacheEntryFor(d));
+            if (chart) {
+                groups.emplace_back(datafile, d.groupKey, d.quantityKey);
+            } else {
+                SumAccumulator acc;
+                acc.a = fieldOf(datafile, d.sourceKey);
+                acc.b = fieldOf(datafile, d.quantityKey);
+                acc.average = d.kind == KindAverage;
+                sums.push_back(acc);
+            }
+        }
+    }
+
     // Statuses repeat: each distinct text is untranslated and classified once.
     TextSlots statusSlots;
     QVector<Status> statuses;
     c[KindItems] = forEachItem([&](const D::slinedata *r, int) {
+        for (SumAccumulator &acc : sums)
+            acc.add(r);
+        for (GroupAccumulator &acc : groups)
+            acc.add(r);
         int q = 1;
         if (quantity.exists()) {
             const D::sfielddata *node = quantity.node(r);
@@ -596,6 +705,15 @@ void CStats::recalculate()
                 c[KindImages] += static_cast<const D::sfieldImageList *>(node)->value.size();
         }
     });
+
+    size_t nextSum = 0, nextGroup = 0;
+    for (CStatCacheEntry &entry : pending) {
+        if (entry.dataSet.chartFlag == 1)
+            groups.at(nextGroup++).finish(&entry.result.entries, &entry.result.total, &entry.result.maximum);
+        else
+            entry.result.value = sums.at(nextSum++).result();
+        resultCache.append(entry);
+    }
 
     const auto currencyFlag = [this](const QString &key) {
         const int index = datafile->headerIndexByKey(key);
