@@ -160,6 +160,21 @@ private slots:
         QCOMPARE(settingNames(f.view), QStringList{"Default/8"});
     }
 
+    // A text written before the separators were escaped reads and saves byte for byte.
+    void oldTextSavedByteEqual()
+    {
+        F f;
+        const QStringList stored{"1", kCoins,
+                                 "Brackets[NAM]B[,]13[,]0[,]2[,]g[,]30[,]s[,]q[,]1[,]x = [1,2][0] ~ [a] [[,]1[,]2",
+                                 "Empty[NAM]"};
+        f.doc.doc.statVersion = "1";
+        f.doc.doc.statSettings = stored;
+        f.view.loadSettings();
+        QCOMPARE(f.view.settingsList.at(1).dataSets.first().script, QString("x = [1,2][0] ~ [a] ["));
+        f.view.saveSettings();
+        QCOMPARE(f.doc.doc.statSettings, stored);
+    }
+
     // Names, keys and scripts holding the separators survive a save and a reading, and so
     // does every data set after them; texts without them are stored as before.
     void separators_data()
