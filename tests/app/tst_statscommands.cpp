@@ -8,6 +8,8 @@
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
+#include "COpenFileDlg.h"
+#include "COpenFileDlgWin.h"
 #include "CSettingsDlg.h"
 #include "CSettingsDlgWin.h"
 #include "CStats.h"
@@ -48,7 +50,10 @@ struct Seam
             ModalSeam::Answer a;
             a.answered = true;
             a.result = 0;
-            if (auto *form = qobject_cast<CEntryDlgWin *>(r.dialog)) {
+            if (auto *manager = qobject_cast<COpenFileDlgWin *>(r.dialog)) {
+                // A choice that names no file: the opening fails after it.
+                manager->body->setResult(2);
+            } else if (auto *form = qobject_cast<CEntryDlgWin *>(r.dialog)) {
                 form->body->exitCode = 0;
                 form->done(0);
             } else if (auto *prefs = qobject_cast<CSettingsDlgWin *>(r.dialog)) {
@@ -243,6 +248,21 @@ private slots:
         c->OnDetails();
         c->OnStat();
         QCOMPARE(view->rows.first().text, QString("6"));
+    }
+
+    // A collection chosen in the database manager silences the statistics shown so far; when
+    // it cannot be opened they stay silent instead of showing the old collection's figures.
+    void chosenCollectionSilencesStatistics()
+    {
+        Seam seam;
+        auto c = openCollection(2);
+        QVERIFY(c);
+        CStats *view = c->itemPreview->statview;
+        QVERIFY(!view->busy);
+        c->datafile->modified = false;
+        c->OnOpenDoc(false);
+        QVERIFY(seam.kinds.contains("databaseManager"));
+        QVERIFY(view->busy);
     }
 
     // Opening another collection keeps the old figures from being drawn until the new ones are
