@@ -256,6 +256,12 @@ public slots:
     void OnCopyItemContinue();
     // Selects the row of the record at position id.
     void onSelectItem(int id);
+    // The statistics of the selected rows' items, or with isVis of every row's, in the
+    // preview's statistics pane (CCollector_stats.cpp); a hidden pane takes them up when it is
+    // next shown.
+    void OnCalcSelectedItemsStat(bool isVis);
+    void OnCalcSelectedItemsStat();
+    void OnCalcVisibleItemsStat();
 
 public:
     CProgressDialog *copyProgress = nullptr; // only while a copy runs
@@ -266,6 +272,8 @@ private:
     QList<int> selectedRecordPositions(int *lastRow = nullptr) const;
     // The refresh after records changed: the grid keeping its sort, then the category menu.
     void refreshViewsAfterItemChange();
+    // The preview's statistics after values changed: settings read again, cache trimmed
+    // without force, recomputed.
     void refreshStatistics();
     // Closes a fast-edit panel that has lost its form.
     bool fastEditShown() const;

@@ -23,6 +23,7 @@
 #include "COpenFileDlg.h"
 #include "COpenFileDlgWin.h"
 #include "CProgressDialog.h"
+#include "CStats.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "InfoBoxes.h"
@@ -155,6 +156,9 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
     if (result == kManagerChose) {
         *chosenPath = body->chosenPath();
         *passwordChecked = body->takePasswordCheckedPath() == *chosenPath;
+        // The statistics of the collection shown so far must not be drawn over the next one.
+        if (itemPreview->statview)
+            itemPreview->statview->busy = true;
         itemPreview->showWelcome();
         if (AweasomeFastSearch *search = ribbon->searchBox())
             search->textField()->clear();
@@ -285,6 +289,12 @@ void CCollector::restoreViewState()
         OnThumb();
     restoreFastSearchParam();
     restoreGeometry();
+    if (CStats *view = itemPreview->statview) {
+        view->loadSettings();
+        view->busy = false;
+        view->clearCache(false);
+        view->recalculate();
+    }
     const QString pane = props.value(QStringLiteral("details"));
     if (pane.isEmpty() || pane == QLatin1String("Details"))
         OnDetails();

@@ -395,8 +395,8 @@ void CCollector::OnGridItemDoubleClicked(QTableWidgetItem *item)
         // pass the old position would be cut down to 0.
         grid->doItemsLayout();
         grid->verticalScrollBar()->setValue(gridVertical);
+        refreshStatistics();
         if (itemPreview) {
-            itemPreview->slotStatsRefresh();
             // The form may have stepped to another record; the preview shows the one it ended on.
             const int shown = datafile->recordIndexById(lastGridRow);
             itemPreview->showItem(datafile, shown >= 0 ? doc->records.at(shown) : record);

@@ -11,6 +11,7 @@
 #include "CListView.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
+#include "CStats.h"
 #include "CStatusWidget.h"
 #include "FieldNodes.h"
 #include "GridRoles.h"
@@ -256,9 +257,14 @@ void CCollector::refreshViewsAfterItemChange()
 
 void CCollector::refreshStatistics()
 {
-    // The preview's statistics view recomputes here once it exists; until then nothing does.
-    if (itemPreview)
-        itemPreview->slotStatsRefresh();
+    // The settings are read again: a new collection gets "Default" here. Large collections
+    // keep their charts, formulas and scripts until a forced refresh.
+    if (!itemPreview || !itemPreview->statview)
+        return;
+    CStats *view = itemPreview->statview;
+    view->loadSettings();
+    view->clearCache(false);
+    view->recalculate();
 }
 
 bool CCollector::fastEditShown() const
@@ -513,7 +519,8 @@ void CCollector::OnCopyItemContinue()
     if (firstCopy < doc->records.size())
         onSelectItem(firstCopy);
     copyProgress->setValue(100);
-    refreshStatistics();
+    if (itemPreview)
+        itemPreview->slotStatsRefresh();
     copyProgress->close();
     // Later: the dialog's own signal is what called this.
     copyProgress->deleteLater();

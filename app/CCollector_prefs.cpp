@@ -15,6 +15,7 @@
 #include "CListWidget.h"
 #include "CSettingsDlg.h"
 #include "CSettingsDlgWin.h"
+#include "CStats.h"
 #include "CStatusWidget.h"
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
@@ -68,7 +69,11 @@ void CCollector::OnPreferences()
     }
 
     const bool fastEditWasShown = fastEditShown();
-    refreshStatistics();
+    // The settings and values are as they were; the interface scale and language may not be.
+    if (itemPreview && itemPreview->statview) {
+        itemPreview->statview->recalculate();
+        itemPreview->statview->viewport()->update();
+    }
     rebuildEmbeddedEntryForm();
     // The interface scale may have changed.
     applyStyle();
@@ -252,12 +257,15 @@ void CCollector::OnSetPassword()
 void CCollector::OnCurSettings()
 {
     qCDebug(ztApp) << "CCollector::OnCurSettings()";
-    // The statistics view joins this list when it is built.
     const struct
     {
         const void *part;
         const char *name;
-    } required[] = {{datafile, "datafile"}, {settings, "settings"}, {stat, "stat"}, {itemPreview, "itemPreview"}};
+    } required[] = {{datafile, "datafile"},
+                    {settings, "settings"},
+                    {stat, "stat"},
+                    {itemPreview, "itemPreview"},
+                    {itemPreview ? itemPreview->statview : nullptr, "itemPreview->statview"}};
     for (const auto &r : required) {
         if (!r.part) {
             qCDebug(ztApp) << "ERR 13241231532453" << r.name << "== NULL";
@@ -284,7 +292,9 @@ void CCollector::OnCurSettings()
         }
         datafile->modified = true;
         refillViews(true, false, QString());
-        refreshStatistics();
+        // New currency and date forms change texts, not values.
+        itemPreview->statview->recalculate();
+        itemPreview->statview->viewport()->update();
     }
     restartAutoSave();
     // Only an accepted dialog rebuilt the form the fast-edit panel shows; after a cancel the

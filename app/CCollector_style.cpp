@@ -17,6 +17,7 @@
 #include "CListView.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
+#include "CStats.h"
 #include "CTab.h"
 #include "CTreeWidget.h"
 #include "PreviewScrollArea.h"
@@ -144,8 +145,7 @@ void CCollector::applyStyle()
     }
     if (itemPreview) {
         markPane(itemPreview, "");
-        if (!itemPreview->statview)
-            qCDebug(ztApp) << "ERR 966251 itemPreview->statview == NULL";
+        markPane(itemPreview->statview, "ERR 966251 itemPreview->statview == NULL");
     } else {
         qCDebug(ztApp) << "ERR 966251 itemPreview == NULL";
     }
@@ -253,7 +253,9 @@ void CCollector::applyStyle()
         else
             qCDebug(ztApp) << "ERR 9662d51 itemPreview->wvbkg == NULL";
         // The statistics view keeps its own sheet (role 3 sets nothing).
-        if (!itemPreview->statview)
+        if (itemPreview->statview)
+            style->applyStyleSheet(itemPreview->statview, CAppStyle::keepSheetRole);
+        else
             qCDebug(ztApp) << "ERR 9662d951 itemPreview->statview == NULL";
     } else {
         qCDebug(ztApp) << "ERR 96622351 itemPreview == NULL";

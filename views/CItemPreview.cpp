@@ -4,6 +4,7 @@
 #include "CAppStyle.h"
 #include "CFastEdit.h"
 #include "CPreviewView.h"
+#include "CStats.h"
 #include "HtmlText.h"
 #include "ItemHtmlText.h"
 #include "PreviewLayouts.h"
@@ -140,6 +141,10 @@ CItemPreview::CItemPreview(CDataFile *data_, CAppSettings *settings_, QWidget *p
     statMenu = new QMenu(menuParent ? menuParent : this);
 
     scrollStat = new ScrollArea(settings, QStringLiteral("CItemPreview"), this);
+    statview = new CStats(data, settings, scrollStat);
+    statview->resize(100, int(280 * scale()));
+    statview->move(200, 200);
+    scrollStat->setWidget(statview);
     scrollStat->setStyleSheet(QStringLiteral("QScrollArea {background: white;}"));
     scrollStat->move(0, 2);
 

@@ -30,8 +30,8 @@ class ScrollArea;
 // The pane holds three contents in the same rectangle, exactly one of them shown: the page
 // (scrollPreview over wvbkg), the statistics (scrollStat) and the fast-edit panel
 // (scrollFastEdit), in which the controller places the entry form for editing in place. The
-// statistics chart view comes with the statistics library; until then statview stays null and
-// every use of it is skipped.
+// statistics pane is the chart view statview, made once with the panel and recomputed when it
+// is shown, refreshed or given another setting.
 //
 // Everything a document, a shared collection or an imported file puts into the page is
 // text: captions, values and image names are escaped, and a Text value keeps only the markup

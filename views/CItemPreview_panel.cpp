@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CFastEdit.h"
 #include "CPreviewView.h"
+#include "CStats.h"
 #include "HtmlText.h"
 #include "LinkPolicy.h"
 #include "PreviewScrollArea.h"
@@ -71,6 +72,7 @@ void CItemPreview::OnDetails()
     const bool leavesFastEdit = isFastEditActive();
     scrollPreview->show();
     wvbkg->show();
+    statview->hide();
     scrollStat->hide();
     scrollFastEdit->hide();
     fastEdit->setFreeResize(true);
@@ -84,7 +86,10 @@ void CItemPreview::OnStat()
     scrollPreview->hide();
     wvbkg->hide();
     scrollFastEdit->hide();
+    statview->show();
     scrollStat->show();
+    statview->recalculate();
+    statview->viewport()->update();
     fastEdit->setFreeResize(true);
     if (leavesFastEdit)
         emit fastEditLeft();
@@ -95,6 +100,7 @@ void CItemPreview::OnFastEdit(QWidget *widget, bool setParent)
     fastEditWidget = widget;
     scrollPreview->hide();
     wvbkg->hide();
+    statview->hide();
     scrollStat->hide();
     scrollFastEdit->show();
     if (!widget)
@@ -147,8 +153,7 @@ void CItemPreview::OnLink(QUrl url)
     LinkPolicy::openLink(url.toString(QUrl::FullyEncoded), data, this);
 }
 
-// The chart view, its settings and the Statistic Manager come with the statistics library;
-// until then statview is null and these slots leave everything as it is.
+// The Statistic Manager comes with the statistics library; until then the command refreshes.
 void CItemPreview::slotStatsDialog()
 {
     slotStatsRefresh();
@@ -156,12 +161,17 @@ void CItemPreview::slotStatsDialog()
 
 void CItemPreview::slotStatsRefresh()
 {
+    statview->clearCache(true);
+    statview->recalculate();
+    statview->viewport()->update();
 }
 
 void CItemPreview::slotStatSettings()
 {
-    if (!statview)
-        return;
+    QStringList names;
+    for (const CStatSetting &setting : qAsConst(statview->settingsList))
+        names.append(setting.name);
+    rebuildStatChooser(names, statview->currentSetting);
     popupStatChooser();
 }
 
@@ -187,9 +197,15 @@ void CItemPreview::OnCatChange()
             break;
         }
     }
-    // The chosen position becomes the chart view's current statistic.
-    if (chosen < 0 || !statview)
+    if (chosen < 0)
         return;
+    statview->currentSetting = chosen;
+    statview->saveSettings();
+    statview->clearCache(true);
+    statview->recalculate();
+    if (data)
+        data->modified = true;
+    statview->viewport()->update();
 }
 
 QVector<int> CItemPreview::statChooserDepths(int screenHeight, int entryHeight, int count)
@@ -292,8 +308,7 @@ void CItemPreview::updateSize()
     const int w = width();
     const int h = height();
     bool statScrollBar = false;
-    // The chart view takes this height once it exists; its area's bar follows the rule already.
-    statViewHeight(h, scale(), &statScrollBar);
+    statview->resize(statview->width(), statViewHeight(h, scale(), &statScrollBar));
     scrollStat->setVerticalScrollBarPolicy(statScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const QSize paneSize(w, h - bottomMargin - 4);
     for (QWidget *pane : {wvbkg, static_cast<QWidget *>(scrollStat), static_cast<QWidget *>(scrollPreview)}) {

@@ -312,7 +312,7 @@ private slots:
         emit c.itemPreview->signalLoadTemplate();
         QCOMPARE(entries(), before + 1);
 
-        // The ribbon's statistics commands reach the preview (both do nothing yet).
+        // The ribbon's statistics commands reach the preview.
         QVERIFY(isWired(c.ribbon->statisticManagerAction(), &QAction::triggered, c.itemPreview,
                         &CItemPreview::slotStatsDialog));
         QVERIFY(isWired(c.ribbon->refreshButton(), &QAbstractButton::clicked, c.itemPreview,

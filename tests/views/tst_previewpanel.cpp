@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CFastEdit.h"
+#include "CStats.h"
 #include "ItemPageFixture.h"
 #include "PreviewScrollArea.h"
 #include "ScrollArea.h"
@@ -186,21 +187,71 @@ private slots:
         QCOMPARE(always, scrollBar);
     }
 
-    // Without a chart view every statistics command leaves the panel as it was.
-    void statisticsWithoutChartView()
+    // The statistics pane: computed when shown, refreshed with the whole cache dropped, its
+    // height following the panel's, and its chooser listing the settings: a choice becomes the
+    // current setting, is written into the collection and marks it modified.
+    void statisticsPane()
     {
         ItemPageFixture f;
         CItemPreview &p = f.preview;
-        QVERIFY(!p.statview);
-        p.slotStatsDialog();
-        p.slotStatsRefresh();
-        p.slotStatSettings();
-        p.OnCatChange();
+        QVERIFY(p.statview);
+        QCOMPARE(p.scrollStat->widget(), static_cast<QWidget *>(p.statview));
+        f.doc.doc.statVersion = "1";
+        f.doc.doc.statSettings = QStringList{"0", "First[NAM]Items[,]0[,]0[,]0[,][,]15[,][,][,]0[,][,]0[,]0",
+                                  "Second[NAM]Pie[,]8[,]1[,]0[,]tags[,]15[,][,][,]0[,][,]0[,]0"};
+        // Enough items that only a forced trim drops charts.
+        for (int i = 1; i < CStats::largeCollection; ++i)
+            f.doc.doc.records.append(new D::slinedata);
+        f.doc.updateDocumentState();
+        p.statview->loadSettings();
+        p.resize(600, 300);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY2(p.statview->busy, "the view computed while the page was shown");
+
         p.OnStat();
-        QCOMPARE(content(p), QStringLiteral("stats"));
-        QVERIFY(p.statChooserActions().isEmpty());
-        QVERIFY(!p.statChooser()->isVisible());
+        QVERIFY(p.statview->isVisible());
+        QVERIFY(!p.statview->busy);
+        QCOMPARE(p.statview->rows.size(), 1);
+        QCOMPARE(p.statview->rows.first().text, QString::number(CStats::largeCollection));
+        QCOMPARE(p.statview->height(), 296);
+        p.resize(600, 250);
+        QCOMPARE(p.statview->height(), 274);
+        QCOMPARE(p.scrollStat->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+        CStatCacheEntry chart;
+        chart.dataSet.chartFlag = 1;
+        chart.dataSet.groupKey = "kept";
+        p.statview->resultCache = {chart};
+        p.statview->clearCache(false);
+        QCOMPARE(p.statview->resultCache.size(), 1);
+        p.slotStatsRefresh();
+        QVERIFY(p.statview->resultCache.isEmpty());
+
+        p.slotStatSettings();
+        QCOMPARE(p.statChooserActions().size(), 2);
+        QCOMPARE(p.statChooserActions().at(0)->text(), QString("First"));
+        QCOMPARE(p.statChooserActions().at(1)->text(), QString("Second"));
+        QVERIFY(p.statChooserActions().at(0)->isChecked());
         QVERIFY(!f.doc.modified);
+
+        p.statview->resultCache = {chart};
+        p.statChooserActions().at(1)->trigger();
+        p.statChooser()->hide();
+        QCOMPARE(p.statview->currentSetting, 1);
+        QCOMPARE(f.doc.doc.statSettings.first(), QString("1"));
+        QVERIFY(f.doc.modified);
+        QCOMPARE(p.statview->rows.size(), 1);
+        QCOMPARE(p.statview->rows.first().kind, int(CStats::KindPie));
+        // The forced trim dropped the chart entry; the pie made its own.
+        QCOMPARE(p.statview->resultCache.size(), 1);
+        QCOMPARE(p.statview->resultCache.first().dataSet.groupKey, QString("tags"));
+
+        // Leaving the pane hides the view: nothing is computed behind the page.
+        p.OnDetails();
+        QVERIFY(!p.statview->isVisible());
+        p.statview->recalculate();
+        QVERIFY(p.statview->busy);
     }
 
     // A chooser longer than the screen holds continues in a chain of "Next" submenus: an entry

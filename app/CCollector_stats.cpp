@@ -1,0 +1,40 @@
+#include "CCollector.h"
+
+#include "CDataGrid.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CStats.h"
+#include "GridRoles.h"
+
+void CCollector::OnCalcSelectedItemsStat(bool isVis)
+{
+    if (!itemPreview || !itemPreview->statview || !datafile)
+        return;
+    QList<int> &subset = itemPreview->statview->recordSubset;
+    subset.clear();
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (grid) {
+        const int records = datafile->doc.records.size();
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QTableWidgetItem *cell = grid->item(row, 0);
+            if (!cell || (!isVis && !cell->isSelected()))
+                continue;
+            bool isNumber = false;
+            const int id = cell->data(GridRoles::ItemId).toInt(&isNumber);
+            const int position = isNumber ? datafile->recordIndexById(id) : -1;
+            if (position >= 0 && position < records)
+                subset.append(position);
+        }
+    }
+    itemPreview->slotStatsRefresh();
+}
+
+void CCollector::OnCalcSelectedItemsStat()
+{
+    OnCalcSelectedItemsStat(false);
+}
+
+void CCollector::OnCalcVisibleItemsStat()
+{
+    OnCalcSelectedItemsStat(true);
+}
