@@ -152,8 +152,9 @@ int encodeCode128(const char *text, QByteArray &symbol)
         const int c = static_cast<unsigned char>(*p);
         if (c < 32 || c > 126)
             continue;
-        ++position;
-        sum += (c - 32) * position;
+        // Kept reduced as it goes: a long text's weighted sum passes the range of an int.
+        position = position % 103 + 1;
+        sum = (sum + (c - 32) * position) % 103;
         out.append(c == ' ' ? kSpace : char(c));
     }
     const int check = sum % 103;

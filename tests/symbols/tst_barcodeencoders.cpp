@@ -85,6 +85,11 @@ private slots:
         // The tab is dropped: 104 + 33 + 2*34 = 205 -> 102, above 94 so drawn as 202.
         QTest::newRow("Code 128 control byte dropped") << Encoder(encodeCode128) << QByteArray("A\tB")
                                                        << bytes({204, 'A', 'B', 202, 206});
+        // 200000 "~" (value 94): 104 + 94 * 200000 * 200001 / 2 = 1880009400104, far past an int;
+        // mod 103 = 63 -> "_".
+        QTest::newRow("Code 128 long text")
+            << Encoder(encodeCode128) << QByteArray(200000, '~')
+            << QByteArray(1, char(204)) + QByteArray(200000, '~') + QByteArray("_") + QByteArray(1, char(206));
 
         QTest::newRow("Code 39 a b") << Encoder(encodeCode39) << QByteArray("a b") << QByteArray("*A=B*");
         QTest::newRow("Code 39 inner star dropped") << Encoder(encodeCode39) << QByteArray("a*b") << QByteArray("*AB*");

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs the test suite (or any command) while every core also runs a busy loop, to show which
+# tests depend on having the machine to themselves.
+#   bash tools/loadrun.sh                          # ctest -j$(nproc) in build/, one loop per core
+#   bash tools/loadrun.sh -R '^entry_'             # arguments that start with "-" go to that ctest
+#   bash tools/loadrun.sh -- ctest -j3 -R tstx_    # after "--": any command, run from build/
+#   ZT_LOAD_LOOPS=4 ZT_LOAD_NICE=10 bash tools/loadrun.sh
+# The loops run at low priority (nice 19 unless ZT_LOAD_NICE says otherwise) so that they take
+# the cores' idle time and wake-ups rather than starve the tests outright; that is how a busy
+# CI machine behaves. They end with this script, however it ends: by its trap on exit or a
+# signal, and, should the script be killed outright, by themselves once it is gone.
+# The build is not made here: build the tree first (cmake --build build).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZT_LOAD_BUILD:-$here/build}"
+loops="${ZT_LOAD_LOOPS:-$(nproc)}"
+niceness="${ZT_LOAD_NICE:-19}"
+
+if [ ! -f "$build/CTestTestfile.cmake" ]; then
+  echo "$0: no test tree in $build (build it first, or set ZT_LOAD_BUILD)" >&2
+  exit 2
+fi
+case "$loops" in '' | *[!0-9]*) echo "$0: ZT_LOAD_LOOPS must be a number" >&2; exit 2 ;; esac
+
+if [ "${1:-}" = "--" ]; then
+  shift
+  cmd=("$@")
+  [ ${#cmd[@]} -gt 0 ] || { echo "$0: nothing to run after --" >&2; exit 2; }
+else
+  cmd=(ctest --output-on-failure -j "$(nproc)" "$@")
+fi
+
+pids=()
+run=""
+stop_all() {
+  local p
+  # A signal to this script ends the run it started as well, not only the loops.
+  if [ -n "$run" ]; then kill "$run" 2>/dev/null || true; wait "$run" 2>/dev/null || true; fi
+  run=""
+  for p in "${pids[@]}"; do
+    kill "$p" 2>/dev/null || true
+  done
+  for p in "${pids[@]}"; do
+    wait "$p" 2>/dev/null || true
+  done
+  pids=()
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+owner=$$
+for ((i = 0; i < loops; i++)); do
+  # The loop looks for this script every fifty thousand turns (a fraction of a second), so
+  # it never outlives it even when the trap cannot run (kill -9).
+  # shellcheck disable=SC2016
+  nice -n "$niceness" bash -c '
+    while kill -0 "$1" 2>/dev/null; do
+      for ((n = 0; n < 50000; n++)); do :; done
+    done' loadrun-loop "$owner" &
+  pids+=("$!")
+done
+echo "loadrun: $loops busy loops at nice $niceness (pids ${pids[*]}); running: ${cmd[*]}" >&2
+
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+cd "$build"
+# In the background and waited for, so that a signal reaches the trap at once rather than
+# when the run is over.
+"${cmd[@]}" &
+run=$!
+status=0
+wait "$run" || status=$?
+run=""
+stop_all
+exit "$status"
