@@ -20,11 +20,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTime>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -37,7 +37,6 @@ struct CCollector::CsvImportContext
     QString csvFolder;      // ends in "/"
     QStringList dateParts;  // the document's date format, upper case, split at "/"
     bool foldSearch = false;
-    QLocale numbers;        // C, without digit groups: "1,234" is no such number
     CProgressDialog *progress = nullptr;
     double value = 0;
     QElapsedTimer sinceRefresh;
@@ -67,12 +66,27 @@ bool isSeparator(QChar c)
     return c.unicode() == '.' || c.unicode() == ',';
 }
 
-// A text that is a finite number as the C locale writes it ("-5", "1e+21", "1234567.89").
-bool readPlainNumber(const QLocale &c, QStringView text, double *value)
+// A text that is a finite number as the C locale writes it ("-5", "1e+21", "1234567.89"),
+// white space around it allowed.
+bool readPlainNumber(QStringView text, double *value)
 {
-    bool ok = false;
-    const double v = c.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
+    text = text.trimmed();
+    if (text.size() > 1 && text.at(0) == QLatin1Char('+') && text.at(1) != QLatin1Char('-'))
+        text = text.mid(1);
+    // Longer texts are no number the export writes; they go the long way.
+    char ascii[64];
+    if (text.isEmpty() || text.size() > int(sizeof ascii))
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        // Digits, signs, the point and the exponent; "inf" and "nan" are not finite anyway.
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+            return false;
+        ascii[i] = char(c);
+    }
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(ascii, ascii + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != ascii + text.size() || !std::isfinite(v))
         return false;
     *value = v;
     return true;
@@ -115,10 +129,10 @@ double scanNumber(QStringView text)
     return v;
 }
 
-double readNumber(const QLocale &c, QStringView text)
+double readNumber(QStringView text)
 {
     double v = 0.0;
-    return readPlainNumber(c, text, &v) ? v : scanNumber(text);
+    return readPlainNumber(text, &v) ? v : scanNumber(text);
 }
 
 int truncateToInt(double v)
@@ -131,43 +145,83 @@ int truncateToInt(double v)
 }
 
 // The document's date format decides which of the three parts is the year, the month and the
-// day; a text without exactly three parts sets nothing.
+// day. Digits are kept, ".", ",", "/", backslash and ";" separate the parts, everything else is
+// dropped; a text without exactly three parts sets nothing, and a part that is no number gives 0.
 bool readDate(QStringView text, const QStringList &formatParts, int *packed)
 {
-    QString normal;
-    normal.reserve(text.size());
-    for (const QChar c : text) {
-        if (isDigit(c))
-            normal.append(c);
-        else if (c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('/') || c == QLatin1Char('\\')
-                 || c == QLatin1Char(';'))
-            normal.append(QLatin1Char('/'));
-    }
-    const QStringList parts = normal.split(QLatin1Char('/'));
-    if (parts.size() != 3 || formatParts.size() != 3)
+    if (formatParts.size() != 3)
         return false;
+    quint32 parts[3] = {0, 0, 0};
+    int part = 0;
+    quint64 v = 0;
+    bool tooLarge = false;
+    for (const QChar c : text) {
+        if (isDigit(c)) {
+            v = v * 10 + quint64(c.unicode() - '0');
+            tooLarge = tooLarge || v > quint64(std::numeric_limits<int>::max());
+        } else if (isSeparator(c) || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(';')) {
+            if (part == 2)
+                return false;
+            parts[part++] = tooLarge ? 0 : quint32(v);
+            v = 0;
+            tooLarge = false;
+        }
+    }
+    if (part != 2)
+        return false;
+    parts[2] = tooLarge ? 0 : quint32(v);
     // Unsigned, so that absurd parts wrap instead of overflowing.
     quint32 year = 0, month = 0, day = 0;
     for (int k = 0; k < 3; ++k) {
-        const quint32 v = quint32(parts.at(k).toInt());
         const QString &token = formatParts.at(k);
         if (token == QLatin1String("YYYY"))
-            year = v;
+            year = parts[k];
         else if (token == QLatin1String("MM"))
-            month = v;
+            month = parts[k];
         else if (token == QLatin1String("DD"))
-            day = v;
+            day = parts[k];
     }
     *packed = int(month * 256u + day + year * 65536u);
     return true;
 }
 
-int readRating(const QLocale &c, QStringView text)
+// A tag of the field's value list, compared without regard to case once the part is trimmed and
+// its inner runs of white space are one blank each; -1 when the list has no such entry.
+int tagIndex(const QStringList &values, QStringView part)
 {
-    bool ok = false;
-    const int v = c.toInt(text, &ok);
-    if (ok)
-        return v;
+    QStringView tag = part.trimmed();
+    QString simplified;
+    for (int i = 0; i < tag.size(); ++i) {
+        if (tag.at(i).isSpace() && (tag.at(i) != QLatin1Char(' ') || (i + 1 < tag.size() && tag.at(i + 1).isSpace()))) {
+            simplified = tag.toString().simplified();
+            tag = simplified;
+            break;
+        }
+    }
+    for (int k = 0; k < values.size(); ++k) {
+        if (QStringView(values.at(k)).compare(tag, Qt::CaseInsensitive) == 0)
+            return k;
+    }
+    return -1;
+}
+
+int readRating(QStringView text)
+{
+    // A decimal integer is taken as it is.
+    const QStringView trimmed = text.trimmed();
+    if (!trimmed.isEmpty()) {
+        const int sign = trimmed.at(0) == QLatin1Char('-') || trimmed.at(0) == QLatin1Char('+') ? 1 : 0;
+        qint64 v = 0;
+        bool digits = trimmed.size() > sign && trimmed.size() - sign <= 10;
+        for (int i = sign; digits && i < trimmed.size(); ++i) {
+            digits = isDigit(trimmed.at(i));
+            v = v * 10 + (trimmed.at(i).unicode() - '0');
+        }
+        if (trimmed.at(0) == QLatin1Char('-'))
+            v = -v;
+        if (digits && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return int(v);
+    }
     int count = 0;
     for (const QChar ch : text) {
         // A character beyond the first plane counts once.
@@ -179,12 +233,11 @@ int readRating(const QLocale &c, QStringView text)
 
 // "a; b" of two plain numbers as written; otherwise every character but digits, "." and a
 // minus starting a number becomes a blank, and the first two words are the coordinates.
-bool readLocation(const QLocale &c, QStringView text, double *latitude, double *longitude)
+bool readLocation(QStringView text, double *latitude, double *longitude)
 {
     const int semicolon = text.indexOf(QLatin1Char(';'));
     if (semicolon >= 0 && text.indexOf(QLatin1Char(';'), semicolon + 1) < 0
-        && readPlainNumber(c, text.left(semicolon), latitude)
-        && readPlainNumber(c, text.mid(semicolon + 1), longitude))
+        && readPlainNumber(text.left(semicolon), latitude) && readPlainNumber(text.mid(semicolon + 1), longitude))
         return true;
     QString mapped;
     mapped.reserve(text.size());
@@ -205,6 +258,22 @@ bool readLocation(const QLocale &c, QStringView text, double *latitude, double *
     *latitude = word(words.at(0));
     *longitude = word(words.at(1));
     return true;
+}
+
+// "HH:mm" as the packed time; a text that is no such time gives hour, minute and second -1.
+int readTime(QStringView text)
+{
+    // The export's own form is read directly: Qt's parser works out a date and a time zone for
+    // every time it reads.
+    if (text.size() == 5 && isDigit(text.at(0)) && isDigit(text.at(1)) && text.at(2) == QLatin1Char(':')
+        && isDigit(text.at(3)) && isDigit(text.at(4))) {
+        const int hour = (text.at(0).unicode() - '0') * 10 + text.at(1).unicode() - '0';
+        const int minute = (text.at(3).unicode() - '0') * 10 + text.at(4).unicode() - '0';
+        if (hour < 24 && minute < 60)
+            return minute * 256 + hour * 65536;
+    }
+    const QTime time = QTime::fromString(text.toString(), QStringLiteral("HH:mm"));
+    return time.isValid() ? time.second() + time.minute() * 256 + time.hour() * 65536 : kNoTime;
 }
 
 bool hasImageEnding(const QString &path)
@@ -262,9 +331,7 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
         record = new D::slinedata;
         datafile->initRecordFields(record);
     }
-    record->uid = 0;
-    record->dateTime = QDateTime::currentDateTimeUtc();
-
+    // The copy has the time now and no static id yet.
     const QList<D::sheaderdata> &header = doc->docHeader;
     for (int i = 0; i < cellCount; ++i) {
         const int index = context.columnMap.at(i);
@@ -292,10 +359,10 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
             break;
         }
         case D::FT_NUMBER:
-            record->setNumberValue(index, readNumber(context.numbers, text), key);
+            record->setNumberValue(index, readNumber(text), key);
             break;
         case D::FT_INTEGER:
-            record->setIntValue(index, truncateToInt(readNumber(context.numbers, text)), type, key);
+            record->setIntValue(index, truncateToInt(readNumber(text)), type, key);
             break;
         case D::FT_DATE: {
             int packed = 0;
@@ -337,35 +404,30 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
             auto *node = record->findFieldAs<D::sfieldTags>(index, type, key);
             if (!node)
                 break;
-            for (const QString &part : text.toString().split(QLatin1Char(';'))) {
-                const QString tag = part.simplified();
-                for (int k = 0; k < field.values.size(); ++k) {
-                    if (field.values.at(k).compare(tag, Qt::CaseInsensitive) != 0)
-                        continue;
-                    // A tag the template already gives is not given twice.
-                    if (!node->value.contains(k))
-                        node->value.append(k);
-                    break;
-                }
+            for (int from = 0; from <= text.size();) {
+                int to = text.indexOf(QLatin1Char(';'), from);
+                if (to < 0)
+                    to = text.size();
+                const int k = tagIndex(field.values, text.mid(from, to - from));
+                // A tag the template already gives is not given twice.
+                if (k >= 0 && !node->value.contains(k))
+                    node->value.append(k);
+                from = to + 1;
             }
             break;
         }
         case D::FT_RATING:
-            record->setRatingValue(index, readRating(context.numbers, text), key);
+            record->setRatingValue(index, readRating(text), key);
             break;
         case D::FT_LOCATION: {
             double latitude = 0.0, longitude = 0.0;
-            if (readLocation(context.numbers, text, &latitude, &longitude))
+            if (readLocation(text, &latitude, &longitude))
                 record->setLocation(index, latitude, longitude, key);
             break;
         }
-        case D::FT_TIME: {
-            const QTime time = QTime::fromString(text.toString(), QStringLiteral("HH:mm"));
-            record->setTimeValue(index,
-                                 time.isValid() ? time.second() + time.minute() * 256 + time.hour() * 65536 : kNoTime,
-                                 key);
+        case D::FT_TIME:
+            record->setTimeValue(index, readTime(text), key);
             break;
-        }
         default:
             // Icon, Authors, Formula and type 5 keep the template's value.
             break;
@@ -407,14 +469,13 @@ void CCollector::OnImportCSV()
     const QString csvFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     emit csvImportStageEnded(CsvFileChosen);
 
-    const QByteArray bytes = file.readAll();
-    const bool readWhole = file.error() == QFileDevice::NoError;
-    file.close();
-    const QChar delimiter = delimiterText == kAuto ? CsvImportReader::detectDelimiter(bytes) : delimiterText.at(0);
+    const QChar delimiter = delimiterText == kAuto ? CsvImportReader::detectDelimiter(file.peek(CsvImportReader::kDetectBytes))
+                                                   : delimiterText.at(0);
     CsvImportReader reader;
-    if (!readWhole || !reader.read(bytes, delimiter, codecName)) {
-        showInfoBox(translateText(QStringLiteral("Error")),
-                    readWhole ? problemText(reader) : translateText(QStringLiteral("Can't open file!")), settings, this);
+    const bool read = reader.read(&file, delimiter, codecName);
+    file.close();
+    if (!read) {
+        showInfoBox(translateText(QStringLiteral("Error")), problemText(reader), settings, this);
         return;
     }
     emit csvImportStageEnded(CsvFileParsed);
@@ -446,8 +507,6 @@ void CCollector::OnImportCSV()
     context.csvFolder = csvFolder;
     context.dateParts = dateFormatParts(doc->dateFormat.dateFormat);
     context.foldSearch = !doc->props.value(kIgnoreDiaeresis).isEmpty();
-    context.numbers = QLocale::c();
-    context.numbers.setNumberOptions(QLocale::RejectGroupSeparator);
     context.progress = progress.get();
     context.sinceRefresh.start();
 
@@ -457,8 +516,10 @@ void CCollector::OnImportCSV()
     const bool hasFormulas = datafile->headerIndexByType(D::FT_FORMULA) >= 0;
     int added = 0;
     D::slinedata *last = nullptr;
+    QVarLengthArray<QStringView, 32> cells(reader.columnCount());
     for (int r = 0; r < rows; ++r) {
-        if (D::slinedata *record = importCsvRow(reader.cells(r), reader.columnCount(), context)) {
+        reader.cells(r, cells.data());
+        if (D::slinedata *record = importCsvRow(cells.constData(), cells.size(), context)) {
             doc->records.append(record);
             ++added;
             last = record;

@@ -2,6 +2,8 @@
 
 #include <QTextCodec>
 
+#include <limits>
+
 namespace {
 
 constexpr ushort kQuote = '"';
@@ -96,28 +98,50 @@ bool CsvImportReader::fail(Problem problem, int line)
     m_problem = problem;
     m_problemLine = line;
     m_rows.clear();
-    m_cells.clear();
+    m_cellEnds.clear();
+    m_text.clear();
     return false;
 }
 
-bool CsvImportReader::read(const QByteArray &bytes, QChar delimiter, const QString &codecName)
+void CsvImportReader::cells(int rowIndex, QStringView *out) const
+{
+    const Row &r = m_rows.at(rowIndex);
+    const QChar *text = m_text.constData();
+    int start = r.start;
+    for (int k = 0; k < m_keys.size(); ++k) {
+        const int end = m_cellEnds.at(r.firstCell + k);
+        out[k] = QStringView(text + start, end - start);
+        start = end + 1;
+    }
+}
+
+bool CsvImportReader::read(QIODevice *device, QChar delimiter, const QString &codecName)
 {
     m_problem = NoProblem;
     m_problemLine = 0;
     m_cellsFound = 0;
     m_keys.clear();
     m_rows.clear();
-    m_cells.clear();
-    return decode(bytes, codecName) && parse(delimiter);
+    m_cellEnds.clear();
+    m_text.clear();
+    return decode(device, codecName) && parse(delimiter);
 }
 
-bool CsvImportReader::decode(const QByteArray &bytes, const QString &codecName)
+bool CsvImportReader::decode(QIODevice *device, const QString &codecName)
 {
+    // Read in pieces and decoded as it comes: the bytes of a large file are never held whole
+    // beside its text.
+    constexpr int kChunk = 1 << 20;
+    const qint64 origin = device->pos();
+    QByteArray chunk = device->read(kChunk);
+    if (chunk.isEmpty() && device->bytesAvailable() > 0)
+        return fail(Unreadable, 0);
+
     int start = 0;
     // "UTF-16" is read as the export writes it: little-endian.
     m_codecName = codecName == QLatin1String("UTF-16") ? QStringLiteral("UTF-16LE") : codecName;
     for (const ByteOrderMark &mark : kMarks) {
-        if (bytes.startsWith(QByteArray::fromRawData(mark.bytes, mark.size))) {
+        if (chunk.startsWith(QByteArray::fromRawData(mark.bytes, mark.size))) {
             m_codecName = QString::fromLatin1(mark.codec);
             start = mark.size;
             break;
@@ -130,16 +154,44 @@ bool CsvImportReader::decode(const QByteArray &bytes, const QString &codecName)
     const bool utf32 = m_codecName.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive);
     const bool utf16 = m_codecName.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive);
     const bool bigEndian = m_codecName.endsWith(QLatin1String("BE"), Qt::CaseInsensitive);
+    const int unit = utf32 ? 4 : utf16 ? 2 : 1;
 
+    // One allocation for the whole text: no more characters than bytes (UTF-32 may need two
+    // for one of its units).
+    const qint64 size = device->size() - origin;
+    if (size > 0 && size < std::numeric_limits<int>::max())
+        m_text.reserve(int(unit == 1 ? size : size / 2));
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    m_text = codec->toUnicode(bytes.constData() + start, bytes.size() - start, &state);
-    bool whole = state.invalidChars == 0 && state.remainingChars == 0;
-    if (whole && !unicode)
-        whole = !m_text.contains(QChar(QChar::ReplacementCharacter));
-    if (whole)
+    bool whole = true;
+    while (!chunk.isEmpty()) {
+        const QString piece = codec->toUnicode(chunk.constData() + start, chunk.size() - start, &state);
+        // The single-byte tables give U+FFFD for a byte they have no character for, without
+        // counting it as invalid; no byte of theirs stands for U+FFFD itself.
+        if (state.invalidChars > 0 || (!unicode && piece.contains(QChar(QChar::ReplacementCharacter)))) {
+            whole = false;
+            break;
+        }
+        m_text.append(piece);
+        start = 0;
+        chunk = device->read(kChunk);
+    }
+    if (whole && state.remainingChars == 0 && device->atEnd())
         return true;
+    if (whole && !device->atEnd())
+        return fail(Unreadable, 0);
     m_text.clear();
-    locateUndecodable(bytes, start, utf32 ? 4 : utf16 ? 2 : 1, bigEndian, !unicode);
+    // Rare: the bytes are read again to find the line.
+    if (!device->seek(origin))
+        return fail(Unreadable, 0);
+    const QByteArray bytes = device->readAll();
+    int skip = 0;
+    for (const ByteOrderMark &m : kMarks) {
+        if (bytes.startsWith(QByteArray::fromRawData(m.bytes, m.size))) {
+            skip = m.size;
+            break;
+        }
+    }
+    locateUndecodable(bytes, skip, unit, bigEndian, !unicode);
     return false;
 }
 
@@ -193,33 +245,35 @@ bool CsvImportReader::parse(QChar delimiter)
     int lineNumber = 0; // rows ended so far, blank lines not counted
     int fileLine = 1;
     int rowLine = 1;
-    int cellStart = 0;
+    int rowStart = 0;
     int rowFirstCell = 0;
     int columns = 0;
 
-    auto endCell = [&](int end) { m_cells.append(QStringView(p + cellStart, end - cellStart)); };
     // False when the row does not fit the key line.
     auto endRow = [&]() -> bool {
-        const int count = m_cells.size() - rowFirstCell;
+        const int count = m_cellEnds.size() - rowFirstCell;
         if (lineNumber == 0) {
             // The key line's quotes only group its cells; none of them is part of a key.
-            for (int k = rowFirstCell; k < m_cells.size(); ++k) {
-                QString key = m_cells.at(k).toString();
+            int start = rowStart;
+            for (int k = rowFirstCell; k < m_cellEnds.size(); ++k) {
+                const int end = m_cellEnds.at(k);
+                QString key(p + start, end - start);
                 key.remove(QLatin1Char('"'));
                 m_keys.append(key);
+                start = end + 1;
             }
             columns = count;
-            m_cells.resize(rowFirstCell);
+            m_cellEnds.resize(rowFirstCell);
         } else if (lineNumber == 1) {
-            m_cells.resize(rowFirstCell);
+            m_cellEnds.resize(rowFirstCell);
         } else if (count != columns) {
             m_cellsFound = count;
             return fail(CellCount, rowLine);
         } else {
-            m_rows.append(Row{rowFirstCell, rowLine});
+            m_rows.append(Row{rowStart, rowFirstCell, rowLine});
         }
         ++lineNumber;
-        rowFirstCell = m_cells.size();
+        rowFirstCell = m_cellEnds.size();
         return true;
     };
 
@@ -230,22 +284,20 @@ bool CsvImportReader::parse(QChar delimiter)
             inQuotes = !inQuotes;
         } else if (c == delim) {
             afterLineEnd = false;
-            if (!inQuotes) {
-                endCell(i);
-                cellStart = i + 1;
-            }
+            if (!inQuotes)
+                m_cellEnds.append(i);
         } else if (c == kCR || c == kLF) {
             if (c == kLF || i + 1 >= n || p[i + 1].unicode() != kLF)
                 ++fileLine;
             if (inQuotes)
                 continue;
             if (!afterLineEnd) {
-                endCell(i);
+                m_cellEnds.append(i);
                 if (!endRow())
                     return false;
                 afterLineEnd = true;
             }
-            cellStart = i + 1;
+            rowStart = i + 1;
             rowLine = fileLine;
         } else {
             afterLineEnd = false;
@@ -254,12 +306,13 @@ bool CsvImportReader::parse(QChar delimiter)
     if (inQuotes)
         return fail(UnclosedQuote, rowLine);
     if (!afterLineEnd) {
-        endCell(n);
+        m_cellEnds.append(n);
         // A key line without a line break names no columns, and a name line without one
         // has no rows after it.
         if (lineNumber > 1 && !endRow())
             return false;
     }
-    m_cells.resize(lineNumber > 1 ? m_cells.size() : 0);
+    if (lineNumber <= 1)
+        m_cellEnds.clear();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -16,16 +17,18 @@
 // with the file line where it happened (counted as an editor counts them: CR LF, a lone CR and
 // a lone LF each end a line, blank lines included).
 //
-// The cells of the data rows are views into the decoded text, quotes and all, as the file has
-// them; unquote() gives their values.
+// The cells of the data rows are pieces of the decoded text, quotes and all, as the file has
+// them; unquote() gives their values. Only where each cell ends is kept: the cells of a row lie
+// one after the other, one delimiter apart.
 class CsvImportReader
 {
 public:
-    enum Problem { NoProblem, UnknownCodec, Undecodable, UnclosedQuote, CellCount };
+    enum Problem { NoProblem, Unreadable, UnknownCodec, Undecodable, UnclosedQuote, CellCount };
 
     struct Row
     {
-        int firstCell; // into the cell list
+        int start;     // where its first cell begins in the text
+        int firstCell; // into the list of cell ends
         int line;      // the file line the row starts on
     };
 
@@ -36,7 +39,6 @@ public:
     static constexpr int kDetectBytes = 16375;
 
     CsvImportReader() = default;
-    // The cells are views into the reader's own text.
     CsvImportReader(const CsvImportReader &) = delete;
     CsvImportReader &operator=(const CsvImportReader &) = delete;
 
@@ -45,8 +47,9 @@ public:
     // quotes gives one and a lone quote is dropped. The result lies in `raw` or in `*buffer`.
     static QStringView unquote(QStringView raw, QString *buffer);
 
-    // False when the text is not taken; problem() and problemLine() tell why.
-    bool read(const QByteArray &bytes, QChar delimiter, const QString &codecName);
+    // Reads the device from where it stands to its end. False when the text is not taken;
+    // problem() and problemLine() tell why.
+    bool read(QIODevice *device, QChar delimiter, const QString &codecName);
 
     Problem problem() const { return m_problem; }
     int problemLine() const { return m_problemLine; }
@@ -60,11 +63,11 @@ public:
     int columnCount() const { return m_keys.size(); }
     int rowCount() const { return m_rows.size(); }
     const Row &row(int index) const { return m_rows.at(index); }
-    // The columnCount() cells of a row.
-    const QStringView *cells(int rowIndex) const { return m_cells.constData() + m_rows.at(rowIndex).firstCell; }
+    // The columnCount() cells of a row into `out`, views into the reader's text.
+    void cells(int rowIndex, QStringView *out) const;
 
 private:
-    bool decode(const QByteArray &bytes, const QString &codecName);
+    bool decode(QIODevice *device, const QString &codecName);
     void locateUndecodable(const QByteArray &bytes, int start, int unit, bool bigEndian, bool singleByte);
     bool parse(QChar delimiter);
     bool fail(Problem problem, int line);
@@ -72,7 +75,7 @@ private:
     QString m_text;
     QString m_codecName;
     QStringList m_keys;
-    QVector<QStringView> m_cells;
+    QVector<int> m_cellEnds;
     QVector<Row> m_rows;
     Problem m_problem = NoProblem;
     int m_problemLine = 0;

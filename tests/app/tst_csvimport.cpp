@@ -670,6 +670,19 @@ private slots:
             QVERIFY(!progress->isVisible());
     }
 
+    // A formula the template gives is worked out for each new item's own values.
+    void formulasOfNewItems()
+    {
+        Importer e;
+        e.makeCollection({{D::FT_NUMBER, "price", "Price"}, {D::FT_FORMULA, "calc", "Calc"}});
+        e.templ()->setFormulaField(1, D::sfieldFormula(0, "", "", "f_price * 2", 0, "", "calc"));
+        e.refill();
+        QVERIFY(e.import("price,calc\r\nP,C\r\n1.5,99\r\n-4,99\r\n"));
+        QCOMPARE(e.boxes, QStringList{imported(2)});
+        QCOMPARE(e.records().at(0)->formulaField(1).value, 3.0);
+        QCOMPARE(e.records().at(1)->formulaField(1).value, -8.0);
+    }
+
     // A collection without items and a file without rows: nothing to divide by, nothing added.
     void noRowsIntoNoItems()
     {
