@@ -4,11 +4,14 @@
 #include "AutoSaveHold.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CCategoryList.h"
 #include "CCSVTransferDlg.h"
 #include "CCSVTransferDlgWin.h"
-#include "CCategoryList.h"
+#include "CDataGrid.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "CListView.h"
+#include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CsvImportReader.h"
 #include "InfoBoxes.h"
@@ -307,7 +310,7 @@ QString problemText(const CsvImportReader &reader)
         text = translateText(QStringLiteral("line %1: a quoted cell is never closed.")).arg(reader.problemLine());
         break;
     case CsvImportReader::CellCount:
-        text = translateText(QStringLiteral("line %1: the row has %2 cells, the first line %3."))
+        text = translateText(QStringLiteral("line %1: the number of cells (%2) differs from the first line's (%3)."))
                    .arg(reader.problemLine())
                    .arg(reader.cellsFound())
                    .arg(reader.columnCount());
@@ -552,6 +555,11 @@ void CCollector::OnImportCSV()
     emit csvImportStageEnded(CsvViewsRefreshed);
 
     addThumbToCash(true);
+    // The grid and the cards were drawn before the new items had their thumbnails.
+    if (listWidget && listWidget->dataGrid)
+        listWidget->dataGrid->viewport()->update();
+    if (cardViewShown())
+        listWidget->thumbview->viewport()->update();
     emit csvImportStageEnded(CsvIconsRebuilt);
     runFastEditCheck(fastEditWasShown);
 }

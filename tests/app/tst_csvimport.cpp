@@ -545,13 +545,13 @@ private slots:
         QTest::newRow("unclosed quote, CR line ends") << "UTF-8" << QByteArray("title\rT\ra\r\r\"b\rc\r")
                                                       << "line 5: a quoted cell is never closed.";
         QTest::newRow("short row at line 7") << "UTF-8" << head + "a,1\r\nb,2\r\n\r\nc,3\r\nd\r\ne,5\r\n"
-                                             << "line 7: the row has 1 cells, the first line 2.";
+                                             << "line 7: the number of cells (1) differs from the first line's (2).";
         QTest::newRow("long row") << "UTF-8" << head + "a,1,x\r\n"
-                                  << "line 3: the row has 3 cells, the first line 2.";
+                                  << "line 3: the number of cells (3) differs from the first line's (2).";
         QTest::newRow("short last row without line break")
-            << "UTF-8" << head + "a,1\r\nb" << "line 4: the row has 1 cells, the first line 2.";
+            << "UTF-8" << head + "a,1\r\nb" << "line 4: the number of cells (1) differs from the first line's (2).";
         QTest::newRow("short row after a quoted line break")
-            << "UTF-8" << head + "\"a\r\nb\",1\r\nc\r\n" << "line 5: the row has 1 cells, the first line 2.";
+            << "UTF-8" << head + "\"a\r\nb\",1\r\nc\r\n" << "line 5: the number of cells (1) differs from the first line's (2).";
         QTest::newRow("bad UTF-8 byte") << "UTF-8" << head + "a,1\r\nb\xff,2\r\nc,3\r\n"
                                         << "line 4: the text cannot be read as UTF-8.";
         QTest::newRow("bad UTF-8 byte after a quoted line break")
