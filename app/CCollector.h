@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QPointer>
+#include <QStringView>
 #include <QVariant>
 #include <QWidget>
 
@@ -811,6 +812,25 @@ public slots:
 private:
     // The options, the file, then the lines with a progress window that can stop them.
     void exportCsv(bool fromGrid, bool isVisible);
+
+    // ---- CSV import (CCollector_csvimport.cpp) ---------------------------------------------
+public:
+    // The stages of an import, each reported by csvImportStageEnded as it ends.
+    enum CsvImportStage { CsvFileChosen, CsvFileParsed, CsvItemsBuilt, CsvViewsRefreshed, CsvIconsRebuilt };
+    // What every row of one import shares: the column map, the CSV file's folder, the progress.
+    struct CsvImportContext;
+    // A new item from a data row's cells: a copy of the template record with the next item id,
+    // no static id and the time now, the cells' values set over it. Not yet in the document;
+    // null when the cells do not match the column map.
+    CDataFile::slinedata *importCsvRow(const QStringView *cells, int cellCount, CsvImportContext &context);
+
+public slots:
+    // One new item per data row of a CSV file the user picks. The whole file is read first: a
+    // file that does not read whole says where and changes nothing.
+    void OnImportCSV();
+
+signals:
+    void csvImportStageEnded(int stage);
 
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------

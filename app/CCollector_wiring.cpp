@@ -210,6 +210,7 @@ void CCollector::wireCommands()
     connect(ribbon->exportAllCsvAction(), SIGNAL(triggered()), this, SLOT(OnExportCSV()), Qt::UniqueConnection);
     connect(ribbon->exportVisibleCsvAction(), SIGNAL(triggered()), this, SLOT(OnExportCSVVisible()),
             Qt::UniqueConnection);
+    connect(ribbon->importCsvAction(), &QAction::triggered, this, &CCollector::OnImportCSV, Qt::UniqueConnection);
 
     // Search as you type: the field's own edits (never texts the program sets) and the
     // settings button of the ribbon's search box.

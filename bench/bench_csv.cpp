@@ -1,6 +1,9 @@
 // Exports a generated collection through the controller's CSV export (options dialog and file
 // chooser answered by the modal seam, progress window shown) and sets the time against a bare
-// QTextStream write of the same text with the same codec, measured in the same run.
+// QTextStream write of the same text with the same codec, measured in the same run. Then imports
+// that file again through the controller's CSV import into the same collection emptied, timing its
+// stages apart (read and parse, items built and appended, views refilled, icons rebuilt) against a
+// bare QTextStream read of the same file with the same codec.
 #include "AweasomeComboBox.h"
 #include "BenchSupport.h"
 #include "CCSVTransferDlg.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextStream>
@@ -26,6 +30,9 @@ namespace {
 
 const int kRounds = 3;
 const double kTarget = 3.0;
+// The import: reading and parsing within 3 times a bare read, the items built within 10 times.
+const double kParseTarget = 3.0;
+const double kBuildTarget = 10.0;
 
 // Every field type but pictures and the types that export nothing: twelve fields.
 const QList<int> kTypes{D::FT_NUMBER,        D::FT_INTEGER, D::FT_DATE,   D::FT_STRING,  D::FT_TEXT,     D::FT_CATEGORY,
@@ -117,6 +124,26 @@ void encodedWrite(const QString &path, const QString &text, const char *codec)
     file.write(QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state));
 }
 
+// The least reading the same file takes: the whole text through a QTextStream with the codec.
+int bareRead(const QString &path, const char *codec)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QTextStream in(&file);
+    in.setCodec(codec);
+    return in.readAll().size();
+}
+
+// Empties the collection of its items, keeping its fields and template.
+void removeItems(CCollector &collector)
+{
+    QList<int> all;
+    for (int i = 0; i < collector.datafile->doc.records.size(); ++i)
+        all << i;
+    collector.m_pStorage->removeItems(all);
+    collector.datafile->removeRecords(all);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -137,8 +164,9 @@ int main(int argc, char **argv)
         a.answered = true;
         if (auto *win = qobject_cast<CCSVTransferDlgWin *>(r.dialog)) {
             win->body->encodingCombo->setCurrentIndex(win->body->encodingCombo->findData(codecName));
+            win->body->delimiterCombo->setCurrentIndex(win->body->delimiterCombo->findData(QStringLiteral(",")));
             win->body->OnOk();
-        } else if (r.kind == QLatin1String("saveFile")) {
+        } else if (r.kind == QLatin1String("saveFile") || r.kind == QLatin1String("openFile")) {
             a.path = target;
         }
         return a;
@@ -148,6 +176,14 @@ int main(int argc, char **argv)
     out << "CSV export: OnExportCSV (options and file answered, progress window shown) against a bare QTextStream "
         << "write of the same text with the same codec, " << kTypes.size() << " fields, median of " << kRounds
         << " rounds, rounds interleaved\n";
+    struct ImportFigures
+    {
+        int count;
+        QString codec;
+        double bare, parse, build, views, icons, wall;
+        int imported;
+    };
+    QList<ImportFigures> imports;
     for (int count : qAsConst(sizes)) {
         buildCollection(*collector.datafile, count);
         collector.datafile->setCurrentFolder(dir.path());
@@ -202,6 +238,73 @@ int main(int argc, char **argv)
             out.flush();
         }
     }
+
+    // The imports, after every export: what the exports measured is not changed by them.
+    for (int count : qAsConst(sizes)) {
+        for (const char *codec : {"UTF-8", "Windows-1252"}) {
+            codecName = QString::fromLatin1(codec);
+            buildCollection(*collector.datafile, count);
+            collector.datafile->setCurrentFolder(dir.path());
+            collector.OnExportCSV();
+            // The file, read back into the same collection emptied.
+            QVector<double> bareCpuRead, parseCpu, buildCpu, viewsCpu, iconsCpu, importWall;
+            int imported = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                removeItems(collector);
+                Clock t;
+                t.start();
+                bareRead(target, codec);
+                bareCpuRead << t.cpuElapsedMs();
+                QMap<int, double> at;
+                const QMetaObject::Connection stages = QObject::connect(
+                    &collector, &CCollector::csvImportStageEnded, [&](int stage) { at.insert(stage, t.cpuElapsedMs()); });
+                t.start();
+                collector.OnImportCSV();
+                importWall << t.wallMs();
+                QObject::disconnect(stages);
+                parseCpu << at.value(CCollector::CsvFileParsed) - at.value(CCollector::CsvFileChosen);
+                buildCpu << at.value(CCollector::CsvItemsBuilt) - at.value(CCollector::CsvFileParsed);
+                viewsCpu << at.value(CCollector::CsvViewsRefreshed) - at.value(CCollector::CsvItemsBuilt);
+                iconsCpu << at.value(CCollector::CsvIconsRebuilt) - at.value(CCollector::CsvViewsRefreshed);
+                imported = collector.datafile->doc.records.size();
+            }
+            imports << ImportFigures{count,
+                                     codecName,
+                                     median(bareCpuRead),
+                                     median(parseCpu),
+                                     median(buildCpu),
+                                     median(viewsCpu),
+                                     median(iconsCpu),
+                                     median(importWall),
+                                     imported};
+        }
+    }
+
+    out << "\nCSV import: OnImportCSV of the file just exported into the same collection emptied (options, file "
+        << "and message answered, progress window shown) against a bare QTextStream read of the same file with the "
+        << "same codec, thread CPU time, median of " << kRounds << " rounds\n";
+    for (const ImportFigures &f : qAsConst(imports)) {
+        const bool ok = f.parse <= kParseTarget * f.bare && f.build <= kBuildTarget * f.bare && f.imported == f.count;
+        met = met && ok;
+        out << QStringLiteral("%1 rows, %2: bare read %3 ms | read and parse %4 ms = %5x (target %6x) | "
+                              "build and append %7 ms = %8x (target %9x) | views %10 ms | icons %11 ms | "
+                              "whole command (wall) %12 ms | items %13 | %14\n")
+                   .arg(f.count)
+                   .arg(f.codec)
+                   .arg(f.bare, 0, 'f', 1)
+                   .arg(f.parse, 0, 'f', 1)
+                   .arg(f.parse / f.bare, 0, 'f', 2)
+                   .arg(kParseTarget)
+                   .arg(f.build, 0, 'f', 1)
+                   .arg(f.build / f.bare, 0, 'f', 2)
+                   .arg(kBuildTarget)
+                   .arg(f.views, 0, 'f', 1)
+                   .arg(f.icons, 0, 'f', 1)
+                   .arg(f.wall, 0, 'f', 1)
+                   .arg(f.imported)
+                   .arg(ok ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+    }
+    out.flush();
     ModalSeam::install(ModalSeam::Handler());
     return met ? 0 : 1;
 }

@@ -198,6 +198,9 @@ private slots:
         QTest::newRow("CCSVTransferDlgWin")
             << Wrapper{[](E &e, T *) { return new CCSVTransferDlgWin(&e.doc, &e.settings, nullptr, 0); },
                        [](QDialog *d) { return static_cast<CCSVTransferDlgWin *>(d)->body->accepted; }};
+        QTest::newRow("CCSVTransferDlgWin, import")
+            << Wrapper{[](E &e, T *) { return new CCSVTransferDlgWin(&e.doc, &e.settings, nullptr, 1); },
+                       [](QDialog *d) { return static_cast<CCSVTransferDlgWin *>(d)->body->accepted; }};
         QTest::newRow("CScriptDlgWin")
             << Wrapper{[](E &e, T *t) { return new CScriptDlgWin(&e.doc, &e.settings, t, nullptr); }, dialogResult};
     }

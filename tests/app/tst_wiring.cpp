@@ -346,6 +346,36 @@ private slots:
         QCOMPARE(seam.asked, asked);
     }
 
+    // The ribbon's CSV entries run their commands, which begin with the options dialog.
+    void ribbonCsvEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("Import from .CSV") << "Import from .CSV"
+                                          << "csvTransfer|Import";
+        QTest::newRow("Export All to .CSV") << "Export All to .CSV"
+                                            << "csvTransfer|Export";
+    }
+    void ribbonCsvEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, asked);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, m_dir.filePath("csv"), false);
+        QAction *action = nullptr;
+        for (QAction *a : {static_cast<QAction *>(c.ribbon->importCsvAction()),
+                           static_cast<QAction *>(c.ribbon->exportAllCsvAction())}) {
+            if (a->text() == entry)
+                action = a;
+        }
+        QVERIFY(action);
+        action->trigger();
+        c.wireCommands();
+        action->trigger();
+        QCOMPARE(seam.asked, (QStringList{asked, asked}));
+    }
+
     void leftBar_data()
     {
         QTest::addColumn<int>("index");

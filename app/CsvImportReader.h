@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVector>
+
+// Reads a whole CSV file before anything is built from it: line 1 the field keys, line 2 the
+// field names (dropped), then one row per item. The text is decoded with the chosen codec, or
+// with the Unicode encoding a byte order mark names. Runs of CR and LF end a row and make no
+// rows of their own; a delimiter, CR or LF between quotes belongs to the cell.
+//
+// A file is taken whole or not at all: bytes the codec cannot decode, a quoted cell that is
+// never closed, or a data row whose cell count differs from the key line's stop the reading,
+// with the file line where it happened (counted as an editor counts them: CR LF, a lone CR and
+// a lone LF each end a line, blank lines included).
+//
+// The cells of the data rows are pieces of the decoded text, quotes and all, as the file has
+// them; unquote() gives their values. Only where each cell ends is kept: the cells of a row lie
+// one after the other, one delimiter apart.
+class CsvImportReader
+{
+public:
+    enum Problem { NoProblem, Unreadable, UnknownCodec, Undecodable, UnclosedQuote, CellCount };
+
+    struct Row
+    {
+        int start;     // where its first cell begins in the text
+        int firstCell; // into the list of cell ends
+        int line;      // the file line the row starts on
+    };
+
+    // The delimiter "Auto" picks: counted in the raw bytes of the first line (up to its line
+    // feed, at most kDetectBytes bytes), ties going to tab before ";" and to ";" before ",";
+    // tab when none of the three is there.
+    static QChar detectDelimiter(const QByteArray &bytes);
+    static constexpr int kDetectBytes = 16375;
+
+    CsvImportReader() = default;
+    CsvImportReader(const CsvImportReader &) = delete;
+    CsvImportReader &operator=(const CsvImportReader &) = delete;
+
+    // The value of a cell as the file has it. A cell that begins and ends with a double quote
+    // loses those two and has each inner pair of quotes halved; in any other cell a pair of
+    // quotes gives one and a lone quote is dropped. The result lies in `raw` or in `*buffer`.
+    static QStringView unquote(QStringView raw, QString *buffer);
+
+    // Reads the device from where it stands to its end. False when the text is not taken;
+    // problem() and problemLine() tell why.
+    bool read(QIODevice *device, QChar delimiter, const QString &codecName);
+
+    Problem problem() const { return m_problem; }
+    int problemLine() const { return m_problemLine; }
+    // Of a CellCount: the cells the row has.
+    int cellsFound() const { return m_cellsFound; }
+    // The codec the text was read with (a byte order mark's, when there was one).
+    QString codecName() const { return m_codecName; }
+
+    // The cells of line 1, quotes removed.
+    const QStringList &keys() const { return m_keys; }
+    int columnCount() const { return m_keys.size(); }
+    int rowCount() const { return m_rows.size(); }
+    const Row &row(int index) const { return m_rows.at(index); }
+    // The columnCount() cells of a row into `out`, views into the reader's text.
+    void cells(int rowIndex, QStringView *out) const;
+
+private:
+    bool decode(QIODevice *device, const QString &codecName);
+    void locateUndecodable(const QByteArray &bytes, int start, int unit, bool bigEndian, bool singleByte);
+    bool parse(QChar delimiter);
+    bool fail(Problem problem, int line);
+
+    QString m_text;
+    QString m_codecName;
+    QStringList m_keys;
+    QVector<int> m_cellEnds;
+    QVector<Row> m_rows;
+    Problem m_problem = NoProblem;
+    int m_problemLine = 0;
+    int m_cellsFound = 0;
+};

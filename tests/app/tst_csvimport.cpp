@@ -1,0 +1,850 @@
+#include <QtTest>
+
+#include "AweasomeComboBox.h"
+#include "CCSVTransferDlg.h"
+#include "CCSVTransferDlgWin.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "CTab.h"
+#include "CollectionFile.h"
+#include "ControllerTestSetup.h"
+#include "CsvImportReader.h"
+#include "HandOffPayload.h"
+#include "ModalSeam.h"
+#include "SearchFolding.h"
+#include "ZtTestEnvironment.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray encoded(const QString &text, const char *codec)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
+}
+
+bool writePicture(const QString &path, QRgb colour)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, "PNG");
+}
+
+struct Field
+{
+    int type;
+    const char *key;
+    const char *caption;
+};
+
+QString numberText(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// A field's value in one comparable text: numbers in their shortest exact form, lists joined
+// by ",", a location as "latitude;longitude".
+QString valueText(const D::slinedata *r, int index, int type)
+{
+    switch (type) {
+    case D::FT_NUMBER:
+        return numberText(r->numberValue(index));
+    case D::FT_INTEGER:
+    case D::FT_DATE:
+    case D::FT_RATING:
+    case D::FT_TIME:
+    case D::FT_12:
+        return QString::number(r->intValue(index, type));
+    case D::FT_STRING:
+    case D::FT_TEXT:
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY:
+        return r->stringValue(index, type);
+    case D::FT_TAGS: {
+        QStringList ids;
+        for (int id : r->intList(index))
+            ids << QString::number(id);
+        return ids.join(',');
+    }
+    case D::FT_LOCATION: {
+        const D::sfieldLocation l = r->locationField(index);
+        return numberText(l.latitude) + ';' + numberText(l.longitude);
+    }
+    case D::FT_IMAGELIST: {
+        QStringList names;
+        for (const idNameImg &image : r->imageList(index))
+            names << image.name;
+        return names.join(',');
+    }
+    case D::FT_AUTHORS:
+        return r->authors(index).join(',');
+    default:
+        return QString();
+    }
+}
+
+// A controller with an open collection "<dir>/coll.znt" whose images live in <dir>/coll/; CSV
+// files are written to <dir>/in/. The options, the file choosers and the boxes are answered here.
+struct Importer
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CCollector> c = std::make_unique<CCollector>(nullptr);
+    ModalSeam::Handler previous;
+
+    // The answers.
+    QString codec = QStringLiteral("UTF-8");
+    QString delimiter = QStringLiteral("Auto");
+    bool confirm = true;
+    QString path;       // the file to import
+    QString exportPath; // the file an export writes
+    // What was asked.
+    QStringList kinds;
+    QStringList boxes; // title + "|" + text
+    QString title, caption, filter, startFolder;
+
+    Importer()
+    {
+        previous = ModalSeam::install([this](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            if (auto *win = qobject_cast<CCSVTransferDlgWin *>(r.dialog)) {
+                title = win->windowTitle();
+                CCSVTransferDlg *body = win->body;
+                body->delimiterCombo->setCurrentIndex(body->delimiterCombo->findData(delimiter));
+                body->encodingCombo->setCurrentIndex(body->encodingCombo->findData(codec));
+                if (confirm)
+                    body->OnOk();
+                else
+                    body->OnExit();
+            } else if (r.kind == QLatin1String("openFile")) {
+                caption = r.title;
+                filter = r.filter;
+                startFolder = r.directory;
+                a.path = path;
+            } else if (r.kind == QLatin1String("saveFile")) {
+                a.path = exportPath;
+            } else {
+                boxes << r.title + QLatin1Char('|') + r.text;
+            }
+            return a;
+        });
+        QDir().mkpath(dir.filePath("coll"));
+        QDir().mkpath(dir.filePath("in"));
+        c->m_pStorage->imageSettings.setImagesPath(dir.filePath("coll") + QLatin1Char('/'));
+        path = in("items.csv");
+        exportPath = dir.filePath("out.csv");
+    }
+    ~Importer() { ModalSeam::install(previous); }
+
+    D *d() const { return c->datafile; }
+    D::slinedata *templ() const { return d()->doc.templateRecord; }
+    QString in(const QString &name) const { return dir.filePath("in/" + name); }
+    QList<D::slinedata *> records() const { return d()->doc.records; }
+
+    void makeCollection(const QList<Field> &fields)
+    {
+        D *doc = d();
+        for (const Field &f : fields) {
+            D::sheaderdata h;
+            h.type = f.type;
+            h.key = QString::fromLatin1(f.key);
+            h.caption = QString::fromUtf8(f.caption);
+            h.listKind = 1;
+            h.gridPosition = doc->doc.docHeader.size() + 1;
+            if (h.type == D::FT_TAGS)
+                h.values = QStringList{"red", "green", "blue"};
+            doc->doc.docHeader.append(h);
+        }
+        doc->initRecordFields(doc->doc.templateRecord);
+        doc->setCurrentFolder(dir.path());
+        doc->setCurrentFileName(QStringLiteral("coll.znt"));
+        doc->updateDocumentState();
+    }
+    // The title and price collection most cases use.
+    void makeTitlePrice() { makeCollection({{D::FT_STRING, "title", "Title"}, {D::FT_NUMBER, "price", "Price"}}); }
+    D::slinedata *addItem()
+    {
+        auto *r = new D::slinedata;
+        d()->initRecordFields(r);
+        d()->doc.records.append(r);
+        return r;
+    }
+    void refill()
+    {
+        d()->updateDocumentState();
+        c->refillViews(true, false, QString());
+        d()->modified = false;
+    }
+    bool import(const QByteArray &bytes)
+    {
+        if (!writeFile(path, bytes))
+            return false;
+        c->OnImportCSV();
+        return true;
+    }
+    // "title|price" of each record from position `from` on.
+    QStringList titlesAndPrices(int from) const
+    {
+        QStringList list;
+        for (int i = from; i < records().size(); ++i)
+            list << records().at(i)->stringValue(0, D::FT_STRING) + '|' + numberText(records().at(i)->numberValue(1));
+        return list;
+    }
+};
+
+QString imported(int n)
+{
+    return QStringLiteral("Import|%1 items successfully imported").arg(n);
+}
+
+} // namespace
+
+class TestCsvImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath())); }
+
+    // ---- Cell values by field type ------------------------------------------------------
+
+    // One file per case: the key "k", the name line, one data line holding `cell` exactly as
+    // written. The template gives every field a value of its own, which stays where the cell
+    // sets nothing.
+    void cellValues_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("value");
+        const int N = D::FT_NUMBER, I = D::FT_INTEGER, Dt = D::FT_DATE, S = D::FT_STRING, T = D::FT_TEXT,
+                  C = D::FT_CATEGORY, F = D::FT_FIXEDCATEGORY, G = D::FT_TAGS, R = D::FT_RATING, Tw = D::FT_12,
+                  A = D::FT_AUTHORS, L = D::FT_LOCATION, Tm = D::FT_TIME;
+        QTest::newRow("number") << N << "\"1234567.89\"" << "1234567.89";
+        QTest::newRow("number, minus") << N << "\"-5\"" << "-5";
+        QTest::newRow("number, exponent") << N << "\"1e+21\"" << "1e+21";
+        QTest::newRow("number, exact digits") << N << "\"0.30000000000000004\"" << "0.30000000000000004";
+        QTest::newRow("number, decimal comma") << N << "\"1.234,56\"" << "1234.56";
+        QTest::newRow("number, digit groups") << N << "\"1,234.56\"" << "1234.56";
+        QTest::newRow("number, comma only") << N << "\"12,345\"" << "12.345";
+        QTest::newRow("number, minus in words") << N << "\"EUR -12,50\"" << "-12.5";
+        QTest::newRow("number, minus after digits") << N << "\"12-\"" << "12";
+        QTest::newRow("number, nan") << N << "nan" << "0";
+        QTest::newRow("number, inf") << N << "inf" << "0";
+        QTest::newRow("number, no digits") << N << "\"n/a\"" << "0";
+        QTest::newRow("number, empty") << N << "\"\"" << "7";
+        QTest::newRow("integer") << I << "\"-42\"" << "-42";
+        QTest::newRow("integer, truncated") << I << "\"12.7\"" << "12";
+        QTest::newRow("integer, comma") << I << "\"1,234\"" << "1";
+        QTest::newRow("integer, too large") << I << "\"1e+21\"" << "2147483647";
+        QTest::newRow("integer, empty") << I << "\"\"" << "7";
+        QTest::newRow("date") << Dt << "\"03/15/2020\"" << QString::number(D::sfieldDate::pack(2020, 3, 15));
+        QTest::newRow("date, dots") << Dt << "\"3.15.2020\"" << QString::number(D::sfieldDate::pack(2020, 3, 15));
+        QTest::newRow("date, year only") << Dt << "\"-/-/2020\"" << QString::number(D::sfieldDate::pack(2020, 0, 0));
+        QTest::newRow("date, one part") << Dt << "\"2020\"" << QString::number(D::sfieldDate::pack(2001, 2, 3));
+        QTest::newRow("string, quotes") << S << "\"He said \"\"hi\"\"\"" << "He said \"hi\"";
+        QTest::newRow("string, one quote") << S << "\"\"\"\"" << "\"";
+        QTest::newRow("string, two quotes") << S << "\"\"\"\"\"\"" << "\"\"";
+        QTest::newRow("string, unquoted pair") << S << "ab\"\"" << "ab\"";
+        QTest::newRow("string, empty") << S << "\"\"" << "tmpl";
+        QTest::newRow("text, line breaks") << T << "\"one\r\ntwo\nthree\"" << "one\r\ntwo\nthree";
+        QTest::newRow("category") << C << QString::fromUtf8("\"\u00d6sterreich\"") << QString::fromUtf8("\u00d6sterreich");
+        QTest::newRow("fixed category, not in its list") << F << "\"Mint\"" << "Mint";
+        QTest::newRow("tags") << G << "\"Red; green;; yellow\"" << "2,0,1";
+        QTest::newRow("tags, as exported") << G << "\"green; blue; \"" << "2,1";
+        QTest::newRow("tags, blanks") << G << "\"  GREEN   ;\tred \"" << "2,1,0";
+        QTest::newRow("tags, empty") << G << "\"\"" << "2";
+        QTest::newRow("rating, stars") << R << "\"***\"" << "3";
+        QTest::newRow("rating, black stars and blanks") << R << QString::fromUtf8("\"\u2605 \u2605\"") << "2";
+        QTest::newRow("rating, number") << R << "\"4\"" << "4";
+        QTest::newRow("rating, negative") << R << "\"-1\"" << "-1";
+        QTest::newRow("type 12") << Tw << "\"whatever\"" << "-1";
+        QTest::newRow("type 12, empty") << Tw << "\"\"" << "-1";
+        QTest::newRow("authors") << A << "\"Ann Lee\"" << "";
+        QTest::newRow("location") << L << "\"48.8566; -2.3522\"" << "48.8566;-2.3522";
+        QTest::newRow("location, exact digits") << L << "\"-33.868820000000001; 151.20929\""
+                                                << "-33.86882;151.20929";
+        QTest::newRow("location, comma") << L << "\"-33.86, -151.2\"" << "-33.86;-151.2";
+        QTest::newRow("location, letters") << L << "\"S 33.9 E 18.4\"" << "33.9;18.4";
+        QTest::newRow("location, one number") << L << "\"12\"" << "1;2";
+        QTest::newRow("location, nan") << L << "\"nan; 5\"" << "1;2";
+        QTest::newRow("time") << Tm << "\"13:05\"" << QString::number(D::sfieldTime::pack(13, 5, 0));
+        QTest::newRow("time, not a time") << Tm << "\"25:00\"" << "-65793";
+        QTest::newRow("time, empty") << Tm << "\"\"" << QString::number(D::sfieldTime::pack(1, 2, 0));
+    }
+    void cellValues()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, cell);
+        QFETCH(QString, value);
+        Importer e;
+        e.makeCollection({{type, "k", "K"}});
+        D::slinedata *t = e.templ();
+        t->setNumberValue(0, 7);
+        t->setIntValue(0, type == D::FT_DATE ? D::sfieldDate::pack(2001, 2, 3)
+                          : type == D::FT_TIME ? D::sfieldTime::pack(1, 2, 0)
+                                               : 7,
+                       type);
+        t->setStringValue(0, "tmpl", type);
+        t->setTags(0, {2});
+        t->setLocation(0, 1, 2);
+        e.refill();
+        e.delimiter = "\t";
+        QVERIFY(e.import("\"k\"\r\n\"K\"\r\n" + cell.toUtf8() + "\r\n"));
+        QCOMPARE(e.boxes, QStringList{imported(1)});
+        QCOMPARE(e.records().size(), 1);
+        QCOMPARE(valueText(e.records().first(), 0, type), value);
+    }
+
+    // The search copy of a text is folded only when the collection ignores diaeresis.
+    void searchCopy_data()
+    {
+        QTest::addColumn<bool>("ignoreDiaeresis");
+        QTest::newRow("plain") << false;
+        QTest::newRow("ignore diaeresis") << true;
+    }
+    void searchCopy()
+    {
+        QFETCH(bool, ignoreDiaeresis);
+        Importer e;
+        e.makeCollection({{D::FT_STRING, "s", "S"}, {D::FT_TEXT, "t", "T"}});
+        if (ignoreDiaeresis)
+            e.d()->doc.props.insert("Ignore diaeresis", "1");
+        e.refill();
+        const QString text = QString::fromUtf8("Caf\u00e9 Z\u00fcrich");
+        QString folded = text;
+        foldSearchText(folded);
+        QVERIFY(folded != text);
+        QVERIFY(e.import(("s,t\r\nS,T\r\n" + text + "," + text + "\r\n").toUtf8()));
+        for (int i : {0, 1}) {
+            const int type = i == 0 ? D::FT_STRING : D::FT_TEXT;
+            QCOMPARE(e.records().first()->stringValue(i, type), text);
+            QCOMPARE(e.records().first()->searchText(i, type), ignoreDiaeresis ? folded : text);
+        }
+    }
+
+    // ---- Pictures ---------------------------------------------------------------------------
+
+    // Cells naming pictures beside the CSV file ("%F" stands for the test's folder). Pictures
+    // (real ones) and other files are made first; the template may hold pictures of its own.
+    void pictures_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QStringList>("otherFiles");
+        QTest::addColumn<int>("templatePictures");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("photo.PNG") << "photo.PNG" << QStringList{"photo.PNG"} << QStringList() << 0
+                                   << QStringList{"photo"} << QStringList();
+        QTest::newRow("notes.txt ignored") << "notes.txt\r\nphoto.PNG\r\n" << QStringList{"photo.PNG"}
+                                           << QStringList{"notes.txt"} << 0 << QStringList{"photo"} << QStringList();
+        QTest::newRow("name up to the first dot") << "sub/a.b.jpeg" << QStringList{"sub/a.b.jpeg"} << QStringList()
+                                                  << 0 << QStringList{"a"} << QStringList();
+        QTest::newRow("backslash and r") << "scan\\raw.jpg" << QStringList{"scan\\raw.jpg"} << QStringList{"scanaw.jpg"}
+                                         << 0 << QStringList{"scan\\raw"} << QStringList();
+        QTest::newRow("absolute path") << "%F/elsewhere/x.gif" << QStringList{"../elsewhere/x.gif"} << QStringList()
+                                       << 0 << QStringList{"x"} << QStringList();
+        QTest::newRow("after the template's") << "a.png\nb.png" << QStringList{"a.png", "b.png"} << QStringList() << 1
+                                              << QStringList{"0", "a", "b"} << QStringList();
+        QTest::newRow("at most 50") << "a.png\nb.png\nc.png" << QStringList{"a.png", "b.png", "c.png"}
+                                    << QStringList() << 48 << QStringList{"a", "b"} << QStringList();
+        QTest::newRow("refused, the import goes on")
+            << "bad.jpg\r\nmissing.png\r\nphoto.png\r\n" << QStringList{"photo.png"} << QStringList{"bad.jpg"} << 0
+            << QStringList{"photo"}
+            << QStringList{"The file %F/in/bad.jpg corrupted or is too large!",
+                           "The file %F/in/missing.png corrupted or is too large!"};
+    }
+    void pictures()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QStringList, pictures);
+        QFETCH(QStringList, otherFiles);
+        QFETCH(int, templatePictures);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, boxes);
+        Importer e;
+        e.makeCollection({{D::FT_IMAGELIST, "images", "Images"}});
+        for (int i = 0; i < templatePictures; ++i) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(qRgb(i, 0, 0));
+            e.templ()->appendImage(0, e.c->m_pStorage->addImage(image, QString::number(i)));
+        }
+        e.refill();
+        int colour = 0;
+        for (const QString &name : pictures) {
+            QDir().mkpath(QFileInfo(e.in(name)).absolutePath());
+            QVERIFY2(writePicture(e.in(name), qRgb(200, colour += 20, 0)), qPrintable(name));
+        }
+        for (const QString &name : otherFiles)
+            QVERIFY(writeFile(e.in(name), "not a picture"));
+        const QString folder = e.dir.path();
+        QString quoted = cell;
+        quoted.replace("%F", folder).replace("\"", "\"\"");
+        QVERIFY(e.import(("images\r\nImages\r\n\"" + quoted + "\"\r\n").toUtf8()));
+
+        QStringList expectedBoxes;
+        for (QString box : boxes)
+            expectedBoxes << QCoreApplication::applicationName() + '|' + box.replace("%F", folder);
+        expectedBoxes << imported(1);
+        QCOMPARE(e.boxes, expectedBoxes);
+        const D::slinedata *r = e.records().first();
+        const QList<idNameImg> images = r->imageList(0);
+        QStringList got;
+        for (const idNameImg &image : images)
+            got << image.name;
+        const QStringList expected = templatePictures > 2 ? QStringList() : names;
+        if (templatePictures > 2) {
+            QCOMPARE(images.size(), 50);
+            QCOMPARE(got.mid(templatePictures), names);
+        } else {
+            QCOMPARE(got, expected);
+        }
+        // Every picture is a file of the store's own, the template's copied for the item.
+        const QList<idNameImg> templates = e.templ()->imageList(0);
+        for (const idNameImg &image : images) {
+            QVERIFY(QFile::exists(e.c->m_pStorage->imageFilePath(image.id)));
+            for (const idNameImg &t : templates)
+                QVERIFY(image.id != t.id);
+        }
+    }
+
+    // ---- Reading the file -------------------------------------------------------------------
+
+    // Delimiters, encodings, line ends and quoting, into the title and price collection.
+    void reading_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("items");
+        const QString zurich = QString::fromUtf8("Z\u00fcrich \u20ac");
+        const QString text = "title,price\r\nTitle,Price\r\n\"" + zurich + "\",\"2.5\"\r\n";
+        QTest::newRow("auto: semicolon") << "UTF-8"
+                                         << "Auto" << QByteArray("title;price\r\nT;P\r\n\"a\";\"1.5\"\r\n")
+                                         << QStringList{"a|1.5"};
+        QTest::newRow("auto: comma") << "UTF-8"
+                                     << "Auto" << QByteArray("\"title\",\"price\"\r\nT,P\r\na,\"1,5\"\r\n")
+                                     << QStringList{"a|1.5"};
+        QTest::newRow("auto: tab before comma") << "UTF-8"
+                                                << "Auto" << QByteArray("title\tprice,x\r\nT\tP\r\na\t3\r\n")
+                                                << QStringList{"a|0"};
+        QTest::newRow("auto: semicolon before comma") << "UTF-8"
+                                                      << "Auto" << QByteArray("title;price,x\r\nT;P\r\na;3\r\n")
+                                                      << QStringList{"a|0"};
+        QTest::newRow("auto: none gives tab") << "UTF-8"
+                                              << "Auto" << QByteArray("title\r\nT\r\na,b;c\r\n")
+                                              << QStringList{"a,b;c|0"};
+        QTest::newRow("auto: second line not counted")
+            << "UTF-8"
+            << "Auto" << QByteArray("title,price\r\nT;P;Q;R\r\na,4\r\n") << QStringList{"a|4"};
+        QTest::newRow("chosen semicolon") << "UTF-8"
+                                          << ";" << QByteArray("title;price\r\nT;P\r\na,b;4\r\n")
+                                          << QStringList{"a,b|4"};
+        QTest::newRow("chosen tab") << "UTF-8"
+                                    << "\t" << QByteArray("title\tprice\r\nT\tP\r\na;b\t4\r\n")
+                                    << QStringList{"a;b|4"};
+        QTest::newRow("UTF-8 mark over Windows-1252")
+            << "Windows-1252"
+            << "," << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << QStringList{zurich + "|2.5"};
+        QTest::newRow("UTF-16LE mark over UTF-8")
+            << "UTF-8"
+            << "," << QByteArray("\xFF\xFE") + encoded(text, "UTF-16LE") << QStringList{zurich + "|2.5"};
+        QTest::newRow("UTF-16BE mark over Windows-1251")
+            << "Windows-1251"
+            << "," << QByteArray("\xFE\xFF") + encoded(text, "UTF-16BE") << QStringList{zurich + "|2.5"};
+        QTest::newRow("UTF-16BE mark over UTF-16LE")
+            << "UTF-16LE"
+            << "," << QByteArray("\xFE\xFF") + encoded(text, "UTF-16BE") << QStringList{zurich + "|2.5"};
+        QTest::newRow("UTF-16, no mark: little-endian")
+            << "UTF-16"
+            << "Auto" << encoded(text, "UTF-16LE") << QStringList{zurich + "|2.5"};
+        QTest::newRow("UTF-16BE, no mark") << "UTF-16BE"
+                                           << "," << encoded(text, "UTF-16BE") << QStringList{zurich + "|2.5"};
+        QTest::newRow("Windows-1252") << "Windows-1252"
+                                      << "," << encoded(text, "Windows-1252") << QStringList{zurich + "|2.5"};
+        QTest::newRow("LF") << "UTF-8"
+                            << "," << QByteArray("title\nT\na\nb\n") << QStringList{"a|0", "b|0"};
+        QTest::newRow("CR") << "UTF-8"
+                            << "," << QByteArray("title\rT\ra\rb\r") << QStringList{"a|0", "b|0"};
+        QTest::newRow("CR LF and blank lines")
+            << "UTF-8"
+            << "," << QByteArray("title\r\n\r\nT\r\n\r\na\r\n\r\n\n\rb\r\n\r\n") << QStringList{"a|0", "b|0"};
+        QTest::newRow("no line break at the end")
+            << "UTF-8"
+            << "," << QByteArray("title,price\r\nT,P\r\na,1\r\nb,2") << QStringList{"a|1", "b|2"};
+        QTest::newRow("quoted delimiter and line breaks")
+            << "UTF-8"
+            << "," << QByteArray("title,price\r\nT,P\r\n\"a,b\r\n\r\nc\",2\r\n") << QStringList{"a,b\r\n\r\nc|2"};
+        QTest::newRow("no name line: first data line lost")
+            << "UTF-8"
+            << "," << QByteArray("title,price\r\na,1\r\nb,2\r\n") << QStringList{"b|2"};
+        QTest::newRow("keys are case-sensitive") << "UTF-8"
+                                                 << "," << QByteArray("Title,price\r\nT,P\r\nx,3\r\n")
+                                                 << QStringList{"|3"};
+        QTest::newRow("unknown key ignored") << "UTF-8"
+                                             << "," << QByteArray("title,colour,price\r\nT,C,P\r\nx,red,3\r\n")
+                                             << QStringList{"x|3"};
+        QTest::newRow("only the heading lines") << "UTF-8"
+                                                << "," << QByteArray("title,price\r\nT,P\r\n") << QStringList();
+        QTest::newRow("only the key line") << "UTF-8"
+                                           << "," << QByteArray("title,price\r\n") << QStringList();
+        QTest::newRow("key line without line break") << "UTF-8"
+                                                     << "," << QByteArray("title,price") << QStringList();
+    }
+    void reading()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, delimiter);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, items);
+        Importer e;
+        e.makeTitlePrice();
+        e.refill();
+        e.codec = codec;
+        e.delimiter = delimiter;
+        QVERIFY(e.import(bytes));
+        QCOMPARE(e.boxes, QStringList{imported(items.size())});
+        QCOMPARE(e.titlesAndPrices(0), items);
+        QCOMPARE(e.c->listWidget->dataGrid->rowCount(), items.size());
+    }
+
+    // ---- A file that does not read whole ----------------------------------------------------
+
+    // The box names the file line; the collection, its item counter and its pictures are as
+    // they were, and saved again it is the very same file.
+    void malformed_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray head("title,price\r\nT,P\r\n");
+        QTest::newRow("unclosed quote") << "UTF-8" << head + "a,1\r\n\"b,2\r\nc,3\r\n"
+                                        << "line 4: a quoted cell is never closed.";
+        QTest::newRow("unclosed quote, CR line ends") << "UTF-8" << QByteArray("title\rT\ra\r\r\"b\rc\r")
+                                                      << "line 5: a quoted cell is never closed.";
+        QTest::newRow("short row at line 7") << "UTF-8" << head + "a,1\r\nb,2\r\n\r\nc,3\r\nd\r\ne,5\r\n"
+                                             << "line 7: the number of cells (1) differs from the first line's (2).";
+        QTest::newRow("long row") << "UTF-8" << head + "a,1,x\r\n"
+                                  << "line 3: the number of cells (3) differs from the first line's (2).";
+        QTest::newRow("short last row without line break")
+            << "UTF-8" << head + "a,1\r\nb" << "line 4: the number of cells (1) differs from the first line's (2).";
+        QTest::newRow("short row after a quoted line break")
+            << "UTF-8" << head + "\"a\r\nb\",1\r\nc\r\n" << "line 5: the number of cells (1) differs from the first line's (2).";
+        QTest::newRow("bad UTF-8 byte") << "UTF-8" << head + "a,1\r\nb\xff,2\r\nc,3\r\n"
+                                        << "line 4: the text cannot be read as UTF-8.";
+        QTest::newRow("bad UTF-8 byte after a quoted line break")
+            << "UTF-8" << head + "\"a\nb\",1\nc,2\n\xc3(,3\n" << "line 6: the text cannot be read as UTF-8.";
+        QTest::newRow("cut UTF-8 character at the end")
+            << "UTF-8" << head + "a,1\r\nb,\xc3" << "line 4: the text cannot be read as UTF-8.";
+        QTest::newRow("odd UTF-16 byte at the end")
+            << "UTF-8" << QByteArray("\xFF\xFE") + encoded("title,price\r\nT,P\r\na,1\r\n", "UTF-16LE") + "x"
+            << "line 4: the text cannot be read as UTF-16LE.";
+        QTest::newRow("byte Windows-1253 has no letter for")
+            << "Windows-1253" << head + "a,1\r\n\xff,2\r\n" << "line 4: the text cannot be read as Windows-1253.";
+    }
+    void malformed()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        Importer e;
+        e.makeCollection({{D::FT_STRING, "title", "Title"},
+                          {D::FT_NUMBER, "price", "Price"},
+                          {D::FT_IMAGELIST, "images", "Images"}});
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        e.templ()->appendImage(2, e.c->m_pStorage->addImage(image, "front"));
+        for (const char *title : {"one", "two"}) {
+            D::slinedata *r = e.addItem();
+            r->setStringValue(0, title, D::FT_STRING);
+            r->setNumberValue(1, 1.5);
+        }
+        e.refill();
+        e.c->OnChectDBToUStaticID();
+        QVERIFY(e.c->saveDocument(false));
+        const QString file = e.dir.filePath("coll.znt");
+        const QByteArray before = readFile(file);
+        QVERIFY(!before.isEmpty());
+        const QStringList pictures = QDir(e.dir.filePath("coll")).entryList(QDir::Files);
+        const int nextItemId = e.d()->doc.nextItemId;
+        const int nextImageId = e.c->m_pStorage->nextImageId;
+        QVERIFY(!e.d()->modified);
+        QSignalSpy stages(e.c.get(), &CCollector::csvImportStageEnded);
+
+        e.codec = codec;
+        e.delimiter = ",";
+        QVERIFY(e.import(bytes));
+        QCOMPARE(e.boxes, QStringList{"Error|" + message + "\nNothing was imported."});
+        QCOMPARE(e.records().size(), 2);
+        QCOMPARE(e.d()->doc.nextItemId, nextItemId);
+        QCOMPARE(e.c->m_pStorage->nextImageId, nextImageId);
+        QCOMPARE(QDir(e.dir.filePath("coll")).entryList(QDir::Files), pictures);
+        QVERIFY(!e.d()->modified);
+        QCOMPARE(stages.size(), 1);
+        QCOMPARE(stages.first().first().toInt(), int(CCollector::CsvFileChosen));
+        QVERIFY(!e.c->isAutoSaveSuspended());
+        QVERIFY(e.c->saveDocument(false));
+        QCOMPARE(readFile(file), before);
+    }
+
+    // ---- The command ------------------------------------------------------------------------
+
+    // The new items come after the others with the next item ids, fresh static ids, the time
+    // of the import, new icon keys, and the grid shows them.
+    void newItems()
+    {
+        Importer e;
+        e.makeCollection({{D::FT_STRING, "title", "Title"}, {D::FT_ICON, "icon", "Icon"}});
+        for (const char *title : {"one", "two", "three"})
+            e.addItem()->setStringValue(0, title, D::FT_STRING);
+        e.refill();
+        e.c->OnChectDBToUStaticID();
+        QList<quint64> uids;
+        for (const D::slinedata *r : e.records())
+            uids << r->uid;
+        const int nextItemId = e.d()->doc.nextItemId;
+        QSignalSpy stages(e.c.get(), &CCollector::csvImportStageEnded);
+        QSignalSpy icons(e.c.get(), &CCollector::thumbnailsRebuilt);
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+        QVERIFY(e.import("title,icon\r\nTitle,Icon\r\na,x\r\nb,y\r\nc,z\r\nd,w\r\n"));
+        const QDateTime end = QDateTime::currentDateTimeUtc().addSecs(1);
+
+        QCOMPARE(e.kinds, (QStringList{"csvTransfer", "openFile", "info"}));
+        QCOMPARE(e.title, QString("Import"));
+        QCOMPARE(e.caption, QString("Import from file"));
+        QCOMPARE(e.filter, QString("CSV Files (*.csv);;Text files(*.txt)"));
+        QCOMPARE(e.startFolder, e.c->settings->documentsFolder());
+        QCOMPARE(e.boxes, QStringList{imported(4)});
+        QCOMPARE(e.titlesAndPrices(0).size(), 7);
+        QCOMPARE(e.d()->doc.nextItemId, nextItemId + 4);
+        QSet<quint64> seen;
+        for (int i = 0; i < 7; ++i) {
+            const D::slinedata *r = e.records().at(i);
+            if (i < 3) {
+                QCOMPARE(r->uid, uids.at(i));
+            } else {
+                QCOMPARE(r->stringValue(0, D::FT_STRING), QString(QChar('a' + i - 3)));
+                QCOMPARE(r->id, nextItemId + i - 3);
+                QVERIFY(r->uid != 0);
+                QVERIFY(r->dateTime >= start && r->dateTime <= end);
+                QCOMPARE(r->dateTime.timeSpec(), Qt::UTC);
+            }
+            QVERIFY(!seen.contains(r->uid));
+            seen.insert(r->uid);
+            QVERIFY(r->iconField(1).uid != 0);
+        }
+        QVERIFY(e.d()->modified);
+        QCOMPARE(e.c->listWidget->dataGrid->rowCount(), 7);
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(icons.first().first().toBool(), true);
+        QList<int> order;
+        for (const QList<QVariant> &s : stages)
+            order << s.first().toInt();
+        QCOMPARE(order, (QList<int>{CCollector::CsvFileChosen, CCollector::CsvFileParsed, CCollector::CsvItemsBuilt,
+                                    CCollector::CsvViewsRefreshed, CCollector::CsvIconsRebuilt}));
+        QVERIFY(!e.c->isAutoSaveSuspended());
+        for (CProgressDialog *progress : e.c->findChildren<CProgressDialog *>())
+            QVERIFY(!progress->isVisible());
+    }
+
+    // A formula the template gives is worked out for each new item's own values.
+    void formulasOfNewItems()
+    {
+        Importer e;
+        e.makeCollection({{D::FT_NUMBER, "price", "Price"}, {D::FT_FORMULA, "calc", "Calc"}});
+        e.templ()->setFormulaField(1, D::sfieldFormula(0, "", "", "f_price * 2", 0, "", "calc"));
+        e.refill();
+        QVERIFY(e.import("price,calc\r\nP,C\r\n1.5,99\r\n-4,99\r\n"));
+        QCOMPARE(e.boxes, QStringList{imported(2)});
+        QCOMPARE(e.records().at(0)->formulaField(1).value, 3.0);
+        QCOMPARE(e.records().at(1)->formulaField(1).value, -8.0);
+    }
+
+    // A collection without items and a file without rows: nothing to divide by, nothing added.
+    void noRowsIntoNoItems()
+    {
+        Importer e;
+        e.makeTitlePrice();
+        e.refill();
+        QVERIFY(e.import("title,price\r\nT,P\r\n"));
+        QCOMPARE(e.boxes, QStringList{imported(0)});
+        QVERIFY(e.records().isEmpty());
+    }
+
+    // Nothing is read when the options or the file chooser are closed, or the file is empty;
+    // a file that cannot be opened says so.
+    void dismissed_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("options closed") << false << "items.csv" << QStringList{"csvTransfer"} << QStringList();
+        QTest::newRow("no file chosen") << true << "" << QStringList{"csvTransfer", "openFile"} << QStringList();
+        QTest::newRow("empty file") << true << "empty.csv" << QStringList{"csvTransfer", "openFile"} << QStringList();
+        QTest::newRow("missing file") << true << "missing.csv" << QStringList{"csvTransfer", "openFile", "info"}
+                                      << QStringList{"Error|Can't open file!"};
+    }
+    void dismissed()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, file);
+        QFETCH(QStringList, kinds);
+        QFETCH(QStringList, boxes);
+        Importer e;
+        e.makeTitlePrice();
+        e.refill();
+        QVERIFY(writeFile(e.in("items.csv"), "title\r\nT\r\na\r\n"));
+        QVERIFY(writeFile(e.in("empty.csv"), QByteArray()));
+        e.confirm = confirm;
+        e.path = file.isEmpty() ? QString() : e.in(file);
+        e.c->OnImportCSV();
+        QCOMPARE(e.kinds, kinds);
+        QCOMPARE(e.boxes, boxes);
+        QVERIFY(e.records().isEmpty());
+        QVERIFY(!e.d()->modified);
+    }
+
+    // The ribbon's entry runs the import.
+    void ribbonEntry()
+    {
+        Importer e;
+        e.makeTitlePrice();
+        e.refill();
+        QVERIFY(writeFile(e.path, "title\r\nT\r\na\r\n"));
+        e.c->ribbon->importCsvAction()->trigger();
+        QCOMPARE(e.boxes, QStringList{imported(1)});
+        QCOMPARE(e.titlesAndPrices(0), QStringList{"a|0"});
+    }
+
+    // A collection handed over by a later start while the import runs is opened only once the
+    // import has ended; the new items went into this collection.
+    void handOffWaitsForTheImport()
+    {
+        Importer e;
+        e.makeTitlePrice();
+        e.refill();
+        const QString other = writeStringCollection(e.dir.filePath("other"), "other", 5);
+        QVERIFY(!other.isEmpty());
+        bool handed = false;
+        QTimer::singleShot(0, e.c.get(), [&] {
+            handed = true;
+            e.c->listenUPDParam(HandOffPayload::encode({CCollector::programPath(), other}));
+        });
+        QVERIFY(e.import("title\r\nT\r\na\r\nb\r\n"));
+        QVERIFY2(handed, "the import never let events through");
+        QCOMPARE(e.d()->currentFileName(), QString("coll.znt"));
+        QCOMPARE(e.titlesAndPrices(0), (QStringList{"a|0", "b|0"}));
+        QTRY_COMPARE_WITH_TIMEOUT(e.d()->currentFileName(), QString("other.znt"), 10000);
+    }
+
+    // ---- Export, then import ----------------------------------------------------------------
+
+    // Every field type's values come back from the export's file, numbers and coordinates
+    // exactly, in every encoding and with every delimiter.
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("delimiter");
+        QTest::newRow("UTF-8 ,") << "UTF-8"
+                                 << ",";
+        QTest::newRow("UTF-16 ;") << "UTF-16"
+                                  << ";";
+        QTest::newRow("UTF-16BE tab") << "UTF-16BE"
+                                      << "\t";
+        QTest::newRow("Windows-1252 ,") << "Windows-1252"
+                                        << ",";
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, delimiter);
+        const QList<Field> fields{{D::FT_NUMBER, "num", "Number"},       {D::FT_INTEGER, "int", "Integer"},
+                                  {D::FT_DATE, "date", "Date"},          {D::FT_STRING, "title", "Title \"main\""},
+                                  {D::FT_TEXT, "notes", "Notes"},        {D::FT_IMAGELIST, "images", "Images"},
+                                  {D::FT_CATEGORY, "country", "Country"}, {D::FT_FIXEDCATEGORY, "cond", "Condition"},
+                                  {D::FT_TAGS, "tags", "Tags"},          {D::FT_RATING, "stars", "Rating"},
+                                  {D::FT_LOCATION, "place", "Location"}, {D::FT_TIME, "time", "Time"}};
+        Importer from;
+        from.makeCollection(fields);
+        // Ratings of 0 are written as empty cells, which keep the template's value.
+        from.templ()->setRatingValue(9, 0);
+        const QStringList texts{"He said \"hi\", twice;\tthen\r\nleft", "\"", "\"\"", "", QString::fromUtf8("\u20ac 5")};
+        const QList<double> numbers{1234567.89, -5, 1e21, 0.1 + 0.2, -1e-7};
+        for (int n = 0; n < texts.size(); ++n) {
+            D::slinedata *r = from.addItem();
+            r->setNumberValue(0, numbers.at(n));
+            r->setIntValue(1, n == 1 ? -42 : n * 1000, D::FT_INTEGER);
+            r->setDateValue(2, n == 2 ? D::sfieldDate::pack(1999, 0, 0) : D::sfieldDate::pack(2020, 3, n + 1));
+            r->setStringValue(3, texts.at(n), D::FT_STRING);
+            r->setStringValue(4, texts.at((n + 1) % texts.size()), D::FT_TEXT);
+            if (n < 2) {
+                QImage image(20, 10, QImage::Format_RGB32);
+                image.fill(n ? Qt::blue : Qt::green);
+                r->appendImage(5, from.c->m_pStorage->addImage(image, "p"));
+            }
+            r->setCategoryValue(6, QString::fromUtf8("\u00d6sterreich ") + QString::number(n));
+            r->setFixedCategoryValue(7, n % 2 ? "Mint" : "Used");
+            r->setTags(8, n == 0 ? QList<int>{2, 0} : n == 1 ? QList<int>{1} : QList<int>());
+            r->setRatingValue(9, n);
+            r->setLocation(10, -33.86882 - n, n % 2 ? -151.20929 : 2.35222);
+            r->setTimeValue(11, D::sfieldTime::pack(n * 5, 59 - n, 0));
+        }
+        from.refill();
+        from.codec = codec;
+        from.delimiter = delimiter;
+        from.exportPath = from.in("export.csv");
+        from.c->OnExportCSV();
+        QCOMPARE(from.boxes, QStringList());
+
+        Importer into;
+        into.makeCollection(fields);
+        into.templ()->setRatingValue(9, 0);
+        into.refill();
+        into.codec = codec;
+        into.delimiter = delimiter;
+        into.path = from.exportPath;
+        into.c->OnImportCSV();
+        QCOMPARE(into.boxes, QStringList{imported(texts.size())});
+        QCOMPARE(into.records().size(), from.records().size());
+        for (int n = 0; n < texts.size(); ++n) {
+            for (int i = 0; i < fields.size(); ++i) {
+                const int type = fields.at(i).type;
+                const D::slinedata *a = from.records().at(n);
+                const D::slinedata *b = into.records().at(n);
+                const QString what = QStringLiteral("item %1, %2").arg(n).arg(fields.at(i).key);
+                if (type == D::FT_IMAGELIST)
+                    QVERIFY2(a->imageCount(i) == b->imageCount(i), qPrintable(what));
+                else
+                    QVERIFY2(valueText(a, i, type) == valueText(b, i, type),
+                             qPrintable(what + ": " + valueText(a, i, type) + " / " + valueText(b, i, type)));
+            }
+        }
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestCsvImport)
+#include "tst_csvimport.moc"
