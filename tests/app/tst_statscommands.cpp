@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "CCSVTransferDlg.h"
+#include "CCSVTransferDlgWin.h"
 #include "CCollector.h"
 #include "CCurSettingsDlg.h"
 #include "CCurSettingsDlgWin.h"
@@ -37,12 +39,13 @@ using Command = std::function<void(CCollector *)>;
 
 const QString kCounts = QStringLiteral("Counts[NAM]Items[,]0[,]0[,]0[,][,]15[,][,][,]0[,][,]0[,]0");
 
-// Answers the entry form with OK (exit code 0), every question with Yes, and the preferences
-// and currency dialogs with their OK.
+// Answers the entry form with OK (exit code 0), every question with Yes, the preferences,
+// currency and CSV options dialogs with their OK, and the file chooser with `openPath`.
 struct Seam
 {
     QStringList kinds;
     ModalSeam::Handler previous;
+    static inline QString openPath;
     Seam()
     {
         previous = ModalSeam::install([this](const ModalSeam::Request &r) {
@@ -50,7 +53,11 @@ struct Seam
             ModalSeam::Answer a;
             a.answered = true;
             a.result = 0;
-            if (auto *manager = qobject_cast<COpenFileDlgWin *>(r.dialog)) {
+            if (r.kind == QLatin1String("openFile")) {
+                a.path = openPath;
+            } else if (auto *csv = qobject_cast<CCSVTransferDlgWin *>(r.dialog)) {
+                csv->body->OnOk();
+            } else if (auto *manager = qobject_cast<COpenFileDlgWin *>(r.dialog)) {
                 // A choice that names no file: the opening fails after it.
                 manager->body->setResult(2);
             } else if (auto *form = qobject_cast<CEntryDlgWin *>(r.dialog)) {
@@ -162,6 +169,15 @@ private slots:
         QTest::newRow("calc visible") << Command([](CCollector *c) {
             menuEntry(*c, "Calc statistics for visible items")->trigger();
         }) << false << true << n;
+        QTest::newRow("import from CSV") << Command([this](CCollector *c) {
+            const QString path = m_dir.filePath("two.csv");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("unknown column\n1\n2\n");
+            f.close();
+            Seam::openPath = path;
+            c->OnImportCSV();
+        }) << true << false << n + 2;
         QTest::newRow("open") << Command([](CCollector *c) {
             QVERIFY(c->saveDocument(false));
             c->OnOpenDoc(true);
