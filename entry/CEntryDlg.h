@@ -346,6 +346,9 @@ signals:
     void moveLeft();
     void moveRight();
     void itemUpdated(CDataFile::slinedata *ld);
+    // The record took a value the form wrote into it (itemUpdated comes after every write,
+    // changed or not).
+    void recordChanged(CDataFile::slinedata *ld);
 
 public slots:
     // Control, Return and Enter set their flags; Control+Return and Escape are the form's own,
