@@ -302,6 +302,9 @@ public:
 
 private slots:
     void releaseFastEditSuspension();
+    // A value the embedded form wrote is a change of the collection; only showing an item in
+    // the form is none.
+    void onFastEditRecordChanged(CDataFile::slinedata *record);
 
 private:
     // Writes the form into the record it shows and refreshes that record's row, when the

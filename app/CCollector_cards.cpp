@@ -117,6 +117,11 @@ void CCollector::slotOnThumbSet()
     bool changed = false;
     {
         CCManagerThumbnailDlgWin dlg(datafile, datafile->settings, this);
+        // The cards are drawn with the item the user is looking at.
+        const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+        const int current = grid ? recordOfGridRow(grid->currentRow()) : -1;
+        if (current >= 0)
+            dlg.body->setPreviewRecord(current);
         ModalSeam::exec(&dlg, QStringLiteral("cardsManager"), dlg.windowTitle());
         changed = dlg.body->changed;
     }

@@ -8,6 +8,7 @@ void CCollector::rebuildEntryWindow()
     deleteEdlg();
     edlg = new CEntryDlgWin(this, m_pStorage, settings, false);
     initWview();
+    connect(edlg->body, &CEntryDlg::recordChanged, this, &CCollector::onFastEditRecordChanged);
     // A window without its pages shows an empty form, in its own window and in fast edit alike.
     if (datafile)
         edlg->body->buildPages(datafile, true);

@@ -62,6 +62,18 @@ void CCollector::releaseFastEditSuspension()
     restartAutoSave();
 }
 
+void CCollector::onFastEditRecordChanged(CDataFile::slinedata *record)
+{
+    // The modal runs of the form mark their own changes once they end, and Cancel there takes
+    // back what was written meanwhile.
+    if (!record || !datafile || !edlg || !itemPreview || !itemPreview->fastEdit
+        || !itemPreview->fastEdit->isAncestorOf(edlg->body) || !doc->records.contains(record))
+        return;
+    // An edited item gets a new static id when ids are next handed out.
+    record->uid = 0;
+    datafile->modified = true;
+}
+
 void CCollector::finishPreviousFastEdit()
 {
     CEntryDlg *body = edlg->body;
@@ -114,7 +126,8 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
         ribbon->statisticButton()->setChecked(false);
         ribbon->editButton()->setChecked(true);
     }
-    datafile->modified = true;
+    // Showing the panel and an item in it changes nothing the collection keeps: what the
+    // form writes marks it (onFastEditRecordChanged).
 
     CDataGrid *grid = listWidget->dataGrid;
     if (!edlg || !edlg->body || !grid || grid->currentRow() < 0)
@@ -151,9 +164,6 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
     if (body->editTemplateButton)
         body->editTemplateButton->setVisible(false);
 
-    // It gets a new static id when ids are next handed out.
-    record->uid = 0;
-    datafile->modified = true;
     buildRecordThumbnails(position);
 
     // The panel takes the form itself, so that it is drawn and edited there; the entry window

@@ -124,7 +124,6 @@ bool CCollector::cardViewShown() const
 
 void CCollector::OnRowList(bool skipSwitch)
 {
-    Q_UNUSED(skipSwitch)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid)
         return;
@@ -135,7 +134,9 @@ void CCollector::OnRowList(bool skipSwitch)
         grid->setRowHeight(row, rowHeight);
     const int thumbnails = doc ? doc->thumbSize : 1;
     grid->setIconSize(QSize(thumbnails * kThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
-    if (datafile)
+    // The style application (skipSwitch) only lays the kept row height out again, at the
+    // interface scale of the program's settings: no change of the collection.
+    if (datafile && !skipSwitch)
         datafile->modified = true;
 }
 

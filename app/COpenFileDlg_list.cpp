@@ -203,6 +203,13 @@ void COpenFileDlg::applyReadResult(const ReadResult &read, bool focusList)
 
 void COpenFileDlg::buildItems()
 {
+    // A list marked for a rebuild (after an open) starts empty: cards kept from before would
+    // stand beside the new ones, the open collection twice.
+    if (!m_itemsCreated) {
+        m_list->clear();
+        m_itemPairs.clear();
+        m_itemPaths.clear();
+    }
     // Items beyond the entries would show collections that are no longer listed.
     while (m_itemPairs.size() > m_entries.size()) {
         delete m_list->takeItem(m_itemPairs.size() - 1);

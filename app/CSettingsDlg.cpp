@@ -22,6 +22,9 @@ const int CSettingsDlg::updateChoices[4] = {1, 2, 3, 0};
 
 namespace {
 
+// The language the program's texts are written in; it needs no language file.
+const QString kBuiltInLanguage = QStringLiteral("English");
+
 constexpr int kWidth = 333;
 constexpr int kHeight = 560;
 constexpr int kLeft = 16;
@@ -169,8 +172,13 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings_, CDataFile *document_, QWidge
         backupFolderEdit->setCursorPosition(0);
         savePositionCheck->setChecked(s.savePosition);
         updateCombo->setCurrentIndex(updateIndex(s.updateInterval));
-        languageCombo->addItems(s.languageNames);
-        const int language = s.languageNames.indexOf(s.language);
+        // The program's own texts are a language too, offered first when no language file
+        // names it: without any language file the box would be empty.
+        QStringList languages = s.languageNames;
+        if (!languages.contains(kBuiltInLanguage))
+            languages.prepend(kBuiltInLanguage);
+        languageCombo->addItems(languages);
+        const int language = languages.indexOf(s.language.isEmpty() ? kBuiltInLanguage : s.language);
         if (language >= 0)
             languageCombo->setCurrentIndex(language);
         hidePathCheck->setChecked(s.hideDatabasePath);
@@ -247,7 +255,7 @@ void CSettingsDlg::OnOk()
         s.backupFolder = backupFolderEdit->text();
 
         if (s.language.isEmpty())
-            s.language = QStringLiteral("English");
+            s.language = kBuiltInLanguage;
         // Without a language list there is nothing chosen, and the language stays.
         if (languageCombo->count() > 0 && s.language != languageCombo->currentText()) {
             showInfoBox(tr_("Information"), tr_("Please RESTART to change Language"), settings, this);

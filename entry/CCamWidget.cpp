@@ -21,8 +21,13 @@ namespace {
 const int kPowerGlyph = 0xF011;
 const int kCameraGlyph = 0xF030;
 const int kCameraCount = 10; // the combo offers cameras 0 to 9
-const int kButtonBox = 60;
+// Each button in a box of the spacing the buttons keep, its light circle and glyph inside it;
+// the names are their tooltips.
+const int kButtonWidth = 60;
+const int kButtonHeight = 55;
+const int kButtonIcon = 32;
 const double kButtonIconScale = 0.8;
+const QString kStatusSheet = QStringLiteral("QLabel { color: #666666; background: transparent; font-size: 14px; }");
 const char kOnIconFile[] = "camon.png";
 
 // Style roles of the parts; 21 has no name of its own and takes the panel sheet.
@@ -88,11 +93,9 @@ CCamWidget::CCamWidget(CAppSettings *appSettings, QWidget *parent)
     if (settings)
         onButton->setIcon(QIcon(settings->imagesFolder + QLatin1String(kOnIconFile)));
     onButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    onButton->setButtonSize(kButtonBox, kButtonBox);
-    offButton = addButton(kPowerGlyph, QColor(QStringLiteral("#D61B19")), QStringLiteral("Off"), 55);
-    offButton->setButtonSize(onButton->size());
-    captureButton = addButton(kCameraGlyph, QColor(QStringLiteral("#B6B6B6")), QStringLiteral("Capture"), 110);
-    captureButton->setButtonSize(onButton->size());
+    offButton = addButton(kPowerGlyph, QColor(QStringLiteral("#D61B19")), QStringLiteral("Off"), kButtonHeight);
+    captureButton =
+        addButton(kCameraGlyph, QColor(QStringLiteral("#B6B6B6")), QStringLiteral("Capture"), 2 * kButtonHeight);
     const GlyphPlacement placement = glyphPlacement(settings ? settings->uiScale : 1.0, uiScalePercent());
     for (AweasomePushButton *b : {onButton, offButton, captureButton})
         styleButton(b, placement);
@@ -117,11 +120,19 @@ CCamWidget::CCamWidget(CAppSettings *appSettings, QWidget *parent)
         style->applyStyleSheet(cameraCombo, CAppStyle::choiceListRole);
     cameraCombo->updateStyleSheet();
 
+    // Says over the preview why it stays empty.
+    statusLabel = new QLabel(this);
+    statusLabel->setGeometry(previewLabel->geometry().adjusted(10, 10, -10, -10));
+    statusLabel->setAlignment(Qt::AlignCenter);
+    statusLabel->setWordWrap(true);
+    statusLabel->setStyleSheet(kStatusSheet);
+
     // A camera left open by the previous widget shows at once; Capture waits for On, which
     // is what sets `running`.
     if (settings)
         capture = std::move(settings->cameraCapture);
     showPreview();
+    updateStatus();
     timerId = startTimer(tickMs, Qt::CoarseTimer);
 }
 
@@ -139,15 +150,18 @@ AweasomePushButton *CCamWidget::addButton(int glyph, const QColor &iconColor, co
     auto *b = new AweasomePushButton(this, glyph, iconColor, kButtonIconScale, false, true);
     b->move(330, y);
     b->setToolTip(translateText(tooltip));
+    b->setButtonSize(kButtonWidth, kButtonHeight);
     return b;
 }
 
 void CCamWidget::styleButton(AweasomePushButton *button, const GlyphPlacement &placement)
 {
-    button->setBackgroundColor(QColor(QStringLiteral("blue")));
+    button->setBackgroundColor(QColor(Qt::transparent));
+    // The circle and the glyph both centred on the button, the glyph inside the circle.
+    button->setFirstOptionFlag(true);
     button->setCircleOptions(true, QColor(QStringLiteral("#ECECEC")), QColor(Qt::transparent));
     const double scale = settings ? settings->uiScale : 1.0;
-    const int icon = int(2 * captureButton->width() * scale);
+    const int icon = int(kButtonIcon * scale);
     button->setIconSize(icon, icon);
     button->appendStyleSheet(QStringLiteral("AweasomePushButton { padding-top: -2px; padding-left: 1px; }"));
     button->appendStyleSheet(QStringLiteral("AweasomePushButton { border: none; }"));
@@ -177,16 +191,20 @@ void CCamWidget::OnStartCam()
         failed = !capture->setProperty(CCamCapture::frameWidthProperty, requestedFrameWidth)
             || !capture->setProperty(CCamCapture::frameHeightProperty, requestedFrameHeight);
     }
+    startFailed = failed;
+    startFoundNothing = !failed && !capture;
     if (failed) {
         running = false;
         dropCamera();
     }
+    updateStatus();
 }
 
 void CCamWidget::OnStopCam()
 {
     running = false;
     releaseCapture();
+    updateStatus();
 }
 
 void CCamWidget::OnCaptureCam()
@@ -237,6 +255,25 @@ void CCamWidget::dropCamera()
     lastFrame = CCamFrame();
     previewImage.fill(Qt::white);
     showPreview();
+    updateStatus();
+}
+
+void CCamWidget::updateStatus()
+{
+    QString text;
+    if (!capture) {
+        if (startFailed)
+            text = translateText(QStringLiteral("The camera could not be started."));
+        else if (startFoundNothing)
+            text = translateText(QStringLiteral("No camera was found at index %1.")).arg(cameraCombo->currentIndex());
+        else if (CCamCapture::deviceIndexes(kCameraCount).isEmpty())
+            text = translateText(QStringLiteral("No camera was found."));
+    }
+    statusLabel->setText(text);
+    statusLabel->setVisible(!text.isEmpty());
+    // Off and Capture have nothing to act on without an open camera, Capture not before On.
+    offButton->setEnabled(capture != nullptr);
+    captureButton->setEnabled(running && capture);
 }
 
 void CCamWidget::releaseCapture()

@@ -67,6 +67,11 @@ public:
     AweasomePushButton *captureButton = nullptr;
     QLabel *cameraLabel = nullptr;
     AweasomeComboBox *cameraCombo = nullptr;
+    // Over the preview while no camera is open and there is a reason: none found, or the last
+    // On found none or failed.
+    QLabel *statusLabel = nullptr;
+    bool startFailed = false;
+    bool startFoundNothing = false;
 
 signals:
     // A new picture, owned by the receiver from here on (connect one receiver only). Not
@@ -86,6 +91,8 @@ private:
     AweasomePushButton *addButton(int glyph, const QColor &iconColor, const QString &tooltip, int y);
     void styleButton(AweasomePushButton *button, const GlyphPlacement &placement);
     void releaseCapture();
+    // The message over the preview and which buttons have something to act on.
+    void updateStatus();
     void showPreview();
     // Writes a blue-green-red frame into an RGB32 image of at most its size.
     static void convertFrame(const CCamFrame &frame, QImage &target);

@@ -451,6 +451,8 @@ void CEntryDlg::timerResize()
     if (!graphicsView)
         return;
     graphicsView->resize(areaSize.width() - 22, int(areaSize.height() - (128 * formScale + 112)));
+    if (webNoticeLabel)
+        webNoticeLabel->setGeometry(graphicsView->geometry());
     // The scene is the web view's size: scaled, it fills the graphics view exactly.
     if (scene && m_webView)
         scene->setSceneRect(0, 0, m_webView->width(), m_webView->height());

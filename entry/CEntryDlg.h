@@ -124,6 +124,8 @@ public:
     QWidget *webContainer = nullptr;
     QGraphicsScene *scene = nullptr;
     QGraphicsView *graphicsView = nullptr;
+    // Over the web view while it has been asked for nothing: says what would fill it.
+    QLabel *webNoticeLabel = nullptr;
     CCamWidget *cameraWidget = nullptr;
     CWebPage *hiddenPage = nullptr; // owned
 
@@ -279,6 +281,9 @@ private:
     void startRequest(int kind, const QString &phrase);
     void searchResultsArrived(int kind, int serial, const QVariant &value);
     void showInView(const QString &html);
+    // The notice over a view that was asked for nothing yet; an empty text hides it.
+    void showWebNotice(const QString &text);
+    static QString nothingAskedText();
     // Stores the picture and adds it to the item's main pictures, or says why not. The
     // caller has made sure there is a main images editor.
     void addPictureToItem(const QImage &image);
@@ -346,6 +351,9 @@ signals:
     void moveLeft();
     void moveRight();
     void itemUpdated(CDataFile::slinedata *ld);
+    // The record took a value the form wrote into it (itemUpdated comes after every write,
+    // changed or not).
+    void recordChanged(CDataFile::slinedata *ld);
 
 public slots:
     // Control, Return and Enter set their flags; Control+Return and Escape are the form's own,

@@ -168,6 +168,7 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
         if (!page || !page->url().isEmpty() || !page->requestedUrl().isEmpty())
             m_webView->setHtml(kEmptyPage);
     }
+    showWebNotice(nothingAskedText());
 
     if (isFirstTab && tabList->count() > 0) {
         tabList->setCurrentRow(0);

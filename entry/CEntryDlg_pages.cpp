@@ -171,6 +171,7 @@ void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
     pickHintLabel = nullptr;
     webContainer = nullptr;
     graphicsView = nullptr;
+    webNoticeLabel = nullptr;
     scene = nullptr;
     phraseEdit = addressEdit = nullptr;
     ebayButton = amazonButton = delcampeButton = openUrlButton = nullptr;
@@ -485,6 +486,15 @@ void CEntryDlg::makeWebSearchPage(const QFont &tabFont)
     graphicsView->resize(1000, 500);
     applyRole(settings, graphicsView, CAppStyle::sidePaneRole);
     graphicsView->setAutoFillBackground(true);
+
+    webNoticeLabel = new QLabel(page);
+    webNoticeLabel->setAlignment(Qt::AlignCenter);
+    webNoticeLabel->setWordWrap(true);
+    webNoticeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    webNoticeLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: #666666; background: transparent; font-size: 14px; padding: 20px; }"));
+    webNoticeLabel->setGeometry(graphicsView->geometry());
+    showWebNotice(nothingAskedText());
     connectWebSearchPage();
 }
 

@@ -16,6 +16,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -172,6 +173,22 @@ void CEntryDlg::showInView(const QString &html)
         m_webView->setHtml(html);
 }
 
+QString CEntryDlg::nothingAskedText()
+{
+    return translateText(QStringLiteral(
+        "Nothing is shown here yet: type a search phrase and choose a site, or press Open URL to open the address."));
+}
+
+void CEntryDlg::showWebNotice(const QString &text)
+{
+    if (!webNoticeLabel)
+        return;
+    webNoticeLabel->setText(text);
+    webNoticeLabel->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        webNoticeLabel->raise();
+}
+
 // ---- Wiring -------------------------------------------------------------------------------
 
 void CEntryDlg::connectWebSearchPage()
@@ -262,8 +279,11 @@ void CEntryDlg::OnDelcampe()
 void CEntryDlg::startSearch(int kind)
 {
     const QString phrase = phraseEdit ? phraseEdit->text() : QString();
+    showWebNotice(QString());
     // Nothing to look up: a request for an empty phrase would only fetch a site's front page.
-    if (!phrase.isEmpty()) {
+    if (phrase.isEmpty())
+        showInView(messagePage(translateText(QStringLiteral("Type a search phrase to search for."))));
+    else {
         if (m_webView) {
             m_webView->setZoomFactor(m_webView->baseZoom * searchZoom);
             if (m_webView->webPage())
@@ -390,7 +410,11 @@ void CEntryDlg::pageFinishedProcess(bool)
 
 void CEntryDlg::pageFinishedProcess()
 {
-    showInView(imageTableHtml(searchResultImages));
+    // An empty table would be a blank page.
+    if (searchResultImages.isEmpty())
+        showInView(messagePage(translateText(QStringLiteral("No pictures were found for this search."))));
+    else
+        showInView(imageTableHtml(searchResultImages));
 }
 
 // ---- Browsing -----------------------------------------------------------------------------
@@ -401,10 +425,17 @@ void CEntryDlg::OnGoogleSearch()
     const QString text = addressEdit ? addressEdit->text() : QString();
     if (!m_webView)
         return;
+    showWebNotice(QString());
     m_webView->setZoomFactor(m_webView->baseZoom * 1.0);
     m_webView->ensurePage();
     m_webView->webPage()->setImageClickMode(1);
-    m_webView->setUrl(QUrl(openUrlAddress(text, searchEngineHome())));
+    const QString address = openUrlAddress(text, searchEngineHome());
+    // No address typed and no search engine set: there is nothing to open.
+    if (address.isEmpty()) {
+        showInView(messagePage(translateText(QStringLiteral("There is no address to open."))));
+        return;
+    }
+    m_webView->setUrl(QUrl(address));
 }
 
 void CEntryDlg::OnWebBack()

@@ -510,8 +510,10 @@ void CEntryDlg::OnOk(bool noExit)
         if (massEdit)
             stripUnchanged(written);
         exitCode = 0;
-        if (changed)
+        if (changed) {
             record->dateTime = QDateTime::currentDateTimeUtc();
+            emit recordChanged(record);
+        }
     }
     emit itemUpdated(record);
     if (!noExit)
@@ -578,6 +580,8 @@ void CEntryDlg::OnFormulaUpdated()
     // An unchanged existing item is not recalculated: viewing it must leave it as stored.
     if (writeWhole || scriptWritten)
         document->calcFormula(record, itemId);
+    if (scriptWritten)
+        emit recordChanged(record);
     for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
         const int i = entry.headerIndex;
         auto *e = qobject_cast<CFormulaWidget *>(entry.editor());

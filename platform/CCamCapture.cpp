@@ -3,6 +3,7 @@
 #include "CameraMat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <opencv2/videoio.hpp>
 
@@ -108,6 +109,16 @@ std::unique_ptr<CCamCapture> CCamCapture::openImageSequence(const QString &patte
         *failed = false;
     const std::string path = QFile::encodeName(pattern).toStdString();
     return LibraryCapture::open([&path](cv::VideoCapture &v) { return v.open(path, cv::CAP_IMAGES); }, failed);
+}
+
+QList<int> CCamCapture::deviceIndexes(int count)
+{
+    QList<int> indexes;
+    for (int n = 0; n < count; ++n) {
+        if (installedSource() || QFileInfo::exists(QStringLiteral("/dev/video%1").arg(n)))
+            indexes << n;
+    }
+    return indexes;
 }
 
 void CCamCapture::setSource(Source source)

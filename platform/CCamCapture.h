@@ -2,6 +2,7 @@
 
 #include "CCamFrame.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,9 @@ public:
     static std::unique_ptr<CCamCapture> openImageSequence(const QString &pattern, bool *failed = nullptr);
     // An empty source restores the system's video devices.
     static void setSource(Source source);
+    // The camera indexes below `count` that have a device (index n is /dev/video n); with a
+    // source installed every index counts, since only opening asks the source.
+    static QList<int> deviceIndexes(int count);
 
     // False only on an error; a property the camera does not support is ignored, since the
     // driver picks the nearest size it has anyway.

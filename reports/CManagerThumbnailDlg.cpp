@@ -243,13 +243,27 @@ void CManagerThumbnailDlg::updateButtons()
     deleteButton->setEnabled(stored);
 }
 
+void CManagerThumbnailDlg::setPreviewRecord(int position)
+{
+    if (previewRecord == position)
+        return;
+    previewRecord = position;
+    OnItemChanged();
+}
+
+int CManagerThumbnailDlg::shownRecord() const
+{
+    return doc && previewRecord >= 0 && previewRecord < doc->doc.records.size() ? previewRecord : 0;
+}
+
 void CManagerThumbnailDlg::OnItemChanged()
 {
     updateButtons();
     if (doc && list->currentRow() == DefaultCardRow) {
         std::unique_ptr<CReportCreatorWin> loader(new CReportCreatorWin(doc, settings, this, 1));
         CThumbnailSetting::buildDefaultCard(loader->body->view, doc);
-        previewLabel->setPixmap(QPixmap::fromImage(slotPrintReport(0, doc, loader.get(), 1.0, false, false)));
+        previewLabel->setPixmap(
+            QPixmap::fromImage(slotPrintReport(shownRecord(), doc, loader.get(), 1.0, false, false)));
         return;
     }
     const CTemplateInfo *entry = currentTemplate();
@@ -263,7 +277,8 @@ void CManagerThumbnailDlg::OnItemChanged()
         previewLabel->setPixmap(QPixmap());
         return;
     }
-    previewLabel->setPixmap(QPixmap::fromImage(slotPrintReport(0, doc, loader.get(), 1.0, false, false)));
+    previewLabel->setPixmap(
+        QPixmap::fromImage(slotPrintReport(shownRecord(), doc, loader.get(), 1.0, false, false)));
 }
 
 void CManagerThumbnailDlg::OnNew()
@@ -271,6 +286,7 @@ void CManagerThumbnailDlg::OnNew()
     int added = 0;
     {
         CThumbnailSettingWin creator(doc, doc->settings ? doc->settings : settings, this);
+        creator.body->setPreviewRecord(shownRecord());
         ModalSeam::exec(&creator, QStringLiteral("quickCards"), creator.windowTitle());
         added = creator.body->result;
     }

@@ -35,6 +35,10 @@ public:
     QToolButton *newButton = nullptr;
     QToolButton *deleteButton = nullptr;
     bool changed = false;
+    // Position of the record the previews draw (here and in the quick card creator): the item
+    // the user has chosen, the first one when that is none or no longer exists.
+    int previewRecord = 0;
+    void setPreviewRecord(int position);
     // The listed card templates, in list order; each knows its position in the document.
     QList<CTemplateInfo> templates;
 
@@ -75,6 +79,7 @@ protected:
 private:
     void buildForm();
     void closeWrapper();
+    int shownRecord() const;
     // Makes `row` current, or the last row when the list is shorter; nothing in an empty list.
     void selectRow(int row);
     // Edit and Delete only for a stored template.

@@ -54,6 +54,10 @@ public:
     CTSItem *selectedItem = nullptr;
     CCardSettings cardSettings;
     int result = 0;
+    // Position of the record the preview draws: the item the user has chosen, the first one
+    // when that is none or no longer exists.
+    int previewRecord = 0;
+    void setPreviewRecord(int position);
 
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;

@@ -15,6 +15,7 @@
 #include "ModalSeam.h"
 
 #include <QLabel>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
@@ -102,15 +103,33 @@ void CThumbnailSetting::buildCard(CReportCreatorWin *editor)
         return QPoint(int(x + origin.x()), int(y + origin.y()));
     };
     const int bottomWidth = steps(cardSize) * kFieldUnitsPerStep;
-    for (int i = 0; i < cardSettings.bottomFields.size(); ++i)
-        addField(at(units(0), units(iconSteps + 2 * i + 1)), cardSettings.bottomFields.at(i), page, view, doc,
-                 QSize(bottomWidth, kFieldHeight));
+    const QTransform toPage = view->pageTransform().inverted();
+    const int lastBottom = cardSettings.bottomFields.size() - 1;
+    for (int i = 0; i <= lastBottom; ++i) {
+        const QPoint point = at(units(0), units(iconSteps + 2 * i + 1));
+        int height = kFieldHeight;
+        // One line is all a field has between its neighbours; the last one takes the rest of
+        // the card, so that a value wrapping onto more lines (a long title) is not cut in two.
+        if (i == lastBottom) {
+            const double top = toPage.map(QPointF(point)).y();
+            height = std::max(kFieldHeight, int(page->pageSize().height() - top - 1));
+        }
+        addField(point, cardSettings.bottomFields.at(i), page, view, doc, QSize(bottomWidth, height));
+    }
     // An icon larger than the card leaves no room on its right; such fields get the width 0,
     // which the size rule turns into a square, as when the two sizes are equal.
     const int rightWidth = std::max(0, steps(cardSize - iconSize) * kFieldUnitsPerStep);
     for (int j = 0; j < cardSettings.rightFields.size(); ++j)
         addField(at(units(iconSteps + 1), units(2 * j)), cardSettings.rightFields.at(j), page, view, doc,
                  QSize(rightWidth, kFieldHeight));
+}
+
+void CThumbnailSetting::setPreviewRecord(int position)
+{
+    if (previewRecord == position)
+        return;
+    previewRecord = position;
+    slotLoadPreview();
 }
 
 void CThumbnailSetting::slotLoadPreview()
@@ -129,7 +148,8 @@ void CThumbnailSetting::slotLoadPreview()
     const QSizeF room = QSizeF(previewLabel->size()) * ratio;
     const QSizeF card = page->pageSize() / kCardUnitsPerPixel;
     const double scale = std::min(room.width() / card.width(), room.height() / card.height());
-    const QImage image = CManagerThumbnailDlg::slotPrintReport(0, doc, editor.get(), scale, false, true);
+    const int record = previewRecord >= 0 && previewRecord < doc->doc.records.size() ? previewRecord : 0;
+    const QImage image = CManagerThumbnailDlg::slotPrintReport(record, doc, editor.get(), scale, false, true);
     QPixmap pixmap = QPixmap::fromImage(image.scaled(room.toSize(), Qt::KeepAspectRatio, Qt::FastTransformation));
     pixmap.setDevicePixelRatio(ratio);
     previewLabel->setPixmap(pixmap);

@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -43,6 +44,25 @@ constexpr int kCheckListRole = 20;
 
 // The Image List sample asks for more than the manager takes; it caps the number itself.
 constexpr int kSampleImageLimit = 50;
+
+// Editors that show a text of their own: a named tile writes its caption there instead of a
+// sample value, so that the name is not drawn over the sample.
+bool showsCaptionAsText(int type)
+{
+    switch (type) {
+    case CDataFile::FT_NUMBER:
+    case CDataFile::FT_INTEGER:
+    case CDataFile::FT_DATE:
+    case CDataFile::FT_STRING:
+    case CDataFile::FT_TEXT:
+    case CDataFile::FT_CATEGORY:
+    case CDataFile::FT_FIXEDCATEGORY:
+    case CDataFile::FT_FORMULA:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -117,15 +137,18 @@ QWidget *CTEPageItem::createEditor(int type)
             style->applyStyleSheet(w, role);
     };
 
+    // The field's name where the tile has one (the canvas); a sample value where it has none
+    // (the field dialog's preview of the edit font).
+    const auto sample = [this](const QString &value) { return caption.isEmpty() ? value : caption; };
     QWidget *w = nullptr;
     switch (type) {
     case CDataFile::FT_NUMBER:
     case CDataFile::FT_INTEGER:
     case CDataFile::FT_STRING: {
         auto *edit = new QLineEdit;
-        edit->setText(type == CDataFile::FT_NUMBER    ? QStringLiteral("1.1")
-                      : type == CDataFile::FT_INTEGER ? QStringLiteral("1")
-                                                      : QStringLiteral("Text"));
+        edit->setText(sample(type == CDataFile::FT_NUMBER    ? QStringLiteral("1.1")
+                             : type == CDataFile::FT_INTEGER ? QStringLiteral("1")
+                                                             : QStringLiteral("Text")));
         w = edit;
         styled(w, kEditRole);
         break;
@@ -133,13 +156,19 @@ QWidget *CTEPageItem::createEditor(int type)
     case CDataFile::FT_DATE: {
         // The sample shows the empty date, written as the collection writes its dates.
         const QString format = document ? document->doc.dateFormat.dateFormat : CDataFile::sDateFormat().dateFormat;
-        w = new CDateEdit(format, nullptr);
+        auto *date = new CDateEdit(format, nullptr);
+        if (!caption.isEmpty()) {
+            // Quietly: the editor would take the text for a date typed in.
+            const QSignalBlocker quiet(date);
+            date->setText(caption);
+        }
+        w = date;
         styled(w, kEditRole);
         break;
     }
     case CDataFile::FT_TEXT: {
         auto *edit = new AweasomePlainTextEdit(settings, QString());
-        edit->insertPlainText(QStringLiteral("Multiline text\r\nWith external hyperlinks"));
+        edit->insertPlainText(sample(QStringLiteral("Multiline text\r\nWith external hyperlinks")));
         w = edit;
         styled(w, kEditRole);
         break;
@@ -156,7 +185,7 @@ QWidget *CTEPageItem::createEditor(int type)
     case CDataFile::FT_CATEGORY:
     case CDataFile::FT_FIXEDCATEGORY: {
         auto *combo = new CComboBox(false, QStringLiteral("CTmplEditor"), settings, nullptr);
-        combo->setEditText(QStringLiteral("Category"));
+        combo->setEditText(sample(QStringLiteral("Category")));
         w = combo;
         styled(w, kComboRole);
         combo->updateStyleSheet();
@@ -182,10 +211,14 @@ QWidget *CTEPageItem::createEditor(int type)
         rating->addStyleSheet(rating->ownStyleSheet());
         break;
     }
-    case CDataFile::FT_FORMULA:
-        w = new CFormulaWidget(nullptr, document, settings, nullptr, -1);
+    case CDataFile::FT_FORMULA: {
+        auto *formula = new CFormulaWidget(nullptr, document, settings, nullptr, -1);
+        if (!caption.isEmpty())
+            formula->lineEdit->setText(caption);
+        w = formula;
         styled(w, kEditRole);
         break;
+    }
     case CDataFile::FT_LOCATION:
         w = new CLocationWidget(nullptr, settings);
         styled(w, kEditRole);
@@ -258,6 +291,9 @@ void CTEPageItem::paintTile(QPainter *p, bool frame, bool fill)
         p->drawText(textRect, int(alignment | Qt::AlignVCenter), caption);
         return;
     }
+    // The editor's picture names the field already.
+    if (editor && !caption.isEmpty() && showsCaptionAsText(m_type))
+        return;
 
     const int tw = p->fontMetrics().horizontalAdvance(caption);
     p->save();

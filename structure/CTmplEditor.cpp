@@ -286,6 +286,8 @@ void CTmplEditor::loadFieldList()
     fieldList->clear();
     auto *empty = new QListWidgetItem(QString(), fieldList);
     empty->setData(Qt::UserRole, -1);
+    // Row 0 stands for "no field chosen": it may be current, but it is no field to list.
+    empty->setHidden(true);
     for (int i = 0; i < header.size(); ++i) {
         if (header.at(i).type == D::FT_ICON)
             continue;

@@ -216,8 +216,11 @@ private slots:
         };
         c.settings->uiScale = 1.0;
         c.applyStyle();
+        c.datafile->modified = false;
         c.OnPreferences();
         QCOMPARE(seam.kinds(), QStringList{"preferences"});
+        // The program's settings are no change of the collection.
+        QVERIFY(!c.datafile->modified);
         QVERIFY(suspendedMeanwhile);
         QVERIFY(!c.isAutoSaveSuspended());
         QCOMPARE(c.settings->autosaveMinutes, accept ? 1 : 3);
@@ -643,7 +646,7 @@ private slots:
         QCOMPARE(c.edlg->body != form, accept);
         QVERIFY(c.itemPreview->isFastEditActive());
         QCOMPARE(c.itemPreview->fastEditWidget.data(), static_cast<QWidget *>(c.edlg->body));
-        if (!accept)
+        if (!accept || command == "preferences")
             QVERIFY(!c.datafile->modified);
     }
 

@@ -234,7 +234,12 @@ private slots:
         QTest::newRow("empty is English") << names << "" << "" << "English" << false << "English";
         QTest::newRow("empty, then German") << names << "" << "German" << "English" << true << "German";
         QTest::newRow("case differs") << names << "german" << "" << "English" << true << "English";
-        QTest::newRow("no language list") << QStringList() << "German" << "" << "" << false << "German";
+        // Without any language file the built-in language is listed and chosen.
+        QTest::newRow("no language list") << QStringList() << "" << "" << "English" << false << "English";
+        QTest::newRow("no list, a language gone") << QStringList() << "German" << "" << "English" << true
+                                                  << "English";
+        QTest::newRow("list without English")
+            << QStringList{"German", "French"} << "" << "" << "English" << false << "English";
     }
 
     void language()

@@ -1,11 +1,13 @@
 // The "Cards Manager" in a real window over the sample stamp collection: opened from the
 // ribbon's card settings Manager, a card added through New (the quick card creator and the
 // card editor saving as the user would), the new card listed last and shown with the first
-// stamp drawn on it. With ZT_SCREENSHOT_DIR set, the manager is also written there as a picture.
+// stamp chosen in the grid drawn on it. With ZT_SCREENSHOT_DIR set, the manager is also written there as a picture.
 #include "AweasomeAction.h"
 #include "AweasomeListWidget.h"
 #include "CCManagerThumbnailDlgWin.h"
 #include "CManagerThumbnailDlg.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
 #include "CReportCreator.h"
 #include "CReportCreatorWin.h"
 #include "CTab.h"
@@ -34,6 +36,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const int before = c.datafile->doc.cardTemplates.size();
+        // The item the user looks at is the one the cards are drawn with.
+        CDataGrid *grid = c.listWidget->dataGrid;
+        QVERIFY(grid->rowCount() > 5);
+        grid->setCurrentCell(5, 0);
+        const int chosen = c.datafile->recordIndexById(grid->item(5, 0)->data(Qt::UserRole).toInt());
+        QVERIFY(chosen > 0);
+        int managerShows = -1;
+        int creatorShows = -1;
 
         QStringList kinds;
         QStringList listed;
@@ -48,6 +58,7 @@ private slots:
                 manager->show();
                 if (!QTest::qWaitForWindowExposed(manager))
                     return a;
+                managerShows = manager->body->previewRecord;
                 manager->body->OnNew();
                 for (int i = 0; i < manager->body->list->count(); ++i)
                     listed << manager->body->list->item(i)->text();
@@ -57,6 +68,7 @@ private slots:
                 shot = manager->grab().toImage();
                 manager->close();
             } else if (auto *creator = qobject_cast<CThumbnailSettingWin *>(r.dialog)) {
+                creatorShows = creator->body->previewRecord;
                 creator->body->OnOk();
             } else if (auto *editor = qobject_cast<CReportCreatorWin *>(r.dialog)) {
                 editor->body->OnOk();
@@ -67,13 +79,15 @@ private slots:
         ModalSeam::install(previous);
 
         QCOMPARE(kinds, (QStringList{"cardsManager", "quickCards", "cardCreator"}));
+        QCOMPARE(managerShows, chosen);
+        QCOMPARE(creatorShows, chosen);
         QCOMPARE(c.datafile->doc.cardTemplates.size(), before + 1);
         // The built-in card first, then the stored templates, the new one last and current.
         QCOMPARE(listed.size(), before + 2);
         QCOMPARE(listed.first(), QStringLiteral("Default"));
         QCOMPARE(currentRow, before + 1);
         QVERIFY(c.datafile->modified);
-        // The first stamp drawn on the new card.
+        // The chosen stamp drawn on the new card.
         QVERIFY(preview.width() > 10 && preview.height() > 10);
         int ink = 0;
         for (int y = 0; y < preview.height(); ++y)

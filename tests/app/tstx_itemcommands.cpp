@@ -625,6 +625,7 @@ private slots:
         Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
         f.giveTitleAnEditor();
         f.records().at(1)->uid = 9;
+        f.records().at(2)->uid = 7;
         f.grid()->setCurrentCell(1, 0);
         f.c->ribbon->detailsButton()->setChecked(true);
         f.c->OnFastEdit();
@@ -634,16 +635,22 @@ private slots:
         QCOMPARE(f.c->itemPreview->fastEditWidget.data(), static_cast<QWidget *>(body));
         QVERIFY(body->okButton->isHidden());
         QVERIFY(body->editTemplateButton->isHidden());
-        QCOMPARE(f.records().at(1)->uid, quint64(0));
         QVERIFY(f.c->ribbon->editButton()->isChecked());
         QVERIFY(!f.c->ribbon->detailsButton()->isChecked());
-        QVERIFY(f.c->datafile->modified);
+        // Showing an item in the form changes nothing: no "*", no question on closing, the
+        // static id kept.
+        QCOMPARE(f.records().at(1)->uid, quint64(9));
+        QVERIFY(!f.c->datafile->modified);
 
         // The next row: the item shown before is written and its row filled again first.
         f.records().at(1)->setStringValue(0, QStringLiteral("b, edited"), D::FT_STRING);
         f.grid()->setCurrentCell(2, 0);
         f.c->OnFastEdit();
         QCOMPARE(body->record, f.records().at(2));
+        // Nothing was typed into the form: still no change.
+        QCOMPARE(f.records().at(1)->uid, quint64(9));
+        QCOMPARE(f.records().at(2)->uid, quint64(7));
+        QVERIFY(!f.c->datafile->modified);
         int row = -1;
         for (int r = 0; r < f.grid()->rowCount(); ++r) {
             if (f.grid()->item(r, 0)->data(GridRoles::ItemId).toInt() == f.records().at(1)->id)
@@ -661,6 +668,10 @@ private slots:
         QCOMPARE(body->record, f.records().at(0));
         QCOMPARE(f.records().at(2)->stringValue(0, D::FT_STRING), QString("c, typed"));
         QCOMPARE(f.records().at(1)->stringValue(0, D::FT_STRING), QString("b, edited"));
+        // A written value is a change; the edited item gets a new static id later.
+        QVERIFY(f.c->datafile->modified);
+        QCOMPARE(f.records().at(2)->uid, quint64(0));
+        QCOMPARE(f.records().at(1)->uid, quint64(9));
     }
 
     // The ribbon's Edit puts the live form into the panel on screen at the panel's size; what is
@@ -685,6 +696,7 @@ private slots:
         QVERIFY(title);
         QVERIFY(title->isVisible());
         QCOMPARE(title->text(), QString("b"));
+        QVERIFY(!f.c->datafile->modified);
 
         title->selectAll();
         QTest::keyClicks(title, "b, typed");
@@ -695,6 +707,7 @@ private slots:
         f.clickRow(2);
         QCOMPARE(body->record, f.records().at(2));
         QCOMPARE(f.title(1), QString("b, typed"));
+        QVERIFY(f.c->datafile->modified);
         QCOMPARE(title->text(), QString("c"));
         QVERIFY(panel->isAncestorOf(body));
         QVERIFY(body->isVisible());
@@ -799,7 +812,7 @@ private slots:
         f.grid()->setCurrentCell(-1, -1);
         f.c->ribbon->statisticButton()->setChecked(true);
         f.c->OnFastEdit();
-        QVERIFY(f.c->datafile->modified);
+        QVERIFY(!f.c->datafile->modified);
         QVERIFY(f.c->ribbon->editButton()->isChecked());
         QVERIFY(!f.c->ribbon->statisticButton()->isChecked());
         QVERIFY(!f.c->itemPreview->isFastEditActive());

@@ -204,6 +204,36 @@ private slots:
         QCOMPARE(c.currentItemMemo, first);
     }
 
+    // The collection opened through the manager is one card when the manager is shown again
+    // (it rebuilds its list after every open), with the figures of its file.
+    void managerShownAgainListsEachFileOnce()
+    {
+        const QString path = writeCollection(dir() + "/once", "Once", 1, 2);
+        const QString other = writeCollection(dir() + "/other", "Other", 1, 3);
+        Seam seam;
+        CCollector c(nullptr);
+        c.settings->firstStart = false;
+        c.settings->recentDocuments = QStringList{path, other};
+        QList<QStringList> shown;
+        seam.manager = [&](COpenFileDlg *body) {
+            body->reloadList();
+            QStringList cards;
+            for (int row = 0; row < body->list()->count(); ++row)
+                cards << body->list()->item(row)->data(COpenFileDlg::NameRole).toString();
+            shown << cards;
+            if (shown.size() == 1) {
+                body->list()->setCurrentRow(0);
+                body->OnOpen();
+            }
+        };
+        c.OnOpenDoc(false);
+        QCOMPARE(c.datafile->doc.docName, QString("Once"));
+        c.OnOpenDoc(false);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0), QStringList({"Once", "Other"}));
+        QCOMPARE(shown.at(1), QStringList({"Once", "Other"}));
+    }
+
     void managerClosedWithoutChoice()
     {
         const QString path = writeCollection(dir() + "/a", "Kept", 1, 2);

@@ -19,6 +19,7 @@
 
 #include <QDirIterator>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>

@@ -571,7 +571,9 @@ private slots:
         QCOMPARE(w->onButton->pos(), QPoint(330, 0));
         QCOMPARE(w->offButton->pos(), QPoint(330, 55));
         QCOMPARE(w->captureButton->pos(), QPoint(330, 110));
-        QCOMPARE(w->onButton->size(), QSize(60, 60));
+        // Each button in its own box, its picture inside it.
+        QCOMPARE(w->onButton->size(), QSize(60, 55));
+        QVERIFY(w->onButton->iconSize().width() <= 60 && w->onButton->iconSize().height() <= 55);
         QCOMPARE(w->captureButton->size(), w->onButton->size());
         QCOMPARE(w->onButton->toolTip(), QStringLiteral("On"));
         QCOMPARE(w->offButton->toolTip(), QStringLiteral("Off"));
@@ -590,6 +592,59 @@ private slots:
         QCOMPARE(makeWidget()->cameraCombo->currentIndex(), 4);
         m_settings->cameraIndex = 12;
         QCOMPARE(makeWidget()->cameraCombo->currentIndex(), 0);
+    }
+
+    // Why the preview stays empty is said over it; Off and Capture are off while they have
+    // nothing to act on.
+    void statusSaysWhyNothingShows_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("offOn");
+        QTest::addColumn<bool>("captureOn");
+        QTest::newRow("built, a camera there") << "" << "" << false << false;
+        QTest::newRow("On") << "on" << "" << true << true;
+        QTest::newRow("On, then Off") << "on off" << "" << false << false;
+        QTest::newRow("On where no camera answers") << "index7 on" << "No camera was found at index 7." << false
+                                                    << false;
+        QTest::newRow("On raising an error") << "raise on" << "The camera could not be started." << false << false;
+        QTest::newRow("found nothing, then a camera") << "index7 on index0 on" << "" << true << true;
+    }
+    void statusSaysWhyNothingShows()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, status);
+        QFETCH(bool, offOn);
+        QFETCH(bool, captureOn);
+        auto w = makeWidget();
+        for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("on"))
+                w->OnStartCam();
+            else if (step == QLatin1String("off"))
+                w->OnStopCam();
+            else if (step.startsWith(QLatin1String("index")))
+                w->cameraCombo->setCurrentIndex(step.mid(5).toInt());
+            else if (step == QLatin1String("raise"))
+                m_cams.openRaises = true;
+        }
+        QCOMPARE(w->statusLabel->text(), status);
+        QCOMPARE(w->statusLabel->isHidden(), status.isEmpty());
+        QCOMPARE(w->offButton->isEnabled(), offOn);
+        QCOMPARE(w->captureButton->isEnabled(), captureOn);
+    }
+
+    // On a system without any video device the widget says so at once.
+    void noDeviceSaysSo()
+    {
+        CCamCapture::setSource(nullptr);
+        if (!CCamCapture::deviceIndexes(10).isEmpty())
+            QSKIP("this system has a video device");
+        auto w = makeWidget();
+        QCOMPARE(w->statusLabel->text(), QStringLiteral("No camera was found."));
+        QVERIFY(!w->statusLabel->isHidden());
+        QVERIFY(!w->captureButton->isEnabled());
+        // The message lies over the preview, inside it.
+        QVERIFY(w->previewLabel->geometry().contains(w->statusLabel->geometry()));
     }
 
     void glyphPlacement_data()

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(QString(a).remove(trk), QString(b).remove(trk));
     }
 
-    // An empty phrase sends nothing and leaves the buttons on.
+    // An empty phrase sends nothing and leaves the buttons on; the view says what is missing.
     void emptyPhraseSendsNothing()
     {
         SearchFixture f;
@@ -84,8 +84,34 @@ private slots:
             w.site(site)->click();
             QCOMPARE(w.buttonsEnabled(), kAllEnabled);
         }
+        ZT_WAIT_COMPARE(w.viewText(), QString("Type a search phrase to search for."), "the missing phrase's page",
+                        WebTest::ceilingMs);
         QTest::qWait(300);
         QCOMPARE(m_server.requests(), QStringList());
+    }
+
+    // A view that was asked for nothing is never a blank page: a notice over it says what fills
+    // it, until a search or Open URL; with nothing to open the view says so.
+    void blankViewSaysWhy()
+    {
+        SearchFixture f;
+        SearchForm w(f, m_server.origin());
+        QLabel *notice = w.form->webNoticeLabel;
+        QVERIFY(notice);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), WebTest::ceilingMs);
+        QVERIFY(notice->text().contains("Open URL"));
+        QVERIFY(w.form->graphicsView->geometry().contains(notice->geometry()));
+
+        f.env.settings.setAddress(CAppSettings::kSearchEngineHomeAddress, QString());
+        w.form->addressEdit->clear();
+        w.form->openUrlButton->click();
+        QVERIFY(!notice->isVisible());
+        ZT_WAIT_COMPARE(w.viewText(), QString("There is no address to open."), "the nothing-to-open page",
+                        WebTest::ceilingMs);
+
+        // Filled for an item again, the view is empty again, and the notice back.
+        w.form->updateLayout(&f.doc, f.record, false, 1, false, false, true);
+        QVERIFY(!notice->isHidden());
     }
 
     // The waiting page shows the phrase as text; a page that never answers or cannot be
@@ -140,7 +166,8 @@ private slots:
         QTest::addColumn<QList<int>>("rows");
         QTest::newRow("eBay, 7") << "eBay" << 7 << QList<int>{4, 4, 2};
         QTest::newRow("eBay, 45") << "eBay" << 45 << QList<int>{4, 4, 4, 4, 4, 4, 4, 2};
-        QTest::newRow("eBay, none") << "eBay" << 0 << QList<int>{0};
+        // No picture: the view says so instead of showing an empty table.
+        QTest::newRow("eBay, none") << "eBay" << 0 << QList<int>{};
         QTest::newRow("Amazon, 3") << "Amazon" << 3 << QList<int>{4, 1};
         QTest::newRow("Delcampe, 5") << "Delcampe" << 5 << QList<int>{4, 1};
     }
@@ -159,6 +186,12 @@ private slots:
                 [&] { requestsAtLoad = m_server.requests(); });
         w.form->phraseEdit->setText("Penny Black");
         w.site(site)->click();
+        if (count == 0) {
+            ZT_WAIT_COMPARE(w.viewText(), QString("No pictures were found for this search."), "the empty result's page",
+                            WebTest::ceilingMs);
+            QCOMPARE(w.form->searchResultImages, QStringList());
+            return;
+        }
         ZT_WAIT_FOR(w.tableReady(), "the instrumented image table", WebTest::ceilingMs);
 
         QVERIFY(requestsAtLoad.first().startsWith(sitePath(site) + "?"));

@@ -201,6 +201,28 @@ private slots:
         QVERIFY(!doc().modified);
     }
 
+    // The cards are drawn with the item the user has chosen, here and in the quick creator.
+    void previewDrawsTheChosenItem()
+    {
+        makeDocument(3);
+        doc().doc.records.at(1)->setStringValue(0, QString(), D::FT_STRING);
+        auto win = manager();
+        CManagerThumbnailDlg *body = win->body;
+        QVERIFY(inkedPixels(previewOf(body), previewOf(body).rect()) > 20);
+        body->setPreviewRecord(1);
+        QCOMPARE(inkedPixels(previewOf(body), previewOf(body).rect()), 0);
+        // A position that names no item any more draws the first one.
+        body->setPreviewRecord(5);
+        QVERIFY(inkedPixels(previewOf(body), previewOf(body).rect()) > 20);
+
+        body->setPreviewRecord(1);
+        int creatorShows = -1;
+        Answers answers;
+        answers.creator = [&](CThumbnailSettingWin *c) { creatorShows = c->body->previewRecord; };
+        body->OnNew();
+        QCOMPARE(creatorShows, 1);
+    }
+
     void previewWithoutRecordsIsTheWhiteSquare()
     {
         makeDocument(0);

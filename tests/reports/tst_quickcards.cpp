@@ -215,12 +215,14 @@ private slots:
         const QSizeF card200(236, 177.0044);
         QTest::newRow("defaults") << true << 200 << 70 << QList<int>{0, 3} << QList<int>{2, 0} << card200
                                   << QStringList{"9 f1 0.00 0.00 91.00 91.00", "5 f0 0.00 100.00 208.00 24.00",
-                                                 "5 f3 0.00 120.00 208.00 24.00",
+                                                 // The last one below takes the rest of the card.
+                                                 "5 f3 0.00 120.00 208.00 56.00",
                                                  // 100 + 136 + 1 passes 236: pulled back to 99.
                                                  "5 f2 99.00 0.00 136.00 24.00", "5 f0 99.00 20.00 136.00 24.00"};
         QTest::newRow("no Icon field: the icon's room stays")
             << false << 200 << 70 << QList<int>{0} << QList<int>{} << card200
-            << QStringList{"5 f0 0.00 100.00 208.00 24.00"};
+            << QStringList{"5 f0 0.00 100.00 208.00 76.00"};
+        // The fifth one starts below the card: no room to take, it keeps one line.
         QTest::newRow("five bottoms: the last ones pulled up")
             << true << 200 << 70 << QList<int>{0, 2, 3, 0, 2} << QList<int>{} << card200
             << QStringList{"9 f1 0.00 0.00 91.00 91.00",    "5 f0 0.00 100.00 208.00 24.00",
@@ -240,7 +242,7 @@ private slots:
                                                             "5 f0 0.00 0.00 16.00 24.00",
                                                             "5 f2 0.00 0.00 24.00 24.00"};
         QTest::newRow("card 400") << true << 400 << 70 << QList<int>{0} << QList<int>{2} << QSizeF(472, 354.0089)
-                                  << QStringList{"9 f1 0.00 0.00 91.00 91.00", "5 f0 0.00 100.00 424.00 24.00",
+                                  << QStringList{"9 f1 0.00 0.00 91.00 91.00", "5 f0 0.00 100.00 424.00 253.00",
                                                  "5 f2 100.00 0.00 352.00 24.00"};
     }
     void cardGeometry()
@@ -412,6 +414,40 @@ private slots:
         body->cardSizeSpin->setValue(400);
         QVERIFY(preview(body).width() <= 555);
         QVERIFY(preview(body).height() <= 266);
+    }
+
+    // The preview draws the item the user has chosen, a title of two lines whole; a position
+    // that names no item draws the first one.
+    void previewShowsTheChosenItemWhole_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("twoLines");
+        QTest::newRow("chosen item, long title") << 1 << true;
+        QTest::newRow("first item") << 0 << false;
+        QTest::newRow("past the last item: the first") << 7 << false;
+    }
+    void previewShowsTheChosenItemWhole()
+    {
+        QFETCH(int, position);
+        QFETCH(bool, twoLines);
+        makeStampDocument(3);
+        env->doc.doc.records.at(1)->setStringValue(
+            0, QStringLiteral("United Kingdom Landscapes 1996, 100 p, the second line"), D::FT_STRING);
+        auto win = makeDialog();
+        win->show();
+        CThumbnailSetting *body = win->body;
+        body->setPreviewRecord(position);
+        const QImage image = preview(body);
+        const double k = 266.0 / 177.0044;
+        // The first line's band below the icon, and most of the second line's, past the one
+        // line a field has when others follow it.
+        const QRect firstLine(0, int(100 * k), image.width(), int(18 * k));
+        const QRect secondLine(0, int(126 * k), image.width(), int(12 * k));
+        QVERIFY(inkedPixels(image, firstLine) > 50);
+        if (twoLines)
+            QVERIFY2(inkedPixels(image, secondLine) > 50, "the second line of the title is cut off");
+        else
+            QCOMPARE(inkedPixels(image, secondLine), 0);
     }
 
     void withoutItemsThePreviewStays()

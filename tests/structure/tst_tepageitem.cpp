@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "AweasomeTimeEdit.h"
+#include "AweasomePlainTextEdit.h"
 #include "CComboBox.h"
 #include "CDataFile.h"
 #include "CFormulaWidget.h"
@@ -235,6 +236,64 @@ private slots:
             for (int x = 0; x < image.width(); ++x)
                 if (!badge.contains(x, y) && image.pixelColor(x, y).alpha() != 0)
                     QFAIL(qPrintable(QStringLiteral("painted outside the badge at %1,%2").arg(x).arg(y)));
+    }
+
+    // On the page a named edit tile writes the field's name into its editor instead of a sample
+    // value, and draws no badge over it; an editor without a text of its own keeps the badge.
+    void namedEditTileShowsItsNameOnce_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("nameInEditor");
+        QTest::newRow("Number") << int(D::FT_NUMBER) << true;
+        QTest::newRow("Integer") << int(D::FT_INTEGER) << true;
+        QTest::newRow("Date") << int(D::FT_DATE) << true;
+        QTest::newRow("String") << int(D::FT_STRING) << true;
+        QTest::newRow("Text") << int(D::FT_TEXT) << true;
+        QTest::newRow("Category") << int(D::FT_CATEGORY) << true;
+        QTest::newRow("Fixed Category") << int(D::FT_FIXEDCATEGORY) << true;
+        QTest::newRow("Formula") << int(D::FT_FORMULA) << true;
+        QTest::newRow("Tags") << int(D::FT_TAGS) << false;
+        QTest::newRow("Rating") << int(D::FT_RATING) << false;
+        QTest::newRow("Image List") << int(D::FT_IMAGELIST) << false;
+    }
+
+    void namedEditTileShowsItsNameOnce()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, nameInEditor);
+        const QString name = QStringLiteral("Condition");
+        CTEPageItem *tile = makeTile(QRect(16, 16, 120, 24));
+        tile->caption = name;
+        tile->setType(type);
+        QWidget *editor = tile->editorWidget();
+        QVERIFY(editor);
+        QString shown;
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            shown = line->text();
+        else if (auto *combo = qobject_cast<CComboBox *>(editor))
+            shown = combo->textField()->text();
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(editor))
+            shown = text->toPlainText();
+        else if (auto *formula = qobject_cast<CFormulaWidget *>(editor))
+            shown = formula->lineEdit->text();
+        QCOMPARE(shown == name, nameInEditor);
+
+        QImage image(tile->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        tile->paintTile(&p, true, false);
+        p.end();
+        // The badge's light blue over white.
+        const bool badge = hasPixelNear(image, image.rect(), QColor(228, 228, 255), 6);
+        QCOMPARE(badge, !nameInEditor);
+    }
+
+    // Without a name (the field dialog's preview of the edit font) the sample value stays.
+    void unnamedTileShowsTheSample()
+    {
+        CTEPageItem *tile = makeTile(QRect(16, 16, 120, 24));
+        tile->setType(D::FT_STRING);
+        QCOMPARE(qobject_cast<QLineEdit *>(tile->editorWidget())->text(), QStringLiteral("Text"));
     }
 
     void sameTypeKeepsWidgetAndPicture()

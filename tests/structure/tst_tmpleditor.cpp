@@ -230,6 +230,8 @@ private slots:
         QCOMPARE(ed->fieldList->count(), 7);
         QCOMPARE(ed->fieldList->item(0)->text(), QString());
         QCOMPARE(ed->fieldList->item(0)->data(Qt::UserRole).toInt(), -1);
+        // The row that stands for "no field" is not listed as an empty field.
+        QVERIFY(ed->fieldList->item(0)->isHidden());
         QCOMPARE(rowOf(QStringLiteral("icon")), -1);
         QCOMPARE(rowOf(QStringLiteral("loose")), 6);
         QVERIFY(headerIndexByKeyInList(ed->header, QStringLiteral("icon")) >= 0);
