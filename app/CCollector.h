@@ -131,6 +131,9 @@ private:
     void buildGridPanes();
     bool m_reverseAuthorNames = false; // "rew_author_name", as of the last refill
     bool m_refillingGrid = false;
+    // Set while a collection is opened: the card view is built once, at the end of the open.
+    bool m_holdCards = false;
+    bool m_cardsHeld = false;
     // Texts of recurring values, shared by the cells of one refill; null outside a refill.
     struct GridTexts;
     GridTexts *m_gridTexts = nullptr;

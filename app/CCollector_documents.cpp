@@ -280,6 +280,7 @@ void CCollector::restoreViewState()
 
     // The backup copies the collection as it was opened, before anything is shown of it.
     runDailyBackup();
+    m_holdCards = true;
     warnOfSharedImages();
     refillViews(false, false, QString());
     // After the refill: the cards are built from the grid's rows, which are this collection's
@@ -307,6 +308,12 @@ void CCollector::restoreViewState()
         OnChangeStructure(true);
     slotSubSortingList();
     restoreSort();
+    m_holdCards = false;
+    if (m_cardsHeld) {
+        m_cardsHeld = false;
+        listWidget->updateThumbs(datafile);
+        slotUpdateThumbsSelect();
+    }
     datafile->modified = false;
 }
 

@@ -115,10 +115,13 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
     connect(sort, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
 
     const int s = sub->itemData(sub->currentIndex()).toInt();
+    // Each sort below moves the indicator; the table would answer each move with a sort of
+    // its own, of rows already in that order. The indicator ends on the sorted column.
+    const QSignalBlocker quietHeader(header);
     if (s != 0) {
         const bool subAscending = s >= 1;
         const int subColumn = subAscending ? s - 1 : -s - 1;
-        grid->sortItems(subColumn, subAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        grid->sortRows(subColumn, subAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
         doc->props.insert(kSubSortingIdAZ, subAscending ? kAscendingStored : QString(""));
         if (const QTableWidgetItem *item = subColumn < grid->columnCount() ? grid->horizontalHeaderItem(subColumn)
                                                                             : nullptr) {
@@ -135,7 +138,7 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
         doc->props.insert(kSubSortingIdAZ, QString(""));
     }
 
-    grid->sortItems(column, sortOrder);
+    grid->sortRows(column, sortOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
     // The cards follow the grid's order.
     if (cardViewShown())

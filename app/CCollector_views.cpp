@@ -104,7 +104,12 @@ void CCollector::OnThumb()
     if (listWidget) {
         if (listWidget->thumbview)
             listWidget->thumbview->show();
-        listWidget->updateThumbs(datafile);
+        // While a collection is opened the grid is refilled and sorted after the view is
+        // chosen: the cards are built once, from the rows the open ends with.
+        if (m_holdCards)
+            m_cardsHeld = true;
+        else
+            listWidget->updateThumbs(datafile);
         if (CDataGrid *grid = listWidget->dataGrid) {
             grid->clearFocus();
             grid->hide();
@@ -112,7 +117,8 @@ void CCollector::OnThumb()
         if (listWidget->wvbkg)
             listWidget->wvbkg->hide();
     }
-    slotUpdateThumbsSelect();
+    if (!m_cardsHeld)
+        slotUpdateThumbsSelect();
     if (viewChanged)
         datafile->modified = true;
 }

@@ -6,6 +6,7 @@
 #include "CAppSettings.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CTab.h"
 #include "TagFilterSetting.h"
 
 #include <QHeaderView>
@@ -71,6 +72,21 @@ void CCollector::restoreSort()
         return;
     const int state = datafile->doc.sortState;
     const int column = qMin(state & D::sdocdata::SORT_COLUMN_MASK, grid->columnCount() - 1);
-    const bool descending = (state & D::sdocdata::SORT_DESCENDING) != 0;
-    grid->sortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const Qt::SortOrder order = (state & D::sdocdata::SORT_DESCENDING) != 0 ? Qt::DescendingOrder : Qt::AscendingOrder;
+    QHeaderView *header = grid->horizontalHeader();
+    // The refill sorted the rows by the indicator already: nothing moves.
+    if (header->sortIndicatorSection() == column && header->sortIndicatorOrder() == order)
+        return;
+    // Sorted once, as a click on the header sorts (the sub-sort first, then this column), not
+    // once by the table for the new indicator and again by the click's handler.
+    {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(column, order);
+    }
+    if (ribbon && ribbon->sortDropDown() && ribbon->subSortDropDown() && !isRefillingGrid()) {
+        OnGridMouseClicked(column, order);
+        return;
+    }
+    const QSignalBlocker quiet(header);
+    grid->sortRows(column, order);
 }

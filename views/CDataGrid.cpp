@@ -3,8 +3,13 @@
 #include "CCustomHeaderView.h"
 #include "MyTableWidgetItem.h"
 
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
 
 CDataGrid::CDataGrid(CAppSettings *settings, const QString &name, QWidget *parent)
     : AweasomeTableWidget(settings, name, parent)
@@ -35,6 +40,74 @@ void CDataGrid::keepCellsAsSpare(int fromRow, int toRow)
             m_spareCells.push_back(cell);
         }
     }
+}
+
+void CDataGrid::sortRows(int column, Qt::SortOrder order)
+{
+    const int rows = rowCount();
+    const int columns = columnCount();
+    const QItemSelectionModel *selection = selectionModel();
+    if (column < 0 || column >= columns || !selection || selection->hasSelection()
+        || selection->currentIndex().isValid()) {
+        sortItems(column, order);
+        return;
+    }
+    // The table's own order: rows with a cell in the column sorted stably by it, then the
+    // rows without one as they stood.
+    QVector<QPair<QTableWidgetItem *, int>> sortable;
+    QVector<int> unsortable;
+    sortable.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        if (QTableWidgetItem *cell = item(r, column))
+            sortable.append({cell, r});
+        else
+            unsortable.append(r);
+    }
+    using Row = QPair<QTableWidgetItem *, int>;
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(sortable.begin(), sortable.end(), [](const Row &a, const Row &b) { return *a.first < *b.first; });
+    else
+        std::stable_sort(sortable.begin(), sortable.end(), [](const Row &a, const Row &b) { return *b.first < *a.first; });
+    QVector<int> from;
+    from.reserve(rows);
+    bool moved = false;
+    for (const Row &row : qAsConst(sortable)) {
+        moved = moved || row.second != from.size();
+        from.append(row.second);
+    }
+    for (int r : qAsConst(unsortable)) {
+        moved = moved || r != from.size();
+        from.append(r);
+    }
+
+    QHeaderView *header = horizontalHeader();
+    if (moved) {
+        QAbstractItemModel *m = model();
+        emit m->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        {
+            // Placing a cell reports it, and in the sorted column would move its row again.
+            const QSignalBlocker quietModel(m);
+            const QSignalBlocker quietHeader(header);
+            const int indicator = header->sortIndicatorSection();
+            const Qt::SortOrder indicatorOrder = header->sortIndicatorOrder();
+            header->setSortIndicator(-2, indicatorOrder);
+            std::vector<QTableWidgetItem *> cells(size_t(rows) * size_t(columns));
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c)
+                    cells[size_t(r) * size_t(columns) + size_t(c)] = takeItem(r, c);
+            }
+            for (int r = 0; r < rows; ++r) {
+                const size_t source = size_t(from.at(r)) * size_t(columns);
+                for (int c = 0; c < columns; ++c) {
+                    if (QTableWidgetItem *cell = cells[source + size_t(c)])
+                        setItem(r, c, cell);
+                }
+            }
+            header->setSortIndicator(indicator, indicatorOrder);
+        }
+        emit m->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    header->setSortIndicator(column, order);
 }
 
 MyTableWidgetItem *CDataGrid::takeSpareCell()

@@ -38,6 +38,12 @@ public:
     void dropSpareCells();
     int spareCellCount() const { return int(m_spareCells.size()); }
 
+    // The rows in the order sortItems(column, order) gives them, indicator included. While no
+    // cell is selected or current nothing outside the table holds a place in it, and the rows
+    // are moved without the table's record of every cell's old and new place (two heap
+    // blocks a cell); otherwise the table sorts.
+    void sortRows(int column, Qt::SortOrder order);
+
 signals:
     void mousePressEventSignal(QMouseEvent *event);
     void signalSelectAllStart();

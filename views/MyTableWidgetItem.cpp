@@ -280,8 +280,56 @@ void MyTableWidgetItem::reportChange(int role)
     }
 }
 
+// A cell's place in the order as sortKeyOf gives it, read in place: a sort compares each cell
+// some twenty times, and copying its values for each comparison cost more than the rest of
+// the sort together.
+struct MyTableWidgetItem::KeyView
+{
+    Rank rank = TextRank;
+    double number = 0.0;
+    const QString *text = nullptr;
+};
+
+void MyTableWidgetItem::keyView(KeyView *key) const
+{
+    static const QString empty;
+    const QVariant &v = m_kept[SortKept];
+    const int type = v.userType();
+    if (!v.isNull() && isNumeric(type)) {
+        key->number = v.toDouble();
+        key->rank = std::isnan(key->number) ? NaNRank : NumberRank;
+        return;
+    }
+    if (!v.isNull() && type == QMetaType::QString) {
+        key->text = static_cast<const QString *>(v.constData());
+        return;
+    }
+    if (!v.isNull() && type == QMetaType::QStringList) {
+        const auto *list = static_cast<const QStringList *>(v.constData());
+        key->text = list->isEmpty() ? &empty : &list->constFirst();
+        return;
+    }
+    // The display text, as text() reads it: a cell keeps it as a string.
+    const QVariant &shown = m_kept[DisplayKept];
+    key->text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData()) : nullptr;
+}
+
 bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
 {
+    if (const auto *cell = dynamic_cast<const MyTableWidgetItem *>(&other)) {
+        KeyView a, b;
+        keyView(&a);
+        cell->keyView(&b);
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.rank == NumberRank)
+            return a.number < b.number;
+        if (a.rank == NaNRank)
+            return false;
+        if (a.text && b.text)
+            return *a.text < *b.text;
+        return (a.text ? *a.text : text()) < (b.text ? *b.text : other.text());
+    }
     const SortKey a = sortKeyOf(*this);
     const SortKey b = sortKeyOf(other);
     if (a.rank != b.rank)

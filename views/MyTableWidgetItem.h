@@ -47,6 +47,8 @@ public:
     static void operator delete(void *memory, std::size_t size);
 
 private:
+    struct KeyView;
+    void keyView(KeyView *key) const;
     enum KeptRole { DisplayKept, AlignmentKept, SortKept, KeyKept, IdKept, KeptCount };
     static int keptIndex(int role);
     void reportChange(int role);

@@ -400,6 +400,86 @@ private slots:
         QCOMPARE(events, (QStringList{"start 0", "end 3"}));
     }
 
+    // The grid's own row move gives what the table's sort gives: ties keep their rows' order,
+    // rows without a cell in the column come last as they stood, numbers before texts, the
+    // indicator on the column; with a row selected the table sorts and the selection follows.
+    void sortRowsAsTableSorts_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("selected");
+        for (int column : {0, 1}) {
+            for (bool descending : {false, true}) {
+                for (bool selected : {false, true})
+                    QTest::addRow("column %d%s%s", column, descending ? ", descending" : "",
+                                  selected ? ", a row selected" : "")
+                        << column << descending << selected;
+            }
+        }
+    }
+
+    void sortRowsAsTableSorts()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(bool, selected);
+        CAppSettings settings;
+        GridDocument g;
+        // Column 0 mixes numbers, texts and a tie; column 1 has ties and a row without a cell.
+        const QList<QVariant> first{3, QString("b"), 1.5, QString("a"), 3, QVariant(), 1.5, QString("b")};
+        const QList<QVariant> second{QString("x"), QString("x"), QVariant(), QString("y"), 2, 2, QString("x"), 1};
+        const auto fill = [&](CDataGrid &grid) {
+            grid.setColumnCount(2);
+            grid.setRowCount(first.size());
+            for (int r = 0; r < first.size(); ++r) {
+                for (int c = 0; c < 2; ++c) {
+                    const QVariant v = (c == 0 ? first : second).at(r);
+                    if (c == 1 && r == 2)
+                        continue; // no cell
+                    auto *cell = new MyTableWidgetItem(&g.doc, 0);
+                    cell->setText(QStringLiteral("r%1c%2").arg(r).arg(c));
+                    cell->setData(GridRoles::SortValue, v);
+                    grid.setItem(r, c, cell);
+                }
+            }
+            grid.setSortingEnabled(true);
+            grid.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+            if (selected)
+                grid.selectRow(4);
+        };
+        const auto rows = [](const CDataGrid &grid) {
+            QStringList texts;
+            for (int r = 0; r < grid.rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < grid.columnCount(); ++c)
+                    row << (grid.item(r, c) ? grid.item(r, c)->text() : QStringLiteral("-"));
+                texts << row.join(QLatin1Char(' '));
+            }
+            return texts;
+        };
+        const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        CDataGrid table(&settings, QStringLiteral("table"));
+        fill(table);
+        table.sortItems(column, order);
+        CDataGrid moved(&settings, QStringLiteral("moved"));
+        fill(moved);
+        moved.sortRows(column, order);
+        QCOMPARE(rows(moved), rows(table));
+        QCOMPARE(moved.horizontalHeader()->sortIndicatorSection(), column);
+        QCOMPARE(moved.horizontalHeader()->sortIndicatorOrder(), order);
+        for (int r = 0; r < moved.rowCount(); ++r) {
+            if (QTableWidgetItem *cell = moved.item(r, 0))
+                QCOMPARE(moved.row(cell), r);
+        }
+        const auto selectedRows = [](const CDataGrid &grid) {
+            QList<int> list;
+            for (const QModelIndex &index : grid.selectionModel()->selectedRows())
+                list << index.row();
+            return list;
+        };
+        QCOMPARE(selectedRows(moved), selectedRows(table));
+    }
+
     void headerReportsPress()
     {
         CAppSettings settings;

@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: the real program opens a collection named on its command line.
+
+For each size a collection of that many items is written with the program's own writer
+(zt_bench_collection), the program is started as a user starts it (`zentari file.znt`) under
+its own Xvfb with a primed temporary home, and three figures are taken from outside:
+
+  title    the window title names the collection ("Zentari - <name>"); with no file (size 0),
+           the first window titled "Zentari"
+  settled  the main process's CPU time (utime + stime, /proc/<pid>/stat) stops growing: the
+           first moment after the title from which it grows by at most --idle clock ticks
+           (10 ms each) over the next --quiet seconds. An idle window still wakes: the status
+           line ticks every 60 ms, the entry form's web view is repainted every 25 ms and the
+           database manager follows the mouse every 10 ms, about 1 to 6 ticks a second
+  memory   peak resident set (VmHWM) of the program and, summed, of its web-engine helpers
+           (every descendant process), read when settled
+
+Each size runs once to warm up, then --runs times; the median is printed. With two or more
+--binary options the binaries take turns run by run, so a before/after pair shares the load.
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+CLK_TCK = os.sysconf('SC_CLK_TCK')
+SAMPLE_S = 0.05
+
+
+def cpu_ticks(pid):
+    try:
+        with open(f'/proc/{pid}/stat') as f:
+            fields = f.read().rsplit(')', 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def status_kb(pid, key):
+    try:
+        with open(f'/proc/{pid}/status') as f:
+            for line in f:
+                if line.startswith(key + ':'):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as f:
+                ppid = int(f.read().rsplit(')', 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            found.append(c)
+            todo.append(c)
+    return found
+
+
+def window_titled(env, pattern):
+    r = subprocess.run(['xdotool', 'search', '--name', pattern], env=env, stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True)
+    return r.returncode == 0 and r.stdout.strip() != ''
+
+
+class Xvfb:
+    def __init__(self):
+        self.proc = None
+        for n in range(150, 400):
+            if os.path.exists(f'/tmp/.X{n}-lock') or os.path.exists(f'/tmp/.X11-unix/X{n}'):
+                continue
+            self.proc = subprocess.Popen(['Xvfb', f':{n}', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 10
+            while time.time() < deadline and self.proc.poll() is None:
+                if os.path.exists(f'/tmp/.X11-unix/X{n}'):
+                    self.display = f':{n}'
+                    return
+                time.sleep(0.05)
+            self.stop()
+        raise RuntimeError('no Xvfb display could be started')
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+
+def end_program(proc, helpers):
+    """Ends the started program and the helpers it started, each by its own id."""
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    deadline = time.time() + 5
+    for h in helpers:
+        while os.path.exists(f'/proc/{h}') and time.time() < deadline:
+            time.sleep(0.05)
+        if os.path.exists(f'/proc/{h}'):
+            try:
+                os.kill(h, signal.SIGKILL)
+            except OSError:
+                pass
+
+
+def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s):
+    args = [binary] + ([document] if document else [])
+    pattern = f'^Zentari - {name}$' if document else '^Zentari'
+    t0 = time.monotonic()
+    proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    pid = proc.pid
+    title = None
+    samples = []  # (seconds since start, ticks)
+    helpers = set()
+    result = None
+    last_title_poll = 0.0
+    try:
+        while True:
+            now = time.monotonic() - t0
+            if proc.poll() is not None:
+                raise RuntimeError(f'{binary} ended early with {proc.returncode}')
+            ticks = cpu_ticks(pid)
+            samples.append((now, ticks))
+            if title is None and now - last_title_poll >= 0.05:
+                last_title_poll = now
+                if window_titled(env, pattern):
+                    title = time.monotonic() - t0
+            if title is not None:
+                # The first sample after the title from which the CPU time grew by at most a
+                # tick over the quiet span, the span now complete.
+                for i, (ts, tk) in enumerate(samples):
+                    if ts < title - SAMPLE_S:
+                        continue
+                    if now - ts < quiet_s:
+                        break
+                    later = [k for (s, k) in samples[i:] if s <= ts + quiet_s]
+                    if later[-1] - tk <= idle_ticks:
+                        result = ts
+                        break
+                if result is not None:
+                    break
+            if now > timeout_s:
+                raise RuntimeError(f'not settled within {timeout_s} s')
+            if len(samples) % 10 == 0:
+                helpers.update(descendants(pid))
+            time.sleep(SAMPLE_S)
+        helpers.update(descendants(pid))
+        main_peak = status_kb(pid, 'VmHWM') / 1024.0
+        main_now = status_kb(pid, 'VmRSS') / 1024.0
+        helper_peak = sum(status_kb(h, 'VmHWM') for h in helpers) / 1024.0
+        cpu_s = (samples[-1][1] or 0) / CLK_TCK
+        return {'title': title, 'settled': result, 'cpu': cpu_s, 'main_peak': main_peak, 'main_now': main_now,
+                'helpers_peak': helper_peak, 'helpers': len(helpers)}
+    finally:
+        end_program(proc, sorted(helpers))
+
+
+def load_average():
+    with open('/proc/loadavg') as f:
+        return ' '.join(f.read().split()[:3])
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument('--build', default='build', help='build folder (zentari, bench/zt_bench_collection)')
+    p.add_argument('--binary', action='append', help='program to start (repeat to take turns); default BUILD/zentari')
+    p.add_argument('--runs', type=int, default=3)
+    p.add_argument('--quiet', type=float, default=1.0, help='seconds without CPU growth that count as settled')
+    p.add_argument('--idle', type=int, default=5, help='clock ticks the quiet span may still use')
+    p.add_argument('--timeout', type=float, default=120.0)
+    p.add_argument('--keep', action='store_true', help='keep the temporary folder')
+    p.add_argument('sizes', nargs='*', type=int, default=[0, 1000, 20000, 100000],
+                   help='item counts; 0 starts without a file')
+    a = p.parse_args()
+
+    build = os.path.abspath(a.build)
+    binaries = [os.path.abspath(b) for b in (a.binary or [os.path.join(build, 'zentari')])]
+    writer = os.path.join(build, 'bench', 'zt_bench_collection')
+    for f in binaries + [writer]:
+        if not os.access(f, os.X_OK):
+            sys.exit(f'missing {f}: build the targets zentari and zt_bench_collection first')
+
+    root = tempfile.mkdtemp(prefix='zt-openbench-')
+    xvfb = None
+    try:
+        home = os.path.join(root, 'home')
+        run = os.path.join(root, 'run')
+        tmp = os.path.join(root, 'tmp')
+        for d in (home, run, tmp):
+            os.makedirs(d)
+        os.chmod(run, 0o700)
+        env = dict(os.environ)
+        env.update({'HOME': home, 'XDG_DATA_HOME': home + '/.local/share', 'XDG_CONFIG_HOME': home + '/.config',
+                    'XDG_CACHE_HOME': home + '/.cache', 'XDG_RUNTIME_DIR': run, 'TMPDIR': tmp,
+                    'QTWEBENGINE_DISABLE_SANDBOX': '1', 'QTWEBENGINE_CHROMIUM_FLAGS': '--disable-gpu'})
+        for k in ('QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'ZT_DATA_DIR'):
+            env.pop(k, None)
+        gen_env = dict(env, QT_QPA_PLATFORM='offscreen')
+        subprocess.run([writer, 'prime'], env=gen_env, check=True)
+        documents = {}
+        for size in a.sizes:
+            if size > 0:
+                name = f'Bench{size}'
+                path = os.path.join(root, 'collections', name + '.znt')
+                subprocess.run([writer, 'collection', path, str(size)], env=gen_env, check=True)
+                documents[size] = (path, name)
+        xvfb = Xvfb()
+        env['DISPLAY'] = xvfb.display
+
+        print(f'# {os.cpu_count()} cores; load at start {load_average()}; median of {a.runs} after a warm-up')
+        print(f'# {"binary":<24} {"items":>7} {"title s":>8} {"settled s":>10} {"cpu s":>6} '
+              f'{"main MiB":>9} {"helpers MiB":>12} {"total MiB":>10}  load')
+        for size in a.sizes:
+            path, name = documents.get(size, (None, None))
+            results = {b: [] for b in binaries}
+            for turn in range(a.runs + 1):
+                for b in binaries:
+                    r = one_run(b, path, name, env, a.quiet, a.idle, a.timeout)
+                    if turn > 0:
+                        results[b].append(r)
+            for b in binaries:
+                rs = results[b]
+                med = {k: statistics.median(r[k] for r in rs) for k in rs[0]}
+                label = os.path.relpath(b, os.getcwd())
+                spread = f'{min(r["settled"] for r in rs):.2f}-{max(r["settled"] for r in rs):.2f}'
+                print(f'{label:<26} {size:>7} {med["title"]:>8.2f} {med["settled"]:>10.2f} {med["cpu"]:>6.2f} '
+                      f'{med["main_peak"]:>9.0f} {med["helpers_peak"]:>12.0f} '
+                      f'{med["main_peak"] + med["helpers_peak"]:>10.0f}  {load_average()}  (settled {spread})',
+                      flush=True)
+    finally:
+        if xvfb:
+            xvfb.stop()
+        if a.keep:
+            print(f'# kept {root}')
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()
