@@ -158,8 +158,7 @@ void COpenFileDlg::applyStyle()
         "QListWidget { background: #e1e1ea; border: 0px; outline: 0; } "
         "QListWidget::item { background: white; border: 0px; border-radius: 3px; padding-left: 15px; "
         "margin-top: 0px; padding-right: -3px; padding-top: 6px; } "
-        // Dark enough for the chosen card's light name and white lines to read (4:1 and more).
-        "QListWidget::item:selected { background: #666666; border-color: #AAAAAA; selection-color: #FFFFFF; } "
+        "QListWidget::item:selected { background: #888888; border-color: #AAAAAA; selection-color: #FFFFFF; } "
         "QListWidget::item:hover { background: #AAAAAA; border-color: #CCCCCC; selection-color: #FFFFFF; } "));
     m_scrollArea->verticalScrollBar()->setStyleSheet(
         buildScrollBarStyleSheet(QColor(QStringLiteral("white")), QColor(QStringLiteral("#888888")), kScrollBarWidth,
