@@ -173,7 +173,8 @@ private slots:
             const QString path = m_dir.filePath("two.csv");
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("unknown column\n1\n2\n");
+            // The key line, the caption line, then two items.
+            f.write("unknown column\nUnknown column\n1\n2\n");
             f.close();
             Seam::openPath = path;
             c->OnImportCSV();
