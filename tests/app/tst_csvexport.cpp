@@ -10,6 +10,8 @@
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "CollectionFile.h"
+#include "CsvCollection.h"
+#include "GridCollection.h"
 #include "ControllerTestSetup.h"
 #include "CsvExportWriter.h"
 #include "GridRoles.h"
@@ -51,13 +53,6 @@ QImage picture(QRgb colour)
     image.fill(colour);
     return image;
 }
-
-struct Field
-{
-    int type;
-    const char *key;
-    const char *caption;
-};
 
 // Every field type, in type order; the name of the String field holds quotes.
 const Field kEveryType[] = {
@@ -136,32 +131,8 @@ struct Exporter
     QString out(const QString &name) const { return dir.filePath("out/" + name); }
 
     // The collection of the given fields; the template record is built, no items yet.
-    void makeCollection(const QList<Field> &fields)
-    {
-        D *doc = d();
-        for (const Field &f : fields) {
-            D::sheaderdata h;
-            h.type = f.type;
-            h.key = QString::fromLatin1(f.key);
-            h.caption = QString::fromUtf8(f.caption);
-            h.listKind = 1;
-            h.gridPosition = doc->doc.docHeader.size() + 1;
-            if (h.type == D::FT_TAGS)
-                h.values = QStringList{"red", "green", "blue"};
-            doc->doc.docHeader.append(h);
-        }
-        doc->initRecordFields(doc->doc.templateRecord);
-        doc->setCurrentFolder(dir.path());
-        doc->setCurrentFileName(QStringLiteral("coll.znt"));
-        doc->updateDocumentState();
-    }
-    D::slinedata *addItem()
-    {
-        auto *r = new D::slinedata;
-        d()->initRecordFields(r);
-        d()->doc.records.append(r);
-        return r;
-    }
+    void makeCollection(const QList<Field> &fields) { makeCsvCollection(*d(), dir.path(), fields); }
+    D::slinedata *addItem() { return appendRecord(*d()); }
     // The grid shows the items, sorted by the first column.
     void refill()
     {

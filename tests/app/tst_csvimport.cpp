@@ -9,6 +9,8 @@
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "CollectionFile.h"
+#include "CsvCollection.h"
+#include "GridCollection.h"
 #include "ControllerTestSetup.h"
 #include "CsvImportReader.h"
 #include "HandOffPayload.h"
@@ -50,13 +52,6 @@ bool writePicture(const QString &path, QRgb colour)
     image.fill(colour);
     return image.save(path, "PNG");
 }
-
-struct Field
-{
-    int type;
-    const char *key;
-    const char *caption;
-};
 
 QString numberText(double v)
 {
@@ -163,34 +158,11 @@ struct Importer
     QString in(const QString &name) const { return dir.filePath("in/" + name); }
     QList<D::slinedata *> records() const { return d()->doc.records; }
 
-    void makeCollection(const QList<Field> &fields)
-    {
-        D *doc = d();
-        for (const Field &f : fields) {
-            D::sheaderdata h;
-            h.type = f.type;
-            h.key = QString::fromLatin1(f.key);
-            h.caption = QString::fromUtf8(f.caption);
-            h.listKind = 1;
-            h.gridPosition = doc->doc.docHeader.size() + 1;
-            if (h.type == D::FT_TAGS)
-                h.values = QStringList{"red", "green", "blue"};
-            doc->doc.docHeader.append(h);
-        }
-        doc->initRecordFields(doc->doc.templateRecord);
-        doc->setCurrentFolder(dir.path());
-        doc->setCurrentFileName(QStringLiteral("coll.znt"));
-        doc->updateDocumentState();
-    }
+    // The collection of the given fields; the template record is built, no items yet.
+    void makeCollection(const QList<Field> &fields) { makeCsvCollection(*d(), dir.path(), fields); }
     // The title and price collection most cases use.
     void makeTitlePrice() { makeCollection({{D::FT_STRING, "title", "Title"}, {D::FT_NUMBER, "price", "Price"}}); }
-    D::slinedata *addItem()
-    {
-        auto *r = new D::slinedata;
-        d()->initRecordFields(r);
-        d()->doc.records.append(r);
-        return r;
-    }
+    D::slinedata *addItem() { return appendRecord(*d()); }
     void refill()
     {
         d()->updateDocumentState();
