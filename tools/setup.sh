@@ -13,6 +13,7 @@ PACKAGES=(
   libjs-jquery
   xvfb xauth xdotool x11-utils python3-xlib
   zbar-tools poppler-utils
+  openssl
   shared-mime-info desktop-file-utils
 )
 

@@ -4,11 +4,17 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,6 +28,23 @@
 // path without query serves every query on that path. Every request is recorded in arrival
 // order, its path alone and with its headers; a test may also act on each request as it
 // arrives, before it is answered.
+//
+// HTTPS: useHttps(folder) makes, with the openssl command, a certificate authority and a
+// server certificate for the IP address 127.0.0.1 in that (temporary) folder; from then on
+// every connection is served over TLS with that certificate and origin() begins with https.
+// The client must trust caCertificates() for the run (the cloud code through
+// addCloudTestCaCertificates); a second server with its own authority, not trusted, serves
+// a certificate the client must refuse:
+//
+//     QTemporaryDir dir;
+//     LocalHttpServer server;
+//     QVERIFY2(server.useHttps(dir.path()), qPrintable(server.httpsError()));
+//     addCloudTestCaCertificates(server.caCertificates());
+//     server.setAnswer("GET", "/2/files/download", answer);
+//     ... request server.url("/2/files/download") ...
+//
+// Answers may be set per method ("GET", "POST") or for any method; a request's body is read
+// by its Content-Length and recorded. Every answer says "Connection: close".
 class LocalHttpServer : public QObject
 {
 public:
@@ -37,14 +60,20 @@ public:
         int pauseMs = 0;              // > 0: half the body at once, the rest after this pause
         int endlessIntervalMs = -1;   // >= 0: no length, the body sent again every this many ms
                                       // until the client goes (at most for a minute)
+        QList<QPair<QByteArray, QByteArray>> headers; // sent after the content type
+        QList<QByteArray> chunks;     // not empty: chunked, one chunk each, chunkPauseMs apart
+        int chunkPauseMs = 0;
+        bool closeWithoutAnswer = false; // read the request, then close the connection
     };
 
-    // One request as it arrived: method, path and header lines in order.
+    // One request as it arrived: method, path (with its raw query), header lines in order
+    // and body.
     struct Request
     {
         QByteArray method;
         QString path;
         QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
 
         // The value of the first header of that name (any case), empty when there is none.
         QByteArray header(const QByteArray &name) const
@@ -66,6 +95,7 @@ public:
 
     LocalHttpServer()
     {
+        m_server.owner = this;
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
                 ++m_connections;
@@ -90,10 +120,80 @@ public:
     }
 
     bool isListening() const { return m_server.isListening(); }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString origin() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(m_https ? "https" : "http").arg(m_server.serverPort());
+    }
     QString url(const QString &path) const { return origin() + path; }
 
+    // Makes a certificate authority and a server certificate for 127.0.0.1 in folder (made when
+    // missing) and serves every later connection over TLS. False (see httpsError) when openssl
+    // fails.
+    bool useHttps(const QString &folder)
+    {
+        const QDir dir(folder);
+        if (!dir.mkpath(QStringLiteral("."))) {
+            m_httpsError = QStringLiteral("cannot make ") + folder;
+            return false;
+        }
+        const QString ext = dir.filePath(QStringLiteral("server.ext"));
+        QFile extFile(ext);
+        if (!extFile.open(QIODevice::WriteOnly)
+            || extFile.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n"
+                             "extendedKeyUsage=serverAuth\n") < 0) {
+            m_httpsError = QStringLiteral("cannot write ") + ext;
+            return false;
+        }
+        extFile.close();
+        const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        const QList<QStringList> steps{
+            QStringList{"req", "-x509"} + ec
+                + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Zentari test CA",
+                              "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                              "keyUsage=critical,keyCertSign,cRLSign"},
+            QStringList{"req"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
+            QStringList{"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                        "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
+        };
+        for (const QStringList &args : steps) {
+            QProcess openssl;
+            openssl.setWorkingDirectory(folder);
+            openssl.start(QStringLiteral("openssl"), args);
+            if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
+                || openssl.exitCode() != 0) {
+                m_httpsError = QStringLiteral("openssl %1: %2%3")
+                                   .arg(args.join(QLatin1Char(' ')), openssl.errorString(),
+                                        QString::fromLocal8Bit(openssl.readAllStandardError()));
+                return false;
+            }
+        }
+        QFile key(dir.filePath(QStringLiteral("server.key")));
+        if (!key.open(QIODevice::ReadOnly)) {
+            m_httpsError = QStringLiteral("no server key");
+            return false;
+        }
+        m_server.key = QSslKey(key.readAll(), QSsl::Ec);
+        const QList<QSslCertificate> server = QSslCertificate::fromPath(dir.filePath(QStringLiteral("server.pem")));
+        m_ca = QSslCertificate::fromPath(dir.filePath(QStringLiteral("ca.pem")));
+        if (m_server.key.isNull() || server.isEmpty() || m_ca.isEmpty()) {
+            m_httpsError = QStringLiteral("the certificates made do not read");
+            return false;
+        }
+        m_server.certificate = server.first();
+        m_https = true;
+        return true;
+    }
+    QString httpsError() const { return m_httpsError; }
+    // The authority that signed the server certificate, for the client to trust.
+    QList<QSslCertificate> caCertificates() const { return m_ca; }
+
     void setAnswer(const QString &path, const Answer &answer) { m_answers.insert(path, answer); }
+    // Only for requests of that method; before an answer for any method.
+    void setAnswer(const QByteArray &method, const QString &path, const Answer &answer)
+    {
+        m_answers.insert(QString::fromLatin1(method) + QLatin1Char(' ') + path, answer);
+    }
     void clearAnswers() { m_answers.clear(); }
     void setFile(const QString &path, const QByteArray &contentType, const QByteArray &body)
     {
@@ -130,18 +230,30 @@ private:
             return;
         const QList<QByteArray> lines = buffer.left(end).split('\n');
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        buffer.clear();
+        QList<QPair<QByteArray, QByteArray>> headers;
+        qint64 bodyLength = 0;
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines.at(i).indexOf(':');
+            if (colon <= 0)
+                continue;
+            headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
+            if (headers.last().first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                bodyLength = qMax<qint64>(0, headers.last().second.toLongLong());
+        }
+        // The request is whole once its body has arrived.
+        if (buffer.size() - (end + 4) < bodyLength)
+            return;
+        const QByteArray body = buffer.mid(end + 4, int(bodyLength));
+        buffer.remove(0, end + 4 + int(bodyLength));
+        const QByteArray method = requestLine.first();
         const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
         if (!unrecordedPaths.contains(path)) {
             m_requests << path;
             Request r;
-            r.method = requestLine.first();
+            r.method = method;
             r.path = path;
-            for (int i = 1; i < lines.size(); ++i) {
-                const int colon = lines.at(i).indexOf(':');
-                if (colon > 0)
-                    r.headers.append({lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
-            }
+            r.headers = headers;
+            r.body = body;
             m_details << r;
             if (onRequest)
                 onRequest(path);
@@ -149,9 +261,14 @@ private:
         // A path answered without its query stands for every query on it (search addresses
         // carry numbers drawn anew each time).
         const QString bare = path.section(QLatin1Char('?'), 0, 0);
+        const QString byMethod = QString::fromLatin1(method) + QLatin1Char(' ');
         Answer a;
-        if (m_answers.contains(path)) {
+        if (m_answers.contains(byMethod + path)) {
+            a = m_answers.value(byMethod + path);
+        } else if (m_answers.contains(path)) {
             a = m_answers.value(path);
+        } else if (m_answers.contains(byMethod + bare)) {
+            a = m_answers.value(byMethod + bare);
         } else if (m_answers.contains(bare)) {
             a = m_answers.value(bare);
         } else {
@@ -159,14 +276,39 @@ private:
             a.contentType = "text/plain";
             a.body = "not found";
         }
+        if (a.closeWithoutAnswer) {
+            s->disconnectFromHost();
+            return;
+        }
         if (a.hang)
             return;
         const qint64 length = a.announcedLength >= 0 ? a.announcedLength : a.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Error") + "\r\n";
         head += "Content-Type: " + a.contentType + "\r\n";
-        if (!a.noLength)
+        for (const auto &h : a.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        if (!a.chunks.isEmpty())
+            head += "Transfer-Encoding: chunked\r\n";
+        else if (!a.noLength)
             head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (!a.chunks.isEmpty()) {
+            s->write(head);
+            const QPointer<QTcpSocket> guarded(s);
+            for (int i = 0; i <= a.chunks.size(); ++i) {
+                // The last step is the empty chunk that ends the body.
+                const QByteArray piece = i < a.chunks.size() ? a.chunks.at(i) : QByteArray();
+                const bool last = i == a.chunks.size();
+                QTimer::singleShot(i * a.chunkPauseMs, this, [guarded, piece, last] {
+                    if (!guarded)
+                        return;
+                    guarded->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+                    if (last)
+                        guarded->disconnectFromHost();
+                });
+            }
+            return;
+        }
         if (a.endlessIntervalMs >= 0) {
             head.replace("Content-Length: " + QByteArray::number(length) + "\r\n", QByteArray());
             s->write(head + a.body);
@@ -203,7 +345,35 @@ private:
             s->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    // Hands out TLS sockets once useHttps has made the certificates.
+    struct Listener : QTcpServer
+    {
+        LocalHttpServer *owner = nullptr;
+        QSslCertificate certificate;
+        QSslKey key;
+
+        void incomingConnection(qintptr descriptor) override
+        {
+            if (!owner->m_https) {
+                QTcpServer::incomingConnection(descriptor);
+                return;
+            }
+            auto *socket = new QSslSocket(this);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                return;
+            }
+            socket->setLocalCertificate(certificate);
+            socket->setPrivateKey(key);
+            addPendingConnection(socket);
+            socket->startServerEncryption();
+        }
+    };
+
+    Listener m_server;
+    bool m_https = false;
+    QString m_httpsError;
+    QList<QSslCertificate> m_ca;
     QHash<QString, Answer> m_answers;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
