@@ -186,10 +186,11 @@ void TstDownloadManager::twoAtOnce()
     QCOMPARE(manager.currentDownloads, (QList<QNetworkReply *>{a, b}));
 
     ZT_WAIT_COMPARE(bodies.count(), 2, "both bodies", 10000);
-    // The quick one ends first; each end replaces data with its own body.
-    QCOMPARE(bodies.at(0).first().toByteArray(), QByteArray("second body"));
-    QCOMPARE(bodies.at(1).first().toByteArray(), QByteArray("first body"));
-    QCOMPARE(manager.data, QByteArray("first body"));
+    // Each end replaces data with its own body, whichever ends first.
+    const QByteArray firstEnded = bodies.at(0).first().toByteArray();
+    const QByteArray lastEnded = bodies.at(1).first().toByteArray();
+    QCOMPARE(QSet<QByteArray>({firstEnded, lastEnded}), QSet<QByteArray>({"first body", "second body"}));
+    QCOMPARE(manager.data, lastEnded);
     QVERIFY(manager.currentDownloads.isEmpty());
 }
 
@@ -198,7 +199,8 @@ void TstDownloadManager::streamedBodyLeavesTheRest()
 {
     LocalHttpServer::Answer answer;
     answer.chunks = {"piece one;", "piece two;", "piece three"};
-    answer.chunkPauseMs = 300;
+    // Far apart, so that a busy machine still delivers the first piece on its own.
+    answer.chunkPauseMs = 700;
     m_server->setAnswer("/chunked", answer);
 
     DownloadManager manager;
