@@ -127,14 +127,16 @@ private slots:
             << QByteArray("<r>1</r>") << true << "detail {isbn=true}" << "";
         QTest::newRow("scriptLog") << both("PTools.scriptLog({k: 'logged value'});") << 1 << QByteArray("<r>1</r>") << true
                                    << "detail {}" << "logged value";
-        // "PTools" offers the script interface, not the host: no parse, no signals, no deletion.
+        // "PTools" offers the script interface, not the host: no parse, no signals, no deletion;
+        // and the engine has no requests of its own.
         QTest::newRow("PTools is the script interface only")
             << both("PTools.addData('parse', typeof PTools.parse);"
                     "PTools.addData('signal', typeof PTools.finishParserDetail);"
                     "try { PTools.destroy(); PTools.addData('destroy', 'done'); }"
                     " catch (e) { PTools.addData('destroy', 'refused'); }"
-                    "PTools.addData('after', PTools.currentData);")
-            << 1 << QByteArray("<r>1</r>") << true << "detail {after=1,destroy=refused,parse=undefined,signal=undefined}"
+                    "PTools.addData('after', PTools.currentData);"
+                    "PTools.addData('xhr', typeof XMLHttpRequest);")
+            << 1 << QByteArray("<r>1</r>") << true << "detail {after=1,destroy=refused,parse=undefined,signal=undefined,xhr=undefined}"
             << "";
         QTest::newRow("truncated answer") << both(onlyT) << 0 << twoItems.left(twoItems.size() - 6) << false << ""
                                           << "Premature end of document";

@@ -133,12 +133,13 @@ private slots:
                " PTools.arrRemoveLast();"
             << "detail {at=,f=0,g=0,h=0}"
             << "qt5 not support ParserHtml::findAllElements(int id, int subId, QString tag, QString atr, QString atrValue)";
-        // "PTools" is the script interface, not the host: its slots and loads are out of reach.
+        // "PTools" is the script interface, not the host: its slots and loads are out of reach, and
+        // the engine has no requests of its own.
         QTest::newRow("PTools is the script interface only")
             << 1 << page
             << "PTools.setRequest({finish: typeof PTools.loadFinish, load: typeof PTools.loadPage,"
-               " mode: typeof PTools.setMode});"
-            << "detail {finish=undefined,load=undefined,mode=undefined}" << "";
+               " mode: typeof PTools.setMode, xhr: typeof XMLHttpRequest});"
+            << "detail {finish=undefined,load=undefined,mode=undefined,xhr=undefined}" << "";
     }
 
     void run()
