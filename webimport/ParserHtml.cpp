@@ -146,7 +146,8 @@ QStringList ParserHtml::getElements(int, int, const QString &, const QString &, 
 
 QString ParserHtml::getAtribute(int, int, const QString &, const QString &)
 {
-    qCDebug(lcParser).noquote() << "qt5 not support ParserHtml::getAtribute(int id, int subId, QString tag, QString atr)";
+    qCDebug(lcParser).noquote()
+        << "qt5 not support ParserHtml::getAtribute(int id, int subId, QString tag, QString atr)";
     return QString();
 }
 

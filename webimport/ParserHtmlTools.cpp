@@ -2,7 +2,8 @@
 
 #include "ParserHtml.h"
 
-ParserHtmlTools::ParserHtmlTools(ParserHtml *host) : QObject(host), m_host(host) {}
+ParserHtmlTools::ParserHtmlTools(ParserHtml *host) : QObject(host), m_host(host)
+{}
 
 QStringList ParserHtmlTools::getElements(int id, int subId, const QString &tag, const QString &atr,
                                          const QString &atrValue)
@@ -40,8 +41,7 @@ int ParserHtmlTools::findAllElements(const QString &tag)
     return m_host->findAllElements(tag);
 }
 
-int ParserHtmlTools::findAllElements(int id, int subId, const QString &tag, const QString &atr,
-                                     const QString &atrValue)
+int ParserHtmlTools::findAllElements(int id, int subId, const QString &tag, const QString &atr, const QString &atrValue)
 {
     return m_host->findAllElements(id, subId, tag, atr, atrValue);
 }

@@ -24,8 +24,7 @@ public:
     Q_INVOKABLE int findAllElements(const QString &tag, const QString &atr, const QString &atrValue);
     Q_INVOKABLE int findAllElements(const QString &tag, const QString &atr);
     Q_INVOKABLE int findAllElements(const QString &tag);
-    Q_INVOKABLE int findAllElements(int id, int subId, const QString &tag, const QString &atr,
-                                    const QString &atrValue);
+    Q_INVOKABLE int findAllElements(int id, int subId, const QString &tag, const QString &atr, const QString &atrValue);
     Q_INVOKABLE int findAllElements(int id, int subId, const QString &tag, const QString &atr);
     Q_INVOKABLE int findAllElements(int id, int subId, const QString &tag);
     Q_INVOKABLE void setRequest(const QVariant &value);

@@ -42,7 +42,8 @@ ParserScriptEngine::Outcome ParserScriptEngine::run(const QString &script, int l
 
     Outcome outcome = Finished;
     if (fired) {
-        qCDebug(lcParser).noquote() << "Script error:" << "the script ran too long and was stopped";
+        qCDebug(lcParser).noquote() << "Script error:"
+                                    << "the script ran too long and was stopped";
         outcome = Stopped;
     } else if (result.isError()) {
         qCDebug(lcParser).noquote() << "Script error:" << result.toString();

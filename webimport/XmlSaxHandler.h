@@ -44,7 +44,7 @@ public:
     QString getCurrentData() const { return currentData; }
 
     // Limits, in milliseconds, of one script run and of all runs of one answer together.
-    int scriptLimitMs;  // ParserScriptEngine::kScriptLimitMs unless a test shortens it
+    int scriptLimitMs; // ParserScriptEngine::kScriptLimitMs unless a test shortens it
     int answerLimitMs = 10000;
     // The most characters one entity may expand to: a document that expands further (the
     // "billion laughs") is not read.
@@ -57,8 +57,8 @@ signals:
 private:
     struct Element
     {
-        QString name;                           // qualified, as written
-        QMap<QString, QString> attributes;      // local name to value
+        QString name;                      // qualified, as written
+        QMap<QString, QString> attributes; // local name to value
     };
 
     // The reader's events; false stops the reading.

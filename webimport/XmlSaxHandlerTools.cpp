@@ -2,7 +2,8 @@
 
 #include "XmlSaxHandler.h"
 
-XmlSaxHandlerTools::XmlSaxHandlerTools(XmlSaxHandler *host) : QObject(host), m_host(host) {}
+XmlSaxHandlerTools::XmlSaxHandlerTools(XmlSaxHandler *host) : QObject(host), m_host(host)
+{}
 
 QString XmlSaxHandlerTools::nameXml(int index) const
 {
