@@ -708,9 +708,8 @@ public:
     // The newest parser file fetched since the program started.
     QList<QByteArray> downloadedParserFiles;
 
-    // The user's parser set as the parser files give it, read from the per-user folder. The
-    // parser files are read elsewhere; until a reader is set the set reads as empty, so the
-    // server's parser never counts as the user's.
+    // The version of the user's parser set, read from the per-user folder: by default from its
+    // parser file; tests set a reader of their own, and a null reader restores the default.
     using ParserSetReader = std::function<AddOnLists::ParserVersion(const QString &folder)>;
     static void setParserSetReader(ParserSetReader reader);
 

@@ -6,6 +6,7 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CParserSet.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "FileUtilities.h"
@@ -42,9 +43,16 @@ const int kTemplatesOnlyStart = 10;
 const int kTemplatesOnlyShare = 100;
 const int kRunEnd = 99;
 
+// What the user's parser file says of its version.
+AddOnLists::ParserVersion readParserVersion(const QString &folder)
+{
+    const CParserSet set = loadParserFolder(folder);
+    return AddOnLists::ParserVersion{set.version, set.headerText};
+}
+
 CCollector::ParserSetReader &parserSetReader()
 {
-    static CCollector::ParserSetReader reader;
+    static CCollector::ParserSetReader reader = readParserVersion;
     return reader;
 }
 
@@ -65,7 +73,7 @@ QString segment(const QString &name)
 
 void CCollector::setParserSetReader(ParserSetReader reader)
 {
-    parserSetReader() = std::move(reader);
+    parserSetReader() = reader ? std::move(reader) : CCollector::ParserSetReader(readParserVersion);
 }
 
 QString CCollector::addOnBase() const
@@ -206,9 +214,7 @@ void CCollector::slotRepFinPars(QNetworkReply *reply)
     }
     remoteParserFiles = QStringList{fileName};
 
-    AddOnLists::ParserVersion user;
-    if (parserSetReader())
-        user = parserSetReader()(userAddOnFolder());
+    const AddOnLists::ParserVersion user = parserSetReader()(userAddOnFolder());
     if (AddOnLists::parserCurrent(line, user, forcedAddOnUpdate)) {
         remoteParserFiles.clear();
         requestAddOn(addOnBase() + QLatin1String(kTemplatePath) + QLatin1String(kListName),

@@ -359,6 +359,40 @@ private slots:
         QVERIFY(menuTexts().contains("b  "));
     }
 
+    // Without a reader of its own the run reads the user's parser file: one of the list's
+    // version and header is current, one that does not read as a parser file is not.
+    void userParserFile_data()
+    {
+        QTest::addColumn<QByteArray>("userFile");
+        QTest::addColumn<QStringList>("requests");
+        const QStringList current{kParserList, kTemplateList};
+        const QStringList downloaded{kParserList, parserPath("parser_de.prs"), kTemplateList};
+        QTest::newRow("same version and header") << parserFile("v2", "hdr") << current;
+        QTest::newRow("older version") << parserFile("v1", "hdr") << downloaded;
+        QTest::newRow("other header") << parserFile("v2", "other") << downloaded;
+        QTest::newRow("format 3") << parserFile("v2", "hdr", 3) << downloaded;
+        QTest::newRow("cut short") << parserFile("v2", "hdr").left(12) << downloaded;
+        QTest::newRow("no file") << QByteArray() << downloaded;
+    }
+
+    void userParserFile()
+    {
+        QFETCH(QByteArray, userFile);
+        QFETCH(QStringList, requests);
+        CCollector::setParserSetReader(nullptr);
+        if (!userFile.isEmpty())
+            QVERIFY(writeFile(userFolder() + "/parser.prs", userFile));
+        CCollector &c = shared();
+        layTemplates({{"a.html", "A"}, {"b.html", "B"}});
+        QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
+
+        runToEnd(c, false, ended);
+
+        QCOMPARE(m_server.requests(), requests);
+        const bool downloaded = requests.contains(parserPath("parser_de.prs"));
+        QCOMPARE(readFile(userFolder() + "/parser.prs"), downloaded ? kParserBody : userFile);
+    }
+
     // A parser list that offers nothing usable ends the run at once, dialog and templates
     // included, even when forced.
     void parserListEndsRun_data()

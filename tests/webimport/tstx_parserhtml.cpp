@@ -1,0 +1,257 @@
+#include <QtTest>
+
+#include "CWebPage.h"
+#include "LocalHttpServer.h"
+#include "MessageCollector.h"
+#include "ParserHtml.h"
+#include "WebTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QWebEngineSettings>
+
+namespace {
+
+QString describe(const QMap<QString, QString> &map)
+{
+    QStringList parts;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        parts << it.key() + QLatin1Char('=') + it.value();
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// What a host emitted, one line per signal; `ended` counts the runs that are over.
+struct Results
+{
+    QStringList lines;
+    int ended = 0;
+    // Time a receiver of a result keeps the thread busy (as a host's handlers may).
+    int busyMs = 0;
+
+    explicit Results(ParserHtml &h)
+    {
+        QObject::connect(&h, &ParserHtml::finishParserCommon, &h, [this](const QList<QMap<QString, QString>> &list) {
+            QStringList maps;
+            for (const auto &m : list)
+                maps << describe(m);
+            lines << QStringLiteral("common [") + maps.join(QLatin1Char(',')) + QLatin1Char(']');
+            ++ended;
+            keepBusy();
+        });
+        QObject::connect(&h, &ParserHtml::finishParserDetail, &h, [this](const QMap<QString, QString> &map) {
+            lines << QStringLiteral("detail ") + describe(map);
+            ++ended;
+            keepBusy();
+        });
+        QObject::connect(&h, &ParserHtml::finishParserNone, &h, [this] {
+            lines << QStringLiteral("none");
+            ++ended;
+        });
+    }
+    void keepBusy() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < busyMs) {
+        }
+    }
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+};
+
+// A generic parser whose script 3 reads search pages and 5 detail pages.
+CParserSet htmlSet(const QString &script)
+{
+    CParserSet set;
+    set.entries.append(CParserEntry{QStringLiteral("Init"), {}});
+    set.entries.append(CParserEntry{QStringLiteral("Shop"), {QString(), QString(), QString(), script, QString(), script}});
+    return set;
+}
+
+const int kShop = 1;
+const int kListScript = 3;
+
+} // namespace
+
+// The HTML host: a page loaded from a server the test runs, then the parser's script, whose
+// result arrives as a list or as one item, or as the word that nothing came.
+class TestParserHtml : public QObject
+{
+    Q_OBJECT
+
+    LocalHttpServer m_server;
+    QString m_refused; // an address where nothing listens
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.isListening());
+        m_server.setFile("/page.html", "text/html", "<html><head><title>shop</title></head><body>x</body></html>");
+        LocalHttpServer::Answer hang;
+        hang.hang = true;
+        m_server.setAnswer("/never.html", hang);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        m_refused = QStringLiteral("http://127.0.0.1:%1/page.html").arg(closed.serverPort());
+    }
+
+    void init() { m_server.clearRequests(); }
+
+    void run_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("emitted");
+        QTest::addColumn<QString>("logged");
+
+        const QString page = m_server.url("/page.html");
+        QTest::newRow("list of two objects")
+            << 0 << page << "PTools.setRequest([{a: 'x', n: 5}, {b: 'y', f: 1.5}]);"
+            << "common [{a=x,n=5},{b=y,f=1.5}]" << "value: ";
+        QTest::newRow("one object in detail mode") << 1 << page << "PTools.setRequest({k: 'v', n: 5, t: true});"
+                                                   << "detail {k=v,n=5,t=true}" << "";
+        QTest::newRow("one object in mode 0") << 0 << page << "PTools.setRequest({k: 'v'});" << "common []" << "";
+        QTest::newRow("a list in detail mode") << 2 << page << "PTools.setRequest([{k: 'v'}]);" << "detail {}" << "";
+        QTest::newRow("a text") << 0 << page << "PTools.setRequest('text');" << "common []" << "";
+        QTest::newRow("two results") << 1 << page << "PTools.setRequest({a: 1}); PTools.setRequest({b: 2});"
+                                     << "detail {a=1}\ndetail {b=2}" << "";
+        QTest::newRow("failed load runs the script")
+            << 1 << m_refused << "PTools.setRequest({ran: 'yes'});" << "detail {ran=yes}" << "finish:  false";
+        QTest::newRow("thrown script") << 1 << page << "throw new Error('no luck');" << "none"
+                                       << "Script error: Error: no luck";
+        QTest::newRow("result, then a throw") << 1 << page << "PTools.setRequest({a: 1}); null.x;"
+                                              << "detail {a=1}" << "Script error: TypeError";
+        QTest::newRow("no result") << 1 << page << "var quiet = 1;" << "none" << "";
+        QTest::newRow("file: address") << 1 << "file:///etc/passwd" << "PTools.setRequest({ran: 'yes'});" << "none"
+                                       << "address refused";
+        QTest::newRow("data: address") << 1 << "data:text/html,<p>x</p>" << "PTools.setRequest({ran: 'yes'});"
+                                       << "none" << "address refused";
+        QTest::newRow("element queries")
+            << 1 << page
+            << "PTools.setRequest({f: PTools.findAllElements('a'), g: PTools.getElements(1, 2, 'a', 'b').length,"
+               " h: PTools.findAllElements(1, 2, 'a', 'b', 'c'), at: PTools.getAtribute(1, 2, 'a', 'b')});"
+               " PTools.arrRemoveLast();"
+            << "detail {at=,f=0,g=0,h=0}"
+            << "qt5 not support ParserHtml::findAllElements(int id, int subId, QString tag, QString atr, QString atrValue)";
+        // "PTools" is the script interface, not the host: its slots and loads are out of reach, and
+        // the engine has no requests of its own.
+        QTest::newRow("PTools is the script interface only")
+            << 1 << page
+            << "PTools.setRequest({finish: typeof PTools.loadFinish, load: typeof PTools.loadPage,"
+               " mode: typeof PTools.setMode, xhr: typeof XMLHttpRequest});"
+            << "detail {finish=undefined,load=undefined,mode=undefined,xhr=undefined}" << "";
+    }
+
+    void run()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, address);
+        QFETCH(QString, script);
+        QFETCH(QString, emitted);
+        QFETCH(QString, logged);
+
+        ParserHtml host;
+        Results results(host);
+        MessageCollector log({QtDebugMsg});
+        host.setMode(mode);
+        host.loadPage(address, htmlSet(script), kShop, mode == 0 ? kListScript : 5);
+        const int expectedRuns = emitted.count(QLatin1Char('\n')) + 1;
+        ZT_WAIT_FOR(results.ended >= expectedRuns, "the end of the run", WebTest::ceilingMs);
+        // Whatever else would come, comes with the next round of events.
+        QCoreApplication::processEvents();
+        QCOMPARE(results.text(), emitted);
+        if (!logged.isEmpty())
+            QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+    }
+
+    // Before any mode is set nothing loads, and no web engine starts for a host that never loads.
+    void noModeNoLoad()
+    {
+        ParserHtml host;
+        Results results(host);
+        host.loadPage(m_server.url("/page.html"), htmlSet("PTools.setRequest({a: 1});"), kShop, 5);
+        QVERIFY(!host.webPage());
+        QCoreApplication::processEvents();
+        QVERIFY(results.lines.isEmpty());
+        QVERIFY(m_server.requests().filter("/page.html").isEmpty());
+    }
+
+    // The page runs with the program's settings, plug-ins and clipboard off.
+    void pageSettings()
+    {
+        ParserHtml host;
+        Results results(host);
+        host.setMode(1);
+        host.loadPage(m_server.url("/page.html"), htmlSet("PTools.setRequest({a: 1});"), kShop, 5);
+        QVERIFY(host.webPage());
+        ZT_WAIT_FOR(results.ended == 1, "the result", WebTest::ceilingMs);
+        QWebEngineSettings *s = host.webPage()->settings();
+        QVERIFY(!s->testAttribute(QWebEngineSettings::PluginsEnabled));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::JavascriptCanPaste));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
+        QVERIFY(!s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    }
+
+    // A page that never finishes is given up after the guard; the script runs as after a
+    // failed load, and the host loads again afterwards.
+    void neverFinishingPage()
+    {
+        ParserHtml host;
+        host.loadGuardMs = 1500;
+        QCOMPARE(ParserHtml().loadGuardMs, 30000);
+        Results results(host);
+        MessageCollector log({QtDebugMsg});
+        host.setMode(1);
+        QElapsedTimer clock;
+        clock.start();
+        host.loadPage(m_server.url("/never.html"), htmlSet("PTools.setRequest({ran: 'yes'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 1, "the script after the guard", WebTest::ceilingMs);
+        QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(results.text(), QStringLiteral("detail {ran=yes}"));
+        QVERIFY2(log.text().contains("finish:  false"), qPrintable(log.text()));
+
+        host.loadPage(m_server.url("/page.html"), htmlSet("PTools.setRequest({again: 'yes'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 2, "the second run", WebTest::ceilingMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(results.lines, (QStringList{"detail {ran=yes}", "detail {again=yes}"}));
+    }
+
+    // A script that never ends is stopped and the host says so; the engine runs the next one,
+    // and its globals survive from one load to the next.
+    void endlessScriptAndGlobals()
+    {
+        ParserHtml host;
+        QCOMPARE(host.scriptLimitMs, 2000);
+        host.scriptLimitMs = 200;
+        Results results(host);
+        MessageCollector log({QtDebugMsg});
+        host.setMode(1);
+        const QString page = m_server.url("/page.html");
+        host.loadPage(page, htmlSet("loads = 1; for (;;) {}"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 1, "the end of the stopped run", WebTest::ceilingMs);
+        QCOMPARE(results.text(), QStringLiteral("none"));
+        QVERIFY2(log.text().contains("Script error: the script ran too long and was stopped"), qPrintable(log.text()));
+        host.loadPage(page, htmlSet("PTools.setRequest({loads: ++loads});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 2, "the second run", WebTest::ceilingMs);
+        QCOMPARE(results.lines.last(), QStringLiteral("detail {loads=2}"));
+    }
+
+    // The time the receivers of a result take is not the script's.
+    void receiversDoNotCount()
+    {
+        ParserHtml host;
+        host.scriptLimitMs = 300;
+        Results results(host);
+        results.busyMs = 400;
+        host.setMode(1);
+        host.loadPage(m_server.url("/page.html"), htmlSet("PTools.setRequest({a: 1}); PTools.setRequest({b: 2});"),
+                      kShop, 5);
+        ZT_WAIT_FOR(results.ended == 2, "both results", WebTest::ceilingMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(results.lines, (QStringList{"detail {a=1}", "detail {b=2}"}));
+    }
+};
+
+ZT_TEST_WEBENGINE_MAIN(TestParserHtml)
+#include "tstx_parserhtml.moc"

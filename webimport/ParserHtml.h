@@ -1,0 +1,78 @@
+#pragma once
+
+#include "CParserSet.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class CWebPage;
+class ParserScriptEngine;
+class QTimer;
+
+// Serves the parsers that read web pages: loads a page and, once loading has ended (well or
+// not), runs one script of a parser, which hands its result back through setRequest. The
+// host offers no access to the page's elements.
+class ParserHtml : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ParserHtml(QObject *parent = nullptr);
+    ~ParserHtml() override;
+
+    // 0: a result list; any other value but -1: one item's details; -1 (the start): no loads.
+    void setMode(int mode);
+    // Loads url (http or https only) and, when loading has ended, runs script `script` of parser
+    // `parser` of set. Another address is refused: nothing loads and finishParserNone follows.
+    void loadPage(const QString &url, const CParserSet &set, int parser, int script);
+
+    // What the scripts reach through "PTools".
+    QStringList getElements(int id, int subId, const QString &tag, const QString &atr = QString(),
+                            const QString &atrValue = QString());
+    QString getAtribute(int id, int subId, const QString &tag, const QString &atr);
+    int findAllElements(const QString &tag, const QString &atr = QString(), const QString &atrValue = QString());
+    int findAllElements(int id, int subId, const QString &tag, const QString &atr = QString(),
+                        const QString &atrValue = QString());
+    void setRequest(const QVariant &value);
+    void arrRemoveLast();
+
+    // The page, once the first load has made it.
+    CWebPage *webPage() const { return page; }
+
+    // Limits, in milliseconds: one script run, and one load (after which it is stopped and the
+    // script runs as after a failed load).
+    int scriptLimitMs;
+    int loadGuardMs = 30000;
+
+public slots:
+    void loadStart();
+    void loadFinish(bool ok);
+
+signals:
+    void finishParserCommon(QList<QMap<QString, QString>> data);
+    void finishParserDetail(QMap<QString, QString> data);
+    // A run ended without handing over a result: the script threw, was stopped or never called
+    // setRequest, there was no such script, or the address was refused.
+    void finishParserNone();
+
+private:
+    void makePage();
+    void dropPage();
+    void loadTimedOut();
+    void runScript();
+
+    CWebPage *page = nullptr;
+    int mode = -1;
+    CParserSet parsers;
+    std::unique_ptr<ParserScriptEngine> engine;
+    int parserNo = 0;
+    int scriptNo = 0;
+    QTimer *loadGuard = nullptr;
+    // setRequest calls so far; a run that leaves it unchanged handed over nothing.
+    quint64 requests = 0;
+};
