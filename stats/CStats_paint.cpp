@@ -317,12 +317,10 @@ void CStats::paintChart(QPainter &painter, const CStatResult &row, const QString
             const int barW = int(step / 2);
             if (row.style == 0) {
                 drawFlatBar(&painter, barX, int(vy), row.colorIndex, int(yB - vy), barW);
-                painter.drawText(QRect(int(cx - 45), int(vy - 20), 90, 18), Qt::AlignHCenter,
-                                 generalForm(entry.value));
+                painter.drawText(QRect(int(cx - 45), int(vy - 20), 90, 18), Qt::AlignHCenter, generalForm(entry.value));
             } else if (row.style == 1) {
                 drawSolidBar(&painter, barX, int(vy), row.colorIndex, int(yB - vy), barW);
-                painter.drawText(QRect(int(cx - 42), int(vy - 25), 90, 18), Qt::AlignHCenter,
-                                 generalForm(entry.value));
+                painter.drawText(QRect(int(cx - 42), int(vy - 25), 90, 18), Qt::AlignHCenter, generalForm(entry.value));
             }
             painter.setPen(Qt::black);
             continue;
@@ -384,7 +382,8 @@ void CStats::drawSolidBar(QPainter *painter, int x, int y, int colorIndex, int h
     painter->setPen(Qt::black);
     const int depth = depthFor(w);
     QLinearGradient gradient(0, y + h - 150, 0, y + h);
-    const QPolygon top({QPoint(x, y), QPoint(x + depth, y - depth), QPoint(x + w + depth, y - depth), QPoint(x + w, y)});
+    const QPolygon top(
+        {QPoint(x, y), QPoint(x + depth, y - depth), QPoint(x + w + depth, y - depth), QPoint(x + w, y)});
     const QPolygon side({QPoint(x + w, y + h), QPoint(x + w, y), QPoint(x + w + depth, y - depth),
                          QPoint(x + w + depth, y + h - depth)});
     // The first pass paints the faces in the colour pair, the second lays a shading over them.

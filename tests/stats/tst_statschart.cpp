@@ -213,8 +213,8 @@ class TestStatsChart : public QObject
         QVERIFY(!image.isNull());
         const QByteArray dir = qgetenv("ZT_STATS_GRAB_DIR");
         if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag())
-                               + QStringLiteral(".png")));
+            QVERIFY(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/')
+                               + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
         const QRgb background = image.pixel(1, 1);
         QStringList failures;
         for (const Probe &p : c.probes) {
@@ -230,7 +230,8 @@ class TestStatsChart : public QObject
                                     .arg(p.what)
                                     .arg(p.at.x())
                                     .arg(p.at.y())
-                                    .arg(hex(seen), p.equal ? QStringLiteral("expected") : QStringLiteral("must not be"),
+                                    .arg(hex(seen),
+                                         p.equal ? QStringLiteral("expected") : QStringLiteral("must not be"),
                                          p.colour == kBackground ? QStringLiteral("the background") : hex(wanted)));
             }
         }
@@ -241,7 +242,8 @@ class TestStatsChart : public QObject
                 for (int x = plain.left(); x <= plain.right(); ++x) {
                     const QRgb seen = image.pixel(x, y);
                     if (!except.contains(x, y) && seen != kPlotArea && seen != kGridLine) {
-                        failures.append(QStringLiteral("drawn in the plain plot at (%1, %2): %3").arg(x).arg(y).arg(hex(seen)));
+                        failures.append(
+                            QStringLiteral("drawn in the plain plot at (%1, %2): %3").arg(x).arg(y).arg(hex(seen)));
                         y = plain.bottom();
                         break;
                     }
@@ -280,15 +282,14 @@ private slots:
                 {isNot(88, 105, kPlotArea, "the point", 20), is(88, 129, kPlotArea, "where a line would pass"),
                  is(88, 130, kPlotArea, "where a line would pass")});
         // Only the point and its value (centred above it) inside the plot.
-        QTest::addRow("a line chart of one group: the plot plain but for the point")
-            << [] {
-                   Case c;
-                   c.rows = {chartRow(CStats::KindLine, {10})};
-                   c.setWidths = {30};
-                   c.plain = QRectF(44, 56, 90, 148);
-                   c.except = QRectF(60, 80, 60, 32);
-                   return c;
-               }();
+        QTest::addRow("a line chart of one group: the plot plain but for the point") << [] {
+            Case c;
+            c.rows = {chartRow(CStats::KindLine, {10})};
+            c.setWidths = {30};
+            c.plain = QRectF(44, 56, 90, 148);
+            c.except = QRectF(60, 80, 60, 32);
+            return c;
+        }();
         addCase("a line chart of two groups: the line between their points", {chartRow(CStats::KindLine, {10, 5})},
                 {isNot(65, 105, kPlotArea, "the first point", 20), isNot(111, 155, kPlotArea, "the second point", 20),
                  isNot(88, 129, kPlotArea, "the line", 20), isNot(88, 130, kPlotArea, "the line", 20)});
@@ -419,19 +420,17 @@ private slots:
                                         << QStringList{"0", "0.4", "0.8", "1.2", "1.6", "2", "2.4", "2.8"};
         QTest::newRow("2: cut after one decimal")
             << 2.0 << 2.0 / 7.5 << QStringList{"0", "0.2", "0.5", "0.8", "1.0", "1.3", "1.6", "1.8"};
-        QTest::newRow("15: the unit 2 is kept") << 15.0 << 2.0
-                                                << QStringList{"0", "2", "4", "6", "8", "10", "12", "14"};
-        QTest::newRow("100: 13.3 raised to 20") << 100.0 << 20.0
-                                                << QStringList{"0", "20", "40", "60", "80", "100", "120", "140"};
-        QTest::newRow("7.5: the unit 1 is kept") << 7.5 << 1.0
-                                                 << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"};
+        QTest::newRow("15: the unit 2 is kept")
+            << 15.0 << 2.0 << QStringList{"0", "2", "4", "6", "8", "10", "12", "14"};
+        QTest::newRow("100: 13.3 raised to 20")
+            << 100.0 << 20.0 << QStringList{"0", "20", "40", "60", "80", "100", "120", "140"};
+        QTest::newRow("7.5: the unit 1 is kept") << 7.5 << 1.0 << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"};
         // The six-digit form of 9.9999987 is "10": read from it, the unit would fall to 2.
-        QTest::newRow("74.99999: raised to 10") << 74.99999 << 10.0
-                                                << QStringList{"0", "10", "20", "30", "40", "50", "60", "70"};
+        QTest::newRow("74.99999: raised to 10")
+            << 74.99999 << 10.0 << QStringList{"0", "10", "20", "30", "40", "50", "60", "70"};
         // Large units are written with an exponent, which is kept whole.
-        QTest::newRow("1.6e8: exponent labels") << 1.6e8 << 3e7
-                                                << QStringList{"0", "3e+07", "6e+07", "9e+07", "1.2e+08", "1.5e+08",
-                                                               "1.8e+08", "2.1e+08"};
+        QTest::newRow("1.6e8: exponent labels")
+            << 1.6e8 << 3e7 << QStringList{"0", "3e+07", "6e+07", "9e+07", "1.2e+08", "1.5e+08", "1.8e+08", "2.1e+08"};
     }
     void chartScale()
     {
