@@ -298,7 +298,9 @@ void CStats::paintChart(QPainter &painter, const CStatResult &row, const QString
             break;
         const CStatEntry &entry = row.entries.at(e);
         const double cx = x0 + e * step + step / 2;
-        const double vy = yB - perValue * entry.value;
+        // A group's value is at most the row's maximum; one that is not a number stays on the axis.
+        const double rise = perValue * entry.value;
+        const double vy = std::isfinite(rise) ? yB - rise : yB;
 
         painter.setPen(kAxis);
         painter.drawLine(int(cx), yB, int(cx), yB + 5);

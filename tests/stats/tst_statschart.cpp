@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 // The statistics view as it draws fixed rows (no recalculation), looked at pixel by pixel. Places
@@ -382,6 +383,12 @@ private slots:
         addCase("decade lines on a solid bar", {valueRow(150, 3)},
                 {is(60, B - 15, kDecadeLine, "the first line"), is(60, B - 135, kDecadeLine, "the ninth line")});
         addCase("no decade lines on style 1", {valueRow(150, 1)}, {isNot(60, B - 15, kDecadeLine, "no line")});
+
+        // A damaged number summed into a group: the scale has no size and the bar stays on the
+        // axis instead of reaching for a place no integer holds.
+        addCase("a bar chart of an infinite group",
+                {chartRow(CStats::KindBar, {std::numeric_limits<double>::infinity()})},
+                {is(89, 150, kPlotArea, "no bar above the axis"), is(43, 150, kAxis, "the vertical axis")});
 
         // One group filling the pie, width 30: the column at 45. Flat: a circle in
         // (30, 113, 95, 95); stacked: seven ellipses in (25, 125 - k, 100, 80), the highest
