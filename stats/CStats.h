@@ -5,6 +5,7 @@
 
 #include <QGraphicsView>
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@
 class CAppSettings;
 class CInterfaceScriptDB;
 class QGraphicsScene;
+class QLinearGradient;
+class QPainter;
 
 // The statistics pane of the item preview: it holds the collection's named statistic settings
 // (kept in the document as statVersion and statSettings), computes the rows of the current one
@@ -111,6 +114,20 @@ public:
     // Removes every item of the scene (it holds none: the view paints on its viewport).
     void clearScene();
 
+    // ---- Drawing (CStats_paint.cpp) --------------------------------------------------------------
+    // A bar filled with the colour pair's gradient, which is fixed to the middle of the view
+    // whatever the bar's place.
+    void drawFlatBar(QPainter *painter, int x, int y, int colorIndex, int h, int w);
+    // A bar with a top and a side face, shaded by a translucent second pass.
+    void drawSolidBar(QPainter *painter, int x, int y, int colorIndex, int h, int w);
+    // Text in the box that starts at (x, y) and runs upwards, w long and h thick.
+    void drawRotatedText(QPainter *painter, int x, int y, int w, int h, const QString &text, int flags);
+    // The value step of a chart's scale (eight labels, 20 pixels apart) for its largest group:
+    // maximum / 7.5, raised to one significant digit when above 1.
+    static double chartScaleUnit(double maximum);
+    // The label of the scale at v (a multiple of the unit).
+    static QString chartScaleLabel(double v, double maximum);
+
     CAppSettings *settings; // not owned
     QStringList sourceNames; // translated template names of kinds 0..7
     QList<CStatDataSet> templates; // one per kind, for new data sets
@@ -127,6 +144,8 @@ public:
     QGraphicsScene *scene = nullptr;
     CDataFile *datafile; // not owned
     QList<quint32> pieColors;
+    // Where new pie colours come from; a test hands in a seeded generator.
+    QRandomGenerator *pieRandom = QRandomGenerator::global();
     CInterfaceScriptDB *scriptObject = nullptr;
     // Bars and lines: dark and light red, green, blue per colour index.
     struct ColorPair
@@ -151,4 +170,12 @@ private:
     // An entry, without result, that identifies the data set over the items now considered.
     CStatCacheEntry cacheEntryFor(const CStatDataSet &dataSet) const;
     double interfaceScale() const;
+    // The gradient of a colour pair (light at 0, dark at 1); an index outside the table takes
+    // entry 0.
+    static const ColorPair &colorPair(int colorIndex);
+    // One column each; x is the column's X, yOff the scale's shift, h the view's height.
+    void paintValueRow(QPainter &painter, const CStatResult &row, int x, int yOff, int h);
+    void paintPie(QPainter &painter, const CStatResult &row, const QString &title, int x, int yOff, int h);
+    void paintChart(QPainter &painter, const CStatResult &row, const QString &title, int x, int yOff, int h,
+                    QLinearGradient &lineGradient);
 };

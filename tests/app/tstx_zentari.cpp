@@ -119,7 +119,7 @@ QImage pictureOf(const QRect &onScreen)
 // from the window itself), once it has not changed for a second and `accept` takes it. A null
 // image when that does not come in time.
 QImage settledPicture(const QString &window, const QRect &part,
-                      const std::function<bool(const QImage &)> &accept = {})
+                      const std::function<bool(const QImage &)> &accept = {}, int timeoutMs = 40000)
 {
     const QRect onScreen = part.translated(windowOrigin(window));
     QImage last;
@@ -136,7 +136,7 @@ QImage settledPicture(const QString &window, const QRect &part,
             return false;
         settled = now;
         return true;
-    }, 40000);
+    }, timeoutMs);
     return settled;
 }
 
@@ -169,6 +169,54 @@ const QPoint kFormOk(354, 567);
 const QPoint kSecondCollection(662, 122);
 // The item preview, right of the grid.
 const QRect kPreview(560, 80, 420, 520);
+// The ribbon's Statistic button.
+const QPoint kRibbonStatistic(263, 26);
+// The window widened for the statistics; the part of it below the ribbon (whose search field
+// blinks), and a row of that part that passes above every bar.
+const QSize kWideWindow(1280, 700);
+const QRect kBelowRibbon(0, 70, 1280, 620);
+const int kAboveBars = 50;
+
+bool isWhite(QRgb p)
+{
+    return (p & 0xFFFFFF) == 0xFFFFFF;
+}
+
+bool isBlack(QRgb p)
+{
+    return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40;
+}
+
+// The first column of the white preview pane in a picture below the ribbon: the white run
+// that reaches the right edge in a row above the statistics' bars. -1 without one.
+int paneLeft(const QImage &window)
+{
+    if (window.height() <= kAboveBars)
+        return -1;
+    int x = window.width() - 1;
+    while (x >= 0 && isWhite(window.pixel(x, kAboveBars)))
+        --x;
+    return x < window.width() - 1 ? x + 1 : -1;
+}
+
+bool isBarBlue(QRgb p)
+{
+    return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 40;
+}
+
+// The statistics pane with its blue bars.
+bool showsStatistics(const QImage &window)
+{
+    const int left = paneLeft(window);
+    if (left <= 0)
+        return false;
+    int blue = 0;
+    for (int y = kAboveBars; y < window.height(); ++y) {
+        for (int x = left; x < window.width(); ++x)
+            blue += isBarBlue(window.pixel(x, y)) ? 1 : 0;
+    }
+    return blue > 500;
+}
 
 } // namespace
 
@@ -403,6 +451,86 @@ private slots:
         const int title = d.headerIndexByKey("title");
         QVERIFY(title >= 0);
         QCOMPARE(d.doc.records.first()->stringValue(title, CDataFile::FT_STRING), QString("Penny Black"));
+    }
+
+    // The sample collection's statistics, as a collector looks at them: the ribbon's Statistic
+    // shows the "Default" setting's eight counts and sums as blue bars, each column 60 pixels
+    // wide with 15 pixels of room on both sides and 15 between columns, so that bar t starts at
+    // 30 + 105 t in the pane. The window is widened and the preview dragged wider first, so that
+    // all eight fit.
+    void statisticsOfTheSample()
+    {
+        const QString root = QDir::homePath() + "/statistics";
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForWindow(p);
+        QVERIFY2(!window.isEmpty(), "no window appeared");
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Stamps"), "the sample in the window", kStartMs);
+
+        run("xdotool", {"windowmove", "--sync", window, "0", "0"});
+        run("xdotool", {"windowsize", "--sync", window, QString::number(kWideWindow.width()),
+                        QString::number(kWideWindow.height())});
+        // The pane the document was saved with comes up once it has opened: Statistic is
+        // clicked again until the bars show.
+        QImage shown;
+        const bool switched = QTest::qWaitFor([&] {
+            clickAt(window, kRibbonStatistic.x(), kRibbonStatistic.y());
+            shown = settledPicture(window, kBelowRibbon, showsStatistics, 8000);
+            return !shown.isNull();
+        }, kStartMs);
+        QVERIFY2(switched, "Statistic did not show the statistics");
+
+        // The splitter is the dark strip left of the pane.
+        int separator = paneLeft(shown) - 1;
+        const int strip = separator;
+        while (separator > 0 && qGray(shown.pixel(separator - 1, kAboveBars)) < 128 && strip - separator < 8)
+            --separator;
+        const int grip = (separator + strip) / 2;
+        const QString y = QString::number(kBelowRibbon.top() + kAboveBars);
+        run("xdotool", {"mousemove", "--window", window, QString::number(grip), y, "mousedown", "1", "sleep", "0.2",
+                        "mousemove", "--window", window, QString::number(grip - 150), y, "sleep", "0.2", "mousemove",
+                        "--window", window, "300", y, "sleep", "0.2", "mouseup", "1"});
+
+        const int kColumns = 8;
+        QList<int> expected;
+        for (int t = 0; t < kColumns; ++t)
+            expected << 30 + 105 * t << 30 + 105 * t + 60;
+        int left = -1;
+        const QImage wide = settledPicture(window, kBelowRibbon, [&](const QImage &now) {
+            left = paneLeft(now);
+            return left > 0 && left < grip - 100 && now.width() - left > expected.last() + 30;
+        });
+        QVERIFY2(!wide.isNull(), qPrintable(QString("the preview did not get wide enough: it starts at %1").arg(left)));
+
+        // Down the first bar's middle: its top and bottom edges.
+        const int middle = left + 30 + 30;
+        int top = kAboveBars;
+        while (top < wide.height() && !isBlack(wide.pixel(middle, top)))
+            ++top;
+        int bottom = top + 1;
+        while (bottom < wide.height() && !isBlack(wide.pixel(middle, bottom)))
+            ++bottom;
+        QVERIFY2(bottom < wide.height() && bottom - top > 4,
+                 qPrintable(QString("no bar in the first column: edges at %1 and %2").arg(top).arg(bottom)));
+
+        // A row a little above the bottom of the shortest bar crosses every bar's two edges.
+        const int row = bottom - 3;
+        QList<int> edges;
+        for (int x = left; x < wide.width(); ++x) {
+            if (isBlack(wide.pixel(x, row)))
+                edges << x - left;
+        }
+        QCOMPARE(edges, expected);
+        for (int t = 0; t < kColumns; ++t) {
+            const QRgb fill = wide.pixel(left + 30 + 105 * t + 30, row);
+            QVERIFY2(isBarBlue(fill),
+                     qPrintable(QString("column %1 is not blue: #%2").arg(t).arg(fill & 0xFFFFFF, 6, 16)));
+        }
+
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
     }
 
     // Where the settings file cannot be written the agreement comes up; closing it without
