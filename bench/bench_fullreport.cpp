@@ -17,6 +17,8 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <malloc.h>
+#include <ctime>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -100,6 +102,15 @@ double ms(qint64 ns)
     return ns / 1e6;
 }
 
+// The CPU time of the calling thread: on a shared machine the wall time mostly measures the
+// other processes.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 QString quadraticJoin(const QStringList &pages)
 {
     QString text;
@@ -117,12 +128,19 @@ QString quadraticJoin(const QStringList &pages)
 
 int main(int argc, char **argv)
 {
+    // Freed memory stays in the process, so that the passes after the first reuse the pages of
+    // the first instead of having fresh ones zeroed by the system: what is compared is the work
+    // per stamp, not the first touch of the memory (which costs the same per byte at both sizes,
+    // but at 1,000 stamps comes from memory the program had already touched).
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     ZtTestEnvironment env;
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false"));
     const QList<int> sizes = collectionSizes(argc, argv, {1000, 10000});
 
-    std::printf("%-8s %12s %14s %12s\n", "stamps", "text ms", "us per stamp", "text MiB");
+    std::printf("%-8s %12s %12s %12s %14s %12s\n", "stamps", "first CPU ms", "CPU ms", "wall ms", "CPU us/stamp",
+                "text MiB");
     QList<double> perItem;
     for (int count : sizes) {
         Collection c(env.root() + QStringLiteral("/c%1").arg(count), count);
@@ -130,12 +148,15 @@ int main(int argc, char **argv)
         for (int i = 0; i < count; ++i)
             records << i;
         QVector<double> runs;
+        QVector<double> walls;
         qsizetype length = 0;
         for (int pass = 0; pass < 3; ++pass) {
             QElapsedTimer t;
             t.start();
+            const double cpu = threadCpuMs();
             const QString text = ItemPrintPages::itemPagesText(c.preview.get(), &c.doc, records, true);
-            runs << ms(t.nsecsElapsed());
+            runs << threadCpuMs() - cpu;
+            walls << ms(t.nsecsElapsed());
             length = text.size();
             if (text.count(ItemPrintPages::viewportTag) != 1) {
                 std::printf("wrong text: %d viewport tags\n", int(text.count(ItemPrintPages::viewportTag)));
@@ -143,8 +164,10 @@ int main(int argc, char **argv)
             }
         }
         const double best = *std::min_element(runs.begin(), runs.end());
+        const double bestWall = *std::min_element(walls.begin(), walls.end());
         perItem << best * 1000.0 / count;
-        std::printf("%-8d %12.1f %14.2f %12.1f\n", count, best, perItem.last(), length * 2.0 / (1024 * 1024));
+        std::printf("%-8d %12.1f %12.1f %12.1f %14.2f %12.1f\n", count, runs.first(), best, bestWall, perItem.last(),
+                    length * 2.0 / (1024 * 1024));
     }
     int status = 0;
     if (perItem.size() > 1) {
@@ -162,7 +185,7 @@ int main(int argc, char **argv)
     }
     if (!oldSizes.isEmpty())
         std::printf("\nthe join alone, per-page stripping against whole-text stripping:\n%-8s %12s %12s\n", "stamps",
-                    "now ms", "before ms");
+                    "now CPU ms", "before CPU ms");
     for (int count : oldSizes) {
         Collection c(env.root() + QStringLiteral("/o%1").arg(count), count);
         QStringList pages;
@@ -171,15 +194,14 @@ int main(int argc, char **argv)
             c.preview->genItemHTML(page, &c.doc, c.doc.doc.records.at(i), true, true, false, false);
             pages << page;
         }
-        QElapsedTimer t;
-        t.start();
+        double cpu = threadCpuMs();
         QString now;
         for (int i = 0; i < count; ++i)
             ItemPrintPages::appendPage(now, pages.at(i), i == count - 1);
-        const double nowMs = ms(t.nsecsElapsed());
-        t.restart();
+        const double nowMs = threadCpuMs() - cpu;
+        cpu = threadCpuMs();
         const QString before = quadraticJoin(pages);
-        const double beforeMs = ms(t.nsecsElapsed());
+        const double beforeMs = threadCpuMs() - cpu;
         if (before != now) {
             std::printf("the two joins differ at %d stamps\n", count);
             return 1;
