@@ -2,6 +2,7 @@
 // the web browser opens and prints by itself.
 #include "CCollector.h"
 
+#include "AutoSaveHold.h"
 #include "CAppSettings.h"
 #include "CItemPreview.h"
 #include "CProgressDialog.h"
@@ -121,6 +122,9 @@ void CCollector::OnGenFullPDFReport()
         return;
     reportHtml.clear();
 
+    // The waits below let events through: a collection handed over by a later start must not
+    // replace this one before its pages are built. It opens once they are.
+    std::unique_ptr<AutoSaveHold> hold(new AutoSaveHold(this));
     openPrintProgress(100);
     waitMs(kShowWaitMs);
 
@@ -129,13 +133,13 @@ void CCollector::OnGenFullPDFReport()
     double progress = 0;
     if (reportProgress)
         reportProgress->setPercentDecimalsForCount(n);
-    // The records are fixed now: the grid may be refilled while the waits let events through.
     const QList<int> records = reportRecords;
     reportHtml = ItemPrintPages::itemPagesText(itemPreview, datafile, records, true, [this, &progress, step](int) {
         if (reportProgress)
             reportProgress->setValueWait(progress, 1);
         progress += step;
     });
+    hold.reset();
 
     if (reportWebPage) {
         if (auto *guard = reportWebPage->findChild<LocalContentInterceptor *>())

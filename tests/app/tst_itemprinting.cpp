@@ -362,11 +362,14 @@ private slots:
         QList<int> values;
         int decimals = -1;
         bool modal = false;
+        bool held = false;
         // Runs inside the report's first wait, once its window is up.
         QTimer::singleShot(0, this, [&] {
             CProgressDialog *progress = c().reportProgress;
             if (!progress)
                 return;
+            // A collection handed over by a later start waits until the pages are built.
+            held = c().isAutoSaveSuspended();
             modal = progress->windowModality() == Qt::WindowModal && progress->isVisible();
             values << progress->bar->value();
             connect(progress->bar, &QProgressBar::valueChanged, this, [&values, &decimals, progress](int v) {
@@ -377,6 +380,8 @@ private slots:
         c().OnGenFullPDFReport();
         QVERIFY2(waitForHandOff(), "the full report was not handed on");
         QVERIFY(modal);
+        QVERIFY(held);
+        QVERIFY(!c().isAutoSaveSuspended());
         // The pages' values, then the hand-off's count of handed-on texts.
         QCOMPARE(values, (QList<int>{0, 19, 38, 58, 77, 1}));
         QCOMPARE(decimals, 0);
