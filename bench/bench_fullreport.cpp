@@ -17,8 +17,8 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
-#include <malloc.h>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -38,8 +38,8 @@ struct Field
     const char *key;
     int type;
 };
-const Field kFields[] = {{"name", D::FT_STRING},   {"country", D::FT_STRING}, {"year", D::FT_INTEGER},
-                         {"value", D::FT_NUMBER},  {"notes", D::FT_TEXT},     {"condition", D::FT_STRING}};
+const Field kFields[] = {{"name", D::FT_STRING},  {"country", D::FT_STRING}, {"year", D::FT_INTEGER},
+                         {"value", D::FT_NUMBER}, {"notes", D::FT_TEXT},     {"condition", D::FT_STRING}};
 
 // A collection of `count` stamps and the preview over it, compiled for a layout of every field.
 struct Collection
@@ -50,8 +50,7 @@ struct Collection
     CDataFile doc{&store, &settings};
     std::unique_ptr<CItemPreview> preview;
 
-    Collection(const QString &root, int count)
-        : folder(root)
+    Collection(const QString &root, int count) : folder(root)
     {
         QDir().mkpath(folder + "/images");
         store.imageSettings.setImagesPath(folder + "/images/");
