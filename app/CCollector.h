@@ -28,6 +28,8 @@ class CCategoryList;
 class CProgressDialog;
 class CStatusWidget;
 class CTab;
+class CWebPage;
+class QPrinter;
 class QHBoxLayout;
 class QActionGroup;
 class QHeaderView;
@@ -798,6 +800,51 @@ public:
     // 250 x 80, its own Cancel replaced by one at (160, 55) that runs cancel(); at `value` of
     // 0..`maximum` and shown. The caller sets its modality and wires cancel to its stop.
     std::unique_ptr<CProgressDialog> makeReportProgress(int maximum, int value);
+
+    // ---- Item printing and the full report (CCollector_printing.cpp) -------------------------
+public:
+    // The file that receives the next page text. An item print sets the temporary page file;
+    // when a hand-off finds it empty it asks for a file and keeps the answer, so later full
+    // reports write there unasked.
+    QString reportPageFile;
+    // The page text of the current run; after the hand-off the text as written.
+    QString reportHtml;
+    // The record positions of the current run, in print order.
+    QList<int> reportRecords;
+    // Page texts handed on in the current run.
+    int reportPosition = 0;
+    // The progress window of the current run; gone once the text is handed on.
+    CProgressDialog *reportProgress = nullptr;
+    // Hidden, without a parent or view: the full report's text is loaded here, and its
+    // loadFinished hands the text to the browser.
+    CWebPage *reportWebPage = nullptr;
+    // The item print's page file: a fixed name inside the program's private temporary folder.
+    static QString itemPrintFile();
+
+public slots:
+    // The item menu's "Print": the same as the ribbon's.
+    void OnPrintItem();
+    // The ribbon's "Print": the selected rows, in the order shown, as one page file opened in
+    // the browser, which prints it; the printer's A4 margins become the report margins.
+    void OnPrintPreview();
+    // The Report list's "Full report": the chosen rows (asked when rows are selected) as one
+    // page text, loaded into the hidden page and handed on once it has loaded.
+    void OnGenFullPDFReport();
+    // The hand-off: writes reportHtml, made printable, as UTF-8 into reportPageFile (asked for
+    // when empty) and opens it in the browser; then closes the progress window. The load
+    // result is not looked at: a page the engine refuses still goes to the browser.
+    void OnGFPDFLoadFinished(bool ok);
+
+public:
+    // The selected rows' pages into reportHtml, then handed on at once. The printer is not
+    // drawn on.
+    void printPreview(QPrinter *printer);
+
+private:
+    // Creates reportWebPage and connects it to the hand-off.
+    void buildReportWebPage();
+    // The report progress window of a print run: window-modal, its Cancel only marks it.
+    void openPrintProgress(int maximum);
 
     // ---- CSV export (CCollector_csv.cpp) ---------------------------------------------------
 public:

@@ -11,6 +11,7 @@
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "CWebPage.h"
 #include "FileUtilities.h"
 #include "Translation.h"
 
@@ -95,6 +96,7 @@ CCollector::CCollector(QWidget *parent)
     buildPreviewPane();
     fillSplitters();
     wireCommands();
+    buildReportWebPage();
     restartAutoSave();
 
     const AweasomePopupMenuColumnar *sortMenu = ribbon->sortDropDown()->menu();
@@ -205,6 +207,10 @@ CCollector::~CCollector()
     settings->saveSettings();
 
     waitForDesktopDatabaseTools();
+
+    // It has no parent; a load ending now must not reach a controller half gone.
+    delete reportWebPage;
+    reportWebPage = nullptr;
 
     // Before the document: the form refers to it until it goes.
     deleteEntryWindow();

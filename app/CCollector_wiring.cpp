@@ -47,7 +47,7 @@ const MenuEntry kItemMenuHead[] = {
     // The series is otherwise reached only through a button the window does not place.
     {"Series", "", &CCollector::OnAddSItem},
     {nullptr, nullptr, nullptr},
-    {"Print", "", nullptr},
+    {"Print", "", &CCollector::OnPrintItem},
     {"Save to HTML", "", nullptr},
     {"Export Selected Items to", " .CSV", &CCollector::OnExportCSVSel},
     {"Export Visible Items to", " .CSV", &CCollector::OnExportCSVVisible},
@@ -92,7 +92,7 @@ const ReportEntry kReports[] = {
     {"Checklist Wizard", nullptr, &CCollector::slotOnContentList},
     {"Cards Wizard", nullptr, &CCollector::slotOnCards},
     {"PDF List Report", nullptr, nullptr},
-    {"Full report", "for all visible items", nullptr},
+    {"Full report", "for all visible items", &CCollector::OnGenFullPDFReport},
     {"HTML Report", "browsable collection", nullptr},
 };
 
@@ -204,6 +204,9 @@ void CCollector::wireCommands()
     connect(ribbon->saveAsAction(), SIGNAL(triggered()), this, SLOT(OnSaveCopy()));
     disconnect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
     connect(ribbon->saveTemplateAction(), &QAction::triggered, this, &CCollector::OnSaveTemplate);
+
+    // The ribbon's Print: the selected items through the browser.
+    connect(ribbon->printButton(), &QAbstractButton::clicked, this, &CCollector::OnPrintPreview, Qt::UniqueConnection);
 
     // The ribbon's CSV exports. The string form keeps triggered()'s checked flag from reaching
     // OnExportCSVSel's isVisible.

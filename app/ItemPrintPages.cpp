@@ -1,0 +1,51 @@
+#include "ItemPrintPages.h"
+
+#include "CDataFile.h"
+#include "CItemPreview.h"
+
+namespace ItemPrintPages {
+
+const QLatin1String pageBreak("</div><div style=\"page-break-before:always; \"></div>");
+const QLatin1String viewportTag(
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0; maximum-scale=4.0;\">");
+const QLatin1String printScript("<body onload=\" setTimeout( function() { window.print(); }, 300);\" ");
+const QLatin1String pageMarginRule("<style type=\"text/css\">@page {margin: 0mm;}</style></head>");
+
+void appendPage(QString &text, const QString &page, bool keepViewport)
+{
+    if (!text.isEmpty())
+        text += pageBreak;
+    if (keepViewport || !page.contains(viewportTag)) {
+        text += page;
+        return;
+    }
+    // Only the new page is searched: the text before it lost its tags as it was appended, so
+    // the whole report is built in time linear in its length.
+    QString stripped = page;
+    stripped.remove(viewportTag);
+    text += stripped;
+}
+
+QString itemPagesText(CItemPreview *preview, CDataFile *document, const QList<int> &records, bool fullReport,
+                      const std::function<void(int)> &afterPage)
+{
+    QString text;
+    QString page;
+    for (int i = 0; i < records.size(); ++i) {
+        page.clear();
+        preview->genItemHTML(page, document, document->doc.records.at(records.at(i)), true, true, false, false);
+        const bool last = i == records.size() - 1;
+        appendPage(text, page, !fullReport || last);
+        if (afterPage)
+            afterPage(i);
+    }
+    return text;
+}
+
+void makePrintable(QString &text)
+{
+    text.replace(QLatin1String("<body"), printScript, Qt::CaseSensitive);
+    text.replace(QLatin1String("</head>"), pageMarginRule, Qt::CaseSensitive);
+}
+
+} // namespace ItemPrintPages
