@@ -73,8 +73,15 @@ function(zt_add_tests folder)
       add_test(NAME ${exe} COMMAND ${exe})
       set(platform offscreen)
     endif()
+    set(env "QT_QPA_PLATFORM=${platform};ZT_DATA_DIR=${ZT_DATA_OUT};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software")
+    if(ZT_TEST_TIME_SCALE GREATER 1)
+      # QtTest stops a test function after five minutes of its own; in a slow build the CTest
+      # time-out is the one bound.
+      math(EXPR function_ms "${ZT_TEST_TIMEOUT} * 1000")
+      list(APPEND env "ZT_TEST_TIME_SCALE=${ZT_TEST_TIME_SCALE}" "QTEST_FUNCTION_TIMEOUT=${function_ms}")
+    endif()
     set_tests_properties(${exe} PROPERTIES
       TIMEOUT ${ZT_TEST_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZT_DATA_DIR=${ZT_DATA_OUT};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software")
+      ENVIRONMENT "${env}")
   endforeach()
 endfunction()

@@ -5,6 +5,7 @@
 #include "CFormulaEngine.h"
 #include "CScriptWatchdog.h"
 #include "DocumentFixture.h"
+#include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
 #include <QBuffer>
@@ -63,8 +64,10 @@ struct FormulaDoc
     }
 };
 
-// Far above any real run, even under a sanitizer on a loaded machine: only a hang exceeds it.
-constexpr qint64 kHangCeilingMs = 60000;
+// Far above any real run on a loaded machine, stretched for instrumented builds (the thread
+// checker slows the refused deep nestings about eight times, a loaded machine a few times more):
+// only a hang exceeds it.
+const qint64 kHangCeilingMs = ztScaledMs(60000);
 
 // `script` preceded by a statement that counts its runs in the global `counter`, which the
 // engine keeps after the script was stopped.
