@@ -61,6 +61,12 @@ function(zt_add_tests folder)
     target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common" "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${exe} PRIVATE zt_testsupport ${ARG_LINKS} Qt5::Test)
     target_compile_definitions(${exe} PRIVATE ZT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    # A test's own code is checks and fixtures around the libraries' code, which keeps the build
+    # type's optimisation: compiled unoptimised and without debug information it builds in half
+    # the time. Sanitizer builds keep both so that their reports name lines in the tests too.
+    if(NOT ZT_SANITIZE)
+      target_compile_options(${exe} PRIVATE -O0 -g0)
+    endif()
     # Each test links most of the program; with its debug sections copied in, a build needs several
     # gigabytes. Function names stay in the symbol table for backtraces.
     target_link_options(${exe} PRIVATE "LINKER:--strip-debug")

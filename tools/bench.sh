@@ -3,7 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
-bash tools/build.sh
+bash tools/build.sh zt_benches
 export QT_QPA_PLATFORM=offscreen
 # The benchmarks build the whole controller, web pane included, like the tests do.
 export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -10,7 +10,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 # Arguments name files relative to where the command was given.
 callerDir="$(pwd)"
-(cd "$here" && bash tools/build.sh)
+(cd "$here" && bash tools/build.sh zentari)
 if [ ! -x "$here/build/zentari" ]; then
   echo "The build did not produce build/zentari." >&2
   exit 1
