@@ -62,8 +62,8 @@ function(zt_add_tests folder)
     target_link_libraries(${exe} PRIVATE zt_testsupport ${ARG_LINKS} Qt5::Test)
     target_compile_definitions(${exe} PRIVATE ZT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
     # A test's own code is checks and fixtures around the libraries' code, which keeps the build
-    # type's optimisation: compiled unoptimised and without debug information it builds in half
-    # the time. Sanitizer builds keep both so that their reports name lines in the tests too.
+    # type's optimisation; the test code itself builds faster unoptimised and without debug
+    # information. Sanitizer builds keep both so that their reports name lines in the tests too.
     if(NOT ZT_SANITIZE)
       target_compile_options(${exe} PRIVATE -O0 -g0)
     endif()
