@@ -91,7 +91,7 @@ void CCollector::OnLookEBay(QString domen)
             address += QLatin1Char('+') + encoded(word);
         for (const QString &word : words(category))
             address += QLatin1Char('+') + encoded(word);
-        QRandomGenerator *random = QRandomGenerator::global();
+        QRandomGenerator *random = lookUpRandom ? lookUpRandom : QRandomGenerator::global();
         const int r1 = int(random->bounded(9999));
         const int r2 = int(random->bounded(999));
         const int r3 = int(random->bounded(9999));
