@@ -338,6 +338,44 @@ private slots:
         }
     }
 
+    // Only String fields are read: a "cat" (or "id") of another type gives no text, not the
+    // text of the next String field, as with the stamp template's catalogue category.
+    void fieldsOfOtherTypes_data()
+    {
+        QTest::addColumn<QString>("categoryKeyed");
+        QTest::addColumn<QStringList>("expected");
+        const QString tail = "&_sacat=See-All-Categories";
+        QTest::newRow("cat a category") << "cat" << QStringList{"https://e.test/sch/i.html?_nkw=stamps+SG+12" + tail};
+        QTest::newRow("id a category: no search text") << "id" << QStringList();
+    }
+
+    void fieldsOfOtherTypes()
+    {
+        QFETCH(QString, categoryKeyed);
+        QFETCH(QStringList, expected);
+        Collection f({"SG 12"});
+        CDataFile &d = *f.c.datafile;
+        makeListedCollection(d, {D::FT_STRING, D::FT_STRING, D::FT_CATEGORY, D::FT_STRING});
+        const QStringList keys{"order", categoryKeyed == "id" ? "title" : "id", categoryKeyed, "size"};
+        for (int i = 0; i < keys.size(); ++i)
+            d.doc.docHeader[i].key = keys.at(i);
+        d.updateDocumentState();
+        D::slinedata *r = appendRecord(d);
+        r->setStringValue(0, "00", D::FT_STRING);
+        r->setStringValue(1, "SG 12", D::FT_STRING);
+        r->setCategoryValue(2, "Gibbons");
+        r->setStringValue(3, "24 x 30 mm", D::FT_STRING);
+        d.updateDocumentState();
+        f.c.refillViews(false, false, QString());
+        f.select({0});
+        Captured captured;
+        f.c.OnLookEBayCom();
+        QStringList got;
+        for (const QString &a : captured.addresses())
+            got << withoutTracking(a);
+        QCOMPARE(got, expected);
+    }
+
     // A word is data: split at "+" and decoded, the query gives the words back, whatever
     // characters they hold.
     void wordsStayWords_data()
