@@ -33,7 +33,6 @@ class QActionGroup;
 class QHeaderView;
 class QLineEdit;
 class QMenu;
-class QRandomGenerator;
 class QSplitter;
 class QTimer;
 class QTableWidget;
@@ -440,11 +439,6 @@ public slots:
     void OnLookEBayIt();
     // Up to ten selected rows, from the top, on Delcampe.
     void OnLookDelcampe();
-
-public:
-    // Draws eBay's tracking numbers; null means the process's own generator. The process's
-    // generator cannot be reseeded, so a check of the numbers puts a seeded one here.
-    QRandomGenerator *lookUpRandom = nullptr;
 
 private:
     // The search text of a row's item (its "id" String field, else its "title") and its

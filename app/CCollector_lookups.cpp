@@ -5,6 +5,7 @@
 #include "CAppSettings.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "LookUpRandom.h"
 #include "UrlOpener.h"
 
 #include <QRandomGenerator>
@@ -12,6 +13,8 @@
 using D = CDataFile;
 
 namespace {
+
+QRandomGenerator *lookUpRandom = nullptr;
 
 // A look-up opens at most this many pages at once.
 const int kMaxPages = 10;
@@ -28,6 +31,13 @@ QStringList words(const QString &text)
 }
 
 } // namespace
+
+QRandomGenerator *installLookUpRandom(QRandomGenerator *generator)
+{
+    QRandomGenerator *previous = lookUpRandom;
+    lookUpRandom = generator;
+    return previous;
+}
 
 bool CCollector::lookUpTexts(int row, QString *search, QString *category) const
 {

@@ -7,6 +7,7 @@
 #include "CListWidget.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
+#include "LookUpRandom.h"
 #include "ModalSeam.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
@@ -224,10 +225,10 @@ private slots:
         f.select(rowsUpTo(3));
         QRandomGenerator seeded(20261215);
         QRandomGenerator same(20261215);
-        f.c.lookUpRandom = &seeded;
+        QRandomGenerator *const previous = installLookUpRandom(&seeded);
         Captured captured;
         f.c.OnLookEBayCom();
-        f.c.lookUpRandom = nullptr;
+        installLookUpRandom(previous);
         QCOMPARE(captured.opened.size(), 3);
         const QRegularExpression form("&_trksid=p(\\d+)\\.c0\\.m(\\d+)\\.l(\\d+)$");
         for (const QString &address : captured.addresses()) {
