@@ -5,6 +5,7 @@
 #include "CAppSettings.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "LookUpRandom.h"
 #include "UrlOpener.h"
 
 #include <QRandomGenerator>
@@ -12,6 +13,8 @@
 using D = CDataFile;
 
 namespace {
+
+QRandomGenerator *lookUpRandom = nullptr;
 
 // A look-up opens at most this many pages at once.
 const int kMaxPages = 10;
@@ -29,20 +32,34 @@ QStringList words(const QString &text)
 
 } // namespace
 
+QRandomGenerator *installLookUpRandom(QRandomGenerator *generator)
+{
+    QRandomGenerator *previous = lookUpRandom;
+    lookUpRandom = generator;
+    return previous;
+}
+
 bool CCollector::lookUpTexts(int row, QString *search, QString *category) const
 {
     const int position = recordOfGridRow(row);
     if (position < 0)
         return false;
-    int searchField = datafile->headerIndexByKey(QStringLiteral("id"));
-    if (searchField < 0)
-        searchField = datafile->headerIndexByKey(QStringLiteral("title"));
-    if (searchField < 0)
+    QString searchKey = QStringLiteral("id");
+    if (datafile->headerIndexByKey(searchKey) < 0)
+        searchKey = QStringLiteral("title");
+    if (datafile->headerIndexByKey(searchKey) < 0)
         return false;
     const D::slinedata *record = doc->records.at(position);
-    *search = record->stringValue(searchField, D::FT_STRING);
-    const int categoryField = datafile->headerIndexByKey(QStringLiteral("cat"));
-    *category = categoryField >= 0 ? record->stringValue(categoryField, D::FT_STRING) : QString();
+    // Only a String field is read by its key: a field of another type under that key (the
+    // stamp template's "cat" is a category) gives no text, never the next String field's.
+    const auto text = [&](const QString &key) {
+        const int field = datafile->headerIndexByKey(key);
+        if (field < 0 || doc->docHeader.at(field).type != D::FT_STRING)
+            return QString();
+        return record->stringValue(field, D::FT_STRING, key);
+    };
+    *search = text(searchKey);
+    *category = text(QStringLiteral("cat"));
     return true;
 }
 
@@ -91,7 +108,7 @@ void CCollector::OnLookEBay(QString domen)
             address += QLatin1Char('+') + encoded(word);
         for (const QString &word : words(category))
             address += QLatin1Char('+') + encoded(word);
-        QRandomGenerator *random = QRandomGenerator::global();
+        QRandomGenerator *random = lookUpRandom ? lookUpRandom : QRandomGenerator::global();
         const int r1 = int(random->bounded(9999));
         const int r2 = int(random->bounded(999));
         const int r3 = int(random->bounded(9999));

@@ -157,9 +157,14 @@ void COpenFileDlg::applyStyle()
     m_list->setStyleSheet(QStringLiteral(
         "QListWidget { background: #e1e1ea; border: 0px; outline: 0; } "
         "QListWidget::item { background: white; border: 0px; border-radius: 3px; padding-left: 15px; "
-        "margin-top: 0px; padding-right: -3px; padding-top: 6px; } "
-        "QListWidget::item:selected { background: #888888; border-color: #AAAAAA; selection-color: #FFFFFF; } "
-        "QListWidget::item:hover { background: #AAAAAA; border-color: #CCCCCC; selection-color: #FFFFFF; } "));
+        "margin-top: 0px; padding-right: -3px; padding-top: 6px; color: #000000; } "
+        // The card texts keep their own colours in every scheme: the cards are not tinted. The
+        // greys are dark (chosen) or light (hovered) enough for the delegate's name colours and
+        // these lines to read at 5:1 and more; the chosen card stays dark under the pointer.
+        "QListWidget::item:hover { background: #BBBBBB; border-color: #CCCCCC; color: #000000; } "
+        "QListWidget::item:selected { background: #5A5A5A; border-color: #AAAAAA; color: #FFFFFF; "
+        "selection-color: #FFFFFF; } "
+        "QListWidget::item:selected:hover { background: #4E4E4E; } "));
     m_scrollArea->verticalScrollBar()->setStyleSheet(
         buildScrollBarStyleSheet(QColor(QStringLiteral("white")), QColor(QStringLiteral("#888888")), kScrollBarWidth,
                                  QString()));

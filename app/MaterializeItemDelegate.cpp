@@ -16,7 +16,10 @@ const int kShadowReach = 20;         // the shadow image is this much wider on e
 const qreal kBlurRadius = 30;
 const QColor kShadowColour(171, 173, 191, 255);
 const QColor kNameColour(QStringLiteral("#6281AB"));
+// On the chosen card's dark grey (the list's sheet), 5:1 and more.
 const QColor kSelectedNameColour(QStringLiteral("#c7ddfa"));
+// The same blue, deep enough for the hovered card's grey (the list's sheet): 5.7:1.
+const QColor kHoveredNameColour(QStringLiteral("#263d60"));
 const int kMaxCachedShadows = 8;
 const int kPictureSide = 55;
 
@@ -87,7 +90,12 @@ void MaterializeItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     style->drawControl(QStyle::CE_ItemViewItem, &card, painter, view);
 
     painter->save();
-    painter->setPen(option.state & QStyle::State_Selected ? kSelectedNameColour : kNameColour);
+    if (option.state & QStyle::State_Selected)
+        painter->setPen(kSelectedNameColour);
+    else if (option.state & QStyle::State_MouseOver)
+        painter->setPen(kHoveredNameColour);
+    else
+        painter->setPen(kNameColour);
     painter->setFont(index.data(COpenFileDlg::NameFontRole).value<QFont>());
     // The item's text begins with an empty line; the name takes its place.
     painter->drawText(QPoint(r.x() + 17, r.y() + 20), index.data(COpenFileDlg::NameRole).toString());

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "CAppStyle.h"
 #include "FileUtilities.h"
 #include "ManagerFixture.h"
 #include "PlatformFolders.h"
@@ -9,6 +10,8 @@
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QScreen>
+
+#include <cmath>
 
 
 namespace {
@@ -41,6 +44,55 @@ QImage scaledOver(const QImage &picture, int side, QRgb background)
     QPainter p(&image);
     p.drawImage(0, 0, picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     return image;
+}
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in `rect` against `background`: that of its pixel furthest
+// from the background (the core of a stroke, where smoothing does not blend).
+double textContrast(const QImage &image, const QRect &rect, QRgb background)
+{
+    double best = 1;
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = qMax(best, contrast(image.pixel(x, y), background));
+    return best;
+}
+
+// A card's parts in window coordinates: its plain background left of the texts, the name
+// line and the two lines below it (left of the picture).
+struct CardSpots
+{
+    QPoint background;
+    QRect name;
+    QRect lines;
+    explicit CardSpots(const QRect &card)
+        : background(card.left() + 6, card.center().y())
+        , name(card.left() + 15, card.top() + 6, 160, 17)
+        , lines(card.left() + 15, card.top() + 24, 160, 36)
+    {
+    }
+};
+
+QImage grab(QWidget &win)
+{
+    return win.screen()->grabWindow(win.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -111,8 +163,9 @@ private slots:
             QCOMPARE(item.size(), QSize(242, 65));
             const QRect card(list->viewport()->mapTo(&win, item.topLeft()), item.size());
             const QString where = QStringLiteral("card %1").arg(row);
-            // The first card is the selected one.
-            const QImage onCard = scaledOver(picture, 55, row == 0 ? qRgb(0x88, 0x88, 0x88) : qRgb(255, 255, 255));
+            // The picture lies on the card's own background (the chosen first card's is grey).
+            const QRgb background = shot.pixel(CardSpots(card).background);
+            const QImage onCard = scaledOver(picture, 55, background);
             for (const QPoint &p : {QPoint(5, 5), QPoint(27, 27), QPoint(50, 40)})
                 QVERIFY2(near(shot.pixel(card.topRight() + QPoint(-59, 5) + p), onCard.pixel(p)), qPrintable(where));
             const int mid = card.center().x();
@@ -121,6 +174,77 @@ private slots:
             QVERIFY2(near(shot.pixel(mid, card.bottom() + 27), kListBackground, 0), qPrintable(where));
             QVERIFY2(!near(shot.pixel(card.left() - 8, card.center().y()), kListBackground, 2), qPrintable(where));
         }
+    }
+
+    // The chosen card, the hovered card and the chosen card under the pointer keep their name
+    // and their two lines readable (4.5:1 at least) on their background in every scheme, and
+    // each shows apart from a plain card.
+    void cardTextsRead_data()
+    {
+        QTest::addColumn<int>("scheme");
+        const CAppSettings settings;
+        QVERIFY(settings.appstyle);
+        QCOMPARE(settings.appstyle->schemeNames.size(), 7);
+        for (int i = 0; i < settings.appstyle->schemeNames.size(); ++i)
+            QTest::newRow(qPrintable(settings.appstyle->schemeNames.at(i))) << i;
+    }
+
+    void cardTextsRead()
+    {
+        QFETCH(int, scheme);
+        ManagerFixture m(m_paths);
+        COpenFileDlgWin &win = *m.win;
+        COpenFileDlg *body = m.body();
+        m.settings.appstyle->setScheme(scheme);
+        body->applyStyle();
+        body->reloadList();
+        QCursor::setPos(0, 0);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        CEListWidget *list = body->list();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(body->selectedIndex(), 0);
+        QRect cards[2];
+        for (int row = 0; row < 2; ++row)
+            cards[row] = QRect(list->viewport()->mapTo(&win, list->visualItemRect(list->item(row)).topLeft()),
+                               list->visualItemRect(list->item(row)).size());
+        const CardSpots chosen(cards[0]);
+        const CardSpots other(cards[1]);
+        QImage shot;
+        ZT_WAIT_FOR((shot = grab(win), textContrast(shot, other.lines, shot.pixel(other.background)) > 2),
+                    "the cards drawn", 10000);
+        const QRgb plain = shot.pixel(other.background);
+        const QRgb chosenAlone = shot.pixel(chosen.background);
+
+        const auto readable = [&](const CardSpots &card, const char *what) {
+            const QRgb background = shot.pixel(card.background);
+            const double name = textContrast(shot, card.name, background);
+            const double lines = textContrast(shot, card.lines, background);
+            const QString where = QStringLiteral("%1: name %2:1, lines %3:1 on #%4")
+                                      .arg(QLatin1String(what))
+                                      .arg(name, 0, 'f', 2)
+                                      .arg(lines, 0, 'f', 2)
+                                      .arg(background & 0xffffff, 6, 16, QLatin1Char('0'));
+            return std::make_pair(name >= 4.5 && lines >= 4.5, where);
+        };
+        auto verdict = readable(chosen, "chosen card");
+        QVERIFY2(verdict.first, qPrintable(verdict.second));
+        QVERIFY2(contrast(chosenAlone, plain) > 1.5, "the chosen card shows apart from a plain one");
+
+        QCursor::setPos(win.mapToGlobal(cards[1].center()));
+        ZT_WAIT_FOR((shot = grab(win), shot.pixel(other.background) != plain), "the hovered card's colour", 10000);
+        verdict = readable(other, "hovered card");
+        QVERIFY2(verdict.first, qPrintable(verdict.second));
+
+        QCursor::setPos(win.mapToGlobal(cards[0].center()));
+        ZT_WAIT_FOR((shot = grab(win), shot.pixel(chosen.background) != chosenAlone), "the hovered chosen card's colour",
+                    10000);
+        verdict = readable(chosen, "chosen card under the pointer");
+        QVERIFY2(verdict.first, qPrintable(verdict.second));
+        QVERIFY2(contrast(shot.pixel(chosen.background), plain) > 1.5, "the hovered chosen card still shows chosen");
+        if (!qEnvironmentVariableIsEmpty("ZT_DBMANAGER_GRAB"))
+            shot.save(QString::fromLocal8Bit(qgetenv("ZT_DBMANAGER_GRAB")).replace(".png", QStringLiteral("-%1.png").arg(scheme)));
+        QCursor::setPos(0, 0);
     }
 };
 
