@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -89,8 +88,14 @@ int pdfPages(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QString text = QString::fromLatin1(file.readAll());
-    return text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
+    const QByteArray bytes = file.readAll();
+    const QByteArray page("/Type /Page");
+    int pages = 0;
+    for (int at = bytes.indexOf(page); at >= 0; at = bytes.indexOf(page, at + page.size())) {
+        if (at + page.size() < bytes.size() && bytes.at(at + page.size()) != 's')
+            ++pages;
+    }
+    return pages;
 }
 
 struct Figures
@@ -180,7 +185,8 @@ int main(int argc, char **argv)
         f.htmlSize = htmlSize;
         all << f;
         out << QStringLiteral("%1 rows: HTML built %2 ms (%3 us a row, %4 MB of text) | document takes it %5 ms | "
-                              "print %6 ms cpu, %7 ms wall: %8 pages, %9 pages/s (wall), PDF %10 MB\n")
+                              "print %6 ms cpu, %7 ms wall: %8 pages, %9 pages/s (cpu), %10 pages/s (wall), "
+                              "PDF %11 MB\n")
                    .arg(count)
                    .arg(f.build, 0, 'f', 1)
                    .arg(1000.0 * f.build / count, 0, 'f', 1)
@@ -189,6 +195,7 @@ int main(int argc, char **argv)
                    .arg(f.print, 0, 'f', 1)
                    .arg(f.printWall, 0, 'f', 1)
                    .arg(f.pages)
+                   .arg(f.print > 0 ? 1000.0 * f.pages / f.print : 0.0, 0, 'f', 1)
                    .arg(f.printWall > 0 ? 1000.0 * f.pages / f.printWall : 0.0, 0, 'f', 1)
                    .arg(double(f.bytes) / 1e6, 0, 'f', 1);
         out.flush();
