@@ -359,9 +359,11 @@ private slots:
         if (how == "question closed")
             grid()->item(0, 0)->setSelected(true);
         int valuesSeen = 0;
-        // The progress window is built after the file is chosen: look for it once events flow.
+        // The progress window is built after the file is chosen: look for it once events flow
+        // (not after this case, when the run ended before any did).
+        QObject thisCase;
         answers.onSave = [&]() {
-            QTimer::singleShot(0, [&]() {
+            QTimer::singleShot(0, &thisCase, [&]() {
                 CProgressDialog *window = nullptr;
                 for (QWidget *w : QApplication::topLevelWidgets()) {
                     if (auto *p = qobject_cast<CProgressDialog *>(w); p && p->isVisible())
