@@ -39,6 +39,7 @@ class QSplitter;
 class QTimer;
 class QTableWidget;
 class QTableWidgetItem;
+class QTextDocument;
 class QMouseEvent;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -793,6 +794,8 @@ public:
     // shows the rows, -1 for a row that names no record. False when the question was closed:
     // the run ends without output.
     bool chooseReportItems(QList<int> *records);
+    // The same choice as grid rows (table row numbers) in the order the grid shows them.
+    bool chooseReportRows(QList<int> *rows);
     // The grid's rows (table row numbers) in the order it shows them; only those whose first
     // cell is selected with `selectedOnly`.
     QList<int> gridRowsInShownOrder(bool selectedOnly) const;
@@ -845,6 +848,22 @@ private:
     void buildReportWebPage();
     // The report progress window of a print run: window-modal, its Cancel only marks it.
     void openPrintProgress(int maximum);
+
+    // ---- The PDF list report (CCollector_pdflist.cpp) ------------------------------------
+public slots:
+    // The Report list's "PDF List Report": the grid as one printed table, its visible columns
+    // in the order shown, the chosen rows in the order shown, with the stamps' small pictures,
+    // written as a PDF file and opened in the PDF viewer.
+    void genPDFReport();
+
+public:
+    // The rich-text document of a run; null between runs.
+    QTextDocument *listReportDocument = nullptr;
+    // The stages of a PDF list report, each told to listReportHook as it ends.
+    enum ListReportStage { ListReportHtmlBuilt, ListReportDocumentFilled, ListReportPrinted };
+    // Tests and benchmarks look in here: with ListReportHtmlBuilt `html` is the text before the
+    // document gets it; empty for the later stages.
+    std::function<void(ListReportStage stage, const QString &html)> listReportHook;
 
     // ---- CSV export (CCollector_csv.cpp) ---------------------------------------------------
 public:

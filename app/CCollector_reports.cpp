@@ -112,6 +112,18 @@ QList<int> CCollector::gridRowsInShownOrder(bool selectedOnly) const
 bool CCollector::chooseReportItems(QList<int> *records)
 {
     records->clear();
+    QList<int> rows;
+    if (!chooseReportRows(&rows))
+        return false;
+    records->reserve(rows.size());
+    for (int row : qAsConst(rows))
+        records->append(recordOfGridRow(row));
+    return true;
+}
+
+bool CCollector::chooseReportRows(QList<int> *rows)
+{
+    rows->clear();
     const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid)
         return true;
@@ -122,8 +134,7 @@ bool CCollector::chooseReportItems(QList<int> *records)
             return false;
         selectedOnly = scope == 0;
     }
-    for (int row : gridRowsInShownOrder(selectedOnly))
-        records->append(recordOfGridRow(row));
+    *rows = gridRowsInShownOrder(selectedOnly);
     return true;
 }
 

@@ -91,7 +91,7 @@ const ReportEntry kReports[] = {
     {"Advanced Report", nullptr, &CCollector::OnTACT},
     {"Checklist Wizard", nullptr, &CCollector::slotOnContentList},
     {"Cards Wizard", nullptr, &CCollector::slotOnCards},
-    {"PDF List Report", nullptr, nullptr},
+    {"PDF List Report", nullptr, &CCollector::genPDFReport},
     {"Full report", "for all visible items", &CCollector::OnGenFullPDFReport},
     {"HTML Report", "browsable collection", nullptr},
 };

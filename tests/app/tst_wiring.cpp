@@ -333,6 +333,7 @@ private slots:
         QTest::newRow("Advanced Report") << 0 << QStringList{"reportManager|Choose Report"};
         QTest::newRow("Checklist Wizard") << 1 << QStringList{"contentListWizard|Checklist Wizard"};
         QTest::newRow("Cards Wizard") << 2 << QStringList{"contentListWizard|Cards Wizard"};
+        QTest::newRow("PDF List Report") << 3 << QStringList{"saveFile|Save Report to PDF"};
     }
     void reportRowsRunTheirCommand()
     {

@@ -1,0 +1,193 @@
+// The PDF list report: the item grid printed as one table, the way the grid shows it.
+#include "CCollector.h"
+
+#include "AutoSaveHold.h"
+#include "CAppSettings.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "GridReportColumns.h"
+#include "InfoBoxes.h"
+#include "ListReportHtml.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+#include "UrlOpener.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+QString tr_(const char *english)
+{
+    return translateText(QString::fromLatin1(english));
+}
+
+// The run's document goes, and the member is null again, on every way out of a run.
+struct ListReportDocumentHold
+{
+    QTextDocument *&document;
+    explicit ListReportDocumentHold(QTextDocument *&member) : document(member)
+    {
+        delete document;
+        document = new QTextDocument;
+    }
+    ~ListReportDocumentHold()
+    {
+        delete document;
+        document = nullptr;
+    }
+    ListReportDocumentHold(const ListReportDocumentHold &) = delete;
+    ListReportDocumentHold &operator=(const ListReportDocumentHold &) = delete;
+};
+
+// The mode a new file of this user gets (the temporary file is made private).
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions p;
+    if (mode & S_IRUSR)
+        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & S_IWUSR)
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & S_IRGRP)
+        p |= QFileDevice::ReadGroup;
+    if (mode & S_IWGRP)
+        p |= QFileDevice::WriteGroup;
+    if (mode & S_IROTH)
+        p |= QFileDevice::ReadOther;
+    if (mode & S_IWOTH)
+        p |= QFileDevice::WriteOther;
+    return p;
+}
+
+} // namespace
+
+void CCollector::genPDFReport()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!datafile || !grid)
+        return;
+    QString path = ModalSeam::saveFileName(this, tr_("Save Report to") + QStringLiteral(" PDF"),
+                                           QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                           QStringLiteral("PDF ") + tr_("Files") + QStringLiteral(" (*.pdf)"));
+    if (path.isEmpty())
+        return;
+
+    // Events are let through row by row: no autosave or hand-over may change the collection
+    // under the run.
+    AutoSaveHold hold(this);
+    std::unique_ptr<CProgressDialog> progress = makeReportProgress(100, 0);
+    // Modality only takes when the window is shown again.
+    progress->hide();
+    progress->setWindowModality(Qt::ApplicationModal);
+    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+        if (button != progress->cancelButton)
+            connect(button, &QPushButton::clicked, this, &CCollector::onStopReport);
+    }
+    connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
+    stopRequested = false;
+    progress->setValue(0);
+    progress->show();
+
+    ListReportDocumentHold documentHold(listReportDocument);
+    ListReportHtml html(grid, datafile, m_pStorage, listReportDocument, gridReportColumns(grid, datafile));
+    html.writeHead();
+    QList<int> rows;
+    if (!chooseReportRows(&rows))
+        return;
+    html.writeHeaderRow();
+    const double step = rows.isEmpty() ? 0.0 : 100.0 / rows.size();
+    double value = 0.0;
+    for (int row : qAsConst(rows)) {
+        html.writeRow(row, recordOfGridRow(row));
+        if (stopRequested)
+            return;
+        value += step;
+        progress->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    // Cancel may have come with the last row's events.
+    if (stopRequested)
+        return;
+    html.writeEnd();
+    if (listReportHook)
+        listReportHook(ListReportHtmlBuilt, html.html());
+    listReportDocument->setDefaultStyleSheet(ListReportHtml::styleSheet());
+    listReportDocument->setHtml(html.html());
+    if (listReportHook)
+        listReportHook(ListReportDocumentFilled, QString());
+
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    if (settings)
+        printer.setPageMargins(QMarginsF(settings->reportMarginLeft, settings->reportMarginTop,
+                                         settings->reportMarginRight, settings->reportMarginBottom),
+                               QPageLayout::Millimeter);
+    {
+        QPageSetupDialog setup(&printer, this);
+        if (ModalSeam::exec(&setup, QStringLiteral("pageSetup"), setup.windowTitle()) != QDialog::Accepted)
+            return;
+    }
+    QPageLayout chosen = printer.pageLayout();
+    const QMarginsF margins = chosen.margins(QPageLayout::Millimeter);
+    if (settings) {
+        settings->reportMarginLeft = margins.left();
+        settings->reportMarginRight = margins.right();
+        settings->reportMarginTop = margins.top();
+        settings->reportMarginBottom = margins.bottom();
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    // Changing the output format may start the page afresh; the set-up's choice stands.
+    printer.setPageOrientation(chosen.orientation());
+    printer.setPageLayout(chosen);
+    printer.setPageMargins(margins, QPageLayout::Millimeter);
+
+    // The PDF is written beside its name and put in its place whole: a report that cannot be
+    // written leaves a file already there as it was.
+    const QFileInfo target(path);
+    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                           + QStringLiteral(".XXXXXX"));
+    bool written = partial.open();
+    if (written) {
+        partial.close();
+        printer.setOutputFileName(partial.fileName());
+        listReportDocument->print(&printer);
+        written = printer.printerState() != QPrinter::Error && QFileInfo(partial.fileName()).size() > 0;
+    }
+    if (listReportHook)
+        listReportHook(ListReportPrinted, QString());
+    if (written) {
+        const QFileDevice::Permissions mode =
+            target.exists() ? QFile::permissions(target.absoluteFilePath()) : newFilePermissions();
+        QFile::setPermissions(partial.fileName(), mode);
+        written = std::rename(QFile::encodeName(partial.fileName()).constData(),
+                              QFile::encodeName(target.absoluteFilePath()).constData())
+                  == 0;
+        if (written)
+            partial.setAutoRemove(false);
+    }
+    if (!written) {
+        progress.reset();
+        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+        return;
+    }
+    UrlOpener::open(QUrl::fromLocalFile(target.absoluteFilePath()));
+}

@@ -1,0 +1,38 @@
+#include "GridReportColumns.h"
+
+#include "CDataFile.h"
+#include "GridRoles.h"
+
+#include <QHeaderView>
+#include <QPair>
+#include <QTableWidget>
+
+#include <algorithm>
+
+GridReportColumns gridReportColumns(const QTableWidget *grid, const CDataFile *document)
+{
+    GridReportColumns columns;
+    if (!grid)
+        return columns;
+    const QHeaderView *header = grid->horizontalHeader();
+    // (shown position, column)
+    QVector<QPair<int, int>> visible;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        visible.append({header->visualIndex(c), c});
+        const QTableWidgetItem *item = grid->horizontalHeaderItem(c);
+        if (!item || !document)
+            continue;
+        bool isNumber = false;
+        const int field = item->data(GridRoles::FieldIndex).toInt(&isNumber);
+        const auto &fields = document->doc.docHeader;
+        if (isNumber && field >= 0 && field < fields.size() && fields.at(field).key == QLatin1String("thumb"))
+            columns.thumbnail = c;
+    }
+    std::sort(visible.begin(), visible.end());
+    columns.shown.reserve(visible.size());
+    for (const auto &entry : qAsConst(visible))
+        columns.shown.append(entry.second);
+    return columns;
+}

@@ -1,0 +1,583 @@
+#include <QtTest>
+
+#include "CAppSettings.h"
+#include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "ControllerTestSetup.h"
+#include "GridCollection.h"
+#include "GridRoles.h"
+#include "ModalSeam.h"
+#include "UrlOpener.h"
+#include "ZtTestEnvironment.h"
+
+#include <QHeaderView>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using D = CDataFile;
+
+namespace {
+
+// Runs a poppler tool; its standard output, or a text that says what went wrong.
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return program + " is missing (poppler-utils is installed by tools/setup.sh)";
+    QProcess p;
+    p.start(path, arguments);
+    if (!p.waitForFinished(60000))
+        return program + " did not finish within 60 s";
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The sizes (width x height) of the images pdfimages lists.
+QStringList pdfImageSizes(const QString &file)
+{
+    QStringList sizes;
+    for (const QString &line : runTool("pdfimages", {"-list", file}).split('\n')) {
+        const QStringList cells = line.simplified().split(' ');
+        if (cells.size() > 4 && cells.at(2) == "image")
+            sizes << cells.at(3) + "x" + cells.at(4);
+    }
+    return sizes;
+}
+
+// Answers what a run asks and catches what it opens.
+struct RunAnswers
+{
+    QStringList kinds;
+    QStringList boxes;
+    QString savePath;
+    QString chooser; // the save chooser's caption | start folder | filter
+    int scope = -1;
+    bool acceptSetup = true;
+    std::function<void(QPrinter *)> onSetup;
+    std::function<void()> onSave; // runs as the file is chosen
+    QList<QUrl> opened;
+    ModalSeam::Handler previousSeam;
+    UrlOpener::Handler previousUrls;
+
+    RunAnswers()
+    {
+        previousSeam = ModalSeam::install([this](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            if (r.kind == "saveFile") {
+                chooser = r.title + "|" + r.directory + "|" + r.filter;
+                a.path = savePath;
+                if (onSave)
+                    onSave();
+            } else if (r.kind == "pageSetup") {
+                auto *dialog = qobject_cast<QPageSetupDialog *>(r.dialog);
+                if (dialog && onSetup)
+                    onSetup(dialog->printer());
+                a.result = acceptSetup ? QDialog::Accepted : QDialog::Rejected;
+            } else if (r.kind == "printScope") {
+                a.result = scope;
+            } else {
+                boxes << r.title + "|" + r.text;
+            }
+            return a;
+        });
+        previousUrls = UrlOpener::install([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    ~RunAnswers()
+    {
+        ModalSeam::install(previousSeam);
+        UrlOpener::install(previousUrls);
+    }
+};
+
+// A picture of `size` in one colour.
+QImage picture(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+const QString kHead = "<head><style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px 4px 4px; }\r\n"
+                      "th {\r\npadding: 4px 4px 4px 4px; } </style> </head> <body> <table rules=\"all\" "
+                      "border=\"1\"> <thead>";
+
+} // namespace
+
+// The PDF list report: the grid printed as one table, as the grid shows it.
+class TestPdfListReport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CCollector> m_collector;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    // The HTML of the last run, as the document was about to get it.
+    QString m_html;
+    int m_htmlCount = 0;
+
+    CCollector &c() { return *m_collector; }
+    D &doc() { return *m_collector->datafile; }
+    CDataGrid *grid() { return m_collector->listWidget->dataGrid; }
+    QString out(const QString &name) const { return m_dir->path() + "/out/" + name; }
+
+    int rowOf(const QString &name)
+    {
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            const QTableWidgetItem *first = grid()->item(row, 0);
+            if (first && first->text() == name)
+                return row;
+        }
+        return -1;
+    }
+
+    // Gives record `index` the thumbnails made from `pictures`, as the item commands do.
+    void setThumbnails(int index, const QList<QImage> &pictures)
+    {
+        CStorage *store = c().m_pStorage;
+        QList<idNameImg> images;
+        for (const QImage &p : pictures)
+            images << store->addImage(p, QString());
+        QList<QImage> icons;
+        store->loadThumbIcon(index, icons, 0, images, false, false, -1);
+    }
+
+    // The fixture grid: fields 0 to 4 (String, String, Rating, String, Icon "thumb"), the second
+    // column hidden and the third moved first, rows sorted by the first field.
+    void makeFixture()
+    {
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING, D::FT_RATING, D::FT_STRING, D::FT_ICON});
+        doc().doc.docHeader[3].caption = "Notes & <remarks>";
+        doc().doc.docHeader[4].key = "thumb";
+        struct Row
+        {
+            QString name;
+            int rating;
+            QString notes;
+        };
+        const QList<Row> rows{{"Alpha", 3, "<b>&"}, {"", 0, "Plain"}, {"Gamma", 1, "gone"}, {"Zulu", 2, "lost"}};
+        for (const Row &row : rows) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, row.name, D::FT_STRING);
+            r->setStringValue(1, "hidden " + row.name, D::FT_STRING);
+            r->setRatingValue(2, row.rating);
+            r->setStringValue(3, row.notes, D::FT_STRING);
+        }
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->rowCount(), 4);
+        setThumbnails(0, {picture({160, 80}, Qt::red), picture({160, 80}, Qt::blue)});
+        setThumbnails(3, {picture({160, 80}, Qt::green)});
+        grid()->sortItems(0, Qt::AscendingOrder);
+        grid()->horizontalHeader()->setSectionHidden(1, true);
+        grid()->horizontalHeader()->moveSection(grid()->horizontalHeader()->visualIndex(2), 0);
+        // No cell item for Gamma's notes; Zulu's row names an item that does not exist.
+        delete grid()->takeItem(rowOf("Gamma"), 3);
+        grid()->item(rowOf("Zulu"), 0)->setData(GridRoles::ItemId, 987654);
+        grid()->clearSelection();
+    }
+
+    // A grid of `count` named rows, no pictures.
+    void makeNamedRows(int count)
+    {
+        makeListedCollection(doc(), {D::FT_STRING});
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QString("Item %1").arg(i, 2, 10, QChar('0'));
+        appendNamedRecords(doc(), names);
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        grid()->sortItems(0, Qt::AscendingOrder);
+        grid()->clearSelection();
+    }
+
+    void run()
+    {
+        m_html.clear();
+        m_htmlCount = 0;
+        c().genPDFReport();
+        QVERIFY(!c().listReportDocument);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
+        m_collector = makeShownController();
+        QVERIFY(m_collector);
+        catchHtml();
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(m_dir->path() + "/images"));
+        QVERIFY(QDir().mkpath(m_dir->path() + "/cache"));
+        QVERIFY(QDir().mkpath(m_dir->path() + "/out"));
+        CStorage::sImageSettings &images = c().m_pStorage->imageSettings;
+        images.setImagesPath(m_dir->path() + "/images/");
+        images.setCachePath(m_dir->path() + "/cache/");
+        images.thumbsPerRecord = 12;
+        c().m_pStorage->clearCaches();
+        CAppSettings *s = c().settings;
+        s->reportMarginLeft = s->reportMarginRight = s->reportMarginTop = s->reportMarginBottom = 5.0;
+    }
+
+    void cleanup()
+    {
+        QHeaderView *columns = grid()->horizontalHeader();
+        for (int c = 0; c < columns->count(); ++c) {
+            columns->setSectionHidden(c, false);
+            columns->moveSection(columns->visualIndex(c), c);
+        }
+        QList<int> all;
+        for (int i = 0; i < doc().doc.records.size(); ++i)
+            all << i;
+        c().m_pStorage->removeItems(all);
+        m_dir.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_collector->listReportHook = nullptr;
+        m_collector.reset();
+    }
+
+    // The table's text: visible columns in the shown order, escaped texts, white stars, the
+    // pictures of the Icon column at half their 80-pixel box; the file asked first, then the
+    // page set-up, then the PDF opened.
+    void htmlOfTheGrid()
+    {
+        makeFixture();
+        RunAnswers answers;
+        answers.savePath = out("list");
+        run();
+
+        const QString img = "<img border=\"1\" width=\"40\" height=\"20\" src=\"mydata://i0_%1.jpg\" />";
+        const QString expected =
+            kHead + "<tr><th>Field 2</th><th>Field 0</th><th>Notes &amp; &lt;remarks&gt;</th><th>Field 4</th></tr>"
+            + "</thead><tbody>" + "<tr><td>&nbsp;</td><td>&nbsp;</td><td>Plain</td><td></td></tr>"
+            + "<tr><td>&#9734;&#9734;&#9734;</td><td>Alpha</td><td>&lt;b&gt;&amp;</td><td>" + img.arg(0)
+            + img.arg(1) + "</td></tr>" + "<tr><td>&#9734;</td><td>Gamma</td><td>&nbsp;</td><td></td></tr>"
+            + "<tr><td>&#9734;&#9734;</td><td>Zulu</td><td>lost</td><td></td></tr>" + "</tbody></table>";
+        QCOMPARE(m_htmlCount, 1);
+        QCOMPARE(m_html, expected);
+        QCOMPARE(answers.kinds, (QStringList{"saveFile", "pageSetup"}));
+        QCOMPARE(answers.chooser, "Save Report to PDF|"
+                                      + QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                      + "|PDF Files (*.pdf)");
+        QVERIFY(answers.boxes.isEmpty());
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(out("list.pdf"))});
+    }
+
+    // The same grid in the PDF: the columns third, first, fourth, fifth; the stars and the
+    // markup-like value as text; the two pictures of the found record, none of the lost one.
+    void printedTable()
+    {
+        makeFixture();
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        run();
+        QVERIFY(QFile::exists(out("list.pdf")));
+        const QString text = runTool("pdftotext", {"-layout", out("list.pdf"), "-"});
+        const QStringList lines = text.split('\n');
+        QString header;
+        for (const QString &line : lines) {
+            if (line.contains("Field 0"))
+                header = line;
+        }
+        QVERIFY2(!header.isEmpty(), qPrintable(text));
+        const int third = header.indexOf("Field 2"), first = header.indexOf("Field 0"),
+                  fourth = header.indexOf("Notes & <remarks>"), fifth = header.indexOf("Field 4");
+        QVERIFY2(third >= 0 && third < first && first < fourth && fourth < fifth, qPrintable(header));
+        QVERIFY2(!text.contains("Field 1") && !text.contains("hidden"), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromUtf8("☆☆☆")), qPrintable(text));
+        QVERIFY2(!text.contains(QString::fromUtf8("★")), qPrintable(text));
+        QVERIFY2(text.contains("<b>&"), qPrintable(text));
+        // The lost record keeps its texts.
+        QVERIFY2(text.contains("Zulu") && text.contains("lost"), qPrintable(text));
+        QCOMPARE(pdfImageSizes(out("list.pdf")).size(), 2);
+    }
+
+    // ".pdf" is added only to a name without a suffix.
+    void fileSuffix_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("list") << "list" << "list.pdf";
+        QTest::newRow("list.PDF") << "list.PDF" << "list.PDF";
+        QTest::newRow("list.pdf") << "list.pdf" << "list.pdf";
+    }
+    void fileSuffix()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        makeNamedRows(3);
+        RunAnswers answers;
+        answers.savePath = out(answer);
+        run();
+        QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList{written});
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(out(written))});
+    }
+
+    // Runs that end before printing write nothing and open nothing: no file chosen, the
+    // "Print Items:" box closed, Cancel during the rows, the page set-up rejected.
+    void endsWithoutFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("no file") << "no file" << QStringList{"saveFile"};
+        QTest::newRow("question closed") << "question closed" << QStringList{"saveFile", "printScope"};
+        QTest::newRow("Cancel after two rows") << "cancel" << QStringList{"saveFile"};
+        QTest::newRow("window cancelled") << "canceled" << QStringList{"saveFile"};
+        QTest::newRow("page set-up rejected") << "rejected" << QStringList{"saveFile", "pageSetup"};
+    }
+    void endsWithoutFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, asked);
+        makeNamedRows(12);
+        RunAnswers answers;
+        answers.savePath = how == "no file" ? QString() : out("list.pdf");
+        answers.acceptSetup = how != "rejected";
+        answers.scope = -2;
+        if (how == "question closed")
+            grid()->item(0, 0)->setSelected(true);
+        int valuesSeen = 0;
+        // The progress window is built after the file is chosen: look for it once events flow
+        // (not after this case, when the run ended before any did).
+        QObject thisCase;
+        answers.onSave = [&]() {
+            QTimer::singleShot(0, &thisCase, [&]() {
+                CProgressDialog *window = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *p = qobject_cast<CProgressDialog *>(w); p && p->isVisible())
+                        window = p;
+                }
+                if (!window)
+                    return;
+                QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+                valuesSeen = window->value();
+                if (how == "canceled") {
+                    emit window->canceled();
+                    return;
+                }
+                for (QPushButton *b : window->findChildren<QPushButton *>()) {
+                    if (b != window->cancelButton && how == "cancel")
+                        b->click();
+                }
+            });
+        };
+        run();
+        QCOMPARE(answers.kinds, asked);
+        QVERIFY(answers.opened.isEmpty());
+        QVERIFY(answers.boxes.isEmpty());
+        QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (how == "cancel" || how == "canceled") {
+            // Stopped after the row under way when Cancel came: after the second of twelve.
+            QCOMPARE(valuesSeen, 8);
+            QCOMPARE(m_htmlCount, 0);
+            QVERIFY(c().stopRequested);
+        }
+        if (how == "rejected")
+            QCOMPARE(m_htmlCount, 1);
+    }
+
+    // The rows a run takes: the selected ones when the question says so, else every row, in
+    // the grid's order.
+    void chosenRows_data()
+    {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no selection") << false << -1 << QStringList{"Item 02", "Item 01", "Item 00"};
+        QTest::newRow("Selected") << true << 0 << QStringList{"Item 02", "Item 00"};
+        QTest::newRow("Visible") << true << 1 << QStringList{"Item 02", "Item 01", "Item 00"};
+    }
+    void chosenRows()
+    {
+        QFETCH(bool, select);
+        QFETCH(int, answer);
+        QFETCH(QStringList, expected);
+        makeNamedRows(3);
+        grid()->sortItems(0, Qt::DescendingOrder);
+        if (select) {
+            grid()->setSelectionMode(QAbstractItemView::MultiSelection);
+            grid()->item(rowOf("Item 00"), 0)->setSelected(true);
+            grid()->item(rowOf("Item 02"), 0)->setSelected(true);
+            grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        }
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        answers.scope = answer;
+        run();
+        QCOMPARE(answers.kinds.contains("printScope"), select);
+        QStringList rows;
+        QRegularExpression cell("<tr><td>([^<]*)</td></tr>");
+        for (auto it = cell.globalMatch(m_html); it.hasNext();)
+            rows << it.next().captured(1);
+        QCOMPARE(rows, expected);
+    }
+
+    // A grid without rows prints its header line alone.
+    void emptyGrid()
+    {
+        makeNamedRows(0);
+        QCOMPARE(grid()->rowCount(), 0);
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        run();
+        QCOMPARE(m_html, kHead + "<tr><th>Field 0</th></tr></thead><tbody></tbody></table>");
+        QVERIFY(QFile::exists(out("list.pdf")));
+        QCOMPARE(answers.opened.size(), 1);
+    }
+
+    // Margins chosen in the page set-up are kept as left, right, top, bottom and offered as
+    // left, top, right, bottom the next time; the orientation chosen is the PDF's.
+    void marginsFromThePageSetup()
+    {
+        makeNamedRows(3);
+        CAppSettings *s = c().settings;
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        QMarginsF offered;
+        answers.onSetup = [&](QPrinter *printer) {
+            offered = printer->pageLayout().margins(QPageLayout::Millimeter);
+            printer->setPageOrientation(QPageLayout::Landscape);
+            printer->setPageMargins(QMarginsF(20, 21, 22, 23), QPageLayout::Millimeter);
+        };
+        run();
+        QCOMPARE(offered, QMarginsF(5, 5, 5, 5));
+        QCOMPARE(s->reportMarginLeft, 20.0);
+        QCOMPARE(s->reportMarginRight, 22.0);
+        QCOMPARE(s->reportMarginTop, 21.0);
+        QCOMPARE(s->reportMarginBottom, 23.0);
+        const QString info = runTool("pdfinfo", {out("list.pdf")});
+        const QRegularExpressionMatch size =
+            QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(info);
+        QVERIFY2(size.hasMatch(), qPrintable(info));
+        QVERIFY2(size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(info));
+
+        answers.onSetup = [&](QPrinter *printer) { offered = printer->pageLayout().margins(QPageLayout::Millimeter); };
+        run();
+        QCOMPARE(offered, QMarginsF(20, 21, 22, 23));
+    }
+
+    // Record 1's picture 10 and record 11's picture 0 are two resources, each its own picture.
+    void pictureNamesApart()
+    {
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_ICON});
+        doc().doc.docHeader[1].key = "thumb";
+        QStringList names;
+        for (int i = 0; i < 12; ++i)
+            names << QString("Item %1").arg(i, 2, 10, QChar('0'));
+        appendNamedRecords(doc(), names);
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        QList<QImage> eleven;
+        for (int i = 0; i < 11; ++i)
+            eleven << picture({100, 100}, i == 10 ? Qt::red : Qt::gray);
+        setThumbnails(1, eleven);
+        setThumbnails(11, {picture({100, 100}, Qt::blue)});
+        grid()->sortItems(0, Qt::AscendingOrder);
+        grid()->clearSelection();
+
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        QColor first, second;
+        c().listReportHook = [&](CCollector::ListReportStage stage, const QString &html) {
+            if (stage != CCollector::ListReportHtmlBuilt)
+                return;
+            m_html = html;
+            const auto colour = [this](const QString &name) {
+                const QImage image = c().listReportDocument->resource(QTextDocument::ImageResource, QUrl(name))
+                                         .value<QImage>();
+                return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+            };
+            first = colour("mydata://i1_10.jpg");
+            second = colour("mydata://i11_0.jpg");
+        };
+        c().genPDFReport();
+        catchHtml();
+        QVERIFY(m_html.contains("src=\"mydata://i1_10.jpg\""));
+        QVERIFY(m_html.contains("src=\"mydata://i11_0.jpg\""));
+        QVERIFY(!m_html.contains("mydata://i110.jpg"));
+        QVERIFY2(first.red() > 200 && first.blue() < 60, qPrintable(first.name()));
+        QVERIFY2(second.blue() > 200 && second.red() < 60, qPrintable(second.name()));
+        QCOMPARE(pdfImageSizes(out("list.pdf")).size(), 12);
+    }
+
+    // A PDF that cannot be written: "Can't create file!" titled "Error", nothing opened, and a
+    // file already under the name stays as it was.
+    void unwritableTarget_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("folder missing") << "missing/list.pdf";
+        QTest::newRow("name of a folder") << "folder.pdf";
+    }
+    void unwritableTarget()
+    {
+        QFETCH(QString, target);
+        makeNamedRows(3);
+        QVERIFY(QDir().mkpath(out("folder.pdf")));
+        QFile kept(out("folder.pdf/kept.txt"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("kept");
+        kept.close();
+        RunAnswers answers;
+        answers.savePath = out(target);
+        run();
+        QCOMPARE(answers.boxes, QStringList{"Error|Can't create file!"});
+        QVERIFY(answers.opened.isEmpty());
+        QVERIFY(QFileInfo(out("folder.pdf")).isDir());
+        QCOMPARE(QDir(out("folder.pdf")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
+        QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A report written over an older one replaces it whole.
+    void replacesOlderReport()
+    {
+        makeNamedRows(3);
+        QFile old(out("list.pdf"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old report");
+        old.close();
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        run();
+        QFile written(out("list.pdf"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(5) == "%PDF-");
+        QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList{"list.pdf"});
+    }
+
+private:
+    void catchHtml()
+    {
+        c().listReportHook = [this](CCollector::ListReportStage stage, const QString &html) {
+            if (stage == CCollector::ListReportHtmlBuilt) {
+                m_html = html;
+                ++m_htmlCount;
+            }
+        };
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestPdfListReport)
+#include "tst_pdflistreport.moc"
