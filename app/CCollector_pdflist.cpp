@@ -10,6 +10,7 @@
 #include "InfoBoxes.h"
 #include "ListReportHtml.h"
 #include "ModalSeam.h"
+#include "ReportPageSetup.h"
 #include "Translation.h"
 #include "UrlOpener.h"
 
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -141,24 +141,8 @@ void CCollector::genPDFReport()
         printer.setPageMargins(QMarginsF(settings->reportMarginLeft, settings->reportMarginTop,
                                          settings->reportMarginRight, settings->reportMarginBottom),
                                QPageLayout::Millimeter);
-    {
-        QPageSetupDialog setup(&printer, this);
-        if (ModalSeam::exec(&setup, QStringLiteral("pageSetup"), setup.windowTitle()) != QDialog::Accepted)
-            return;
-    }
-    QPageLayout chosen = printer.pageLayout();
-    const QMarginsF margins = chosen.margins(QPageLayout::Millimeter);
-    if (settings) {
-        settings->reportMarginLeft = margins.left();
-        settings->reportMarginRight = margins.right();
-        settings->reportMarginTop = margins.top();
-        settings->reportMarginBottom = margins.bottom();
-    }
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    // Changing the output format may start the page afresh; the set-up's choice stands.
-    printer.setPageOrientation(chosen.orientation());
-    printer.setPageLayout(chosen);
-    printer.setPageMargins(margins, QPageLayout::Millimeter);
+    if (!askReportPageSetup(printer, settings, this))
+        return;
 
     // The PDF is written beside its name and put in its place whole: a report that cannot be
     // written leaves a file already there as it was.

@@ -17,6 +17,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "PlatformFolders.h"
+#include "ReportPageSetup.h"
 #include "ScreenHelpers.h"
 #include "TemplateWalk.h"
 #include "Translation.h"
@@ -26,7 +27,6 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -150,23 +150,8 @@ void CCustomReport::printReport(ReportOutput output)
         printer.setResolution(kResolution);
         printer.setDocName(doc->doc.docName);
         printer.setOutputFormat(QPrinter::NativeFormat);
-        QPageLayout chosen;
-        {
-            QPageSetupDialog setup(&printer, this);
-            if (ModalSeam::exec(&setup, QStringLiteral("pageSetup"), setup.windowTitle()) != QDialog::Accepted)
-                return;
-            chosen = printer.pageLayout();
-        }
-        const QMarginsF margins = chosen.margins(QPageLayout::Millimeter);
-        if (settings) {
-            settings->reportMarginLeft = margins.left();
-            settings->reportMarginRight = margins.right();
-            settings->reportMarginTop = margins.top();
-            settings->reportMarginBottom = margins.bottom();
-        }
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        // Changing the output format may start the page afresh; the set-up's choice stands.
-        printer.setPageLayout(chosen);
+        if (!askReportPageSetup(printer, settings, this))
+            return;
         printer.setOutputFileName(pdfPath);
     } else {
         QPrintDialog dialog(&printer, this);

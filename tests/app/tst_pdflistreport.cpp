@@ -9,6 +9,7 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "ReportRunAnswers.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -53,56 +54,7 @@ QStringList pdfImageSizes(const QString &file)
     return sizes;
 }
 
-// Answers what a run asks and catches what it opens.
-struct RunAnswers
-{
-    QStringList kinds;
-    QStringList boxes;
-    QString savePath;
-    QString chooser; // the save chooser's caption | start folder | filter
-    int scope = -1;
-    bool acceptSetup = true;
-    std::function<void(QPrinter *)> onSetup;
-    std::function<void()> onSave; // runs as the file is chosen
-    QList<QUrl> opened;
-    ModalSeam::Handler previousSeam;
-    UrlOpener::Handler previousUrls;
-
-    RunAnswers()
-    {
-        previousSeam = ModalSeam::install([this](const ModalSeam::Request &r) {
-            kinds << r.kind;
-            ModalSeam::Answer a;
-            a.answered = true;
-            a.result = 0;
-            if (r.kind == "saveFile") {
-                chooser = r.title + "|" + r.directory + "|" + r.filter;
-                a.path = savePath;
-                if (onSave)
-                    onSave();
-            } else if (r.kind == "pageSetup") {
-                auto *dialog = qobject_cast<QPageSetupDialog *>(r.dialog);
-                if (dialog && onSetup)
-                    onSetup(dialog->printer());
-                a.result = acceptSetup ? QDialog::Accepted : QDialog::Rejected;
-            } else if (r.kind == "printScope") {
-                a.result = scope;
-            } else {
-                boxes << r.title + "|" + r.text;
-            }
-            return a;
-        });
-        previousUrls = UrlOpener::install([this](const QUrl &url) {
-            opened << url;
-            return true;
-        });
-    }
-    ~RunAnswers()
-    {
-        ModalSeam::install(previousSeam);
-        UrlOpener::install(previousUrls);
-    }
-};
+using RunAnswers = ReportRunAnswers;
 
 // A picture of `size` in one colour.
 QImage picture(const QSize &size, const QColor &colour)
@@ -278,9 +230,8 @@ private slots:
         QCOMPARE(m_htmlCount, 1);
         QCOMPARE(m_html, expected);
         QCOMPARE(answers.kinds, (QStringList{"saveFile", "pageSetup"}));
-        QCOMPARE(answers.chooser, "Save Report to PDF|"
-                                      + QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                                      + "|PDF Files (*.pdf)");
+        QCOMPARE(answers.chooser, QStringLiteral("Save Report to PDF|PDF Files (*.pdf)"));
+        QCOMPARE(answers.chooserFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QVERIFY(answers.boxes.isEmpty());
         QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(out("list.pdf"))});
     }

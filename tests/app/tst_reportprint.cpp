@@ -11,6 +11,7 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "ReportRunAnswers.h"
 #include "ReportTemplateFiles.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
@@ -114,61 +115,7 @@ QList<int> imageWidths(const QString &file)
     return widths;
 }
 
-// Answers what a print run asks and catches what it opens.
-struct RunAnswers
-{
-    QStringList kinds;
-    QStringList boxes;
-    QStringList titles;
-    QString savePath;
-    QString chooser; // the save chooser's caption + "|" + filter
-    int scope = -1;
-    bool acceptSetup = true;
-    std::function<void(QPrinter *)> onSetup;
-    std::function<void(QPrinter *)> onPrint;
-    QList<QUrl> opened;
-    ModalSeam::Handler previousSeam;
-    UrlOpener::Handler previousUrls;
-
-    RunAnswers()
-    {
-        previousSeam = ModalSeam::install([this](const ModalSeam::Request &r) {
-            kinds << r.kind;
-            titles << r.title;
-            ModalSeam::Answer a;
-            a.answered = true;
-            a.result = 0;
-            if (r.kind == "saveFile") {
-                chooser = r.title + "|" + r.filter;
-                a.path = savePath;
-            } else if (r.kind == "pageSetup") {
-                auto *dialog = qobject_cast<QPageSetupDialog *>(r.dialog);
-                if (dialog && onSetup)
-                    onSetup(dialog->printer());
-                a.result = acceptSetup ? QDialog::Accepted : QDialog::Rejected;
-            } else if (r.kind == "print") {
-                auto *dialog = qobject_cast<QPrintDialog *>(r.dialog);
-                if (dialog && onPrint)
-                    onPrint(dialog->printer());
-                a.result = acceptSetup ? QDialog::Accepted : QDialog::Rejected;
-            } else if (r.kind == "printScope") {
-                a.result = scope;
-            } else {
-                boxes << r.title + "|" + r.text;
-            }
-            return a;
-        });
-        previousUrls = UrlOpener::install([this](const QUrl &url) {
-            opened << url;
-            return true;
-        });
-    }
-    ~RunAnswers()
-    {
-        ModalSeam::install(previousSeam);
-        UrlOpener::install(previousUrls);
-    }
-};
+using RunAnswers = ReportRunAnswers;
 
 } // namespace
 
