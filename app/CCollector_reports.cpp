@@ -12,6 +12,7 @@
 #include "CProgressDialog.h"
 #include "CWizardContentList.h"
 #include "CWizardContentListWin.h"
+#include "GridReportColumns.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
@@ -88,25 +89,7 @@ void CCollector::slotOnContentList(int mode)
 
 QList<int> CCollector::gridRowsInShownOrder(bool selectedOnly) const
 {
-    const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
-    QList<int> rows;
-    if (!grid)
-        return rows;
-    // (shown position, row)
-    QList<QPair<int, int>> shown;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        if (selectedOnly) {
-            const QTableWidgetItem *first = grid->item(row, 0);
-            if (!first || !first->isSelected())
-                continue;
-        }
-        shown.append({grid->visualRow(row), row});
-    }
-    std::sort(shown.begin(), shown.end());
-    rows.reserve(shown.size());
-    for (const auto &entry : qAsConst(shown))
-        rows.append(entry.second);
-    return rows;
+    return ::gridRowsInShownOrder(listWidget ? listWidget->dataGrid : nullptr, selectedOnly);
 }
 
 bool CCollector::chooseReportItems(QList<int> *records)

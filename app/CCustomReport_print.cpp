@@ -13,6 +13,7 @@
 #include "CReportCreator.h"
 #include "CReportCreatorWin.h"
 #include "CReportPE.h"
+#include "GridReportColumns.h"
 #include "GridRoles.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
@@ -79,19 +80,8 @@ bool CCustomReport::recordsFromGrid(QList<int> *records)
             return false;
         selectedOnly = scope == 0;
     }
-    // (visual position, row): the rows in the order the grid shows them.
-    QList<QPair<int, int>> rows;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        if (selectedOnly) {
-            const QTableWidgetItem *first = grid->item(row, 0);
-            if (!first || !first->isSelected())
-                continue;
-        }
-        rows.append({grid->visualRow(row), row});
-    }
-    std::sort(rows.begin(), rows.end());
-    for (const auto &entry : qAsConst(rows)) {
-        const QTableWidgetItem *first = grid->item(entry.second, 0);
+    for (int row : gridRowsInShownOrder(grid, selectedOnly)) {
+        const QTableWidgetItem *first = grid->item(row, 0);
         if (!first)
             return false;
         bool isNumber = false;

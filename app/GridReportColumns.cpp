@@ -36,3 +36,25 @@ GridReportColumns gridReportColumns(const QTableWidget *grid, const CDataFile *d
         columns.shown.append(entry.second);
     return columns;
 }
+
+QList<int> gridRowsInShownOrder(const QTableWidget *grid, bool selectedOnly)
+{
+    QList<int> rows;
+    if (!grid)
+        return rows;
+    // (shown position, row)
+    QList<QPair<int, int>> shown;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (selectedOnly) {
+            const QTableWidgetItem *first = grid->item(row, 0);
+            if (!first || !first->isSelected())
+                continue;
+        }
+        shown.append({grid->visualRow(row), row});
+    }
+    std::sort(shown.begin(), shown.end());
+    rows.reserve(shown.size());
+    for (const auto &entry : qAsConst(shown))
+        rows.append(entry.second);
+    return rows;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QVector>
 
 class CDataFile;
@@ -19,3 +20,7 @@ struct GridReportColumns
 // The visible columns of `grid` and its thumbnail column. A header item's field is the field
 // index in its user role (GridRoles::FieldIndex) within `document`'s field list.
 GridReportColumns gridReportColumns(const QTableWidget *grid, const CDataFile *document);
+
+// The rows of `grid` in the order it shows them (sorted or moved), all or only those whose first
+// cell is selected.
+QList<int> gridRowsInShownOrder(const QTableWidget *grid, bool selectedOnly);
