@@ -269,6 +269,10 @@ public slots:
     void OnCalcSelectedItemsStat(bool isVis);
     void OnCalcSelectedItemsStat();
     void OnCalcVisibleItemsStat();
+    // The Statistic Manager over the preview's statistics (CCollector_stats.cpp), placed at the
+    // main window's corner (kept on the positive side of the desktop), with autosave held while
+    // it is open.
+    void OnStatisticManager();
 
 public:
     CProgressDialog *copyProgress = nullptr; // only while a copy runs

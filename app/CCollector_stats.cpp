@@ -1,10 +1,13 @@
 #include "CCollector.h"
 
+#include "AppLogging.h"
 #include "CDataGrid.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
 #include "CStats.h"
+#include "CStatsDlgWin.h"
 #include "GridRoles.h"
+#include "ModalSeam.h"
 
 void CCollector::OnCalcSelectedItemsStat(bool isVis)
 {
@@ -37,4 +40,24 @@ void CCollector::OnCalcSelectedItemsStat()
 void CCollector::OnCalcVisibleItemsStat()
 {
     OnCalcSelectedItemsStat(true);
+}
+
+void CCollector::OnStatisticManager()
+{
+    if (!datafile) {
+        qCDebug(ztApp) << "ERR 32102021 datafile == NULL";
+        return;
+    }
+    if (!itemPreview || !itemPreview->statview) {
+        qCDebug(ztApp) << "ERR 32102021 itemPreview->statview == NULL";
+        return;
+    }
+    stopAutoSave();
+    {
+        CStatsDlgWin dialog(datafile, settings, itemPreview->statview, itemPreview);
+        const QPoint corner = window()->pos();
+        dialog.move(qMax(0, corner.x()), qMax(0, corner.y()));
+        ModalSeam::exec(&dialog, QStringLiteral("statisticManager"), dialog.windowTitle());
+    }
+    restartAutoSave();
 }

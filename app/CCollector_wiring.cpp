@@ -196,6 +196,8 @@ void CCollector::wireCommands()
             Qt::UniqueConnection);
     connect(ribbon->refreshButton(), &QAbstractButton::clicked, itemPreview, &CItemPreview::slotStatsRefresh,
             Qt::UniqueConnection);
+    connect(itemPreview, &CItemPreview::statisticManagerRequested, this, &CCollector::OnStatisticManager,
+            Qt::UniqueConnection);
 
     // The ribbon's file commands. Each entry must call its command exactly once however often
     // this runs, so the connection is dropped before it is made. The string form lets

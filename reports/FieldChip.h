@@ -44,9 +44,11 @@ public:
     int targetX() const;
     int targetY() const;
 
-    void drawChip(QPainter *painter, bool withBackground);
+    // A variant with a picture of its own draws itself here; the chip's painting and its drag
+    // picture both come through it.
+    virtual void drawChip(QPainter *painter, bool withBackground);
     // The style's chip picture with the chip drawn on it without background.
-    void renderDragPixmap(QPixmap *pixmap);
+    virtual void renderDragPixmap(QPixmap *pixmap);
 
     // Field index, the two carried integers, caption and field type in a stream of version 12;
     // selection, template and arrival stay behind. A variant that carries more writes its own.

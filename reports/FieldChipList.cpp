@@ -11,9 +11,10 @@
 #include <QPixmap>
 #include <QPointer>
 
-FieldChipList::FieldChipList(CAppSettings *owner, bool acceptsDrops, QWidget *parent)
+FieldChipList::FieldChipList(CAppSettings *owner, bool acceptsDrops, QWidget *parent, Metrics metrics)
     : QWidget(parent)
     , owner(owner)
+    , metrics(metrics)
     , acceptsDrops(acceptsDrops)
 {
     setMouseTracking(true);
@@ -23,10 +24,10 @@ FieldChipList::FieldChipList(CAppSettings *owner, bool acceptsDrops, QWidget *pa
 
 void FieldChipList::layoutItems()
 {
-    int h = items.isEmpty() ? height() : (items.size() + 1) * rowPitch;
+    int h = items.isEmpty() ? height() : (items.size() + 1) * metrics.rowPitch;
     if (QWidget *viewport = parentWidget())
         h = qMax(h, viewport->height());
-    resize(contentWidth, h);
+    resize(metrics.chipWidth + sideMargins, h);
     for (int i = 0; i < items.size(); ++i) {
         if (FieldChip *chip = items.at(i))
             placeItem(chip, i);
@@ -37,12 +38,12 @@ void FieldChipList::setDropGap(int x, int y)
 {
     items.removeAll(nullptr);
     if (x > 0 && x < width() && y > 0 && y < height())
-        items.insert(qMin(y / rowPitch, items.size()), nullptr);
+        items.insert(qMin(y / metrics.rowPitch, items.size()), nullptr);
 }
 
 void FieldChipList::placeItem(FieldChip *chip, int row)
 {
-    chip->setTarget(chipLeft, row * rowPitch + chipTop);
+    chip->setTarget(chipLeft, row * metrics.rowPitch + chipTop);
 }
 
 void FieldChipList::OnItemSel(void *v)
@@ -157,7 +158,7 @@ void FieldChipList::dropEvent(QDropEvent *event)
         }
     }
     if (chip) {
-        chip->resize(FieldChip::chipWidth, FieldChip::chipHeight);
+        chip->resize(metrics.chipWidth, metrics.chipHeight);
         chip->show();
         connect(chip, &FieldChip::itemSel, this, &FieldChipList::OnItemSel);
         setDropGap(event->pos().x(), event->pos().y());

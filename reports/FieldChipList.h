@@ -18,22 +18,32 @@ class FieldChipList : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int rowPitch = 24;
+    // The column's measures, which the variants choose: the row pitch and the size of a chip.
+    struct Metrics
+    {
+        int rowPitch;
+        int chipWidth;
+        int chipHeight;
+    };
+    // The field chips' column: 150 x 22 chips on a 24-pixel pitch.
+    static constexpr Metrics fieldChipMetrics{24, 150, 22};
     static constexpr int chipLeft = 6;
     static constexpr int chipTop = 4;
-    // The chip's width plus its margins.
-    static constexpr int contentWidth = 150 + 8;
+    // Room on either side of the chips.
+    static constexpr int sideMargins = 8;
 
-    FieldChipList(CAppSettings *owner, bool acceptsDrops, QWidget *parent = nullptr);
+    FieldChipList(CAppSettings *owner, bool acceptsDrops, QWidget *parent = nullptr,
+                  Metrics metrics = fieldChipMetrics);
 
     CAppSettings *owner;
+    const Metrics metrics;
     QPoint pressPos;
     // Display order; a null entry is the drop gap. The owning dialog appends its chips here.
     QList<FieldChip *> items;
     bool acceptsDrops;
 
     // Height (entries + 1) rows, gaps included; the current height when empty; never below the
-    // viewport. Sends every chip to its row.
+    // viewport. Width: a chip and its margins. Sends every chip to its row.
     void layoutItems();
     // Removes every gap, then opens one at the row under (x, y) when the point lies strictly
     // inside the widget. (-1000, -1000) only removes.

@@ -7,11 +7,13 @@
 #include "CDataFile.h"
 #include "CInterfaceScriptDB.h"
 #include "CSDLItem.h"
+#include "CStatsDlg.h"
 #include "DialogHooks.h"
 #include "EditorLists.h"
 #include "Translation.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidgetItem>
 #include <QMouseEvent>
 #include <QPainter>
@@ -154,8 +156,15 @@ void CScriptDlg::OnHide()
 
 void CScriptDlg::OnOk()
 {
-    if (item)
+    if (item) {
         item->script = editor->toPlainText();
+        // Opened from the Statistic Manager, whose Script line shows the tile's text.
+        QWidget *opener = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+        if (isStatisticManager(opener)) {
+            if (QLineEdit *line = static_cast<CStatsDlg *>(opener)->scriptEdit)
+                line->setText(item->script);
+        }
+    }
     window()->close();
 }
 

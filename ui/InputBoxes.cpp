@@ -150,6 +150,12 @@ int askNewSettingName(CAppSettings *settings, QString *name, QWidget *parent)
     return askName(settings, name, parent, "New setting", "Enter new setting name", "newSettingName", unscaled, 50);
 }
 
+int askNewStatSettingName(CAppSettings *settings, QString *name, QWidget *parent)
+{
+    return askName(settings, name, parent, "New setting", "Enter new setting name", "newStatSettingName",
+                   takeSettingsScale, 50);
+}
+
 int askSearchText(CAppSettings *settings, QString *text, const QStringList &choices, int *index, QWidget *parent)
 {
     Box win = makeBox(settings, parent, unscaled, "Search");

@@ -16,6 +16,7 @@ class QWidget;
 //   "newFilterName"     nameEdit
 //   "newName"           nameEdit
 //   "newSettingName"    nameEdit
+//   "newStatSettingName" nameEdit
 //   "searchText"        searchEdit, searchCombo
 //   "seriesParameters"  titleEdit, prefixEdit, suffixEdit, startEdit, endEdit
 
@@ -32,6 +33,9 @@ int askNewName(CAppSettings *settings, QString *name, QWidget *parent);
 
 // The name of a new preview layout; laid out in plain pixels, whatever the interface scale.
 int askNewSettingName(CAppSettings *settings, QString *name, QWidget *parent);
+
+// The name of a new statistic setting: the same box, scaled by the interface scale.
+int askNewStatSettingName(CAppSettings *settings, QString *name, QWidget *parent);
 
 // On 0 the chosen entry's index (-1 without choices) goes to *index, the text to *text.
 // Always 400 by 230 pixels, whatever the interface scale.

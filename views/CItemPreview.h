@@ -126,6 +126,9 @@ signals:
     // was put away.
     void fastEditLeft();
     void imageClicked(QString hostName, QString src);
+    // The statistics command asks for the Statistic Manager, which lives above the views: the
+    // controller runs it over statview, with autosave held while it is open.
+    void statisticManagerRequested();
 
 public slots:
     void setHTMLPreviewSlot();

@@ -153,10 +153,10 @@ void CItemPreview::OnLink(QUrl url)
     LinkPolicy::openLink(url.toString(QUrl::FullyEncoded), data, this);
 }
 
-// The Statistic Manager comes with the statistics library; until then the command refreshes.
 void CItemPreview::slotStatsDialog()
 {
     slotStatsRefresh();
+    emit statisticManagerRequested();
 }
 
 void CItemPreview::slotStatsRefresh()

@@ -25,7 +25,7 @@ void glideOnce(FieldChip *chip)
 // Row r of a list's content lies at y = 24 r .. 24 r + 23; this is a point well inside it.
 QPoint rowPoint(int row)
 {
-    return QPoint(40, row * FieldChipList::rowPitch + 12);
+    return QPoint(40, row * FieldChipList::fieldChipMetrics.rowPitch + 12);
 }
 
 QImage toArgb(const QImage &image)

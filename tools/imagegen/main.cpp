@@ -468,7 +468,7 @@ int main(int argc, char **argv)
     render("lmcont190.png", 190, 40, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
     render("lmcont300.png", 300, 40, [&](QPainter &p, int w, int h) { tile(p, w, h, container, true); });
     render("lmitem.png", 150, 22, [&](QPainter &p, int w, int h) { tile(p, w, h, item, false); });
-    render("lmitembig.png", 190, 32, [&](QPainter &p, int w, int h) { tile(p, w, h, item, false); });
+    render("lmitembig.png", 150, 44, [&](QPainter &p, int w, int h) { tile(p, w, h, item, false); });
 
     // Icon list.
     render("ilitem.png", 64, 64, [&](QPainter &p, int w, int h) {
