@@ -34,6 +34,9 @@
 #include "CSDLItem.h"
 #include "CScriptDlgWin.h"
 #include "CSettingsDlgWin.h"
+#include "CStats.h"
+#include "CStatsDlg.h"
+#include "CStatsDlgWin.h"
 #include "CTEFieldDlg.h"
 #include "CTEFieldDlgWin.h"
 #include "CTEPageDlg.h"
@@ -90,6 +93,8 @@ class TestDialogKeys : public QObject
 
     std::unique_ptr<DocumentEnv> env;
     std::unique_ptr<CSDLItem> tile;
+    // The statistics view the Statistic Manager edits.
+    std::unique_ptr<CStats> stats;
 
     void makeDocument()
     {
@@ -100,6 +105,7 @@ class TestDialogKeys : public QObject
         env->doc.doc.records.append(record);
         env->doc.updateDocumentState();
         tile.reset(new CSDLItem(&env->settings));
+        stats.reset(new CStats(&env->doc, &env->settings));
     }
 
     // Answers every box and dialog a wrapper might open with "cancelled".
@@ -122,6 +128,7 @@ private slots:
     void cleanup()
     {
         tile.reset();
+        stats.reset();
         env.reset();
     }
 
@@ -203,6 +210,10 @@ private slots:
                        [](QDialog *d) { return static_cast<CCSVTransferDlgWin *>(d)->body->accepted; }};
         QTest::newRow("CScriptDlgWin")
             << Wrapper{[](E &e, T *t) { return new CScriptDlgWin(&e.doc, &e.settings, t, nullptr); }, dialogResult};
+        // Ok is the only thing that marks the collection modified.
+        QTest::newRow("CStatsDlgWin")
+            << Wrapper{[this](E &e, T *) { return new CStatsDlgWin(&e.doc, &e.settings, stats.get(), nullptr); },
+                       [](QDialog *d) { return int(static_cast<CStatsDlgWin *>(d)->body->document->modified); }};
     }
     void enterReturnEscapeAreDropped()
     {

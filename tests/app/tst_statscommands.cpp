@@ -15,6 +15,9 @@
 #include "CSettingsDlg.h"
 #include "CSettingsDlgWin.h"
 #include "CStats.h"
+#include "CStatsDlg.h"
+#include "CStatsDlgWin.h"
+#include "CTab.h"
 #include "ControllerTestSetup.h"
 #include "GridCollection.h"
 #include "ModalSeam.h"
@@ -300,6 +303,47 @@ private slots:
         QCOMPARE(view->settingsList.size(), 1);
         QCOMPARE(view->settingsList.first().name, QString("Counts"));
         QVERIFY(!c->datafile->modified);
+    }
+
+    // The ribbon's statistics Manager: the preview refreshes and asks, and the controller runs
+    // the Manager over the preview's view at the window's corner, autosave held until it closes.
+    void statisticManager()
+    {
+        Seam seam;
+        auto c = openCollection(3);
+        QVERIFY(c);
+        CStats *view = c->itemPreview->statview;
+        c->move(-40, 25);
+        QCOMPARE(c->pos(), QPoint(-40, 25));
+        c->datafile->modified = false;
+        QStringList kinds;
+        bool held = false;
+        QPoint at;
+        CStats *edited = nullptr;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            if (auto *win = qobject_cast<CStatsDlgWin *>(r.dialog)) {
+                held = c->isAutoSaveSuspended();
+                at = win->pos();
+                edited = win->body->stats;
+                win->body->OnOk();
+            }
+            return a;
+        });
+        c->ribbon->statisticManagerAction()->trigger();
+        ModalSeam::install(previous);
+
+        QCOMPARE(kinds, QStringList{"statisticManager"});
+        QVERIFY(held);
+        QCOMPARE(at, QPoint(0, 25));
+        QCOMPARE(edited, view);
+        QVERIFY(!c->isAutoSaveSuspended());
+        QVERIFY(c->datafile->modified);
+        QVERIFY(!view->busy);
+        QCOMPARE(view->settingsList.first().name, QString("Counts"));
     }
 };
 

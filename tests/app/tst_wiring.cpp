@@ -317,6 +317,9 @@ private slots:
                         &CItemPreview::slotStatsDialog));
         QVERIFY(isWired(c.ribbon->refreshButton(), &QAbstractButton::clicked, c.itemPreview,
                         &CItemPreview::slotStatsRefresh));
+        // The preview's request for the Statistic Manager reaches the controller, which runs it.
+        QVERIFY(isWired(c.itemPreview, &CItemPreview::statisticManagerRequested, &c,
+                        &CCollector::OnStatisticManager));
 
         // The top bar's Add runs the manager's Browse once.
         seam.asked.clear();
