@@ -243,7 +243,7 @@ void CStatsDlg::buildPropertyControls()
 
 void CStatsDlg::fillFieldChoices()
 {
-    quantityCombo->addItem(tr_("None"), QString(QLatin1String("")));
+    quantityCombo->addItem(tr_("None"), QStringLiteral(""));
     if (!document)
         return;
     for (const D::sheaderdata &field : qAsConst(document->doc.docHeader)) {
@@ -387,7 +387,6 @@ void CStatsDlg::updatePropertyPanel()
             quantityCombo->move(kPropertyX, rowY(QuantityRow));
         }
 
-        // The write-backs above may have gone through the view; the tile is still the same.
         nameEdit->setEnabled(true);
         widthSpin->setEnabled(true);
         widthSpin->setValue(tile->width);
