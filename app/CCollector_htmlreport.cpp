@@ -53,9 +53,9 @@ void CCollector::genHTMLReport(bool isSelected)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!datafile || !grid)
         return;
-    const QString target =
-        ModalSeam::existingDirectory(this, QStringLiteral("Save folder"), settings ? settings->documentsFolder() : QString(),
-                                     QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString target = ModalSeam::existingDirectory(this, QStringLiteral("Save folder"),
+                                                        settings ? settings->documentsFolder() : QString(),
+                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (target.isEmpty())
         return;
 
@@ -78,8 +78,8 @@ void CCollector::genHTMLReport(bool isSelected)
 
     const auto cantCreate = [&] {
         progress.reset();
-        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")), settings,
-                    this);
+        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
+                    settings, this);
     };
     HtmlReportSite site(target);
     if (!site.makeFolders()) {

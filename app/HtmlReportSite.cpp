@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QTableWidget>
 #include <QTemporaryFile>
-#include <QPair>
 #include <QUrl>
 #include <QVector>
 
@@ -113,7 +113,8 @@ bool writeTextFile(const QString &path, const QString &text)
 
 // ---- The site's folders and files ------------------------------------------------------
 
-HtmlReportSite::HtmlReportSite(const QString &target) : m_target(QDir::cleanPath(target)) {}
+HtmlReportSite::HtmlReportSite(const QString &target) : m_target(QDir::cleanPath(target))
+{}
 
 QString HtmlReportSite::path(const QString &relativePath) const
 {
@@ -227,8 +228,8 @@ QString HtmlReportSite::copyImage(const QString &source)
 
 bool HtmlReportSite::copyTemplateFolder(const QString &source, const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')))
         return false;
     if (!insideTarget(path(kItems)))
         return false;
@@ -258,10 +259,8 @@ const QLatin1String HtmlReportIndex::kNoImageName("thumb-noimage.png");
 
 HtmlReportIndex::HtmlReportIndex(const QTableWidget *grid, const CDataFile *document, CStorage *storage,
                                  HtmlReportSite *site)
-    : m_grid(grid), m_document(document), m_storage(storage), m_site(site),
-      m_columns(gridReportColumns(grid, document))
-{
-}
+    : m_grid(grid), m_document(document), m_storage(storage), m_site(site), m_columns(gridReportColumns(grid, document))
+{}
 
 QString HtmlReportIndex::cellText(const QString &text)
 {
@@ -332,13 +331,16 @@ QString HtmlReportIndex::pictures(int row)
     QString out;
     const QList<QImage> icons = m_storage ? m_storage->recordThumbnails(record) : QList<QImage>();
     for (int i = 0; i < icons.size(); ++i) {
+        // A cache file that could not be read gives no picture, not a broken one.
+        if (icons.at(i).isNull())
+            continue;
         // Record and position apart: record 1's picture 10 is not record 11's picture 0.
         const QString name = QStringLiteral("thumb%1_%2.jpg").arg(record).arg(i);
         if (m_site)
             m_site->writePicture(QLatin1String("items/images/") + name, icons.at(i), "JPG");
         out += tagStart + name + tagEnd;
     }
-    if (icons.isEmpty())
+    if (out.isEmpty())
         out += tagStart + kNoImageName + tagEnd;
     return out;
 }
@@ -352,8 +354,7 @@ void HtmlReportIndex::writeEnd()
 
 HtmlReportPages::HtmlReportPages(CDataFile *document, HtmlReportSite *site, const QString &page)
     : m_document(document), m_site(site), m_page(page)
-{
-}
+{}
 
 void HtmlReportPages::useTemplateFolder(const QString &templateName, const QString &templateFolder)
 {
@@ -362,8 +363,8 @@ void HtmlReportPages::useTemplateFolder(const QString &templateName, const QStri
     QString name = templateName;
     name.remove(kTemplateSuffix);
     // The name comes from the document: only a bare folder name inside the template folder.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')))
         return;
     const QString canonicalFolder = QFileInfo(templateFolder).canonicalFilePath();
     const QString source = QDir::cleanPath(templateFolder + QLatin1Char('/') + name);
@@ -440,8 +441,8 @@ QString HtmlReportPages::markerValue(CDataFile::slinedata *record, const QString
         return escapeHtmlText(m_document->fieldText(record, field, false, false));
     case D::FT_DATE: {
         const int date = record->intValue(field, D::FT_DATE, key);
-        return escapeHtmlText(formatDateText(date >> 16, (date >> 8) & 0xFF, date & 0xFF,
-                                             m_document->doc.dateFormat.dateFormat));
+        return escapeHtmlText(
+            formatDateText(date >> 16, (date >> 8) & 0xFF, date & 0xFF, m_document->doc.dateFormat.dateFormat));
     }
     case D::FT_TEXT:
         return textWithLinks(record->stringValue(field, D::FT_TEXT, key));

@@ -17,6 +17,7 @@
 
 #include <QDirIterator>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -300,14 +301,20 @@ private slots:
 
     void cleanupTestCase() { m_collector.reset(); }
 
-    // "Save to HTML" with ids 7 and 12 selected: the folder asked untranslated in the documents
-    // folder, the site's tree, and the index text exact, the hostile name only as text.
+    // The item menu's "Save to HTML" with ids 7 and 12 selected: the folder asked untranslated in
+    // the documents folder, the site's tree, and the index text exact, the hostile name only as text.
     void siteOfTheSelectedItems()
     {
         selectIds({12, 7});
         Answers answers;
         answers.folder = dir("site");
-        c().OnSaveHTMLItem();
+        QAction *entry = nullptr;
+        for (QAction *a : c().itemMenu->actions()) {
+            if (a->text() == "Save to HTML")
+                entry = a;
+        }
+        QVERIFY(entry);
+        entry->trigger();
         QCOMPARE(answers.asked, QStringList{"folder|Save folder"});
         QCOMPARE(answers.startFolder, c().settings->documentsFolder());
         QCOMPARE(c().reportRecords, (QList<int>{rowOfId(7), rowOfId(12)}));

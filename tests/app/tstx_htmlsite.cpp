@@ -16,10 +16,9 @@ namespace {
 
 // Every element with a "src" whose resource did not load: pictures that are not complete or
 // have no size, anything else that reports an error. The list of their addresses.
-const char kUnloaded[] =
-    "Array.from(document.querySelectorAll('[src]'))"
-    ".filter(function (e) { return e.tagName !== 'IMG' || !e.complete || e.naturalWidth === 0; })"
-    ".map(function (e) { return e.getAttribute('src'); })";
+const char kUnloaded[] = "Array.from(document.querySelectorAll('[src]'))"
+                         ".filter(function (e) { return e.tagName !== 'IMG' || !e.complete || e.naturalWidth === 0; })"
+                         ".map(function (e) { return e.getAttribute('src'); })";
 
 // Copies the folder tree `from` to `to`.
 bool copyTree(const QString &from, const QString &to)
