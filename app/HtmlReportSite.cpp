@@ -362,9 +362,10 @@ void HtmlReportPages::useTemplateFolder(const QString &templateName, const QStri
         return;
     QString name = templateName;
     name.remove(kTemplateSuffix);
-    // The name comes from the document: only a bare folder name inside the template folder.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')))
+    // The name comes from the document: only a bare folder name inside the template folder, and
+    // never the pictures' folder, which the copy would replace.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name == QLatin1String("images")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return;
     const QString canonicalFolder = QFileInfo(templateFolder).canonicalFilePath();
     const QString source = QDir::cleanPath(templateFolder + QLatin1Char('/') + name);

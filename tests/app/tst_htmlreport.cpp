@@ -514,6 +514,30 @@ private slots:
         QCOMPARE(readAll(dir("outside.jpg")), QByteArray("outside"));
     }
 
+    // A layout named like the pictures' folder keeps its absolute references: its copy would
+    // replace the pictures.
+    void layoutNamedImages()
+    {
+        const QString folder = CItemPreview::templateFolder(c().settings);
+        QVERIFY(QDir().mkpath(folder + "images"));
+        QVERIFY(writeAll(folder + "images.html", "<html><body><img src=\"images/x.png\">%%%VARf0,1%%%</body></html>"));
+        QVERIFY(writeAll(folder + "images/x.png", "x"));
+        D::layoutType layout;
+        layout.name = "Pictures";
+        layout.templateName = "images.html";
+        doc().decodedLayouts = {layout};
+        c().itemPreview->OnTemplateChange(&layout);
+        selectIds({7});
+        Answers answers;
+        answers.folder = dir("site");
+        c().OnSaveHTMLItem();
+        QVERIFY(QFile::exists(dir("site/items/images/thumb3_0.jpg")));
+        QVERIFY(!QFile::exists(dir("site/items/images/x.png")));
+        const QString page = QString::fromUtf8(readAll(dir("site/items/item7.html")));
+        QVERIFY2(page.contains("src=\"" + escapeHtmlAttribute(localFileUrl(folder + "images/x.png")) + "\">Gamma"),
+                 qPrintable(page));
+    }
+
     // A downloaded layout: its resource folder copied beside the pages, its absolute prefix gone.
     void downloadedLayout()
     {
