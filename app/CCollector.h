@@ -869,6 +869,17 @@ public:
     // document gets it; empty for the later stages.
     std::function<void(ListReportStage stage, const QString &html)> listReportHook;
 
+    // ---- The HTML report site (CCollector_htmlreport.cpp) ------------------------------------
+public slots:
+    // The Report list's "HTML Report": genHTMLReport(false).
+    void genHTMLReport();
+    // Writes the site of the grid rows in reportRecords (isSelected) or of the rows the item
+    // choice gives, into a folder the user picks: "index.html", one page per item under
+    // "items/", the pictures under "items/images/". Cancel removes what the run wrote.
+    void genHTMLReport(bool isSelected);
+    // The item menu's "Save to HTML": the rows whose first cell is selected, in row-number order.
+    void OnSaveHTMLItem();
+
     // ---- CSV export (CCollector_csv.cpp) ---------------------------------------------------
 public:
     // Set by onStopReport while a long export or report runs; every run clears it when it

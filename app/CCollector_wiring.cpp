@@ -48,7 +48,7 @@ const MenuEntry kItemMenuHead[] = {
     {"Series", "", &CCollector::OnAddSItem},
     {nullptr, nullptr, nullptr},
     {"Print", "", &CCollector::OnPrintItem},
-    {"Save to HTML", "", nullptr},
+    {"Save to HTML", "", &CCollector::OnSaveHTMLItem},
     {"Export Selected Items to", " .CSV", &CCollector::OnExportCSVSel},
     {"Export Visible Items to", " .CSV", &CCollector::OnExportCSVVisible},
     {nullptr, nullptr, nullptr},
@@ -93,7 +93,7 @@ const ReportEntry kReports[] = {
     {"Cards Wizard", nullptr, &CCollector::slotOnCards},
     {"PDF List Report", nullptr, &CCollector::genPDFReport},
     {"Full report", "for all visible items", &CCollector::OnGenFullPDFReport},
-    {"HTML Report", "browsable collection", nullptr},
+    {"HTML Report", "browsable collection", &CCollector::genHTMLReport},
 };
 
 QString caption(const MenuEntry &e)

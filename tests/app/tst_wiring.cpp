@@ -337,6 +337,7 @@ private slots:
         QTest::newRow("Checklist Wizard") << 1 << QStringList{"contentListWizard|Checklist Wizard"};
         QTest::newRow("Cards Wizard") << 2 << QStringList{"contentListWizard|Cards Wizard"};
         QTest::newRow("PDF List Report") << 3 << QStringList{"saveFile|Save Report to PDF"};
+        QTest::newRow("HTML Report") << 5 << QStringList{"folder|Save folder"};
     }
     void reportRowsRunTheirCommand()
     {

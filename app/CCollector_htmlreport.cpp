@@ -1,0 +1,146 @@
+// The HTML report site: the chosen items as static pages any browser shows without the program.
+#include "CCollector.h"
+
+#include "AutoSaveHold.h"
+#include "CAppSettings.h"
+#include "CDataGrid.h"
+#include "CItemPreview.h"
+#include "CListWidget.h"
+#include "CProgressDialog.h"
+#include "GridRoles.h"
+#include "HtmlReportSite.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+#include "WaitMs.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+namespace {
+
+// The index rows take this share of the progress bar, the item pages the rest.
+constexpr double kIndexShare = 30.0;
+constexpr double kPagesShare = 70.0;
+// Lets the progress window paint before the work starts.
+constexpr int kShowWaitMs = 100;
+
+} // namespace
+
+void CCollector::genHTMLReport()
+{
+    genHTMLReport(false);
+}
+
+void CCollector::OnSaveHTMLItem()
+{
+    reportRecords.clear();
+    const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid)
+        return;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem *first = grid->item(row, 0);
+        if (first && first->isSelected())
+            reportRecords.append(row);
+    }
+    if (reportRecords.isEmpty())
+        return;
+    genHTMLReport(true);
+}
+
+void CCollector::genHTMLReport(bool isSelected)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!datafile || !grid)
+        return;
+    const QString target = ModalSeam::existingDirectory(this, QStringLiteral("Save folder"),
+                                                        settings ? settings->documentsFolder() : QString(),
+                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (target.isEmpty())
+        return;
+
+    // Events are let through row by row: no autosave or hand-over may change the collection
+    // under the run.
+    AutoSaveHold hold(this);
+    std::unique_ptr<CProgressDialog> progress = makeReportProgress(100, 0);
+    // Modality only takes when the window is shown again.
+    progress->hide();
+    progress->setWindowModality(Qt::ApplicationModal);
+    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+        if (button != progress->cancelButton)
+            connect(button, &QPushButton::clicked, this, &CCollector::onStopReport);
+    }
+    connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
+    stopRequested = false;
+    progress->setValue(0);
+    progress->show();
+    waitMs(kShowWaitMs);
+
+    const auto cantCreate = [&] {
+        progress.reset();
+        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
+                    settings, this);
+    };
+    HtmlReportSite site(target);
+    if (!site.makeFolders()) {
+        cantCreate();
+        return;
+    }
+
+    QList<int> rows;
+    if (isSelected)
+        rows = reportRecords;
+    else if (!chooseReportRows(&rows))
+        return;
+    const int n = rows.size();
+
+    HtmlReportIndex index(grid, datafile, m_pStorage, &site);
+    index.writeHead(datafile->noImage);
+    double value = 0.0;
+    for (int row : qAsConst(rows)) {
+        index.writeRow(row);
+        if (stopRequested) {
+            site.removeOutput();
+            return;
+        }
+        value += kIndexShare / n;
+        progress->setValueWait(value, 1);
+        QCoreApplication::processEvents();
+    }
+    // Cancel may have come with the last row's events.
+    if (stopRequested) {
+        site.removeOutput();
+        return;
+    }
+    index.writeEnd();
+    if (!site.writeText(QStringLiteral("index.html"), index.text())) {
+        cantCreate();
+        return;
+    }
+
+    HtmlReportPages pages(datafile, &site, itemPreview ? itemPreview->compiledPage() : QString());
+    const quint32 layout = datafile->doc.currentLayout;
+    if (layout < quint32(datafile->decodedLayouts.size()))
+        pages.useTemplateFolder(datafile->decodedLayouts.at(int(layout)).templateName,
+                                CItemPreview::templateFolder(settings));
+
+    for (int row : qAsConst(rows)) {
+        const QTableWidgetItem *first = grid->item(row, 0);
+        bool hasId = false;
+        const int id = first ? first->data(GridRoles::ItemId).toInt(&hasId) : -1;
+        const int record = hasId ? datafile->recordIndexById(id) : -1;
+        if (record < 0 || record >= datafile->doc.records.size())
+            continue;
+        // A page that cannot be written leaves the others to be written.
+        site.writeText(QStringLiteral("items/item%1.html").arg(id), pages.page(datafile->doc.records.at(record)));
+        if (stopRequested) {
+            site.removeOutput();
+            return;
+        }
+        value += kPagesShare / n;
+        progress->setValueWait(value, 1);
+        QCoreApplication::processEvents();
+    }
+    if (stopRequested)
+        site.removeOutput();
+}

@@ -1,0 +1,555 @@
+#include "HtmlReportSite.h"
+
+#include "CStorage.h"
+#include "FileUtilities.h"
+#include "GridRoles.h"
+#include "HtmlText.h"
+#include "ItemHtmlText.h"
+#include "MapLink.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPair>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QVector>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using D = CDataFile;
+
+namespace {
+
+const QLatin1String kItems("items");
+const QLatin1String kImages("items/images");
+const QLatin1String kMarkerSplit("%%%");
+const QLatin1String kMarkerStart("VAR");
+const QLatin1String kTemplateSuffix(".html");
+const QLatin1String kTagSeparator("; ");
+const QChar kBlackStar(0x2605);
+const QLatin1String kWhiteStarReference("&#9734;");
+// An Image List marker: VAR key, mode, (unused), width, height, prefix, name position, suffix.
+constexpr int kImageMarkerParameters = 8;
+const QLatin1String kLinkSchemes[] = {QLatin1String("http://"), QLatin1String("https://"), QLatin1String("ftp://"),
+                                      QLatin1String("file://")};
+const QLatin1String kFileScheme("file://");
+
+// Blanks the page keeps after its first two lines.
+const QString kLineGap = QString(13, QLatin1Char(' ')) + QLatin1String("\r\n");
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The mode a new file of this user gets (the temporary file is made private).
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// `bytes` into a temporary file beside `path`, renamed over it: a link at `path` is replaced,
+// and a file that cannot be written whole leaves the one there as it was.
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty())
+        return false;
+    QTemporaryFile partial(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
+    if (!partial.open())
+        return false;
+    if (partial.write(bytes) != bytes.size() || !partial.flush())
+        return false;
+    ::fchmod(partial.handle(), newFileMode());
+    partial.close();
+    if (partial.error() != QFileDevice::NoError)
+        return false;
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    if (isLink(info.absoluteFilePath()) && ::unlink(target.constData()) != 0)
+        return false;
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(), target.constData()) != 0)
+        return false;
+    partial.setAutoRemove(false);
+    return true;
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    while (!fa.atEnd()) {
+        if (fa.read(kChunk) != fb.read(kChunk))
+            return false;
+    }
+    return fb.atEnd();
+}
+
+bool startsWithScheme(const QString &text, int at)
+{
+    for (const QLatin1String &scheme : kLinkSchemes) {
+        if (text.midRef(at, scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool writeTextFile(const QString &path, const QString &text)
+{
+    return replaceFile(path, text.toUtf8());
+}
+
+// ---- The site's folders and files ------------------------------------------------------
+
+HtmlReportSite::HtmlReportSite(const QString &target) : m_target(QDir::cleanPath(target))
+{}
+
+QString HtmlReportSite::path(const QString &relativePath) const
+{
+    return m_target + QLatin1Char('/') + relativePath;
+}
+
+bool HtmlReportSite::insideTarget(const QString &folder) const
+{
+    if (m_canonicalTarget.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return !canonical.isEmpty()
+           && (canonical == m_canonicalTarget || canonical.startsWith(m_canonicalTarget + QLatin1Char('/')));
+}
+
+bool HtmlReportSite::makeFolder(const QString &folder)
+{
+    if (QFileInfo::exists(folder) || isLink(folder))
+        return insideTarget(folder) && QFileInfo(folder).isDir();
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
+        return false;
+    m_createdFolders.append(folder);
+    return insideTarget(folder);
+}
+
+bool HtmlReportSite::makeFolders()
+{
+    // The target and its missing parents, outermost first.
+    QStringList missing;
+    for (QString p = m_target; !p.isEmpty() && !QFileInfo::exists(p) && !isLink(p);) {
+        missing.prepend(p);
+        const QString parent = QFileInfo(p).path();
+        if (parent == p)
+            break;
+        p = parent;
+    }
+    for (const QString &folder : qAsConst(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
+            return false;
+        m_createdFolders.append(folder);
+    }
+    m_canonicalTarget = QFileInfo(m_target).canonicalFilePath();
+    if (m_canonicalTarget.isEmpty() || !QFileInfo(m_canonicalTarget).isDir())
+        return false;
+    return makeFolder(path(kItems)) && makeFolder(path(kImages));
+}
+
+bool HtmlReportSite::writeFile(const QString &relativePath, const QByteArray &bytes)
+{
+    const QString file = path(relativePath);
+    if (!insideTarget(QFileInfo(file).path()))
+        return false;
+    if (!replaceFile(file, bytes))
+        return false;
+    if (!m_written.contains(file))
+        m_written.append(file);
+    return true;
+}
+
+bool HtmlReportSite::writeText(const QString &relativePath, const QString &text)
+{
+    const QString file = path(relativePath);
+    if (!insideTarget(QFileInfo(file).path()) || !writeTextFile(file, text))
+        return false;
+    if (!m_written.contains(file))
+        m_written.append(file);
+    return true;
+}
+
+bool HtmlReportSite::writePicture(const QString &relativePath, const QImage &picture, const char *format)
+{
+    if (picture.isNull())
+        return false;
+    const QImage fitted = picture.scaled(kPictureBox, kPictureBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!fitted.save(&buffer, format))
+        return false;
+    return writeFile(relativePath, bytes);
+}
+
+QString HtmlReportSite::copyImage(const QString &source)
+{
+    const QFileInfo from(source);
+    const QString name = from.fileName();
+    if (name.isEmpty() || !from.isFile())
+        return name;
+    const QString folder = path(kImages);
+    if (!insideTarget(folder))
+        return name;
+    QString chosen = name;
+    for (int n = 1;; ++n) {
+        const QString target = folder + QLatin1Char('/') + chosen;
+        // A link is no file of the site: it is replaced.
+        if (isLink(target) || !QFileInfo::exists(target))
+            break;
+        if (QFileInfo(target).isFile() && sameContent(source, target))
+            return chosen;
+        chosen = from.completeBaseName() + QLatin1Char('_') + QString::number(n)
+                 + (from.suffix().isEmpty() ? QString() : QLatin1Char('.') + from.suffix());
+    }
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return name;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !writeFile(kImages + QLatin1Char('/') + chosen, bytes))
+        return name;
+    return chosen;
+}
+
+bool HtmlReportSite::copyTemplateFolder(const QString &source, const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')))
+        return false;
+    if (!insideTarget(path(kItems)))
+        return false;
+    const QString destination = path(kItems + QLatin1Char('/') + name);
+    m_copiedTrees.append(destination);
+    return copyFolderTree(source, destination, nullptr, nullptr);
+}
+
+void HtmlReportSite::removeOutput()
+{
+    for (int i = m_written.size() - 1; i >= 0; --i)
+        QFile::remove(m_written.at(i));
+    m_written.clear();
+    for (const QString &tree : qAsConst(m_copiedTrees)) {
+        if (insideTarget(QFileInfo(tree).path()))
+            removeFolderTree(tree);
+    }
+    m_copiedTrees.clear();
+    for (int i = m_createdFolders.size() - 1; i >= 0; --i)
+        QDir().rmdir(m_createdFolders.at(i));
+    m_createdFolders.clear();
+}
+
+// ---- The index page ----------------------------------------------------------------------
+
+const QLatin1String HtmlReportIndex::kNoImageName("thumb-noimage.png");
+
+HtmlReportIndex::HtmlReportIndex(const QTableWidget *grid, const CDataFile *document, CStorage *storage,
+                                 HtmlReportSite *site)
+    : m_grid(grid), m_document(document), m_storage(storage), m_site(site), m_columns(gridReportColumns(grid, document))
+{}
+
+QString HtmlReportIndex::cellText(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("&nbsp;");
+    return escapeHtmlText(text).replace(kBlackStar, kWhiteStarReference);
+}
+
+void HtmlReportIndex::writeHead(const QImage &noImage)
+{
+    m_text += QLatin1String("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
+    m_text += kLineGap;
+    m_text += QLatin1String("<html xmlns=\"http://www.w3.org/1999/xhtml\">");
+    m_text += kLineGap;
+    m_text += QLatin1String("<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />");
+    m_text += QLatin1String("\r\n<title>") + escapeHtmlText(m_document ? m_document->doc.docName : QString())
+              + QLatin1String("</title>");
+    m_text += QLatin1String("\r\n<style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px 4px 4px; }\r\nth {\r\n"
+                            "padding: 4px 4px 4px 4px; } </style>");
+    m_text += QLatin1String("</head>\r\n<body>\r\n<table rules=\"all\" border=\"1\" align=\"center\"><thead>");
+    m_text += QLatin1String("\r\n<tr>");
+    for (int c : qAsConst(m_columns.shown)) {
+        m_text += QLatin1String("<th>");
+        if (const QTableWidgetItem *header = m_grid->horizontalHeaderItem(c))
+            m_text += escapeHtmlText(header->text()).replace(kBlackStar, kWhiteStarReference);
+        m_text += QLatin1String("</th>");
+    }
+    m_text += QLatin1String("</tr></thead>\r\n<tbody>");
+    if (m_site)
+        m_site->writePicture(QLatin1String("items/images/") + kNoImageName, noImage, "PNG");
+}
+
+void HtmlReportIndex::writeRow(int row)
+{
+    const QTableWidgetItem *first = m_grid->item(row, 0);
+    bool hasId = false;
+    const int id = first ? first->data(GridRoles::ItemId).toInt(&hasId) : 0;
+    bool linked = !hasId;
+    m_text += QLatin1String("<tr>");
+    for (int c : qAsConst(m_columns.shown)) {
+        m_text += QLatin1String("<td>");
+        if (const QTableWidgetItem *cell = m_grid->item(row, c)) {
+            const QString content = c == m_columns.thumbnail ? pictures(row) : cellText(cell->text());
+            if (!linked) {
+                m_text += QLatin1String("<a href=\"items/item") + QString::number(id) + QLatin1String(".html\">")
+                          + content + QLatin1String("</a>");
+                linked = true;
+            } else {
+                m_text += content;
+            }
+        }
+        m_text += QLatin1String("</td>");
+    }
+    m_text += QLatin1String("</tr>");
+}
+
+QString HtmlReportIndex::pictures(int row)
+{
+    const QTableWidgetItem *first = m_grid->item(row, 0);
+    bool hasId = false;
+    const int id = first ? first->data(GridRoles::ItemId).toInt(&hasId) : 0;
+    const int record = hasId && m_document ? m_document->recordIndexById(id) : -1;
+    if (record < 0 || record >= m_document->doc.records.size())
+        return QString();
+    const QLatin1String tagStart("<img src=\"items/images/");
+    const QLatin1String tagEnd("\" hspace=\"1\" vspace=\"1\" />");
+    QString out;
+    const QList<QImage> icons = m_storage ? m_storage->recordThumbnails(record) : QList<QImage>();
+    for (int i = 0; i < icons.size(); ++i) {
+        // A cache file that could not be read gives no picture, not a broken one.
+        if (icons.at(i).isNull())
+            continue;
+        // Record and position apart: record 1's picture 10 is not record 11's picture 0.
+        const QString name = QStringLiteral("thumb%1_%2.jpg").arg(record).arg(i);
+        if (m_site)
+            m_site->writePicture(QLatin1String("items/images/") + name, icons.at(i), "JPG");
+        out += tagStart + name + tagEnd;
+    }
+    if (out.isEmpty())
+        out += tagStart + kNoImageName + tagEnd;
+    return out;
+}
+
+void HtmlReportIndex::writeEnd()
+{
+    m_text += QLatin1String("\r\n</tbody></table>\r\n</body>\r\n</html>");
+}
+
+// ---- The item pages ----------------------------------------------------------------------
+
+HtmlReportPages::HtmlReportPages(CDataFile *document, HtmlReportSite *site, const QString &page)
+    : m_document(document), m_site(site), m_page(page)
+{}
+
+void HtmlReportPages::useTemplateFolder(const QString &templateName, const QString &templateFolder)
+{
+    if (templateName == QLatin1String("default") || templateFolder.isEmpty() || !m_site)
+        return;
+    QString name = templateName;
+    name.remove(kTemplateSuffix);
+    // The name comes from the document: only a bare folder name inside the template folder, and
+    // never the pictures' folder, which the copy would replace.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name == QLatin1String("images")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return;
+    const QString canonicalFolder = QFileInfo(templateFolder).canonicalFilePath();
+    const QString source = QDir::cleanPath(templateFolder + QLatin1Char('/') + name);
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || !canonicalSource.startsWith(canonicalFolder + QLatin1Char('/'))
+        || !QFileInfo(canonicalSource).isDir())
+        return;
+    if (!m_site->copyTemplateFolder(source, name))
+        return;
+    // The preview made the template's references absolute in exactly this form.
+    QString folder = templateFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    m_page.remove(escapeHtmlAttribute(localFileUrl(folder)), Qt::CaseSensitive);
+}
+
+QString HtmlReportPages::page(CDataFile::slinedata *record)
+{
+    QStringList parts = m_page.split(kMarkerSplit);
+    QString out;
+    out.reserve(m_page.size() + 1024);
+    for (const QString &part : qAsConst(parts)) {
+        bool keep = true;
+        const QString value = markerValue(record, part, &keep);
+        if (keep)
+            out += value;
+    }
+    return out;
+}
+
+QString HtmlReportPages::markerValue(CDataFile::slinedata *record, const QString &part, bool *keep)
+{
+    if (!part.startsWith(kMarkerStart) || !m_document || !record)
+        return part;
+    const QList<D::sheaderdata> &header = m_document->doc.docHeader;
+    int field = -1;
+    for (int h = 0; h < header.size(); ++h) {
+        const int end = kMarkerStart.size() + header.at(h).key.size();
+        // The whole first parameter is the key: "VARcustom10" is not "custom1"'s marker.
+        if (part.midRef(kMarkerStart.size(), header.at(h).key.size()) == header.at(h).key
+            && (part.size() == end || part.at(end) == QLatin1Char(','))) {
+            field = h;
+            break;
+        }
+    }
+    if (field < 0)
+        return part;
+    const D::sheaderdata &h = header.at(field);
+    // The key may hold a ",": the parameters are counted after it.
+    QStringList parameters{kMarkerStart + h.key};
+    const int end = kMarkerStart.size() + h.key.size();
+    if (part.size() > end)
+        parameters += part.mid(end + 1).split(QLatin1Char(','));
+    const QString mode = parameters.size() > 1 ? parameters.at(1) : QString();
+    if (mode == QLatin1String("0"))
+        return escapeHtmlText(h.caption);
+    if (h.type == D::FT_IMAGELIST)
+        return imageListValue(record, field, parameters);
+    if (mode != QLatin1String("1")) {
+        *keep = false;
+        return QString();
+    }
+    const QString &key = h.key;
+    switch (h.type) {
+    case D::FT_STRING:
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY:
+        return escapeHtmlText(record->stringValue(field, h.type, key));
+    case D::FT_NUMBER:
+    case D::FT_INTEGER:
+    case D::FT_FORMULA:
+        return escapeHtmlText(m_document->fieldText(record, field, true, false));
+    case D::FT_TIME:
+        return escapeHtmlText(m_document->fieldText(record, field, false, false));
+    case D::FT_DATE: {
+        const int date = record->intValue(field, D::FT_DATE, key);
+        return escapeHtmlText(
+            formatDateText(date >> 16, (date >> 8) & 0xFF, date & 0xFF, m_document->doc.dateFormat.dateFormat));
+    }
+    case D::FT_TEXT:
+        return textWithLinks(record->stringValue(field, D::FT_TEXT, key));
+    case D::FT_TAGS: {
+        QString tags;
+        for (const int tag : record->intList(field, D::FT_TAGS, key)) {
+            if (tag >= 0 && tag < h.values.size())
+                tags += escapeHtmlText(h.values.at(tag)) + kTagSeparator;
+        }
+        return tags;
+    }
+    case D::FT_RATING:
+        return QString(qBound(0, record->intValue(field, D::FT_RATING, key), kMaxStars), QLatin1Char('*'));
+    case D::FT_LOCATION: {
+        const D::sfieldLocation point = record->locationField(field, key);
+        return QLatin1String("<a href=\"") + escapeHtmlAttribute(locationMapUrl(point.latitude, point.longitude))
+               + QLatin1String("\">") + escapeHtmlText(m_document->fieldText(record, field, false, false))
+               + QLatin1String("</a>");
+    }
+    default:
+        // Icons, Authors and the unused types have no value to show: the marker goes.
+        *keep = false;
+        return QString();
+    }
+}
+
+QString HtmlReportPages::imageListValue(CDataFile::slinedata *record, int field, const QStringList &parameters)
+{
+    const D::sheaderdata &h = m_document->doc.docHeader.at(field);
+    const QList<idNameImg> images = record->imageList(field, h.key);
+    CStorage *store = m_document->storage;
+    if (images.isEmpty() || parameters.size() != kImageMarkerParameters || !store)
+        return QString();
+    const QString width = escapeHtmlAttribute(parameters.at(3));
+    const QString height = escapeHtmlAttribute(parameters.at(4));
+    const QString &prefix = parameters.at(5);
+    const QString &namePosition = parameters.at(6);
+    const QString &suffix = parameters.at(7);
+    QString out;
+    for (const idNameImg &image : images) {
+        const QString source = store->imageFilePath(image.id);
+        const QString fileName = m_site ? m_site->copyImage(source) : QFileInfo(source).fileName();
+        const QString src = escapeHtmlAttribute(QLatin1String("images/") + fileName);
+        const QString name = escapeHtmlText(image.name);
+        if (namePosition == QLatin1String("top"))
+            out += name + QLatin1String("<br>");
+        out += prefix + QLatin1String("<div class=\"thumbnail\">");
+        out += prefix + QLatin1String("<span><img style=\"max-width: 550px; max-height: 350px;\" ");
+        out += QLatin1String("src=\"") + src + QLatin1String("\" /></span>");
+        out += QLatin1String("<a target=\"_blank\" href=\"") + src + QLatin1String("\">");
+        out += QLatin1String("<img style=\"max-width: ") + width + QLatin1String("px; max-height: ") + height
+               + QLatin1String("px;\" src=\"") + src + QLatin1String("\" /></a>") + QLatin1String("</div>");
+        if (namePosition == QLatin1String("bottom"))
+            out += name;
+        out += suffix;
+    }
+    return out;
+}
+
+QString HtmlReportPages::textWithLinks(const QString &stored)
+{
+    const QString t = sanitizeTextHtml(stored);
+    const int n = t.size();
+    // First pass: where each link starts and ends (its last character).
+    QVector<QPair<int, int>> links;
+    bool inside = false;
+    for (int p = 0; p < n; ++p) {
+        if (!inside && startsWithScheme(t, p)) {
+            links.append({p, n - 1});
+            inside = true;
+        }
+        if (inside) {
+            if (t.at(p).isSpace()) {
+                links.last().second = p - 1;
+                inside = false;
+            } else if (p == n - 1) {
+                inside = false;
+            }
+        }
+    }
+    // Second pass: the text with the links written as anchors.
+    QString out;
+    out.reserve(n + links.size() * 32);
+    int link = 0;
+    bool fileLink = false;
+    inside = false;
+    for (int p = 0; p < n; ++p) {
+        const QChar c = t.at(p);
+        if (link < links.size() && links.at(link).first == p) {
+            const QString address = t.mid(p, links.at(link).second - p + 1);
+            out += QLatin1String("<a href=\"") + escapeHtmlAttribute(address) + QLatin1String("\">");
+            fileLink = address.startsWith(kFileScheme, Qt::CaseInsensitive);
+            if (fileLink)
+                out += QLatin1Char('[') + escapeHtmlText(QFileInfo(QUrl(address).toLocalFile()).fileName())
+                       + QLatin1Char(']');
+            inside = true;
+        }
+        if (!inside)
+            out += c == QLatin1Char('\n') ? QStringLiteral("<br />") : QString(c);
+        else if (!fileLink)
+            out += c;
+        if (inside && links.at(link).second == p) {
+            out += QLatin1String("</a>");
+            inside = false;
+            ++link;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "CDataFile.h"
+#include "GridReportColumns.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+class CStorage;
+class QTableWidget;
+
+// The HTML report site: an index page of the chosen grid rows, one page per item laid out with
+// the preview's layout, and the pictures beside them, all inside the folder the user chose.
+//
+// The folder is the user's and may hold anything, links included: every file goes to a
+// temporary name in its own folder and is renamed over its name, so a link found there is
+// replaced and never followed, and nothing is written in a folder that resolves outside.
+
+// Writes `text` as UTF-8 without a byte order mark to `path`, put in place whole by a rename
+// (a link at `path` is replaced, not written through). False when it cannot be written; a file
+// already there is then left as it was.
+bool writeTextFile(const QString &path, const QString &text);
+
+// The site's folders and the files one run writes into them.
+class HtmlReportSite
+{
+public:
+    static constexpr int kPictureBox = 80;
+
+    explicit HtmlReportSite(const QString &target);
+
+    // Creates the target (with its missing parents), "items" and "items/images", leaving those
+    // already there. False when one cannot be made or does not resolve inside the target.
+    bool makeFolders();
+
+    // Writes `bytes` at `relativePath` (below the target); false when the file cannot be
+    // written or its folder no longer lies inside the target.
+    bool writeFile(const QString &relativePath, const QByteArray &bytes);
+    bool writeText(const QString &relativePath, const QString &text);
+    // `picture` fitted smoothly into 80 x 80, in `format` ("PNG", "JPG") at its default quality.
+    bool writePicture(const QString &relativePath, const QImage &picture, const char *format);
+
+    // Copies the image file `source` into items/images and answers the name the page uses: its
+    // own name when a copy is there (an identical file already there is reused); the next free
+    // name when a different file holds it. The own name when nothing could be copied.
+    QString copyImage(const QString &source);
+
+    // Copies the layout template's resource folder `source` to items/`name`; `name` must be a
+    // bare folder name. False when it is not or the copy fails.
+    bool copyTemplateFolder(const QString &source, const QString &name);
+
+    // Removes every file this run wrote and every folder it made, when empty afterwards.
+    void removeOutput();
+
+    QString path(const QString &relativePath) const;
+
+private:
+    bool insideTarget(const QString &folder) const;
+    bool makeFolder(const QString &folder);
+
+    QString m_target;
+    QString m_canonicalTarget;
+    QStringList m_written;
+    QStringList m_createdFolders;
+    QStringList m_copiedTrees;
+};
+
+// The index page's text, built row by row.
+class HtmlReportIndex
+{
+public:
+    static const QLatin1String kNoImageName;
+
+    HtmlReportIndex(const QTableWidget *grid, const CDataFile *document, CStorage *storage, HtmlReportSite *site);
+
+    // The head and the header row; writes the no-image picture.
+    void writeHead(const QImage &noImage);
+    void writeRow(int row);
+    void writeEnd();
+    const QString &text() const { return m_text; }
+
+    // A grid text for the index: escaped, a black star as the white one's reference, nothing
+    // as a non-breaking space.
+    static QString cellText(const QString &text);
+
+private:
+    QString pictures(int row);
+
+    const QTableWidget *m_grid;
+    const CDataFile *m_document;
+    CStorage *m_storage;
+    HtmlReportSite *m_site;
+    GridReportColumns m_columns;
+    QString m_text;
+};
+
+// The item pages: the preview's compiled page with its value markers filled for one record.
+class HtmlReportPages
+{
+public:
+    // `page` is the compiled page; images of Image List values are copied through `site`
+    // (null: only named).
+    HtmlReportPages(CDataFile *document, HtmlReportSite *site, const QString &page);
+
+    // Makes the page refer to the layout template's resources inside the site: copies the
+    // template's folder `templateName` (".html" removed) from `templateFolder` to items/ and
+    // removes the folder's file URL prefix from the page. Nothing for the built-in layout or a
+    // name that is not a bare name inside `templateFolder`.
+    void useTemplateFolder(const QString &templateName, const QString &templateFolder);
+
+    QString page(CDataFile::slinedata *record);
+    const QString &templateText() const { return m_page; }
+
+    // A Text value: its markup made harmless, then its addresses turned into links (a file
+    // link shows "[" + file name + "]"), line feeds into "<br />".
+    static QString textWithLinks(const QString &stored);
+    // At most this many rating stars.
+    static constexpr int kMaxStars = 100;
+
+private:
+    // The value of a marker part; `keep` false when the part leaves the page.
+    QString markerValue(CDataFile::slinedata *record, const QString &part, bool *keep);
+    QString imageListValue(CDataFile::slinedata *record, int field, const QStringList &parameters);
+
+    CDataFile *m_document;
+    HtmlReportSite *m_site;
+    QString m_page;
+};
