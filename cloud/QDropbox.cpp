@@ -1,5 +1,6 @@
 #include "QDropbox.h"
 
+#include "CloudRegistration.h"
 #include "CloudTls.h"
 #include "JsonParse.h"
 
@@ -32,6 +33,13 @@ const char kSpaceAnswerText[] = "Dropbox API did not send correct answer for spa
 const char kMetadataAnswerText[] = "Dropbox API did not send correct answer for file/directory metadata.";
 const char kSharedLinkAnswerText[] = "Dropbox API did not send correct answer for file/directory shared link.";
 const char kTokenNotFound[] = "Access token not found.";
+
+const char kAuthorizePath[] = "/oauth2/authorize";
+const char kTokenPath[] = "/oauth2/token";
+const char kRequestTokenPath[] = "/%1/oauth/request_token";
+const char kPlainTextMethod[] = "PLAINTEXT";
+// The request-token call's nonce length, in pieces.
+constexpr int kNoncePieces = 128;
 
 // A redirect chain longer than this is the service going round in circles, not an answer.
 constexpr int kMaxRedirects = 10;
@@ -83,20 +91,35 @@ QString slashPrefixed(const QString &path)
 class DispatchScope
 {
 public:
-    DispatchScope(int &slot, int number)
-        : m_slot(slot)
-        , m_saved(slot)
+    DispatchScope(int &number, int &status, int newNumber, int newStatus)
+        : m_number(number)
+        , m_status(status)
+        , m_savedNumber(number)
+        , m_savedStatus(status)
     {
-        m_slot = number;
+        m_number = newNumber;
+        m_status = newStatus;
     }
-    ~DispatchScope() { m_slot = m_saved; }
+    ~DispatchScope()
+    {
+        m_number = m_savedNumber;
+        m_status = m_savedStatus;
+    }
     DispatchScope(const DispatchScope &) = delete;
     DispatchScope &operator=(const DispatchScope &) = delete;
 
 private:
-    int &m_slot;
-    int m_saved;
+    int &m_number;
+    int &m_status;
+    int m_savedNumber;
+    int m_savedStatus;
 };
+
+// Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
+QString percentEncoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
 
 } // namespace
 
@@ -116,7 +139,9 @@ QDropbox::QDropbox(const QString &appKey, const QString &appSecret, int signingM
     accessTokenValue.clear();
     accessTokenSecretValue.clear();
     lastRequestNumber = 0;
+    placeholderCredential = QLatin1String(kCloudPlaceholderCredential);
     connect(&network, &QNetworkAccessManager::finished, this, &QDropbox::networkReplyFinished);
+    random.seed(quint32(QDateTime::currentMSecsSinceEpoch() & 0xffffffffu));
 }
 
 QDropbox::~QDropbox()
@@ -414,8 +439,7 @@ QString QDropbox::transportErrorText(QNetworkReply *reply)
         const QUrl url = reply->url();
         if (url.hasQuery()) {
             const QString bare = url.toString(QUrl::RemoveQuery);
-            for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded),
-                                        url.toString(QUrl::FullyDecoded), url.toDisplayString()})
+            for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()})
                 detail.replace(form, bare);
             // Whatever other form the URL took there, nothing of its query may stay.
             if (detail.contains(url.query(QUrl::FullyEncoded)) || detail.contains(url.query(QUrl::FullyDecoded)))
@@ -440,13 +464,24 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
     RequestRecord record = requests.value(number);
     // A blocking call waits under the number it was sent with, also while its redirect runs.
     const int waitNumber = record.kind == KindRedirected ? record.linkedNumber : number;
-    DispatchScope scope(dispatchNumber, waitNumber);
+    const RequestKind firstKind = record.kind == KindRedirected ? requests.value(waitNumber).kind : record.kind;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    DispatchScope scope(dispatchNumber, dispatchStatus, waitNumber, status);
+    const int tokenSignalsBefore = requestTokenSignals;
+    const auto endRequestToken = [&] {
+        // The request-token call ends in a new login whatever the service answered, once.
+        if (requestTokenSignals == tokenSignalsBefore)
+            finishRequestToken(firstKind, status);
+    };
 
     // JSON answers first: a JSON error body (a missing file, 409) is the listing's answer. A 401
     // is always the status rules', whatever its body says: it must end in a new login.
     if (json.isValid() && status != 401) {
         switch (record.kind) {
+        case KindAccessToken:
+        case KindAccessTokenBlocking:
+            responseBlockingAccessToken(answer);
+            return;
         case KindAccountInfo:
             handleAccountInfoAnswer(answer);
             return;
@@ -495,31 +530,40 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
     case 400:
         recordError(ErrBadRequest, QString());
         lastListOk = false;
+        if (promptLoginOnBadRequest)
+            promptLogin();
         promptLoginOnBadRequest = true;
+        endRequestToken();
         endWaitFor(waitNumber);
         return;
     case 401:
         recordError(ErrAuthExpired, QString(), false);
+        promptLogin();
         endWaitFor(waitNumber);
         return;
     case 403:
         recordError(ErrForbidden, QString());
+        endRequestToken();
         endWaitFor(waitNumber);
         return;
     case 405:
         recordError(ErrMethodNotAllowed, QString());
+        endRequestToken();
         endWaitFor(waitNumber);
         return;
     case 503:
         recordError(ErrServiceUnavailable, QString());
+        endRequestToken();
         endWaitFor(waitNumber);
         return;
     case 507:
         recordError(ErrStorageFull, QString());
+        endRequestToken();
         endWaitFor(waitNumber);
         return;
     case 404:
         emit fileNotFound();
+        endRequestToken();
         endWaitFor(waitNumber);
         return;
     default:
@@ -527,7 +571,12 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
     }
     if (answer.contains(QLatin1String(kTokenNotFound))) {
         recordError(ErrAuthExpired, QString(), false);
-        emit tokenExpired();
+        // The request-token call is what an expired token starts: asking for it again on its
+        // own answer would go round for ever, so that answer ends in the new login.
+        if (firstKind == KindRequestToken || firstKind == KindRequestTokenBlocking)
+            endRequestToken();
+        else
+            emit tokenExpired();
         endWaitFor(waitNumber);
         return;
     }
@@ -535,6 +584,7 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
         // An unreachable service is an answer too: the blocking call must not sit out the
         // caller's guard timer.
         recordError(ErrTransport, transportErrorText(reply));
+        endRequestToken();
         endWaitFor(waitNumber);
         return;
     }
@@ -549,8 +599,20 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
         record = requests.value(number);
     }
     switch (record.kind) {
+    case KindRequestToken:
+        handleRequestTokenAnswer(answer);
+        break;
+    case KindAccessToken:
+        handleAccessTokenAnswer(answer);
+        break;
     case KindAccountInfo:
         handleAccountInfoAnswer(answer);
+        break;
+    case KindRequestTokenBlocking:
+        handleRequestTokenAnswerBlocking(answer);
+        break;
+    case KindAccessTokenBlocking:
+        responseBlockingAccessToken(answer);
         break;
     case KindMetadata:
         handleMetadataAnswer(answer);
@@ -694,4 +756,173 @@ void QDropbox::handleRevisionsAnswerBlocking(const QString &answer)
     resetError();
     handleRevisionsAnswer(answer);
     endWait();
+}
+
+// ---- Login -------------------------------------------------------------------------------
+
+void QDropbox::clearCredentials()
+{
+    accessTokenValue.clear();
+    accessTokenSecretValue.clear();
+    lastJson.clear();
+}
+
+QUrl QDropbox::buildAuthorizeUrl()
+{
+    if (accessTokenSecretValue.isEmpty()) {
+        if (accessTokenValue.isEmpty()) {
+            accessTokenValue = placeholderCredential;
+            accessTokenSecretValue = placeholderCredential;
+        } else {
+            accessTokenSecretValue = accessTokenValue;
+        }
+    }
+    return QUrl(QStringLiteral("https://") + webHost + QLatin1String(kAuthorizePath) + QLatin1String("?client_id=")
+                    + appKeyValue + QLatin1String("&response_type=code"),
+                QUrl::TolerantMode);
+}
+
+int QDropbox::exchangeAuthCode(const QString &code, bool wait)
+{
+    resetError();
+    // The client's secret and the code go in the form body, never in the URL, which servers
+    // and proxies write to their logs.
+    const QByteArray body = "client_id=" + QUrl::toPercentEncoding(appKeyValue)
+        + "&grant_type=authorization_code&client_secret=" + QUrl::toPercentEncoding(appSecretValue)
+        + "&code=" + QUrl::toPercentEncoding(code);
+    const int number =
+        issueRequest(apiUrlWithPath(QLatin1String(kTokenPath)), QStringLiteral("POST"), body, QLatin1String(kFormContentType));
+    requests[number].kind = wait ? KindAccessTokenBlocking : KindAccessToken;
+    if (wait)
+        beginWait(number);
+    return number;
+}
+
+bool QDropbox::exchangeAuthCodeAndWait(const QString &code, bool waitForNextReply)
+{
+    // The exchange's own answer is all the caller needs: a further wait for some later reply
+    // could outlast every guard.
+    Q_UNUSED(waitForNextReply)
+    const int number = exchangeAuthCode(code, true);
+    const bool exchanged = exchangedTokens.remove(number);
+    return exchanged && errorCode == ErrNone;
+}
+
+QString QDropbox::signatureMethodName() const
+{
+    return QLatin1String(kPlainTextMethod);
+}
+
+QString QDropbox::buildSignature() const
+{
+    return QStringLiteral("%1&%2").arg(appSecretValue, accessTokenSecretValue);
+}
+
+QString QDropbox::makeNonce(int n)
+{
+    QString out;
+    out.reserve(2 * qMax(0, n));
+    for (int i = 0; i < n; ++i) {
+        // r in 0 to 32767 as the C library's rand() gives it elsewhere, so that the pieces are
+        // the 17 values 0 to 16.
+        const quint32 r = random.bounded(32768u);
+        const int piece = int(double(r) / 32768.0 * 17.0);
+        out += QString::number(piece, 16).toUpper();
+    }
+    return out;
+}
+
+int QDropbox::fetchRequestToken(bool wait)
+{
+    resetError();
+    timestamp = int(QDateTime::currentSecsSinceEpoch());
+    nonce = makeNonce(kNoncePieces);
+    QUrl url = apiUrlWithPath(QString::fromLatin1(kRequestTokenPath).arg(protocolVersion.left(1)));
+    const QString query = QLatin1String("oauth_consumer_key=") + percentEncoded(appKeyValue)
+        + QLatin1String("&oauth_nonce=") + nonce + QLatin1String("&oauth_signature_method=") + signatureMethodName()
+        + QLatin1String("&oauth_timestamp=") + QString::number(timestamp) + QLatin1String("&oauth_version=")
+        + protocolVersion + QLatin1String("&oauth_signature=") + percentEncoded(buildSignature());
+    url.setQuery(query, QUrl::StrictMode);
+    const int number = issueRequest(url, QStringLiteral("GET"), QByteArray(), QLatin1String(kFormContentType));
+    requests[number].kind = wait ? KindRequestTokenBlocking : KindRequestToken;
+    if (wait)
+        beginWait(number);
+    return number;
+}
+
+bool QDropbox::takeTokenAnswer(const QString &answer)
+{
+    resetError();
+    const QStringList parts = answer.split(QLatin1Char('#'));
+    if (parts.size() == 1) {
+        bool ok = false;
+        const QVariantMap map = jsonParse(answer, ok).toMap();
+        if (!ok)
+            return false;
+        accessTokenValue = map.value(QStringLiteral("access_token")).toString();
+        accessTokenSecretValue = accessTokenValue;
+        if (accessTokenSecretValue.isEmpty())
+            return false;
+        tokenType = map.value(QStringLiteral("token_type")).toString();
+        tokenState = map.value(QStringLiteral("state")).toString();
+        accountId = map.value(QStringLiteral("account_id")).toString();
+        uid = map.value(QStringLiteral("uid")).toString();
+    } else {
+        const QUrlQuery query(parts.last());
+        const QString token = query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+        if (token.isEmpty())
+            return false;
+        accessTokenValue = token;
+        accessTokenSecretValue = token;
+        tokenType = query.queryItemValue(QStringLiteral("token_type"), QUrl::FullyDecoded);
+        tokenState = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+        accountId = query.queryItemValue(QStringLiteral("account_id"), QUrl::FullyDecoded);
+        uid = query.queryItemValue(QStringLiteral("uid"), QUrl::FullyDecoded);
+    }
+    emit tokenChanged(accessTokenValue, accessTokenSecretValue);
+    return true;
+}
+
+void QDropbox::handleAccessTokenAnswer(const QString &answer)
+{
+    // Only a 200 with a token is a login; an error answer may still empty the credentials.
+    // Kept only for an exchange whose caller waits to look.
+    if (takeTokenAnswer(answer) && dispatchStatus == 200 && waitLoops.contains(dispatchNumber))
+        exchangedTokens.insert(dispatchNumber);
+    emit accessTokenFinished(accessTokenValue, accessTokenSecretValue);
+}
+
+void QDropbox::responseBlockingAccessToken(const QString &response)
+{
+    resetError();
+    handleAccessTokenAnswer(response);
+    endWait();
+}
+
+void QDropbox::handleRequestTokenAnswer(const QString &answer)
+{
+    takeTokenAnswer(answer);
+    ++requestTokenSignals;
+    emit requestTokenFinished(accessTokenValue, accessTokenSecretValue);
+}
+
+void QDropbox::handleRequestTokenAnswerBlocking(const QString &answer)
+{
+    resetError();
+    handleRequestTokenAnswer(answer);
+    endWait();
+}
+
+void QDropbox::promptLogin()
+{
+    handleRequestTokenAnswerBlocking(buildAuthorizeUrl().toString());
+}
+
+void QDropbox::finishRequestToken(RequestKind kind, int status)
+{
+    // Without a status the service was not reached: that is the transport error alone.
+    if (status == 0 || (kind != KindRequestToken && kind != KindRequestTokenBlocking))
+        return;
+    ++requestTokenSignals;
+    emit requestTokenFinished(accessTokenValue, accessTokenSecretValue);
 }

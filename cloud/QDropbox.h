@@ -10,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -103,6 +105,28 @@ public:
     QString accessToken() const { return accessTokenValue; }
     void setAccessTokenSecret(const QString &secret) { accessTokenSecretValue = secret; }
     QString accessTokenSecret() const { return accessTokenSecretValue; }
+    // Empties token, token secret and the last answer: logged out.
+    void clearCredentials();
+
+    // Login. The link the user opens in the browser; fills empty credentials first, so that a
+    // logged-out client sends the placeholder as its bearer.
+    QUrl buildAuthorizeUrl();
+    // Sends the pasted code to the token endpoint; returns the request number.
+    int exchangeAuthCode(const QString &code, bool wait);
+    // True only when the service answered the exchange with status 200 and a token.
+    bool exchangeAuthCodeAndWait(const QString &code, bool waitForNextReply);
+    // The old request-token call, whose answer ends in a new login; returns the request number.
+    int fetchRequestToken(bool wait);
+    // n pieces of 0 to 16 in upper-case hexadecimal.
+    QString makeNonce(int n);
+    QString buildSignature() const;
+    QString signatureMethodName() const;
+    QString lastNonce() const { return nonce; }
+    int lastTimestamp() const { return timestamp; }
+    QString getTokenType() const { return tokenType; }
+    QString getTokenState() const { return tokenState; }
+    QString getAccountId() const { return accountId; }
+    QString getUid() const { return uid; }
 
     int lastErrorCode() const { return errorCode; }
     QString lastErrorText() const { return errorText; }
@@ -148,6 +172,7 @@ signals:
     void networkReplyFinishedProcessed(bool success);
 
 public slots:
+    void responseBlockingAccessToken(const QString &response);
     void requestFinished(int nr, QNetworkReply *rply);
     void networkReplyFinished(QNetworkReply *rply);
 
@@ -171,6 +196,18 @@ private:
     bool followRedirect(int number, QNetworkReply *reply);
     void recordError(Error code, const QString &text, bool signal = true);
     static QString transportErrorText(QNetworkReply *reply);
+
+    // True when the answer held a token, which the client now holds.
+    bool takeTokenAnswer(const QString &answer);
+    void handleAccessTokenAnswer(const QString &answer);
+    void handleRequestTokenAnswer(const QString &answer);
+    void handleRequestTokenAnswerBlocking(const QString &answer);
+    // A status answer tells the user to log in again: the link's text, which holds no token,
+    // through the blocking request-token handler.
+    void promptLogin();
+    // The request-token call ends in a new login whatever its answer: the one signal for the
+    // status answers that no rule gave it.
+    void finishRequestToken(RequestKind kind, int status);
 
     void handleAccountInfoAnswer(const QString &answer);
     void handleAccountInfoAnswerBlocking(const QString &answer);
@@ -212,8 +249,13 @@ private:
     QMap<int, RequestRecord> requests;
     // The running waits by request number; nested blocking calls stack up here.
     QHash<int, QEventLoop *> waitLoops;
-    // The request whose answer the dispatcher hands to a handler right now.
+    // The request whose answer the dispatcher hands to a handler right now, and its status.
     int dispatchNumber = 0;
+    int dispatchStatus = 0;
+    // Code exchanges answered with status 200 and a token, until exchangeAuthCodeAndWait looks.
+    QSet<int> exchangedTokens;
+    int requestTokenSignals = 0;
+    QRandomGenerator random;
     QDropboxJson lastJson;
     QDropboxAccount account;
 };

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CloudTls.h"
+#include "DropboxTestSupport.h"
 #include "LocalHttpServer.h"
 #include "QDropbox.h"
 #include "WaitFor.h"
@@ -13,38 +14,11 @@
 // The cloud client against the local HTTPS stand-in of the service: what each call sends, how
 // every kind of answer is taken, and when a blocking call comes back.
 
+using namespace DropboxTest;
+
 namespace {
 
-const QString kAppKey = QStringLiteral("appkey000000001");
-const QString kAppSecret = QStringLiteral("APPSECRET-s3cr3t");
-const QString kToken = QStringLiteral("TOKEN-abc-Bearer-9876");
-const QString kTokenSecret = QStringLiteral("TOKENSECRET-xyz-5432");
-
-// Every message of the run, whatever its kind: none may carry a credential.
-QMutex g_messagesMutex;
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&g_messagesMutex);
-        g_messages << message;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
-
 enum Call { Account, SpaceUsage, Metadata, FolderList, SharedLink, PublicLink, Revisions };
-
-LocalHttpServer::Answer answer(int status, const QByteArray &body, const QByteArray &type = "application/json")
-{
-    LocalHttpServer::Answer a;
-    a.status = status;
-    a.contentType = type;
-    a.body = body;
-    return a;
-}
 
 QString callPath(int call)
 {
@@ -92,58 +66,6 @@ void runCall(QDropbox &client, int call, const QString &path, bool wait)
         break;
     }
 }
-
-// The client's signals in arrival order, as "name(arguments)".
-struct SignalLog
-{
-    QStringList entries;
-    int processed = 0;
-
-    explicit SignalLog(QDropbox &c)
-    {
-        QObject::connect(&c, &QDropbox::errorOccured,
-                         [this](QDropbox::Error e) { entries << QStringLiteral("errorOccured(%1)").arg(int(e)); });
-        QObject::connect(&c, &QDropbox::tokenExpired, [this] { entries << QStringLiteral("tokenExpired"); });
-        QObject::connect(&c, &QDropbox::fileNotFound, [this] { entries << QStringLiteral("fileNotFound"); });
-        QObject::connect(&c, &QDropbox::operationFinished,
-                         [this](int n) { entries << QStringLiteral("operationFinished(%1)").arg(n); });
-        QObject::connect(&c, &QDropbox::requestTokenFinished,
-                         [this](const QString &, const QString &) { entries << QStringLiteral("requestTokenFinished"); });
-        QObject::connect(&c, &QDropbox::accessTokenFinished,
-                         [this](const QString &, const QString &) { entries << QStringLiteral("accessTokenFinished"); });
-        QObject::connect(&c, &QDropbox::tokenChanged,
-                         [this](const QString &, const QString &) { entries << QStringLiteral("tokenChanged"); });
-        QObject::connect(&c, &QDropbox::accountInfoReceived,
-                         [this](const QString &) { entries << QStringLiteral("accountInfoReceived"); });
-        QObject::connect(&c, &QDropbox::spaceUsageReceived,
-                         [this](const QString &) { entries << QStringLiteral("spaceUsageReceived"); });
-        QObject::connect(&c, &QDropbox::metadataReceived,
-                         [this](const QString &) { entries << QStringLiteral("metadataReceived"); });
-        QObject::connect(&c, &QDropbox::sharedLinkReceived,
-                         [this](const QString &) { entries << QStringLiteral("sharedLinkReceived"); });
-        QObject::connect(&c, &QDropbox::revisionsReceived,
-                         [this](const QString &) { entries << QStringLiteral("revisionsReceived"); });
-        QObject::connect(&c, &QDropbox::networkReplyFinishedProcessed, [this](bool) { ++processed; });
-    }
-};
-
-// Cancels a blocking call that has not come back within its bound, so that a wait that never
-// ends fails the test instead of hanging it.
-class WaitGuard
-{
-public:
-    WaitGuard(QDropbox &client, int ms)
-    {
-        QTimer::singleShot(ms, &m_context, [this, &client] {
-            fired = true;
-            client.cancelRequests();
-        });
-    }
-    bool fired = false;
-
-private:
-    QObject m_context;
-};
 
 } // namespace
 
@@ -370,7 +292,7 @@ void TstDropbox::answersByKindAndStatus_data()
     QTest::newRow("folder list JSON 401")
         << int(FolderList) << true << 401
         << QByteArray("{\"error_summary\": \"expired_access_token/..\", \"error\": {\".tag\": \"expired_access_token\"}}")
-        << QStringList() << 12 << QString() << false;
+        << QStringList{"requestTokenFinished"} << 0 << QString() << false;
     QTest::newRow("metadata not JSON") << int(Metadata) << true << 200 << notJson
                                        << QStringList{"errorOccured(5)", done} << 5
                                        << "Dropbox API did not send correct answer for file/directory metadata."
@@ -390,8 +312,9 @@ void TstDropbox::answersByKindAndStatus_data()
                                           << QStringList{"revisionsReceived", done} << 0 << QString() << false;
     QTest::newRow("400") << int(Metadata) << true << 400 << QByteArray("Bad request")
                          << QStringList{"errorOccured(7)"} << 7 << QString() << false;
-    QTest::newRow("401") << int(Account) << true << 401 << QByteArray("Unauthorized") << QStringList() << 12
-                         << QString() << false;
+    // The login hand-off leaves no error behind.
+    QTest::newRow("401") << int(Account) << true << 401 << QByteArray("Unauthorized")
+                         << QStringList{"requestTokenFinished"} << 0 << QString() << false;
     QTest::newRow("403") << int(Account) << true << 403 << QByteArray("no") << QStringList{"errorOccured(8)"} << 8
                          << QString() << false;
     QTest::newRow("404") << int(Metadata) << true << 404 << QByteArray("missing") << QStringList{"fileNotFound"} << 0
