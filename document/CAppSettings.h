@@ -85,12 +85,19 @@ public:
     static const char kFormAmazonAddress[];
     static const char kFormDelcampeAddress[];
     static const char kSearchEngineHomeAddress[];
+    // The cloud service: its web host (the authorize page), API host and content host (file
+    // transfers), each a host with an optional port, spoken to over https only. They default
+    // to the service's public hosts; they are settings so that a test can name a local server.
+    static const char kCloudWebAddress[];
+    static const char kCloudApiAddress[];
+    static const char kCloudContentAddress[];
 
     // The stored address, or the default when none is stored.
     QString address(const QString &name) const;
     // Stores the address; one equal to the default removes the stored entry instead.
     void setAddress(const QString &name, const QString &value);
-    // The built-in address: a search site's public page, empty for everything else.
+    // The built-in address: a search site's public page, the cloud service's public host,
+    // empty for everything else.
     static QString defaultAddress(const QString &name);
 
     QString updateCheckUrl() const;

@@ -29,10 +29,13 @@ const char CAppSettings::kFormEBayAddress[] = "webSearch.eBay";
 const char CAppSettings::kFormAmazonAddress[] = "webSearch.amazon";
 const char CAppSettings::kFormDelcampeAddress[] = "webSearch.delcampe";
 const char CAppSettings::kSearchEngineHomeAddress[] = "webSearch.engineHome";
+const char CAppSettings::kCloudWebAddress[] = "cloud.web";
+const char CAppSettings::kCloudApiAddress[] = "cloud.api";
+const char CAppSettings::kCloudContentAddress[] = "cloud.content";
 
 namespace {
 
-const QHash<QString, QString> &searchSiteDefaults()
+const QHash<QString, QString> &publicSiteDefaults()
 {
     static const QHash<QString, QString> defaults = {
         {QLatin1String(CAppSettings::kBidStartAddress), QStringLiteral("https://www.bidstart.com")},
@@ -47,6 +50,9 @@ const QHash<QString, QString> &searchSiteDefaults()
         {QLatin1String(CAppSettings::kFormAmazonAddress), QStringLiteral("https://www.amazon.com")},
         {QLatin1String(CAppSettings::kFormDelcampeAddress), QStringLiteral("https://www.delcampe.net")},
         {QLatin1String(CAppSettings::kSearchEngineHomeAddress), QStringLiteral("https://www.google.com/")},
+        {QLatin1String(CAppSettings::kCloudWebAddress), QStringLiteral("www.dropbox.com")},
+        {QLatin1String(CAppSettings::kCloudApiAddress), QStringLiteral("api.dropboxapi.com")},
+        {QLatin1String(CAppSettings::kCloudContentAddress), QStringLiteral("content.dropboxapi.com")},
     };
     return defaults;
 }
@@ -74,7 +80,7 @@ void CAppSettings::setAddress(const QString &name, const QString &value)
 
 QString CAppSettings::defaultAddress(const QString &name)
 {
-    return searchSiteDefaults().value(name);
+    return publicSiteDefaults().value(name);
 }
 
 QString CAppSettings::updateCheckUrl() const

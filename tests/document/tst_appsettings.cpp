@@ -534,6 +534,12 @@ private slots:
                                          << "https://www.amazon.com" << true;
         QTest::newRow("search engine at default") << CAppSettings::kSearchEngineHomeAddress
                                                   << "https://www.google.com/" << "https://www.google.com/" << false;
+        QTest::newRow("cloud api moved") << CAppSettings::kCloudApiAddress << "127.0.0.1:8443"
+                                         << "api.dropboxapi.com" << true;
+        QTest::newRow("cloud web at default") << CAppSettings::kCloudWebAddress << "www.dropbox.com"
+                                              << "www.dropbox.com" << false;
+        QTest::newRow("cloud content moved") << CAppSettings::kCloudContentAddress << "files.test:444"
+                                             << "content.dropboxapi.com" << true;
     }
 
     void addresses()
