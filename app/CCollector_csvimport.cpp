@@ -48,10 +48,10 @@ struct CCollector::CsvImportContext
 
 namespace {
 
-constexpr int kProgressWidth = 250;
-constexpr int kProgressHeight = 80;
+constexpr int kCollectorCsvimportProgressWidth = 250;
+constexpr int kCollectorCsvimportProgressHeight = 80;
 // The window is repainted, and events let through, this often while items are built.
-constexpr qint64 kRefreshMs = 30;
+constexpr qint64 kCollectorCsvimportRefreshMs = 30;
 // An item holds at most this many images, its template's included.
 constexpr int kMaxImages = 50;
 // A time that is not one: hour, minute and second -1 each.
@@ -290,7 +290,7 @@ bool hasImageEnding(const QString &path)
 
 void refreshIfDue(CCollector::CsvImportContext &context)
 {
-    if (context.sinceRefresh.elapsed() < kRefreshMs)
+    if (context.sinceRefresh.elapsed() < kCollectorCsvimportRefreshMs)
         return;
     if (context.progress)
         context.progress->setValue(context.value);
@@ -498,8 +498,8 @@ void CCollector::OnImportCSV()
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
     progress->hideCancelButton();
     progress->setWindowModality(Qt::WindowModal);
-    progress->setFixedSize(kProgressWidth, kProgressHeight);
-    centreDialog(progress.get(), this, kProgressWidth, kProgressHeight);
+    progress->setFixedSize(kCollectorCsvimportProgressWidth, kCollectorCsvimportProgressHeight);
+    centreDialog(progress.get(), this, kCollectorCsvimportProgressWidth, kCollectorCsvimportProgressHeight);
     progress->setValue(0);
     progress->show();
     QCoreApplication::processEvents();

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kUserFolder[] = "/OrvaneZT";
+const char kCollectorFirststartUserFolder[] = "/OrvaneZT";
 const char kParserMarker[] = "/parser.prs";
 const char kUserTemplatesFolder[] = "/templatePreview3.znt";
 const char kShippedTemplatesFolder[] = "templatePreview";
@@ -31,7 +31,7 @@ void CCollector::copySamplesOnFirstStart()
 
 void CCollector::installShippedParsers()
 {
-    const QString userFolder = settings->localDataPath() + QLatin1String(kUserFolder);
+    const QString userFolder = settings->localDataPath() + QLatin1String(kCollectorFirststartUserFolder);
     if (QFileInfo::exists(userFolder + QLatin1String(kParserMarker)))
         return;
     const QString shipped = settings->templatesFolder + QStringLiteral("parsers");
@@ -41,7 +41,7 @@ void CCollector::installShippedParsers()
 
 void CCollector::installPreviewTemplates()
 {
-    const QString userFolder = settings->localDataPath() + QLatin1String(kUserFolder)
+    const QString userFolder = settings->localDataPath() + QLatin1String(kCollectorFirststartUserFolder)
                                + QLatin1String(kUserTemplatesFolder);
     const QString shipped = settings->templatesFolder + QLatin1String(kShippedTemplatesFolder);
     if (!QFileInfo(shipped).isDir())

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 namespace {
-const QString kScriptProperty = QStringLiteral("calcFieldScript");
+const QString kCollectorFormulaScriptProperty = QStringLiteral("calcFieldScript");
 }
 
 void CCollector::OnShowFormulaEditor()
@@ -15,7 +15,7 @@ void CCollector::OnShowFormulaEditor()
     // A tile that is never shown carries the formula through the editor, as a Formula data set.
     CSDLItem tile(settings);
     tile.kind = CSDLItem::formulaKind;
-    const QString before = datafile->doc.props.value(kScriptProperty);
+    const QString before = datafile->doc.props.value(kCollectorFormulaScriptProperty);
     tile.script = before;
     {
         CScriptDlgWin dlg(datafile, settings, &tile, this);
@@ -24,7 +24,7 @@ void CCollector::OnShowFormulaEditor()
         ModalSeam::exec(&dlg, QStringLiteral("script"), dlg.windowTitle());
     }
     if (tile.script != before) {
-        datafile->doc.props.insert(kScriptProperty, tile.script);
+        datafile->doc.props.insert(kCollectorFormulaScriptProperty, tile.script);
         // The formula is kept even when the calculator is then closed without Apply, so the
         // collection has changed: closing it must offer to save.
         datafile->modified = true;

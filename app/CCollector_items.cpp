@@ -25,7 +25,7 @@ using D = CDataFile;
 
 namespace {
 
-const QString kIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
+const QString kCollectorItemsIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
 
 // Entry form results.
 constexpr int kFormOk = 0;
@@ -36,7 +36,7 @@ constexpr int kCopyProgressHeight = 80;
 
 bool foldsSearch(const D::sdocdata &doc)
 {
-    return !doc.props.value(kIgnoreDiaeresis).isEmpty();
+    return !doc.props.value(kCollectorItemsIgnoreDiaeresis).isEmpty();
 }
 
 // One field of the common-values record of a mass edit, compared with one more record: the

@@ -30,11 +30,6 @@
 
 namespace {
 
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
-
 // The run's document goes, and the member is null again, on every way out of a run.
 struct ListReportDocumentHold
 {

@@ -38,11 +38,6 @@ const char kPlatformSuffix[] = " for Win";
 constexpr int kExtensionLength = 4;
 const char kUserFilesFolder[] = "custom-files/";
 
-QString tr_(const char *text)
-{
-    return translateText(QString::fromLatin1(text));
-}
-
 QString productTitle()
 {
     return QLatin1String(kProductName) + QLatin1String(kPlatformSuffix);

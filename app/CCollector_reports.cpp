@@ -26,8 +26,8 @@
 namespace {
 
 // The report progress window and its own Cancel button.
-constexpr int kProgressWidth = 250;
-constexpr int kProgressHeight = 80;
+constexpr int kCollectorReportsProgressWidth = 250;
+constexpr int kCollectorReportsProgressHeight = 80;
 const QRect kCancelRect(160, 55, 80, 20);
 
 } // namespace
@@ -135,9 +135,9 @@ std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int
     cancel->setFixedSize(kCancelRect.size());
     cancel->move(kCancelRect.topLeft());
     progress->hideCancelButton();
-    progress->setFixedSize(kProgressWidth, kProgressHeight);
+    progress->setFixedSize(kCollectorReportsProgressWidth, kCollectorReportsProgressHeight);
     connect(cancel, &QPushButton::clicked, progress.get(), &CProgressDialog::cancel);
-    centreDialog(progress.get(), this, kProgressWidth, kProgressHeight);
+    centreDialog(progress.get(), this, kCollectorReportsProgressWidth, kCollectorReportsProgressHeight);
     progress->setValue(value);
     progress->show();
     return progress;

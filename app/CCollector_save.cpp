@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString kExtension = QStringLiteral(".znt");
+const QString kCollectorSaveExtension = QStringLiteral(".znt");
 const QString kTempSuffix = QStringLiteral(".tmp");
 const QString kPreviousSuffix = QStringLiteral(".000");
 // Characters a collection name may not carry: they are not allowed in Windows file names,
@@ -206,7 +206,7 @@ QString CCollector::chooseCopyPath(bool isTemplate)
     QString start = settings->documentsFolder();
     start.chop(1);
     const QString filter =
-        translateText(QStringLiteral("Zentari Files")) + QStringLiteral(" (*") + kExtension + QLatin1Char(')');
+        translateText(QStringLiteral("Zentari Files")) + QStringLiteral(" (*") + kCollectorSaveExtension + QLatin1Char(')');
     const QString chosen = ModalSeam::saveFileName(this, caption, start, filter);
     qCDebug(ztApp).noquote() << "sfileName  " << chosen;
     if (chosen.isEmpty())
@@ -216,8 +216,8 @@ QString CCollector::chooseCopyPath(bool isTemplate)
     QStringList parts = QDir(start).absoluteFilePath(chosen).split(QLatin1Char('/'));
     QString name = parts.takeLast();
     // The dialog adds no extension here, so only a typed ".znt" is taken off.
-    if (name.endsWith(kExtension))
-        name.chop(kExtension.size());
+    if (name.endsWith(kCollectorSaveExtension))
+        name.chop(kCollectorSaveExtension.size());
     for (QChar &c : name) {
         if (kBadNameCharacters.contains(c))
             c = QLatin1Char('_');
@@ -226,8 +226,8 @@ QString CCollector::chooseCopyPath(bool isTemplate)
         return QString();
     // Each collection gets a folder of its own, named like its file, holding the file and
     // its image folder.
-    const QString box = parts.join(QLatin1Char('/')) + QLatin1Char('/') + name + kExtension;
-    const QString path = box + QLatin1Char('/') + name + kExtension;
+    const QString box = parts.join(QLatin1Char('/')) + QLatin1Char('/') + name + kCollectorSaveExtension;
+    const QString path = box + QLatin1Char('/') + name + kCollectorSaveExtension;
     const QString images = box + QLatin1Char('/') + name;
 
     // Over the open collection its images would be copied onto themselves and lost.

@@ -32,7 +32,7 @@ using D = CDataFile;
 namespace {
 
 const QString kSearchedString = QStringLiteral("searchedString");
-const QString kIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
+const QString kCollectorSearchIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
 const QString kFieldIdKey = QStringLiteral("fastSearchParam.fieldid");
 const QString kOpKey = QStringLiteral("fastSearchParam.op");
 // Joins the keys of a search over several fields in "fastSearchParam.fieldid".
@@ -43,7 +43,7 @@ const int kFoldedSearchDelayMs = 1000;
 const int kDialogWidth = 400;
 // Marks the dialog for the application sheets' rules of its combo box.
 const char *const kDialogProperty = "dlg_2133332";
-const QString kComboSelector = QStringLiteral("ZT CCollector CInfoDlgWin[dlg_2133332=true] CInfoDlg");
+const QString kCollectorSearchComboSelector = QStringLiteral("ZT CCollector CInfoDlgWin[dlg_2133332=true] CInfoDlg");
 const int kListRole = 12;
 const int kButtonRole = 2;
 
@@ -111,7 +111,7 @@ void setItemChecked(CheckboxListWidgetItem *item, bool checked)
 void CCollector::slotOnSearch(QString val)
 {
     doc->props[kSearchedString] = val;
-    const bool folding = propertySet(doc->props, kIgnoreDiaeresis);
+    const bool folding = propertySet(doc->props, kCollectorSearchIgnoreDiaeresis);
     if (!val.isEmpty()) {
         fastSearchParam.value = val;
         if (folding)
@@ -259,7 +259,7 @@ int CCollector::slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &o
     none->move(95, 70);
     none->setProperty("capitalizeBtnText", true);
 
-    auto *combo = new AweasomeComboBox(false, kComboSelector, settings, body);
+    auto *combo = new AweasomeComboBox(false, kCollectorSearchComboSelector, settings, body);
     combo->setGeometry(15, 40, 150, 22);
     applyRole(combo, settings, CAppStyle::choiceListRole);
     combo->updateStyleSheet();
@@ -267,9 +267,9 @@ int CCollector::slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &o
         combo->addItem(c.translated ? translateText(QString::fromLatin1(c.text)) : QString::fromLatin1(c.text));
     combo->setCurrentIndex(comboIndexOfCode(fastSearchParam.op));
 
-    auto *diaeresis = new AweasomeCheckBox(kIgnoreDiaeresis, body);
+    auto *diaeresis = new AweasomeCheckBox(kCollectorSearchIgnoreDiaeresis, body);
     diaeresis->setGeometry(15, 120, 150, 25);
-    diaeresis->setChecked(doc->props.value(kIgnoreDiaeresis).toInt() != 0);
+    diaeresis->setChecked(doc->props.value(kCollectorSearchIgnoreDiaeresis).toInt() != 0);
     connect(diaeresis, &QAbstractButton::clicked, this, &CCollector::ignoreDiaeresisChecked);
 
     CheckboxListWidgetItem *singleFieldEntry = nullptr;
@@ -320,5 +320,5 @@ void CCollector::OnSelAllSearchFiled()
 
 void CCollector::ignoreDiaeresisChecked(bool checked)
 {
-    doc->props[kIgnoreDiaeresis] = checked ? QStringLiteral("1") : QString("");
+    doc->props[kCollectorSearchIgnoreDiaeresis] = checked ? QStringLiteral("1") : QString("");
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const int kGlyphCheck = 0xF00C;
+const int kCollectorTemplatesGlyphCheck = 0xF00C;
 // The entry of the built-in page carries this instead of a file name.
 const QLatin1String kBuiltInTemplate(CItemPreview::builtInTemplate);
 const QLatin1String kTemplateSuffix(CItemPreview::templateSuffix);
@@ -104,7 +104,7 @@ void CCollector::OnUpdateTemplatesSet()
 
     const QStringList files = CItemPreview::templateFiles(settings);
 
-    AweasomeAction *builtIn = popup->addAction(iconScale, kGlyphCheck, translateText(QStringLiteral("Default")) + kEntryTail);
+    AweasomeAction *builtIn = popup->addAction(iconScale, kCollectorTemplatesGlyphCheck, translateText(QStringLiteral("Default")) + kEntryTail);
     builtIn->setParent(this);
     builtIn->setMinimumHeight(entryHeight);
     builtIn->setCheckable(true);
@@ -123,7 +123,7 @@ void CCollector::OnUpdateTemplatesSet()
     connect(builtIn, &QAction::triggered, this, &CCollector::OnTemplateSelected);
 
     for (const QString &file : files) {
-        auto *entry = new AweasomeAction(iconScale, kGlyphCheck, file.left(file.size() - kTemplateSuffix.size()) + kEntryTail,
+        auto *entry = new AweasomeAction(iconScale, kCollectorTemplatesGlyphCheck, file.left(file.size() - kTemplateSuffix.size()) + kEntryTail,
                                          font, this);
         entry->setMinimumHeight(entryHeight);
         entry->setCheckable(true);

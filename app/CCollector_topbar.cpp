@@ -13,9 +13,9 @@
 namespace {
 
 const int kGlyphNew = 0xF15B;
-const int kGlyphAdd = 0xF0F6;
+const int kCollectorTopbarGlyphAdd = 0xF0F6;
 const int kGlyphBackup = 0xF1C0;
-const int kGlyphManager = 0xF0A0;
+const int kCollectorTopbarGlyphManager = 0xF0A0;
 const int kGlyphDropbox = 0xF16B;
 const int kGlyphDelete = 0xF00D;
 
@@ -76,11 +76,11 @@ void CCollector::initDatabaseManagerTopBar()
     AweasomePushButton *create =
         topBarButton(kGlyphNew, QStringLiteral("New"), kDocumentColour, kDocumentHover, 200);
     connect(create, &QAbstractButton::clicked, this, &CCollector::onCreateNew);
-    AweasomePushButton *add = topBarButton(kGlyphAdd, QStringLiteral("Add"), kDocumentColour, kDocumentHover, 200);
+    AweasomePushButton *add = topBarButton(kCollectorTopbarGlyphAdd, QStringLiteral("Add"), kDocumentColour, kDocumentHover, 200);
     connect(add, &QAbstractButton::clicked, this, &CCollector::OnBrowseWrapper);
     gap(kGroupGap, kGapHeight);
     dbBackupBtn = topBarButton(kGlyphBackup, QStringLiteral("Backup"), kBackupColour, kBackupHover, 150);
-    dbManagerBtn = topBarButton(kGlyphManager, QStringLiteral("Manager"), kBackupColour, kBackupHover, 150);
+    dbManagerBtn = topBarButton(kCollectorTopbarGlyphManager, QStringLiteral("Manager"), kBackupColour, kBackupHover, 150);
     gap(kGroupGap, kGapHeight);
     topBarButton(kGlyphDropbox, QStringLiteral("Dropbox"), kCloudColour, kCloudHover, 150);
     gap(kGroupGap, kGapHeight);

@@ -47,12 +47,12 @@ const int kManualDownloadAnswer = 0;
 const int kUpdateNowAnswer = 1;
 
 // The installer's progress dialog and its own Cancel button.
-const int kDialogWidth = 250;
+const int kCollectorUpdateDialogWidth = 250;
 const int kDialogHeight = 80;
 const QRect kCancelButtonRect(160, 55, 80, 20);
 
 // Only web addresses are asked; an empty one keeps its feature quiet.
-bool isServerAddress(const QUrl &url)
+bool isUpdateServerAddress(const QUrl &url)
 {
     const QString scheme = url.scheme();
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
@@ -100,7 +100,7 @@ void CCollector::sendServerRequest(QNetworkAccessManager *manager, const QString
     if (address.isEmpty())
         return;
     const QUrl url(address);
-    if (!isServerAddress(url)) {
+    if (!isUpdateServerAddress(url)) {
         qCDebug(ztApp) << "not a web address:" << address;
         return;
     }
@@ -211,7 +211,7 @@ void CCollector::OnDownloadUpdate()
     const QString errorTitle = translateText(QStringLiteral("Error"));
     const QString errorText = translateText(QStringLiteral("Update error"));
     const QUrl address(settings->installerUrl());
-    if (!isServerAddress(address)) {
+    if (!isUpdateServerAddress(address)) {
         showInfoBox(errorTitle, errorText, settings, this);
         return;
     }
@@ -226,7 +226,7 @@ void CCollector::OnDownloadUpdate()
     settings->appstyle->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);
     cancelButton->setFixedSize(kCancelButtonRect.size());
     cancelButton->move(kCancelButtonRect.topLeft());
-    dialog.setFixedSize(kDialogWidth, kDialogHeight);
+    dialog.setFixedSize(kCollectorUpdateDialogWidth, kDialogHeight);
     connect(cancelButton, &QPushButton::clicked, &dialog, &CProgressDialog::cancel);
     dialog.show();
     connect(this, &CCollector::updateSize, &dialog, &CProgressDialog::setMaximum);

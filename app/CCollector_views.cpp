@@ -54,13 +54,13 @@ constexpr int kFullScale = 100;
 // The card settings before anything is stored: no template chosen yet.
 constexpr int kNoCardSettings = -2;
 // The thumbnail column of the grid is 80 pixels per thumbnail shown, less a 2 pixel gap.
-constexpr int kThumbnailWidthStep = 80;
+constexpr int kCollectorViewsThumbnailWidthStep = 80;
 
 // The card-template menu opens under the ribbon's Cards button: the ribbon's height times this
 // below its top, and then 39 pixels up so that its first row meets the button.
 constexpr double kCardMenuDrop = 1.67;
 constexpr int kCardMenuLift = 39;
-const int kGlyphCheck = 0xF00C;
+const int kCollectorViewsGlyphCheck = 0xF00C;
 
 } // namespace
 
@@ -139,7 +139,7 @@ void CCollector::OnRowList(bool skipSwitch)
     for (int row = 0; row < grid->rowCount(); ++row)
         grid->setRowHeight(row, rowHeight);
     const int thumbnails = doc ? doc->thumbSize : 1;
-    grid->setIconSize(QSize(thumbnails * kThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
+    grid->setIconSize(QSize(thumbnails * kCollectorViewsThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
     // The style application (skipSwitch) only lays the kept row height out again, at the
     // interface scale of the program's settings: no change of the collection.
     if (datafile && !skipSwitch)
@@ -258,7 +258,7 @@ void CCollector::fillCardTemplateMenu(const QStringList &templates, int screenHe
     const QFont font = manager ? manager->font() : cardTemplatePopup->menuFont();
     const double iconScale = manager ? manager->iconScale() : cardTemplatePopup->iconScale();
     const auto makeEntry = [&](const QString &text, bool checked) {
-        auto *action = new AweasomeAction(iconScale, kGlyphCheck, text, cardTemplateGroup, font, this);
+        auto *action = new AweasomeAction(iconScale, kCollectorViewsGlyphCheck, text, cardTemplateGroup, font, this);
         action->setCheckable(true);
         action->setChecked(checked);
         cardTemplateActions.append(action);

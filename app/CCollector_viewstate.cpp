@@ -19,7 +19,7 @@ namespace {
 const QString kSearchFields = QStringLiteral("fastSearchParam.fieldid");
 const QString kSearchOperator = QStringLiteral("fastSearchParam.op");
 const QString kGeometry = QStringLiteral("Geometry");
-const QString kFieldSeparator = QStringLiteral("#");
+const QString kCollectorViewstateFieldSeparator = QStringLiteral("#");
 const QString kValueSeparator = QStringLiteral("[,]");
 
 } // namespace
@@ -57,7 +57,7 @@ void CCollector::restoreFastSearchParam()
 
 void CCollector::restoreGeometry()
 {
-    const QStringList parts = datafile->doc.props.value(kGeometry).split(kFieldSeparator);
+    const QStringList parts = datafile->doc.props.value(kGeometry).split(kCollectorViewstateFieldSeparator);
     if (parts.size() != 4)
         return;
     applyStoredLayout();

@@ -27,7 +27,7 @@ namespace {
 using Command = void (CCollector::*)();
 
 // The check mark the ribbon's Style and Layout entries show while checked.
-const int kGlyphCheck = 0xF00C;
+const int kCollectorWiringGlyphCheck = 0xF00C;
 // Entries of the ribbon's lists carry two spaces after their caption, as the ribbon's own do.
 const char kListTail[] = "  ";
 
@@ -141,7 +141,7 @@ void CCollector::fillRibbonLists()
 {
     // A check-mark entry of the Style or Layout list, unchecked until its command runs.
     const auto addCheckEntry = [this](AweasomeDropDownList *list, const QString &name) {
-        AweasomeAction *action = list->addGlyphItem(kGlyphCheck, translateText(name) + QString::fromLatin1(kListTail));
+        AweasomeAction *action = list->addGlyphItem(kCollectorWiringGlyphCheck, translateText(name) + QString::fromLatin1(kListTail));
         if (action) {
             action->setParent(this);
             action->setCheckable(true);

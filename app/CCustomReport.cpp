@@ -32,10 +32,10 @@
 
 namespace {
 
-constexpr int kWidth = 650;
-constexpr int kHeight = 590;
+constexpr int kCustomReportWidth = 650;
+constexpr int kCustomReportHeight = 590;
 constexpr int kIndexRole = 256; // a row's index in `templates`, plus 1
-constexpr int kListRole = 17;
+constexpr int kCustomReportListRole = 17;
 constexpr int kIconButtonRole = 1;
 const QRect kListRect(10, 10, 350, 480);
 const QRect kPreviewRect(380, 10, 256, 256);
@@ -49,21 +49,16 @@ constexpr double kUnitsPerInch = 4 * 25.4;
 constexpr int kReportPaperMode = -5;
 
 // Font Awesome 4.7 glyphs.
-constexpr int kGlyphNew = 0xF15B;
+constexpr int kCustomReportGlyphNew = 0xF15B;
 constexpr int kGlyphEdit = 0xF044;
 constexpr int kGlyphPrint = 0xF02F;
 constexpr int kGlyphPdf = 0xF1C1;
-constexpr int kGlyphAdd = 0xF067;
+constexpr int kCustomReportGlyphAdd = 0xF067;
 constexpr int kGlyphCopy = 0xF0C5;
-constexpr int kGlyphDelete = 0xF00D;
+constexpr int kCustomReportGlyphDelete = 0xF00D;
 
 const QString kFilePrefix = QStringLiteral("report");
 const QString kFileSuffix = QStringLiteral(".ztr");
-
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
 
 } // namespace
 
@@ -118,13 +113,13 @@ void CCustomReport::buildForm()
     previewLabel->setAlignment(Qt::AlignCenter);
     previewLabel->setStyleSheet(QStringLiteral("QLabel { background:transparent; border: none; }"));
 
-    newButton = makeIconButton("New", kGlyphNew, "white");
+    newButton = makeIconButton("New", kCustomReportGlyphNew, "white");
     editButton = makeIconButton("Edit", kGlyphEdit, "white");
     printButton = makeIconButton("Print", kGlyphPrint, "white");
     pdfButton = makeIconButton("PDF", kGlyphPdf, "white");
-    addButton = makeIconButton("Add", kGlyphAdd, "green");
+    addButton = makeIconButton("Add", kCustomReportGlyphAdd, "green");
     copyButton = makeIconButton("Copy", kGlyphCopy, "white");
-    deleteButton = makeIconButton("Delete", kGlyphDelete, "red");
+    deleteButton = makeIconButton("Delete", kCustomReportGlyphDelete, "red");
     connect(newButton, &QAbstractButton::clicked, this, &CCustomReport::OnNew);
     connect(editButton, &QAbstractButton::clicked, this, &CCustomReport::OnEdit);
     connect(printButton, &QAbstractButton::clicked, this, &CCustomReport::OnPrint);
@@ -136,9 +131,9 @@ void CCustomReport::buildForm()
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
         style->applyStyleSheet(this, CAppStyle::dialogRole);
         style->applyStyleSheet(doneButton, CAppStyle::acceptButtonRole);
-        style->applyStyleSheet(list, kListRole);
+        style->applyStyleSheet(list, kCustomReportListRole);
     }
-    resize(kWidth, kHeight);
+    resize(kCustomReportWidth, kCustomReportHeight);
     // A hidden body gets no resize event until it is shown; tests and the opener read the
     // geometry before that.
     resizeEvent(nullptr);
@@ -150,11 +145,11 @@ void CCustomReport::placeWindow()
     if (!wrapper)
         return;
     wrapper->setWindowTitle(tr_("Choose Report"));
-    wrapper->resize(kWidth, kHeight);
-    wrapper->setFixedSize(kWidth, kHeight);
+    wrapper->resize(kCustomReportWidth, kCustomReportHeight);
+    wrapper->setFixedSize(kCustomReportWidth, kCustomReportHeight);
     wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     QWidget *opener = wrapper->parentWidget();
-    centreDialogOver(wrapper, opener ? opener->window() : nullptr, kWidth, kHeight);
+    centreDialogOver(wrapper, opener ? opener->window() : nullptr, kCustomReportWidth, kCustomReportHeight);
 }
 
 QString CCustomReport::reportFolder() const

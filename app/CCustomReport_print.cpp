@@ -40,14 +40,9 @@
 namespace {
 
 constexpr int kResolution = 300;
-constexpr int kProgressWidth = 250;
-constexpr int kProgressHeight = 80;
-const QRect kCancelRect(160, 55, 80, 20);
-
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
+constexpr int kCustomReportPrintProgressWidth = 250;
+constexpr int kCustomReportPrintProgressHeight = 80;
+const QRect kCustomReportPrintCancelRect(160, 55, 80, 20);
 
 // The template at `path` in a hidden editor, or null when it cannot be read or holds none.
 std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings)
@@ -163,11 +158,11 @@ void CCustomReport::printReport(ReportOutput output)
     auto *cancel = new QPushButton(tr_("Cancel"), &progress);
     if (style)
         style->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
-    cancel->setFixedSize(kCancelRect.size());
-    cancel->move(kCancelRect.topLeft());
-    progress.setFixedSize(kProgressWidth, kProgressHeight);
+    cancel->setFixedSize(kCustomReportPrintCancelRect.size());
+    cancel->move(kCustomReportPrintCancelRect.topLeft());
+    progress.setFixedSize(kCustomReportPrintProgressWidth, kCustomReportPrintProgressHeight);
     // The progress window leaves its placing to its owner.
-    centreDialogOver(&progress, window(), kProgressWidth, kProgressHeight);
+    centreDialogOver(&progress, window(), kCustomReportPrintProgressWidth, kCustomReportPrintProgressHeight);
     connect(cancel, &QPushButton::clicked, &progress, &CProgressDialog::cancel);
     connect(cancel, &QPushButton::clicked, this, &CCustomReport::onStopReport);
     connect(&progress, &CProgressDialog::canceled, this, &CCustomReport::onStopReport);

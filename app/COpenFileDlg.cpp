@@ -35,7 +35,7 @@ namespace {
 
 const int kWindowWidth = 800;
 const int kWindowHeight = 530;
-const int kScrollBarWidth = 15;
+const int kOpenFileDlgScrollBarWidth = 15;
 const int kContentTop = 30; // the spacer above the list
 
 // The body font on this system where the design names Tahoma.
@@ -166,7 +166,7 @@ void COpenFileDlg::applyStyle()
         "selection-color: #FFFFFF; } "
         "QListWidget::item:selected:hover { background: #4E4E4E; } "));
     m_scrollArea->verticalScrollBar()->setStyleSheet(
-        buildScrollBarStyleSheet(QColor(QStringLiteral("white")), QColor(QStringLiteral("#888888")), kScrollBarWidth,
+        buildScrollBarStyleSheet(QColor(QStringLiteral("white")), QColor(QStringLiteral("#888888")), kOpenFileDlgScrollBarWidth,
                                  QString()));
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

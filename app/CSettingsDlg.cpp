@@ -25,8 +25,8 @@ namespace {
 // The language the program's texts are written in; it needs no language file.
 const QString kBuiltInLanguage = QStringLiteral("English");
 
-constexpr int kWidth = 333;
-constexpr int kHeight = 560;
+constexpr int kSettingsDlgWidth = 333;
+constexpr int kSettingsDlgHeight = 560;
 constexpr int kLeft = 16;
 constexpr int kWide = 300;
 constexpr int kNarrow = 200;
@@ -65,11 +65,6 @@ const Caption kCaptions[] = {
     {"Scale Text", captionY(8) - kLowerRowsLift},
     {"Copy files inside DB", captionY(9) - kLowerRowsLift},
 };
-
-QString tr_(const char *text)
-{
-    return translateText(QString::fromLatin1(text));
-}
 
 int indexOf(const int *choices, int count, int value)
 {
@@ -225,14 +220,14 @@ void CSettingsDlg::applyStyle()
     for (AweasomeComboBox *c : combos)
         c->updateStyleSheet();
 
-    resize(kWidth, kHeight);
+    resize(kSettingsDlgWidth, kSettingsDlgHeight);
     if (QWidget *win = parentWidget()) {
         win->setWindowTitle(tr_("Preferences"));
-        win->resize(kWidth, kHeight);
-        win->setFixedSize(kWidth, kHeight);
+        win->resize(kSettingsDlgWidth, kSettingsDlgHeight);
+        win->setFixedSize(kSettingsDlgWidth, kSettingsDlgHeight);
         win->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         // Centred over the main window (the wrapper's parent is the controller inside it).
-        centreDialog(win, win->parentWidget(), kWidth, kHeight);
+        centreDialog(win, win->parentWidget(), kSettingsDlgWidth, kSettingsDlgHeight);
     }
 }
 

@@ -35,9 +35,9 @@ const int kGlyphRefresh = 0xF021;
 const int kGlyphFilter = 0xF0B0;
 const int kGlyphCheckSquare = 0xF14A;
 const int kGlyphFloppy = 0xF0C7;
-const int kGlyphPrint = 0xF02F;
+const int kTabGlyphPrint = 0xF02F;
 const int kGlyphPencil = 0xF040;
-const int kGlyphEdit = 0xF044;
+const int kTabGlyphEdit = 0xF044;
 const int kGlyphFolder = 0xF07B;
 const int kGlyphCalendar = 0xF073;
 const int kGlyphCalculator = 0xF1EC;
@@ -263,7 +263,7 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     m_report->setTitleWidthExtra(kTitleWidthExtra);
 
     m_defaultValues = ribbonButton(reference, tr2("Default Values"), kGlyphPencil, page3);
-    m_editTemplate = ribbonButton(reference, tr2("Edit Template"), kGlyphEdit, page3);
+    m_editTemplate = ribbonButton(reference, tr2("Edit Template"), kTabGlyphEdit, page3);
     m_dbSettings = ribbonButton(reference, tr2("DB Settings"), kGlyphCogs, page3);
     m_filesInDatabase = ribbonButton(reference, tr2("Files in database"), kGlyphFolder, page3);
     m_filesInDatabase->setButtonSize(kWideButton, m_filesInDatabase->height());
@@ -303,7 +303,7 @@ CTab::CTab(CDataFile *document, QWidget *parent)
     for (AweasomePushButton *b : {m_userGuide, m_about, m_contactUs, m_featureRequest, m_bugReport})
         b->setAutoRaise(true);
 
-    m_print = ribbonButton(reference, tr2("Print"), kGlyphPrint, page2);
+    m_print = ribbonButton(reference, tr2("Print"), kTabGlyphPrint, page2);
     m_print->setAutoRaise(true);
 
     auto separator = [&]() {

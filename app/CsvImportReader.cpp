@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr ushort kQuote = '"';
+constexpr ushort kCsvImportReaderQuote = '"';
 constexpr ushort kCR = 13;
 constexpr ushort kLF = 10;
 const QChar kTab(9);
@@ -65,7 +65,7 @@ QChar CsvImportReader::detectDelimiter(const QByteArray &bytes)
 QStringView CsvImportReader::unquote(QStringView raw, QString *buffer)
 {
     const int n = raw.size();
-    if (n >= 2 && raw.at(0).unicode() == kQuote && raw.at(n - 1).unicode() == kQuote) {
+    if (n >= 2 && raw.at(0).unicode() == kCsvImportReaderQuote && raw.at(n - 1).unicode() == kCsvImportReaderQuote) {
         const QStringView inner = raw.mid(1, n - 2);
         if (inner.indexOf(QLatin1Char('"')) < 0)
             return inner;
@@ -73,7 +73,7 @@ QStringView CsvImportReader::unquote(QStringView raw, QString *buffer)
         for (int i = 0; i < inner.size(); ++i) {
             const QChar c = inner.at(i);
             buffer->append(c);
-            if (c.unicode() == kQuote && i + 1 < inner.size() && inner.at(i + 1).unicode() == kQuote)
+            if (c.unicode() == kCsvImportReaderQuote && i + 1 < inner.size() && inner.at(i + 1).unicode() == kCsvImportReaderQuote)
                 ++i;
         }
         return QStringView(*buffer);
@@ -83,9 +83,9 @@ QStringView CsvImportReader::unquote(QStringView raw, QString *buffer)
     buffer->resize(0);
     for (int i = 0; i < n; ++i) {
         const QChar c = raw.at(i);
-        if (c.unicode() != kQuote) {
+        if (c.unicode() != kCsvImportReaderQuote) {
             buffer->append(c);
-        } else if (i + 1 < n && raw.at(i + 1).unicode() == kQuote) {
+        } else if (i + 1 < n && raw.at(i + 1).unicode() == kCsvImportReaderQuote) {
             buffer->append(c);
             ++i;
         }
@@ -279,7 +279,7 @@ bool CsvImportReader::parse(QChar delimiter)
 
     for (int i = 0; i < n; ++i) {
         const ushort c = p[i].unicode();
-        if (c == kQuote) {
+        if (c == kCsvImportReaderQuote) {
             afterLineEnd = false;
             inQuotes = !inQuotes;
         } else if (c == delim) {

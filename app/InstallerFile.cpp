@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kUserFolder[] = "/OrvaneZT";
+const char kInstallerFileUserFolder[] = "/OrvaneZT";
 const char kDownloadFolder[] = "/updates";
 const char kBaseName[] = "orvane_collector_update";
 // Longer suffixes are not a file type but part of a name.
@@ -23,7 +23,7 @@ const int kMaxSuffixLength = 16;
 
 QString InstallerFile::folder(const QString &localDataPath)
 {
-    const QString userFolder = QDir::cleanPath(localDataPath + QLatin1String(kUserFolder));
+    const QString userFolder = QDir::cleanPath(localDataPath + QLatin1String(kInstallerFileUserFolder));
     if (!QDir().mkpath(userFolder))
         return QString();
     const QString downloads = userFolder + QLatin1String(kDownloadFolder);

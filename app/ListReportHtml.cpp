@@ -11,7 +11,7 @@
 
 namespace {
 
-const QChar kBlackStar(0x2605);
+const QChar kListReportHtmlBlackStar(0x2605);
 
 } // namespace
 
@@ -45,8 +45,8 @@ QString ListReportHtml::cellText(const QString &text)
     if (text.isEmpty())
         return QStringLiteral("&nbsp;");
     QString escaped = escapeHtmlText(text);
-    if (escaped.contains(kBlackStar))
-        escaped.replace(kBlackStar, QLatin1String("&#9734;"));
+    if (escaped.contains(kListReportHtmlBlackStar))
+        escaped.replace(kListReportHtmlBlackStar, QLatin1String("&#9734;"));
     return escaped;
 }
 

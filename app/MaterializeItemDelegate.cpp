@@ -21,7 +21,7 @@ const QColor kSelectedNameColour(QStringLiteral("#c7ddfa"));
 // The same blue, deep enough for the hovered card's grey (the list's sheet): 5.7:1.
 const QColor kHoveredNameColour(QStringLiteral("#263d60"));
 const int kMaxCachedShadows = 8;
-const int kPictureSide = 55;
+const int kMaterializeItemDelegatePictureSide = 55;
 
 } // namespace
 
@@ -102,6 +102,6 @@ void MaterializeItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const QImage picture = index.data(COpenFileDlg::PictureRole).value<QImage>();
     if (!picture.isNull())
         painter->drawImage(QPoint(r.x() + r.width() - 60, r.y() + 5),
-                           picture.scaled(kPictureSide, kPictureSide, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+                           picture.scaled(kMaterializeItemDelegatePictureSide, kMaterializeItemDelegatePictureSide, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     painter->restore();
 }

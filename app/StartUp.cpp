@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 namespace {
-const char kDocumentSuffix[] = ".znt";
+const char kStartUpDocumentSuffix[] = ".znt";
 const char kSettingsFileName[] = "/zntset.cfg";
 } // namespace
 
@@ -16,7 +16,7 @@ StartUp::Arguments StartUp::parseArguments(const QStringList &raw, const QString
     Arguments a;
     a.application = raw;
     a.handOff = raw;
-    if (raw.size() >= 2 && raw.at(1).endsWith(QLatin1String(kDocumentSuffix), Qt::CaseSensitive)) {
+    if (raw.size() >= 2 && raw.at(1).endsWith(QLatin1String(kStartUpDocumentSuffix), Qt::CaseSensitive)) {
         a.document = QDir::cleanPath(QDir(currentFolder).absoluteFilePath(raw.at(1)));
         a.application.removeAt(1);
         a.handOff[1] = a.document;

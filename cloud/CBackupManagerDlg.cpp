@@ -37,11 +37,6 @@ constexpr int kMagicBytes = sizeof(kMagic);
 constexpr qint32 kNewestVersion = 535;
 constexpr int kStreamVersion = 12;
 
-QString tr_(const char *text)
-{
-    return translateText(QString::fromLatin1(text));
-}
-
 // Linux keeps a birth time only on some file systems; the inode's change time is the nearest
 // stand-in, and for a backup folder's copy it is the time the copy was made.
 QDateTime creationTime(const QString &path)

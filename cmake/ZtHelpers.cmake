@@ -31,6 +31,15 @@ function(zt_add_library target)
     return()
   endif()
   add_library(${target} STATIC ${srcs})
+  if(ZT_UNITY_BUILD)
+    # Parsing the same Qt headers for every file is most of a library file's compile time; a
+    # unit of several files parses them once. Names in a file's anonymous namespace must
+    # therefore be unique within its library.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZT_UNITY_BATCH})
+    # A class of a file that uses that file's anonymous types is fine once the file is no longer
+    # the main file of its unit.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   # A file added to the folder changes this list; make moc look again then, since a new
   # header can be older than moc's last run and would otherwise go unnoticed.
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_files.txt")

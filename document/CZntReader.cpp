@@ -15,9 +15,9 @@
 namespace {
 
 // Smallest stored forms, in bytes: a QString, byte array or list is at least its 32-bit length.
-constexpr qint64 kMinString = 4;
+constexpr qint64 kZntReaderMinString = 4;
 // One entry of a pixmap icon: image marker, file name, size, mode and state.
-constexpr qint64 kMinIconEntry = 4 + kMinString + 8 + 4 + 4;
+constexpr qint64 kMinIconEntry = 4 + kZntReaderMinString + 8 + 4 + 4;
 // Bytes read ahead from a random-access device at a time.
 constexpr qint64 kChunk = 256 * 1024;
 // How long a sequential device may keep the reader waiting for its next bytes.
@@ -269,12 +269,12 @@ QByteArray CZntReader::readByteArray()
 
 QStringList CZntReader::readStringList()
 {
-    return readList(*this, kMinString, &CZntReader::readString);
+    return readList(*this, kZntReaderMinString, &CZntReader::readString);
 }
 
 QList<QByteArray> CZntReader::readByteArrayList()
 {
-    return readList(*this, kMinString, &CZntReader::readByteArray);
+    return readList(*this, kZntReaderMinString, &CZntReader::readByteArray);
 }
 
 // Entries come from the last key to the first; inserting in stream order therefore keeps,
@@ -283,7 +283,7 @@ QMap<QString, QString> CZntReader::readStringMap()
 {
     QMap<QString, QString> map;
     const quint32 n = readUInt32();
-    if (!countFits(n, 2 * kMinString))
+    if (!countFits(n, 2 * kZntReaderMinString))
         return map;
     for (quint32 i = 0; i < n && ok(); ++i) {
         const QString key = readString();

@@ -6,7 +6,7 @@ namespace {
 
 constexpr size_t kBufferBytes = 256 * 1024;
 // QDateTime of stream version 12: Julian day, milliseconds of the day, time spec (2 = UTC).
-constexpr quint8 kSpecUtc = 2;
+constexpr quint8 kZntWriterSpecUtc = 2;
 
 } // namespace
 
@@ -62,7 +62,7 @@ void CZntWriter::writeDateTime(const QDateTime &when)
         // What the program writes: a UTC time, without asking the time zone.
         put(quint32(when.date().toJulianDay()));
         put(quint32(when.time().msecsSinceStartOfDay()));
-        put(kSpecUtc);
+        put(kZntWriterSpecUtc);
         return;
     }
     QByteArray bytes;

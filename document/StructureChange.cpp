@@ -11,7 +11,7 @@ using D = CDataFile;
 
 namespace {
 
-const QString kIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
+const QString kStructureChangeIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
 const QString kDateText = QStringLiteral("dd.MM.yyyy");
 const QString kTimeText = QStringLiteral("HH:mm");
 // A time that could not be read: hour, minute and second of -1 each, packed by addition.
@@ -286,7 +286,7 @@ void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, co
     }
 
     // Every record's new slots, built before any record changes.
-    const bool keepSearchCopy = !d.props.value(kIgnoreDiaeresis).isEmpty();
+    const bool keepSearchCopy = !d.props.value(kStructureChangeIgnoreDiaeresis).isEmpty();
     QList<QList<D::sfielddata *>> newLists;
     QList<QSet<const D::sfielddata *>> carried;
     newLists.reserve(d.records.size() + 1);

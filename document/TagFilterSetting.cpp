@@ -9,11 +9,11 @@ const QString valuesKey = QStringLiteral("filterEnaAndVal");
 
 namespace {
 
-const QString kFieldSeparator = QStringLiteral("#");
+const QString kTagFilterSettingFieldSeparator = QStringLiteral("#");
 const QString kFlagSeparator = QStringLiteral("[|]");
 const QString kValueSeparator = QStringLiteral("[,]");
-const QString kTrue = QStringLiteral("true");
-const QString kFalse = QStringLiteral("false");
+const QString kTagFilterSettingTrue = QStringLiteral("true");
+const QString kTagFilterSettingFalse = QStringLiteral("false");
 
 // The three characters a value may not carry into the setting, and their escapes.
 struct Escape
@@ -79,16 +79,16 @@ QString encode(const QList<CDataFile::sheaderdata> &header)
         values.reserve(h.selectedValues.size());
         for (const QString &v : h.selectedValues)
             values.append(escapeValue(v));
-        fields.append((h.inSelection ? kTrue : kFalse) + kFlagSeparator + values.join(kValueSeparator));
+        fields.append((h.inSelection ? kTagFilterSettingTrue : kTagFilterSettingFalse) + kFlagSeparator + values.join(kValueSeparator));
     }
-    return fields.join(kFieldSeparator);
+    return fields.join(kTagFilterSettingFieldSeparator);
 }
 
 bool decode(const QString &text, QList<CDataFile::sheaderdata> *header)
 {
     if (!header)
         return false;
-    const QStringList fields = text.split(kFieldSeparator); // empty parts count as fields
+    const QStringList fields = text.split(kTagFilterSettingFieldSeparator); // empty parts count as fields
     if (fields.size() != header->size())
         return false;
     for (int i = 0; i < fields.size(); ++i) {
@@ -96,7 +96,7 @@ bool decode(const QString &text, QList<CDataFile::sheaderdata> *header)
         if (pieces.size() < 2)
             continue;
         CDataFile::sheaderdata &h = (*header)[i];
-        h.inSelection = pieces.at(0) == kTrue ? 1 : 0;
+        h.inSelection = pieces.at(0) == kTagFilterSettingTrue ? 1 : 0;
         h.selectedValues.clear();
         const QString &list = pieces.at(1);
         if (list.isEmpty())
@@ -118,7 +118,7 @@ void store(CDataFile *document)
     if (!document)
         return;
     CDataFile::sdocdata &doc = document->doc;
-    doc.props.insert(enabledKey, doc.categorySelectionOn ? kTrue : kFalse);
+    doc.props.insert(enabledKey, doc.categorySelectionOn ? kTagFilterSettingTrue : kTagFilterSettingFalse);
     doc.props.insert(valuesKey, encode(doc.docHeader));
 }
 
@@ -129,7 +129,7 @@ void restore(CDataFile *document)
     CDataFile::sdocdata &doc = document->doc;
     if (!doc.props.contains(enabledKey) || !doc.props.contains(valuesKey))
         return;
-    if (doc.props.value(enabledKey) != kTrue) {
+    if (doc.props.value(enabledKey) != kTagFilterSettingTrue) {
         doc.categorySelectionOn = false;
         return;
     }

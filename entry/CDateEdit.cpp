@@ -21,7 +21,7 @@ const QString kFallbackFormat = QStringLiteral("yyyy/MM/dd");
 const QLatin1Char kSep('/');
 
 constexpr int kCalendarGlyph = 0xF107;
-constexpr int kButtonWidth = 16;
+constexpr int kDateEditButtonWidth = 16;
 // Pasted years stop here: the document packs year × 65536 into its Date value.
 constexpr int kMaxPastedYear = 7999;
 
@@ -566,8 +566,8 @@ void CDateEdit::focusOutEvent(QFocusEvent *e)
 void CDateEdit::resizeEvent(QResizeEvent *e)
 {
     QLineEdit::resizeEvent(e);
-    m_calendarButton->setIconSize(kButtonWidth, height() - 2);
-    m_calendarButton->setGeometry(width() - kButtonWidth, 0, kButtonWidth, height());
+    m_calendarButton->setIconSize(kDateEditButtonWidth, height() - 2);
+    m_calendarButton->setGeometry(width() - kDateEditButtonWidth, 0, kDateEditButtonWidth, height());
 }
 
 void CDateEdit::onShowCalendar()

@@ -50,11 +50,6 @@ constexpr int kCropPageRow = 0;
 // Shorter paths cannot name a picture file; they are passed over as if imported.
 constexpr int kShortestPath = 3;
 
-QString tr_(const char *text)
-{
-    return translateText(QString::fromLatin1(text));
-}
-
 bool hasPictureSuffix(const QString &path)
 {
     for (const char *suffix : kDropSuffixes)

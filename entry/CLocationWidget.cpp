@@ -11,7 +11,7 @@
 #include <QUrl>
 
 namespace {
-constexpr int kButtonWidth = 16;
+constexpr int kLocationWidgetButtonWidth = 16;
 constexpr int kGap = 3;
 // Button and the gaps on both sides of the two boxes.
 constexpr int kReserved = 22;
@@ -48,7 +48,7 @@ void CLocationWidget::resizeEvent(QResizeEvent *e)
     const int half = qMax(0, (width() - kReserved) / 2);
     m_latitudeEdit->setGeometry(0, 0, half, height());
     m_longitudeEdit->setGeometry(half + kGap, 0, half, height());
-    m_mapButton->setGeometry(width() - kButtonWidth, 0, kButtonWidth, height());
+    m_mapButton->setGeometry(width() - kLocationWidgetButtonWidth, 0, kLocationWidgetButtonWidth, height());
 }
 
 void CLocationWidget::OnViewLocation()

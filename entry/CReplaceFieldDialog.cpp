@@ -19,8 +19,8 @@ using D = CDataFile;
 
 namespace {
 
-constexpr int kWidth = 430;
-constexpr int kHeight = 250;
+constexpr int kReplaceFieldDialogWidth = 430;
+constexpr int kReplaceFieldDialogHeight = 250;
 constexpr int kListRole = 12;
 const QString kCaptionSheet = QStringLiteral("font-size: 12px;");
 
@@ -46,7 +46,7 @@ CReplaceFieldDialog::CReplaceFieldDialog(CDataFile *document, QWidget *parent)
 {
     dialogCreatedHook(this);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kReplaceFieldDialogWidth, kReplaceFieldDialogHeight);
     setWindowTitle(translateText(QStringLiteral("Replace")));
     CAppSettings *settings = document ? document->settings : nullptr;
     CAppStyle *style = settings ? settings->appstyle : nullptr;
@@ -86,9 +86,9 @@ CReplaceFieldDialog::CReplaceFieldDialog(CDataFile *document, QWidget *parent)
     caseSensitive->setChecked(false);
 
     doneButton = new QPushButton(translateText(QStringLiteral("Done")), this);
-    doneButton->setGeometry(kWidth / 2 - 90, kHeight - 30, 80, 20);
+    doneButton->setGeometry(kReplaceFieldDialogWidth / 2 - 90, kReplaceFieldDialogHeight - 30, 80, 20);
     cancelButton = new QPushButton(translateText(QStringLiteral("Cancel")), this);
-    cancelButton->setGeometry(kWidth / 2 + 10, kHeight - 30, 80, 20);
+    cancelButton->setGeometry(kReplaceFieldDialogWidth / 2 + 10, kReplaceFieldDialogHeight - 30, 80, 20);
     if (style) {
         style->applyStyleSheet(doneButton, CAppStyle::acceptButtonRole);
         style->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);

@@ -41,11 +41,6 @@ constexpr int kInUseEntry = 0;
 constexpr int kScalesEntry = 1;
 const QString kScaleSeparator = QStringLiteral("[,]");
 
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
-
 // A hidden editor holding the card template `bytes`, or null when they hold none.
 std::unique_ptr<CReportCreatorWin> loadTemplate(const QByteArray &bytes, CDataFile *doc, CAppSettings *settings,
                                                 QWidget *parent, int cardsMode, bool *tooLarge = nullptr)

@@ -28,8 +28,8 @@ constexpr double kMinInches = 0.1;
 constexpr double kMaxInches = 50.0;
 constexpr int kMaxPages = 100000;
 
-constexpr int kWidth = 400;
-constexpr int kHeight = 230;
+constexpr int kPaperSizeDlgWidth = 400;
+constexpr int kPaperSizeDlgHeight = 230;
 constexpr int kCardHeight = 200;
 
 constexpr int kVertical = 0;
@@ -220,21 +220,21 @@ void CPaperSizeDlg::setupWindow()
     for (AweasomeComboBox *combo : {paperCombo, orientationCombo, unitsCombo})
         combo->updateStyleSheet();
 
-    const int h = cardForm() ? kCardHeight : kHeight;
-    resize(kWidth, h);
+    const int h = cardForm() ? kCardHeight : kPaperSizeDlgHeight;
+    resize(kPaperSizeDlgWidth, h);
     // A hidden body gets no resize event until it is shown.
-    okButton->move(kWidth / 2 - 90, h - 30);
-    cancelButton->move(kWidth / 2 + 10, h - 30);
+    okButton->move(kPaperSizeDlgWidth / 2 - 90, h - 30);
+    cancelButton->move(kPaperSizeDlgWidth / 2 + 10, h - 30);
 
     if (QWidget *wrapper = parentWidget()) {
         wrapper->setWindowTitle(caption);
-        wrapper->resize(kWidth, h);
-        wrapper->setFixedSize(kWidth, h);
+        wrapper->resize(kPaperSizeDlgWidth, h);
+        wrapper->setFixedSize(kPaperSizeDlgWidth, h);
         wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                 | Qt::CustomizeWindowHint);
         // Over the window of the form that opened the dialog, else over the screen.
         const QWidget *opener = wrapper->parentWidget();
-        centreDialogOver(wrapper, opener ? opener->parentWidget() : nullptr, kWidth, h);
+        centreDialogOver(wrapper, opener ? opener->parentWidget() : nullptr, kPaperSizeDlgWidth, h);
     }
 }
 

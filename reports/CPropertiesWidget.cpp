@@ -20,7 +20,7 @@
 
 namespace {
 constexpr int kRowHeight = 22;
-const char *const kComboPrefix = "CPropertiesWidget";
+const char *const kPropertiesWidgetComboPrefix = "CPropertiesWidget";
 
 // The alignment choice's entries in order, and the Qt flags each one stands for.
 const int kAlignmentFlags[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
@@ -143,7 +143,7 @@ void CPropertiesWidget::buildEditor(CPWItem *row, int position)
     case CPWItem::Alignment:
     case CPWItem::Choice:
     case CPWItem::EditableChoice: {
-        auto *combo = new AweasomeComboBox(true, QLatin1String(kComboPrefix), settings, nullptr);
+        auto *combo = new AweasomeComboBox(true, QLatin1String(kPropertiesWidgetComboPrefix), settings, nullptr);
         row->combo = combo;
         if (row->kind == CPWItem::Alignment) {
             combo->addItems({translateText(QStringLiteral("Left")), translateText(QStringLiteral("Center")),

@@ -34,11 +34,11 @@ const QString kScrollBarName = QStringLiteral("CReportCreator");
 const QString kLabelSheetTail = QStringLiteral(" QLabel[labelsList_=true] { color: black; }");
 
 // Style roles.
-constexpr int kBodyRole = 0;
+constexpr int kReportCreatorBodyRole = 0;
 constexpr int kToolButtonRole = 1;
 constexpr int kKeepSheetRole = 3;
 constexpr int kViewRole = 4;
-constexpr int kLabelRole = 9;
+constexpr int kReportCreatorLabelRole = 9;
 constexpr int kSplitterRole = 16;
 constexpr int kPropertiesRole = 21;
 constexpr int kSaveRole = 23;
@@ -135,7 +135,7 @@ CReportCreator::CReportCreator(CDataFile *doc, CAppSettings *settings, QWidget *
     for (QLabel *label : {fieldsLabel, propertiesLabel}) {
         label->resize(150, 20);
         if (CAppStyle *style = settings ? settings->appstyle : nullptr)
-            style->applyStyleSheet(label, kLabelRole);
+            style->applyStyleSheet(label, kReportCreatorLabelRole);
         label->setProperty("labelsList_", true);
         label->setStyleSheet(label->styleSheet() + kLabelSheetTail);
     }
@@ -258,7 +258,7 @@ void CReportCreator::connectPanel()
 void CReportCreator::applyStyles()
 {
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
-        style->applyStyleSheet(this, kBodyRole);
+        style->applyStyleSheet(this, kReportCreatorBodyRole);
         style->applyStyleSheet(saveButton, kSaveRole);
         style->applyStyleSheet(closeButton, kCloseRole);
         style->applyStyleSheet(splitter, kSplitterRole);

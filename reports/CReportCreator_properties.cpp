@@ -24,12 +24,12 @@
 namespace {
 // The card form shows a card's size in its own numbers: page units divided by this.
 constexpr double kCardUnit = 1.18;
-constexpr double kUnitsPerInch = 101.6;
+constexpr double kReportCreatorPropertiesUnitsPerInch = 101.6;
 // The largest page side the paper dialog accepts: 50 inches.
-constexpr double kLargestSide = 50 * kUnitsPerInch;
+constexpr double kLargestSide = 50 * kReportCreatorPropertiesUnitsPerInch;
 constexpr int kPaperFormMode = -5;
 constexpr int kCardFormMode = 1;
-constexpr int kButtonRole = 1;
+constexpr int kReportCreatorPropertiesButtonRole = 1;
 
 // The sheet's layouts, one per kind of content; the rows are read back by position.
 enum SheetCase { StaticText, ImageListField, IconField, StaticImage, BlockReference, Barcode, OtherContent };
@@ -209,11 +209,11 @@ void CReportCreator::OnProperties()
         backgroundButton->setGeometry(10, 130, 120, 20);
         backgroundButton->setAutoDefault(false);
         if (CAppStyle *style = settings ? settings->appstyle : nullptr)
-            style->applyStyleSheet(backgroundButton, kButtonRole);
+            style->applyStyleSheet(backgroundButton, kReportCreatorPropertiesButtonRole);
         connect(backgroundButton, &QPushButton::clicked, this, &CReportCreator::slotOnBackground);
     } else {
-        form->widthEdit->setText(QString::number(size.width() / kUnitsPerInch, 'f', 2));
-        form->heightEdit->setText(QString::number(size.height() / kUnitsPerInch, 'f', 2));
+        form->widthEdit->setText(QString::number(size.width() / kReportCreatorPropertiesUnitsPerInch, 'f', 2));
+        form->heightEdit->setText(QString::number(size.height() / kReportCreatorPropertiesUnitsPerInch, 'f', 2));
         form->matchPaperSize();
     }
     form->titleEdit->setText(view->title);

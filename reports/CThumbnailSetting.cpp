@@ -22,18 +22,18 @@
 
 namespace {
 
-constexpr int kWidth = 765;
-constexpr int kHeight = 560;
+constexpr int kThumbnailSettingWidth = 765;
+constexpr int kThumbnailSettingHeight = 560;
 
 // Style roles.
-constexpr int kBodyRole = 0;
-constexpr int kComboRole = 14;
+constexpr int kThumbnailSettingBodyRole = 0;
+constexpr int kThumbnailSettingComboRole = 14;
 constexpr int kOkRole = 23;
 constexpr int kCancelRole = 24;
-constexpr int kListRole = 29;
+constexpr int kThumbnailSettingListRole = 29;
 
 const QString kListName = QStringLiteral("CThumbnailSetting");
-const QString kComboPrefix = QStringLiteral("CThumbnailSetting");
+const QString kThumbnailSettingComboPrefix = QStringLiteral("CThumbnailSetting");
 const QString kListFrameSheet = QStringLiteral(
     "QWidget, QLabel { background: transparent; border: 1px solid #AAAAAA; border-radius: 2px;}   ");
 const QString kPreviewSheet = QStringLiteral("QLabel { background-color : white;}");
@@ -79,14 +79,14 @@ CThumbnailSetting::CThumbnailSetting(CDataFile *doc, CAppSettings *settings, QWi
 
     buildLists();
 
-    cardSizeSpin = new AweasomeSpinBox(kComboPrefix, settings, this);
+    cardSizeSpin = new AweasomeSpinBox(kThumbnailSettingComboPrefix, settings, this);
     cardSizeSpin->setGeometry(585, 24, 170, 25);
     cardSizeSpin->setRange(20, 400);
-    iconSizeSpin = new AweasomeSpinBox(kComboPrefix, settings, this);
+    iconSizeSpin = new AweasomeSpinBox(kThumbnailSettingComboPrefix, settings, this);
     iconSizeSpin->setGeometry(585, 70, 170, 25);
     iconSizeSpin->setRange(20, 200);
 
-    backgroundCombo = new AweasomeComboBox(false, kComboPrefix, settings, this);
+    backgroundCombo = new AweasomeComboBox(false, kThumbnailSettingComboPrefix, settings, this);
     backgroundCombo->setGeometry(585, 116, 170, 25);
     backgroundCombo->addItem(translateText(QStringLiteral("None")));
     loadBackgrounds();
@@ -132,7 +132,7 @@ void CThumbnailSetting::buildLists()
 
         auto *list = new CTSContainer(settings, kListName, this, i != AvailableList);
         if (style)
-            style->applyStyleSheet(list, kListRole);
+            style->applyStyleSheet(list, kThumbnailSettingListRole);
         list->setGeometry(kListRects[i].adjusted(1, 1, -1, -1));
         applyScrollBarStyle(list->verticalScrollBar(), settings, QString());
         lists << list;
@@ -197,21 +197,21 @@ void CThumbnailSetting::loadBackgrounds()
 void CThumbnailSetting::setupWindow()
 {
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
-        style->applyStyleSheet(this, kBodyRole);
+        style->applyStyleSheet(this, kThumbnailSettingBodyRole);
         style->applyStyleSheet(okButton, kOkRole);
         style->applyStyleSheet(cancelButton, kCancelRole);
-        style->applyStyleSheet(backgroundCombo, kComboRole);
+        style->applyStyleSheet(backgroundCombo, kThumbnailSettingComboRole);
     }
     backgroundCombo->updateStyleSheet();
 
-    resize(kWidth, kHeight);
+    resize(kThumbnailSettingWidth, kThumbnailSettingHeight);
     // A hidden body gets no resize event until it is shown.
-    okButton->move(kWidth / 2 - 90, kHeight - 30);
-    cancelButton->move(kWidth / 2 + 10, kHeight - 30);
+    okButton->move(kThumbnailSettingWidth / 2 - 90, kThumbnailSettingHeight - 30);
+    cancelButton->move(kThumbnailSettingWidth / 2 + 10, kThumbnailSettingHeight - 30);
     if (QWidget *wrapper = parentWidget()) {
         wrapper->setWindowTitle(translateText(QStringLiteral("Quick cards creator")));
-        wrapper->resize(kWidth, kHeight);
-        wrapper->setFixedSize(kWidth, kHeight);
+        wrapper->resize(kThumbnailSettingWidth, kThumbnailSettingHeight);
+        wrapper->setFixedSize(kThumbnailSettingWidth, kThumbnailSettingHeight);
         wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                 | Qt::CustomizeWindowHint);
     }

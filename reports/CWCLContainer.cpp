@@ -4,7 +4,7 @@
 
 namespace {
 // The trailing blank belongs to the name: the scroll-bar rules are built from it as written.
-const char *const kStyleName = "CWCLContainer ";
+const char *const kWCLContainerStyleName = "CWCLContainer ";
 }
 
 CWCLContainer::CWCLContainer(CAppSettings *owner, QString name, QWidget *parent, bool acceptsDrops)
@@ -13,7 +13,7 @@ CWCLContainer::CWCLContainer(CAppSettings *owner, QString name, QWidget *parent,
 }
 
 CWCLContainer::CWCLContainer(CAppSettings *owner, QString name, QWidget *parent, CWCLContainerWidget *list)
-    : FieldChipArea(owner, name, parent, list, QString::fromLatin1(kStyleName))
+    : FieldChipArea(owner, name, parent, list, QString::fromLatin1(kWCLContainerStyleName))
     , content(list)
 {
 }

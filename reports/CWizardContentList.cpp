@@ -26,31 +26,26 @@
 
 namespace {
 
-constexpr int kWidth = 580;
+constexpr int kWizardContentListWidth = 580;
 constexpr int kChecklistHeight = 285;
 constexpr int kCardsHeight = 385;
 
 // Style roles.
-constexpr int kBodyRole = 0;
+constexpr int kWizardContentListBodyRole = 0;
 constexpr int kPageSettingsRole = 1;
-constexpr int kComboRole = 14;
-constexpr int kOkRole = 23;
-constexpr int kCancelRole = 24;
+constexpr int kWizardContentListComboRole = 14;
+constexpr int kWizardContentListOkRole = 23;
+constexpr int kWizardContentListCancelRole = 24;
 
 // The paper dialog's report form.
 constexpr int kReportPaperMode = -5;
 // Template pages are measured in quarter millimetres.
-constexpr double kUnitsPerInch = 4 * 25.4;
+constexpr double kWizardContentListUnitsPerInch = 4 * 25.4;
 
 const QString kName = QStringLiteral("CWizardContentList");
 
 // "Field order", "Available fields".
-const QRect kListRects[2] = {QRect(15, 25, 180, 190), QRect(205, 25, 180, 190)};
-
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
+const QRect kWizardContentListListRects[2] = {QRect(15, 25, 180, 190), QRect(205, 25, 180, 190)};
 
 // The field types a checklist line or a card can show.
 bool offeredByWizard(int type)
@@ -105,7 +100,7 @@ void CWizardContentList::buildLists()
                                + border + QStringLiteral("; }");
     for (int i = 0; i < 2; ++i) {
         auto *frame = new QLabel(this);
-        frame->setGeometry(kListRects[i]);
+        frame->setGeometry(kWizardContentListListRects[i]);
         frame->setProperty("werbkw_2", true);
         frame->setStyleSheet(frameSheet);
         listFrames << frame;
@@ -114,7 +109,7 @@ void CWizardContentList::buildLists()
         applyScrollBarStyle(list->verticalScrollBar(), settings, QString());
         frame->stackUnder(list);
         // The frame's border stays visible around the list.
-        list->setGeometry(kListRects[i].adjusted(1, 1, -1, -1));
+        list->setGeometry(kWizardContentListListRects[i].adjusted(1, 1, -1, -1));
         lists << list;
     }
 }
@@ -203,25 +198,25 @@ void CWizardContentList::fillAvailableList()
 void CWizardContentList::setupWindow()
 {
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
-        style->applyStyleSheet(this, kBodyRole);
-        style->applyStyleSheet(okButton, kOkRole);
-        style->applyStyleSheet(cancelButton, kCancelRole);
+        style->applyStyleSheet(this, kWizardContentListBodyRole);
+        style->applyStyleSheet(okButton, kWizardContentListOkRole);
+        style->applyStyleSheet(cancelButton, kWizardContentListCancelRole);
         style->applyStyleSheet(pageSettingsButton, kPageSettingsRole);
-        style->applyStyleSheet(titleCombo, kComboRole);
-        style->applyStyleSheet(layoutCombo, kComboRole);
+        style->applyStyleSheet(titleCombo, kWizardContentListComboRole);
+        style->applyStyleSheet(layoutCombo, kWizardContentListComboRole);
     }
     titleCombo->updateStyleSheet();
     layoutCombo->updateStyleSheet();
 
     const int height = mode == 0 ? kChecklistHeight : kCardsHeight;
-    resize(kWidth, height);
+    resize(kWizardContentListWidth, height);
     // A hidden body gets no resize event until it is shown.
-    okButton->move(kWidth / 2 - 90, height - 30);
-    cancelButton->move(kWidth / 2 + 10, height - 30);
+    okButton->move(kWizardContentListWidth / 2 - 90, height - 30);
+    cancelButton->move(kWizardContentListWidth / 2 + 10, height - 30);
     if (QWidget *wrapper = parentWidget()) {
         wrapper->setWindowTitle(mode == 0 ? tr_("Checklist Wizard") : tr_("Cards Wizard"));
-        wrapper->resize(kWidth, height);
-        wrapper->setFixedSize(kWidth, height);
+        wrapper->resize(kWizardContentListWidth, height);
+        wrapper->setFixedSize(kWizardContentListWidth, height);
         wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     }
 }
@@ -252,14 +247,14 @@ void CWizardContentList::slotOnListSetting()
     CPaperSizeDlgWin paper(settings, this, false, kReportPaperMode);
     CPaperSizeDlg *body = paper.body;
     body->titleEdit->setText(title);
-    body->widthEdit->setText(QString::number(pageSize.width() / kUnitsPerInch, 'f', 2));
-    body->heightEdit->setText(QString::number(pageSize.height() / kUnitsPerInch, 'f', 2));
+    body->widthEdit->setText(QString::number(pageSize.width() / kWizardContentListUnitsPerInch, 'f', 2));
+    body->heightEdit->setText(QString::number(pageSize.height() / kWizardContentListUnitsPerInch, 'f', 2));
     body->matchPaperSize();
     ModalSeam::exec(&paper, QStringLiteral("paperSize"), paper.windowTitle());
     if (body->result != 0)
         return;
     title = body->titleEdit->text();
-    pageSize = QSizeF(body->width * kUnitsPerInch, body->height * kUnitsPerInch);
+    pageSize = QSizeF(body->width * kWizardContentListUnitsPerInch, body->height * kWizardContentListUnitsPerInch);
 }
 
 void CWizardContentList::OnItemSelected(void *v)

@@ -39,8 +39,8 @@ constexpr double kViewOrigin = 10.0;
 // The divisor some of the form's positions use beside the zoom.
 constexpr double kPositionDivisor = 1.32;
 
-constexpr int kCentred = 4; // Qt::AlignHCenter
-const QString kDataItemFont = QStringLiteral("Arial");
+constexpr int kWizardContentListBuildCentred = 4; // Qt::AlignHCenter
+const QString kWizardContentListBuildDataItemFont = QStringLiteral("Arial");
 const QString kFilePrefix = QStringLiteral("wizard_report");
 const QString kFileSuffix = QStringLiteral(".ztr");
 
@@ -57,11 +57,6 @@ double fromOffset(double d)
 double fromView(double v)
 {
     return (v - kViewOrigin) / kViewZoom;
-}
-
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
 }
 
 } // namespace
@@ -125,7 +120,7 @@ void CWizardContentList::addFieldItem(CREPage *block, const Slot &slot, QSizeF s
     frame->setPartner(content);
     content->setText(field.caption);
     QFont font = content->font;
-    font.setFamily(kDataItemFont);
+    font.setFamily(kWizardContentListBuildDataItemFont);
     content->setFont(font);
 
     QPainterPath outline;
@@ -141,7 +136,7 @@ void CWizardContentList::addFieldItem(CREPage *block, const Slot &slot, QSizeF s
     if (field.type == CDataFile::FT_IMAGELIST) {
         content->setKind(REKindImageField);
         content->listIndex = imageIndex;
-        content->alignment = kCentred;
+        content->alignment = kWizardContentListBuildCentred;
     }
 }
 

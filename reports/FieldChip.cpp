@@ -11,7 +11,7 @@
 #include <QTimerEvent>
 
 namespace {
-const QColor kSelectedPen(255, 50, 50);
+const QColor kFieldChipSelectedPen(255, 50, 50);
 const QColor kPen(0, 93, 179);
 }
 
@@ -77,7 +77,7 @@ void FieldChip::mousePressEvent(QMouseEvent *event)
 
 void FieldChip::drawChip(QPainter *painter, bool withBackground)
 {
-    painter->setPen(selected ? kSelectedPen : kPen);
+    painter->setPen(selected ? kFieldChipSelectedPen : kPen);
     if (withBackground && owner && owner->appstyle)
         painter->drawPixmap(0, 0, owner->appstyle->tileItem);
     painter->setFont(font());

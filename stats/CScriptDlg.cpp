@@ -25,11 +25,11 @@
 namespace {
 
 // The lists' style role, which has no name of its own in CAppStyle.
-constexpr int kListRole = 12;
+constexpr int kScriptDlgListRole = 12;
 constexpr int kScriptHeight = 580;
 constexpr int kOtherHeight = 380;
 
-const char kName[] = "CScriptDlg";
+const char kScriptDlgName[] = "CScriptDlg";
 
 // The "DB" rows of the function list, in Script kind only.
 const QStringList kScriptObjectRows{"DB.getItemNumber(,)", "DB.getItemString(,)", "DB.outRes()", ""};
@@ -64,17 +64,17 @@ CScriptDlg::CScriptDlg(CDataFile *datafile_, CAppSettings *settings_, CSDLItem *
     connect(okButton, &QPushButton::clicked, this, &CScriptDlg::OnOk);
     connect(cancelButton, &QPushButton::clicked, this, &CScriptDlg::OnExit);
 
-    editor = new AweasomePlainTextEdit(settings, QString::fromLatin1(kName), this);
+    editor = new AweasomePlainTextEdit(settings, QString::fromLatin1(kScriptDlgName), this);
     editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor->setPlainText(item ? item->script : QString());
 
-    fieldList = makeInsertList(settings, QString::fromLatin1(kName), this);
-    functionList = makeInsertList(settings, QString::fromLatin1(kName), this);
+    fieldList = makeInsertList(settings, QString::fromLatin1(kScriptDlgName), this);
+    functionList = makeInsertList(settings, QString::fromLatin1(kScriptDlgName), this);
     connect(fieldList, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnItemDoubleClicked);
     connect(functionList, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnOpsDoubleClicked);
 
     if (isScriptKind()) {
-        console = new AweasomePlainTextEdit(settings, QString::fromLatin1(kName), this);
+        console = new AweasomePlainTextEdit(settings, QString::fromLatin1(kScriptDlgName), this);
         console->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         runButton = makeButton(QStringLiteral("Run"), 50, 25, this);
         connect(runButton, &QPushButton::clicked, this, &CScriptDlg::slotRunScript);
@@ -97,7 +97,7 @@ CScriptDlg::CScriptDlg(CDataFile *datafile_, CAppSettings *settings_, CSDLItem *
         style->applyStyleSheet(okButton, CAppStyle::acceptButtonRole);
         style->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);
         for (AweasomeListWidget *list : {fieldList, functionList})
-            style->applyStyleSheet(list, kListRole);
+            style->applyStyleSheet(list, kScriptDlgListRole);
         for (QLabel *label : {hintLabel, fieldsLabel, functionsLabel})
             style->applyStyleSheet(label, CAppStyle::transparentRole);
         style->applyStyleSheet(clearButton, CAppStyle::plainButtonRole);

@@ -19,8 +19,8 @@ namespace {
 
 const QLatin1String kExtension(".znt");
 const QLatin1String kImageFilter("*.jpg");
-const int kWidth = 604;
-const int kHeight = 180;
+const int kDBCreatorManagerWidth = 604;
+const int kDBCreatorManagerHeight = 180;
 const QSize kButtonSize(180, 128);
 const QSize kIconSize(64, 64);
 const int kButtonsLeft = 16;
@@ -32,7 +32,7 @@ const int kButtonSpacing = 196;
 CDBCreatorManager::CDBCreatorManager(CDataFile *doc, CAppSettings *settings, QWidget *parent)
     : QWidget(parent), doc(doc), settings(settings)
 {
-    resize(kWidth, kHeight);
+    resize(kDBCreatorManagerWidth, kDBCreatorManagerHeight);
     if (parent)
         controller = parent->parentWidget();
 

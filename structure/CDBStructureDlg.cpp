@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kWidth = 700;
-constexpr int kHeight = 620;
+constexpr int kDBStructureDlgWidth = 700;
+constexpr int kDBStructureDlgHeight = 620;
 constexpr int kStep1X = 16;
 constexpr int kStep1Y = 10;
 constexpr int kStockPictures = 7;
@@ -34,14 +34,6 @@ const int kImageSides[] = {4096, 320, 640, 800, 1024, 1280, 1600, 2048, 3072};
 
 enum CaptionColumn { IdColumn, NameColumn, TypeColumn };
 
-QImage tileImage(const QImage &image)
-{
-    const QSize side(kCollectionPictureSide, kCollectionPictureSide);
-    if (image.isNull() || image.size() == side)
-        return image;
-    return image.scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 bool onAForm(const CDataFile::sheaderdata &field) { return field.page != 0; }
 
 } // namespace
@@ -49,7 +41,7 @@ bool onAForm(const CDataFile::sheaderdata &field) { return field.page != 0; }
 CDBStructureDlg::CDBStructureDlg(CDataFile *doc, CAppSettings *settings, QWidget *parent)
     : QWidget(parent), doc(doc), settings(settings)
 {
-    resize(kWidth, kHeight);
+    resize(kDBStructureDlgWidth, kDBStructureDlgHeight);
 
     step1 = new QWidget(this);
     step1->setGeometry(kStep1X, kStep1Y, 768, 620);
@@ -250,7 +242,7 @@ void CDBStructureDlg::OnShowAll()
         addTile(doc->doc.picture, QString());
     const QString folder = settings ? NewCollectionCheck::asFolder(settings->imagesFolder) : QString();
     for (int n = 1; n <= kStockPictures; ++n) {
-        const QImage image = tileImage(QImage(folder + QStringLiteral("ctstamp%1.png").arg(n, 2, 10, QLatin1Char('0'))));
+        const QImage image = stretchedCollectionPicture(QImage(folder + QStringLiteral("ctstamp%1.png").arg(n, 2, 10, QLatin1Char('0'))));
         if (image.isNull())
             continue;
         addTile(image, QStringLiteral("Custom ") + QString::number(pictureList->count() + 1));
@@ -270,7 +262,7 @@ void CDBStructureDlg::OnCustomIcon()
     const QImage image = CStorage::readImageFile(path);
     if (image.isNull())
         return;
-    addTile(tileImage(image), QString());
+    addTile(stretchedCollectionPicture(image), QString());
     pictureList->setCurrentRow(pictureList->count() - 1);
 }
 

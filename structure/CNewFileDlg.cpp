@@ -22,31 +22,23 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 580;
+constexpr int kNewFileDlgWidth = 800;
+constexpr int kNewFileDlgHeight = 580;
 constexpr int kLocationOnlyHeight = 150;
 constexpr int kPageX = 16;
 constexpr int kPageY = 15;
-constexpr int kStockPictures = 7;
+constexpr int kNewFileDlgStockPictures = 7;
 const QString kDefaultBase = QStringLiteral("mystampcollection");
-
-QImage tileImage(const QImage &image)
-{
-    const int side = kCollectionPictureSide;
-    if (image.isNull() || image.size() == QSize(side, side))
-        return image;
-    return image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 } // namespace
 
 CNewFileDlg::CNewFileDlg(CDataFile *doc, CAppSettings *settings, QWidget *parent, int mode, QByteArray *templateBytes)
     : QWidget(parent), doc(doc), settings(settings), mode(mode), templateBytes(templateBytes)
 {
-    resize(kWidth, mode == 2 ? kLocationOnlyHeight : kHeight);
+    resize(kNewFileDlgWidth, mode == 2 ? kLocationOnlyHeight : kNewFileDlgHeight);
 
     page = new QWidget(this);
-    page->setGeometry(kPageX, kPageY, 768, kHeight);
+    page->setGeometry(kPageX, kPageY, 768, kNewFileDlgHeight);
     page->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
 
     createButton = new QPushButton(translateText(QStringLiteral("Create")), this);
@@ -143,8 +135,8 @@ void CNewFileDlg::addTile(const QImage &image, const QString &text)
 
 void CNewFileDlg::addStockPictures(const QString &textBase)
 {
-    for (int n = 1; n <= kStockPictures; ++n) {
-        const QImage image = tileImage(QImage(imagesFolder() + QStringLiteral("ctstamp0%1.png").arg(n)));
+    for (int n = 1; n <= kNewFileDlgStockPictures; ++n) {
+        const QImage image = stretchedCollectionPicture(QImage(imagesFolder() + QStringLiteral("ctstamp0%1.png").arg(n)));
         if (image.isNull())
             continue;
         addTile(image, textBase + QString::number(pictureList->count() + 1));
@@ -195,7 +187,7 @@ void CNewFileDlg::OnCustomIcon()
     const QImage image(path);
     if (image.isNull())
         return;
-    addTile(tileImage(image), QStringLiteral("Custom ") + QString::number(pictureList->count() + 1));
+    addTile(stretchedCollectionPicture(image), QStringLiteral("Custom ") + QString::number(pictureList->count() + 1));
     pictureList->setCurrentRow(pictureList->count() - 1);
 }
 

@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int kWidth = 440;
-constexpr int kHeight = 525;
+constexpr int kTEFieldDlgWidth = 440;
+constexpr int kTEFieldDlgHeight = 525;
 constexpr int kCaptionLimit = 128;
 constexpr int kKeyLimit = 32;
 constexpr int kLastKeySuffix = 999;
@@ -236,18 +236,18 @@ CTEFieldDlg::CTEFieldDlg(CDataFile *document, CAppSettings *settings, QWidget *p
     // Connected after row 0 became current: choosing "Custom" applies nothing anyway.
     connect(presetList, &QListWidget::itemSelectionChanged, this, &CTEFieldDlg::OnFieldChanged);
 
-    resize(kWidth, kHeight);
+    resize(kTEFieldDlgWidth, kTEFieldDlgHeight);
     // A hidden body gets no resize event until it is shown.
     placeControls();
 
     if (QWidget *wrapper = parentWidget()) {
         wrapper->setWindowTitle(translateText(QStringLiteral("Edit")));
-        wrapper->resize(kWidth, kHeight);
-        wrapper->setFixedSize(kWidth, kHeight);
+        wrapper->resize(kTEFieldDlgWidth, kTEFieldDlgHeight);
+        wrapper->setFixedSize(kTEFieldDlgWidth, kTEFieldDlgHeight);
         wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                 | Qt::CustomizeWindowHint);
         // Over the editor's window when the wrapper has one, else over the screen.
-        centreDialog(wrapper, wrapper->parentWidget(), kWidth, kHeight);
+        centreDialog(wrapper, wrapper->parentWidget(), kTEFieldDlgWidth, kTEFieldDlgHeight);
     }
 }
 

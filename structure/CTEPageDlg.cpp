@@ -14,17 +14,17 @@
 #include <QPushButton>
 
 namespace {
-constexpr int kWidth = 250;
-constexpr int kHeight = 235;
+constexpr int kTEPageDlgWidth = 250;
+constexpr int kTEPageDlgHeight = 235;
 constexpr int kIconSide = 64;
 
 // Style roles.
-constexpr int kBodyRole = 0;
-constexpr int kLabelRole = 9;
-constexpr int kEditRole = 10;
-constexpr int kListRole = 17;
-constexpr int kOkRole = 23;
-constexpr int kCancelRole = 24;
+constexpr int kTEPageDlgBodyRole = 0;
+constexpr int kTEPageDlgLabelRole = 9;
+constexpr int kTEPageDlgEditRole = 10;
+constexpr int kTEPageDlgListRole = 17;
+constexpr int kTEPageDlgOkRole = 23;
+constexpr int kTEPageDlgCancelRole = 24;
 } // namespace
 
 CTEPageDlg::CTEPageDlg(CDataFile *document, CAppSettings *settings, QWidget *parent)
@@ -57,27 +57,27 @@ CTEPageDlg::CTEPageDlg(CDataFile *document, CAppSettings *settings, QWidget *par
     iconList->setSelectionMode(QAbstractItemView::SingleSelection);
 
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
-        style->applyStyleSheet(this, kBodyRole);
-        style->applyStyleSheet(titleLabel, kLabelRole);
-        style->applyStyleSheet(iconLabel, kLabelRole);
-        style->applyStyleSheet(titleEdit, kEditRole);
-        style->applyStyleSheet(iconList, kListRole);
-        style->applyStyleSheet(okButton, kOkRole);
-        style->applyStyleSheet(cancelButton, kCancelRole);
+        style->applyStyleSheet(this, kTEPageDlgBodyRole);
+        style->applyStyleSheet(titleLabel, kTEPageDlgLabelRole);
+        style->applyStyleSheet(iconLabel, kTEPageDlgLabelRole);
+        style->applyStyleSheet(titleEdit, kTEPageDlgEditRole);
+        style->applyStyleSheet(iconList, kTEPageDlgListRole);
+        style->applyStyleSheet(okButton, kTEPageDlgOkRole);
+        style->applyStyleSheet(cancelButton, kTEPageDlgCancelRole);
     }
 
-    resize(kWidth, kHeight);
+    resize(kTEPageDlgWidth, kTEPageDlgHeight);
     // A hidden body gets no resize event until it is shown.
     placeControls();
 
     if (QWidget *wrapper = parentWidget()) {
         wrapper->setWindowTitle(translateText(QStringLiteral("Edit")));
-        wrapper->resize(kWidth, kHeight);
-        wrapper->setFixedSize(kWidth, kHeight);
+        wrapper->resize(kTEPageDlgWidth, kTEPageDlgHeight);
+        wrapper->setFixedSize(kTEPageDlgWidth, kTEPageDlgHeight);
         wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                 | Qt::CustomizeWindowHint);
         // Over the editor's window when the wrapper has one, else over the screen.
-        centreDialog(wrapper, wrapper->parentWidget(), kWidth, kHeight);
+        centreDialog(wrapper, wrapper->parentWidget(), kTEPageDlgWidth, kTEPageDlgHeight);
     }
 }
 

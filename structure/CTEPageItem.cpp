@@ -34,12 +34,12 @@ constexpr int kBadgeHeight = 16;
 constexpr int kBadgePadding = 4; // on each side of the caption
 
 // Style roles of the sample editors, as the entry form gives them.
-constexpr int kEditRole = 10;
+constexpr int kTEPageItemEditRole = 10;
 constexpr int kRatingRole = 11;
 constexpr int kTagsRole = 12;
 constexpr int kImageListRole = 13;
-constexpr int kComboRole = 14;
-constexpr int kListRole = 4;
+constexpr int kTEPageItemComboRole = 14;
+constexpr int kTEPageItemListRole = 4;
 constexpr int kCheckListRole = 20;
 
 // The Image List sample asks for more than the manager takes; it caps the number itself.
@@ -150,7 +150,7 @@ QWidget *CTEPageItem::createEditor(int type)
                              : type == CDataFile::FT_INTEGER ? QStringLiteral("1")
                                                              : QStringLiteral("Text")));
         w = edit;
-        styled(w, kEditRole);
+        styled(w, kTEPageItemEditRole);
         break;
     }
     case CDataFile::FT_DATE: {
@@ -163,14 +163,14 @@ QWidget *CTEPageItem::createEditor(int type)
             date->setText(caption);
         }
         w = date;
-        styled(w, kEditRole);
+        styled(w, kTEPageItemEditRole);
         break;
     }
     case CDataFile::FT_TEXT: {
         auto *edit = new AweasomePlainTextEdit(settings, QString());
         edit->insertPlainText(sample(QStringLiteral("Multiline text\r\nWith external hyperlinks")));
         w = edit;
-        styled(w, kEditRole);
+        styled(w, kTEPageItemEditRole);
         break;
     }
     case CDataFile::FT_IMAGELIST: {
@@ -178,7 +178,7 @@ QWidget *CTEPageItem::createEditor(int type)
                                           settings, nullptr, 1.0);
         w = manager;
         styled(w, kImageListRole);
-        styled(manager->thumbList(), kListRole);
+        styled(manager->thumbList(), kTEPageItemListRole);
         manager->styleImageList();
         break;
     }
@@ -187,7 +187,7 @@ QWidget *CTEPageItem::createEditor(int type)
         auto *combo = new CComboBox(false, QStringLiteral("CTmplEditor"), settings, nullptr);
         combo->setEditText(sample(QStringLiteral("Category")));
         w = combo;
-        styled(w, kComboRole);
+        styled(w, kTEPageItemComboRole);
         combo->updateStyleSheet();
         break;
     }
@@ -216,18 +216,18 @@ QWidget *CTEPageItem::createEditor(int type)
         if (!caption.isEmpty())
             formula->lineEdit->setText(caption);
         w = formula;
-        styled(w, kEditRole);
+        styled(w, kTEPageItemEditRole);
         break;
     }
     case CDataFile::FT_LOCATION:
         w = new CLocationWidget(nullptr, settings);
-        styled(w, kEditRole);
+        styled(w, kTEPageItemEditRole);
         break;
     case CDataFile::FT_TIME: {
         auto *time = new AweasomeTimeEdit(QString(), nullptr, settings);
         time->setDisplayFormat(QStringLiteral("HH:mm"));
         w = time;
-        styled(w, kEditRole);
+        styled(w, kTEPageItemEditRole);
         time->setExtraStyleSheet(time->styleSheetText());
         break;
     }

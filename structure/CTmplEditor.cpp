@@ -38,8 +38,8 @@ using D = CDataFile;
 
 namespace {
 
-constexpr int kWidth = 850;
-constexpr int kHeight = 595;
+constexpr int kTmplEditorWidth = 850;
+constexpr int kTmplEditorHeight = 595;
 constexpr int kCanvasSide = 2048;
 constexpr int kPageNameLength = 32;
 constexpr int kMostPages = 10;
@@ -164,7 +164,7 @@ CTmplEditor::CTmplEditor(CDataFile *document, CAppSettings *settings, QWidget *p
     for (QPushButton *b : {pageAddButton, pageDelButton, fieldAddButton, fieldDelButton})
         b->setStyleSheet(b->styleSheet() + kGlyphButtonRule);
 
-    resize(kWidth, kHeight);
+    resize(kTmplEditorWidth, kTmplEditorHeight);
 
     contextMenu = new QMenu(this);
     deleteAction = contextMenu->addAction(translateText(QStringLiteral("Delete")));

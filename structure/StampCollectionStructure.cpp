@@ -127,6 +127,14 @@ QImage fitCollectionPicture(const QImage &image, int side)
     return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage stretchedCollectionPicture(const QImage &image)
+{
+    const QSize side(kCollectionPictureSide, kCollectionPictureSide);
+    if (image.isNull() || image.size() == side)
+        return image;
+    return image.scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void buildStampCollectionStructure(CDataFile &doc, const QString &collectionName, const QImage &tile,
                                    const QString &imagesFolder)
 {

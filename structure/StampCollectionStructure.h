@@ -18,3 +18,5 @@ void buildStampCollectionStructure(CDataFile &doc, const QString &collectionName
 
 // `image` scaled down to fit a square of `side` pixels, aspect kept; never enlarged.
 QImage fitCollectionPicture(const QImage &image, int side = kCollectionPictureSide);
+// The picture stretched to the collection's square tile (a null image stays null).
+QImage stretchedCollectionPicture(const QImage &image);

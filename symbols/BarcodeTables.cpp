@@ -15,7 +15,7 @@ QColor barcodeBarColor = Qt::black;
 namespace {
 
 constexpr unsigned char kPrintNothing = 255;
-constexpr unsigned char kLongBars = 254;
+constexpr unsigned char kBarcodeTablesLongBars = 254;
 
 // EAN/UPC number set A (ISO/IEC 15420) by digit; set C is its complement, set B set C mirrored.
 const char *const kEanSetA[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
@@ -116,9 +116,9 @@ void buildEanUpc()
     const unsigned char addOnA[10] = {34, 35, 36, 37, 38, 44, 46, 47, 58, 59};
     for (int d = 0; d < 10; ++d)
         t.append(glyph(addOnA[d], moduleBytes(kEanSetA[d]), d));
-    t.append(glyph('(', moduleBytes("101"), kLongBars));
+    t.append(glyph('(', moduleBytes("101"), kBarcodeTablesLongBars));
     t.append(glyph(')', moduleBytes("010101"), kPrintNothing));
-    t.append(glyph('*', moduleBytes("01010"), kLongBars));
+    t.append(glyph('*', moduleBytes("01010"), kBarcodeTablesLongBars));
     t.append(glyph('+', moduleBytes("1011"), kPrintNothing));
     for (int d = 0; d < 10; ++d)
         t.append(glyph('0' + d, moduleBytes(kEanSetA[d]), d));
@@ -133,9 +133,9 @@ void buildEanUpc()
         t.append(blank);
     }
     for (int d = 0; d < 10; ++d)
-        t.append(glyph('a' + d, moduleBytes(kEanSetA[d]), kLongBars));
+        t.append(glyph('a' + d, moduleBytes(kEanSetA[d]), kBarcodeTablesLongBars));
     for (int d = 0; d < 10; ++d)
-        t.append(glyph('k' + d, eanSetC(d), kLongBars));
+        t.append(glyph('k' + d, eanSetC(d), kBarcodeTablesLongBars));
     const unsigned char addOnB[10] = {122, 61, 63, 64, 91, 92, 93, 95, 123, 125};
     for (int d = 0; d < 10; ++d)
         t.append(glyph(addOnB[d], eanSetB(d), d));

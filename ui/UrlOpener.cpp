@@ -8,7 +8,7 @@
 
 namespace {
 
-UrlOpener::Handler &currentHandler()
+UrlOpener::Handler &currentOpener()
 {
     static UrlOpener::Handler handler;
     return handler;
@@ -18,8 +18,8 @@ UrlOpener::Handler &currentHandler()
 
 UrlOpener::Handler UrlOpener::install(Handler handler)
 {
-    Handler previous = currentHandler();
-    currentHandler() = std::move(handler);
+    Handler previous = currentOpener();
+    currentOpener() = std::move(handler);
     return previous;
 }
 
@@ -27,7 +27,7 @@ bool UrlOpener::open(const QUrl &url)
 {
     if (url.isEmpty() || !url.isValid())
         return false;
-    const Handler &h = currentHandler();
+    const Handler &h = currentOpener();
     return h ? h(url) : QDesktopServices::openUrl(url);
 }
 

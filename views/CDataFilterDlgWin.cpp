@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 
 namespace {
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int kDataFilterDlgWinWidth = 800;
+constexpr int kDataFilterDlgWinHeight = 600;
 } // namespace
 
 CDataFilterDlgWin::CDataFilterDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
@@ -20,11 +20,11 @@ CDataFilterDlgWin::CDataFilterDlgWin(CDataFile *document, CAppSettings *settings
     body = new CDataFilterDlg(document, settings, this);
 
     setWindowTitle(translateText(QStringLiteral("Filter Editor")));
-    body->resize(kWidth, kHeight);
-    resize(kWidth, kHeight);
-    setFixedSize(kWidth, kHeight);
+    body->resize(kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
+    resize(kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
+    setFixedSize(kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    centreDialog(this, parent, kWidth, kHeight);
+    centreDialog(this, parent, kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
 }
 
 void CDataFilterDlgWin::keyPressEvent(QKeyEvent *event)

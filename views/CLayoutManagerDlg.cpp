@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 590;
+constexpr int kLayoutManagerDlgWidth = 800;
+constexpr int kLayoutManagerDlgHeight = 590;
 // Style role of the area buttons' holder sheet and of the tiled areas.
 constexpr int kCheckBoxRole = 18;
-constexpr int kListRole = 17;
+constexpr int kLayoutManagerDlgListRole = 17;
 // The cog glyph of the area-settings buttons.
 constexpr int kCogGlyph = 0xF013;
 constexpr int kAreaButtonSize = 25;
@@ -53,11 +53,6 @@ const Caption kCaptions[] = {
     {"Field Name", 610, 13, 150, false},  {"Field Value", 610, 73, 150, false}, {"Alignment", 610, 140, 150, false},
     {"Separator", 610, 251, 150, false},  {"Layout style", 610, 319, 150, false}, {"Settings", 610, 388, 150, false},
 };
-
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
 
 } // namespace
 
@@ -265,17 +260,17 @@ void CLayoutManagerDlg::styleWidgets()
         style->applyStyleSheet(valueHiddenBox, kCheckBoxRole);
         for (AweasomeComboBox *c : {separatorBox, templateBox, alignBox, imageNameBox})
             style->applyStyleSheet(c, CAppStyle::choiceListRole);
-        style->applyStyleSheet(layoutList, kListRole);
+        style->applyStyleSheet(layoutList, kLayoutManagerDlgListRole);
     }
     for (AweasomeComboBox *c : {separatorBox, templateBox, alignBox, imageNameBox})
         c->updateStyleSheet();
 
-    resize(kWidth, kHeight);
+    resize(kLayoutManagerDlgWidth, kLayoutManagerDlgHeight);
     if (QWidget *dialog = parentWidget()) {
         dialog->setWindowTitle(tr_("Layout Manager"));
-        dialog->resize(kWidth, kHeight);
-        dialog->setFixedSize(kWidth, kHeight);
-        centreDialog(dialog, dialog->parentWidget(), kWidth, kHeight);
+        dialog->resize(kLayoutManagerDlgWidth, kLayoutManagerDlgHeight);
+        dialog->setFixedSize(kLayoutManagerDlgWidth, kLayoutManagerDlgHeight);
+        centreDialog(dialog, dialog->parentWidget(), kLayoutManagerDlgWidth, kLayoutManagerDlgHeight);
     }
 }
 

@@ -29,11 +29,6 @@ namespace {
 constexpr int kTileWidth = 150;
 constexpr int kTileHeight = 22;
 
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
-
 // Index of `value` in `names`, 0 for anything else.
 int indexOf(const QString &value, std::initializer_list<const char *> names)
 {

@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 
 namespace {
-constexpr int kWidth = 400;
-constexpr int kHeight = 500;
+constexpr int kTagsDlgWinWidth = 400;
+constexpr int kTagsDlgWinHeight = 500;
 } // namespace
 
 CTagsDlgWin::CTagsDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
@@ -20,11 +20,11 @@ CTagsDlgWin::CTagsDlgWin(CDataFile *document, CAppSettings *settings, QWidget *p
     body = new CTagsDlg(document, settings, this);
 
     setWindowTitle(translateText(QStringLiteral("Show items with Tags")));
-    body->resize(kWidth, kHeight);
-    resize(kWidth, kHeight);
-    setFixedSize(kWidth, kHeight);
+    body->resize(kTagsDlgWinWidth, kTagsDlgWinHeight);
+    resize(kTagsDlgWinWidth, kTagsDlgWinHeight);
+    setFixedSize(kTagsDlgWinWidth, kTagsDlgWinHeight);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    centreDialog(this, parent, kWidth, kHeight);
+    centreDialog(this, parent, kTagsDlgWinWidth, kTagsDlgWinHeight);
 }
 
 void CTagsDlgWin::keyPressEvent(QKeyEvent *event)

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kWidth = 300;
-constexpr int kHeight = 160;
+constexpr int kTemplatesSubSettingWidth = 300;
+constexpr int kTemplatesSubSettingHeight = 160;
 constexpr int kMaxWidth = 999999;
 constexpr int kDefaultWidth = 100;
 const char kDefault[] = "default";
@@ -27,11 +27,6 @@ const char kPercent[] = "%";
 const char kBlack[] = "#000000";
 // Popup settings of the kit's combo box for the unit list.
 constexpr int kUnitRows = 7;
-
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
 
 } // namespace
 
@@ -56,7 +51,7 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *document_, QMap<QString, Q
     , settingsMap(settingsMap_)
 {
     CAppSettings *settings = document ? document->settings : nullptr;
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kTemplatesSubSettingWidth, kTemplatesSubSettingHeight);
     setWindowTitle(tr_("Settings"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint
                    | Qt::MSWindowsFixedSizeDialogHint);
@@ -89,9 +84,9 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *document_, QMap<QString, Q
     colourAuto->setGeometry(190, 70, 250, 25);
 
     doneButton = new QPushButton(tr_("Done"), this);
-    doneButton->setGeometry(kWidth / 2 - 90, kHeight - 30, 80, 20);
+    doneButton->setGeometry(kTemplatesSubSettingWidth / 2 - 90, kTemplatesSubSettingHeight - 30, 80, 20);
     cancelButton = new QPushButton(tr_("Cancel"), this);
-    cancelButton->setGeometry(kWidth / 2 + 10, kHeight - 30, 80, 20);
+    cancelButton->setGeometry(kTemplatesSubSettingWidth / 2 + 10, kTemplatesSubSettingHeight - 30, 80, 20);
     for (QPushButton *b : {doneButton, cancelButton})
         b->setProperty("theUpperCase", true);
 

@@ -3,13 +3,9 @@
 #include <QAbstractItemView>
 #include <QFrame>
 
-namespace {
-constexpr int angleDownGlyph = 0xF107;
-}
-
 AweasomeComboBox::AweasomeComboBox(bool flag, QString prefix, CAppSettings *settings, QWidget *parent)
     : QComboBox(parent)
-    , AweasomeComboBoxAbstract(prefix, settings, angleDownGlyph, QColor(QStringLiteral("#4FADD8")), this)
+    , AweasomeComboBoxAbstract(prefix, settings, kAngleDownGlyph, QColor(QStringLiteral("#4FADD8")), this)
     , flag(flag)
 {
     setProperty("AweasomeComboBox_", true);

@@ -13,6 +13,10 @@ class QWidget;
 class AweasomeComboBoxAbstract
 {
 public:
+    // The arrows the boxes draw (icon font code points).
+    static constexpr int kAngleDownGlyph = 0xF107;
+    static constexpr int kAngleUpGlyph = 0xF106;
+
     // `widget` is the decorated combo box, or null for the spin box and the time edit.
     AweasomeComboBoxAbstract(QString selectorPrefix, CAppSettings *settings, int glyph, QColor color, QWidget *widget);
     virtual ~AweasomeComboBoxAbstract() = default;

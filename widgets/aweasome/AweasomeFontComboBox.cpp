@@ -1,12 +1,8 @@
 #include "AweasomeFontComboBox.h"
 
-namespace {
-constexpr int angleDownGlyph = 0xF107;
-}
-
 AweasomeFontComboBox::AweasomeFontComboBox(QString prefix, CAppSettings *settings, QWidget *parent)
     : QFontComboBox(parent)
-    , AweasomeComboBoxAbstract(prefix, settings, angleDownGlyph, QColor(QStringLiteral("#4FADD8")), this)
+    , AweasomeComboBoxAbstract(prefix, settings, kAngleDownGlyph, QColor(QStringLiteral("#4FADD8")), this)
 {
     setAuxValue(4);
     setAuxFlag(true);

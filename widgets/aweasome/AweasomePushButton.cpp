@@ -14,7 +14,7 @@
 namespace {
 
 const char *const kButtonMarker = "AweasomePushButton_22";
-const int kNoGlyph = -1;
+const int kAweasomePushButtonNoGlyph = -1;
 const int kCircleGlyph = 0xF111;
 // Pixel sizes of the painted glyph and circle at scale 1.
 const int kGlyphPixelSize = 34;

@@ -1,14 +1,9 @@
 #include "AweasomeSpinBox.h"
 
-namespace {
-constexpr int angleDownGlyph = 0xF107;
-constexpr int angleUpGlyph = 0xF106;
-}
-
 AweasomeSpinBox::AweasomeSpinBox(QString prefix, CAppSettings *settings, QWidget *parent)
     : QSpinBox(parent)
-    , AweasomeComboBoxAbstract(prefix, settings, angleDownGlyph, QColor(QStringLiteral("#4FADD8")), nullptr)
-    , upGlyph(angleUpGlyph)
+    , AweasomeComboBoxAbstract(prefix, settings, kAngleDownGlyph, QColor(QStringLiteral("#4FADD8")), nullptr)
+    , upGlyph(kAngleUpGlyph)
 {
     setMouseTracking(true);
     setProperty("AweasomeSpinBox_", true);

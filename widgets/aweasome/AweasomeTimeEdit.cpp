@@ -1,14 +1,9 @@
 #include "AweasomeTimeEdit.h"
 
-namespace {
-constexpr int angleDownGlyph = 0xF107;
-constexpr int angleUpGlyph = 0xF106;
-}
-
 AweasomeTimeEdit::AweasomeTimeEdit(QString prefix, bool *massEditFlag, CAppSettings *settings, QWidget *parent)
     : CTimeEdit(massEditFlag, parent)
-    , AweasomeComboBoxAbstract(prefix, settings, angleDownGlyph, QColor(QStringLiteral("#4FADD8")), nullptr)
-    , upGlyph(angleUpGlyph)
+    , AweasomeComboBoxAbstract(prefix, settings, kAngleDownGlyph, QColor(QStringLiteral("#4FADD8")), nullptr)
+    , upGlyph(kAngleUpGlyph)
 {
     setMouseTracking(true);
     setProperty("AweasomeTimeEdit_", true);

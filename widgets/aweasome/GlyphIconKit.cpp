@@ -8,7 +8,7 @@
 
 namespace {
 
-const int kNoGlyph = -1;
+const int kGlyphIconKitNoGlyph = -1;
 const int kProbeGlyph = 0xF2B9;
 
 class BlankGlyphEngine : public QIconEngine
@@ -42,7 +42,7 @@ void GlyphIconKit::loadFont()
 
 QIcon GlyphIconKit::icon(int glyph, const QVariantMap &) const
 {
-    if (glyph == kNoGlyph)
+    if (glyph == kGlyphIconKitNoGlyph)
         return QIcon();
     return QIcon(new BlankGlyphEngine);
 }

@@ -21,6 +21,12 @@ void loadLanguageFile(const QString &path);
 // otherwise text itself.
 QString translateText(const QString &text);
 
+// translateText of a fixed Latin-1 text, the short form the dialogs use.
+inline QString tr_(const char *english)
+{
+    return translateText(QString::fromLatin1(english));
+}
+
 // The English text of the first pair whose translation equals text exactly,
 // otherwise text itself.
 QString untranslateText(const QString &text);
