@@ -27,7 +27,7 @@ const QLatin1String kItemPrintName(".zentarivelloma123131231231231.html");
 // The full report's bar runs to 97 while the pages are built; the rest is the hand-off.
 constexpr double kBuildShare = 97.0;
 // Lets the progress window paint before the first page is built.
-constexpr int kShowWaitMs = 50;
+constexpr int kCollectorPrintingShowWaitMs = 50;
 
 } // namespace
 
@@ -126,7 +126,7 @@ void CCollector::OnGenFullPDFReport()
     // replace this one before its pages are built. It opens once they are.
     std::unique_ptr<AutoSaveHold> hold(new AutoSaveHold(this));
     openPrintProgress(100);
-    waitMs(kShowWaitMs);
+    waitMs(kCollectorPrintingShowWaitMs);
 
     const int n = reportRecords.size();
     const double step = kBuildShare / n;

@@ -29,9 +29,9 @@ const QLatin1String kItems("items");
 const QLatin1String kImages("items/images");
 const QLatin1String kMarkerSplit("%%%");
 const QLatin1String kMarkerStart("VAR");
-const QLatin1String kTemplateSuffix(".html");
-const QLatin1String kTagSeparator("; ");
-const QChar kBlackStar(0x2605);
+const QLatin1String kHtmlReportSiteTemplateSuffix(".html");
+const QLatin1String kHtmlReportSiteTagSeparator("; ");
+const QChar kHtmlReportSiteBlackStar(0x2605);
 const QLatin1String kWhiteStarReference("&#9734;");
 // An Image List marker: VAR key, mode, (unused), width, height, prefix, name position, suffix.
 constexpr int kImageMarkerParameters = 8;
@@ -266,7 +266,7 @@ QString HtmlReportIndex::cellText(const QString &text)
 {
     if (text.isEmpty())
         return QStringLiteral("&nbsp;");
-    return escapeHtmlText(text).replace(kBlackStar, kWhiteStarReference);
+    return escapeHtmlText(text).replace(kHtmlReportSiteBlackStar, kWhiteStarReference);
 }
 
 void HtmlReportIndex::writeHead(const QImage &noImage)
@@ -286,7 +286,7 @@ void HtmlReportIndex::writeHead(const QImage &noImage)
     for (int c : qAsConst(m_columns.shown)) {
         m_text += QLatin1String("<th>");
         if (const QTableWidgetItem *header = m_grid->horizontalHeaderItem(c))
-            m_text += escapeHtmlText(header->text()).replace(kBlackStar, kWhiteStarReference);
+            m_text += escapeHtmlText(header->text()).replace(kHtmlReportSiteBlackStar, kWhiteStarReference);
         m_text += QLatin1String("</th>");
     }
     m_text += QLatin1String("</tr></thead>\r\n<tbody>");
@@ -361,7 +361,7 @@ void HtmlReportPages::useTemplateFolder(const QString &templateName, const QStri
     if (templateName == QLatin1String("default") || templateFolder.isEmpty() || !m_site)
         return;
     QString name = templateName;
-    name.remove(kTemplateSuffix);
+    name.remove(kHtmlReportSiteTemplateSuffix);
     // The name comes from the document: only a bare folder name inside the template folder, and
     // never the pictures' folder, which the copy would replace.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name == QLatin1String("images")
@@ -451,7 +451,7 @@ QString HtmlReportPages::markerValue(CDataFile::slinedata *record, const QString
         QString tags;
         for (const int tag : record->intList(field, D::FT_TAGS, key)) {
             if (tag >= 0 && tag < h.values.size())
-                tags += escapeHtmlText(h.values.at(tag)) + kTagSeparator;
+                tags += escapeHtmlText(h.values.at(tag)) + kHtmlReportSiteTagSeparator;
         }
         return tags;
     }

@@ -29,7 +29,7 @@ namespace {
 
 using D = CDataFile;
 
-const QString kName = QStringLiteral("CStatsDlg");
+const QString kStatsDlgName = QStringLiteral("CStatsDlg");
 
 // Style roles.
 constexpr int kBodyRole = 0;
@@ -57,11 +57,6 @@ const QRect kSettingsRect(15, 360, 180, 100);
 constexpr int kCarriedA = 0;
 constexpr int kSettingCarriedB = 0;
 constexpr int kTemplateCarriedB = 1;
-
-QString tr_(const char *english)
-{
-    return translateText(QString::fromLatin1(english));
-}
 
 bool isGroupingField(int type)
 {
@@ -108,7 +103,7 @@ CStatsDlg::CStatsDlg(CDataFile *document_, CAppSettings *settings_, CStats *stat
     okButton->resize(80, 20);
     cancelButton->resize(80, 20);
 
-    settingsListWidget = new AweasomeListWidget(settings, kName, this);
+    settingsListWidget = new AweasomeListWidget(settings, kStatsDlgName, this);
     settingsListWidget->setGeometry(kSettingsRect);
     const int current = stats ? stats->currentSetting : 0;
     if (stats) {
@@ -187,7 +182,7 @@ void CStatsDlg::buildLists()
         frame->setStyleSheet(frameSheet);
         listFrames << frame;
 
-        auto *list = new CSDLContainer(settings, kName, this, i != AvailableList);
+        auto *list = new CSDLContainer(settings, kStatsDlgName, this, i != AvailableList);
         frame->stackUnder(list);
         // The frame's border stays visible around the list.
         list->setGeometry(kListRects[i].adjusted(1, 1, -1, -1));
@@ -198,7 +193,7 @@ void CStatsDlg::buildLists()
 void CStatsDlg::buildPropertyControls()
 {
     const auto combo = [this](int row) {
-        auto *c = new AweasomeComboBox(false, kName, settings, this);
+        auto *c = new AweasomeComboBox(false, kStatsDlgName, settings, this);
         c->setGeometry(kPropertyX, rowY(row), kPropertyWidth, kPropertyHeight);
         return c;
     };
@@ -206,7 +201,7 @@ void CStatsDlg::buildPropertyControls()
     nameEdit = new QLineEdit(this);
     nameEdit->setGeometry(kPropertyX, rowY(NameRow), kPropertyWidth, kPropertyHeight);
 
-    widthSpin = new AweasomeSpinBox(kName, settings, this);
+    widthSpin = new AweasomeSpinBox(kStatsDlgName, settings, this);
     widthSpin->setGeometry(kPropertyX, rowY(WidthRow), kPropertyWidth, kPropertyHeight);
     widthSpin->setRange(0, kMaximumWidth);
 
