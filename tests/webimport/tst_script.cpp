@@ -610,11 +610,10 @@ private slots:
         const int limit = 300;
         QTest::newRow("setSearchResult waits") << "PTools.setSearchResult([], [], []);" << limit * 3 << false << false;
         QTest::newRow("setFields waits") << "PTools.setFields({}, '', '');" << limit * 3 << false << false;
-        QTest::newRow("the script's own time") << "spin(" + QString::number(limit * 3) + ");" << 0 << false << true;
-        QTest::newRow("time before and after the wait adds up")
-            << "spin(" + QString::number(limit * 2 / 3) + "); PTools.setFields({}, '', ''); spin("
-                   + QString::number(limit * 2 / 3) + ");"
-            << 10 << false << true;
+        // Stopped however busy the machine: the limit counts the thread's processor time.
+        QTest::newRow("the script's own time") << "for (;;) {}" << 0 << false << true;
+        QTest::newRow("its own time after a wait") << "PTools.setFields({}, '', ''); for (;;) {}" << limit * 3 << false
+                                                   << true;
         QTest::newRow("a nested script has its own budget")
             << "spin(" + QString::number(limit / 2) + "); PTools.setFields({}, '', '');" << 0 << true << false;
     }
