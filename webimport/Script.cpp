@@ -2,6 +2,7 @@
 
 #include "HtmlText.h"
 #include "ParserHtml.h"
+#include "ParserRequest.h"
 #include "ParserScriptEngine.h"
 #include "ScriptTools.h"
 #include "Translation.h"
@@ -10,18 +11,18 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
+#include <QRegExp>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcScript, "zt.webimport.script")
 
 namespace {
-
-// No picture the program shows comes near this; a larger answer is dropped unread.
-constexpr qint64 maxImageBytes = 64 * 1024 * 1024;
 
 const QString kInit = QStringLiteral("Init");
 const QString kParserXml = QStringLiteral("ParserXml");
@@ -32,13 +33,6 @@ QString &colnectHost()
 {
     static QString host;
     return host;
-}
-
-bool isFetchable(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")
-           || scheme == QLatin1String("data");
 }
 
 // Base64 as the web services take it inside a query.
@@ -140,13 +134,15 @@ void fillNamedCodes(const QVariantMap &map, QStringList &names, QMap<QString, QS
 
 } // namespace
 
-Script::Script(CDataFile *doc, QObject *parent) : QObject(parent), scriptLimitMs(ParserScriptEngine::kScriptLimitMs)
+Script::Script(CDataFile *doc, QObject *parent)
+    : QObject(parent), scriptLimitMs(ParserScriptEngine::kScriptLimitMs), requestTimeoutMs(ParserRequest::kTimeoutMs)
 {
     owner = doc;
     construct(true);
 }
 
-Script::Script() : QObject(nullptr), scriptLimitMs(ParserScriptEngine::kScriptLimitMs)
+Script::Script()
+    : QObject(nullptr), scriptLimitMs(ParserScriptEngine::kScriptLimitMs), requestTimeoutMs(ParserRequest::kTimeoutMs)
 {
     construct(false);
 }
@@ -166,6 +162,19 @@ void Script::construct(bool withHtmlHost)
     importMode = false;
     aborted = false;
     utcNow = [] { return QDateTime::currentDateTimeUtc(); };
+    connect(xmlHandler.get(), &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
+    connect(xmlHandler.get(), &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
+    if (htmlParser) {
+        connect(htmlParser.get(), &ParserHtml::finishParserCommon, this, [this](QList<QMap<QString, QString>> data) {
+            htmlRun = HtmlIdle;
+            finishParserCommon(data);
+        });
+        connect(htmlParser.get(), &ParserHtml::finishParserDetail, this, [this](QMap<QString, QString> data) {
+            htmlRun = HtmlIdle;
+            finishParserDetail(data);
+        });
+        connect(htmlParser.get(), &ParserHtml::finishParserNone, this, &Script::htmlRunEnded);
+    }
 }
 
 QString Script::scriptStoppedMessage()
@@ -248,6 +257,9 @@ void Script::setLang(const QString &language)
 {
     qCDebug(lcScript).noquote() << "setLang: " << language;
     lang = language;
+    // The field names come in the chosen language.
+    if (!searchIndex.isEmpty() && currentParser == kColnect)
+        setFieldsColnect(searchIndex);
 }
 
 void Script::abort()
@@ -337,19 +349,63 @@ void Script::setRequestAmazonDetail(const QString &url)
     urlRequest = url;
 }
 
-void Script::setFields(const QVariant &, const QString &, const QString &)
+void Script::setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2)
 {
-    whileScriptPaused([this] {
+    ++fieldsReports;
+    // The item page and the pictures are the host's waits, not the script's time.
+    whileScriptPaused([&] {
         if (resultWorkSeam)
             resultWorkSeam();
+        item.fields.clear();
+        item.images.clear();
+        const QVariantMap map = mapOf(field);
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            item.fields.insert(it.key(), it.value().toString().remove(QLatin1Char('\\')));
+        item.fields.insert(QStringLiteral("Links"), makeLink(QString()));
+
+        const QString kCountry = QStringLiteral("Country");
+        const QString kThemes = QStringLiteral("Themes");
+        const QString kDescription = QStringLiteral("Description");
+        const QString kWatermark = QStringLiteral("Watermark");
+        const bool needPage = item.fields.value(kCountry).isEmpty() || item.fields.value(kThemes).isEmpty()
+                              || item.fields.contains(kDescription) || item.fields.contains(kWatermark);
+        if (needPage) {
+            fetchItemPage(urlRequest2 + itemId);
+            if (item.fields.value(kCountry).isEmpty() && !country.isEmpty())
+                item.fields.insert(kCountry, country);
+            if (item.fields.value(kThemes).isEmpty() && !theme.isEmpty())
+                item.fields.insert(kThemes, theme);
+            if (item.fields.contains(kDescription) && item.fields.value(kDescription).isEmpty() && !description.isEmpty())
+                item.fields.insert(kDescription, description);
+            if (item.fields.contains(kWatermark) && item.fields.value(kWatermark).isEmpty() && !watermark.isEmpty())
+                item.fields.insert(kWatermark, watermark);
+        }
+        if (!item.fields.contains(kCountry))
+            item.fields.insert(kCountry, QString());
+        if (!item.fields.contains(kThemes))
+            item.fields.insert(kThemes, QString());
+        fetchImage(imgUrl);
+        fetchImage2(imgUrl2);
+        if (importMode) {
+            emit fieldsClose();
+            emit blockInterface(false);
+        } else {
+            emit blockInterface(false);
+        }
     });
 }
 
-void Script::setSearchResult(const QStringList &, const QStringList &, const QStringList &)
+void Script::setSearchResult(const QStringList &images, const QStringList &names, const QStringList &ids)
 {
-    whileScriptPaused([this] {
+    ++resultReports;
+    whileScriptPaused([&] {
         if (resultWorkSeam)
             resultWorkSeam();
+        // The on-line collection's list of an import is that road's own.
+        if (importMode)
+            return;
+        emit searchResult(images, names, ids);
+        emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
     });
 }
 
@@ -460,6 +516,533 @@ void Script::setDetailDataValue(const QVariant &value)
         detailData.insert(it.key(), it.value().toString());
 }
 
+// The roads of a look-up ------------------------------------------------------------------
+
+namespace {
+
+// Waits for a reply of a synchronous fetch; its limits end it.
+void waitFor(QNetworkReply *reply, int timeoutMs)
+{
+    if (!reply || reply->isFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A Colnect answer is a JSON-like text: its brackets and outer quotes go, the rest is split.
+QString colnectInner(const QString &answer)
+{
+    return answer.size() < 4 ? QString() : answer.mid(2, answer.size() - 4);
+}
+
+const QString kQuoteCommaQuote = QStringLiteral("\",\"");
+
+} // namespace
+
+void Script::search(const QString &text, const QString &code, const QString &parserName, const QString &category,
+                    const QString &language)
+{
+    importMode = false;
+    aborted = false;
+    if (!parserIndex.contains(kInit))
+        return;
+    searchName = text;
+    searchCode = code;
+    lang = language;
+    searchType = parserName;
+    searchIndex = category;
+    // A newer search replaces the one under way, whose answer would come late.
+    if (searchReply) {
+        QNetworkReply *old = searchReply;
+        searchReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    htmlRun = HtmlIdle;
+    // An address script that fails must not send the previous search again.
+    urlRequest.clear();
+    clearScriptStopped();
+    setTypeOperation(parserName);
+
+    if (currentParser == kAmazon) {
+        if (code.isEmpty()) {
+            runParserScript(kAmazon, 1);
+        } else {
+            idType = QStringLiteral("ISBN");
+            itemId = code;
+            runParserScript(kAmazon, 2);
+        }
+    } else if (currentParser == kColnect) {
+        runParserScript(kColnect, 1);
+    } else {
+        if (!parserIndex.contains(currentParser)) {
+            searchFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        if (!code.isEmpty() && text.isEmpty())
+            searchName = code;
+        runParserScript(currentParser, 2);
+        if (scriptStopped()) {
+            searchFailed(scriptStoppedMessage());
+            return;
+        }
+        if (!htmlParser)
+            return;
+        if (urlRequest.isEmpty()) {
+            searchFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(urlRequest))) {
+            searchFailed(ParserRequest::message(ParserRequest::Refused));
+            return;
+        }
+        htmlRun = HtmlSearch;
+        htmlParser->setMode(0);
+        htmlParser->loadPage(urlRequest, parsers, parserIndex.value(currentParser), 3);
+        return;
+    }
+    if (scriptStopped()) {
+        searchFailed(scriptStoppedMessage());
+        return;
+    }
+    if (urlRequest.isEmpty()) {
+        searchFailed(ParserRequest::noAddressMessage());
+        return;
+    }
+    QNetworkReply *reply = ParserRequest::send(&manager, ParserRequest::scriptAddress(urlRequest), ParserRequest::Text,
+                                               requestTimeoutMs);
+    if (!reply) {
+        searchFailed(ParserRequest::message(ParserRequest::Refused));
+        return;
+    }
+    searchReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinishedSearchRec(reply); });
+}
+
+void Script::onFinishedSearchRec(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->deleteLater();
+    // Only the answer of the search under way counts.
+    if (reply != searchReply)
+        return;
+    searchReply = nullptr;
+    if (!owner)
+        return;
+    const ParserRequest::Failure failure = ParserRequest::failureOf(reply);
+    if (failure != ParserRequest::NoFailure) {
+        searchFailed(ParserRequest::message(failure));
+        return;
+    }
+    resImage = QString::fromUtf8(reply->readAll());
+    clearScriptStopped();
+    if (currentParser == kAmazon) {
+        if (!xmlHandler->parse(resImage.toUtf8(), 0))
+            searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+        return;
+    }
+    const bool empty = resImage.isEmpty()
+                       || (currentParser == kColnect
+                           && (resImage.startsWith(QLatin1String("No"))
+                               || resImage.startsWith(QLatin1String("Collector Not Found"))
+                               || resImage == QLatin1String("[]")));
+    if (empty) {
+        searchEmpty();
+        return;
+    }
+    const quint64 before = resultReports;
+    runParserScript(currentParser, 2);
+    if (scriptStopped())
+        searchFailed(scriptStoppedMessage());
+    else if (resultReports == before)
+        searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+}
+
+void Script::finishParserCommon(QList<QMap<QString, QString>> data)
+{
+    if (importMode)
+        return;
+    QStringList images;
+    QStringList names;
+    QStringList ids;
+    for (const QMap<QString, QString> &map : qAsConst(data)) {
+        images << map.value(QStringLiteral("image"));
+        names << map.value(QStringLiteral("name"));
+        ids << map.value(QStringLiteral("id"));
+    }
+    emit searchResult(images, names, ids);
+    emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
+}
+
+void Script::searchFailed(const QString &message)
+{
+    qCDebug(lcScript).noquote() << "search ended:" << message;
+    if (importMode)
+        return;
+    emit searchResult(QStringList(), QStringList(), QStringList());
+    emit statusMes(message);
+}
+
+void Script::searchEmpty()
+{
+    if (importMode)
+        return;
+    emit searchResult(QStringList(), QStringList(), QStringList());
+    emit statusMes(translateText(QStringLiteral("Not found")));
+}
+
+void Script::htmlRunEnded()
+{
+    const HtmlRun run = htmlRun;
+    htmlRun = HtmlIdle;
+    if (run == HtmlSearch)
+        searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+    else if (run == HtmlDetail)
+        detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+}
+
+void Script::addWebId(const QString &id)
+{
+    if (currentParser == kAmazon || currentParser == kColnect) {
+        getDetailDataAmazon(id, QStringLiteral("ASIN"));
+        return;
+    }
+    itemId = id;
+    if (!parserIndex.contains(currentParser)) {
+        detailFailed(ParserRequest::noAddressMessage());
+        return;
+    }
+    requestDetail.clear();
+    clearScriptStopped();
+    runParserScript(currentParser, 4);
+    if (scriptStopped()) {
+        detailFailed(scriptStoppedMessage());
+        return;
+    }
+    if (!htmlParser)
+        return;
+    if (requestDetail.isEmpty()) {
+        detailFailed(ParserRequest::noAddressMessage());
+        return;
+    }
+    if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(requestDetail))) {
+        detailFailed(ParserRequest::message(ParserRequest::Refused));
+        return;
+    }
+    htmlRun = HtmlDetail;
+    htmlParser->setMode(1);
+    htmlParser->loadPage(requestDetail, parsers, parserIndex.value(currentParser), 5);
+}
+
+void Script::getDetailDataAmazon(const QString &id, const QString &type)
+{
+    if (!parserIndex.contains(kInit))
+        return;
+    itemId = id;
+    if (!importMode)
+        emit blockInterface(true);
+    if (detailReply) {
+        QNetworkReply *old = detailReply;
+        detailReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    QUrl address;
+    if (currentParser == kAmazon) {
+        idType = type;
+        urlRequest.clear();
+        clearScriptStopped();
+        runParserScript(kAmazon, 2);
+        if (scriptStopped()) {
+            detailFailed(scriptStoppedMessage());
+            return;
+        }
+        if (urlRequest.isEmpty()) {
+            detailFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        address = ParserRequest::scriptAddress(urlRequest);
+    } else {
+        if (urlRequest3.isEmpty()) {
+            detailFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        // Built by the host: an id that does not make a valid address is refused.
+        address = QUrl(urlRequest3 + id, QUrl::StrictMode);
+    }
+    QNetworkReply *reply = ParserRequest::send(&manager, address, ParserRequest::Text, requestTimeoutMs);
+    if (!reply) {
+        detailFailed(ParserRequest::message(ParserRequest::Refused));
+        return;
+    }
+    detailReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { parseAndAddF(reply); });
+}
+
+void Script::parseAndAddF(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (reply != detailReply)
+        return;
+    detailReply = nullptr;
+    const ParserRequest::Failure failure = ParserRequest::failureOf(reply);
+    if (failure != ParserRequest::NoFailure) {
+        detailFailed(ParserRequest::message(failure));
+        return;
+    }
+    const QString answer = QString::fromUtf8(reply->readAll());
+    clearScriptStopped();
+    if (currentParser == kAmazon) {
+        if (!xmlHandler->parse(answer.toUtf8(), 1))
+            detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+        return;
+    }
+    if (currentParser != kColnect)
+        return;
+    const QStringList groups = colnectInner(answer).split(QStringLiteral("\",null,\""));
+    rowsData.clear();
+    for (int i = 0; i < groups.size(); ++i) {
+        if (i > 0)
+            rowsData << QString();
+        rowsData << groups.at(i).split(kQuoteCommaQuote);
+    }
+    const quint64 before = fieldsReports;
+    runParserScript(kColnect, 3);
+    if (scriptStopped())
+        detailFailed(scriptStoppedMessage());
+    else if (fieldsReports == before)
+        detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+}
+
+void Script::detailFailed(const QString &message)
+{
+    qCDebug(lcScript).noquote() << "detail ended:" << message;
+    if (importMode) {
+        // The import waits for each item: this one ends without values.
+        emit fieldsClose();
+        emit blockInterface(false);
+        return;
+    }
+    emit statusMes(message);
+    emit blockInterface(false);
+}
+
+void Script::finishParserDetail(QMap<QString, QString> data)
+{
+    qCDebug(lcScript).noquote() << "detail Data: " << data.keys();
+    if (currentParser == kAmazon)
+        finishDetailAmazon(data);
+    else
+        finishDetailGeneric(data);
+    emit blockInterface(false);
+    emit fieldsClose();
+}
+
+void Script::finishDetailAmazon(QMap<QString, QString> map)
+{
+    item.fields.clear();
+    item.images.clear();
+    if (map.isEmpty())
+        return;
+    runParserScript(kAmazon, 4);
+    qCDebug(lcScript).noquote() << "DETAIL_DATA:" << detailData.size();
+    for (auto it = detailData.cbegin(); it != detailData.cend(); ++it)
+        map.insert(it.key(), it.value());
+    if (map.value(QStringLiteral("HasReviews")) == QLatin1String("true"))
+        map.insert(QStringLiteral("Rating"), ratingFromReviews(map.value(QStringLiteral("IFrameURL"))));
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString &key = it.key();
+        QString value = it.value();
+        if (key.contains(QLatin1String("imgUrl"))) {
+            fetchImage(value);
+            continue;
+        }
+        if (key == QLatin1String("Links")) {
+            const int cut = value.indexOf(QLatin1String("%3F"));
+            if (cut >= 0)
+                value = value.left(cut);
+            if (searchIndex.isEmpty() || searchIndex == QLatin1String("All"))
+                value = QStringLiteral("Amazon(%1):%2").arg(lang, value);
+            else
+                value = QStringLiteral("Amazon(%1)(%2):%3").arg(searchIndex, lang, value);
+        } else if (key == QLatin1String("Description")) {
+            value = htmlAsPlainText(value);
+        }
+        item.fields.insert(key, value);
+    }
+}
+
+void Script::finishDetailGeneric(QMap<QString, QString> map)
+{
+    detailData = map;
+    runParserScript(currentParser, 6);
+    map = detailData;
+    item.fields.clear();
+    item.images.clear();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key() == QLatin1String("imgUrl"))
+            fetchImage(it.value());
+        else
+            item.fields.insert(it.key(), it.value());
+    }
+}
+
+QString Script::makeLink(const QString &id) const
+{
+    const QString address = urlRequest2 + (id.isEmpty() ? itemId : id);
+    return QStringLiteral("%1(%2)(%3):%4").arg(searchType, searchIndex, lang, address);
+}
+
+void Script::fetchItemPage(const QString &address)
+{
+    if (address.isEmpty())
+        return;
+    htmlPage.clear();
+    const QUrl first = ParserRequest::scriptAddress(address);
+    const ParserRequest::Result answer =
+        ParserRequest::fetch(first, ParserRequest::Text, requestTimeoutMs, true, false, /*redirectExpected=*/true);
+    if (answer.failure == ParserRequest::NoFailure && !answer.location.isEmpty()) {
+        // The one hop the page takes, checked like any address: a relative one is the site's own.
+        const QUrl target = first.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
+        const ParserRequest::Result page = ParserRequest::fetch(target, ParserRequest::Text, requestTimeoutMs);
+        if (page.failure == ParserRequest::NoFailure)
+            htmlPage = QString::fromUtf8(page.body);
+    }
+    runParserScript(kColnect, 6);
+}
+
+QString Script::ratingFromReviews(const QString &address)
+{
+    if (address.isEmpty())
+        return QStringLiteral("1");
+    runParserScript(QStringLiteral("Other"), 0);
+    const ParserRequest::Result answer =
+        ParserRequest::fetch(ParserRequest::scriptAddress(address), ParserRequest::Text, requestTimeoutMs);
+    const QString page = answer.failure == ParserRequest::NoFailure ? QString::fromUtf8(answer.body) : QString();
+    QRegExp first(reg);
+    if (answer.failure != ParserRequest::NoFailure || first.indexIn(page) < 0)
+        return QStringLiteral("1");
+    QRegExp second(reg2);
+    double value = 0;
+    if (second.indexIn(first.cap(0)) >= 0) {
+        bool ok = false;
+        value = second.cap(0).toDouble(&ok);
+        if (!ok)
+            value = 0;
+    }
+    const double whole = std::floor(value);
+    const double rounded = value - whole >= 0.5 ? whole + 1 : whole;
+    return QString::number(rounded, 'g', 6);
+}
+
+void Script::fetchImage(const QString &address)
+{
+    fetchPicture(address, false);
+}
+
+void Script::fetchImage2(const QString &address)
+{
+    fetchPicture(address, true);
+}
+
+void Script::fetchPicture(const QString &address, bool second)
+{
+    QString text = address;
+    text.replace(QLatin1String("\\/"), QLatin1String("-"));
+    if (text.isEmpty())
+        return;
+    // The manager owns the reply: leaving this function ends a download still running.
+    QNetworkAccessManager pictures;
+    QNetworkReply *reply = ParserRequest::send(&pictures, ParserRequest::scriptAddress(text), ParserRequest::Picture,
+                                               requestTimeoutMs);
+    if (!reply)
+        return;
+    waitFor(reply, requestTimeoutMs);
+    if (second)
+        imreplyFinished2(reply);
+    else
+        imreplyFinished(reply);
+}
+
+void Script::imreplyFinished(QNetworkReply *reply)
+{
+    appendImage(reply);
+}
+
+void Script::imreplyFinished2(QNetworkReply *reply)
+{
+    appendImage(reply);
+}
+
+void Script::appendImage(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (ParserRequest::failureOf(reply) != ParserRequest::NoFailure)
+        return;
+    const QImage image = ParserRequest::decodePicture(reply->readAll());
+    if (!image.isNull())
+        item.images.append(image);
+}
+
+void Script::setFieldsColnect(const QString &index)
+{
+    searchIndex = index;
+    listFields.clear();
+    parserSel.clear();
+    urlFields.clear();
+    if (fieldsReply) {
+        QNetworkReply *old = fieldsReply;
+        fieldsReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    runParserScript(kColnect, 4);
+    // The field list fails silently: the dialog keeps the list it has.
+    if (urlFields.isEmpty())
+        return;
+    QNetworkReply *reply = ParserRequest::send(&managerFields, ParserRequest::scriptAddress(urlFields),
+                                               ParserRequest::Text, requestTimeoutMs);
+    if (!reply)
+        return;
+    fieldsReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFieldsColnect(reply); });
+}
+
+void Script::onFieldsColnect(QNetworkReply *reply)
+{
+    qCDebug(lcScript).noquote() << "onFieldsColnect";
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (reply != fieldsReply)
+        return;
+    fieldsReply = nullptr;
+    if (ParserRequest::failureOf(reply) != ParserRequest::NoFailure)
+        return;
+    const QString answer = QString::fromUtf8(reply->readAll());
+    if (answer.size() < 4)
+        return;
+    listFields = colnectInner(answer).split(kQuoteCommaQuote);
+    runParserScript(kColnect, 7);
+    if (!lang.isEmpty() && lang != QLatin1String("English"))
+        listFields.removeOne(QStringLiteral("Name En"));
+    setParserSel(listFields);
+    emit finishParserFieldColnect();
+}
+
 void Script::setColnectImageHost(const QString &host)
 {
     colnectHost() = host;
@@ -477,36 +1060,13 @@ QPixmap Script::getImagePixmap(const QString &address, int timeoutMs)
     if (!host.isEmpty())
         text.replace(host + QStringLiteral("/images"), host);
     const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || !isFetchable(url)) {
-        qCDebug(lcScript) << "Script::getImagePixmap ERROR: " << "not a web address:" << text.left(200);
+    // Data URLs: the pictures a page's own markup holds, picked in the web view.
+    const ParserRequest::Result answer =
+        ParserRequest::fetch(url, ParserRequest::Picture, timeoutMs, /*browserHeaders=*/false, /*dataToo=*/true);
+    if (answer.failure != ParserRequest::NoFailure) {
+        qCDebug(lcScript).noquote() << "Script::getImagePixmap ERROR: " << ParserRequest::message(answer.failure)
+                                    << withoutQuery(text).left(200);
         return QPixmap();
     }
-
-    // The manager owns the reply: leaving this function ends a download still running.
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(url));
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&tooLarge, reply](qint64 received, qint64 total) {
-        if (received > maxImageBytes || total > maxImageBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-
-    QPixmap pixmap;
-    if (tooLarge)
-        qCDebug(lcScript) << "Script::getImagePixmap ERROR: " << "answer larger than" << maxImageBytes << "bytes";
-    else if (!reply->isFinished() || reply->error() != QNetworkReply::NoError)
-        qCDebug(lcScript) << "Script::getImagePixmap ERROR: " << reply->errorString();
-    else
-        pixmap.loadFromData(reply->readAll());
-    return pixmap;
+    return QPixmap::fromImage(ParserRequest::decodePicture(answer.body));
 }

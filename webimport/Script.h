@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,6 +19,7 @@
 #include <memory>
 
 class CDataFile;
+class QNetworkReply;
 class ParserHtml;
 class ParserScriptEngine;
 class ScriptTools;
@@ -56,6 +58,26 @@ public:
     // What the parser set can deliver (script 1 of "Init" lists it).
     QList<CParserFieldInfo> parserFields();
 
+    // The roads of a look-up. A search ends in searchResult and statusMes (a message when it
+    // failed), a detail in blockInterface(false) with the item ready in itemData (or statusMes
+    // with a message), a field list in finishParserFieldColnect (or nothing when it failed).
+    void search(const QString &text, const QString &code, const QString &parserName, const QString &category,
+                const QString &language);
+    void addWebId(const QString &id);
+    void getDetailDataAmazon(const QString &id, const QString &type);
+
+    // How an item found through the parsers is recognised later: the parser, category,
+    // language and the item page's address.
+    QString makeLink(const QString &id) const;
+    // Reads the item page behind `address` (its one Location hop) into htmlPage and lets
+    // script 6 of "Colnect" take country, themes, description and watermark from it.
+    void fetchItemPage(const QString &address);
+    // The review rating of the page at `address`, as text.
+    QString ratingFromReviews(const QString &address);
+    // One picture of the item, appended to its images when it is one.
+    void fetchImage(const QString &address);
+    void fetchImage2(const QString &address);
+
     QString currentParserName() const { return currentParser; }
     bool isAborted() const { return aborted; }
     CDataFile *document() const { return owner; }
@@ -83,6 +105,8 @@ public:
     // while the script's time stands still.
     std::function<QDateTime()> utcNow;
     std::function<void()> resultWorkSeam;
+    // The time one request of the roads may take, in milliseconds (shorter only in tests).
+    int requestTimeoutMs;
 
     // The script interface, reached through "PTools" (ScriptTools forwards each of these).
     QString cryptoHMacSHA256(const QString &baseStr, const QString &keyStr) const;
@@ -123,11 +147,12 @@ public:
     // The limit of one picture download, in milliseconds.
     static constexpr int imageFetchTimeoutMs = 5000;
 
-    // Downloads the picture at address (a GET, no extra headers) and waits for it in a local
-    // event loop, at most timeoutMs. A null pixmap when the download fails, runs out of time,
-    // is larger than a picture can sensibly be, or is not a picture. Only web addresses
-    // (http, https, ftp) and data URLs are fetched: the address comes from web pages and
-    // parser scripts, which must not make the program read local files.
+    // Downloads the picture at address (a GET without the parsers' headers) and waits for it in
+    // a local event loop, at most timeoutMs. A null pixmap when the download fails, runs out of
+    // time, is larger than a picture can sensibly be, has more pixels than the program decodes,
+    // or is not a picture. Only http and https addresses are fetched, and data URLs decoded: the
+    // address comes from web pages and parser scripts, which must not make the program read
+    // local files.
     static QPixmap getImagePixmap(const QString &address, int timeoutMs = imageFetchTimeoutMs);
 
     // The Colnect image host (a setting; empty: left alone). Addresses of its "/images" folder
@@ -136,9 +161,19 @@ public:
     static QString colnectImageHost();
 
 public slots:
+    void setFieldsColnect(const QString &index);
     void setTypeOperation(const QString &type);
     void setLang(const QString &lang);
     void abort();
+
+    // The answers: each request's own reply, and the results of the XML and HTML hosts.
+    void onFinishedSearchRec(QNetworkReply *reply);
+    void parseAndAddF(QNetworkReply *reply);
+    void imreplyFinished(QNetworkReply *reply);
+    void imreplyFinished2(QNetworkReply *reply);
+    void finishParserCommon(QList<QMap<QString, QString>> data);
+    void finishParserDetail(QMap<QString, QString> data);
+    void onFieldsColnect(QNetworkReply *reply);
 
 signals:
     void searchResult(QStringList images, QStringList names, QStringList ids);
@@ -156,8 +191,22 @@ private:
     friend class ScriptTools;
     // The tests read the host's state directly.
     friend class TestScript;
+    friend class TestScriptRoads;
 
     void construct(bool withHtmlHost);
+
+    // How a road ends when it cannot go on.
+    void searchFailed(const QString &message);
+    void searchEmpty();
+    void detailFailed(const QString &message);
+    void htmlRunEnded();
+    void finishDetailAmazon(QMap<QString, QString> map);
+    void finishDetailGeneric(QMap<QString, QString> map);
+    // A search or detail address a script set, sent through manager; false when it ended the
+    // road (no address, refused).
+    QNetworkReply *sendScriptAddress(const QUrl &url, bool search);
+    void appendImage(QNetworkReply *reply);
+    void fetchPicture(const QString &address, bool second);
     // Runs `work` with the running script's time standing still: the host's own waits (pages,
     // pictures, the import's items) are not the script's.
     void whileScriptPaused(const std::function<void()> &work);
@@ -216,4 +265,15 @@ private:
 
     bool stopped = false;
     int nesting = 0;
+
+    // The request under way on each road: an answer of an older one is dropped.
+    QPointer<QNetworkReply> searchReply;
+    QPointer<QNetworkReply> detailReply;
+    QPointer<QNetworkReply> fieldsReply;
+    // What the HTML host is loading for.
+    enum HtmlRun { HtmlIdle, HtmlSearch, HtmlDetail };
+    HtmlRun htmlRun = HtmlIdle;
+    // Results the scripts reported, to tell a script that reported nothing.
+    quint64 resultReports = 0;
+    quint64 fieldsReports = 0;
 };

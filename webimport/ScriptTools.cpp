@@ -280,6 +280,11 @@ void ScriptTools::setRequestDetail(const QString &value)
         m_host->requestDetail = value;
 }
 
+void ScriptTools::setFieldsColnect(const QString &index)
+{
+    m_host->setFieldsColnect(index);
+}
+
 void ScriptTools::setTypeOperation(const QString &type)
 {
     m_host->setTypeOperation(type);

@@ -97,6 +97,7 @@ public:
     void setRequestDetail(const QString &value);
 
 public slots:
+    void setFieldsColnect(const QString &index);
     void setTypeOperation(const QString &type);
     void setLang(const QString &lang);
     void abort();
