@@ -129,6 +129,14 @@ public:
         return bytes;
     }
 
+    ~LocalHttpServer() override
+    {
+        // The listener's sockets outlive this object's other members: what they still report
+        // on their way out is not heard.
+        for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+            socket->disconnect(this);
+    }
+
     // A PNG file whose header claims width x height pixels: small, but a reader that trusts
     // the header allocates the whole picture.
     static QByteArray pngClaiming(quint32 width, quint32 height)
