@@ -1,19 +1,33 @@
 #include "Script.h"
 
+#include "HtmlText.h"
+#include "ParserHtml.h"
+#include "ParserRequest.h"
+#include "ParserScriptEngine.h"
+#include "ScriptTools.h"
+#include "Translation.h"
+#include "XmlSaxHandler.h"
+
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
+#include <QMessageAuthenticationCode>
+#include <QRegExp>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcScript, "zt.webimport.script")
 
 namespace {
 
-// No picture the program shows comes near this; a larger answer is dropped unread.
-constexpr qint64 maxImageBytes = 64 * 1024 * 1024;
+const QString kInit = QStringLiteral("Init");
+const QString kParserXml = QStringLiteral("ParserXml");
+const QString kAmazon = QStringLiteral("Amazon");
+const QString kColnect = QStringLiteral("Colnect");
 
 QString &colnectHost()
 {
@@ -21,14 +35,1013 @@ QString &colnectHost()
     return host;
 }
 
-bool isFetchable(const QUrl &url)
+// Base64 as the web services take it inside a query.
+QString escapedBase64(const QByteArray &bytes)
 {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")
-           || scheme == QLatin1String("data");
+    QString text = QString::fromLatin1(bytes.toBase64());
+    text.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    text.replace(QLatin1Char('='), QLatin1String("%3D"));
+    text.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    return text;
+}
+
+// A map a script passed: a JS object, or nothing when it passed anything else.
+QVariantMap mapOf(const QVariant &value)
+{
+    const QVariant v = ParserScriptEngine::plainValue(value);
+    const int type = v.userType();
+    if (type == QMetaType::QVariantMap)
+        return v.toMap();
+    if (type == QMetaType::QVariantHash) {
+        QVariantMap map;
+        const QVariantHash hash = v.toHash();
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            map.insert(it.key(), it.value());
+        return map;
+    }
+    return QVariantMap();
+}
+
+// A list a script passed, or nothing when it passed anything else.
+QVariantList listOf(const QVariant &value)
+{
+    const QVariant v = ParserScriptEngine::plainValue(value);
+    const int type = v.userType();
+    if (type == QMetaType::QVariantList || type == QMetaType::QStringList)
+        return v.toList();
+    return QVariantList();
+}
+
+QStringList textsOf(const QVariant &value)
+{
+    QStringList texts;
+    for (const QVariant &v : listOf(value))
+        texts << v.toString();
+    return texts;
+}
+
+// Markup from web pages: read for its text only. Whatever it links to (style sheets, pictures)
+// stays unread, local files above all.
+class TextOnlyDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+
+QString htmlAsPlainText(const QString &html)
+{
+    TextOnlyDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText();
+}
+
+// Item pages list these with a line of markup each.
+QString listEntryText(const QVariant &value, bool *ok)
+{
+    *ok = false;
+    const QVariant v = ParserScriptEngine::plainValue(value);
+    if (!v.isValid())
+        return QString();
+    const QStringList entries = textsOf(v);
+    if (entries.isEmpty())
+        return QString();
+    QString text = entries.first();
+    text.remove(QLatin1String("<dd>"));
+    text.remove(QLatin1String("</dd>"));
+    text.remove(QLatin1Char('\n'));
+    *ok = true;
+    return text.split(QLatin1String("<br />")).join(QLatin1Char('\n'));
+}
+
+// Service addresses carry the scripts' keys and signatures in their query.
+QString withoutQuery(const QString &url)
+{
+    int end = url.indexOf(QLatin1Char('?'));
+    const int hash = url.indexOf(QLatin1Char('#'));
+    if (hash >= 0 && (end < 0 || hash < end))
+        end = hash;
+    return end < 0 ? url : url.left(end);
+}
+
+void fillNamedCodes(const QVariantMap &map, QStringList &names, QMap<QString, QString> &codes)
+{
+    // A map's keys come in ascending order.
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        names << it.key();
+        codes.insert(it.key(), it.value().toString());
+    }
 }
 
 } // namespace
+
+Script::Script(CDataFile *doc, QObject *parent)
+    : QObject(parent), scriptLimitMs(ParserScriptEngine::kScriptLimitMs), requestTimeoutMs(ParserRequest::kTimeoutMs)
+{
+    owner = doc;
+    construct(true);
+}
+
+Script::Script()
+    : QObject(nullptr), scriptLimitMs(ParserScriptEngine::kScriptLimitMs), requestTimeoutMs(ParserRequest::kTimeoutMs)
+{
+    construct(false);
+}
+
+Script::~Script() = default;
+
+void Script::construct(bool withHtmlHost)
+{
+    engine = std::make_unique<ParserScriptEngine>();
+    xmlHandler = std::make_unique<XmlSaxHandler>();
+    // The HTML host makes its web page only when it first loads one.
+    if (withHtmlHost)
+        htmlParser = std::make_unique<ParserHtml>();
+    engine->publish(new ScriptTools(this));
+    operation = QStringLiteral("ItemSearch");
+    responseGroup = QStringLiteral("Small%2CImages");
+    importMode = false;
+    aborted = false;
+    utcNow = [] { return QDateTime::currentDateTimeUtc(); };
+    connect(xmlHandler.get(), &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
+    connect(xmlHandler.get(), &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
+    if (htmlParser) {
+        connect(htmlParser.get(), &ParserHtml::finishParserCommon, this, [this](QList<QMap<QString, QString>> data) {
+            htmlRun = HtmlIdle;
+            finishParserCommon(data);
+        });
+        connect(htmlParser.get(), &ParserHtml::finishParserDetail, this, [this](QMap<QString, QString> data) {
+            htmlRun = HtmlIdle;
+            finishParserDetail(data);
+        });
+        connect(htmlParser.get(), &ParserHtml::finishParserNone, this, &Script::htmlRunEnded);
+    }
+}
+
+QString Script::scriptStoppedMessage()
+{
+    return translateText(QStringLiteral("The parser script ran too long and was stopped."));
+}
+
+void Script::setParsers(const CParserSet &set)
+{
+    parsers = set;
+    parserIndex.clear();
+    for (int i = 0; i < parsers.entries.size(); ++i)
+        parserIndex.insert(parsers.entries.at(i).name, i);
+    if (parserIndex.contains(kInit))
+        runParserScript(kInit, 0);
+    const auto xml = parserIndex.constFind(kParserXml);
+    if (xml != parserIndex.constEnd())
+        xmlHandler->setParsers(parsers, xml.value());
+}
+
+bool Script::runParserScript(int parser, int script)
+{
+    if (parser < 0 || parser >= parsers.entries.size())
+        return false;
+    if (script < 0 || script >= parsers.entries.at(parser).scripts.size())
+        return false;
+    // Copies: a script may make the host take another set before it ends.
+    const QString name = parsers.entries.at(parser).name;
+    const QString text = parsers.entries.at(parser).scripts.at(script);
+    if (nesting >= kMaxNesting) {
+        qCDebug(lcScript).noquote() << "Script error: scripts nested too deeply, not run:" << name << "script" << script;
+        return false;
+    }
+    // The parser and the number only: the scripts hold the services' keys.
+    qCDebug(lcScript).noquote() << "runParserScript:" << name << "script" << script;
+    ++nesting;
+    const ParserScriptEngine::Outcome outcome = engine->run(text, scriptLimitMs);
+    --nesting;
+    if (outcome == ParserScriptEngine::Stopped)
+        stopped = true;
+    return true;
+}
+
+bool Script::runParserScript(const QString &name, int script)
+{
+    const auto it = parserIndex.constFind(name);
+    if (it == parserIndex.constEnd())
+        return false;
+    return runParserScript(it.value(), script);
+}
+
+QString Script::parserSelection(const QString &name)
+{
+    if (!parserIndex.contains(kInit))
+        return QString();
+    if (name == kAmazon)
+        runParserScript(kAmazon, 3);
+    else if (name != kColnect)
+        runParserScript(name, 1);
+    return parserSel;
+}
+
+QList<CParserFieldInfo> Script::parserFields()
+{
+    runParserScript(kInit, 1);
+    return fieldInfos;
+}
+
+void Script::setTypeOperation(const QString &type)
+{
+    if (!parserIndex.contains(type)) {
+        currentParser = QStringLiteral("ERROR");
+        return;
+    }
+    currentParser = type;
+    runParserScript(type, 0);
+}
+
+void Script::setLang(const QString &language)
+{
+    qCDebug(lcScript).noquote() << "setLang: " << language;
+    lang = language;
+    // The field names come in the chosen language.
+    if (!searchIndex.isEmpty() && currentParser == kColnect)
+        setFieldsColnect(searchIndex);
+}
+
+void Script::abort()
+{
+    aborted = true;
+}
+
+void Script::whileScriptPaused(const std::function<void()> &work)
+{
+    engine->pause();
+    work();
+    engine->resume();
+}
+
+QString Script::cryptoHMacSHA256(const QString &baseStr, const QString &keyStr) const
+{
+    return escapedBase64(
+        QMessageAuthenticationCode::hash(baseStr.toUtf8(), keyStr.toUtf8(), QCryptographicHash::Sha256));
+}
+
+QString Script::utf16ToString(const QString &text) const
+{
+    return unescapeUnicode(text);
+}
+
+void Script::setParserLangColnect(const QVariant &firstLang, const QVariant &listLang)
+{
+    langList.clear();
+    fillNamedCodes(mapOf(listLang), langList, langCodes);
+    const QVariantMap first = mapOf(firstLang);
+    if (first.size() == 1) {
+        langList.prepend(first.firstKey());
+        langCodes.insert(first.firstKey(), first.first().toString());
+    }
+}
+
+void Script::setParserLangAmazon(const QVariant &langAmazon)
+{
+    langList.clear();
+    langCodes.clear();
+    fillNamedCodes(mapOf(langAmazon), langList, langCodes);
+}
+
+void Script::setParserLang(const QVariant &listLang, const QVariant &firstLang)
+{
+    setParserLangColnect(firstLang, listLang);
+}
+
+void Script::setParserList(const QVariant &list)
+{
+    parserList = textsOf(list);
+}
+
+void Script::setParserIndex(const QVariant &listIndex)
+{
+    categoryList.clear();
+    categoryCodes.clear();
+    fillNamedCodes(mapOf(listIndex), categoryList, categoryCodes);
+}
+
+void Script::setParserListColnect(const QVariant &listIndex)
+{
+    setParserIndex(listIndex);
+}
+
+void Script::setParserListAmazon(const QVariant &listIndex)
+{
+    setParserIndex(listIndex);
+}
+
+void Script::setRequest(const QString &url, const QString &url2, const QString &url3)
+{
+    urlRequest = url;
+    urlRequest2 = url2;
+    urlRequest3 = url3;
+}
+
+void Script::setRequestAmazonCommon(const QString &url)
+{
+    qCDebug(lcScript).noquote() << "setRequestAmazonCommon: " << withoutQuery(url);
+    urlRequest = url;
+}
+
+void Script::setRequestAmazonDetail(const QString &url)
+{
+    qCDebug(lcScript).noquote() << "setRequestAmazonDetail: " << withoutQuery(url);
+    urlRequest = url;
+}
+
+void Script::setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2)
+{
+    ++fieldsReports;
+    // The item page and the pictures are the host's waits, not the script's time.
+    whileScriptPaused([&] {
+        if (resultWorkSeam)
+            resultWorkSeam();
+        item.fields.clear();
+        item.images.clear();
+        const QVariantMap map = mapOf(field);
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            item.fields.insert(it.key(), it.value().toString().remove(QLatin1Char('\\')));
+        item.fields.insert(QStringLiteral("Links"), makeLink(QString()));
+
+        const QString kCountry = QStringLiteral("Country");
+        const QString kThemes = QStringLiteral("Themes");
+        const QString kDescription = QStringLiteral("Description");
+        const QString kWatermark = QStringLiteral("Watermark");
+        const bool needPage = item.fields.value(kCountry).isEmpty() || item.fields.value(kThemes).isEmpty()
+                              || item.fields.contains(kDescription) || item.fields.contains(kWatermark);
+        if (needPage) {
+            fetchItemPage(urlRequest2 + itemId);
+            if (item.fields.value(kCountry).isEmpty() && !country.isEmpty())
+                item.fields.insert(kCountry, country);
+            if (item.fields.value(kThemes).isEmpty() && !theme.isEmpty())
+                item.fields.insert(kThemes, theme);
+            if (item.fields.contains(kDescription) && item.fields.value(kDescription).isEmpty() && !description.isEmpty())
+                item.fields.insert(kDescription, description);
+            if (item.fields.contains(kWatermark) && item.fields.value(kWatermark).isEmpty() && !watermark.isEmpty())
+                item.fields.insert(kWatermark, watermark);
+        }
+        if (!item.fields.contains(kCountry))
+            item.fields.insert(kCountry, QString());
+        if (!item.fields.contains(kThemes))
+            item.fields.insert(kThemes, QString());
+        fetchImage(imgUrl);
+        fetchImage2(imgUrl2);
+        if (importMode) {
+            emit fieldsClose();
+            emit blockInterface(false);
+        } else {
+            emit blockInterface(false);
+        }
+    });
+}
+
+void Script::setSearchResult(const QStringList &images, const QStringList &names, const QStringList &ids)
+{
+    ++resultReports;
+    whileScriptPaused([&] {
+        if (resultWorkSeam)
+            resultWorkSeam();
+        // The on-line collection's list of an import is that road's own.
+        if (importMode)
+            return;
+        emit searchResult(images, names, ids);
+        emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
+    });
+}
+
+QString Script::toBase64(const QString &data) const
+{
+    return escapedBase64(QByteArray::fromHex(data.toLatin1()));
+}
+
+void Script::setParserSel(const QStringList &data)
+{
+    listFields = data;
+    parserSel = QStringLiteral("NEW_SCRIPT;");
+    for (const QString &field : data)
+        parserSel += field + QLatin1Char(';');
+    if (currentParser == kColnect) {
+        for (const QString &key : qAsConst(extraKeys)) {
+            if (!parserSel.contains(QLatin1Char(';') + key + QLatin1Char(';')))
+                parserSel += key + QLatin1Char(';');
+        }
+    }
+    qCDebug(lcScript).noquote() << "Parser Sel:" << parserSel;
+}
+
+void Script::setFieldsSetTmp(const QVariant &data)
+{
+    static const QMap<QString, int> types{
+        {QStringLiteral("TYPE_NUMBER"), 0},      {QStringLiteral("TYPE_RATING"), 1},
+        {QStringLiteral("TYPE_STRING"), 2},      {QStringLiteral("TYPE_IMAGE"), 3},
+        {QStringLiteral("TYPE_STRING_LIST"), 4}, {QStringLiteral("TYPE_CATEGORY"), 5},
+        {QStringLiteral("TYPE_YEAR"), 0},        {QStringLiteral("TYPE_DATE"), 7},
+    };
+    fieldInfos.clear();
+    for (const QVariant &element : listOf(data)) {
+        const QVariantMap map = element.toMap();
+        CParserFieldInfo info;
+        info.name = map.value(QStringLiteral("name")).toString();
+        info.idName = map.value(QStringLiteral("idName")).toString();
+        info.isHide = map.value(QStringLiteral("isHide")).toBool();
+        info.type = types.value(map.value(QStringLiteral("type")).toString(), -1);
+        fieldInfos.append(info);
+    }
+}
+
+void Script::setReg(const QString &regText, const QString &reg2Text)
+{
+    reg = regText;
+    reg2 = reg2Text;
+}
+
+void Script::setCountry(const QVariant &value)
+{
+    country = htmlAsPlainText(ParserScriptEngine::plainValue(value).toString());
+}
+
+void Script::setTheme(const QVariant &value)
+{
+    theme = htmlAsPlainText(textsOf(value).join(QLatin1String(", ")));
+}
+
+void Script::setDescription(const QVariant &des)
+{
+    bool ok = false;
+    const QString text = listEntryText(des, &ok);
+    if (ok)
+        description = text;
+}
+
+void Script::setWatermark(const QVariant &wat)
+{
+    bool ok = false;
+    const QString text = listEntryText(wat, &ok);
+    if (ok)
+        watermark = text;
+}
+
+void Script::setFieldsRequest(const QString &url)
+{
+    urlFields = url;
+}
+
+void Script::scriptLog(const QVariant &str) const
+{
+    qCDebug(lcScript).noquote() << "Log: " << ParserScriptEngine::plainValue(str);
+}
+
+QString Script::readTimestamp()
+{
+    timestamp = utcNow().toUTC().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1String("%3A"));
+    return timestamp;
+}
+
+QVariant Script::detailDataValue() const
+{
+    QVariantMap map;
+    for (auto it = detailData.cbegin(); it != detailData.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+void Script::setDetailDataValue(const QVariant &value)
+{
+    const QVariant v = ParserScriptEngine::plainValue(value);
+    if (!v.isValid() || v.isNull())
+        return;
+    detailData.clear();
+    const QVariantMap map = mapOf(v);
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        detailData.insert(it.key(), it.value().toString());
+}
+
+// The roads of a look-up ------------------------------------------------------------------
+
+namespace {
+
+// Waits for a reply of a synchronous fetch; its limits end it.
+void waitFor(QNetworkReply *reply, int timeoutMs)
+{
+    if (!reply || reply->isFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A Colnect answer is a JSON-like text: its brackets and outer quotes go, the rest is split.
+QString colnectInner(const QString &answer)
+{
+    return answer.size() < 4 ? QString() : answer.mid(2, answer.size() - 4);
+}
+
+const QString kQuoteCommaQuote = QStringLiteral("\",\"");
+
+} // namespace
+
+void Script::search(const QString &text, const QString &code, const QString &parserName, const QString &category,
+                    const QString &language)
+{
+    importMode = false;
+    aborted = false;
+    if (!parserIndex.contains(kInit))
+        return;
+    searchName = text;
+    searchCode = code;
+    lang = language;
+    searchType = parserName;
+    searchIndex = category;
+    // A newer search replaces the one under way, whose answer would come late.
+    if (searchReply) {
+        QNetworkReply *old = searchReply;
+        searchReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    htmlRun = HtmlIdle;
+    // An address script that fails must not send the previous search again.
+    urlRequest.clear();
+    clearScriptStopped();
+    setTypeOperation(parserName);
+
+    if (currentParser == kAmazon) {
+        if (code.isEmpty()) {
+            runParserScript(kAmazon, 1);
+        } else {
+            idType = QStringLiteral("ISBN");
+            itemId = code;
+            runParserScript(kAmazon, 2);
+        }
+    } else if (currentParser == kColnect) {
+        runParserScript(kColnect, 1);
+    } else {
+        if (!parserIndex.contains(currentParser)) {
+            searchFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        if (!code.isEmpty() && text.isEmpty())
+            searchName = code;
+        runParserScript(currentParser, 2);
+        if (scriptStopped()) {
+            searchFailed(scriptStoppedMessage());
+            return;
+        }
+        if (!htmlParser)
+            return;
+        if (urlRequest.isEmpty()) {
+            searchFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(urlRequest))) {
+            searchFailed(ParserRequest::message(ParserRequest::Refused));
+            return;
+        }
+        htmlRun = HtmlSearch;
+        htmlParser->setMode(0);
+        htmlParser->loadPage(urlRequest, parsers, parserIndex.value(currentParser), 3);
+        return;
+    }
+    if (scriptStopped()) {
+        searchFailed(scriptStoppedMessage());
+        return;
+    }
+    if (urlRequest.isEmpty()) {
+        searchFailed(ParserRequest::noAddressMessage());
+        return;
+    }
+    QNetworkReply *reply = ParserRequest::send(&manager, ParserRequest::scriptAddress(urlRequest), ParserRequest::Text,
+                                               requestTimeoutMs);
+    if (!reply) {
+        searchFailed(ParserRequest::message(ParserRequest::Refused));
+        return;
+    }
+    searchReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinishedSearchRec(reply); });
+}
+
+void Script::onFinishedSearchRec(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->deleteLater();
+    // Only the answer of the search under way counts.
+    if (reply != searchReply)
+        return;
+    searchReply = nullptr;
+    if (!owner)
+        return;
+    const ParserRequest::Failure failure = ParserRequest::failureOf(reply);
+    if (failure != ParserRequest::NoFailure) {
+        searchFailed(ParserRequest::message(failure));
+        return;
+    }
+    resImage = QString::fromUtf8(reply->readAll());
+    clearScriptStopped();
+    if (currentParser == kAmazon) {
+        if (!xmlHandler->parse(resImage.toUtf8(), 0))
+            searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+        return;
+    }
+    const bool empty = resImage.isEmpty()
+                       || (currentParser == kColnect
+                           && (resImage.startsWith(QLatin1String("No"))
+                               || resImage.startsWith(QLatin1String("Collector Not Found"))
+                               || resImage == QLatin1String("[]")));
+    if (empty) {
+        searchEmpty();
+        return;
+    }
+    const quint64 before = resultReports;
+    runParserScript(currentParser, 2);
+    if (scriptStopped())
+        searchFailed(scriptStoppedMessage());
+    else if (resultReports == before)
+        searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+}
+
+void Script::finishParserCommon(QList<QMap<QString, QString>> data)
+{
+    if (importMode)
+        return;
+    QStringList images;
+    QStringList names;
+    QStringList ids;
+    for (const QMap<QString, QString> &map : qAsConst(data)) {
+        images << map.value(QStringLiteral("image"));
+        names << map.value(QStringLiteral("name"));
+        ids << map.value(QStringLiteral("id"));
+    }
+    emit searchResult(images, names, ids);
+    emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
+}
+
+void Script::searchFailed(const QString &message)
+{
+    qCDebug(lcScript).noquote() << "search ended:" << message;
+    if (importMode)
+        return;
+    emit searchResult(QStringList(), QStringList(), QStringList());
+    emit statusMes(message);
+}
+
+void Script::searchEmpty()
+{
+    if (importMode)
+        return;
+    emit searchResult(QStringList(), QStringList(), QStringList());
+    emit statusMes(translateText(QStringLiteral("Not found")));
+}
+
+void Script::htmlRunEnded()
+{
+    const HtmlRun run = htmlRun;
+    htmlRun = HtmlIdle;
+    if (run == HtmlSearch)
+        searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+    else if (run == HtmlDetail)
+        detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+}
+
+void Script::addWebId(const QString &id)
+{
+    if (currentParser == kAmazon || currentParser == kColnect) {
+        getDetailDataAmazon(id, QStringLiteral("ASIN"));
+        return;
+    }
+    itemId = id;
+    if (!parserIndex.contains(currentParser)) {
+        detailFailed(ParserRequest::noAddressMessage());
+        return;
+    }
+    requestDetail.clear();
+    clearScriptStopped();
+    runParserScript(currentParser, 4);
+    if (scriptStopped()) {
+        detailFailed(scriptStoppedMessage());
+        return;
+    }
+    if (!htmlParser)
+        return;
+    if (requestDetail.isEmpty()) {
+        detailFailed(ParserRequest::noAddressMessage());
+        return;
+    }
+    if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(requestDetail))) {
+        detailFailed(ParserRequest::message(ParserRequest::Refused));
+        return;
+    }
+    htmlRun = HtmlDetail;
+    htmlParser->setMode(1);
+    htmlParser->loadPage(requestDetail, parsers, parserIndex.value(currentParser), 5);
+}
+
+void Script::getDetailDataAmazon(const QString &id, const QString &type)
+{
+    if (!parserIndex.contains(kInit))
+        return;
+    itemId = id;
+    if (!importMode)
+        emit blockInterface(true);
+    if (detailReply) {
+        QNetworkReply *old = detailReply;
+        detailReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    QUrl address;
+    if (currentParser == kAmazon) {
+        idType = type;
+        urlRequest.clear();
+        clearScriptStopped();
+        runParserScript(kAmazon, 2);
+        if (scriptStopped()) {
+            detailFailed(scriptStoppedMessage());
+            return;
+        }
+        if (urlRequest.isEmpty()) {
+            detailFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        address = ParserRequest::scriptAddress(urlRequest);
+    } else {
+        if (urlRequest3.isEmpty()) {
+            detailFailed(ParserRequest::noAddressMessage());
+            return;
+        }
+        // Built by the host: an id that does not make a valid address is refused.
+        address = QUrl(urlRequest3 + id, QUrl::StrictMode);
+    }
+    QNetworkReply *reply = ParserRequest::send(&manager, address, ParserRequest::Text, requestTimeoutMs);
+    if (!reply) {
+        detailFailed(ParserRequest::message(ParserRequest::Refused));
+        return;
+    }
+    detailReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { parseAndAddF(reply); });
+}
+
+void Script::parseAndAddF(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (reply != detailReply)
+        return;
+    detailReply = nullptr;
+    const ParserRequest::Failure failure = ParserRequest::failureOf(reply);
+    if (failure != ParserRequest::NoFailure) {
+        detailFailed(ParserRequest::message(failure));
+        return;
+    }
+    const QString answer = QString::fromUtf8(reply->readAll());
+    clearScriptStopped();
+    if (currentParser == kAmazon) {
+        if (!xmlHandler->parse(answer.toUtf8(), 1))
+            detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+        return;
+    }
+    if (currentParser != kColnect)
+        return;
+    const QStringList groups = colnectInner(answer).split(QStringLiteral("\",null,\""));
+    rowsData.clear();
+    for (int i = 0; i < groups.size(); ++i) {
+        if (i > 0)
+            rowsData << QString();
+        rowsData << groups.at(i).split(kQuoteCommaQuote);
+    }
+    const quint64 before = fieldsReports;
+    runParserScript(kColnect, 3);
+    if (scriptStopped())
+        detailFailed(scriptStoppedMessage());
+    else if (fieldsReports == before)
+        detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+}
+
+void Script::detailFailed(const QString &message)
+{
+    qCDebug(lcScript).noquote() << "detail ended:" << message;
+    if (importMode) {
+        // The import waits for each item: this one ends without values.
+        emit fieldsClose();
+        emit blockInterface(false);
+        return;
+    }
+    emit statusMes(message);
+    emit blockInterface(false);
+}
+
+void Script::finishParserDetail(QMap<QString, QString> data)
+{
+    qCDebug(lcScript).noquote() << "detail Data: " << data.keys();
+    if (currentParser == kAmazon)
+        finishDetailAmazon(data);
+    else
+        finishDetailGeneric(data);
+    emit blockInterface(false);
+    emit fieldsClose();
+}
+
+void Script::finishDetailAmazon(QMap<QString, QString> map)
+{
+    item.fields.clear();
+    item.images.clear();
+    if (map.isEmpty())
+        return;
+    runParserScript(kAmazon, 4);
+    qCDebug(lcScript).noquote() << "DETAIL_DATA:" << detailData.size();
+    for (auto it = detailData.cbegin(); it != detailData.cend(); ++it)
+        map.insert(it.key(), it.value());
+    if (map.value(QStringLiteral("HasReviews")) == QLatin1String("true"))
+        map.insert(QStringLiteral("Rating"), ratingFromReviews(map.value(QStringLiteral("IFrameURL"))));
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString &key = it.key();
+        QString value = it.value();
+        if (key.contains(QLatin1String("imgUrl"))) {
+            fetchImage(value);
+            continue;
+        }
+        if (key == QLatin1String("Links")) {
+            const int cut = value.indexOf(QLatin1String("%3F"));
+            if (cut >= 0)
+                value = value.left(cut);
+            if (searchIndex.isEmpty() || searchIndex == QLatin1String("All"))
+                value = QStringLiteral("Amazon(%1):%2").arg(lang, value);
+            else
+                value = QStringLiteral("Amazon(%1)(%2):%3").arg(searchIndex, lang, value);
+        } else if (key == QLatin1String("Description")) {
+            value = htmlAsPlainText(value);
+        }
+        item.fields.insert(key, value);
+    }
+}
+
+void Script::finishDetailGeneric(QMap<QString, QString> map)
+{
+    detailData = map;
+    runParserScript(currentParser, 6);
+    map = detailData;
+    item.fields.clear();
+    item.images.clear();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key() == QLatin1String("imgUrl"))
+            fetchImage(it.value());
+        else
+            item.fields.insert(it.key(), it.value());
+    }
+}
+
+QString Script::makeLink(const QString &id) const
+{
+    const QString address = urlRequest2 + (id.isEmpty() ? itemId : id);
+    return QStringLiteral("%1(%2)(%3):%4").arg(searchType, searchIndex, lang, address);
+}
+
+void Script::fetchItemPage(const QString &address)
+{
+    if (address.isEmpty())
+        return;
+    htmlPage.clear();
+    const QUrl first = ParserRequest::scriptAddress(address);
+    const ParserRequest::Result answer =
+        ParserRequest::fetch(first, ParserRequest::Text, requestTimeoutMs, true, false, /*redirectExpected=*/true);
+    if (answer.failure == ParserRequest::NoFailure && !answer.location.isEmpty()) {
+        // The one hop the page takes, checked like any address: a relative one is the site's own.
+        const QUrl target = first.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
+        const ParserRequest::Result page = ParserRequest::fetch(target, ParserRequest::Text, requestTimeoutMs);
+        if (page.failure == ParserRequest::NoFailure)
+            htmlPage = QString::fromUtf8(page.body);
+    }
+    runParserScript(kColnect, 6);
+}
+
+QString Script::ratingFromReviews(const QString &address)
+{
+    if (address.isEmpty())
+        return QStringLiteral("1");
+    runParserScript(QStringLiteral("Other"), 0);
+    const ParserRequest::Result answer =
+        ParserRequest::fetch(ParserRequest::scriptAddress(address), ParserRequest::Text, requestTimeoutMs);
+    const QString page = answer.failure == ParserRequest::NoFailure ? QString::fromUtf8(answer.body) : QString();
+    QRegExp first(reg);
+    if (answer.failure != ParserRequest::NoFailure || first.indexIn(page) < 0)
+        return QStringLiteral("1");
+    QRegExp second(reg2);
+    double value = 0;
+    if (second.indexIn(first.cap(0)) >= 0) {
+        bool ok = false;
+        value = second.cap(0).toDouble(&ok);
+        if (!ok)
+            value = 0;
+    }
+    const double whole = std::floor(value);
+    const double rounded = value - whole >= 0.5 ? whole + 1 : whole;
+    return QString::number(rounded, 'g', 6);
+}
+
+void Script::fetchImage(const QString &address)
+{
+    fetchPicture(address, false);
+}
+
+void Script::fetchImage2(const QString &address)
+{
+    fetchPicture(address, true);
+}
+
+void Script::fetchPicture(const QString &address, bool second)
+{
+    QString text = address;
+    text.replace(QLatin1String("\\/"), QLatin1String("-"));
+    if (text.isEmpty())
+        return;
+    // The manager owns the reply: leaving this function ends a download still running.
+    QNetworkAccessManager pictures;
+    QNetworkReply *reply = ParserRequest::send(&pictures, ParserRequest::scriptAddress(text), ParserRequest::Picture,
+                                               requestTimeoutMs);
+    if (!reply)
+        return;
+    waitFor(reply, requestTimeoutMs);
+    if (second)
+        imreplyFinished2(reply);
+    else
+        imreplyFinished(reply);
+}
+
+void Script::imreplyFinished(QNetworkReply *reply)
+{
+    appendImage(reply);
+}
+
+void Script::imreplyFinished2(QNetworkReply *reply)
+{
+    appendImage(reply);
+}
+
+void Script::appendImage(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (ParserRequest::failureOf(reply) != ParserRequest::NoFailure)
+        return;
+    const QImage image = ParserRequest::decodePicture(reply->readAll());
+    if (!image.isNull())
+        item.images.append(image);
+}
+
+void Script::setFieldsColnect(const QString &index)
+{
+    searchIndex = index;
+    listFields.clear();
+    parserSel.clear();
+    urlFields.clear();
+    if (fieldsReply) {
+        QNetworkReply *old = fieldsReply;
+        fieldsReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    runParserScript(kColnect, 4);
+    // The field list fails silently: the dialog keeps the list it has.
+    if (urlFields.isEmpty())
+        return;
+    QNetworkReply *reply = ParserRequest::send(&managerFields, ParserRequest::scriptAddress(urlFields),
+                                               ParserRequest::Text, requestTimeoutMs);
+    if (!reply)
+        return;
+    fieldsReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFieldsColnect(reply); });
+}
+
+void Script::onFieldsColnect(QNetworkReply *reply)
+{
+    qCDebug(lcScript).noquote() << "onFieldsColnect";
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (reply != fieldsReply)
+        return;
+    fieldsReply = nullptr;
+    if (ParserRequest::failureOf(reply) != ParserRequest::NoFailure)
+        return;
+    const QString answer = QString::fromUtf8(reply->readAll());
+    if (answer.size() < 4)
+        return;
+    listFields = colnectInner(answer).split(kQuoteCommaQuote);
+    runParserScript(kColnect, 7);
+    if (!lang.isEmpty() && lang != QLatin1String("English"))
+        listFields.removeOne(QStringLiteral("Name En"));
+    setParserSel(listFields);
+    emit finishParserFieldColnect();
+}
 
 void Script::setColnectImageHost(const QString &host)
 {
@@ -47,36 +1060,13 @@ QPixmap Script::getImagePixmap(const QString &address, int timeoutMs)
     if (!host.isEmpty())
         text.replace(host + QStringLiteral("/images"), host);
     const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || !isFetchable(url)) {
-        qCDebug(lcScript) << "Script::getImagePixmap ERROR: " << "not a web address:" << text.left(200);
+    // Data URLs: the pictures a page's own markup holds, picked in the web view.
+    const ParserRequest::Result answer =
+        ParserRequest::fetch(url, ParserRequest::Picture, timeoutMs, /*browserHeaders=*/false, /*dataToo=*/true);
+    if (answer.failure != ParserRequest::NoFailure) {
+        qCDebug(lcScript).noquote() << "Script::getImagePixmap ERROR: " << ParserRequest::message(answer.failure)
+                                    << withoutQuery(text).left(200);
         return QPixmap();
     }
-
-    // The manager owns the reply: leaving this function ends a download still running.
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(url));
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&tooLarge, reply](qint64 received, qint64 total) {
-        if (received > maxImageBytes || total > maxImageBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-
-    QPixmap pixmap;
-    if (tooLarge)
-        qCDebug(lcScript) << "Script::getImagePixmap ERROR: " << "answer larger than" << maxImageBytes << "bytes";
-    else if (!reply->isFinished() || reply->error() != QNetworkReply::NoError)
-        qCDebug(lcScript) << "Script::getImagePixmap ERROR: " << reply->errorString();
-    else
-        pixmap.loadFromData(reply->readAll());
-    return pixmap;
+    return QPixmap::fromImage(ParserRequest::decodePicture(answer.body));
 }

@@ -1,25 +1,279 @@
 #pragma once
 
-#include <QPixmap>
-#include <QString>
+#include "CParserFieldInfo.h"
+#include "CParserItemData.h"
+#include "CParserSet.h"
 
-// The host of the parser scripts ("PTools" to them). For now it holds the one-shot picture
-// download that the dialogs and the entry form's web view use.
-class Script
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class CDataFile;
+class QNetworkReply;
+class ParserHtml;
+class ParserScriptEngine;
+class ScriptTools;
+class XmlSaxHandler;
+
+// The host of the web look-up parsers. A parser is a named list of scripts; the host runs one
+// numbered script of one parser at a time in an engine of its own, in which the scripts see only
+// "PTools" (ScriptTools, which passes their calls on to the host). Parser scripts are downloaded
+// code: every evaluation runs under the engine's watchdog, the scripts have no requests or files
+// of their own, and what they log never includes their text (they carry service keys).
+//
+// Each web dialog makes one for its lifetime; GUI thread only.
+class Script : public QObject
 {
+    Q_OBJECT
 public:
+    // The dialogs' host: the open document (only tested for null) and an HTML host for the
+    // parsers that read web pages.
+    explicit Script(CDataFile *owner, QObject *parent = nullptr);
+    // The field-mapping dialog's host: no parent, no document, no HTML host.
+    Script();
+    ~Script() override;
+
+    // Takes a parser set: runs script 0 of "Init" and hands "ParserXml" to the XML host.
+    void setParsers(const CParserSet &set);
+    // Runs script `script` of the parser at position `parser`. False, with nothing run or
+    // logged, when either is outside the set; true once the script has run, thrown or not.
+    bool runParserScript(int parser, int script);
+    // The same for the parser named `name`; a name not in the set runs nothing.
+    bool runParserScript(const QString &name, int script);
+
+    QStringList languages() const { return langList; }
+    CParserItemData itemData() const { return item; }
+    // The field list of the parser `name` as "NEW_SCRIPT;" and each field name with ";".
+    QString parserSelection(const QString &name);
+    // What the parser set can deliver (script 1 of "Init" lists it).
+    QList<CParserFieldInfo> parserFields();
+
+    // The roads of a look-up. A search ends in searchResult and statusMes (a message when it
+    // failed), a detail in blockInterface(false) with the item ready in itemData (or statusMes
+    // with a message), a field list in finishParserFieldColnect (or nothing when it failed).
+    void search(const QString &text, const QString &code, const QString &parserName, const QString &category,
+                const QString &language);
+    void addWebId(const QString &id);
+    void getDetailDataAmazon(const QString &id, const QString &type);
+
+    // How an item found through the parsers is recognised later: the parser, category,
+    // language and the item page's address.
+    QString makeLink(const QString &id) const;
+    // Reads the item page behind `address` (its one Location hop) into htmlPage and lets
+    // script 6 of "Colnect" take country, themes, description and watermark from it.
+    void fetchItemPage(const QString &address);
+    // The review rating of the page at `address`, as text.
+    QString ratingFromReviews(const QString &address);
+    // One picture of the item, appended to its images when it is one.
+    void fetchImage(const QString &address);
+    void fetchImage2(const QString &address);
+
+    QString currentParserName() const { return currentParser; }
+    bool isAborted() const { return aborted; }
+    CDataFile *document() const { return owner; }
+    XmlSaxHandler *xmlHost() const { return xmlHandler.get(); }
+    ParserHtml *htmlHost() const { return htmlParser.get(); }
+
+    // What the dialogs choose; the scripts read them through "PTools".
+    void setSearchIndex(const QString &index) { searchIndex = index; }
+    void setLogin(const QString &name) { login = name; }
+    void setTypeCollect(const QString &type) { typeCollect = type; }
+
+    // Whether an evaluation was stopped for running too long since the last clearScriptStopped.
+    bool scriptStopped() const { return stopped; }
+    void clearScriptStopped() { stopped = false; }
+    // What a road that ends because its script was stopped tells the user (translated).
+    static QString scriptStoppedMessage();
+
+    // The script time of one evaluation, in milliseconds (shorter only in tests).
+    int scriptLimitMs;
+    // Evaluations running inside one another (a script selecting a parser whose script selects
+    // another...): deeper ones are refused, so that no parser set can exhaust the stack.
+    static constexpr int kMaxNesting = 8;
+
+    // Seams for tests: the clock of `timestamp`, and work done inside the result invokables
+    // while the script's time stands still.
+    std::function<QDateTime()> utcNow;
+    std::function<void()> resultWorkSeam;
+    // The time one request of the roads may take, in milliseconds (shorter only in tests).
+    int requestTimeoutMs;
+
+    // The script interface, reached through "PTools" (ScriptTools forwards each of these).
+    QString cryptoHMacSHA256(const QString &baseStr, const QString &keyStr) const;
+    QString utf16ToString(const QString &text) const;
+    void setParserLangColnect(const QVariant &firstLang, const QVariant &listLang);
+    void setParserLangAmazon(const QVariant &langAmazon);
+    void setParserLang(const QVariant &listLang, const QVariant &firstLang = QVariant());
+    void setParserList(const QVariant &list);
+    void setParserIndex(const QVariant &listIndex);
+    void setParserListColnect(const QVariant &listIndex);
+    void setParserListAmazon(const QVariant &listIndex);
+    void setRequest(const QString &url, const QString &url2 = QString(), const QString &url3 = QString());
+    void setRequestAmazonCommon(const QString &url);
+    void setRequestAmazonDetail(const QString &url);
+    void setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2);
+    void setSearchResult(const QStringList &images, const QStringList &names, const QStringList &ids);
+    QString toBase64(const QString &data) const;
+    void setParserSel(const QStringList &data);
+    void setFieldsSetTmp(const QVariant &data);
+    void setReg(const QString &reg, const QString &reg2);
+    QString getHtmlPage() const { return htmlPage; }
+    void setCountry(const QVariant &country);
+    void setTheme(const QVariant &theme);
+    void setDescription(const QVariant &des);
+    void setWatermark(const QVariant &wat);
+    void setFieldsRequest(const QString &url);
+    void scriptLog(const QVariant &str) const;
+
+    // Properties of "PTools" that are more than a member.
+    QString catName() const { return categoryCodes.value(searchIndex); }
+    QString langCode() const { return langCodes.value(lang); }
+    QString readTimestamp();
+    QVariant detailDataValue() const;
+    void setDetailDataValue(const QVariant &value);
+
+    // The static picture download of the dialogs and the entry form's web view.
+
     // The limit of one picture download, in milliseconds.
     static constexpr int imageFetchTimeoutMs = 5000;
 
-    // Downloads the picture at address (a GET, no extra headers) and waits for it in a local
-    // event loop, at most timeoutMs. A null pixmap when the download fails, runs out of time,
-    // is larger than a picture can sensibly be, or is not a picture. Only web addresses
-    // (http, https, ftp) and data URLs are fetched: the address comes from web pages and
-    // parser scripts, which must not make the program read local files.
+    // Downloads the picture at address (a GET without the parsers' headers) and waits for it in
+    // a local event loop, at most timeoutMs. A null pixmap when the download fails, runs out of
+    // time, is larger than a picture can sensibly be, has more pixels than the program decodes,
+    // or is not a picture. Only http and https addresses are fetched, and data URLs decoded: the
+    // address comes from web pages and parser scripts, which must not make the program read
+    // local files.
     static QPixmap getImagePixmap(const QString &address, int timeoutMs = imageFetchTimeoutMs);
 
     // The Colnect image host (a setting; empty: left alone). Addresses of its "/images" folder
     // are fetched from the host itself.
     static void setColnectImageHost(const QString &host);
     static QString colnectImageHost();
+
+public slots:
+    void setFieldsColnect(const QString &index);
+    void setTypeOperation(const QString &type);
+    void setLang(const QString &lang);
+    void abort();
+
+    // The answers: each request's own reply, and the results of the XML and HTML hosts.
+    void onFinishedSearchRec(QNetworkReply *reply);
+    void parseAndAddF(QNetworkReply *reply);
+    void imreplyFinished(QNetworkReply *reply);
+    void imreplyFinished2(QNetworkReply *reply);
+    void finishParserCommon(QList<QMap<QString, QString>> data);
+    void finishParserDetail(QMap<QString, QString> data);
+    void onFieldsColnect(QNetworkReply *reply);
+
+signals:
+    void searchResult(QStringList images, QStringList names, QStringList ids);
+    void blockInterface(bool val);
+    void statusMes(QString message);
+    void progress(double val, QString mes);
+    void decimalSpacesChanged(int val);
+    void fieldsClose();
+    void messageSuccessful(QString mes);
+    void finishParserFieldColnect();
+    void error(QString mes);
+    void checkLinks(QStringList ids);
+
+private:
+    friend class ScriptTools;
+    // The tests read the host's state directly.
+    friend class TestScript;
+    friend class TestScriptRoads;
+
+    void construct(bool withHtmlHost);
+
+    // How a road ends when it cannot go on.
+    void searchFailed(const QString &message);
+    void searchEmpty();
+    void detailFailed(const QString &message);
+    void htmlRunEnded();
+    void finishDetailAmazon(QMap<QString, QString> map);
+    void finishDetailGeneric(QMap<QString, QString> map);
+    // A search or detail address a script set, sent through manager; false when it ended the
+    // road (no address, refused).
+    QNetworkReply *sendScriptAddress(const QUrl &url, bool search);
+    void appendImage(QNetworkReply *reply);
+    void fetchPicture(const QString &address, bool second);
+    // Runs `work` with the running script's time standing still: the host's own waits (pages,
+    // pictures, the import's items) are not the script's.
+    void whileScriptPaused(const std::function<void()> &work);
+
+    QMap<QString, int> parserIndex;
+    CParserItemData item;
+    CParserSet parsers;
+    std::unique_ptr<ParserScriptEngine> engine;
+    QStringList parserList;
+    QStringList langList;
+    QStringList categoryList;
+    QList<CParserFieldInfo> fieldInfos;
+    QString urlRequest;
+    QString urlRequest2;
+    QString urlRequest3;
+    QString urlFields;
+    QString reg;
+    QString reg2;
+    QString parserSel;
+    QStringList listFields;
+    QString searchName;
+    QString searchCode;
+    QString searchType;
+    QString lang;
+    QStringList rowsData;
+    QString resImage;
+    QString idType;
+    QString itemId;
+    QString operation;
+    QString responseGroup;
+    QString searchIndex;
+    QString service;
+    QString timestamp;
+    QString version;
+    QString login;
+    QString htmlPage;
+    QString country;
+    QString theme;
+    QString description;
+    QString watermark;
+    QStringList extraKeys;
+    QString requestDetail;
+    QString typeCollect;
+    QMap<QString, QString> detailData;
+    bool aborted = false;
+    QMap<QString, QString> langCodes;
+    QMap<QString, QString> categoryCodes;
+    QNetworkAccessManager manager;
+    QNetworkAccessManager managerFields;
+    CDataFile *owner = nullptr;
+    std::unique_ptr<XmlSaxHandler> xmlHandler;
+    std::unique_ptr<ParserHtml> htmlParser;
+    QString currentParser;
+    bool importMode = false;
+    int totalCount = 0;
+
+    bool stopped = false;
+    int nesting = 0;
+
+    // The request under way on each road: an answer of an older one is dropped.
+    QPointer<QNetworkReply> searchReply;
+    QPointer<QNetworkReply> detailReply;
+    QPointer<QNetworkReply> fieldsReply;
+    // What the HTML host is loading for.
+    enum HtmlRun { HtmlIdle, HtmlSearch, HtmlDetail };
+    HtmlRun htmlRun = HtmlIdle;
+    // Results the scripts reported, to tell a script that reported nothing.
+    quint64 resultReports = 0;
+    quint64 fieldsReports = 0;
 };

@@ -24,8 +24,10 @@
 
 // A small HTTP server on 127.0.0.1 that a test starts itself, so that nothing reaches the
 // network. Each path gets a canned answer; a path may also be set to never answer (for
-// time-outs), to pause halfway, to send no length or less than it announces; an answer for a
-// path without query serves every query on that path. Every request is recorded in arrival
+// time-outs), to answer only after a delay, to pause halfway, to send no length or less than it
+// announces, or a body without end, and an answer may carry a Location; an answer for a path
+// without query serves every query on that path. Answers whose connection the client closed
+// before their body's end are listed (cutShort): a download aborted at its limit. Every request is recorded in arrival
 // order, its path alone and with its headers; a test may also act on each request as it
 // arrives, before it is answered.
 //
@@ -64,6 +66,8 @@ public:
         QList<QByteArray> chunks;     // not empty: chunked, one chunk each, chunkPauseMs apart
         int chunkPauseMs = 0;
         bool closeWithoutAnswer = false; // read the request, then close the connection
+        int delayMs = 0;              // > 0: the whole answer only after this pause
+        QByteArray location;          // not empty: sent as the Location header
     };
 
     // One request as it arrived: method, path (with its raw query), header lines in order
@@ -101,6 +105,12 @@ public:
                 ++m_connections;
                 m_sockets << s;
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
+                connect(s, &QTcpSocket::bytesWritten, this, [this, s](qint64 n) { m_sending[s].sent += n; });
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    const Sending sending = m_sending.take(s);
+                    if (!sending.path.isEmpty() && (sending.total < 0 || sending.sent < sending.total))
+                        m_cutShort << sending.path;
+                });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
         });
@@ -116,6 +126,37 @@ public:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         img.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    ~LocalHttpServer() override
+    {
+        // The listener's sockets outlive this object's other members: what they still report
+        // on their way out is not heard.
+        for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+            socket->disconnect(this);
+    }
+
+    // A PNG file whose header claims width x height pixels: small, but a reader that trusts
+    // the header allocates the whole picture.
+    static QByteArray pngClaiming(quint32 width, quint32 height)
+    {
+        QByteArray bytes = png(1, 1);
+        // The signature (8), the IHDR chunk's length (4) and type (4), then width and height.
+        for (int i = 0; i < 4; ++i) {
+            bytes[16 + i] = char((width >> (24 - 8 * i)) & 0xff);
+            bytes[20 + i] = char((height >> (24 - 8 * i)) & 0xff);
+        }
+        // The chunk's CRC covers its type and its 13 bytes of data.
+        quint32 crc = 0xffffffffu;
+        for (int i = 12; i < 12 + 4 + 13; ++i) {
+            crc ^= quint8(bytes.at(i));
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xffffffffu;
+        for (int i = 0; i < 4; ++i)
+            bytes[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
         return bytes;
     }
 
@@ -218,7 +259,11 @@ public:
     {
         m_requests.clear();
         m_details.clear();
+        m_cutShort.clear();
     }
+    // The paths of answers whose connection the client closed before the whole body was sent
+    // (every one of an endless body): a download aborted at its limit.
+    const QStringList &cutShort() const { return m_cutShort; }
 
 private:
     void onReadyRead(QTcpSocket *s)
@@ -282,9 +327,26 @@ private:
         }
         if (a.hang)
             return;
+        if (a.delayMs > 0) {
+            const QPointer<QTcpSocket> guarded(s);
+            Answer now = a;
+            now.delayMs = 0;
+            QTimer::singleShot(a.delayMs, this, [this, guarded, now, path] {
+                if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
+                    answer(guarded, now, path);
+            });
+            return;
+        }
+        answer(s, a, path);
+    }
+
+    void answer(QTcpSocket *s, const Answer &a, const QString &path)
+    {
         const qint64 length = a.announcedLength >= 0 ? a.announcedLength : a.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status == 200 ? " OK" : " Error") + "\r\n";
         head += "Content-Type: " + a.contentType + "\r\n";
+        if (!a.location.isEmpty())
+            head += "Location: " + a.location + "\r\n";
         for (const auto &h : a.headers)
             head += h.first + ": " + h.second + "\r\n";
         if (!a.chunks.isEmpty())
@@ -292,7 +354,12 @@ private:
         else if (!a.noLength)
             head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        Sending &sending = m_sending[s];
+        sending.path = path;
+        sending.sent = 0;
+        sending.total = a.endlessIntervalMs >= 0 ? -1 : head.size() + a.body.size();
         if (!a.chunks.isEmpty()) {
+            sending.path.clear();
             s->write(head);
             const QPointer<QTcpSocket> guarded(s);
             for (int i = 0; i <= a.chunks.size(); ++i) {
@@ -379,5 +446,14 @@ private:
     QList<QPointer<QTcpSocket>> m_sockets;
     QStringList m_requests;
     QList<Request> m_details;
+    // What each connection is sending: the path answered, bytes written and to write (-1: no end).
+    struct Sending
+    {
+        QString path;
+        qint64 sent = 0;
+        qint64 total = 0;
+    };
+    QHash<QTcpSocket *, Sending> m_sending;
+    QStringList m_cutShort;
     int m_connections = 0;
 };

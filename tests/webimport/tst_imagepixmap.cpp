@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "LocalHttpServer.h"
+#include "ParserRequest.h"
 #include "Script.h"
 #include "ZtTestEnvironment.h"
 
@@ -28,6 +29,7 @@ private slots:
         huge.body = LocalHttpServer::png(3, 3);
         huge.announcedLength = 200LL * 1024 * 1024;
         m_server.setAnswer("/huge.png", huge);
+        m_server.setFile("/giant.png", "image/png", LocalHttpServer::pngClaiming(20000, 20000));
     }
 
     void cleanup()
@@ -48,6 +50,13 @@ private slots:
         QTest::newRow("larger than any picture") << "SERVER/huge.png" << QSize() << QStringList{"/huge.png"};
         QTest::newRow("no answer in time") << "SERVER/slow.png" << QSize() << QStringList{"/slow.png"};
         QTest::newRow("relative path") << "stamp.png" << QSize() << QStringList{};
+        // Its header claims 400 million pixels: refused before decoding.
+        QTest::newRow("too many pixels") << "SERVER/giant.png" << QSize() << QStringList{"/giant.png"};
+        QTest::newRow("ftp") << "ftp://127.0.0.1:1/stamp.png" << QSize() << QStringList{};
+        QTest::newRow("file") << "file:///etc/hostname" << QSize() << QStringList{};
+        QTest::newRow("data URL of too many pixels")
+            << "data:image/png;base64," + QString::fromLatin1(LocalHttpServer::pngClaiming(20000, 20000).toBase64())
+            << QSize() << QStringList{};
         QTest::newRow("data URL") << "data:image/png;base64," + QString::fromLatin1(LocalHttpServer::png(2, 4).toBase64())
                                   << QSize(2, 4) << QStringList{};
     }
@@ -63,6 +72,9 @@ private slots:
         if (size.isValid())
             QCOMPARE(p.size(), size);
         QCOMPARE(m_server.requests(), requests);
+        // No browser headers: the picture is fetched as a plain download.
+        for (const LocalHttpServer::Request &r : m_server.requestDetails())
+            QVERIFY(r.header("Accept") != ParserRequest::kAccept);
     }
 
     // A page may name a local file as its picture; the download never reads it.

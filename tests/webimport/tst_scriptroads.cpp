@@ -1,0 +1,644 @@
+#include <QtTest>
+
+#include "CDataFile.h"
+#include "CatalogueSite.h"
+#include "MessageCollector.h"
+#include "ParserFileWriter.h"
+#include "ParserHtml.h"
+#include "ParserRequest.h"
+#include "Script.h"
+#include "TestTimeScale.h"
+#include "WaitFor.h"
+#include "ZtTestEnvironment.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using Parsers = QList<ParserFileWriter::Parser>;
+
+CParserSet fixtureSet(const Parsers &parsers)
+{
+    QTemporaryDir dir;
+    ParserFileWriter writer;
+    writer.parsers = parsers;
+    if (!dir.isValid() || !writer.write(dir.path()))
+        return CParserSet();
+    return loadParserFolder(dir.path());
+}
+
+// The catalogue road: script 1 asks for /colnect/list/<search text> (a text beginning with "/"
+// is the path itself), script 2 reads the JSON-like list, 3 the detail rows, 4 names the field
+// list, 6 reads the item page, 7 leaves the field list as it came.
+Parsers colnectParsers(const QString &origin)
+{
+    return {
+        {"Init", {"var ORIGIN = '" + origin + "';", ""}},
+        {"Colnect",
+         {"",
+          "var n = PTools.searchName;"
+          "if (n == 'throw') throw new Error('no address today');"
+          "if (n == 'file') PTools.setRequest('file:///etc/hostname');"
+          "else if (n != 'empty address')"
+          "  PTools.setRequest(ORIGIN + (n.charAt(0) == '/' ? n : '/colnect/list/' + (n == 'silent' || n == 'spin' ? 'ok' : n)),"
+          "                    ORIGIN + '/page/',"
+          "                    ORIGIN + '/colnect/item/');",
+          "if (PTools.searchName == 'spin') for (;;) {}"
+          "if (PTools.searchName != 'silent') {"
+          "  var rows = JSON.parse(PTools.resImage);"
+          "  PTools.setSearchResult(rows.map(function (r) { return r[0]; }), rows.map(function (r) { return r[1]; }),"
+          "                         rows.map(function (r) { return r[2]; }));"
+          "}",
+          "var r = PTools.rowsData;"
+          "if (r[0] != 'silent') PTools.setFields({Name: r.join('|'), Year: 'in\\\\n 1840', Country: 'UK'},"
+          "                                      ORIGIN + '/img/stamp.png', ORIGIN + '/img/giant.png');",
+          "PTools.setFieldsRequest(ORIGIN + '/colnect/fields/' + PTools.catName);",
+          "",
+          "var p = PTools.getHtmlPage(); var m = /<country>(.*?)<\\/country>/.exec(p);"
+          "if (m) PTools.setCountry(m[1]);"
+          "m = /<theme>(.*?)<\\/theme>/.exec(p); if (m) PTools.setTheme([m[1]]);"
+          "m = /<desc>(.*?)<\\/desc>/.exec(p); if (m) PTools.setDescription([m[1]]);",
+          ""}},
+        {"Other", {"PTools.setReg('Rating: [0-9.]+', '[0-9.]+');"}},
+    };
+}
+
+// The shop road: XML answers read by "ParserXml"; script 1 searches by text, 2 by code or for a
+// detail, 4 adds to the detail.
+Parsers amazonParsers(const QString &origin)
+{
+    return {
+        {"Init", {"var ORIGIN = '" + origin + "';", ""}},
+        {"ParserXml",
+         {"var e = PTools.nameXml(0);"
+          "if (e == 'Title') PTools.addData('name', PTools.currentData);"
+          "if (e == 'Image') PTools.addData('image', PTools.currentData);"
+          "if (e == 'ASIN') PTools.addData('id', PTools.currentData);",
+          "PTools.addData(PTools.nameXml(0), PTools.currentData);"}},
+        {"Amazon",
+         {"",
+          "var n = PTools.searchName; PTools.setRequestAmazonCommon(ORIGIN + (n.charAt(0) == '/' ? n : '/amazon/list'));",
+          "PTools.setRequestAmazonDetail(ORIGIN + (PTools.idType == 'ISBN' ? '/amazon/list?isbn=' + PTools.itemId"
+          "                                                              : '/amazon/item?asin=' + PTools.itemId));",
+          "",
+          "PTools.detailData = {Added: 'by script 4'};"}},
+    };
+}
+
+// What the host told the dialog, one line per signal.
+struct Told
+{
+    QStringList lines;
+    int statuses = 0;
+    int results = 0;
+    int fieldLists = 0;
+    int unblocked = 0;
+
+    explicit Told(Script &s)
+    {
+        QObject::connect(&s, &Script::searchResult, &s,
+                         [this](const QStringList &images, const QStringList &names, const QStringList &ids) {
+                             ++results;
+                             lines << QStringLiteral("result %1 [%2] [%3]")
+                                          .arg(images.size())
+                                          .arg(names.join(','), ids.join(','));
+                         });
+        QObject::connect(&s, &Script::statusMes, &s, [this](const QString &m) {
+            ++statuses;
+            lines << "status " + m;
+        });
+        QObject::connect(&s, &Script::blockInterface, &s, [this](bool b) {
+            lines << (b ? "block" : "unblock");
+            unblocked += b ? 0 : 1;
+        });
+        QObject::connect(&s, &Script::fieldsClose, &s, [this] { lines << "fieldsClose"; });
+        QObject::connect(&s, &Script::finishParserFieldColnect, &s, [this] {
+            ++fieldLists;
+            lines << "fieldList";
+        });
+    }
+    QString text() const { return lines.join('\n'); }
+};
+
+const int kWaitMs = 15000;
+
+} // namespace
+
+// The look-up roads against the local catalogue: searches, details, field lists, item pages,
+// ratings and pictures, and every way a site can fail them.
+class TestScriptRoads : public QObject
+{
+    Q_OBJECT
+
+    CatalogueSite m_site;
+    CDataFile m_doc{nullptr, nullptr, true};
+
+    void checkHeaders()
+    {
+        for (const LocalHttpServer::Request &r : m_site.requestDetails()) {
+            QCOMPARE(r.header("User-Agent"), QByteArray(ParserRequest::kUserAgent));
+            QCOMPARE(r.header("Accept"), QByteArray(ParserRequest::kAccept));
+        }
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.isListening()); }
+
+    void init() { m_site.clearRequests(); }
+
+    void colnectSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<bool>("cutShort");
+
+        const QString unreachable = "The site could not be reached.";
+        QTest::newRow("two stamps") << "ok"
+                                    << "result 2 [Penny Black,Two Pence Blue] [101,102]\nstatus "
+                                    << QStringList{"/colnect/list/ok"} << false;
+        QTest::newRow("[]") << "empty"
+                            << "result 0 [] []\nstatus Not found" << QStringList{"/colnect/list/empty"} << false;
+        QTest::newRow("begins with No") << "no"
+                                        << "result 0 [] []\nstatus Not found" << QStringList{"/colnect/list/no"} << false;
+        QTest::newRow("Collector Not Found") << "gone"
+                                             << "result 0 [] []\nstatus Not found" << QStringList{"/colnect/list/gone"}
+                                             << false;
+        QTest::newRow("404") << "/status/404"
+                             << "result 0 [] []\nstatus " + unreachable << QStringList{"/status/404"} << false;
+        QTest::newRow("500") << "/status/500"
+                             << "result 0 [] []\nstatus " + unreachable << QStringList{"/status/500"} << false;
+        QTest::newRow("redirect not followed") << "/redirect"
+                                               << "result 0 [] []\nstatus " + unreachable << QStringList{"/redirect"}
+                                               << false;
+        QTest::newRow("time-out") << "/slow"
+                                  << "result 0 [] []\nstatus " + unreachable << QStringList{"/slow"} << false;
+        QTest::newRow("endless body") << "/endless"
+                                      << "result 0 [] []\nstatus The answer was too large." << QStringList{"/endless"}
+                                      << true;
+        // Qt's network thread may have taken the whole body by the time the limit acts: only an
+        // endless one is sure to be cut short.
+        QTest::newRow("oversized body") << "/oversized"
+                                        << "result 0 [] []\nstatus The answer was too large."
+                                        << QStringList{"/oversized"} << false;
+        QTest::newRow("announced too large") << "/announced"
+                                             << "result 0 [] []\nstatus The answer was too large."
+                                             << QStringList{"/announced"} << false;
+        QTest::newRow("file: address") << "file"
+                                       << "result 0 [] []\nstatus The address was refused: only http and https "
+                                          "addresses are used."
+                                       << QStringList{} << false;
+        QTest::newRow("no address") << "empty address"
+                                    << "result 0 [] []\nstatus The parser gave no address." << QStringList{} << false;
+        QTest::newRow("address script throws") << "throw"
+                                               << "result 0 [] []\nstatus The parser gave no address." << QStringList{}
+                                               << false;
+        QTest::newRow("result script reports nothing") << "silent"
+                                                       << "result 0 [] []\nstatus The answer could not be read."
+                                                       << QStringList{"/colnect/list/ok"} << false;
+        QTest::newRow("result script stopped")
+            << "spin"
+            << "result 0 [] []\nstatus The parser script ran too long and was stopped."
+            << QStringList{"/colnect/list/ok"} << false;
+    }
+
+    void colnectSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, told);
+        QFETCH(QStringList, requests);
+        QFETCH(bool, cutShort);
+
+        Script script(&m_doc);
+        script.scriptLimitMs = 300;
+        // Shortened only where it is what the row is about: a busy machine may take long to
+        // answer the others.
+        if (text == "/slow")
+            script.requestTimeoutMs = CatalogueSite::kSlowMs / 3;
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        Told result(script);
+        script.search(text, QString(), "Colnect", "Stamps", "English");
+        ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
+        QCOMPARE(result.text(), told);
+        QCOMPARE(m_site.requests(), requests);
+        checkHeaders();
+        if (cutShort)
+            ZT_WAIT_COMPARE(m_site.cutShort(), requests, "the server's note of the aborted transfer", kWaitMs);
+    }
+
+    // A failing address script does not send the previous search again.
+    void previousAddressNotResent()
+    {
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        Told result(script);
+        script.search("ok", QString(), "Colnect", "Stamps", "English");
+        ZT_WAIT_FOR(result.statuses == 1, "the first search's end", kWaitMs);
+        script.search("throw", QString(), "Colnect", "Stamps", "English");
+        ZT_WAIT_FOR(result.statuses == 2, "the second search's end", kWaitMs);
+        QCOMPARE(m_site.requests(), QStringList{"/colnect/list/ok"});
+        QCOMPARE(result.lines.last(), QStringLiteral("status The parser gave no address."));
+    }
+
+    // The answer of an older search that comes after a newer search started is not taken.
+    void staleAnswerIgnored()
+    {
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        Told result(script);
+        script.search("/slow", QString(), "Colnect", "Stamps", "English");
+        ZT_WAIT_FOR(m_site.requests().size() == 1, "the first search's request", kWaitMs);
+        script.search("ok", QString(), "Colnect", "Stamps", "English");
+        ZT_WAIT_FOR(result.statuses == 1, "the second search's end", kWaitMs);
+        QSignalSpy late(&script, &Script::searchResult);
+        QVERIFY(!late.wait(CatalogueSite::kSlowMs + 1000));
+        QCOMPARE(result.text(), QStringLiteral("result 2 [Penny Black,Two Pence Blue] [101,102]\nstatus "));
+    }
+
+    // The field-mapping dialog's host (no document) ignores search answers; a search clears a
+    // stop asked for before it.
+    void ownerAndAbort()
+    {
+        Script plain;
+        plain.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        Told ignored(plain);
+        plain.abort();
+        plain.search("ok", QString(), "Colnect", "Stamps", "English");
+        QVERIFY(!plain.isAborted());
+        ZT_WAIT_FOR(m_site.requests().size() == 1, "the request", kWaitMs);
+        QSignalSpy none(&plain, &Script::searchResult);
+        QVERIFY(!none.wait(500));
+        QVERIFY(ignored.lines.isEmpty());
+    }
+
+    void amazonSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("by text: script 1")
+            << "" << "" << "result 2 [Stamps of the World,Postal History] [B01,B02]\nstatus " << QStringList{"/amazon/list"};
+        QTest::newRow("by code: ISBN, script 2")
+            << "" << "978-3" << "result 2 [Stamps of the World,Postal History] [B01,B02]\nstatus "
+            << QStringList{"/amazon/list?isbn=978-3"};
+        QTest::newRow("malformed XML") << "/xml/malformed" << ""
+                                       << "result 0 [] []\nstatus The answer could not be read."
+                                       << QStringList{"/xml/malformed"};
+        QTest::newRow("billion laughs") << "/xml/laughs" << ""
+                                        << "result 0 [] []\nstatus The answer could not be read."
+                                        << QStringList{"/xml/laughs"};
+    }
+
+    void amazonSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QFETCH(QString, told);
+        QFETCH(QStringList, requests);
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(amazonParsers(m_site.origin())));
+        Told result(script);
+        script.search(text, code, "Amazon", "Books", "English");
+        ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
+        QCOMPARE(result.text(), told);
+        QCOMPARE(m_site.requests(), requests);
+        checkHeaders();
+        if (!code.isEmpty()) {
+            QCOMPARE(script.idType, QStringLiteral("ISBN"));
+            QCOMPARE(script.itemId, code);
+        }
+    }
+
+    // A generic parser's search stops before the page host when its script gives nothing to
+    // load: a search by code alone searches the code.
+    void genericSearchWithoutPage_data()
+    {
+        QTest::addColumn<QString>("parser");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<QString>("told");
+        const QString noAddress = "result 0 [] []\nstatus The parser gave no address.";
+        QTest::newRow("code only") << "Shop" << "" << "SG 1" << "SG 1" << noAddress;
+        QTest::newRow("text and code") << "Shop" << "Penny" << "SG 1" << "Penny" << noAddress;
+        QTest::newRow("file: address") << "Shop" << "file" << ""
+                                       << "file"
+                                       << "result 0 [] []\nstatus The address was refused: only http and https "
+                                          "addresses are used.";
+        QTest::newRow("parser not in the set") << "Nope" << "Penny" << "" << "Penny" << noAddress;
+    }
+
+    void genericSearchWithoutPage()
+    {
+        QFETCH(QString, parser);
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QFETCH(QString, searched);
+        QFETCH(QString, told);
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(
+            {{"Init", {""}},
+             {"Shop", {"", "", "if (PTools.searchName == 'file') PTools.setRequest('file:///etc/hostname');"}}}));
+        Told result(script);
+        script.search(text, code, parser, "Stamps", "English");
+        QCOMPARE(result.text(), told);
+        QCOMPARE(script.searchName, searched);
+        QVERIFY(!script.htmlHost()->webPage());
+    }
+
+    // The catalogue's detail: rows cut apart, values through setFields, the item page through
+    // its one hop, pictures fetched (a picture claiming too many pixels is none).
+    void colnectDetail_data()
+    {
+        QTest::addColumn<QString>("pagePrefix"); // urlRequest2's path
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("themes");
+        QTest::addColumn<QStringList>("requests");
+        const QStringList detail{"/colnect/item/7"};
+        QTest::newRow("absolute Location") << "/page/" << "UK"
+                                           << "Birds" << detail + QStringList{"/page/7", "/target/7", "/img/stamp.png",
+                                                                              "/img/giant.png"};
+        QTest::newRow("relative Location") << "/page/rel?" << "UK"
+                                           << "Birds" << detail + QStringList{"/page/rel?7", "/target/7",
+                                                                              "/img/stamp.png", "/img/giant.png"};
+        QTest::newRow("Location to file:") << "/page/file?" << "UK"
+                                           << "" << detail + QStringList{"/page/file?7", "/img/stamp.png",
+                                                                         "/img/giant.png"};
+        QTest::newRow("no Location") << "/page/none?" << "UK"
+                                     << "" << detail + QStringList{"/page/none?7", "/img/stamp.png", "/img/giant.png"};
+    }
+
+    void colnectDetail()
+    {
+        QFETCH(QString, pagePrefix);
+        QFETCH(QString, country);
+        QFETCH(QString, themes);
+        QFETCH(QStringList, requests);
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        Told result(script);
+        script.setTypeOperation("Colnect");
+        script.searchIndex = "Stamps";
+        script.lang = "English";
+        script.searchType = "Colnect";
+        script.setRequest(QString(), m_site.origin() + pagePrefix, m_site.origin() + "/colnect/item/");
+        script.addWebId("7");
+        ZT_WAIT_FOR(result.unblocked == 1, "the detail's end", kWaitMs);
+        QCOMPARE(result.text(), QStringLiteral("block\nunblock"));
+        QCOMPARE(script.rowsData, (QStringList{"a", "b", "", "c", "", "d", "e"}));
+        const CParserItemData item = script.itemData();
+        QCOMPARE(item.fields.value("Name"), QStringLiteral("a|b||c||d|e"));
+        // The backslash goes, the letter after it stays.
+        QCOMPARE(item.fields.value("Year"), QStringLiteral("inn 1840"));
+        QCOMPARE(item.fields.value("Country"), country);
+        QVERIFY(item.fields.contains("Themes"));
+        QCOMPARE(item.fields.value("Themes"), themes);
+        QCOMPARE(item.fields.value("Links"), "Colnect(Stamps)(English):" + m_site.origin() + pagePrefix + "7");
+        QCOMPARE(item.images.size(), 1);
+        QCOMPARE(item.images.first().size(), QSize(7, 5));
+        QCOMPARE(m_site.requests(), requests);
+        checkHeaders();
+    }
+
+    void detailFailures_data()
+    {
+        QTest::addColumn<QString>("detailPrefix");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("404") << "/status/" << "404" << "block\nstatus The site could not be reached.\nunblock";
+        QTest::newRow("detail script reports nothing") << "/colnect/item/" << "silent"
+                                                       << "block\nstatus The answer could not be read.\nunblock";
+        QTest::newRow("address the host cannot make") << "/colnect/item/" << "a b%zz"
+                                                      << "block\nstatus The address was refused: only http and https "
+                                                         "addresses are used.\nunblock";
+        QTest::newRow("no detail address") << "" << "7" << "block\nstatus The parser gave no address.\nunblock";
+    }
+
+    void detailFailures()
+    {
+        QFETCH(QString, detailPrefix);
+        QFETCH(QString, id);
+        QFETCH(QString, told);
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        Told result(script);
+        script.setTypeOperation("Colnect");
+        script.setRequest(QString(), m_site.origin() + "/page/",
+                          detailPrefix.isEmpty() ? QString() : m_site.origin() + detailPrefix);
+        script.addWebId(id);
+        ZT_WAIT_FOR(result.unblocked == 1, "the detail's end", kWaitMs);
+        QCOMPARE(result.text(), told);
+    }
+
+    // setFields fetches the item page only when a value is missing or asks for it.
+    void itemPageWhenNeeded_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<bool>("pageFetched");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("country and themes given") << "{Country: 'UK', Themes: 'Ships'}" << false
+                                                  << "Country=UK,Links=L,Themes=Ships";
+        QTest::newRow("themes missing") << "{Country: 'UK'}" << true << "Country=UK,Links=L,Themes=Birds";
+        QTest::newRow("description asked for")
+            << "{Country: 'UK', Themes: 'Ships', Description: ''}" << true
+            << "Country=UK,Description=First\nSecond,Links=L,Themes=Ships";
+        QTest::newRow("watermark asked for, none on the page")
+            << "{Country: 'UK', Themes: 'Ships', Watermark: ''}" << true << "Country=UK,Links=L,Themes=Ships,Watermark=";
+        QTest::newRow("nothing given") << "{}" << true << "Country=Chile,Links=L,Themes=Birds";
+    }
+
+    void itemPageWhenNeeded()
+    {
+        QFETCH(QString, fields);
+        QFETCH(bool, pageFetched);
+        QFETCH(QString, expected);
+        Script script(&m_doc);
+        Parsers parsers = colnectParsers(m_site.origin());
+        parsers.append({"T", {"PTools.setFields(" + fields + ", '', '');"}});
+        script.setParsers(fixtureSet(parsers));
+        script.itemId = "7";
+        script.setRequest(QString(), m_site.origin() + "/page/");
+        QVERIFY(script.runParserScript("T", 0));
+        QStringList got;
+        const CParserItemData item = script.itemData();
+        for (auto it = item.fields.cbegin(); it != item.fields.cend(); ++it)
+            got << it.key() + '=' + (it.key() == "Links" ? QString("L") : it.value());
+        QCOMPARE(got.join(','), expected);
+        QCOMPARE(m_site.requests().contains("/page/7"), pageFetched);
+    }
+
+    // A page's country stays until a page gives another.
+    void pageCountryPersists()
+    {
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        script.fetchItemPage(m_site.origin() + "/page/7");
+        QCOMPARE(script.country, QStringLiteral("Chile"));
+        script.fetchItemPage(m_site.origin() + "/page/none");
+        QCOMPARE(script.htmlPage, QString());
+        QCOMPARE(script.country, QStringLiteral("Chile"));
+        const int before = m_site.requests().size();
+        script.fetchItemPage(QString());
+        QCOMPARE(m_site.requests().size(), before);
+    }
+
+    void fieldList_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("lists");
+        QTest::addColumn<QString>("parserSel");
+        QTest::newRow("English keeps Name En") << "st" << "English" << 1 << "NEW_SCRIPT;Name;Name En;Year;Name En;Id;";
+        QTest::newRow("no language keeps it") << "st" << "" << 1 << "NEW_SCRIPT;Name;Name En;Year;Name En;Id;";
+        QTest::newRow("another language drops the first") << "st" << "Deutsch" << 1 << "NEW_SCRIPT;Name;Year;Name En;Id;";
+        QTest::newRow("[]: nothing") << "tiny" << "English" << 0 << "";
+        QTest::newRow("missing list: nothing") << "none" << "English" << 0 << "";
+    }
+
+    void fieldList()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, lang);
+        QFETCH(int, lists);
+        QFETCH(QString, parserSel);
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        script.setTypeOperation("Colnect");
+        script.extraKeys = QStringList{"Id", "Year"};
+        script.categoryCodes = {{category, category}};
+        script.lang = lang;
+        Told result(script);
+        script.setFieldsColnect(category);
+        ZT_WAIT_FOR(m_site.requests().size() == 1, "the field list's request", kWaitMs);
+        if (lists)
+            ZT_WAIT_FOR(result.fieldLists == 1, "the field list", kWaitMs);
+        else
+            QVERIFY(!QSignalSpy(&script, &Script::finishParserFieldColnect).wait(500));
+        QCOMPARE(result.fieldLists, lists);
+        QCOMPARE(script.parserSel, parserSel);
+        checkHeaders();
+    }
+
+    // A new language fetches the chosen category's field list again, in that language.
+    void languageRefetches()
+    {
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
+        script.setTypeOperation("Colnect");
+        script.categoryCodes = {{"Stamps", "st"}};
+        Told result(script);
+        script.setSearchIndex("Stamps");
+        script.setLang("Deutsch");
+        ZT_WAIT_FOR(result.fieldLists == 1, "the field list", kWaitMs);
+        QCOMPARE(m_site.requests(), QStringList{"/colnect/fields/st"});
+        QCOMPARE(script.listFields, (QStringList{"Name", "Year", "Name En"}));
+    }
+
+    // The shop's detail: script 4's values kept, links cut at "%3F", pictures by key order,
+    // the description's markup read as text, the rating from the review page.
+    void amazonDetail_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("links");
+        QTest::newRow("a category") << "Books" << "Amazon(Books)(English):https://shop.example/dp/B01";
+        QTest::newRow("All") << "All" << "Amazon(English):https://shop.example/dp/B01";
+        QTest::newRow("none") << "" << "Amazon(English):https://shop.example/dp/B01";
+    }
+
+    void amazonDetail()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, links);
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(amazonParsers(m_site.origin())));
+        Told result(script);
+        script.setTypeOperation("Amazon");
+        script.searchIndex = category;
+        script.lang = "English";
+        script.addWebId("B01");
+        ZT_WAIT_FOR(result.unblocked == 1, "the detail's end", kWaitMs);
+        QCOMPARE(result.text(), QStringLiteral("block\nunblock\nfieldsClose"));
+        QCOMPARE(script.idType, QStringLiteral("ASIN"));
+        const CParserItemData item = script.itemData();
+        QCOMPARE(item.fields.value("Links"), links);
+        QCOMPARE(item.fields.value("Added"), QStringLiteral("by script 4"));
+        QCOMPARE(item.fields.value("Description"), QStringLiteral("Big book"));
+        QVERIFY(!item.fields.contains("imgUrl2") && !item.fields.contains("imgUrl10"));
+        // "imgUrl10" comes before "imgUrl2".
+        QCOMPARE(item.images.size(), 2);
+        QCOMPARE(item.images.at(0).size(), QSize(7, 5));
+        QCOMPARE(item.images.at(1).size(), QSize(3, 3));
+        QCOMPARE(m_site.requests(), (QStringList{"/amazon/item?asin=B01", "/img/stamp.png", "/img/other.png"}));
+        checkHeaders();
+    }
+
+    void rating_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reg2");
+        QTest::addColumn<QString>("rating");
+        QTest::newRow("3.5 rounds up") << "/reviews/35" << "" << "4";
+        QTest::newRow("3.49 rounds down") << "/reviews/349" << "" << "3";
+        QTest::newRow("no match") << "/reviews/none" << "" << "1";
+        QTest::newRow("second pattern no match") << "/reviews/35" << "x+" << "0";
+        QTest::newRow("page missing") << "/status/404" << "" << "1";
+        QTest::newRow("no address") << "" << "" << "1";
+    }
+
+    void rating()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reg2);
+        QFETCH(QString, rating);
+        Script script(&m_doc);
+        Parsers parsers = colnectParsers(m_site.origin());
+        if (!reg2.isEmpty())
+            parsers.last().second = QStringList{"PTools.setReg('Rating: [0-9.]+', '" + reg2 + "');"};
+        script.setParsers(fixtureSet(parsers));
+        QCOMPARE(script.ratingFromReviews(path.isEmpty() ? QString() : m_site.origin() + path), rating);
+    }
+
+    // The generic detail: only the key "imgUrl" is a picture.
+    void genericDetail()
+    {
+        Script script(&m_doc);
+        script.setParsers(fixtureSet({{"Init", {""}}, {"Shop", {"", "", "", "", "", "", "PTools.detailData = {imgUrl: "
+                                                                                       "PTools.detailData.imgUrl, "
+                                                                                       "imgUrlBig: 'x', Name: 'n'};"}}}));
+        script.setTypeOperation("Shop");
+        Told result(script);
+        script.finishParserDetail({{"imgUrl", m_site.origin() + "/img/stamp.png"}, {"Dropped", "by script 6"}});
+        QCOMPARE(result.text(), QStringLiteral("unblock\nfieldsClose"));
+        const CParserItemData item = script.itemData();
+        QCOMPARE(item.fields, (QMap<QString, QString>{{"imgUrlBig", "x"}, {"Name", "n"}}));
+        QCOMPARE(item.images.size(), 1);
+    }
+
+    // Pictures: "\/" is a "-", local and oversized ones are none.
+    void fetchImage_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("escaped slashes") << "SERVER/img\\/stamp.png" << 0 << QStringList{"/img-stamp.png"};
+        QTest::newRow("picture") << "SERVER/img/stamp.png" << 1 << QStringList{"/img/stamp.png"};
+        QTest::newRow("too many pixels") << "SERVER/img/giant.png" << 0 << QStringList{"/img/giant.png"};
+        QTest::newRow("file") << "file:///etc/hostname" << 0 << QStringList{};
+        QTest::newRow("empty") << "" << 0 << QStringList{};
+    }
+
+    void fetchImage()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, images);
+        QFETCH(QStringList, requests);
+        Script script(&m_doc);
+        script.fetchImage(address.replace("SERVER", m_site.origin()));
+        QCOMPARE(script.itemData().images.size(), images);
+        QCOMPARE(m_site.requests(), requests);
+    }
+};
+
+ZT_TEST_GUI_MAIN(TestScriptRoads)
+#include "tst_scriptroads.moc"
