@@ -23,6 +23,14 @@ bool showsTitleField(const CDataFile &doc)
     return doc.doc.cardSettings.size() == 1 && doc.doc.cardSettings.first() == QLatin1String("-1");
 }
 
+// A side of the page's clip in whole units. A page far larger than any device (a size from a
+// damaged file) is clipped at a side that still leaves QRect room for its right edge.
+int clipSide(double side)
+{
+    constexpr double kMaxSide = 1 << 30;
+    return int(std::min(side, kMaxSide));
+}
+
 // Marks the page as being drawn for as long as the drawing runs.
 class DrawingScope
 {
@@ -260,7 +268,7 @@ void CREPage::draw(QPainter *painter, CDrawMode *drawMode, CStyle *style, bool d
     }
 
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setClipRect(QRect(0, 0, int(size.width()), int(size.height())), Qt::ReplaceClip);
+    painter->setClipRect(QRect(0, 0, clipSide(size.width()), clipSide(size.height())), Qt::ReplaceClip);
     for (CREPageItem *item : qAsConst(items)) {
         item->renderScale = renderScale;
         item->draw(painter, drawMode, style, fastSearch, searchHighlight, renderBigFont);
