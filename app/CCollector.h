@@ -807,6 +807,10 @@ public:
     // 250 x 80, its own Cancel replaced by one at (160, 55) that runs cancel(); at `value` of
     // 0..`maximum` and shown. The caller sets its modality and wires cancel to its stop.
     std::unique_ptr<CProgressDialog> makeReportProgress(int maximum, int value);
+    // The same window for a run that lets events through row by row: 0 of 100, application-
+    // modal, both Cancel buttons and its cancel signal running onStopReport; `stopRequested`
+    // cleared; shown.
+    std::unique_ptr<CProgressDialog> showStoppableReportProgress();
 
     // ---- Item printing and the full report (CCollector_printing.cpp) -------------------------
 public:

@@ -15,7 +15,6 @@
 #include "WaitMs.h"
 
 #include <QCoreApplication>
-#include <QPushButton>
 
 namespace {
 
@@ -62,18 +61,7 @@ void CCollector::genHTMLReport(bool isSelected)
     // Events are let through row by row: no autosave or hand-over may change the collection
     // under the run.
     AutoSaveHold hold(this);
-    std::unique_ptr<CProgressDialog> progress = makeReportProgress(100, 0);
-    // Modality only takes when the window is shown again.
-    progress->hide();
-    progress->setWindowModality(Qt::ApplicationModal);
-    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
-        if (button != progress->cancelButton)
-            connect(button, &QPushButton::clicked, this, &CCollector::onStopReport);
-    }
-    connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
-    stopRequested = false;
-    progress->setValue(0);
-    progress->show();
+    std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
     waitMs(kShowWaitMs);
 
     const auto cantCreate = [&] {

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextDocument>
@@ -86,18 +85,7 @@ void CCollector::genPDFReport()
     // Events are let through row by row: no autosave or hand-over may change the collection
     // under the run.
     AutoSaveHold hold(this);
-    std::unique_ptr<CProgressDialog> progress = makeReportProgress(100, 0);
-    // Modality only takes when the window is shown again.
-    progress->hide();
-    progress->setWindowModality(Qt::ApplicationModal);
-    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
-        if (button != progress->cancelButton)
-            connect(button, &QPushButton::clicked, this, &CCollector::onStopReport);
-    }
-    connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
-    stopRequested = false;
-    progress->setValue(0);
-    progress->show();
+    std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
 
     ListReportDocumentHold documentHold(listReportDocument);
     ListReportHtml html(grid, datafile, m_pStorage, listReportDocument, gridReportColumns(grid, datafile));

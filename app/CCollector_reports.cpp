@@ -142,3 +142,20 @@ std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int
     progress->show();
     return progress;
 }
+
+std::unique_ptr<CProgressDialog> CCollector::showStoppableReportProgress()
+{
+    std::unique_ptr<CProgressDialog> progress = makeReportProgress(100, 0);
+    // Modality only takes when the window is shown again.
+    progress->hide();
+    progress->setWindowModality(Qt::ApplicationModal);
+    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+        if (button != progress->cancelButton)
+            connect(button, &QPushButton::clicked, this, &CCollector::onStopReport);
+    }
+    connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
+    stopRequested = false;
+    progress->setValue(0);
+    progress->show();
+    return progress;
+}

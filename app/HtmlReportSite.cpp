@@ -35,9 +35,6 @@ const QChar kHtmlReportSiteBlackStar(0x2605);
 const QLatin1String kWhiteStarReference("&#9734;");
 // An Image List marker: VAR key, mode, (unused), width, height, prefix, name position, suffix.
 constexpr int kImageMarkerParameters = 8;
-const QLatin1String kLinkSchemes[] = {QLatin1String("http://"), QLatin1String("https://"), QLatin1String("ftp://"),
-                                      QLatin1String("file://")};
-const QLatin1String kFileScheme("file://");
 
 // Blanks the page keeps after its first two lines.
 const QString kLineGap = QString(13, QLatin1Char(' ')) + QLatin1String("\r\n");
@@ -93,15 +90,6 @@ bool sameContent(const QString &a, const QString &b)
             return false;
     }
     return fb.atEnd();
-}
-
-bool startsWithScheme(const QString &text, int at)
-{
-    for (const QLatin1String &scheme : kLinkSchemes) {
-        if (text.midRef(at, scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -505,51 +493,6 @@ QString HtmlReportPages::imageListValue(CDataFile::slinedata *record, int field,
 
 QString HtmlReportPages::textWithLinks(const QString &stored)
 {
-    const QString t = sanitizeTextHtml(stored);
-    const int n = t.size();
-    // First pass: where each link starts and ends (its last character).
-    QVector<QPair<int, int>> links;
-    bool inside = false;
-    for (int p = 0; p < n; ++p) {
-        if (!inside && startsWithScheme(t, p)) {
-            links.append({p, n - 1});
-            inside = true;
-        }
-        if (inside) {
-            if (t.at(p).isSpace()) {
-                links.last().second = p - 1;
-                inside = false;
-            } else if (p == n - 1) {
-                inside = false;
-            }
-        }
-    }
-    // Second pass: the text with the links written as anchors.
-    QString out;
-    out.reserve(n + links.size() * 32);
-    int link = 0;
-    bool fileLink = false;
-    inside = false;
-    for (int p = 0; p < n; ++p) {
-        const QChar c = t.at(p);
-        if (link < links.size() && links.at(link).first == p) {
-            const QString address = t.mid(p, links.at(link).second - p + 1);
-            out += QLatin1String("<a href=\"") + escapeHtmlAttribute(address) + QLatin1String("\">");
-            fileLink = address.startsWith(kFileScheme, Qt::CaseInsensitive);
-            if (fileLink)
-                out += QLatin1Char('[') + escapeHtmlText(QFileInfo(QUrl(address).toLocalFile()).fileName())
-                       + QLatin1Char(']');
-            inside = true;
-        }
-        if (!inside)
-            out += c == QLatin1Char('\n') ? QStringLiteral("<br />") : QString(c);
-        else if (!fileLink)
-            out += c;
-        if (inside && links.at(link).second == p) {
-            out += QLatin1String("</a>");
-            inside = false;
-            ++link;
-        }
-    }
-    return out;
+    // Sanitised first: the anchors written here are the only markup added after it.
+    return textWithLinkAnchors(sanitizeTextHtml(stored), false);
 }

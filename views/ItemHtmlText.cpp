@@ -36,14 +36,14 @@ struct LinkSpan
 // An address starts at one of the schemes, unless a double quote stands right before it (an
 // attribute of markup typed into the text), and ends before the next white space or with
 // the text.
-QVector<LinkSpan> findLinks(const QString &t)
+QVector<LinkSpan> findLinks(const QString &t, bool skipQuoted)
 {
     QVector<LinkSpan> links;
     bool open = false;
     const int n = t.size();
     for (int i = 0; i < n; ++i) {
         if (!open) {
-            if (t.at(i) == QLatin1Char('"') && startsWithScheme(t, i + 1)) {
+            if (skipQuoted && t.at(i) == QLatin1Char('"') && startsWithScheme(t, i + 1)) {
                 ++i;
                 continue;
             }
@@ -64,9 +64,9 @@ QVector<LinkSpan> findLinks(const QString &t)
     return links;
 }
 
-QString linkedText(const QString &t)
+QString linkedText(const QString &t, bool skipQuoted)
 {
-    const QVector<LinkSpan> links = findLinks(t);
+    const QVector<LinkSpan> links = findLinks(t, skipQuoted);
     QString out;
     out.reserve(t.size() + links.size() * 32);
     int link = 0;
@@ -393,7 +393,7 @@ QString textFieldHtml(const QString &stored, const QString &customFilesUrl)
 {
     QString t = stored;
     t.replace(kCustomFilesScheme, customFilesUrl);
-    return sanitizeTextHtml(linkedText(t));
+    return sanitizeTextHtml(linkedText(t, true));
 }
 
 QString sanitizeTextHtml(const QString &html)
@@ -518,4 +518,9 @@ QString highlightHitsInHtml(CDataFile *df, const QString &html, const QString &h
         ++p;
     }
     return out;
+}
+
+QString textWithLinkAnchors(const QString &text, bool skipQuoted)
+{
+    return linkedText(text, skipQuoted);
 }

@@ -22,6 +22,13 @@ QString localFileUrl(const QString &path);
 // except what can run script (sanitizeTextHtml).
 QString textFieldHtml(const QString &stored, const QString &customFilesUrl);
 
+// `text` with its addresses written as links, as a Text value shows them: an address starts at
+// "http://", "https://", "ftp://" or "file://" (any case) and ends before the next white space
+// or with the text, a file link shows "[" + file name + "]", a line feed outside a link becomes
+// "<br />". With `skipQuoted` an address right after a double quote (an attribute of markup typed
+// into the text) stays as it is.
+QString textWithLinkAnchors(const QString &text, bool skipQuoted);
+
 // `html` with every element that can run or load script or frames (script, iframe, object,
 // embed, applet, frames, svg, math, base, meta, link, …) removed with its content, "on…"
 // attributes and attributes holding a "javascript:" or "vbscript:" address removed, comments
