@@ -339,6 +339,28 @@ private slots:
         }
     }
 
+    // One host fetches item after item (an import does): a page without a country, themes or a
+    // watermark leaves none of the previous item's.
+    void itemsInARow()
+    {
+        Script script(&m_doc);
+        Heard heard(script);
+        chooseCatalogue(script, heard, QStringLiteral("English"));
+        if (QTest::currentTestFailed())
+            return;
+        search(script, heard, QString(), QString(), QStringLiteral("English"));
+        if (QTest::currentTestFailed())
+            return;
+        // No country anywhere; no themes anywhere; no watermark.
+        for (int i : {0, 7, 1, 5, 0, 10}) {
+            const CatalogueSite::CatalogueStamp &s = CatalogueSite::catalogueStamps().at(i);
+            detail(script, heard, s.id);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(script.itemData().fields, expectedItem(s, 0));
+        }
+    }
+
     void damagedAnswers_data()
     {
         QTest::addColumn<QString>("path");    // bare: the answer serves every query on it
