@@ -7,6 +7,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CParserSet.h"
+#include "CParserTools.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "FileUtilities.h"
@@ -182,6 +183,8 @@ void CCollector::onUpdateAddOns()
         return;
     }
     setAddOnHandler(&CCollector::slotRepFinPars);
+    // The program's own parser file replaces the user's when it is not older.
+    scanParserFolders(settings);
 
     localTemplateNames = QDir(addOnTemplateFolder()).entryList({QStringLiteral("*.html")}, QDir::Files);
 

@@ -703,6 +703,43 @@ private slots:
         QCOMPARE(readFile(templateFolder() + "/b.html"), QByteArray("<html>new B</html>"));
     }
 
+    // A run begins by bringing the user's parser file up to the program's own copy when that is
+    // not older; without an add-on address no run begins and the file stays.
+    void programParserCopy_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("userVersion");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("older user copy") << "server" << "v1" << true;
+        QTest::newRow("newer user copy") << "server" << "v4" << false;
+        QTest::newRow("no add-on address") << "" << "v1" << false;
+    }
+
+    void programParserCopy()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, userVersion);
+        QFETCH(bool, replaced);
+        CCollector &c = shared();
+        if (address.isEmpty())
+            c.settings->setAddress(QLatin1String(CAppSettings::kAddOnsAddress), QString());
+        QTemporaryDir programData;
+        const QString shippedTemplates = c.settings->templatesFolder;
+        c.settings->templatesFolder = programData.path() + "/templates/";
+        const QByteArray program = parserFile("v3", "program");
+        const QByteArray user = parserFile(userVersion, "user");
+        QVERIFY(writeFile(c.settings->templatesFolder + "parsers/parser.prs", program));
+        QVERIFY(writeFile(userFolder() + "/parser.prs", user));
+
+        c.forcedAddOnUpdate = false;
+        c.onUpdateAddOns();
+        const QByteArray after = readFile(userFolder() + "/parser.prs");
+        c.settings->templatesFolder = shippedTemplates;
+        QCOMPARE(after, replaced ? program : user);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.addOnReply, 30000);
+        QCOMPARE(m_server.requests().isEmpty(), address.isEmpty());
+    }
+
     // Without a web address for the add-on server "Update Scripts" asks nothing.
     void noAddress_data()
     {
