@@ -13,9 +13,9 @@
 #include "CWCLContainerWidget.h"
 #include "CWCLItem.h"
 #include "DialogHooks.h"
+#include "FieldChipList.h"
 #include "ModalSeam.h"
 #include "ScrollBarStyle.h"
-#include "StyleSheetText.h"
 #include "Translation.h"
 
 #include <QFileInfo>
@@ -91,13 +91,7 @@ CWizardContentList::CWizardContentList(CDataFile *doc_, CAppSettings *settings_,
 
 void CWizardContentList::buildLists()
 {
-    const QString border = settings && settings->appstyle
-                               ? rgbString(settings->appstyle->tintedColor(QStringLiteral("aaaaaa"), 0))
-                               : rgbString(QColor(0xaa, 0xaa, 0xaa));
-    const QString frameSheet = QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"
-                                              "                      "
-                                              "QLabel[werbkw_2=true] { background: transparent; border: 1px solid ")
-                               + border + QStringLiteral("; }");
+    const QString frameSheet = FieldChipList::frameSheet(settings);
     for (int i = 0; i < 2; ++i) {
         auto *frame = new QLabel(this);
         frame->setGeometry(kWizardContentListListRects[i]);

@@ -1,7 +1,10 @@
 #include "FieldChipList.h"
 
+#include "CAppSettings.h"
+#include "CAppStyle.h"
 #include "DragSeam.h"
 #include "FieldChip.h"
+#include "StyleSheetText.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -10,6 +13,17 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+
+QString FieldChipList::frameSheet(const CAppSettings *settings)
+{
+    const QString border = settings && settings->appstyle
+                               ? rgbString(settings->appstyle->tintedColor(QStringLiteral("aaaaaa"), 0))
+                               : rgbString(QColor(0xaa, 0xaa, 0xaa));
+    return QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"
+                          "                      "
+                          "QLabel[werbkw_2=true] { background: transparent; border: 1px solid ")
+           + border + QStringLiteral("; }");
+}
 
 FieldChipList::FieldChipList(CAppSettings *owner, bool acceptsDrops, QWidget *parent, Metrics metrics)
     : QWidget(parent)

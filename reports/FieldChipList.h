@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 class CAppSettings;
@@ -31,6 +32,11 @@ public:
     static constexpr int chipTop = 4;
     // Room on either side of the chips.
     static constexpr int sideMargins = 8;
+
+    // The style sheet of the label that frames a list in the wizards and the statistics dialog:
+    // transparent, with a one-pixel border in the style's tint of grey "aaaaaa" (plain grey
+    // without a style), drawn only on a label marked with the "werbkw_2" property.
+    static QString frameSheet(const CAppSettings *settings);
 
     FieldChipList(CAppSettings *owner, bool acceptsDrops, QWidget *parent = nullptr,
                   Metrics metrics = fieldChipMetrics);

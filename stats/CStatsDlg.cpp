@@ -12,11 +12,11 @@
 #include "CScriptDlgWin.h"
 #include "CStats.h"
 #include "DialogHooks.h"
+#include "FieldChipList.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
 #include "ModalSeam.h"
 #include "StatRecords.h"
-#include "StyleSheetText.h"
 #include "Translation.h"
 
 #include <QLabel>
@@ -167,13 +167,7 @@ CStatsDlg::~CStatsDlg()
 
 void CStatsDlg::buildLists()
 {
-    const QString border = settings && settings->appstyle
-                               ? rgbString(settings->appstyle->tintedColor(QStringLiteral("aaaaaa"), 0))
-                               : rgbString(QColor(0xaa, 0xaa, 0xaa));
-    const QString frameSheet = QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"
-                                              "                      "
-                                              "QLabel[werbkw_2=true] { background: transparent; border: 1px solid ")
-                               + border + QStringLiteral("; }");
+    const QString frameSheet = FieldChipList::frameSheet(settings);
     for (int i = 0; i < 3; ++i) {
         auto *frame = new QLabel(this);
         frame->setGeometry(kListRects[i]);
