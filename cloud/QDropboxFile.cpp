@@ -238,8 +238,8 @@ bool QDropboxFile::download(const QString &path)
     reply = current;
     if (!ended)
         loop.exec();
-    if (reply == current)
-        reply = nullptr;
+    // The reply may already be gone with its manager's clean-up: nothing may reach it later.
+    reply = nullptr;
     return !downloadFailed;
 }
 
