@@ -41,6 +41,7 @@ void SyncStreamReader::reset()
     currentExtraPath.clear();
     m_buffer.clear();
     m_offset = 0;
+    m_borrowed = false;
     m_elementText.clear();
     m_elementBytes = nullptr;
     m_elementSize = 0;
@@ -64,6 +65,7 @@ void SyncStreamReader::setTarget(const QFileInfo &folder, const QString &name)
 void SyncStreamReader::discardBuffer()
 {
     m_buffer.clear();
+    m_borrowed = false;
     m_offset = 0;
     pendingLength = -1;
 }
@@ -107,10 +109,14 @@ void SyncStreamReader::compact()
 {
     if (m_offset >= m_buffer.size()) {
         m_buffer.clear();
+    } else if (m_borrowed) {
+        // The piece may be the caller's raw bytes: what waits for the next piece is copied.
+        m_buffer = QByteArray(m_buffer.constData() + m_offset, int(m_buffer.size() - m_offset));
     } else if (m_offset > 0) {
         m_buffer.remove(0, int(m_offset));
     }
     m_offset = 0;
+    m_borrowed = false;
 }
 
 SyncStreamReader::ElementResult SyncStreamReader::readStreamElement(bool isString)
@@ -217,8 +223,10 @@ SyncStreamReader::Status SyncStreamReader::feed(const QByteArray &piece)
     if (waitingBytes() > SyncStream::kElementLimit)
         return corrupted();
     if (waitingBytes() == 0) {
+        // Read in place: most pieces end within an element, and only its start is kept.
         m_buffer = piece;
         m_offset = 0;
+        m_borrowed = true;
     } else {
         m_buffer.append(piece);
     }

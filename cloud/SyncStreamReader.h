@@ -39,6 +39,8 @@ public:
     // Drops what waits (the download was aborted).
     void discardBuffer();
 
+    // True once HeaderRead or Failed was answered.
+    bool hasEnded() const { return m_final != Reading; }
     QString failureText() const { return m_failureText; }
     // True when the failure removed the target folder T (a file or folder could not be made).
     bool removedTarget() const { return m_removedTarget; }
@@ -87,6 +89,7 @@ private:
 
     QByteArray m_buffer;
     qint64 m_offset = 0;
+    bool m_borrowed = false; // m_buffer is the piece handed to feed, not a copy of our own
     QString m_elementText;
     const char *m_elementBytes = nullptr;
     qint64 m_elementSize = 0;

@@ -160,6 +160,7 @@ private slots:
     void readerRoundTrip();
     void readerWaitsForFourBytes();
     void readerReadsNullMarkerAsEmpty();
+    void readerKeepsNoBorrowedBytes();
     void readerRefusesHostileInput_data();
     void readerRefusesHostileInput();
     void readerNeverFollowsALinkOut_data();
@@ -522,6 +523,23 @@ void TstSyncStream::readerReadsNullMarkerAsEmpty()
         QVERIFY(QFileInfo(m_target + "/N/empty.png").isFile());
         QCOMPARE(QFileInfo(m_target + "/N/empty.png").size(), qint64(0));
         QCOMPARE(readAll(m_target + "/N/b.jpg"), QByteArray("b"));
+    }
+}
+
+void TstSyncStream::readerKeepsNoBorrowedBytes()
+{
+    // A piece handed over as raw bytes that the caller reuses once feed returns.
+    const QByteArray stream = StreamBuilder().head("database", 1).text("a.jpg\\x").data(pattern(100, 7)).bytes;
+    for (int first : {3, 30, stream.size() - 30}) {
+        QVERIFY(emptyFolder(m_target));
+        QByteArray scratch = stream.left(first);
+        SyncStreamReader reader;
+        reader.setTarget(QFileInfo(m_target), QStringLiteral("N"));
+        QCOMPARE(reader.feed(QByteArray::fromRawData(scratch.constData(), scratch.size())), SyncStreamReader::Reading);
+        scratch.fill('#');
+        QCOMPARE(reader.feed(stream.mid(first)), SyncStreamReader::Reading);
+        QVERIFY2(reader.isComplete(), qPrintable(QString::number(first)));
+        QCOMPARE(readAll(m_target + "/N/x/a.jpg"), pattern(100, 7));
     }
 }
 
