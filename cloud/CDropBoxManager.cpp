@@ -413,6 +413,30 @@ void CDropBoxManager::uploadDB()
     if (!datafile || !dropbox || !dropboxFile)
         return;
 
+    // Everything that would stop the upload half-way, or give a copy that does not read back,
+    // is found before anything goes to the service.
+    const QString imageFolder = datafile->currentFolder() + QLatin1Char('/') + datafile->doc.fileName;
+    SyncStreamWriter writer(datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName(),
+                            datafile->currentFileName(), imageFolder);
+    const auto reportProblem = [this, &writer] {
+        switch (writer.problem()) {
+        case SyncStreamWriter::TooLarge:
+            emit error(tr_("This file is too large for a cloud copy:") + QLatin1Char('\n') + writer.problemFile());
+            break;
+        case SyncStreamWriter::Backslash:
+            emit error(tr_("A cloud copy cannot carry a name holding \"\\\":") + QLatin1Char('\n')
+                       + writer.problemFile());
+            break;
+        default:
+            emit error(tr_("Open DB ERROR"));
+            break;
+        }
+    };
+    if (!writer.prepare()) {
+        reportProblem();
+        return;
+    }
+
     emit progressDropBoxManager(0.0);
     wait(150);
     QTimer local;
@@ -456,30 +480,6 @@ void CDropBoxManager::uploadDB()
     dropboxFile->setFilename(path);
     if (!dropboxFile->open(QIODevice::WriteOnly)) {
         emit error(tr_("Connection ERROR"));
-        return;
-    }
-
-    // Everything that would stop the upload half-way, or give a copy that does not read back,
-    // is found before the first byte is sent.
-    const QString imageFolder = datafile->currentFolder() + QLatin1Char('/') + datafile->doc.fileName;
-    SyncStreamWriter writer(datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName(),
-                            datafile->currentFileName(), imageFolder);
-    const auto reportProblem = [this, &writer] {
-        switch (writer.problem()) {
-        case SyncStreamWriter::TooLarge:
-            emit error(tr_("This file is too large for a cloud copy:") + QLatin1Char('\n') + writer.problemFile());
-            break;
-        case SyncStreamWriter::Backslash:
-            emit error(tr_("A cloud copy cannot carry a name holding \"\\\":") + QLatin1Char('\n')
-                       + writer.problemFile());
-            break;
-        default:
-            emit error(tr_("Open DB ERROR"));
-            break;
-        }
-    };
-    if (!writer.prepare()) {
-        reportProblem();
         return;
     }
 

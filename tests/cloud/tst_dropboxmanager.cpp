@@ -142,9 +142,8 @@ private slots:
     void progressSlots();
 
     void beforeInit();
-    void listingReportsRows();
-    void listingRowsOnlyWhenAsked();
-    void listingWithoutIdentifier();
+    void listingRows_data();
+    void listingRows();
     void listingEmptyAsksOnceMoreWithoutLogin();
     void listingStillEmptyAfterALogin_data();
     void listingStillEmptyAfterALogin();
@@ -439,8 +438,28 @@ void TstDropboxManager::beforeInit()
     QVERIFY(log.errors.isEmpty());
 }
 
-void TstDropboxManager::listingReportsRows()
+void TstDropboxManager::listingRows_data()
 {
+    QTest::addColumn<QString>("cfuid");
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<QStringList>("rows"); // path|name|otherData's end|current or other
+    const QString ab = QStringLiteral("/ZentariVelloma/A_B_x1.zntsync|A_B|, ID:x1|");
+    const QString own = QStringLiteral("/ZentariVelloma/coll_My_stamps_c0ffee.zntsync|coll_My_stamps|, ID:c0ffee|");
+    // The service's escapes are undone in the path shown, not in the name.
+    const QString escaped = QStringLiteral("/ZentariVelloma/caf\u00e9_Caf_u1.zntsync|caf\\u00e9_Caf|, ID:u1|");
+    QTest::newRow("stream files only, the open one marked")
+        << "c0ffee" << true << QStringList{ab + "other", own + "current", escaped + "other"};
+    QTest::newRow("no identifier: none marked")
+        << "" << true << QStringList{ab + "other", own + "other", escaped + "other"};
+    QTest::newRow("rows not asked for") << "c0ffee" << false << QStringList{};
+}
+
+void TstDropboxManager::listingRows()
+{
+    QFETCH(QString, cfuid);
+    QFETCH(bool, show);
+    QFETCH(QStringList, rows);
+    m_doc->doc.cfuid = cfuid;
     m_server.setAnswer("POST", "/2/files/list_folder",
                        answer(200, listing({entry("/ZentariVelloma/notes.txt", 5),
                                             entry("/ZentariVelloma/A_B_x1.zntsync", 2048),
@@ -450,48 +469,26 @@ void TstDropboxManager::listingReportsRows()
     auto manager = makeManager();
     ManagerLog log(*manager);
     bool success = false;
-    QVERIFY(manager->getDataListCheckSuccess(true, &success));
+    QVERIFY(manager->getDataListCheckSuccess(show, &success));
     QVERIFY(success);
     QCOMPARE(log.clears, 1);
     QCOMPARE(manager->files().size(), 5);
-    QCOMPARE(log.rows.size(), 3);
-    const QString modified =
-        manager->files().at(1).clientModified().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-    QVERIFY(modified.startsWith(QLatin1String("05.03.2024 ")) || modified.startsWith(QLatin1String("06.03.2024 ")));
-    QCOMPARE(log.rows.at(0), (QStringList{"/ZentariVelloma/A_B_x1.zntsync", "A_B",
-                                          modified + ", " + sizeToText(2048) + ", ID:x1", "other"}));
-    QCOMPARE(log.rows.at(1).at(1), QStringLiteral("coll_My_stamps"));
-    QCOMPARE(log.rows.at(1).at(3), QStringLiteral("current"));
-    QVERIFY(log.rows.at(1).at(2).endsWith(", ID:c0ffee"));
-    // The service's escapes are undone in the path shown.
-    QCOMPARE(log.rows.at(2).at(0), QStringLiteral("/ZentariVelloma/caf\u00e9_Caf_u1.zntsync"));
+    QStringList got;
+    for (const QStringList &row : log.rows) {
+        const QString id = row.at(2).mid(row.at(2).lastIndexOf(QLatin1String(", ID:")));
+        got << row.at(0) + "|" + row.at(1) + "|" + id + "|" + row.at(3);
+    }
+    QCOMPARE(got, rows);
+    if (!rows.isEmpty()) {
+        // The modification time in the document's date format, then the size.
+        const QString modified =
+            manager->files().at(1).clientModified().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        QVERIFY(modified.startsWith(QLatin1String("05.03.2024 ")) || modified.startsWith(QLatin1String("06.03.2024 ")));
+        QCOMPARE(log.rows.at(0).at(2), modified + ", " + sizeToText(2048) + ", ID:x1");
+    }
     QVERIFY(log.errors.isEmpty());
     QCOMPARE(requestsTo("/2/files/list_folder").size(), 1);
     QCOMPARE(requestsTo("/2/files/list_folder").at(0).header("Authorization"), "Bearer " + kToken.toUtf8());
-}
-
-void TstDropboxManager::listingRowsOnlyWhenAsked()
-{
-    m_server.setAnswer("POST", "/2/files/list_folder", answer(200, listing({entry("/ZentariVelloma/A_B_x1.zntsync", 1)})));
-    auto manager = makeManager();
-    ManagerLog log(*manager);
-    QVERIFY(manager->getDataList(false));
-    QCOMPARE(manager->files().size(), 1);
-    QVERIFY(log.rows.isEmpty());
-}
-
-void TstDropboxManager::listingWithoutIdentifier()
-{
-    m_doc->doc.cfuid.clear();
-    m_server.setAnswer("POST", "/2/files/list_folder",
-                       answer(200, listing({entry("/ZentariVelloma/A_B_x1.zntsync", 1),
-                                            entry("/ZentariVelloma/coll_My_stamps_.zntsync", 1)})));
-    auto manager = makeManager();
-    ManagerLog log(*manager);
-    QVERIFY(manager->getDataList());
-    QCOMPARE(log.rows.size(), 2);
-    for (const QStringList &row : log.rows)
-        QCOMPARE(row.at(3), QStringLiteral("other"));
 }
 
 void TstDropboxManager::listingEmptyAsksOnceMoreWithoutLogin()
@@ -877,6 +874,9 @@ void TstDropboxManager::uploadRefusesBeforeSending_data()
                                         << "This file is too large for a cloud copy:\n";
     QTest::newRow("backslash in a name") << "coll/a\\b.jpg" << qint64(4)
                                          << "A cloud copy cannot carry a name holding \"\\\":\n";
+    QTest::newRow("backslash in a folder") << "coll/x\\y/b.jpg" << qint64(4)
+                                           << "A cloud copy cannot carry a name holding \"\\\":\n";
+    QTest::newRow("database missing") << "coll.znt" << qint64(-1) << "Open DB ERROR";
 }
 
 void TstDropboxManager::uploadRefusesBeforeSending()
@@ -886,17 +886,21 @@ void TstDropboxManager::uploadRefusesBeforeSending()
     QFETCH(QString, message);
     writeCollection();
     const QString path = m_docDir->path() + "/" + file;
-    QVERIFY(writeAll(path, QByteArray()));
-    QVERIFY(QFile::resize(path, size));
+    if (size < 0) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QVERIFY(writeAll(path, QByteArray()));
+        // Sparse: the size is real, the disk holds nothing.
+        QVERIFY(QFile::resize(path, size));
+    }
     answerUploads();
     auto manager = makeManager();
     ManagerLog log(*manager);
     manager->uploadDB();
-    QCOMPARE(log.errors.size(), 1);
-    QCOMPARE(log.errors.first(), message + QFileInfo(path).filePath());
-    for (const LocalHttpServer::Request &r : m_server.requestDetails())
-        QVERIFY2(!r.path.contains(QLatin1String("upload_session")), qPrintable(r.path));
+    QCOMPARE(log.errors, QStringList{size < 0 ? message : message + path});
     QVERIFY(log.complete.isEmpty());
+    // Nothing went to the service.
+    QCOMPARE(m_server.requestDetails().size(), 0);
 }
 
 void TstDropboxManager::uploadGuardGivesUp()
