@@ -12,11 +12,14 @@
 #include "ModalSeam.h"
 #include "QDropboxFile.h"
 #include "SyncStream.h"
+#include "SyncStreamWriter.h"
 #include "TestFiles.h"
 #include "UrlOpener.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
+#include <QBuffer>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -157,6 +160,8 @@ private slots:
     void browserLinkGoesThroughTheOpener();
     void secondInitReplacesTheFirst();
     void removePathDeletesAndLists();
+    void downloadFeedsTheReader_data();
+    void downloadFeedsTheReader();
 
     void uploadSendsTheStream();
     void uploadInChunksOfWholeEntries();
@@ -693,6 +698,78 @@ void TstDropboxManager::removePathDeletesAndLists()
     QCOMPARE(QJsonDocument::fromJson(deletes.at(0).body).object().value("path").toString(),
              QStringLiteral("/ZentariVelloma/A_B_x1.zntsync"));
     QVERIFY(!requestsTo("/2/files/list_folder").isEmpty());
+}
+
+void TstDropboxManager::downloadFeedsTheReader_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<bool>("headerOnly");
+    QTest::addColumn<bool>("corrupt");
+    QTest::newRow("whole") << false << false << false;
+    QTest::newRow("in pieces") << true << false << false;
+    QTest::newRow("head only, in pieces") << true << true << false;
+    QTest::newRow("head only, whole") << false << true << false;
+    QTest::newRow("wrong magic, in pieces") << true << false << true;
+}
+
+void TstDropboxManager::downloadFeedsTheReader()
+{
+    QFETCH(bool, streaming);
+    QFETCH(bool, headerOnly);
+    QFETCH(bool, corrupt);
+    writeCollection();
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    SyncStreamWriter writer(m_docDir->path() + "/coll.znt", QStringLiteral("coll.znt"), m_docDir->path() + "/coll");
+    QVERIFY(writer.prepare());
+    QCOMPARE(writer.write(device, SyncStreamWriter::Sink()), SyncStreamWriter::Written);
+    QByteArray stream = device.data();
+    if (corrupt)
+        stream[3] = 'x';
+    const QByteArray database = readAll(m_docDir->path() + "/coll.znt");
+
+    LocalHttpServer::Answer download = answer(200, QByteArray(), "application/octet-stream");
+    for (int at = 0; at < stream.size(); at += 1000)
+        download.chunks << stream.mid(at, 1000);
+    download.chunkPauseMs = 5;
+    m_server.setAnswer("GET", "/2/files/download", download);
+    m_server.setAnswer("POST", "/2/files/get_metadata", answer(200, "{\".tag\": \"file\", \"size\": 1}"));
+
+    auto manager = makeManager();
+    ManagerLog log(*manager);
+    QTemporaryDir target;
+    manager->resetReader();
+    manager->reader().setTarget(QFileInfo(target.path()), QStringLiteral("N"));
+    manager->reader().setHeaderOnly(headerOnly);
+    QDropboxFile *file = manager->file();
+    file->setUploadSession(true);
+    file->setFilename(QStringLiteral("/ZentariVelloma/coll_My_stamps_c0ffee.zntsync"));
+    file->setStreaming(streaming);
+    QObject bound;
+    QTimer::singleShot(int(ztScaledMs(20000)), &bound, [file] { file->abort(); });
+    const bool opened = file->open(QIODevice::ReadOnly);
+    file->setStreaming(false);
+
+    if (corrupt) {
+        QCOMPARE(log.errors, QStringList{"Data is corrupted!"});
+        QVERIFY(file->isAborted());
+        QVERIFY(!manager->reader().isComplete());
+        return;
+    }
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(opened);
+    // A head-only read stops the download on purpose: the device does not report an abort.
+    QVERIFY(!file->isAborted());
+    QCOMPARE(manager->announcedBaseSize(), qint64(database.size()));
+    if (headerOnly) {
+        QCOMPARE(manager->reader().database(), database);
+        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    } else {
+        QVERIFY(manager->reader().isComplete());
+        QCOMPARE(readAll(target.path() + "/N.znt"), database);
+        QCOMPARE(readAll(target.path() + "/N/x/y/a.jpg"), QByteArray(70, 'y'));
+        QVERIFY(QFileInfo(target.path() + "/N/empty.png").isFile());
+    }
 }
 
 void TstDropboxManager::uploadSendsTheStream()
