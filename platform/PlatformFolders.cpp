@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +39,9 @@ bool PlatformFolders::ensurePrivateFolder(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0) {
-        if (::mkdir(native.constData(), 0700) != 0)
+        // Another start may make the folder between the look and the mkdir: theirs is as good,
+        // once it passes the checks below.
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
             return false;
         if (::lstat(native.constData(), &st) != 0)
             return false;

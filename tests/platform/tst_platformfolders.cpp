@@ -37,6 +37,34 @@ private slots:
         QVERIFY(!PlatformFolders::ensurePrivateFolder(link));
     }
 
+    // Several starts at once all make the same private folder: the one that loses the race to
+    // mkdir must still accept the folder the winner made.
+    void simultaneousCreatorsAllSucceed()
+    {
+        QTemporaryDir dir;
+        for (int round = 0; round < 50; ++round) {
+            const QString folder = dir.path() + QStringLiteral("/f%1").arg(round);
+            QAtomicInt start(0);
+            QAtomicInt failures(0);
+            QList<QThread *> threads;
+            for (int i = 0; i < 6; ++i) {
+                threads << QThread::create([&] {
+                    while (!start.loadAcquire()) {
+                    }
+                    if (!PlatformFolders::ensurePrivateFolder(folder))
+                        failures.ref();
+                });
+                threads.last()->start();
+            }
+            start.storeRelease(1);
+            for (QThread *t : qAsConst(threads)) {
+                QVERIFY2(t->wait(10000), "a creating thread did not end");
+                delete t;
+            }
+            QVERIFY2(failures.loadAcquire() == 0, qPrintable(QStringLiteral("round %1: a creator was refused").arg(round)));
+        }
+    }
+
     void programDataFolderFollowsOverride()
     {
         qputenv("ZT_DATA_DIR", "/some/where/ztdata");
