@@ -561,6 +561,9 @@ void Script::search(const QString &text, const QString &code, const QString &par
         old->abort();
         old->deleteLater();
     }
+    // Nor the page of an older search of the page host: its late end reports nothing.
+    if (htmlParser && htmlRun != HtmlIdle)
+        htmlParser->stop();
     htmlRun = HtmlIdle;
     // An address script that fails must not send the previous search again.
     urlRequest.clear();
@@ -700,10 +703,15 @@ void Script::htmlRunEnded()
 {
     const HtmlRun run = htmlRun;
     htmlRun = HtmlIdle;
+    // The script runs after a failed load too; when it reported nothing, the load's failure is
+    // what the user needs to hear.
+    ParserRequest::Failure failure = htmlParser ? htmlParser->lastFailure() : ParserRequest::NoFailure;
+    if (failure == ParserRequest::NoFailure)
+        failure = ParserRequest::Unreadable;
     if (run == HtmlSearch)
-        searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+        searchFailed(ParserRequest::message(failure));
     else if (run == HtmlDetail)
-        detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+        detailFailed(ParserRequest::message(failure));
 }
 
 void Script::addWebId(const QString &id)
