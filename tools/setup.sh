@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils python3-xlib
   zbar-tools poppler-utils
   openssl
+  python3
   shared-mime-info desktop-file-utils
 )
 

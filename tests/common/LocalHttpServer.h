@@ -246,6 +246,10 @@ public:
 
     // Called with the path of each request once it is recorded and before it is answered.
     std::function<void(const QString &path)> onRequest;
+    // Asked for a request that no canned answer serves, before it gets a 404: a site that makes
+    // its answers from the request (a search, an item by its number). True when it filled
+    // `answer`. Canned answers, also those set later, go first.
+    std::function<bool(const Request &request, Answer *answer)> answerFor;
     // Requests for these paths are answered but not recorded: a browser asks for its icon on
     // its own, whenever a page's load ends, which can fall into the next case's log.
     QStringList unrecordedPaths;
@@ -292,13 +296,13 @@ private:
         buffer.remove(0, end + 4 + int(bodyLength));
         const QByteArray method = requestLine.first();
         const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
+        Request r;
+        r.method = method;
+        r.path = path;
+        r.headers = headers;
+        r.body = body;
         if (!unrecordedPaths.contains(path)) {
             m_requests << path;
-            Request r;
-            r.method = method;
-            r.path = path;
-            r.headers = headers;
-            r.body = body;
             m_details << r;
             if (onRequest)
                 onRequest(path);
@@ -316,7 +320,8 @@ private:
             a = m_answers.value(byMethod + bare);
         } else if (m_answers.contains(bare)) {
             a = m_answers.value(bare);
-        } else {
+        } else if (!answerFor || !answerFor(r, &a)) {
+            a = Answer();
             a.status = 404;
             a.contentType = "text/plain";
             a.body = "not found";
