@@ -436,6 +436,80 @@ private slots:
         QCOMPARE(script.failedItems(), 0);
     }
 
+    // The test parser file's list script against the local catalogue: a collector's numbers in
+    // the list's order, or why there are none.
+    void fixtureList_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("wishList");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("path");
+        const QString alice = CatalogueSite::catalogueCollectionIds("alice", false).join(',');
+        QTest::newRow("a collection") << "alice" << false
+                                      << "progress 0 0/4\ncheckLinks " + alice << "/en/api/stamps/collection/alice";
+        QTest::newRow("a wish list") << "alice" << true
+                                     << "progress 0 0/2\ncheckLinks "
+                                            + CatalogueSite::catalogueCollectionIds("alice", true).join(',')
+                                     << "/en/api/stamps/wish_list/alice";
+        QTest::newRow("a login to encode") << "Zo\u00eb M." << false
+                                           << "progress 0 0/1\ncheckLinks "
+                                                  + CatalogueSite::catalogueCollectionIds("Zo\u00eb M.", false).join(',')
+                                           << "/en/api/stamps/collection/Zo%C3%AB%20M.";
+        QTest::newRow("an empty collection") << "bob" << false << "error List is empty"
+                                             << "/en/api/stamps/collection/bob";
+        QTest::newRow("an unknown login") << "mallory" << false << "error Wrong login"
+                                          << "/en/api/stamps/collection/mallory";
+    }
+
+    void fixtureList()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, wishList);
+        QFETCH(QString, heard);
+        QFETCH(QString, path);
+        Script script(&m_doc);
+        script.setParsers(m_site.catalogueParsers());
+        Heard told(script);
+        script.importCollection("Colnect", "Stamps", "English", login, wishList);
+        ZT_WAIT_FOR(told.errors || told.text().contains("checkLinks"), "the list's end", kWaitMs);
+        QCOMPARE(told.text(), heard);
+        QCOMPARE(m_site.requests(), QStringList{path});
+    }
+
+    // An import through the test parser file asks for each chosen item at its detail prefix,
+    // and the items' links are known again as the list's items.
+    void fixtureImport()
+    {
+        Script script(&m_doc);
+        script.setParsers(m_site.catalogueParsers());
+        QStringList listed;
+        connect(&script, &Script::checkLinks, this, [&listed](const QStringList &ids) { listed = ids; });
+        QStringList recognised;
+        connect(&script, &Script::blockInterface, this, [&](bool b) {
+            if (!b)
+                recognised << script.colnectIdFromLink(script.itemData().fields.value("Links"));
+        });
+        // As the import dialog leaves it: the catalogue chosen, its field list fetched.
+        QSignalSpy fieldList(&script, &Script::finishParserFieldColnect);
+        script.setTypeOperation("Colnect");
+        script.setLang("English");
+        script.setFieldsColnect("Stamps");
+        ZT_WAIT_FOR(fieldList.size() == 1, "the field list", kWaitMs);
+        script.importCollection("Colnect", "Stamps", "English", "alice", false);
+        ZT_WAIT_FOR(!listed.isEmpty(), "the list", kWaitMs);
+        QCOMPARE(listed, CatalogueSite::catalogueCollectionIds("alice", false));
+        m_site.clearRequests();
+        script.setCheckedLink(listed);
+        QStringList details;
+        for (const QString &id : listed)
+            details << "/en/api/stamps/item/" + id;
+        QCOMPARE(m_site.requests().filter("/api/"), details);
+        QCOMPARE(recognised, listed);
+        QCOMPARE(script.failedItems(), 0);
+        QCOMPARE(script.itemData().fields.value("Links"),
+                 "Colnect(Stamps)(English):" + m_site.catalogueItemPage(*CatalogueSite::catalogueStamp(listed.last()), "en"));
+    }
+
     void onSyncColnectOnlyLogs()
     {
         Script script(&m_doc);
