@@ -13,6 +13,7 @@
 #include "CTab.h"
 #include "CWebPage.h"
 #include "FileUtilities.h"
+#include "Script.h"
 #include "Translation.h"
 
 #include <QDebug>
@@ -44,6 +45,9 @@ CCollector::CCollector(QWidget *parent)
 
     settings = new CAppSettings(this);
     settings->loadSettings();
+    // Every parser host of this run knows the catalogue by these (a test names a local server).
+    Script::setColnectSiteHost(settings->address(QLatin1String(CAppSettings::kColnectSiteAddress)));
+    Script::setColnectImageHost(settings->address(QLatin1String(CAppSettings::kColnectImageAddress)));
 
     cleanTempFolder();
 

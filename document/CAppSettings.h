@@ -91,6 +91,11 @@ public:
     static const char kCloudWebAddress[];
     static const char kCloudApiAddress[];
     static const char kCloudContentAddress[];
+    // The on-line stamp catalogue the parsers import from: its site (a host with an optional
+    // port, whose item pages both schemes reach) and its picture host (scheme and host). They
+    // default to the catalogue's public hosts.
+    static const char kColnectSiteAddress[];
+    static const char kColnectImageAddress[];
 
     // The stored address, or the default when none is stored.
     QString address(const QString &name) const;

@@ -32,6 +32,8 @@ const char CAppSettings::kSearchEngineHomeAddress[] = "webSearch.engineHome";
 const char CAppSettings::kCloudWebAddress[] = "cloud.web";
 const char CAppSettings::kCloudApiAddress[] = "cloud.api";
 const char CAppSettings::kCloudContentAddress[] = "cloud.content";
+const char CAppSettings::kColnectSiteAddress[] = "colnect.site";
+const char CAppSettings::kColnectImageAddress[] = "colnect.images";
 
 namespace {
 
@@ -53,6 +55,8 @@ const QHash<QString, QString> &publicSiteDefaults()
         {QLatin1String(CAppSettings::kCloudWebAddress), QStringLiteral("www.dropbox.com")},
         {QLatin1String(CAppSettings::kCloudApiAddress), QStringLiteral("api.dropboxapi.com")},
         {QLatin1String(CAppSettings::kCloudContentAddress), QStringLiteral("content.dropboxapi.com")},
+        {QLatin1String(CAppSettings::kColnectSiteAddress), QStringLiteral("colnect.com")},
+        {QLatin1String(CAppSettings::kColnectImageAddress), QStringLiteral("https://i.colnect.net")},
     };
     return defaults;
 }

@@ -5,11 +5,16 @@
 #include "ParserLogging.h"
 #include "ParserScriptEngine.h"
 
+#include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineSettings>
 
 namespace {
+
+// The page takes its content as a data URL, which the engine refuses above two megabytes;
+// a larger page is read by the host but not shown to the page.
+const qint64 kParserHtmlPageContentBytes = 2 * 1024 * 1024;
 
 // A value of the result as text: a number 5 becomes "5".
 QMap<QString, QString> textMap(const QVariant &value)
@@ -40,12 +45,12 @@ ParserHtml::ParserHtml(QObject *parent)
 {
     engine->publish(new ParserHtmlTools(this));
     qCDebug(lcParser).noquote() << "qt5 not support  engine.setProcessEventsInterval(5000);";
-    loadGuard = new QTimer(this);
-    loadGuard->setSingleShot(true);
-    connect(loadGuard, &QTimer::timeout, this, &ParserHtml::loadTimedOut);
 }
 
-ParserHtml::~ParserHtml() = default;
+ParserHtml::~ParserHtml()
+{
+    stop();
+}
 
 void ParserHtml::setMode(int m)
 {
@@ -61,65 +66,94 @@ void ParserHtml::makePage()
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    connect(page, &QWebEnginePage::loadStarted, this, &ParserHtml::loadStart);
-    connect(page, &QWebEnginePage::loadFinished, this, &ParserHtml::loadFinish);
 }
 
-void ParserHtml::dropPage()
+void ParserHtml::refuseLater()
 {
-    if (!page)
+    // Later, as the end of a load would come: the caller is still setting up its wait. A load
+    // started meanwhile makes this end stale.
+    const quint64 serial = loads;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (serial == loads)
+            emit finishParserNone();
+    });
+}
+
+void ParserHtml::stop()
+{
+    ++loads;
+    if (!pending)
         return;
-    // A stopped load may still report its end later; the page goes with all it would say.
-    disconnect(page, nullptr, this, nullptr);
-    page->triggerAction(QWebEnginePage::Stop);
-    page->deleteLater();
-    page = nullptr;
+    QNetworkReply *old = pending;
+    pending = nullptr;
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater();
 }
 
 void ParserHtml::loadPage(const QString &url, const CParserSet &set, int parser, int script)
 {
     if (mode == -1)
         return;
+    // The load under way belongs to an older search or item: its end must not run this one's script.
+    stop();
     parsers = set;
     parserNo = parser;
     scriptNo = script;
+    failure = ParserRequest::NoFailure;
 
     const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode);
-    const QString scheme = address.scheme();
     // The address comes from a downloaded script: it may reach the web, not the user's files.
-    if (!address.isValid() || address.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!ParserRequest::isAllowed(address)) {
         qCDebug(lcParser).noquote() << "address refused:" << url.left(200);
-        // Later, as the end of a load would come: the caller is still setting up its wait.
-        QTimer::singleShot(0, this, &ParserHtml::finishParserNone);
+        failure = ParserRequest::Refused;
+        refuseLater();
         return;
     }
     if (!page)
         makePage();
-    loadGuard->start(loadGuardMs);
-    page->load(address);
+    QNetworkReply *reply = ParserRequest::send(&network, address, ParserRequest::Text, loadGuardMs);
+    if (!reply) {
+        failure = ParserRequest::Refused;
+        refuseLater();
+        return;
+    }
+    pending = reply;
+    loadStart();
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { pageFetched(reply); });
+}
+
+void ParserHtml::pageFetched(QNetworkReply *reply)
+{
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (reply != pending)
+        return;
+    pending = nullptr;
+    failure = ParserRequest::failureOf(reply);
+    if (failure == ParserRequest::Refused)
+        failure = ParserRequest::Unreachable;
+    if (failure == ParserRequest::NoFailure) {
+        const QByteArray body = reply->readAll();
+        if (page && body.size() <= kParserHtmlPageContentBytes) {
+            QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+            if (type.isEmpty())
+                type = QStringLiteral("text/html");
+            page->setContent(body, type, reply->url());
+        }
+    }
+    loadFinish(failure == ParserRequest::NoFailure);
 }
 
 void ParserHtml::loadStart()
 {
     qCDebug(lcParser).noquote() << "start";
-    // The page may also navigate by itself; that load is bounded too.
-    if (!loadGuard->isActive())
-        loadGuard->start(loadGuardMs);
 }
 
 void ParserHtml::loadFinish(bool ok)
 {
     qCDebug(lcParser).noquote() << "finish: " << ok;
-    loadGuard->stop();
     runScript();
-}
-
-void ParserHtml::loadTimedOut()
-{
-    qCDebug(lcParser).noquote() << "load stopped after" << loadGuardMs << "ms";
-    dropPage();
-    loadFinish(false);
 }
 
 void ParserHtml::runScript()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "CParserSet.h"
+#include "ParserRequest.h"
 
 #include <QList>
 #include <QMap>
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,11 +16,16 @@
 
 class CWebPage;
 class ParserScriptEngine;
-class QTimer;
+class QNetworkReply;
 
 // Serves the parsers that read web pages: loads a page and, once loading has ended (well or
 // not), runs one script of a parser, which hands its result back through setRequest. The
 // host offers no access to the page's elements.
+//
+// The page is fetched like every other request of the parsers (ParserRequest: the browser's
+// headers, http and https only, no redirect, bounded in size and time) and then handed to the
+// web page. One load at a time: a new load, or stop(), drops the one under way, whose late
+// end runs nothing.
 class ParserHtml : public QObject
 {
     Q_OBJECT
@@ -30,6 +38,10 @@ public:
     // Loads url (http or https only) and, when loading has ended, runs script `script` of parser
     // `parser` of set. Another address is refused: nothing loads and finishParserNone follows.
     void loadPage(const QString &url, const CParserSet &set, int parser, int script);
+    // Drops the load under way, if any: its end runs no script and reports nothing.
+    void stop();
+    // Why the last load gave no page (NoFailure when it gave one).
+    ParserRequest::Failure lastFailure() const { return failure; }
 
     // What the scripts reach through "PTools".
     QStringList getElements(int id, int subId, const QString &tag, const QString &atr = QString(),
@@ -44,10 +56,10 @@ public:
     // The page, once the first load has made it.
     CWebPage *webPage() const { return page; }
 
-    // Limits, in milliseconds: one script run, and one load (after which it is stopped and the
+    // Limits, in milliseconds: one script run, and one load (after which it is dropped and the
     // script runs as after a failed load).
     int scriptLimitMs;
-    int loadGuardMs = 30000;
+    int loadGuardMs = ParserRequest::kTimeoutMs;
 
 public slots:
     void loadStart();
@@ -62,8 +74,8 @@ signals:
 
 private:
     void makePage();
-    void dropPage();
-    void loadTimedOut();
+    void pageFetched(QNetworkReply *reply);
+    void refuseLater();
     void runScript();
 
     CWebPage *page = nullptr;
@@ -72,7 +84,12 @@ private:
     std::unique_ptr<ParserScriptEngine> engine;
     int parserNo = 0;
     int scriptNo = 0;
-    QTimer *loadGuard = nullptr;
+    QNetworkAccessManager network;
+    // The fetch under way; an answer of any other is dropped.
+    QPointer<QNetworkReply> pending;
+    ParserRequest::Failure failure = ParserRequest::NoFailure;
+    // Loads started or dropped so far: a refusal reported later belongs to the load it counted.
+    quint64 loads = 0;
     // setRequest calls so far; a run that leaves it unchanged handed over nothing.
     quint64 requests = 0;
 };

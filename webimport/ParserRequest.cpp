@@ -40,8 +40,23 @@ QNetworkReply *ParserRequest::send(QNetworkAccessManager *manager, const QUrl &u
     }
     // A redirect is the site's answer, not an address the program goes to by itself.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = manager->get(request);
-    ReplyLimits::guard(reply, kind == Picture ? kPictureBytes : kTextBytes, timeoutMs);
+    // Each request has a manager of its own, made under the caller's so that it goes with it at
+    // the latest. Qt's abort of a reply does not always close its connection: the network thread
+    // may go on reading an endless body, or keep a silent site's connection open, until its
+    // manager lets go of its connections. Only a manager that carries nothing else can be told
+    // to at once.
+    auto *own = new QNetworkAccessManager(manager);
+    QNetworkReply *reply = own->get(request);
+    const ReplyLimits *limits = ReplyLimits::guard(reply, kind == Picture ? kPictureBytes : kTextBytes, timeoutMs);
+    QObject::connect(
+        reply, &QNetworkReply::finished, own,
+        [own, limits = QPointer<const ReplyLimits>(limits)] {
+            if (limits && (limits->tooLarge() || limits->timedOut()))
+                own->clearConnectionCache();
+        },
+        // After the abort has run its course.
+        Qt::QueuedConnection);
+    QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
     return reply;
 }
 

@@ -35,6 +35,12 @@ QString &colnectHost()
     return host;
 }
 
+QString &colnectSite()
+{
+    static QString host;
+    return host;
+}
+
 // Base64 as the web services take it inside a query.
 QString escapedBase64(const QByteArray &bytes)
 {
@@ -387,6 +393,8 @@ void Script::setFields(const QVariant &field, const QString &imgUrl, const QStri
         fetchImage(imgUrl);
         fetchImage2(imgUrl2);
         if (importMode) {
+            if (importItem == ItemWaiting)
+                importItem = ItemDone;
             emit fieldsClose();
             emit blockInterface(false);
         } else {
@@ -401,9 +409,18 @@ void Script::setSearchResult(const QStringList &images, const QStringList &names
     whileScriptPaused([&] {
         if (resultWorkSeam)
             resultWorkSeam();
-        // The on-line collection's list of an import is that road's own.
-        if (importMode)
+        if (importMode) {
+            // The sync removes every record whose number is not in the list: a list the script
+            // read as empty must not look like a collection that has nothing.
+            if (ids.isEmpty()) {
+                importListEnded(translateText(QStringLiteral("List is empty")));
+                return;
+            }
+            totalCount = ids.size();
+            emitProgressFunc(0, QStringLiteral("0/%1").arg(totalCount));
+            emit checkLinks(ids);
             return;
+        }
         emit searchResult(images, names, ids);
         emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
     });
@@ -561,6 +578,9 @@ void Script::search(const QString &text, const QString &code, const QString &par
         old->abort();
         old->deleteLater();
     }
+    // Nor the page of an older search of the page host: its late end reports nothing.
+    if (htmlParser && htmlRun != HtmlIdle)
+        htmlParser->stop();
     htmlRun = HtmlIdle;
     // An address script that fails must not send the previous search again.
     urlRequest.clear();
@@ -604,6 +624,11 @@ void Script::search(const QString &text, const QString &code, const QString &par
         htmlParser->loadPage(urlRequest, parsers, parserIndex.value(currentParser), 3);
         return;
     }
+    sendListRequest();
+}
+
+void Script::sendListRequest()
+{
     if (scriptStopped()) {
         searchFailed(scriptStoppedMessage());
         return;
@@ -620,6 +645,34 @@ void Script::search(const QString &text, const QString &code, const QString &par
     }
     searchReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinishedSearchRec(reply); });
+}
+
+void Script::importCollection(const QString &parserName, const QString &category, const QString &language,
+                              const QString &userLogin, bool wishList)
+{
+    typeCollect = wishList ? QStringLiteral("wish_list") : QStringLiteral("collection");
+    importMode = true;
+    // The catalogue's road without its selection script; a stop asked for earlier stays.
+    currentParser = kColnect;
+    lang = language;
+    searchType = parserName;
+    searchIndex = category;
+    login = userLogin;
+    if (searchReply) {
+        QNetworkReply *old = searchReply;
+        searchReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    if (htmlParser && htmlRun != HtmlIdle)
+        htmlParser->stop();
+    htmlRun = HtmlIdle;
+    // A list script that fails must not fetch the previous list again.
+    urlRequest.clear();
+    clearScriptStopped();
+    runParserScript(kColnect, 5);
+    sendListRequest();
 }
 
 void Script::onFinishedSearchRec(QNetworkReply *reply)
@@ -682,28 +735,48 @@ void Script::finishParserCommon(QList<QMap<QString, QString>> data)
 void Script::searchFailed(const QString &message)
 {
     qCDebug(lcScript).noquote() << "search ended:" << message;
-    if (importMode)
-        return;
     emit searchResult(QStringList(), QStringList(), QStringList());
     emit statusMes(message);
+    // The import's list failed for this reason, not for the login.
+    if (importMode)
+        emit error(message);
 }
 
 void Script::searchEmpty()
 {
-    if (importMode)
-        return;
     emit searchResult(QStringList(), QStringList(), QStringList());
     emit statusMes(translateText(QStringLiteral("Not found")));
+    if (importMode)
+        emit error(resImage == QLatin1String("[]") ? translateText(QStringLiteral("List is empty"))
+                                                   : translateText(QStringLiteral("Wrong login")));
+}
+
+void Script::importListEnded(const QString &message)
+{
+    emit searchResult(QStringList(), QStringList(), QStringList());
+    emit statusMes(translateText(QStringLiteral("Not found")));
+    emit error(message);
+}
+
+void Script::emitProgressFunc(double val, const QString &mes)
+{
+    qCDebug(lcScript).noquote() << "val: " << val << "   mes: " << mes;
+    emit progress(val, mes);
 }
 
 void Script::htmlRunEnded()
 {
     const HtmlRun run = htmlRun;
     htmlRun = HtmlIdle;
+    // The script runs after a failed load too; when it reported nothing, the load's failure is
+    // what the user needs to hear.
+    ParserRequest::Failure failure = htmlParser ? htmlParser->lastFailure() : ParserRequest::NoFailure;
+    if (failure == ParserRequest::NoFailure)
+        failure = ParserRequest::Unreadable;
     if (run == HtmlSearch)
-        searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+        searchFailed(ParserRequest::message(failure));
     else if (run == HtmlDetail)
-        detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+        detailFailed(ParserRequest::message(failure));
 }
 
 void Script::addWebId(const QString &id)
@@ -741,8 +814,12 @@ void Script::addWebId(const QString &id)
 
 void Script::getDetailDataAmazon(const QString &id, const QString &type)
 {
-    if (!parserIndex.contains(kInit))
+    if (!parserIndex.contains(kInit)) {
+        // The import waits for each item: without parsers this one ends at once.
+        if (importMode)
+            detailFailed(ParserRequest::noAddressMessage());
         return;
+    }
     itemId = id;
     if (!importMode)
         emit blockInterface(true);
@@ -827,9 +904,12 @@ void Script::detailFailed(const QString &message)
 {
     qCDebug(lcScript).noquote() << "detail ended:" << message;
     if (importMode) {
-        // The import waits for each item: this one ends without values.
+        // The import waits for each item: this one ends at once, without values. The dialog
+        // writes an item on blockInterface(false): a failed one is not written.
+        item = CParserItemData();
+        if (importItem == ItemWaiting)
+            importItem = ItemFailed;
         emit fieldsClose();
-        emit blockInterface(false);
         return;
     }
     emit statusMes(message);
@@ -1041,6 +1121,100 @@ void Script::onFieldsColnect(QNetworkReply *reply)
         listFields.removeOne(QStringLiteral("Name En"));
     setParserSel(listFields);
     emit finishParserFieldColnect();
+}
+
+void Script::onSyncColnect(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    qCDebug(lcScript).noquote() << "onSyncColnect: " << QString::fromUtf8(reply->readAll());
+}
+
+int Script::decimalPlacesFor(int count)
+{
+    double x = count / 100.0;
+    int places = 0;
+    while (x > 1) {
+        x /= 10;
+        ++places;
+    }
+    return places;
+}
+
+void Script::setCheckedLink(const QStringList &ids)
+{
+    const double step = 100.0 / totalCount;
+    const int already = totalCount - ids.size();
+    failedCount = 0;
+    emit decimalSpacesChanged(decimalPlacesFor(ids.size()));
+    double done = already * step;
+    emitProgressFunc(done, QStringLiteral("%1/%2").arg(already).arg(totalCount));
+    for (int i = 0; i < ids.size(); ++i) {
+        importItem = ItemWaiting;
+        addWebId(ids.at(i));
+        if (importItem == ItemWaiting) {
+            QEventLoop loop;
+            connect(this, &Script::fieldsClose, &loop, &QEventLoop::quit);
+            QTimer::singleShot(importItemWaitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (importItem == ItemWaiting) {
+            // Out of time and no answer taken yet: the request goes, so that a late answer
+            // cannot fill the next item.
+            if (detailReply) {
+                QNetworkReply *old = detailReply;
+                detailReply = nullptr;
+                old->disconnect(this);
+                old->abort();
+                old->deleteLater();
+            }
+            qCDebug(lcScript).noquote() << "item not received in time:" << ids.at(i);
+            importItem = ItemFailed;
+        }
+        if (importItem == ItemFailed)
+            ++failedCount;
+        importItem = ItemIdle;
+        if (aborted)
+            break;
+        done += step;
+        if (done > 0 && done < 100)
+            emitProgressFunc(done, QStringLiteral("%1/%2").arg(i + already + 1).arg(totalCount));
+    }
+    emitProgressFunc(100, QStringLiteral("%1/%2").arg(ids.size() + already).arg(totalCount));
+    emit messageSuccessful(translateText(QStringLiteral("Synchronization was successful")));
+}
+
+QString Script::colnectIdFromLink(const QString &link) const
+{
+    const QString code = categoryCodes.value(searchIndex);
+    const QString singular = code.left(code.size() - 1);
+    const QString tail = QStringLiteral("/\\w\\w/") + QRegExp::escape(code) + QLatin1Char('/')
+                         + QRegExp::escape(singular) + QStringLiteral("/\\d+");
+    for (const QString &scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
+        QRegExp pattern(QRegExp::escape(scheme + colnectSite()) + tail);
+        if (pattern.indexIn(link) < 0)
+            continue;
+        const QString match = pattern.cap(0);
+        return match.mid(match.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    return QString();
+}
+
+void Script::setColnectSiteHost(const QString &host)
+{
+    QString text = host;
+    for (const QString &scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
+        if (text.startsWith(scheme))
+            text = text.mid(scheme.size());
+    }
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    colnectSite() = text;
+}
+
+QString Script::colnectSiteHost()
+{
+    return colnectSite();
 }
 
 void Script::setColnectImageHost(const QString &host)

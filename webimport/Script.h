@@ -66,6 +66,22 @@ public:
     void addWebId(const QString &id);
     void getDetailDataAmazon(const QString &id, const QString &type);
 
+    // The import of a collection or wish list kept on the catalogue: the list of the login's
+    // items ends in checkLinks (or error), then setCheckedLink fetches the items the dialog
+    // chose, one by one, each ending in blockInterface(false) with the item ready in itemData,
+    // and the run in messageSuccessful.
+    void importCollection(const QString &parserName, const QString &category, const QString &language,
+                          const QString &userLogin, bool wishList);
+    void setCheckedLink(const QStringList &ids);
+    // Items of the last setCheckedLink whose detail did not come (failed or ran out of time).
+    int failedItems() const { return failedCount; }
+    // How many decimals a percentage of `count` items needs: 0 up to 100, 1 up to 1,000...
+    static int decimalPlacesFor(int count);
+    // The catalogue's item number in a link text made by makeLink, or "" when it has none.
+    QString colnectIdFromLink(const QString &link) const;
+    // The time one item of an import may take, in milliseconds (shorter only in tests).
+    int importItemWaitMs = 30000;
+
     // How an item found through the parsers is recognised later: the parser, category,
     // language and the item page's address.
     QString makeLink(const QString &id) const;
@@ -159,6 +175,10 @@ public:
     // are fetched from the host itself.
     static void setColnectImageHost(const QString &host);
     static QString colnectImageHost();
+    // The catalogue's site (a host, with a port when it has one) whose item page addresses
+    // colnectIdFromLink recognises, with either scheme. A scheme given with it is dropped.
+    static void setColnectSiteHost(const QString &host);
+    static QString colnectSiteHost();
 
 public slots:
     void setFieldsColnect(const QString &index);
@@ -174,6 +194,7 @@ public slots:
     void finishParserCommon(QList<QMap<QString, QString>> data);
     void finishParserDetail(QMap<QString, QString> data);
     void onFieldsColnect(QNetworkReply *reply);
+    void onSyncColnect(QNetworkReply *reply);
 
 signals:
     void searchResult(QStringList images, QStringList names, QStringList ids);
@@ -192,12 +213,17 @@ private:
     // The tests read the host's state directly.
     friend class TestScript;
     friend class TestScriptRoads;
+    friend class TestScriptImport;
 
     void construct(bool withHtmlHost);
 
     // How a road ends when it cannot go on.
     void searchFailed(const QString &message);
     void searchEmpty();
+    void importListEnded(const QString &message);
+    void emitProgressFunc(double val, const QString &mes);
+    // The list request of a search or an import, sent through manager.
+    void sendListRequest();
     void detailFailed(const QString &message);
     void htmlRunEnded();
     void finishDetailAmazon(QMap<QString, QString> map);
@@ -276,4 +302,8 @@ private:
     // Results the scripts reported, to tell a script that reported nothing.
     quint64 resultReports = 0;
     quint64 fieldsReports = 0;
+    // The item of an import under way: whether its detail came, failed, or is still awaited.
+    enum ImportItem { ItemIdle, ItemWaiting, ItemDone, ItemFailed };
+    ImportItem importItem = ItemIdle;
+    int failedCount = 0;
 };

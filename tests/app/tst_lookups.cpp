@@ -9,6 +9,7 @@
 #include "GridRoles.h"
 #include "LookUpRandom.h"
 #include "ModalSeam.h"
+#include "Script.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -475,6 +476,49 @@ private slots:
         QVERIFY(trovix && !trovix->isEnabled());
         QCOMPARE(trovix->toolTip(), QString("Trovix is not available on this system"));
         QVERIFY(f.c.itemMenu->toolTipsVisible());
+    }
+
+    // The catalogue's site and picture host the parsers use are the settings the controller
+    // starts with: the public hosts, or the ones a user (or a test) stored.
+    void catalogueHostsForTheParsers_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("images");
+        QTest::addColumn<QString>("siteHost");
+        QTest::newRow("public hosts") << "" << "" << "colnect.com";
+        QTest::newRow("a local catalogue") << "http://127.0.0.1:8080" << "http://127.0.0.1:8081" << "127.0.0.1:8080";
+    }
+
+    void catalogueHostsForTheParsers()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, images);
+        QFETCH(QString, siteHost);
+        {
+            CAppSettings stored;
+            stored.loadSettings();
+            stored.setAddress(CAppSettings::kColnectSiteAddress,
+                              site.isEmpty() ? CAppSettings::defaultAddress(CAppSettings::kColnectSiteAddress) : site);
+            stored.setAddress(CAppSettings::kColnectImageAddress,
+                              images.isEmpty() ? CAppSettings::defaultAddress(CAppSettings::kColnectImageAddress)
+                                               : images);
+            QVERIFY(stored.saveSettings());
+        }
+        Script::setColnectSiteHost(QString());
+        Script::setColnectImageHost(QString());
+        CCollector c(nullptr);
+        QCOMPARE(Script::colnectSiteHost(), siteHost);
+        QCOMPARE(Script::colnectImageHost(), images.isEmpty() ? QStringLiteral("https://i.colnect.net") : images);
+        // Public hosts are not written into the settings file.
+        QCOMPARE(c.settings->storedAnswers.contains(QString(CAppSettings::kAddressKeyPrefix)
+                                                     + CAppSettings::kColnectSiteAddress),
+                 !site.isEmpty());
+        CAppSettings reset;
+        reset.loadSettings();
+        reset.setAddress(CAppSettings::kColnectSiteAddress, CAppSettings::defaultAddress(CAppSettings::kColnectSiteAddress));
+        reset.setAddress(CAppSettings::kColnectImageAddress,
+                         CAppSettings::defaultAddress(CAppSettings::kColnectImageAddress));
+        QVERIFY(reset.saveSettings());
     }
 };
 

@@ -540,6 +540,10 @@ private slots:
                                               << "www.dropbox.com" << false;
         QTest::newRow("cloud content moved") << CAppSettings::kCloudContentAddress << "files.test:444"
                                              << "content.dropboxapi.com" << true;
+        QTest::newRow("catalogue site moved") << CAppSettings::kColnectSiteAddress << "127.0.0.1:8080"
+                                              << "colnect.com" << true;
+        QTest::newRow("catalogue pictures at default") << CAppSettings::kColnectImageAddress
+                                                       << "https://i.colnect.net" << "https://i.colnect.net" << false;
     }
 
     void addresses()

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QUrlQuery>
@@ -170,6 +171,10 @@ public:
     //       [[id,"name","thumbnail address"],...]: the stamps whose name in <lang> holds n
     //       (ignoring case) and, when c is given, one of whose codes is c (ignoring case), by
     //       id; "[]" when none; every stamp when n and c are both empty
+    //   /<lang>/api/stamps/collection/<login>, /<lang>/api/stamps/wish_list/<login>
+    //       a collector's collection or wish list, in the rows of a search answer, in the order
+    //       catalogueCollectors() gives; "[]" for an empty one, "Collector Not Found" for a
+    //       login the catalogue does not know
     //   /<lang>/api/stamps/fields
     //       the field list, the same names in every language (catalogueFieldList())
     //   /<lang>/api/stamps/item/<id>
@@ -251,6 +256,32 @@ public:
         if (lang != QLatin1String("en"))
             fields.removeOne(QStringLiteral("Name En"));
         return fields;
+    }
+
+    // The collectors the catalogue knows, by login: their collection and their wish list, as
+    // positions in catalogueStamps().
+    struct CatalogueCollector
+    {
+        QList<int> collection;
+        QList<int> wishList;
+    };
+    static const QMap<QString, CatalogueCollector> &catalogueCollectors()
+    {
+        static const QMap<QString, CatalogueCollector> collectors{
+            {QStringLiteral("alice"), {{9, 0, 22, 31}, {5, 12}}},
+            {QStringLiteral("bob"), {{}, {2}}},
+            {QStringLiteral("Zo\u00eb M."), {{17}, {}}},
+        };
+        return collectors;
+    }
+    // The numbers of a collector's collection or wish list, in the list's order.
+    static QStringList catalogueCollectionIds(const QString &login, bool wishList)
+    {
+        QStringList ids;
+        const CatalogueCollector collector = catalogueCollectors().value(login);
+        for (int i : wishList ? collector.wishList : collector.collection)
+            ids << catalogueStamps().at(i).id;
+        return ids;
     }
 
     static const QList<CatalogueStamp> &catalogueStamps()
@@ -507,6 +538,24 @@ public:
                     codeMatches = codeMatches || one.compare(code, Qt::CaseInsensitive) == 0;
                 if (!codeMatches)
                     continue;
+                rows << "[" + stamp.id.toLatin1() + "," + catalogueJson(stamp.names.at(lang)) + ","
+                            + catalogueJson(catalogueImage(stamp, 0)) + "]";
+            }
+            *answer = catalogueJsonAnswer("[" + rows.join(',') + "]");
+            return true;
+        }
+        if (rest.size() == 4 && rest.at(0) == QLatin1String("api") && rest.at(1) == QLatin1String("stamps")
+            && (rest.at(2) == QLatin1String("collection") || rest.at(2) == QLatin1String("wish_list"))) {
+            const QString login = QUrl::fromPercentEncoding(rest.at(3).toUtf8());
+            const auto collector = catalogueCollectors().constFind(login);
+            if (collector == catalogueCollectors().constEnd()) {
+                answer->contentType = "text/plain; charset=utf-8";
+                answer->body = "Collector Not Found";
+                return true;
+            }
+            QList<QByteArray> rows;
+            for (int i : rest.at(2) == QLatin1String("wish_list") ? collector->wishList : collector->collection) {
+                const CatalogueStamp &stamp = catalogueStamps().at(i);
                 rows << "[" + stamp.id.toLatin1() + "," + catalogueJson(stamp.names.at(lang)) + ","
                             + catalogueJson(catalogueImage(stamp, 0)) + "]";
             }

@@ -173,11 +173,9 @@ private slots:
                                                << false;
         QTest::newRow("time-out") << "/slow"
                                   << "result 0 [] []\nstatus " + unreachable << QStringList{"/slow"} << false;
-        // The search's end proves the abort (the body never ends); the server's own note of the
-        // closed connection did not always come within the wait on a full machine.
         QTest::newRow("endless body") << "/endless"
                                       << "result 0 [] []\nstatus The answer was too large." << QStringList{"/endless"}
-                                      << false;
+                                      << true;
         // Qt's network thread may have taken the whole body by the time the limit acts: only an
         // endless one is sure to be cut short.
         QTest::newRow("oversized body") << "/oversized"

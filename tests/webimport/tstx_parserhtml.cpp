@@ -4,6 +4,7 @@
 #include "LocalHttpServer.h"
 #include "MessageCollector.h"
 #include "ParserHtml.h"
+#include "ParserRequest.h"
 #include "WebTestSupport.h"
 
 #include <QElapsedTimer>
@@ -191,6 +192,38 @@ private slots:
         QVERIFY(!s->testAttribute(QWebEngineSettings::JavascriptCanPaste));
         QVERIFY(!s->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
         QVERIFY(!s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+        // The page is asked for as every request of the parsers is.
+        bool asked = false;
+        for (const LocalHttpServer::Request &r : m_server.requestDetails()) {
+            if (r.path != "/page.html")
+                continue;
+            asked = true;
+            QCOMPARE(r.header("User-Agent"), QByteArray(ParserRequest::kUserAgent));
+            QCOMPARE(r.header("Accept"), QByteArray(ParserRequest::kAccept));
+        }
+        QVERIFY(asked);
+    }
+
+    // A new load drops the one under way: the older page's end runs nothing, and stop() ends a
+    // load without a word.
+    void newerLoadDropsOlder()
+    {
+        LocalHttpServer::Answer late;
+        late.contentType = "text/html";
+        late.body = "<html>late</html>";
+        late.delayMs = 1500;
+        m_server.setAnswer("/late.html", late);
+        ParserHtml host;
+        Results results(host);
+        host.setMode(1);
+        host.loadPage(m_server.url("/late.html"), htmlSet("PTools.setRequest({page: 'older'});"), kShop, 5);
+        ZT_WAIT_FOR(m_server.requests().contains("/late.html"), "the older page's request", WebTest::ceilingMs);
+        host.loadPage(m_server.url("/page.html"), htmlSet("PTools.setRequest({page: 'newer'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 1, "the newer page's run", WebTest::ceilingMs);
+        host.loadPage(m_server.url("/late.html"), htmlSet("PTools.setRequest({page: 'stopped'});"), kShop, 5);
+        host.stop();
+        QVERIFY(!QSignalSpy(&host, &ParserHtml::finishParserDetail).wait(late.delayMs + 1000));
+        QCOMPARE(results.text(), QStringLiteral("detail {page=newer}"));
     }
 
     // A page that never finishes is given up after the guard; the script runs as after a

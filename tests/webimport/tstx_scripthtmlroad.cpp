@@ -20,8 +20,9 @@ CParserSet shopSet(const QString &origin, const QString &listScript, const QStri
     ParserFileWriter writer;
     writer.add("Init", {""});
     writer.add("Shop", {"", "",
-                        "PTools.setRequest(PTools.searchName == 'file' ? 'file:///etc/hostname'"
-                        " : '" + origin + "/html/list?q=' + PTools.searchName);",
+                        "var n = PTools.searchName;"
+                        "PTools.setRequest(n == 'file' ? 'file:///etc/hostname'"
+                        " : '" + origin + "' + (n.charAt(0) == '/' ? n : '/html/list?q=' + n));",
                         listScript, "PTools.requestDetail = '" + origin + "/html/item?id=' + PTools.itemId;",
                         itemScript, "var d = PTools.detailData; d.Seen = 'by script 6'; PTools.detailData = d;"});
     if (!dir.isValid() || !writer.write(dir.path()))
@@ -39,6 +40,17 @@ class TestScriptHtmlRoad : public QObject
 
     CatalogueSite m_site;
     CDataFile m_doc{nullptr, nullptr, true};
+
+    // The page host's requests carry the parsers' headers, as every other request does.
+    void checkHeaders(const QString &path)
+    {
+        for (const LocalHttpServer::Request &r : m_site.requestDetails()) {
+            if (r.path != path)
+                continue;
+            QCOMPARE(r.header("User-Agent"), QByteArray(ParserRequest::kUserAgent));
+            QCOMPARE(r.header("Accept"), QByteArray(ParserRequest::kAccept));
+        }
+    }
 
 private slots:
     void initTestCase() { QVERIFY(m_site.isListening()); }
@@ -61,6 +73,16 @@ private slots:
         QTest::newRow("file: address refused")
             << "file" << "PTools.setRequest([{name: 'never'}]);"
             << "0 [] [] / The address was refused: only http and https addresses are used.";
+        // The script runs after a failed load as after a good one; when it reports nothing, the
+        // load's failure is the message.
+        QTest::newRow("page missing, script silent") << "/status/404" << "var quiet = 1;"
+                                                     << "0 [] [] / The site could not be reached.";
+        QTest::newRow("page missing, script reports")
+            << "/status/404" << "PTools.setRequest([{name: 'Anyway', id: '3'}]);" << "1 [Anyway] [3] / ";
+        QTest::newRow("page too large") << "/oversized" << "var quiet = 1;"
+                                        << "0 [] [] / The answer was too large.";
+        QTest::newRow("redirect not followed") << "/redirect" << "var quiet = 1;"
+                                               << "0 [] [] / The site could not be reached.";
     }
 
     void search()
@@ -79,10 +101,48 @@ private slots:
         script.search(text, QString(), "Shop", "Stamps", "English");
         ZT_WAIT_FOR(got.size() == 2, "the search's end", WebTest::ceilingMs);
         QCOMPARE(got.join(" / "), told);
-        if (text != "file")
-            QCOMPARE(m_site.requests().filter("/html/list").size(), 1);
-        else
+        if (text == "file") {
             QVERIFY(m_site.requests().isEmpty());
+            return;
+        }
+        const QString path = text.startsWith('/') ? text : "/html/list?q=" + text;
+        QCOMPARE(m_site.requests().filter(path).size(), 1);
+        checkHeaders(path);
+    }
+
+    // The page of an older search that comes after a newer search started is not taken, whether
+    // the newer one loads a page too or ends at once.
+    void staleAnswerIgnored_data()
+    {
+        QTest::addColumn<QString>("newer");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a newer page") << "penny" << "1 [Found] [2] / ";
+        QTest::newRow("a newer search without address") << "file"
+                                                        << "0 [] [] / The address was refused: only http and "
+                                                           "https addresses are used.";
+    }
+
+    void staleAnswerIgnored()
+    {
+        QFETCH(QString, newer);
+        QFETCH(QString, told);
+        Script script(&m_doc);
+        script.setParsers(shopSet(m_site.origin(),
+                                  "PTools.setRequest([{name: 'Found', id: '2'}]);",
+                                  QString()));
+        QStringList got;
+        connect(&script, &Script::searchResult, this,
+                [&got](const QStringList &images, const QStringList &names, const QStringList &ids) {
+                    got << QStringLiteral("%1 [%2] [%3]").arg(images.size()).arg(names.join(','), ids.join(','));
+                });
+        connect(&script, &Script::statusMes, this, [&got](const QString &m) { got << m; });
+        script.search("/slow", QString(), "Shop", "Stamps", "English");
+        ZT_WAIT_FOR(m_site.requests().contains("/slow"), "the older search's request", WebTest::ceilingMs);
+        script.search(newer, QString(), "Shop", "Stamps", "English");
+        ZT_WAIT_FOR(got.size() == 2, "the newer search's end", WebTest::ceilingMs);
+        QSignalSpy late(&script, &Script::searchResult);
+        QVERIFY(!late.wait(CatalogueSite::kSlowMs + 1000));
+        QCOMPARE(got.join(" / "), told);
     }
 
     void detail_data()
@@ -124,6 +184,7 @@ private slots:
         QCOMPARE(values.join(','), fields);
         QCOMPARE(item.images.size(), images);
         QVERIFY(m_site.requests().contains("/html/item?id=7"));
+        checkHeaders("/html/item?id=7");
     }
 };
 
