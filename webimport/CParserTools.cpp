@@ -92,8 +92,6 @@ CParserTools::CParserTools(QWidget *parent) : QWidget(parent)
 {
     imageManager = new QNetworkAccessManager(this);
     imageManager2 = new QNetworkAccessManager(this);
-    connect(imageManager, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished);
-    connect(imageManager2, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished2);
     facade = new ParserToolsFacade(this);
     engine.publish(facade);
 }
@@ -342,8 +340,14 @@ void CParserTools::startImage(QNetworkAccessManager *manager, const QString &url
 {
     ++pendingImages;
     const QUrl address(QUrl::fromPercentEncoding(url.toUtf8()), QUrl::StrictMode);
-    if (ParserRequest::send(manager, address, ParserRequest::Picture, imageTimeoutMs))
+    if (QNetworkReply *reply = ParserRequest::send(manager, address, ParserRequest::Picture, imageTimeoutMs)) {
+        // The request travels on a manager of its own: its reply, not the manager, says it ended.
+        if (manager == imageManager2)
+            connect(reply, &QNetworkReply::finished, this, [this, reply] { imreplyFinished2(reply); });
+        else
+            connect(reply, &QNetworkReply::finished, this, [this, reply] { imreplyFinished(reply); });
         return;
+    }
     // Refused or not an address: it ends like a failed download, after the call has returned.
     QTimer::singleShot(0, this, [this] { imageDone(nullptr); });
 }
