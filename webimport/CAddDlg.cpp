@@ -148,6 +148,8 @@ CAddDlg::CAddDlg(CDataFile *document, CAppSettings *settings, QWidget *parent)
 
     initParsers();
     startTick();
+    // The user types first: the title has the keyboard when the window comes up.
+    titleEdit->setFocus();
 
     if (auto *wrapper = qobject_cast<QDialog *>(parent)) {
         wrapper->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
