@@ -250,10 +250,13 @@ public:
     // ---- Item commands (CCollector_items.cpp) ----------------------------------------------
 public slots:
     // One new item, or with isMassEdit the records at the positions in listId edited at once.
-    // Adding from the web comes with its own dialog; until then isWeb adds nothing.
+    // With isWeb the record comes from the add-from-web dialog; closed without a record, the
+    // command ends there.
     void OnAddItem(bool isMassEdit = false, QList<int> *listId = nullptr, bool isWeb = false,
                    bool doOnOkNoExit = true);
     void OnAddItemNoWeb();
+    // Stops the form's camera, then adds one item through the add-from-web dialog.
+    void OnAddItemWeb();
     // A mass edit of the selected rows' records; a single row is the grid's own edit.
     void OnEditItem();
     void OnEditItems();
@@ -278,6 +281,9 @@ public:
     CProgressDialog *copyProgress = nullptr; // only while a copy runs
 
 private:
+    // Runs the add-from-web dialog; the record it prepared, or null when it added nothing
+    // (a record it left behind then freed).
+    CDataFile::slinedata *runAddFromWeb();
     // Positions of the records of the rows whose first cell is selected, top to bottom; rows
     // naming no record are skipped. *lastRow: the last such row, -1 when none.
     QList<int> selectedRecordPositions(int *lastRow = nullptr) const;

@@ -2,10 +2,13 @@
 
 #include "AppLogging.h"
 #include "CAppSettings.h"
+#include "CAddDlg.h"
+#include "CAddDlgWin.h"
 #include "CAppStyle.h"
 #include "CCategoryList.h"
 #include "CDataGrid.h"
 #include "CEntryDlg.h"
+#include "CCamWidget.h"
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
 #include "CListView.h"
@@ -16,6 +19,7 @@
 #include "FieldNodes.h"
 #include "GridRoles.h"
 #include "InfoBoxes.h"
+#include "ModalSeam.h"
 #include "SearchFolding.h"
 #include "Translation.h"
 
@@ -311,12 +315,41 @@ void CCollector::OnAddItemNoWeb()
     OnAddItem(false, nullptr, false, true);
 }
 
+void CCollector::OnAddItemWeb()
+{
+    // The add dialog and the form's camera would both hold the machine's attention.
+    if (edlg && edlg->body && edlg->body->cameraWidget)
+        edlg->body->cameraWidget->OnStopCam();
+    OnAddItem(false, nullptr, true, true);
+}
+
+D::slinedata *CCollector::runAddFromWeb()
+{
+    QPointer<CAddDlgWin> win = new CAddDlgWin(datafile, settings, this);
+    ModalSeam::exec(win, QStringLiteral("addWeb"), win->windowTitle());
+    if (!win)
+        return nullptr;
+    D::slinedata *record = win->body->record;
+    const int status = win->body->addStatus;
+    win->body->record = nullptr;
+    delete win;
+    if (status < 0 || !record) {
+        if (record)
+            freeRecord(*datafile, record);
+        return nullptr;
+    }
+    return record;
+}
+
 void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool doOnOkNoExit)
 {
     qCDebug(ztApp) << "CCollector::OnAddItem()";
-    if (isWeb || !edlg || !edlg->body || !datafile || datafile->isEmpty())
+    if (!edlg || !edlg->body || !datafile || datafile->isEmpty())
         return;
     if (isMassEdit && !listId)
+        return;
+    // A web record is prepared by the add dialog; a mass edit never comes from there.
+    if (isWeb && isMassEdit)
         return;
     const QList<int> positions = isMassEdit ? *listId : QList<int>();
 
@@ -325,14 +358,30 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     aHeld = false;
     stopAutoSave();
 
-    auto *record = new D::slinedata;
-    datafile->initRecordFields(record);
-    if (isMassEdit)
-        fillCommonValues(*datafile, record, positions);
+    D::slinedata *record = nullptr;
+    if (isWeb) {
+        record = runAddFromWeb();
+        if (!record) {
+            restartAutoSave();
+            return;
+        }
+        // The dialog's run may have taken the form's window away.
+        if (!edlg || !edlg->body) {
+            freeRecord(*datafile, record);
+            restartAutoSave();
+            return;
+        }
+    } else {
+        record = new D::slinedata;
+        datafile->initRecordFields(record);
+        if (isMassEdit)
+            fillCommonValues(*datafile, record, positions);
+    }
 
     // A command run from inside the form could replace the window under the run.
     QPointer<CEntryDlgWin> window = edlg;
-    window->body->updateLayout(datafile, record, !isMassEdit, doc->records.size(), isMassEdit, true, true);
+    // A web record comes filled and is edited as prepared, not as a fresh one.
+    window->body->updateLayout(datafile, record, !isMassEdit && !isWeb, doc->records.size(), isMassEdit, true, true);
     window->adjustSizeToContent();
     window->fitToScreen();
     int result = -1;

@@ -131,6 +131,7 @@ void CCollector::initMainMenu_leftBar()
     addWebBtn->setIconDisabledColor(kDisabledIcon);
     addWebBtn->hide();
     leftToolBarLayout->addWidget(addWebBtn);
+    connect(addWebBtn, &QAbstractButton::clicked, this, &CCollector::OnAddItemWeb);
     // The layout stacks them under Save whenever it runs; they belong at the bottom.
     addBtn->installEventFilter(this);
     addWebBtn->installEventFilter(this);
@@ -341,9 +342,10 @@ void CCollector::keyPressEvent(QKeyEvent *event)
 
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    // Control+Shift+N, adding from the web, comes with the add-from-web dialog.
-    if (event->key() == Qt::Key_N && ctrl && !shift) {
-        if (altHeld)
+    if (event->key() == Qt::Key_N && ctrl) {
+        if (shift)
+            OnAddItemWeb();
+        else if (altHeld)
             OnCopyItem();
         else
             OnAddItem();

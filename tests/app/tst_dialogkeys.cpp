@@ -2,6 +2,8 @@
 
 #include "../document/DocumentFixture.h"
 #include "AweasomeListWidget.h"
+#include "CAddDlg.h"
+#include "CAddDlgWin.h"
 #include "CBackupManagerDlg.h"
 #include "CBackupManagerDlgWin.h"
 #include "CCManagerThumbnailDlgWin.h"
@@ -198,6 +200,10 @@ private slots:
             << Wrapper{[](E &e, T *) { return new CFormulaDlgWin(&e.doc, &e.settings, 1, nullptr); }, dialogResult};
         QTest::newRow("CReplaceFieldDialog")
             << Wrapper{[](E &e, T *) { return new CReplaceFieldDialog(&e.doc, nullptr); }, dialogResult};
+        // Without a parser file the form is disabled; its keys are the wrapper's all the same.
+        QTest::newRow("CAddDlgWin")
+            << Wrapper{[](E &e, T *) { return new CAddDlgWin(&e.doc, &e.settings, nullptr); },
+                       [](QDialog *d) { return static_cast<CAddDlgWin *>(d)->body->addStatus; }};
         QTest::newRow("CBackupManagerDlgWin")
             << Wrapper{[](E &e, T *) { return new CBackupManagerDlgWin(&e.doc, &e.settings, nullptr); },
                        [](QDialog *d) { return static_cast<CBackupManagerDlgWin *>(d)->dlg->restored; }};

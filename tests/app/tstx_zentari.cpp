@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "../webimport/CatalogueSite.h"
 #include "CAppSettings.h"
 #include "OpenDocFixture.h"
 #include "StartedProcesses.h"
@@ -167,6 +168,10 @@ const QPoint kLeftBarSave(24, 373);
 const QPoint kFormOk(354, 567);
 // The manager's second card, the collection made after the shipped sample.
 const QPoint kSecondCollection(662, 122);
+// A row of the grid.
+const QPoint kGridRow(200, 100);
+// The title field of the add dialog.
+const QPoint kAddTitle(175, 42);
 // The item preview, right of the grid.
 const QRect kPreview(560, 80, 420, 520);
 // The ribbon's Statistic button.
@@ -531,6 +536,60 @@ private slots:
         closeWindow(window);
         QVERIFY(p->waitForFinished(kStartMs));
         QCOMPARE(p->exitCode(), 0);
+    }
+
+    // Ctrl+Shift+N opens "Add" over the sample collection; a typed title is searched in the
+    // catalogue the user's parser file names, once.
+    void addFromWebSearchesOnce()
+    {
+        CatalogueSite site;
+        QVERIFY(site.isListening());
+        const QString parsers = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/OrvaneZT";
+        QVERIFY(ParserFileWriter::write(parsers, site.catalogueParserFile()));
+        const QString root = QDir::homePath() + "/add-from-web";
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForWindow(p);
+        QVERIFY2(!window.isEmpty(), "no window appeared");
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Stamps"), "the sample in the window", kStartMs);
+
+        // The window takes keys once the collection has opened in it: the keys are pressed again,
+        // on a row of the grid, until the dialog comes.
+        QString add;
+        (void)QTest::qWaitFor([&] {
+            clickAt(window, kGridRow.x(), kGridRow.y());
+            pressKeys(window, "ctrl+shift+n");
+            (void)QTest::qWaitFor([&] {
+                for (const QString &w : windowsOf(p->processId())) {
+                    if (titleOf(w) == "Add")
+                        add = w;
+                }
+                return !add.isEmpty();
+            }, 3000);
+            return !add.isEmpty();
+        }, kStartMs);
+        QVERIFY2(!add.isEmpty(), "Ctrl+Shift+N showed no add dialog");
+        clickAt(add, kAddTitle.x(), kAddTitle.y());
+        typeText("Penny Black");
+        const auto searches = [&] {
+            int n = 0;
+            for (const QString &path : site.requests())
+                n += path.contains("/api/stamps/search?") ? 1 : 0;
+            return n;
+        };
+        ZT_WAIT_FOR(searches() >= 1, "the search of the typed title", kStartMs);
+        // The pictures of the list come in; no second search.
+        QTest::qWait(2000);
+        QCOMPARE(searches(), 1);
+        QVERIFY2(site.requests().first().startsWith("/en/api/stamps/"), qPrintable(site.requests().first()));
+
+        closeWindow(add);
+        QVERIFY2(waitUntilGone(p, add), "the add dialog did not close");
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
+        QDir(parsers).removeRecursively();
     }
 
     // Where the settings file cannot be written the agreement comes up; closing it without

@@ -1,0 +1,222 @@
+#include <QtTest>
+
+#include "../webimport/CatalogueSite.h"
+#include "AweasomeListWidget.h"
+#include "CAddDlg.h"
+#include "CAddDlgWin.h"
+#include "CCollector.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "ControllerTestSetup.h"
+#include "OpenDocFixture.h"
+#include "WaitFor.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr int kAddFromWebWaitMs = 20000;
+
+bool copyFolderTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+// Adding a stamp from the web as a collector does it, in the sample collection: Ctrl+Shift+N, a
+// typed title, a double click on the found stamp, OK in the entry form; the saved collection
+// holds the catalogue's values, the link to the stamp's page and its two pictures.
+class TestAddFromWeb : public QObject
+{
+    Q_OBJECT
+
+    CatalogueSite m_site;
+    QTemporaryDir m_dir;
+
+    // What the user does in the add dialog while it runs; polled every 20 ms.
+    struct Driver : QObject
+    {
+        QList<QPair<std::function<bool()>, std::function<void()>>> steps;
+        int done = 0;
+        void timerEvent(QTimerEvent *) override
+        {
+            while (done < steps.size() && steps.at(done).first()) {
+                const auto action = steps.at(done).second;
+                ++done;
+                action();
+            }
+        }
+    };
+
+    // The sample collection opened in a controller, and the test parser file, pointed at the
+    // local catalogue, as the user's.
+    std::unique_ptr<CCollector> openSample(const QString &folder)
+    {
+        auto c = std::make_unique<CCollector>(nullptr);
+        nameDocument(*c, folder + "/Stamps.znt");
+        c->OnOpenDoc(true);
+        if (c->datafile->hasNoRecords())
+            return nullptr;
+        if (!ParserFileWriter::write(c->settings->localDataPath() + "/OrvaneZT", m_site.catalogueParserFile()))
+            return nullptr;
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
+        QVERIFY(m_site.isListening());
+    }
+
+    void addsTheStampFromTheCatalogue()
+    {
+        const QString folder = m_dir.path() + "/add/Stamps.znt";
+        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
+        Seam seam;
+        auto c = openSample(folder);
+        QVERIFY(c);
+        QVERIFY(c->edlg);
+        const int before = c->datafile->doc.records.size();
+        const QStringList imagesBefore = filesUnder(c->m_pStorage->imageSettings.imagesPath());
+        QVERIFY(c->datafile->doc.props.value("parserSetting").isEmpty());
+
+        const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(0);
+        const QString title = stamp.names.at(0);
+        QStringList kinds;
+        bool entryFormHadTheTitle = false;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            if (r.kind == "addWeb")
+                return a; // the dialog runs for real
+            a.answered = true;
+            a.result = 0;
+            if (r.kind == "entryForm") {
+                auto *win = qobject_cast<CEntryDlgWin *>(r.dialog);
+                const int t = c->datafile->headerIndexByKey("title");
+                entryFormHadTheTitle = win->body->record
+                                       && win->body->record->stringValue(t, CDataFile::FT_STRING, "title") == title;
+                win->body->exitCode = 0;
+                win->done(0);
+            }
+            return a;
+        });
+
+        CAddDlg *dlg = nullptr;
+        Driver driver;
+        driver.steps.append({[&] {
+                                 auto *win = c->findChild<CAddDlgWin *>();
+                                 dlg = win ? win->body : nullptr;
+                                 return dlg && win->isVisible();
+                             },
+                             [&] { QTest::keyClicks(dlg->titleEdit, title); }});
+        driver.steps.append({[&] { return dlg->resultsReady && dlg->resultList->count() == 1 && dlg->ahref.size() == 1; },
+                             [&] {
+                                 QListWidget *list = dlg->resultList;
+                                 const QPoint at = list->visualItemRect(list->item(0)).center();
+                                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                                 QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                             }});
+        const int timer = driver.startTimer(20);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&] {
+            if (auto *win = c->findChild<CAddDlgWin *>())
+                win->close();
+        });
+        guard.start(kAddFromWebWaitMs);
+        QTest::keyClick(c.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        driver.killTimer(timer);
+        ModalSeam::install(previous);
+
+        QCOMPARE(driver.done, 2);
+        QCOMPARE(kinds, (QStringList{"addWeb", "entryForm"}));
+        QVERIFY(entryFormHadTheTitle);
+        QVERIFY(!c->findChild<CAddDlgWin *>());
+        QCOMPARE(c->datafile->doc.records.size(), before + 1);
+        int searchCount = 0;
+        for (const QString &path : m_site.requests())
+            searchCount += path.startsWith("/en/api/stamps/search?") ? 1 : 0;
+        QCOMPARE(searchCount, 1);
+
+        c->OnSaveDoc();
+        QVERIFY(!c->datafile->modified);
+        const QStringList added = filesUnder(c->m_pStorage->imageSettings.imagesPath());
+        QCOMPARE(added.size(), imagesBefore.size() + 2);
+        c.reset();
+
+        // Read again from the disk.
+        auto again = std::make_unique<CCollector>(nullptr);
+        nameDocument(*again, folder + "/Stamps.znt");
+        again->OnOpenDoc(true);
+        CDataFile &doc = *again->datafile;
+        QCOMPARE(doc.doc.records.size(), before + 1);
+        const CDataFile::slinedata *record = doc.doc.records.last();
+        const auto text = [&](const char *key) {
+            const int i = doc.headerIndexByKey(key);
+            return i < 0 ? QStringLiteral("<no field>") : record->stringValue(i, doc.doc.docHeader.at(i).type, key);
+        };
+        QCOMPARE(text("title"), title);
+        QCOMPARE(text("country"), CatalogueSite::catalogueCountryName(stamp, 0));
+        QCOMPARE(text("series"), stamp.series);
+        QCOMPARE(text("color"), stamp.color);
+        QVERIFY2(text("links").contains(m_site.catalogueItemPage(stamp, "en")), qPrintable(text("links")));
+        QVERIFY(!doc.doc.props.value("parserSetting").isEmpty());
+        QCOMPARE(doc.doc.props.value("parsersName"), QString());
+    }
+
+    // The dialog closed without a choice: the controller adds nothing and autosave runs again.
+    void closedDialogAddsNothing()
+    {
+        const QString folder = m_dir.path() + "/closed/Stamps.znt";
+        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
+        Seam seam;
+        auto c = openSample(folder);
+        QVERIFY(c);
+        const int before = c->datafile->doc.records.size();
+        QStringList kinds;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            if (r.kind == "addWeb") {
+                auto *win = qobject_cast<CAddDlgWin *>(r.dialog);
+                // Typed, then closed from the title bar.
+                win->body->titleEdit->setText("Penny");
+                QTimer::singleShot(300, win, &QDialog::close);
+                return a;
+            }
+            a.answered = true;
+            return a;
+        });
+        c->OnAddItemWeb();
+        ModalSeam::install(previous);
+        QCOMPARE(kinds, QStringList{"addWeb"});
+        QCOMPARE(c->datafile->doc.records.size(), before);
+        QVERIFY(!c->isAutoSaveSuspended());
+        QVERIFY(!c->datafile->modified);
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestAddFromWeb)
+#include "tstx_addfromweb.moc"
