@@ -5,6 +5,7 @@
 #   bash tools/fuzz.sh 600 -jobs=4
 #   ZT_FUZZ_TARGET=reporttemplate bash tools/fuzz.sh   # the report template reader instead
 #   ZT_FUZZ_TARGET=json bash tools/fuzz.sh             # the JSON readers of the cloud answers
+#   ZT_FUZZ_TARGET=syncstream bash tools/fuzz.sh       # the reader of the cloud copies' stream
 # New inputs the fuzzer finds go to build-fuzz/corpus/, crashes to build-fuzz/. Needs clang
 # (Debian's clang package; the normal build does not).
 set -euo pipefail

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "QDropbox.h"
+#include "QDropboxFileInfo.h"
+#include "SyncStreamReader.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class CDataFile;
+class QDropboxFile;
+
+// The engine of the cloud copies: sends the open collection with its images as one "sync"
+// stream into the folder "ZentariVelloma" of the user's cloud storage, lists the copies found
+// there, deletes one, and runs the login steps the cloud client needs. It owns one client and
+// one file device, made by init, and talks to the user through its signals only, apart from the
+// one question about free space before an upload.
+//
+// Every operation runs on the GUI thread and returns when it has ended; the client's blocking
+// calls, the transfers and the short waits run nested event loops, so the slots here (progress,
+// getData, connectError, tokenExpired, cancelConnect) run while an operation is under way.
+class CDropBoxManager : public QObject
+{
+    Q_OBJECT
+public:
+    // Listings and code exchanges, and uploads and head downloads, are given up after these.
+    static constexpr int kListingGuardMs = 1500000;
+    static constexpr int kTransferGuardMs = 6000000;
+
+    explicit CDropBoxManager(QObject *parent = nullptr);
+    ~CDropBoxManager() override;
+
+    // The cloud path of a collection's stream file: "ZentariVelloma/", the file name without
+    // blanks, "_", the document name with every run of non-word characters made one "_", "_",
+    // the identifier, ".zntsync". In the file-name part '"', '\' and control characters become
+    // "_": the service's listing gives them back escaped, and the copy could not be found again.
+    static QString cloudPath(const QString &fileName, const QString &docName, const QString &cfuid);
+
+    // The free space of the account and what an upload needs, and whether to ask before it.
+    struct SpaceBand
+    {
+        quint64 free = 0;   // allocated minus used, 0 when nothing is left or no quota came
+        quint64 needed = 0; // the collection's bytes with 4 % and 1 MiB to spare
+        bool ask = false;   // some space is left, but not more than needed
+    };
+    static SpaceBand spaceBand(quint64 allocated, quint64 used, qint64 total);
+
+    Q_INVOKABLE void init(CDataFile *dat);
+    Q_INVOKABLE bool getDataList();
+    Q_INVOKABLE bool getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *success);
+    Q_INVOKABLE bool getDataList(bool showEmptyListErrorMsg);
+    Q_INVOKABLE QString getLink();
+    Q_INVOKABLE void openBrowserLink();
+    Q_INVOKABLE void requestAccessToken(QString authCode, bool wait = true);
+    Q_INVOKABLE void removePath(QString path);
+    Q_INVOKABLE void logOut();
+
+    // Sends the open collection; returns when the upload has ended, its outcome reported
+    // through complite or error.
+    void uploadDB();
+    void setAuthCode(QString code) { authCode = code; }
+
+    // Back to the start of a stream, before a download.
+    void resetReader();
+
+    QDropbox *client() const { return dropbox; }
+    QDropboxFile *file() const { return dropboxFile; }
+    const QList<QDropboxFileInfo> &files() const { return fileList; }
+    SyncStreamReader &reader() { return streamReader; }
+    qint64 announcedBaseSize() const { return baseSize; }
+
+    // For tests, which cannot wait 25 or 100 minutes for a guard to give up.
+    void setGuardTimes(int listingMs, int transferMs);
+
+    // True: one automatic token request may still be made during the current operation. The
+    // cloud dialog clears it before it sends a pasted code.
+    bool tokenRequestAllowed = true;
+
+signals:
+    void clear();
+    void addData(QString path, QString name, QString otherData, bool isCurDb);
+    void signalTokenExpired(QString link);
+    void error(QString mes);
+    void requestPath(QString dbName, QString fileName);
+    void openDoc(QString path);
+    void addDB(QString path);
+    void complite(QString message);
+    void progressDropBoxManager(double val);
+    void setAdvString(QString str);
+    void setProgresTitle(QString title);
+    void lock();
+    void enabled();
+
+public slots:
+    void cancelConnect();
+    void requestToken();
+    void tokenExpired(QString k, QString s);
+    void getData(QByteArray dat);
+    void setBaseSize(qlonglong size);
+    void calcProgressUpload(double val);
+    void calcProgressDownloadBase(double val);
+    void calcProgressDownloadPacket(double val);
+    void calcProgressCopy(double val);
+    void connectError();
+    void connectDropBox(QString);
+
+private slots:
+    void clientError(QDropbox::Error code);
+
+private:
+    void emitDataList();
+    // A nested event loop of ms milliseconds.
+    void wait(int ms);
+    // True, once, when a client call since the last look ended in a transport failure.
+    bool takeTransportFailure();
+    QString uploadPath() const;
+
+    QString authCode;
+    QObject *parentObject = nullptr;
+    SyncStreamReader streamReader;
+    QString cloudPathTaken; // the stream file being taken back
+    double progressStart = 0;
+    double progressBase = 0;
+    double progressEnd = 0;
+    qint64 baseSize = 0;
+    QTimer guardTimer;
+    bool authorisationRequested = false;
+    QString openPath;
+    QDropbox *dropbox = nullptr;
+    QDropboxFile *dropboxFile = nullptr;
+    CDataFile *datafile = nullptr;
+    QList<QDropboxFileInfo> fileList;
+    bool newDatabase = false;
+    bool transportFailed = false;
+    int listingGuardMs = kListingGuardMs;
+    int transferGuardMs = kTransferGuardMs;
+};
