@@ -805,7 +805,12 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
         }
         QFile::remove(foolPath);
         QFile::remove(foolPath + QStringLiteral(".000"));
-        removeFolderWithProgress(foolFolder + QLatin1Char('/') + QFileInfo(foolPath).baseName(), nullptr, nullptr);
+        // Another collection file beside it reads its pictures from the same folder.
+        const QString oldImages = foolFolder + QLatin1Char('/') + QFileInfo(foolPath).baseName();
+        if (CDataFile::collectionsSharingImages(foolPath).isEmpty())
+            removeFolderWithProgress(oldImages, nullptr, nullptr);
+        else
+            qDebug().noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
     } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath()) != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
         // The old copy is moved aside into the backup folder and the new one moved in, by
         // renames that never replace an entry; a failure moves everything back.

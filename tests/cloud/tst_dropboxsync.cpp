@@ -284,9 +284,13 @@ void TstDropboxSync::replacesTheKnownCollection_data()
     QTest::addColumn<bool>("cloudLayout");
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("placed");
-    QTest::newRow("plain") << false << QStringList() << "Stamps0.znt/Stamps0.znt";
-    QTest::newRow("plain, Stamps0.znt taken") << false << QStringList{"Stamps0.znt"} << "Stamps1.znt/Stamps1.znt";
-    QTest::newRow("cloud layout") << true << QStringList() << "Stamps.znt/Stamps.znt";
+    QTest::addColumn<bool>("sharedPictures");
+    QTest::newRow("plain") << false << QStringList() << "Stamps0.znt/Stamps0.znt" << false;
+    QTest::newRow("plain, Stamps0.znt taken") << false << QStringList{"Stamps0.znt"} << "Stamps1.znt/Stamps1.znt"
+                                              << false;
+    // Stamps.old.znt reads its pictures from Stamps too: they stay.
+    QTest::newRow("plain, pictures shared") << false << QStringList() << "Stamps0.znt/Stamps0.znt" << true;
+    QTest::newRow("cloud layout") << true << QStringList() << "Stamps.znt/Stamps.znt" << false;
 }
 
 void TstDropboxSync::replacesTheKnownCollection()
@@ -294,6 +298,7 @@ void TstDropboxSync::replacesTheKnownCollection()
     QFETCH(bool, cloudLayout);
     QFETCH(QStringList, taken);
     QFETCH(QString, placed);
+    QFETCH(bool, sharedPictures);
     const QString docs = m_docDir->path();
     const QString folder = cloudLayout ? docs + "/Stamps.znt" : docs;
     QVERIFY(!writeLocal(docs, QStringLiteral("Other"), QStringLiteral("other1"), QStringLiteral("Other")).isEmpty());
@@ -302,6 +307,8 @@ void TstDropboxSync::replacesTheKnownCollection()
     QVERIFY(writeAll(local + ".000", "older save"));
     for (const QString &t : taken)
         QVERIFY(QDir().mkpath(docs + "/" + t));
+    if (sharedPictures)
+        QVERIFY(writeAll(docs + "/Stamps.old.znt", "another collection"));
     const QStringList recentBefore = m_settings->recentDocuments;
 
     // While the swap runs, the working folder and the backup folder hold the two copies.
@@ -338,8 +345,10 @@ void TstDropboxSync::replacesTheKnownCollection()
         QStringList recent = recentBefore;
         recent.replace(1, placedPath);
         QCOMPARE(m_settings->recentDocuments, recent);
-        for (const QString &gone : {local, local + ".000", docs + "/Stamps"})
+        for (const QString &gone : {local, local + ".000"})
             QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
+        QCOMPARE(readAll(docs + "/Stamps/old.jpg"), sharedPictures ? QByteArray("old picture") : QByteArray());
+        QCOMPARE(QFileInfo::exists(docs + "/Stamps"), sharedPictures);
         QCOMPARE(QDir(QFileInfo(placedPath).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  (QStringList{QFileInfo(images).fileName(), QFileInfo(placedPath).fileName()}));
     }
