@@ -625,6 +625,8 @@ bool CDropBoxManager::sync(QString path)
     guardTimer.stop();
     if (!opened) {
         disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+        if (dropboxFile->isOpen())
+            dropboxFile->close();
         if (!cancelRequested)
             connectError();
         return false;

@@ -397,6 +397,7 @@ void TstDropboxSync::failureKeepsTheLocalCollection_data()
         QTest::addRow("%s, garbage head", layout) << cloud << "garbage" << corrupted;
         QTest::addRow("%s, empty identifier", layout) << cloud << "emptyid" << corrupted;
     }
+    QTest::newRow("plain, head download dropped") << false << "headdropped" << "Connection ERROR";
     QTest::newRow("cloud, backUp left by an earlier sync") << true << "backup" << failed + "\n%BACKUP%";
     for (int at = 1; at <= 4; ++at)
         QTest::addRow("cloud, rename %d fails", at) << true << QStringLiteral("rename%1").arg(at) << failed;
@@ -438,6 +439,11 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
                                                                       [](CDataFile &d) { d.doc.cfuid.clear(); })),
                           {});
     m_server.setAnswer("GET", kDownload, whole(stream));
+    if (failure == QLatin1String("headdropped")) {
+        LocalHttpServer::Answer none;
+        none.closeWithoutAnswer = true;
+        m_server.setAnswer("GET", kDownload, none);
+    }
     LocalHttpServer::Answer second = whole(stream);
     if (failure == QLatin1String("cut")) {
         second.pauseMs = 0;
@@ -447,7 +453,7 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     } else if (failure == QLatin1String("cancel")) {
         second = LocalHttpServer::Answer();
         second.hang = true;
-    } else if (failure == QLatin1String("dropped")) {
+    } else if (failure == QLatin1String("dropped") || failure == QLatin1String("headdropped")) {
         second.closeWithoutAnswer = true;
     } else if (failure == QLatin1String("status")) {
         second = answer(409, "{\"error_summary\": \"path/not_found/\"}");
@@ -488,7 +494,7 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     // repeat a request whose connection was dropped).
     if (localHasNoId)
         QCOMPARE(downloads(), 1);
-    else
+    else if (failure != QLatin1String("headdropped"))
         QVERIFY(downloads() >= 2);
     QCOMPARE(m_settings->recentDocuments, recentBefore);
     // Byte for byte as before: nothing moved, no working folder, no backup folder left.
