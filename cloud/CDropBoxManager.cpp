@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CDataFile.h"
+#include "CDocHeadInfo.h"
 #include "CloudRegistration.h"
 #include "FileUtilities.h"
 #include "HtmlText.h"
@@ -15,6 +16,9 @@
 #include "WaitMs.h"
 
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QRegExp>
 #include <QWidget>
 
@@ -34,6 +38,8 @@ CDropBoxManager::CDropBoxManager(QObject *parent)
     resetReader();
     guardTimer.setSingleShot(true);
     connect(&guardTimer, &QTimer::timeout, this, &CDropBoxManager::connectError);
+    // A synchronisation that fails says why once: it looks whether anything said so already.
+    connect(this, &CDropBoxManager::error, this, [this] { ++errorsEmitted; });
 }
 
 CDropBoxManager::~CDropBoxManager() = default;
@@ -301,6 +307,7 @@ void CDropBoxManager::logOut()
 
 void CDropBoxManager::cancelConnect()
 {
+    cancelRequested = true;
     guardTimer.stop();
     if (dropbox)
         dropbox->cancelRequests();
@@ -556,4 +563,316 @@ void CDropBoxManager::uploadDB()
     else
         emit error(tr_("Synchronization failed"));
     tokenRequestAllowed = false;
+}
+
+// ---- Taking a copy back ------------------------------------------------------------------
+
+namespace {
+
+const char kSyncBackupFolder[] = "backUp";
+constexpr int kSyncSuffixCount = 100;
+
+bool syncEntryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+void CDropBoxManager::reportSyncFailure(int errorsBefore, const QString &detail)
+{
+    if (errorsEmitted != errorsBefore || cancelRequested)
+        return;
+    QString text = tr_("Synchronization failed");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(detail);
+    emit error(text);
+}
+
+bool CDropBoxManager::streamDownload(const QString &path)
+{
+    dropboxFile->setUploadSession(true);
+    dropboxFile->setFilename(path);
+    dropboxFile->setStreaming(true);
+    const bool opened = dropboxFile->open(QIODevice::ReadOnly);
+    dropboxFile->setStreaming(false);
+    return opened;
+}
+
+bool CDropBoxManager::sync(QString path)
+{
+    if (!dropboxFile)
+        return false;
+    disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+    disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);
+    disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressCopy);
+    if (!datafile)
+        return false;
+    const int errorsBefore = errorsEmitted;
+    cancelRequested = false;
+    cloudCfuid.clear();
+
+    streamReader.setHeaderOnly(true);
+    resetReader();
+    emit progressDropBoxManager(0.0);
+    emit setProgresTitle(tr_("Get info"));
+    connect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+
+    // The guard bounds the wait for the first piece: the reader stops it.
+    guardTimer.start(transferGuardMs);
+    const bool opened = streamDownload(path);
+    guardTimer.stop();
+    if (!opened) {
+        disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+        if (dropboxFile->isOpen())
+            dropboxFile->close();
+        if (!cancelRequested)
+            connectError();
+        return false;
+    }
+    cloudPathTaken = path;
+    dropboxFile->finish(QString(), QString());
+    if (dropboxFile->isOpen())
+        dropboxFile->close();
+    disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+    if (dropboxFile->isAborted()) {
+        reportSyncFailure(errorsBefore);
+        return false;
+    }
+    emit progressDropBoxManager(100.0);
+    wait(100);
+
+    // The stream ended before its database: there is nothing to look at.
+    const QByteArray head = streamReader.takeDatabase();
+    if (head.isEmpty()) {
+        reportSyncFailure(errorsBefore);
+        return false;
+    }
+    CDocHeadInfo info;
+    QByteArray bytes = head;
+    const QString noImage =
+        datafile->settings ? datafile->settings->imagesFolder + QStringLiteral("noimage.png") : QString();
+    // An unreadable head has no identifier, and an empty one would match every collection that
+    // has none: such a copy replaces nothing.
+    if (!readDocumentHeader(QString(), &info, noImage, &bytes) || info.cfuid.isEmpty()) {
+        emit progressDropBoxManager(100.0);
+        emit error(QString::fromLatin1(SyncStream::kCorruptedText));
+        return false;
+    }
+    const QString docName = info.docName;
+    cloudCfuid = info.cfuid;
+
+    int matches = 0;
+    QString match;
+    const QStringList known = datafile->settings ? datafile->settings->recentDocuments : QStringList();
+    for (const QString &candidate : known) {
+        CDocHeadInfo other;
+        if (readDocumentHeader(candidate, &other, QString()) && other.cfuid == cloudCfuid) {
+            match = candidate;
+            ++matches;
+        }
+    }
+
+    newDatabase = true;
+    if (matches != 1) {
+        emit requestPath(docName, QFileInfo(streamReader.databaseName()).baseName());
+        return true;
+    }
+
+    newDatabase = false;
+    const QString folder = QFileInfo(match).path();
+    const QString parentFolder = QFileInfo(folder).path();
+    openPath.clear();
+    if (!syncNewDB(parentFolder + QLatin1Char('/'), QFileInfo(match).baseName(), match)) {
+        emit progressDropBoxManager(100.0);
+        return false;
+    }
+    if (dropboxFile->isAborted())
+        return false;
+    emit openDoc(openPath.isEmpty() ? match : openPath);
+    emit complite(tr_("Synchronization successful"));
+    return true;
+}
+
+bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
+{
+    if (!dropboxFile || !datafile)
+        return false;
+    const int errorsBefore = errorsEmitted;
+    cancelRequested = false;
+    // Only the copy sync looked at can be placed: its identifier is what the download is
+    // checked against.
+    if (cloudPathTaken.isEmpty() || cloudCfuid.isEmpty() || dbName.isEmpty()) {
+        reportSyncFailure(errorsBefore);
+        return false;
+    }
+
+    const QString foolFolder = QFileInfo(foolPath).path();
+    const bool inPlace = !foolPath.isEmpty() && QFileInfo(foolPath).fileName() != QFileInfo(foolFolder).fileName();
+    if (inPlace)
+        path = foolFolder;
+
+    struct PacketProgress
+    {
+        CDropBoxManager *manager;
+        ~PacketProgress()
+        {
+            if (manager->dropboxFile)
+                QObject::disconnect(manager->dropboxFile, &QDropboxFile::progressDropboxFile, manager,
+                                    &CDropBoxManager::calcProgressDownloadPacket);
+        }
+    } packetProgress{this};
+    connect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);
+    emit progressDropBoxManager(0.0);
+    wait(100);
+    emit setProgresTitle(tr_("Downloading"));
+
+    QString targetName = dbName;
+    streamReader.setHeaderOnly(false);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path.replace(QStringLiteral("//"), QStringLiteral("/"));
+
+    const QString suffix = QStringLiteral(".znt");
+    QString work = path + dbName + suffix;
+    if (syncEntryExists(work)) {
+        bool found = false;
+        for (int i = 0; i < kSyncSuffixCount && !found; ++i) {
+            const QString number = QString::number(i);
+            const QString name = inPlace ? targetName + number : dbName;
+            const QString candidate =
+                inPlace ? path + name + suffix : path + dbName + suffix + QLatin1Char('/') + dbName + suffix + number;
+            if (!syncEntryExists(candidate)) {
+                found = true;
+                dbName = name;
+                work = candidate;
+            }
+        }
+        // Every name is taken: nothing that exists may be written into.
+        if (!found) {
+            reportSyncFailure(errorsBefore);
+            return false;
+        }
+    }
+    targetName = dbName;
+
+    // From here a failure takes the working folder away again, and, once the old copy was
+    // moved aside, puts it back.
+    const auto failWork = [&](const QString &detail = QString()) {
+        removeFolderWithProgress(work, nullptr, nullptr);
+        emit progressDropBoxManager(100.0);
+        reportSyncFailure(errorsBefore, detail);
+        return false;
+    };
+    if (!QDir().mkpath(work) || dropboxFile->isAborted())
+        return failWork();
+
+    resetReader();
+    streamReader.setTarget(QFileInfo(work), targetName);
+    const bool opened = streamDownload(cloudPathTaken);
+    dropboxFile->finish(QString(), QString());
+    if (dropboxFile->isOpen())
+        dropboxFile->close();
+    const QString copy = work + QLatin1Char('/') + targetName + suffix;
+    const QString copyImages = work + QLatin1Char('/') + targetName;
+    if (!opened || dropboxFile->isAborted()) {
+        streamReader.discardBuffer();
+        return failWork();
+    }
+    // Only a copy that arrived whole, and reads whole as the collection sync looked at, may
+    // take a local collection's place.
+    CDocHeadInfo head;
+    if (!streamReader.isComplete() || !readDocumentHeader(copy, &head, QString()) || head.cfuid != cloudCfuid
+        || !CDataFile::fileLoadsWhole(copy, datafile->settings) || !QFileInfo(copyImages).isDir()) {
+        if (errorsEmitted == errorsBefore && !cancelRequested)
+            emit error(QString::fromLatin1(SyncStream::kCorruptedText));
+        return failWork();
+    }
+    emit progressDropBoxManager(100.0);
+    emit lock();
+    wait(100);
+
+    const QString place = path + dbName + suffix;
+    const QString placedFile = place + QLatin1Char('/') + dbName + suffix;
+    if (inPlace) {
+        // The new folder holds the copy; the plain files it replaces go.
+        if (CAppSettings *settings = datafile->settings) {
+            const int at = settings->recentDocuments.indexOf(foolPath);
+            if (at >= 0) {
+                settings->recentDocuments[at] = placedFile;
+                openPath = placedFile;
+            }
+        }
+        QFile::remove(foolPath);
+        QFile::remove(foolPath + QStringLiteral(".000"));
+        // Another collection file beside it reads its pictures from the same folder.
+        const QString oldImages = foolFolder + QLatin1Char('/') + QFileInfo(foolPath).baseName();
+        if (CDataFile::collectionsSharingImages(foolPath).isEmpty())
+            removeFolderWithProgress(oldImages, nullptr, nullptr);
+        else
+            qDebug().noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
+    } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath()) != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
+        // The old copy is moved aside into the backup folder and the new one moved in, by
+        // renames that never replace an entry; a failure moves everything back.
+        const QString backup = place + QLatin1Char('/') + QLatin1String(kSyncBackupFolder);
+        const QString liveImages = place + QLatin1Char('/') + dbName;
+        const QString backupFolder = backup + QLatin1Char('/') + dbName + suffix;
+        const QString backupFile = backupFolder + QLatin1Char('/') + dbName + suffix;
+        const QString backupImages = backupFolder + QLatin1Char('/') + dbName;
+        // Left by an earlier replacement that could not be undone: it may hold the only good
+        // copy, so nothing is touched until the user has looked at it.
+        if (syncEntryExists(backup)) {
+            removeFolderWithProgress(work, nullptr, nullptr);
+            emit progressDropBoxManager(100.0);
+            emit error(tr_("Synchronization failed") + QLatin1Char('\n') + QDir::toNativeSeparators(backup));
+            return false;
+        }
+        if (!QDir().mkpath(backupFolder)) {
+            removeFolderWithProgress(backup, nullptr, nullptr);
+            return failWork();
+        }
+        const bool hadFile = syncEntryExists(placedFile);
+        const bool hadImages = syncEntryExists(liveImages);
+        if (!hadFile)
+            qDebug().noquote() << "original file DB missing!!! " << placedFile;
+        bool fileAside = false;
+        bool imagesAside = false;
+        bool fileIn = false;
+        bool swapped = true;
+        if (hadFile)
+            swapped = fileAside = CDataFile::backupRename(placedFile, backupFile);
+        if (swapped && hadImages)
+            swapped = imagesAside = CDataFile::backupRename(liveImages, backupImages);
+        if (swapped)
+            swapped = fileIn = CDataFile::backupRename(copy, placedFile);
+        if (swapped)
+            swapped = CDataFile::backupRename(copyImages, liveImages);
+        if (!swapped) {
+            bool putBack = true;
+            if (fileIn)
+                putBack = CDataFile::backupRename(placedFile, copy) && putBack;
+            if (imagesAside)
+                putBack = CDataFile::backupRename(backupImages, liveImages) && putBack;
+            if (fileAside)
+                putBack = CDataFile::backupRename(backupFile, placedFile) && putBack;
+            if (!putBack) {
+                qWarning().noquote() << "sync: the replaced collection could not be put back; it is kept in" << backup;
+                return failWork(backup);
+            }
+            removeFolderWithProgress(backup, nullptr, nullptr);
+            return failWork();
+        }
+        removeFolderWithProgress(work, nullptr, nullptr);
+        removeFolderWithProgress(backup, nullptr, nullptr);
+    }
+
+    emit addDB(placedFile);
+    if (newDatabase) {
+        emit openDoc(placedFile);
+        // sync says so itself after it opened the replaced collection.
+        emit complite(tr_("Synchronization successful"));
+    }
+    return true;
 }

@@ -62,6 +62,15 @@ public:
     // Sends the open collection; returns when the upload has ended, its outcome reported
     // through complite or error.
     void uploadDB();
+
+    // Takes back the stream file at the cloud path: reads its head, and replaces the one known
+    // collection with the same identifier (true), or asks through requestPath where to put it
+    // when none or several are known (true, nothing more downloaded). False on every failure.
+    bool sync(QString path);
+    // Downloads the stream file sync looked at into a working folder below path, checks that
+    // it arrived whole and that its database loads, and only then puts it in place of
+    // foolPath (empty: a new collection path + dbName + ".znt"). True on success.
+    bool syncNewDB(QString path, QString dbName, QString foolPath);
     void setAuthCode(QString code) { authCode = code; }
 
     // Back to the start of a stream, before a download.
@@ -118,11 +127,18 @@ private:
     // True, once, when a client call since the last look ended in a transport failure.
     bool takeTransportFailure();
     QString uploadPath() const;
+    // Downloads the stream file in pieces into the reader; false when the download failed.
+    bool streamDownload(const QString &path);
+    // Says "Synchronization failed" unless a message since errorsBefore (or a cancel) said why.
+    void reportSyncFailure(int errorsBefore, const QString &detail = QString());
 
     QString authCode;
     QObject *parentObject = nullptr;
     SyncStreamReader streamReader;
     QString cloudPathTaken; // the stream file being taken back
+    QString cloudCfuid;     // its collection's identifier, from its head
+    bool cancelRequested = false;
+    int errorsEmitted = 0;
     double progressStart = 0;
     double progressBase = 0;
     double progressEnd = 0;

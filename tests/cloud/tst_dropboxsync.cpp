@@ -1,0 +1,523 @@
+#include <QtTest>
+
+#include "CAppSettings.h"
+#include "CDataFile.h"
+#include "CDocHeadInfo.h"
+#include "CDropBoxManager.h"
+#include "CStorage.h"
+#include "CloudTls.h"
+#include "CollectionFile.h"
+#include "DropboxTestSupport.h"
+#include "LocalHttpServer.h"
+#include "QDropboxFile.h"
+#include "SyncStream.h"
+#include "TestFiles.h"
+#include "ZtTestEnvironment.h"
+
+#include <QDirIterator>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// Taking a cloud copy back over a known collection or as a new one, against the local HTTPS
+// stand-in of the service serving streams the test writes: which collection is replaced, where
+// the copy lands, and that no failure on the way changes a byte of the local collection.
+
+using namespace DropboxTest;
+
+namespace {
+
+const QString kCloudFile = QStringLiteral("/ZentariVelloma/Stamps_Cloud_stamps_c1d2.zntsync");
+const QString kCloudId = QStringLiteral("c1d2");
+const QString kDownload = QStringLiteral("/2/files/download");
+
+// Everything below a folder: relative path -> bytes of a file, or "<dir>" for a folder.
+using Tree = QMap<QString, QByteArray>;
+
+Tree treeOf(const QString &folder)
+{
+    Tree tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        tree.insert(relative, QFileInfo(path).isDir() ? QByteArray("<dir>") : readAll(path));
+    }
+    return tree;
+}
+
+// A stream as the uploader writes it, from its parts.
+QByteArray streamOf(const QString &dbName, const QByteArray &database, const QList<QPair<QString, QByteArray>> &files)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(SyncStream::kVersion);
+    out << SyncStream::kMagic << dbName << database << quint32(files.size());
+    for (const auto &f : files)
+        out << f.first << f.second;
+    return bytes;
+}
+
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+LocalHttpServer::Answer whole(const QByteArray &stream)
+{
+    // Half at once, the rest after a pause: a reader that stops after the head leaves the rest
+    // unsent, which the server lists as cut short.
+    LocalHttpServer::Answer a = answer(200, stream, "application/octet-stream");
+    a.pauseMs = 500;
+    return a;
+}
+
+// What the manager said, in order.
+struct SyncLog
+{
+    QStringList errors;
+    QStringList complete;
+    QList<QStringList> requests;
+    QStringList opened;
+    QStringList added;
+
+    explicit SyncLog(CDropBoxManager &m)
+    {
+        QObject::connect(&m, &CDropBoxManager::error, [this](const QString &t) { errors << t; });
+        QObject::connect(&m, &CDropBoxManager::complite, [this](const QString &t) { complete << t; });
+        QObject::connect(&m, &CDropBoxManager::requestPath,
+                         [this](const QString &n, const QString &f) { requests << QStringList{n, f}; });
+        QObject::connect(&m, &CDropBoxManager::openDoc, [this](const QString &p) { opened << p; });
+        QObject::connect(&m, &CDropBoxManager::addDB, [this](const QString &p) { added << p; });
+    }
+};
+
+// The rename step of the swap, failing at a chosen call (1 = the first), and recording what
+// existed at each call.
+int g_renameCalls = 0;
+int g_failRenameAt = 0;
+std::function<void()> g_duringRename;
+CDataFile::RenameStep g_realRename = nullptr;
+
+bool testRename(const QString &from, const QString &to)
+{
+    ++g_renameCalls;
+    if (g_duringRename)
+        g_duringRename();
+    if (g_renameCalls == g_failRenameAt)
+        return false;
+    return g_realRename(from, to);
+}
+
+} // namespace
+
+class TstDropboxSync : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void decisionAsksForAPlace_data();
+    void decisionAsksForAPlace();
+    void replacesTheKnownCollection_data();
+    void replacesTheKnownCollection();
+    void newCollectionIsPlacedAndOpened();
+    void failureKeepsTheLocalCollection_data();
+    void failureKeepsTheLocalCollection();
+    void everySuffixTaken();
+
+private:
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
+    std::unique_ptr<CDropBoxManager> makeManager();
+    // A collection file folder/name.znt with identifier and document name, its image folder
+    // holding one picture, known to the settings.
+    QString writeLocal(const QString &folder, const QString &name, const QString &cfuid, const QString &docName);
+    int downloads() const;
+    // The cloud copy: a collection "Cloud stamps" with the cloud identifier and two pictures.
+    void makeCloudCopy();
+
+    QTemporaryDir m_dir;
+    LocalHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_docDir;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<CStorage> m_store;
+    std::unique_ptr<CDataFile> m_doc;
+    QByteArray m_cloudDatabase;
+    QByteArray m_stream;
+};
+
+void TstDropboxSync::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_server.useHttps(m_dir.path()), qPrintable(m_server.httpsError()));
+    addCloudTestCaCertificates(m_server.caCertificates());
+    g_realRename = CDataFile::backupRename;
+    makeCloudCopy();
+}
+
+void TstDropboxSync::makeCloudCopy()
+{
+    QTemporaryDir source;
+    const QString path = writeStringCollection(source.path(), QStringLiteral("Stamps"), 4, [](CDataFile &d) {
+        d.doc.cfuid = kCloudId;
+        d.doc.docName = QStringLiteral("Cloud stamps");
+    });
+    QVERIFY(!path.isEmpty());
+    m_cloudDatabase = readAll(path);
+    // The picture is large enough that a head-only read leaves most of the stream unsent.
+    m_stream = streamOf(QStringLiteral("Stamps.znt"), m_cloudDatabase,
+                        {{QStringLiteral("new1.jpg"), noise(3000000)}, {QStringLiteral("new2.jpg"), "two"}});
+}
+
+void TstDropboxSync::init()
+{
+    m_server.clearAnswers();
+    m_server.clearRequests();
+    m_server.onRequest = nullptr;
+    g_renameCalls = 0;
+    g_failRenameAt = 0;
+    g_duringRename = nullptr;
+    CDataFile::backupRename = &testRename;
+    m_docDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_docDir->isValid());
+    m_settings = std::make_unique<CAppSettings>();
+    for (const char *name : {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress,
+                             CAppSettings::kCloudContentAddress})
+        m_settings->setAddress(QLatin1String(name), host());
+    m_settings->cloudToken = kToken;
+    m_settings->cloudTokenSecret = kTokenSecret;
+    m_settings->recentDocuments.clear();
+    m_store = std::make_unique<CStorage>(nullptr, CStorage::sImageSettings());
+    m_doc = std::make_unique<CDataFile>(m_store.get(), m_settings.get());
+    m_doc->doc.fileName = QStringLiteral("open");
+    m_doc->doc.cfuid = QStringLiteral("0pen");
+    m_server.setAnswer("POST", "/2/files/get_metadata", answer(200, "{\".tag\": \"file\", \"size\": 1}"));
+    m_server.setAnswer("GET", kDownload, whole(m_stream));
+}
+
+void TstDropboxSync::cleanup()
+{
+    CDataFile::backupRename = g_realRename;
+    m_doc.reset();
+    m_store.reset();
+    m_settings.reset();
+}
+
+void TstDropboxSync::cleanupTestCase()
+{
+    CDataFile::backupRename = g_realRename;
+}
+
+std::unique_ptr<CDropBoxManager> TstDropboxSync::makeManager()
+{
+    auto manager = std::make_unique<CDropBoxManager>();
+    manager->init(m_doc.get());
+    // A bound for a download that never ends, well below the test's time-out.
+    manager->setGuardTimes(int(ztScaledMs(20000)), int(ztScaledMs(20000)));
+    return manager;
+}
+
+QString TstDropboxSync::writeLocal(const QString &folder, const QString &name, const QString &cfuid,
+                                   const QString &docName)
+{
+    const QString path = writeStringCollection(folder, name, 2, [&](CDataFile &d) {
+        d.doc.cfuid = cfuid;
+        d.doc.docName = docName;
+    });
+    if (path.isEmpty() || !writeAll(folder + "/" + name + "/old.jpg", "old picture"))
+        return QString();
+    m_settings->recentDocuments << path;
+    return path;
+}
+
+int TstDropboxSync::downloads() const
+{
+    int n = 0;
+    for (const QString &r : m_server.requests())
+        n += r.startsWith(kDownload) ? 1 : 0;
+    return n;
+}
+
+void TstDropboxSync::decisionAsksForAPlace_data()
+{
+    QTest::addColumn<QStringList>("localIds");
+    QTest::newRow("no match") << QStringList{"other1"};
+    QTest::newRow("two matches") << QStringList{kCloudId, "other1", kCloudId};
+}
+
+void TstDropboxSync::decisionAsksForAPlace()
+{
+    QFETCH(QStringList, localIds);
+    const QString docs = m_docDir->path();
+    for (int i = 0; i < localIds.size(); ++i)
+        QVERIFY(!writeLocal(docs, QStringLiteral("Local%1").arg(i), localIds.at(i), QStringLiteral("Local %1").arg(i))
+                     .isEmpty());
+    const Tree before = treeOf(docs);
+
+    auto manager = makeManager();
+    SyncLog log(*manager);
+    QVERIFY(manager->sync(kCloudFile));
+    QCOMPARE(log.errors, QStringList());
+    // The cloud copy's own name, not that of the last local file read.
+    QCOMPARE(log.requests, (QList<QStringList>{{"Cloud stamps", "Stamps"}}));
+    QVERIFY(log.complete.isEmpty());
+    QVERIFY(log.opened.isEmpty());
+    // Only the head came: one download, left unfinished, and nothing written.
+    QCOMPARE(downloads(), 1);
+    QVERIFY2(QTest::qWaitFor([this] { return m_server.cutShort().size() == 1; }, int(ztScaledMs(5000))),
+             "the head download was not left unfinished");
+    QCOMPARE(treeOf(docs), before);
+}
+
+void TstDropboxSync::replacesTheKnownCollection_data()
+{
+    QTest::addColumn<bool>("cloudLayout");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("placed");
+    QTest::addColumn<bool>("sharedPictures");
+    QTest::newRow("plain") << false << QStringList() << "Stamps0.znt/Stamps0.znt" << false;
+    QTest::newRow("plain, Stamps0.znt taken") << false << QStringList{"Stamps0.znt"} << "Stamps1.znt/Stamps1.znt"
+                                              << false;
+    // Stamps.old.znt reads its pictures from Stamps too: they stay.
+    QTest::newRow("plain, pictures shared") << false << QStringList() << "Stamps0.znt/Stamps0.znt" << true;
+    QTest::newRow("cloud layout") << true << QStringList() << "Stamps.znt/Stamps.znt" << false;
+}
+
+void TstDropboxSync::replacesTheKnownCollection()
+{
+    QFETCH(bool, cloudLayout);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, placed);
+    QFETCH(bool, sharedPictures);
+    const QString docs = m_docDir->path();
+    const QString folder = cloudLayout ? docs + "/Stamps.znt" : docs;
+    QVERIFY(!writeLocal(docs, QStringLiteral("Other"), QStringLiteral("other1"), QStringLiteral("Other")).isEmpty());
+    const QString local = writeLocal(folder, QStringLiteral("Stamps"), kCloudId, QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    QVERIFY(writeAll(local + ".000", "older save"));
+    for (const QString &t : taken)
+        QVERIFY(QDir().mkpath(docs + "/" + t));
+    if (sharedPictures)
+        QVERIFY(writeAll(docs + "/Stamps.old.znt", "another collection"));
+    const QStringList recentBefore = m_settings->recentDocuments;
+
+    // While the swap runs, the working folder and the backup folder hold the two copies.
+    QStringList during;
+    g_duringRename = [&] {
+        during << QStringLiteral("%1 %2")
+                      .arg(int(QFileInfo::exists(folder + "/Stamps.znt0")))
+                      .arg(int(QFileInfo::exists(folder + "/backUp/Stamps.znt")));
+    };
+
+    auto manager = makeManager();
+    SyncLog log(*manager);
+    QVERIFY(manager->sync(kCloudFile));
+    QCOMPARE(log.errors, QStringList());
+    QVERIFY(log.requests.isEmpty());
+    const QString placedPath = docs + "/" + placed;
+    QCOMPARE(log.complete, QStringList{"Synchronization successful"});
+    QCOMPARE(log.opened, QStringList{placedPath});
+    QCOMPARE(log.added, QStringList{placedPath});
+    QCOMPARE(downloads(), 2);
+
+    const QString images = QFileInfo(placedPath).path() + "/" + QFileInfo(placedPath).baseName();
+    QCOMPARE(readAll(placedPath), m_cloudDatabase);
+    QCOMPARE(readAll(images + "/new2.jpg"), QByteArray("two"));
+    QCOMPARE(QFileInfo(images + "/new1.jpg").size(), qint64(3000000));
+    QVERIFY(!QFileInfo::exists(images + "/old.jpg"));
+    if (cloudLayout) {
+        QCOMPARE(during, (QStringList{"1 1", "1 1", "1 1", "1 1"}));
+        QCOMPARE(m_settings->recentDocuments, recentBefore);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
+    } else {
+        QVERIFY(during.isEmpty());
+        QStringList recent = recentBefore;
+        recent.replace(1, placedPath);
+        QCOMPARE(m_settings->recentDocuments, recent);
+        for (const QString &gone : {local, local + ".000"})
+            QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
+        QCOMPARE(readAll(docs + "/Stamps/old.jpg"), sharedPictures ? QByteArray("old picture") : QByteArray());
+        QCOMPARE(QFileInfo::exists(docs + "/Stamps"), sharedPictures);
+        QCOMPARE(QDir(QFileInfo(placedPath).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{QFileInfo(images).fileName(), QFileInfo(placedPath).fileName()}));
+    }
+    QVERIFY(QFileInfo::exists(docs + "/Other.znt"));
+}
+
+void TstDropboxSync::newCollectionIsPlacedAndOpened()
+{
+    QVERIFY(!writeLocal(m_docDir->path(), QStringLiteral("Other"), QStringLiteral("other1"), QStringLiteral("Other"))
+                 .isEmpty());
+    auto manager = makeManager();
+    SyncLog log(*manager);
+    QVERIFY(manager->sync(kCloudFile));
+    QCOMPARE(log.requests.size(), 1);
+
+    const QString chosen = m_docDir->path() + "/chosen/deeper";
+    QVERIFY(manager->syncNewDB(chosen + "//", QStringLiteral("Fresh"), QString()));
+    const QString placed = chosen + "/Fresh.znt/Fresh.znt";
+    QCOMPARE(log.errors, QStringList());
+    QCOMPARE(log.added, QStringList{placed});
+    QCOMPARE(log.opened, QStringList{placed});
+    QCOMPARE(log.complete, QStringList{"Synchronization successful"});
+    QCOMPARE(readAll(placed), m_cloudDatabase);
+    QCOMPARE(readAll(chosen + "/Fresh.znt/Fresh/new2.jpg"), QByteArray("two"));
+    QCOMPARE(QDir(chosen + "/Fresh.znt").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"Fresh", "Fresh.znt"}));
+}
+
+void TstDropboxSync::failureKeepsTheLocalCollection_data()
+{
+    QTest::addColumn<bool>("cloudLayout");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+
+    const QString failed = QStringLiteral("Synchronization failed");
+    const QString corrupted = QStringLiteral("Data is corrupted!");
+    for (bool cloud : {false, true}) {
+        const char *layout = cloud ? "cloud" : "plain";
+        QTest::addRow("%s, cut stream", layout) << cloud << "cut" << failed;
+        QTest::addRow("%s, dropped connection", layout) << cloud << "dropped" << failed;
+        QTest::addRow("%s, cancelled", layout) << cloud << "cancel" << QString();
+        QTest::addRow("%s, server error", layout) << cloud << "status" << "Connection ERROR";
+        QTest::addRow("%s, bytes after the last entry", layout) << cloud << "trailing" << corrupted;
+        QTest::addRow("%s, database does not load", layout) << cloud << "noload" << corrupted;
+        QTest::addRow("%s, another collection's database", layout) << cloud << "otherid" << corrupted;
+        QTest::addRow("%s, garbage head", layout) << cloud << "garbage" << corrupted;
+        QTest::addRow("%s, empty identifier", layout) << cloud << "emptyid" << corrupted;
+    }
+    QTest::newRow("plain, head download dropped") << false << "headdropped" << "Connection ERROR";
+    QTest::newRow("cloud, backUp left by an earlier sync") << true << "backup" << failed + "\n%BACKUP%";
+    for (int at = 1; at <= 4; ++at)
+        QTest::addRow("cloud, rename %d fails", at) << true << QStringLiteral("rename%1").arg(at) << failed;
+}
+
+void TstDropboxSync::failureKeepsTheLocalCollection()
+{
+    QFETCH(bool, cloudLayout);
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    const QString docs = m_docDir->path();
+    const QString folder = cloudLayout ? docs + "/Stamps.znt" : docs;
+    const bool localHasNoId = failure == QLatin1String("garbage") || failure == QLatin1String("emptyid");
+    const QString local = writeLocal(folder, QStringLiteral("Stamps"), localHasNoId ? QString() : kCloudId,
+                                     QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    if (localHasNoId) {
+        CDocHeadInfo head;
+        QVERIFY(readDocumentHeader(local, &head, QString()));
+        QVERIFY(head.cfuid.isEmpty());
+    }
+    QVERIFY(writeAll(local + ".000", "older save"));
+    const QString backup = folder + "/backUp";
+    if (failure == QLatin1String("backup"))
+        QVERIFY(writeAll(backup + "/Stamps.znt/Stamps.znt", "the only good copy"));
+    const QStringList recentBefore = m_settings->recentDocuments;
+    const Tree before = treeOf(docs);
+
+    // The head download gets the good stream; the full one fails as the row says.
+    QByteArray database = m_cloudDatabase;
+    if (failure == QLatin1String("noload"))
+        database.chop(database.size() / 3);
+    QTemporaryDir source;
+    QByteArray stream = m_stream;
+    if (failure == QLatin1String("garbage"))
+        stream = streamOf("Stamps.znt", "this is no collection at all", {});
+    else if (failure == QLatin1String("emptyid"))
+        stream = streamOf("Stamps.znt", readAll(writeStringCollection(source.path(), "Stamps", 1,
+                                                                      [](CDataFile &d) { d.doc.cfuid.clear(); })),
+                          {});
+    m_server.setAnswer("GET", kDownload, whole(stream));
+    if (failure == QLatin1String("headdropped")) {
+        LocalHttpServer::Answer none;
+        none.closeWithoutAnswer = true;
+        m_server.setAnswer("GET", kDownload, none);
+    }
+    LocalHttpServer::Answer second = whole(stream);
+    if (failure == QLatin1String("cut")) {
+        second.pauseMs = 0;
+        second.body = stream.left(stream.size() - 1000);
+        second.announcedLength = stream.size();
+        second.closeShort = true;
+    } else if (failure == QLatin1String("cancel")) {
+        second = LocalHttpServer::Answer();
+        second.hang = true;
+    } else if (failure == QLatin1String("dropped") || failure == QLatin1String("headdropped")) {
+        second.closeWithoutAnswer = true;
+    } else if (failure == QLatin1String("status")) {
+        second = answer(409, "{\"error_summary\": \"path/not_found/\"}");
+    } else if (failure == QLatin1String("trailing")) {
+        second.body = stream + QByteArray(8, 'x');
+    } else if (failure == QLatin1String("noload")) {
+        second.body = streamOf("Stamps.znt", database, {{"new2.jpg", "two"}});
+    } else if (failure == QLatin1String("otherid")) {
+        const QString otherPath = writeStringCollection(source.path(), "Stamps", 1,
+                                                        [](CDataFile &d) { d.doc.cfuid = QStringLiteral("f00d"); });
+        second.body = streamOf("Stamps.znt", readAll(otherPath), {{"new2.jpg", "two"}});
+    }
+    int served = 0;
+    CDropBoxManager *running = nullptr;
+    m_server.onRequest = [&](const QString &path) {
+        if (!path.startsWith(kDownload) || ++served != 2)
+            return;
+        m_server.setAnswer("GET", kDownload, second);
+        // The user cancels the full download, which has no guard of its own.
+        if (failure == QLatin1String("cancel"))
+            QTimer::singleShot(100, running, [&running] { running->cancelConnect(); });
+    };
+    if (failure.startsWith(QLatin1String("rename")))
+        g_failRenameAt = failure.mid(6).toInt();
+
+    auto manager = makeManager();
+    running = manager.get();
+    SyncLog log(*manager);
+    QVERIFY(!manager->sync(kCloudFile));
+    message.replace(QLatin1String("%BACKUP%"), backup);
+    // A cancel is the user's own doing: nothing more is said.
+    QCOMPARE(log.errors, message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(log.complete.isEmpty());
+    QVERIFY(log.opened.isEmpty());
+    QVERIFY(log.added.isEmpty());
+    QVERIFY(log.requests.isEmpty());
+    // A head that tells nothing is not followed by the full download (the network layer may
+    // repeat a request whose connection was dropped).
+    if (localHasNoId)
+        QCOMPARE(downloads(), 1);
+    else if (failure != QLatin1String("headdropped"))
+        QVERIFY(downloads() >= 2);
+    QCOMPARE(m_settings->recentDocuments, recentBefore);
+    // Byte for byte as before: nothing moved, no working folder, no backup folder left.
+    QCOMPARE(treeOf(docs), before);
+}
+
+void TstDropboxSync::everySuffixTaken()
+{
+    const QString docs = m_docDir->path();
+    const QString local = writeLocal(docs, QStringLiteral("Stamps"), kCloudId, QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(QDir().mkpath(docs + QStringLiteral("/Stamps%1.znt").arg(i)));
+    const Tree before = treeOf(docs);
+
+    auto manager = makeManager();
+    SyncLog log(*manager);
+    QVERIFY(!manager->sync(kCloudFile));
+    QCOMPARE(log.errors, QStringList{"Synchronization failed"});
+    QVERIFY(log.complete.isEmpty());
+    QCOMPARE(downloads(), 1);
+    QCOMPARE(treeOf(docs), before);
+}
+
+ZT_TEST_WIDGETS_MAIN(TstDropboxSync)
+#include "tst_dropboxsync.moc"
