@@ -356,3 +356,27 @@ QVariant jsonParse(const QString &json, bool &success)
     int pos = 0;
     return jsonParseValue(json, pos, success, 0);
 }
+
+QString jsonEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '"')
+            out += QLatin1String("\\\"");
+        else if (u == '\\')
+            out += QLatin1String("\\\\");
+        else if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u == '\t')
+            out += QLatin1String("\\t");
+        else if (u < 0x20 || u >= 0x7f)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}

@@ -34,3 +34,8 @@ constexpr int kJsonMaxDepth = 512;
 // failed object or array (up to the top level), an invalid QVariant for a failed string, for a
 // token that starts no value and for a null json.
 QVariant jsonParse(const QString &json, bool &success);
+
+// text as the content of a JSON string: a quote, a backslash or a control character would end
+// or break the string, and escaping everything beyond ASCII as \u keeps the same bytes in any
+// encoding. Cloud names pass through here on their way into request arguments and bodies.
+QString jsonEscaped(const QString &text);

@@ -44,33 +44,6 @@ constexpr int kNoncePieces = 128;
 // A redirect chain longer than this is the service going round in circles, not an answer.
 constexpr int kMaxRedirects = 10;
 
-// A path as a JSON string's content: quotes, backslashes and control characters would end or
-// break the body, and escaping everything beyond ASCII keeps the body the same bytes in any
-// encoding.
-QString jsonEscaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '"')
-            out += QLatin1String("\\\"");
-        else if (u == '\\')
-            out += QLatin1String("\\\\");
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\r')
-            out += QLatin1String("\\r");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u < 0x20 || u >= 0x7f)
-            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The path as a query value appears in a fully encoded URL.
 QString encodedAsQueryValue(const QString &path)
 {

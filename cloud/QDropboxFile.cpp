@@ -29,33 +29,6 @@ const char kDropboxFileOctetStream[] = "application/octet-stream";
 const char kDropboxFileJsonType[] = "application/json";
 const char kDropboxFileNoSpace[] = "path/insufficient_space/";
 
-// A text as the content of a JSON string: a quote or backslash in a cloud name must not end
-// or break the argument, and everything beyond ASCII as \u escapes keeps the bytes the same
-// in any encoding.
-QString dropboxFileJsonString(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '"')
-            out += QLatin1String("\\\"");
-        else if (u == '\\')
-            out += QLatin1String("\\\\");
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\r')
-            out += QLatin1String("\\r");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u < 0x20 || u >= 0x7f)
-            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 QString dropboxFileSlashPrefixed(const QString &path)
 {
     return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
@@ -232,7 +205,7 @@ bool QDropboxFile::download(const QString &path)
             downloadFailed = true;
         loop.exit(0);
     });
-    const QString arg = QLatin1String("{\"path\": \"") + dropboxFileJsonString(path) + QLatin1String("\"}");
+    const QString arg = QLatin1String("{\"path\": \"") + jsonEscaped(path) + QLatin1String("\"}");
     const QNetworkRequest request = contentRequest(QLatin1String(kDropboxFileDownloadPath), arg);
     current = manager->doDownload(request.url(), QStringLiteral("Authorization"), QString::fromUtf8(authorization()));
     reply = current;
@@ -325,7 +298,7 @@ bool QDropboxFile::flush(bool unused)
     } else {
         endpoint = QLatin1String(kDropboxFileAppendPath);
         arg = QLatin1String("{\"cursor\":{\"offset\":") + QString::number(sessionOffset)
-            + QLatin1String(",\"session_id\":\"") + dropboxFileJsonString(sessionId)
+            + QLatin1String(",\"session_id\":\"") + jsonEscaped(sessionId)
             + QLatin1String("\"},\"close\": false}");
     }
     const int chunkSize = buffer.size();
@@ -372,8 +345,8 @@ void QDropboxFile::commitSession(const QString &rawPath)
     const QString path = dropboxFileSlashPrefixed(rawPath.trimmed());
     const quint64 total = sessionOffset + quint64(buffer.size());
     const QString arg = QLatin1String("{\"cursor\":{\"offset\":") + QString::number(sessionOffset)
-        + QLatin1String(",\"session_id\":\"") + dropboxFileJsonString(sessionId)
-        + QLatin1String("\"},\"commit\":{\"path\":\"") + dropboxFileJsonString(path)
+        + QLatin1String(",\"session_id\":\"") + jsonEscaped(sessionId)
+        + QLatin1String("\"},\"commit\":{\"path\":\"") + jsonEscaped(path)
         + QLatin1String("\",\"mode\":\"overwrite\",\"autorename\": true,\"mute\": false}}");
     QNetworkRequest request = contentRequest(QLatin1String(kDropboxFileFinishPath), arg);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kDropboxFileOctetStream));
@@ -416,7 +389,7 @@ bool QDropboxFile::remove(const QString &path, const QString &root)
 {
     Q_UNUSED(root)
     QNetworkRequest request = apiRequest(QLatin1String(kDropboxFileDeletePath));
-    const QString body = QLatin1String("{\"path\": \"") + dropboxFileJsonString(path) + QLatin1String("\" }");
+    const QString body = QLatin1String("{\"path\": \"") + jsonEscaped(path) + QLatin1String("\" }");
     postAndWait(request, body.toUtf8(), false);
     if (lastStatusCode != 0)
         return false;
@@ -428,7 +401,7 @@ bool QDropboxFile::createFolder(const QString &path, const QString &root)
 {
     Q_UNUSED(root)
     QNetworkRequest request = apiRequest(QLatin1String(kDropboxFileCreateFolderPath));
-    const QString body = QLatin1String("{\"path\": \"") + dropboxFileJsonString(dropboxFileSlashPrefixed(path))
+    const QString body = QLatin1String("{\"path\": \"") + jsonEscaped(dropboxFileSlashPrefixed(path))
         + QLatin1String("\", \"autorename\": false}");
     postAndWait(request, body.toUtf8(), false);
     if (lastStatusCode != 0)

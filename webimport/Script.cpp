@@ -558,6 +558,20 @@ const QString kQuoteCommaQuote = QStringLiteral("\",\"");
 
 } // namespace
 
+void Script::dropListRequest()
+{
+    if (searchReply) {
+        QNetworkReply *old = searchReply;
+        searchReply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    if (htmlParser && htmlRun != HtmlIdle)
+        htmlParser->stop();
+    htmlRun = HtmlIdle;
+}
+
 void Script::search(const QString &text, const QString &code, const QString &parserName, const QString &category,
                     const QString &language)
 {
@@ -570,18 +584,7 @@ void Script::search(const QString &text, const QString &code, const QString &par
     lang = language;
     searchType = parserName;
     searchIndex = category;
-    // A newer search replaces the one under way, whose answer would come late.
-    if (searchReply) {
-        QNetworkReply *old = searchReply;
-        searchReply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
-    // Nor the page of an older search of the page host: its late end reports nothing.
-    if (htmlParser && htmlRun != HtmlIdle)
-        htmlParser->stop();
-    htmlRun = HtmlIdle;
+    dropListRequest();
     // An address script that fails must not send the previous search again.
     urlRequest.clear();
     clearScriptStopped();
@@ -658,16 +661,7 @@ void Script::importCollection(const QString &parserName, const QString &category
     searchType = parserName;
     searchIndex = category;
     login = userLogin;
-    if (searchReply) {
-        QNetworkReply *old = searchReply;
-        searchReply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
-    if (htmlParser && htmlRun != HtmlIdle)
-        htmlParser->stop();
-    htmlRun = HtmlIdle;
+    dropListRequest();
     // A list script that fails must not fetch the previous list again.
     urlRequest.clear();
     clearScriptStopped();

@@ -216,6 +216,9 @@ private:
     friend class TestScriptImport;
 
     void construct(bool withHtmlHost);
+    // A newer list request replaces the one under way, whose answer would come late, and the
+    // page host's run of an older one, whose late end would report nothing.
+    void dropListRequest();
 
     // How a road ends when it cannot go on.
     void searchFailed(const QString &message);
