@@ -608,23 +608,9 @@ void Script::search(const QString &text, const QString &code, const QString &par
         if (!code.isEmpty() && text.isEmpty())
             searchName = code;
         runParserScript(currentParser, 2);
-        if (scriptStopped()) {
-            searchFailed(scriptStoppedMessage());
-            return;
-        }
-        if (!htmlParser)
-            return;
-        if (urlRequest.isEmpty()) {
-            searchFailed(ParserRequest::noAddressMessage());
-            return;
-        }
-        if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(urlRequest))) {
-            searchFailed(ParserRequest::message(ParserRequest::Refused));
-            return;
-        }
-        htmlRun = HtmlSearch;
-        htmlParser->setMode(0);
-        htmlParser->loadPage(urlRequest, parsers, parserIndex.value(currentParser), 3);
+        const QString failure = loadScriptPage(urlRequest, HtmlSearch, 0, 3);
+        if (!failure.isEmpty())
+            searchFailed(failure);
         return;
     }
     sendListRequest();
@@ -787,23 +773,25 @@ void Script::addWebId(const QString &id)
     requestDetail.clear();
     clearScriptStopped();
     runParserScript(currentParser, 4);
-    if (scriptStopped()) {
-        detailFailed(scriptStoppedMessage());
-        return;
-    }
+    const QString failure = loadScriptPage(requestDetail, HtmlDetail, 1, 5);
+    if (!failure.isEmpty())
+        detailFailed(failure);
+}
+
+QString Script::loadScriptPage(const QString &address, HtmlRun run, int mode, int script)
+{
+    if (scriptStopped())
+        return scriptStoppedMessage();
     if (!htmlParser)
-        return;
-    if (requestDetail.isEmpty()) {
-        detailFailed(ParserRequest::noAddressMessage());
-        return;
-    }
-    if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(requestDetail))) {
-        detailFailed(ParserRequest::message(ParserRequest::Refused));
-        return;
-    }
-    htmlRun = HtmlDetail;
-    htmlParser->setMode(1);
-    htmlParser->loadPage(requestDetail, parsers, parserIndex.value(currentParser), 5);
+        return QString();
+    if (address.isEmpty())
+        return ParserRequest::noAddressMessage();
+    if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(address)))
+        return ParserRequest::message(ParserRequest::Refused);
+    htmlRun = run;
+    htmlParser->setMode(mode);
+    htmlParser->loadPage(address, parsers, parserIndex.value(currentParser), script);
+    return QString();
 }
 
 void Script::getDetailDataAmazon(const QString &id, const QString &type)

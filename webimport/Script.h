@@ -302,6 +302,10 @@ private:
     // What the HTML host is loading for.
     enum HtmlRun { HtmlIdle, HtmlSearch, HtmlDetail };
     HtmlRun htmlRun = HtmlIdle;
+    // After an address script of the page road: the page host loads the address the script left
+    // and runs `script` of the current parser on the page. Returns why it could not (a stopped
+    // script, no address, a refused one); "" when the load started or there is no page host.
+    QString loadScriptPage(const QString &address, HtmlRun run, int mode, int script);
     // Results the scripts reported, to tell a script that reported nothing.
     quint64 resultReports = 0;
     quint64 fieldsReports = 0;
