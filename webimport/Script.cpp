@@ -655,16 +655,22 @@ void Script::importCollection(const QString &parserName, const QString &category
     sendListRequest();
 }
 
-void Script::onFinishedSearchRec(QNetworkReply *reply)
+bool Script::takeCurrentReply(QNetworkReply *reply, QPointer<QNetworkReply> &current)
 {
     if (!reply)
-        return;
+        return false;
     reply->disconnect(this);
     reply->deleteLater();
-    // Only the answer of the search under way counts.
-    if (reply != searchReply)
+    if (reply != current)
+        return false;
+    current = nullptr;
+    return true;
+}
+
+void Script::onFinishedSearchRec(QNetworkReply *reply)
+{
+    if (!takeCurrentReply(reply, searchReply))
         return;
-    searchReply = nullptr;
     if (!owner)
         return;
     const ParserRequest::Failure failure = ParserRequest::failureOf(reply);
@@ -846,13 +852,8 @@ void Script::getDetailDataAmazon(const QString &id, const QString &type)
 
 void Script::parseAndAddF(QNetworkReply *reply)
 {
-    if (!reply)
+    if (!takeCurrentReply(reply, detailReply))
         return;
-    reply->disconnect(this);
-    reply->deleteLater();
-    if (reply != detailReply)
-        return;
-    detailReply = nullptr;
     const ParserRequest::Failure failure = ParserRequest::failureOf(reply);
     if (failure != ParserRequest::NoFailure) {
         detailFailed(ParserRequest::message(failure));
@@ -1085,13 +1086,8 @@ void Script::setFieldsColnect(const QString &index)
 void Script::onFieldsColnect(QNetworkReply *reply)
 {
     qCDebug(lcScript).noquote() << "onFieldsColnect";
-    if (!reply)
+    if (!takeCurrentReply(reply, fieldsReply))
         return;
-    reply->disconnect(this);
-    reply->deleteLater();
-    if (reply != fieldsReply)
-        return;
-    fieldsReply = nullptr;
     if (ParserRequest::failureOf(reply) != ParserRequest::NoFailure)
         return;
     const QString answer = QString::fromUtf8(reply->readAll());

@@ -306,6 +306,9 @@ private:
     // and runs `script` of the current parser on the page. Returns why it could not (a stopped
     // script, no address, a refused one); "" when the load started or there is no page host.
     QString loadScriptPage(const QString &address, HtmlRun run, int mode, int script);
+    // An ended reply goes; true only when it is current, the request under way on its road
+    // (which is then cleared). An older request's late answer counts for nothing.
+    bool takeCurrentReply(QNetworkReply *reply, QPointer<QNetworkReply> &current);
     // Results the scripts reported, to tell a script that reported nothing.
     quint64 resultReports = 0;
     quint64 fieldsReports = 0;
