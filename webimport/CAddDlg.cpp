@@ -248,6 +248,9 @@ void CAddDlg::initParsers()
         parserCombo->addItem(QLatin1String(kAddDlgCategory));
     } else {
         disableControls();
+        // Greyed-out controls alone leave the user guessing: say what is missing and where it goes.
+        showSingleLine(translateText(QStringLiteral("No look-up parser is installed. Place \"parser.prs\" at:"))
+                       + QLatin1Char('\n') + userParserFilePath(settings));
     }
 
     const QString stored = dataF ? dataF->doc.props.value(QLatin1String(kAddDlgParsersKey)) : QString();

@@ -498,6 +498,14 @@ void CParserTools::fillRecord(QString selection)
     delete mapping;
 }
 
+QString userParserFilePath(CAppSettings *settings)
+{
+    if (!settings)
+        return QString();
+    return QDir::toNativeSeparators(settings->localDataPath() + QLatin1String(kParserToolsUserFolder)
+                                    + QLatin1String(CParserSet::kFileName));
+}
+
 CParserSet scanParserFolders(CAppSettings *settings)
 {
     if (!settings)

@@ -148,6 +148,9 @@ private:
 // leaves the user's file as it was. Empty without the user's folder or file.
 CParserSet scanParserFolders(CAppSettings *settings);
 
+// Where the user's parser file is looked for, for messages that tell the user where to put it.
+QString userParserFilePath(CAppSettings *settings);
+
 // Reads the parser file folder + fileName into `set`, each entry through `scratch`; `bytes`
 // (when given) receives the raw file. False only when the file does not open: a file of another
 // kind gives an empty set and true.

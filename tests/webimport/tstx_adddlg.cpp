@@ -277,6 +277,11 @@ private slots:
         QVERIFY(!m_dlg->titleEdit->isEnabled());
         QVERIFY(!m_dlg->parserCombo->isEnabled());
         QVERIFY(m_dlg->parserSettingsButton->isEnabled());
+        // The list says why nothing can be searched and where the parser file belongs.
+        QCOMPARE(m_dlg->resultList->count(), 1);
+        const QString why = m_dlg->resultList->item(0)->text();
+        QVERIFY2(why.contains("parser.prs") && why.contains(QDir::toNativeSeparators(m_env->settings.localDataPath())),
+                 qPrintable(why));
         m_dlg->titleEdit->setText("Penny");
         stepTicks();
         tick(10);
