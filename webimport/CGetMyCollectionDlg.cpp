@@ -328,8 +328,11 @@ bool CGetMyCollectionDlg::startOnce()
         return true;
     disableControls();
 
-    // Built only to read the mapping; destroying it writes the mapping back.
-    auto *mapping = new CParserSettings(dataF, QString(), nullptr);
+    // Built only to read the mapping; destroying it writes the mapping back. It is the mapping
+    // the records are made through (the parser's own values): one built on the short built-in
+    // list would write "None" for the values that list places in fields the collection lacks,
+    // and that choice would then hold for the parser's values of the same name.
+    auto *mapping = new CParserSettings(dataF, parserSelection(), nullptr);
     QString linksKey;
     for (const CParserFieldInfo &info : qAsConst(mapping->fields)) {
         if (info.name == QLatin1String(kGetMyCollectionLinksValue)) {
@@ -401,6 +404,11 @@ bool CGetMyCollectionDlg::storeDefaultLinks(const QString &storedBefore)
         return true;
     }
     return false;
+}
+
+QString CGetMyCollectionDlg::parserSelection()
+{
+    return scriptEngine ? scriptEngine->parserSelection(QLatin1String(kGetMyCollectionParser)) : QString();
 }
 
 QString CGetMyCollectionDlg::recordLink(const CDataFile::slinedata *record) const
@@ -495,10 +503,10 @@ void CGetMyCollectionDlg::getFields()
             }
         }
     }
-    // Through the parser's own values, as the add dialog does: the built-in list the empty
-    // selection gives has no place for the catalogue's "Name" and the other values it names,
-    // so an item would come in without its title.
-    fillRecord(scriptEngine ? scriptEngine->parserSelection(QLatin1String(kGetMyCollectionParser)) : QString());
+    // Through the parser's own values, as the add dialog does: the built-in list an empty
+    // selection gives has no place for the catalogue's "Name" and other values it names, so an
+    // item would come in without its title.
+    fillRecord(parserSelection());
     if (record) {
         dataF->doc.records.append(record);
         // The collection owns it now.

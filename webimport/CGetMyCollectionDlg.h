@@ -90,6 +90,8 @@ protected:
 
 private:
     void applyStyle();
+    // The catalogue parser's field list as the mapping reads it ("" until the host has it).
+    QString parserSelection();
     void closeWrapper();
     // One pass of Start: false when it asked for the links mapping to be set and must run again.
     bool startOnce();

@@ -203,6 +203,11 @@ class TestGetMyCollection : public QObject
     // Start with the login; true once the run has ended (success, or the controls are back).
     bool start(const QString &login = "alice")
     {
+        // As a user would, after the parser's field list has come (the mapping reads it).
+        if (!m_dlg->parsers.entries.isEmpty()
+            && !ZtWait::until([this] { return !m_dlg->scriptEngine->parserSelection("Colnect").isEmpty(); },
+                              kGetWaitMs))
+            return false;
         m_dlg->loginEdit->setText(login);
         QTest::mouseClick(m_dlg->startButton, Qt::LeftButton);
         return ZtWait::until([this] { return m_dlg->resultCode != 0 || m_dlg->startButton->isEnabled(); },
@@ -505,6 +510,7 @@ private slots:
         const int title = back.headerIndexByKey("title");
         const int country = back.headerIndexByKey("country");
         const int images = back.headerIndexByKey("images");
+        const int date = back.headerIndexByKey("date");
         for (int i = 0; i < positions.size(); ++i) {
             const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(positions.at(i));
             const D::slinedata *record = back.doc.records.at(i);
@@ -512,6 +518,9 @@ private slots:
             QCOMPARE(record->stringValue(title, back.doc.docHeader.at(title).type, "title"), stamp.names.at(0));
             QCOMPARE(record->stringValue(country, back.doc.docHeader.at(country).type, "country"),
                      CatalogueSite::catalogueCountryName(stamp, 0));
+            // The year goes to the "Date" field (a category of years): the catalogue parser's own
+            // mapping, which the short built-in list would have set to nothing.
+            QCOMPARE(record->stringValue(date, back.doc.docHeader.at(date).type, "date"), stamp.year);
             const QList<idNameImg> pictures = record->imageList(images, "images");
             QCOMPARE(pictures.size(), 2);
             for (const idNameImg &picture : pictures)
