@@ -928,6 +928,19 @@ public slots:
 signals:
     void csvImportStageEnded(int stage);
 
+    // ---- The on-line catalogue: import and sync with the collector's collection kept there
+    // (CCollector_catalogue.cpp) ---------------------------------------------------------------
+public slots:
+    // "Import from Colnect": the on-line collection or wish list comes in as new items.
+    void onImportColnect();
+    // "Sync with Colnect": after a warning, the collection is made to mirror the on-line one.
+    void onSyncColnect();
+
+private:
+    // Runs the catalogue dialog in `mode` (0 import, 1 sync) with autosave held, and refreshes
+    // every view when the run changed the collection.
+    void runColnectDialog(int mode);
+
     // ---- Wiring and menus (CCollector_wiring.cpp), the left tool bar (CCollector_leftbar.cpp),
     // the database-manager top bar (CCollector_topbar.cpp) --------------------------------------
 public:

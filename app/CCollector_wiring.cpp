@@ -216,6 +216,10 @@ void CCollector::wireCommands()
     connect(ribbon->exportVisibleCsvAction(), SIGNAL(triggered()), this, SLOT(OnExportCSVVisible()),
             Qt::UniqueConnection);
     connect(ribbon->importCsvAction(), &QAction::triggered, this, &CCollector::OnImportCSV, Qt::UniqueConnection);
+    // The ribbon's on-line catalogue entries.
+    connect(ribbon->importColnectAction(), &QAction::triggered, this, &CCollector::onImportColnect,
+            Qt::UniqueConnection);
+    connect(ribbon->syncColnectAction(), &QAction::triggered, this, &CCollector::onSyncColnect, Qt::UniqueConnection);
 
     // Search as you type: the field's own edits (never texts the program sets) and the
     // settings button of the ribbon's search box.

@@ -18,6 +18,8 @@
 #include "CDBStructureDlgWin.h"
 #include "CDataFilterDlgWin.h"
 #include "CFormulaDlgWin.h"
+#include "CGetMyCollectionDlg.h"
+#include "CGetMyCollectionDlgWin.h"
 #include "CImgAdjWin.h"
 #include "CInfoDlg.h"
 #include "CInfoDlgWin.h"
@@ -54,6 +56,7 @@
 #include "CWizardContentListWin.h"
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
+#include "Script.h"
 #include "ZtTestEnvironment.h"
 
 #include <QPushButton>
@@ -248,6 +251,23 @@ private slots:
         QApplication::sendEvent(dialog.get(), &space);
         QVERIFY(!space.isAccepted());
         QVERIFY(dialog->isVisible());
+    }
+
+    // The catalogue import window keeps QDialog's keys: Escape rejects it, which stops the run.
+    void escapeRejectsTheCatalogueImport()
+    {
+        Quiet quiet;
+        CGetMyCollectionDlgWin win(&env->doc, 0, nullptr);
+        QSignalSpy rejected(&win, &QDialog::rejected);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&win, &escape);
+        QVERIFY(!win.isVisible());
+        QCOMPARE(rejected.size(), 1);
+        QCOMPARE(win.result(), int(QDialog::Rejected));
+        QCOMPARE(win.form->resultCode, 0);
+        QVERIFY(win.form->scriptEngine->isAborted());
     }
 
     // Return on the focused template list passes the list and is dropped by the wrapper; on a

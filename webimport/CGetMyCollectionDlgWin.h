@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+class CDataFile;
+class CGetMyCollectionDlg;
+
+// The window of "Import from Colnect" and "Sync with Colnect". Unlike the other web dialogs it
+// keeps QDialog's own keys: Escape rejects it, which stops the run (the form's onAbort). It owns
+// the form.
+class CGetMyCollectionDlgWin : public QDialog
+{
+    Q_OBJECT
+public:
+    // mode 0 imports, 1 synchronises.
+    CGetMyCollectionDlgWin(CDataFile *document, int mode, QWidget *parent);
+    ~CGetMyCollectionDlgWin() override;
+
+    CGetMyCollectionDlg *form = nullptr;
+};
