@@ -75,8 +75,11 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *datafile, CAppSettings *settin
     logoutButton = new QPushButton(tr_("Logout"), this);
     logoutButton->resize(70, 20);
     connect(logoutButton, &QPushButton::clicked, this, &CDropBoxManagerDlg::OnLogOut);
-    for (QPushButton *button : {importButton, closeButton, logoutButton})
+    for (QPushButton *button : {importButton, closeButton, logoutButton}) {
         button->setProperty("QPushButton_2", true);
+        // Return and Enter do nothing here, also on the button that has the focus.
+        button->setAutoDefault(false);
+    }
 
     grid = new CDataGrid(settings, QLatin1String(kDropBoxDlgStyleName), this);
     grid->verticalHeader()->hide();

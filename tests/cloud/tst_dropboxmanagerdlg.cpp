@@ -562,8 +562,11 @@ void TstDropboxManagerDlg::otherKeysDoNothing()
     QVERIFY(QTest::qWaitForWindowExposed(win.get()));
     QSignalSpy finished(win.get(), &QDialog::finished);
     CDropBoxManagerDlg *form = win->form;
-    form->grid->setFocus();
-    for (QWidget *target : {static_cast<QWidget *>(win.get()), static_cast<QWidget *>(form->grid)}) {
+    // The own copy is chosen and Import is on: Return on the focused button must not import.
+    QVERIFY(form->importButton->isEnabled());
+    for (QWidget *target : {static_cast<QWidget *>(win.get()), static_cast<QWidget *>(form->grid),
+                            static_cast<QWidget *>(form->importButton), static_cast<QWidget *>(form->closeButton)}) {
+        target->setFocus();
         for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A, Qt::Key_F2})
             QTest::keyClick(target, key);
     }
