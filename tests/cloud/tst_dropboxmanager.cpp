@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CDropBoxManager.h"
+#include "CDropBoxManagerDlg.h"
 #include "CStorage.h"
 #include "CloudTls.h"
 #include "CollectionFile.h"
@@ -150,6 +151,7 @@ private slots:
     void listingEmptyAsksOnceMoreWithoutLogin();
     void listingStillEmptyAfterALogin_data();
     void listingStillEmptyAfterALogin();
+    void loginInsideAListingReportsEachCopyOnce();
     void listingStopsItsGuard();
     void guardGivesUp();
     void transportFailureEndsAtOnce_data();
@@ -213,6 +215,7 @@ void TstDropboxManager::init()
     m_server.clearAnswers();
     m_server.clearRequests();
     m_server.onRequest = nullptr;
+    m_server.answerFor = nullptr;
     m_opened.clear();
     m_docDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_docDir->isValid());
@@ -510,27 +513,73 @@ void TstDropboxManager::listingEmptyAsksOnceMoreWithoutLogin()
 void TstDropboxManager::listingStillEmptyAfterALogin_data()
 {
     QTest::addColumn<bool>("show");
+    QTest::addColumn<bool>("loginCanceled");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("errors");
-    QTest::newRow("message asked for") << true << true << QStringList{"List Empty"};
-    QTest::newRow("no message") << false << false << QStringList{};
+    QTest::newRow("message asked for") << true << false << true << QStringList{"List Empty"};
+    QTest::newRow("no message") << false << false << false << QStringList{};
+    // The user turned the login down in the cloud dialog: nothing is said, once.
+    QTest::newRow("login cancelled") << true << true << false << QStringList{};
 }
 
 void TstDropboxManager::listingStillEmptyAfterALogin()
 {
     QFETCH(bool, show);
+    QFETCH(bool, loginCanceled);
     QFETCH(bool, result);
     QFETCH(QStringList, errors);
     // The service refuses the token: the client asks for a new login, which nobody gives here.
     m_server.setAnswer("POST", "/2/files/list_folder",
                        answer(401, "{\"error_summary\": \"expired_access_token/\"}"));
+    CDropBoxManagerDlg::wasLoginCanceled(true);
+    if (loginCanceled) {
+        CDropBoxManagerDlg dialog(nullptr, m_settings.get(), nullptr);
+        dialog.setLoginWasCanceled();
+    }
     auto manager = makeManager();
     ManagerLog log(*manager);
     QCOMPARE(manager->getDataList(show), result);
     QCOMPARE(log.errors, errors);
+    QVERIFY(!CDropBoxManagerDlg::wasLoginCanceled(false));
     QVERIFY(!log.links.isEmpty());
     QCOMPARE(log.links.first(),
              QStringLiteral("https://%1/oauth2/authorize?client_id=&response_type=code").arg(host()));
+}
+
+void TstDropboxManager::loginInsideAListingReportsEachCopyOnce()
+{
+    // The token is refused until the pasted code has made a new one; the login is given
+    // while the first list request waits, as the cloud dialog's code field does.
+    m_server.setAnswer("POST", "/oauth2/token",
+                       answer(200, "{\"access_token\": \"" + kNewToken.toUtf8()
+                                       + "\", \"token_type\": \"bearer\", \"uid\": \"12\", \"account_id\": \"dbid:q\"}"));
+    m_server.answerFor = [](const LocalHttpServer::Request &r, LocalHttpServer::Answer *a) {
+        if (bare(r.path) != QLatin1String("/2/files/list_folder"))
+            return false;
+        *a = r.header("Authorization") == "Bearer " + kNewToken.toUtf8()
+            ? answer(200, listing({entry("/ZentariVelloma/A_B_x1.zntsync", 1), entry("/ZentariVelloma/C_D_y2.zntsync", 1)}))
+            : answer(401, "{\"error_summary\": \"expired_access_token/\"}");
+        return true;
+    };
+    auto manager = makeManager();
+    ManagerLog log(*manager);
+    int logins = 0;
+    QObject::connect(manager.get(), &CDropBoxManager::signalTokenExpired, manager.get(), [&] {
+        if (++logins == 1)
+            manager->requestAccessToken(kCode, true);
+    });
+    bool success = false;
+    QVERIFY(manager->getDataListCheckSuccess(true, &success));
+    m_server.answerFor = nullptr;
+    QVERIFY(success);
+    QCOMPARE(logins, 1);
+    QCOMPARE(m_settings->cloudToken, kNewToken);
+    QStringList paths;
+    for (const QStringList &row : qAsConst(log.rows))
+        paths << row.first();
+    QCOMPARE(paths, (QStringList{"/ZentariVelloma/A_B_x1.zntsync", "/ZentariVelloma/C_D_y2.zntsync"}));
+    QCOMPARE(manager->files().size(), 2);
+    QVERIFY(log.errors.isEmpty());
 }
 
 void TstDropboxManager::listingStopsItsGuard()
