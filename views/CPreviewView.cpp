@@ -18,6 +18,10 @@ Q_LOGGING_CATEGORY(lcPreviewView, "zt.views.preview")
 namespace {
 
 // The built-in item page's outer element has the id "main"; a template page may lack it.
+// The engine draws the view into one surface as large as the view; past the graphics card's
+// largest texture (8192 device pixels on the weakest we meet) it draws nothing, or the wrong part.
+constexpr qreal kPreviewMaxSurfacePixels = 8192;
+
 const char measureScript[] = "document.getElementById(\"main\").scrollHeight;";
 
 // Moves the open hover enlargement (the span around a thumbnail's hidden picture) down by
@@ -153,7 +157,17 @@ void CPreviewView::resizeToContent(int width, int minHeight)
         if (m_page != asked)
             return;
         contentHeight = qMax(pixelsOf(answer), minHeight);
-        resize(width, contentHeight);
+        // A page taller than one surface (a description of thousands of lines) keeps the
+        // area's height and scrolls itself, with its own scroll bar.
+        const int drawable = int(kPreviewMaxSurfacePixels / qMax<qreal>(1.0, devicePixelRatioF()));
+        pageScrolls = contentHeight > drawable;
+        if (!pageScrolls) {
+            resize(width, contentHeight);
+            return;
+        }
+        // Fitted to what the scroll area shows, so that only the page's own bar scrolls.
+        const int shown = parentWidget() ? parentWidget()->height() : minHeight;
+        resize(width, shown > 0 ? qMin(shown, drawable) : drawable);
     });
 }
 
@@ -207,10 +221,10 @@ bool CPreviewView::event(QEvent *event)
 
 bool CPreviewView::eventFilter(QObject *watched, QEvent *event)
 {
-    // The page never scrolls itself (the view is as tall as its content), so the engine would
+    // The page does not scroll itself (the view is as tall as its content), so the engine would
     // turn a wheel notch into a few pixels at best: the scroll area around the view scrolls
     // instead, by its own steps.
-    if (event->type() == QEvent::Wheel) {
+    if (event->type() == QEvent::Wheel && !pageScrolls) {
         QWidget *viewport = parentWidget();
         auto *area = viewport ? qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
         if (area && area->viewport() == viewport) {

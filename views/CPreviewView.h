@@ -44,6 +44,8 @@ public:
     // Runs the measuring script; the view is resized when its answer arrives.
     void resizeToContent(int width, int minHeight);
     int measuredHeight() const { return contentHeight; }
+    // True while the page is too tall to be drawn in one piece and scrolls itself.
+    bool pageScrollsItself() const { return pageScrolls; }
 
     // The base address given to pages loaded without one.
     static QUrl defaultBaseUrl();
@@ -71,6 +73,7 @@ protected:
 private:
     CDataFile *data = nullptr;
     int contentHeight = 0;
+    bool pageScrolls = false;
     int previewMarker = 0;
     QString jQueryScript;
     bool jQueryInjected = false;

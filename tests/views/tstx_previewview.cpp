@@ -124,6 +124,35 @@ private slots:
         QCOMPARE(m_view->measuredHeight(), height);
     }
 
+    // A description of thousands of lines makes a page taller than the engine can draw in one
+    // surface: the view keeps the area's height, the page scrolls itself by the wheel, and its
+    // end is drawn when scrolled to (a view as tall as such a page showed black or its top).
+    void veryLongPageScrollsItself()
+    {
+        m_view->resize(388, 10);
+        QVERIFY(show("<div id='main' style='height: 60000px; box-sizing: border-box; padding-top: 59700px;"
+                     " background: rgb(255,0,0)'><div style='height: 300px; background: rgb(0,0,255)'></div></div>"));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_view->pageScrollsItself(), "the long page was never measured", WebTest::ceilingMs);
+        QCOMPARE(m_view->height(), m_area->viewport()->height());
+        QCOMPARE(m_area->verticalScrollBar()->maximum(), 0);
+
+        QWidget *render = m_view->focusProxy();
+        QVERIFY(render);
+        QWheelEvent wheel(QPointF(50, 50), render->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(render, &wheel);
+        QVERIFY2(ZtWait::until([this] { return WebTest::evalJs(m_view->webPage(), "window.scrollY").toInt() > 0; },
+                               WebTest::ceilingMs),
+                 "a wheel notch did not scroll the page");
+
+        WebTest::evalJs(m_view->webPage(), "window.scrollTo(0, document.body.scrollHeight); true");
+        const auto endIsBlue = [this] {
+            const QImage shot = m_view->grab().toImage();
+            return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() - 20) == QColor(0, 0, 255);
+        };
+        QVERIFY2(ZtWait::until(endIsBlue, WebTest::ceilingMs), "the page's end was not drawn");
+    }
+
     // A second page deletes the first; a pick in it reaches the view once, as the file's URL.
     void secondPageReportsEachPickOnce()
     {
