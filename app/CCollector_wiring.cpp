@@ -217,6 +217,9 @@ void CCollector::wireCommands()
             Qt::UniqueConnection);
     connect(ribbon->importCsvAction(), &QAction::triggered, this, &CCollector::OnImportCSV, Qt::UniqueConnection);
 
+    // The ribbon's cloud copies.
+    connect(ribbon->sendDropboxAction(), &QAction::triggered, this, &CCollector::OnSendDropBox, Qt::UniqueConnection);
+
     // Search as you type: the field's own edits (never texts the program sets) and the
     // settings button of the ribbon's search box.
     if (AweasomeFastSearch *search = ribbon->searchBox()) {
