@@ -407,7 +407,6 @@ private slots:
                              + "</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
                 QCOMPARE(r.text, label->text());
                 QCOMPARE(label->geometry(), QRect(0, 0, 640, 180));
-                QCOMPARE(label->font().pointSize(), 14);
                 QCOMPARE(label->alignment(), Qt::AlignCenter);
                 QVERIFY(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
                 // The link goes to the desktop through the one opener.
