@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
+#include "CDropBoxManagerDlg.h"
 #include "CloudRegistration.h"
 #include "FileUtilities.h"
 #include "HtmlText.h"
@@ -165,26 +166,43 @@ bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *
         return true;
 
     const QString folder = QLatin1String(kCloudFolder);
+    const int listing = ++listingsStarted;
+    // A login given while a request waits (the cloud dialog's code field) lists on its own
+    // before the request comes back, and the client's answer is then that listing's: this one
+    // has nothing left to report, or it would report every copy a second time.
+    const auto superseded = [this, listing, success] {
+        if (listing == listingsStarted)
+            return false;
+        if (success)
+            *success = dropbox && dropbox->lastListSucceeded();
+        return true;
+    };
     takeTransportFailure();
     guardTimer.start(listingGuardMs);
-    fileList = dropbox->fetchFolderListAndWait(folder, true).contents();
+    QList<QDropboxFileInfo> entries = dropbox->fetchFolderListAndWait(folder, true).contents();
     guardTimer.stop();
     if (takeTransportFailure()) {
         connectError();
         return true;
     }
+    if (superseded())
+        return true;
+    fileList = entries;
     if (!dropbox || dropbox->isCancelled())
         return true;
 
     if (fileList.isEmpty()) {
         // Once more without a login prompt: an empty answer may have been the login's.
         guardTimer.start(listingGuardMs);
-        fileList = dropbox->fetchFolderListAndWait(folder, false).contents();
+        entries = dropbox->fetchFolderListAndWait(folder, false).contents();
         guardTimer.stop();
         if (takeTransportFailure()) {
             connectError();
             return true;
         }
+        if (superseded())
+            return true;
+        fileList = entries;
     }
     if (success)
         *success = dropbox->lastListSucceeded();
@@ -196,6 +214,9 @@ bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *
     }
     if (!authorisationRequested)
         return true;
+    // The user turned the login down: nothing to say about the empty list that follows.
+    if (CDropBoxManagerDlg::wasLoginCanceled(true))
+        return false;
     if (!showEmptyListErrorMsg)
         return false;
     emit error(tr_("List Empty"));

@@ -154,4 +154,6 @@ private:
     bool transportFailed = false;
     int listingGuardMs = kListingGuardMs;
     int transferGuardMs = kTransferGuardMs;
+    // Listings begun, nested ones included.
+    int listingsStarted = 0;
 };

@@ -390,12 +390,16 @@ void QDropbox::networkReplyFinished(QNetworkReply *rply)
     const int number = replyNumbers.value(rply, 0);
     // The map holds only replies in flight: a released reply's address may come back.
     replyNumbers.remove(rply);
-    rply->deleteLater();
     if (cancelled || !rply->isOpen()) {
+        rply->deleteLater();
         emit networkReplyFinishedProcessed(false);
         return;
     }
     requestFinished(number, rply);
+    // Released only now: handling the answer may run a dialog's event loop (the login an
+    // expired token asks for), which would delete a reply released earlier while Qt, once
+    // this slot returns, still reads it.
+    rply->deleteLater();
     emit networkReplyFinishedProcessed(true);
 }
 
