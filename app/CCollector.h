@@ -1033,6 +1033,12 @@ public slots:
     // "Send to Dropbox": the open collection as last saved (after the offer to save changes)
     // goes to the cloud under a progress window; returns when the upload has ended.
     void OnSendDropBox();
+    // "Import from Dropbox": the cloud manager dialog, once the open collection may be
+    // replaced (and its changes were offered for saving); true when a copy was taken back.
+    bool onSyncDropBox();
+    // The start page's Dropbox: the same; a copy taken back is open, so the start page gives
+    // way to it.
+    void onSyncDropBoxWraper();
     // The cloud manager's result texts, as they come.
     void outMessageBox(QString mes);
     // Asks the user to allow access at `url` and to paste the code the service gives there.

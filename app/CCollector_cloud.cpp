@@ -3,7 +3,10 @@
 #include "AutoSaveHold.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "AweasomePushButton.h"
 #include "CDropBoxManager.h"
+#include "CDropBoxManagerDlg.h"
+#include "CDropBoxManagerDlgWin.h"
 #include "CProgressDialog.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
@@ -16,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -79,6 +84,44 @@ void CCollector::OnSendDropBox()
     connect(dropBoxManager, &CDropBoxManager::setAdvString, &dialog, &CProgressDialog::setAdvStr);
 
     dropBoxManager->uploadDB();
+}
+
+bool CCollector::onSyncDropBox()
+{
+    // Held from the start: an autosave during the questions would write what the user may
+    // still decline to keep.
+    AutoSaveHold hold(this);
+    if (!datafile->isEmpty()) {
+        const QString question = tr_("Your current database will be overwritten!") + QStringLiteral("\r\n")
+            + tr_("Would you like to proceed with previous DB restoration?");
+        if (askQuestion(tr_("Warning"), question, settings, this) != 0)
+            return false;
+        // A copy taken back opens in place of this collection without asking again: its
+        // changes are offered now, and a save that failed (and said so) ends the command.
+        const QString save =
+            tr_("All unsaved data will be lost!") + QStringLiteral("\r\n") + tr_("Would you like to save changes?");
+        if (!offerToSave(save))
+            return false;
+    }
+
+    // Building the dialog already lists the copies, logging in first where the service asks.
+    auto win = std::make_unique<CDropBoxManagerDlgWin>(datafile, settings, this);
+    if (win->form->isConnected())
+        ModalSeam::exec(win.get(), QStringLiteral("dropboxManager"), win->windowTitle());
+    return win->form->imported;
+}
+
+void CCollector::onSyncDropBoxWraper()
+{
+    if (!onSyncDropBox())
+        return;
+    // As after a new collection: the collection taken back is open.
+    if (saveBtn && !saveBtn->isEnabled()) {
+        saveBtn->setEnabled(true);
+        addBtn->show();
+        addWebBtn->show();
+    }
+    hideDatabaseManagerTopBar();
 }
 
 void CCollector::outMessageBox(QString mes)

@@ -83,6 +83,7 @@ void CCollector::initDatabaseManagerTopBar()
     dbManagerBtn = topBarButton(kCollectorTopbarGlyphManager, QStringLiteral("Manager"), kBackupColour, kBackupHover, 150);
     gap(kGroupGap, kGapHeight);
     dbDropboxBtn = topBarButton(kGlyphDropbox, QStringLiteral("Dropbox"), kCloudColour, kCloudHover, 150);
+    connect(dbDropboxBtn, &QAbstractButton::clicked, this, &CCollector::onSyncDropBoxWraper);
     gap(kGroupGap, kGapHeight);
     gap(100, 20);
     dbDeleteBtn = topBarButton(kGlyphDelete, QStringLiteral("Delete"), kDeleteColour, kDeleteHover, 200);

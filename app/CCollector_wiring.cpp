@@ -219,6 +219,7 @@ void CCollector::wireCommands()
 
     // The ribbon's cloud copies.
     connect(ribbon->sendDropboxAction(), &QAction::triggered, this, &CCollector::OnSendDropBox, Qt::UniqueConnection);
+    connect(ribbon->importDropboxAction(), &QAction::triggered, this, &CCollector::onSyncDropBox, Qt::UniqueConnection);
 
     // Search as you type: the field's own edits (never texts the program sets) and the
     // settings button of the ribbon's search box.

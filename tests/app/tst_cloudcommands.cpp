@@ -1,8 +1,11 @@
 #include "OpenDocFixture.h"
 
 #include "AutoSaveHold.h"
+#include "ControllerTestSetup.h"
 #include "CAppStyle.h"
 #include "CDropBoxManager.h"
+#include "CDropBoxManagerDlg.h"
+#include "CDropBoxManagerDlgWin.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "CloudTls.h"
@@ -31,6 +34,14 @@ const QString kSendQuestion = QStringLiteral("Warning|Would you like to save cha
 const QString kSuccess = QStringLiteral("Message|Synchronization successful");
 const QString kSaveFailed = QStringLiteral("Error|Can't save DB!");
 const QString kUploadTitle = QStringLiteral("Uploading...");
+const QString kOverwriteQuestion = QStringLiteral("Warning|Your current database will be overwritten!\r\n"
+                                                  "Would you like to proceed with previous DB restoration?");
+const QString kImportSaveQuestion =
+    QStringLiteral("Warning|All unsaved data will be lost!\r\nWould you like to save changes?");
+const QByteArray kOneCopy = "{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", \"path_display\": "
+                            "\"/ZentariVelloma/A_B_x1.zntsync\", \"size\": 1, \"client_modified\": "
+                            "\"2024-03-05T14:07:09Z\"}], \"cursor\": \"AAE\", \"has_more\": false}";
+const QByteArray kNoCopy = "{\"entries\": [], \"cursor\": \"AAE\", \"has_more\": false}";
 
 LocalHttpServer::Answer json(int status, const QByteArray &body)
 {
@@ -73,13 +84,27 @@ QPushButton *buttonOf(QWidget *parent, const QString &text)
     return nullptr;
 }
 
-// The boxes' texts up to their first line break: a failed save adds the file's path.
+// The boxes without the file's path that a failed save adds to its message.
 QStringList firstLines(const QStringList &boxes)
 {
     QStringList lines;
     for (const QString &box : boxes)
-        lines << box.section(QLatin1Char('\n'), 0, 0);
+        lines << (box.startsWith(kSaveFailed + QLatin1Char('\n')) ? kSaveFailed : box);
     return lines;
+}
+
+// Whether the collection file at `path` holds `items` items.
+bool collectionFileHas(const QString &path, int items)
+{
+    CAppSettings settings;
+    CStorage store(nullptr, CStorage::sImageSettings());
+    CDataFile d(&store, &settings);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream s(&f);
+    s.setVersion(QDataStream::Qt_4_6);
+    return d.load(s, QFileInfo(path).absolutePath() + "/", path) == 0 && d.doc.records.size() == items;
 }
 
 // The style sheet the application style gives a push button of `role`.
@@ -103,14 +128,20 @@ class TestCloudCommands : public QObject
     QString live() const { return m_fixture.dir() + "/docs/coll.znt"; }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
 
-    // The controller speaks to the stand-in with a token it holds, and has docs/coll.znt open.
-    void openLive(CCollector &c)
+    // The controller speaks to the stand-in with a token it holds.
+    void pointAtTheFake(CCollector &c)
     {
-        QVERIFY(!writeCollection(m_fixture.dir() + "/docs", "coll", 1, 3).isEmpty());
         for (const char *name : {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress,
                                  CAppSettings::kCloudContentAddress})
             c.settings->setAddress(QLatin1String(name), host());
         c.settings->cloudToken = kToken;
+    }
+
+    // ... and has docs/coll.znt open.
+    void openLive(CCollector &c)
+    {
+        QVERIFY(!writeCollection(m_fixture.dir() + "/docs", "coll", 1, 3).isEmpty());
+        pointAtTheFake(c);
         nameDocument(c, live());
         c.OnOpenDoc(true);
         QCOMPARE(c.datafile->doc.records.size(), 3);
@@ -477,10 +508,7 @@ private slots:
         m_server.setAnswer("POST", "/oauth2/token",
                            json(200, "{\"access_token\": \"" + kNewToken.toUtf8()
                                          + "\", \"token_type\": \"bearer\", \"uid\": \"12\", \"account_id\": \"dbid:q\"}"));
-        m_server.setAnswer("POST", "/2/files/list_folder",
-                           json(200, "{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", \"path_display\": "
-                                     "\"/ZentariVelloma/A_B_x1.zntsync\", \"size\": 1, \"client_modified\": "
-                                     "\"2024-03-05T14:07:09Z\"}], \"cursor\": \"AAE\", \"has_more\": false}"));
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
         int prompts = 0;
         QString promptText;
         QString expectedLink;
@@ -550,7 +578,250 @@ private slots:
         QCOMPARE(again.cloudToken, kNewToken);
     }
 
-    // The ribbon's entry runs its command once per click, also after the wiring ran again.
+    // "Import from Dropbox": the question only when a collection is open, then the offer to
+    // save its changes (a copy taken back opens in its place unasked); the cloud dialog runs
+    // only when its listing worked, and the command says whether a copy was taken back.
+    void importAsksFirst_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QList<int>>("answers"); // to the questions, in order
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<bool>("saved");
+        const QString failed = kSaveFailed;
+        QTest::newRow("no collection") << false << false << QList<int>{} << false << QStringList{} << true << false;
+        QTest::newRow("No") << true << false << QList<int>{1} << false << QStringList{kOverwriteQuestion} << false
+                            << false;
+        QTest::newRow("Yes") << true << false << QList<int>{0} << false << QStringList{kOverwriteQuestion} << true
+                             << false;
+        QTest::newRow("modified, Yes, Yes") << true << true << QList<int>{0, 0} << false
+                                            << QStringList{kOverwriteQuestion, kImportSaveQuestion} << true << true;
+        QTest::newRow("modified, Yes, No") << true << true << QList<int>{0, 1} << false
+                                           << QStringList{kOverwriteQuestion, kImportSaveQuestion} << true << false;
+        QTest::newRow("modified, Yes, the save fails")
+            << true << true << QList<int>{0, 0} << true << QStringList{kOverwriteQuestion, kImportSaveQuestion, failed}
+            << false << false;
+        QTest::newRow("modified, No") << true << true << QList<int>{1} << false << QStringList{kOverwriteQuestion}
+                                      << false << false;
+    }
+    void importAsksFirst()
+    {
+        QFETCH(bool, open);
+        QFETCH(bool, modified);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, blocked);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, dialog);
+        QFETCH(bool, saved);
+        Seam seam;
+        CCollector c(nullptr);
+        if (open)
+            openLive(c);
+        else
+            pointAtTheFake(c);
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        const QByteArray before = open ? readAll(live()) : QByteArray();
+        if (modified)
+            edit(c);
+        if (blocked)
+            blockSaving(c);
+        seam.boxes.clear();
+        QStringList dialogs;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("dropboxManager")) {
+                if (r.kind == QLatin1String("question"))
+                    seam.questionAnswer = answers.isEmpty() ? 1 : answers.takeFirst();
+                return seam.answer(r);
+            }
+            auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog);
+            [&] {
+                QVERIFY(win);
+                QCOMPARE(win->parent(), &c);
+                QCOMPARE(r.title, QStringLiteral("Dropbox Manager"));
+                QCOMPARE(win->form->grid->rowCount(), 1);
+                // What the user chose to keep is on disk before the dialog can replace it.
+                if (open)
+                    QCOMPARE(readAll(live()) != before, saved);
+                QVERIFY(c.isAutoSaveSuspended());
+            }();
+            dialogs << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+
+        const bool imported = c.onSyncDropBox();
+        ModalSeam::install(previous);
+
+        QVERIFY(!imported);
+        QCOMPARE(firstLines(seam.boxes), asked);
+        QCOMPARE(dialogs.size(), dialog ? 1 : 0);
+        QCOMPARE(!requestsTo("/2/files/list_folder").isEmpty(), dialog);
+        if (open) {
+            QCOMPARE(readAll(live()) != before, saved);
+            QCOMPARE(c.datafile->modified, modified && !saved);
+        }
+        QVERIFY(!c.isAutoSaveSuspended());
+        // The dialog went with the command.
+        QVERIFY(!c.findChild<CDropBoxManagerDlgWin *>());
+    }
+
+    // A copy taken back in the dialog replaces the open collection, which the controller then
+    // reads again, after its unsaved changes were kept.
+    void importTakesTheCopyBack()
+    {
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openLive(c);
+        edit(c);
+        const QString copy = QStringLiteral("/ZentariVelloma/coll_coll_cf-coll.zntsync");
+        const QString source = writeCollection(m_fixture.dir() + "/cloud", "coll", 1, 1,
+                                               [](CDataFile &d) { d.doc.docName = QStringLiteral("Cloud copy"); });
+        QVERIFY(!source.isEmpty());
+        QByteArray stream;
+        {
+            QDataStream out(&stream, QIODevice::WriteOnly);
+            out.setVersion(SyncStream::kVersion);
+            out << SyncStream::kMagic << QStringLiteral("coll.znt") << readAll(source) << quint32(0);
+        }
+        m_server.answerFor = [&](const LocalHttpServer::Request &r, LocalHttpServer::Answer *a) {
+            const QString path = bare(r.path);
+            if (path == QLatin1String("/2/files/list_folder"))
+                *a = json(200, QStringLiteral("{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", "
+                                              "\"path_display\": \"%1\", \"size\": %2, \"client_modified\": "
+                                              "\"2024-03-05T14:07:09Z\"}], \"cursor\": \"AAE\", \"has_more\": false}")
+                                   .arg(copy)
+                                   .arg(stream.size())
+                                   .toUtf8());
+            else if (path == QLatin1String("/2/files/get_metadata"))
+                *a = json(200, "{\".tag\": \"file\", \"size\": 1}");
+            else if (path == QLatin1String("/2/files/download"))
+                *a = json(200, stream);
+            else
+                return false;
+            return true;
+        };
+        bool edited = false;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("dropboxManager"))
+                return seam.answer(r);
+            auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog);
+            // The open collection's own copy is the one chosen.
+            if (win && win->form->importButton->isEnabled()) {
+                edited = collectionFileHas(live(), 4);
+                win->form->importButton->click();
+            }
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+
+        const bool imported = c.onSyncDropBox();
+        ModalSeam::install(previous);
+        m_server.answerFor = nullptr;
+
+        QVERIFY2(edited, "the edit was not saved before the dialog");
+        QVERIFY(imported);
+        QCOMPARE(firstLines(seam.boxes),
+                 (QStringList{kOverwriteQuestion, kImportSaveQuestion, QStringLiteral("Message|Synchronization successful")}));
+        QCOMPARE(c.datafile->doc.docName, QStringLiteral("Cloud copy"));
+        QCOMPARE(c.datafile->doc.records.size(), 1);
+        QVERIFY(!c.datafile->modified);
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // A listing that asks for a login the user turns down leaves the dialog unconnected: it
+    // is not shown, and nothing was taken back.
+    void importWithoutAConnection()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        pointAtTheFake(c);
+        // An empty folder first, then the service asks for a login.
+        int lists = 0;
+        m_server.onRequest = [&](const QString &path) {
+            if (bare(path) != QLatin1String("/2/files/list_folder"))
+                return;
+            m_server.setAnswer("POST", "/2/files/list_folder",
+                               ++lists == 1 ? json(200, kNoCopy)
+                                            : json(401, "{\"error_summary\": \"expired_access_token/\"}"));
+        };
+        QStringList kinds;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            if (r.kind == QLatin1String("dropboxLink"))
+                buttonOf(r.dialog, QStringLiteral("Cancel"))->click();
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+        Urls urls;
+
+        QVERIFY(!c.onSyncDropBox());
+        ModalSeam::install(previous);
+
+        QCOMPARE(kinds, QStringList{"dropboxLink"});
+        QCOMPARE(urls.opened.size(), 1);
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(!c.findChild<CDropBoxManagerDlgWin *>());
+    }
+
+    // The start page's Dropbox: a copy taken back gives the window its document commands and
+    // the ribbon again, as a new collection does; without one the start page stays.
+    void startPageImport_data()
+    {
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("taken back") << true;
+        QTest::newRow("closed without") << false;
+    }
+    void startPageImport()
+    {
+        QFETCH(bool, imported);
+        Seam seam;
+        auto c = makeShownController();
+        QVERIFY(c);
+        pointAtTheFake(*c);
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        QVERIFY(c->dbManagerTopBar && c->dbManagerTopBar->isVisible());
+        QVERIFY(!c->saveBtn->isEnabled());
+        QVERIFY(c->addBtn->isHidden());
+        QVERIFY(c->addWebBtn->isHidden());
+        int runs = 0;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("dropboxManager"))
+                return seam.answer(r);
+            ++runs;
+            // What the dialog's import sets once the copy is in place.
+            if (auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog))
+                win->form->imported = imported;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+
+        QVERIFY(c->dbDropboxBtn);
+        c->dbDropboxBtn->click();
+        ModalSeam::install(previous);
+
+        QCOMPARE(runs, 1);
+        QVERIFY(seam.boxes.isEmpty());
+        QCOMPARE(c->saveBtn->isEnabled(), imported);
+        QCOMPARE(c->addBtn->isHidden(), !imported);
+        QCOMPARE(c->addWebBtn->isHidden(), !imported);
+        QCOMPARE(c->dbManagerTopBar->isVisible(), !imported);
+        QCOMPARE(c->ribbon->isVisible(), imported);
+        QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // Each cloud entry of the ribbon and the start page's Dropbox run their command once per
+    // click, also after the wiring ran again.
     void wiringRowsRunOnce()
     {
         Seam seam;
@@ -561,6 +832,15 @@ private slots:
         blockSaving(c);
         c.ribbon->sendDropboxAction()->trigger();
         QCOMPARE(firstLines(seam.boxes), (QStringList{kSendQuestion, kSaveFailed}));
+        QVERIFY(m_server.requestDetails().isEmpty());
+
+        seam.boxes.clear();
+        seam.questionAnswer = 1;
+        c.ribbon->importDropboxAction()->trigger();
+        QCOMPARE(seam.boxes, QStringList{kOverwriteQuestion});
+        seam.boxes.clear();
+        c.dbDropboxBtn->click();
+        QCOMPARE(seam.boxes, QStringList{kOverwriteQuestion});
         QVERIFY(m_server.requestDetails().isEmpty());
         QVERIFY(!c.isAutoSaveSuspended());
     }
