@@ -1,9 +1,9 @@
 #include "CCollector.h"
 
 #include "AutoSaveHold.h"
+#include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
-#include "AweasomePushButton.h"
 #include "CDropBoxManager.h"
 #include "CDropBoxManagerDlg.h"
 #include "CDropBoxManagerDlgWin.h"
