@@ -1030,6 +1030,36 @@ private:
     AweasomePushButton *topBarButton(int glyph, const QString &caption, const QColor &normal,
                                      const QColor &hover, int pressedEffect);
 
+    // ---- Cloud copies: sending the open collection to the cloud, taking one back, and the
+    // login prompt the cloud asks for (CCollector_cloud.cpp) -----------------------------------
+public:
+    // Made by the first "Send to Dropbox", a Qt child, then kept for every later one; the
+    // import makes its own in its dialog.
+    class CDropBoxManager *dropBoxManager = nullptr;
+    // The latest login prompt (a Qt child, kept when closed) and its code field.
+    class QDialog *dropBoxCodeDialog = nullptr;
+    QLineEdit *dropBoxCodeEdit = nullptr;
+    // The start page's Dropbox button, made with the top bar.
+    AweasomePushButton *dbDropboxBtn = nullptr;
+
+public slots:
+    // "Send to Dropbox": the open collection as last saved (after the offer to save changes)
+    // goes to the cloud under a progress window; returns when the upload has ended.
+    void OnSendDropBox();
+    // "Import from Dropbox": the cloud manager dialog, once the open collection may be
+    // replaced (and its changes were offered for saving); true when a copy was taken back.
+    bool onSyncDropBox();
+    // The start page's Dropbox: the same; a copy taken back is open, so the start page gives
+    // way to it.
+    void onSyncDropBoxWraper();
+    // The cloud manager's result texts, as they come.
+    void outMessageBox(QString mes);
+    // Asks the user to allow access at `url` and to paste the code the service gives there.
+    void dropBoxTokenExpired(QString url);
+    // Hands the pasted code to the cloud manager, which exchanges it for a token.
+    void regDropBox();
+    void cancelConnectWrapper();
+
     // ---- Preferences, help, and the collection-wide commands: backup, password, currency
     // (CCollector_prefs.cpp) ----------------------------------------------------------------
 public slots:

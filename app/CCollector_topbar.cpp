@@ -82,7 +82,8 @@ void CCollector::initDatabaseManagerTopBar()
     dbBackupBtn = topBarButton(kGlyphBackup, QStringLiteral("Backup"), kBackupColour, kBackupHover, 150);
     dbManagerBtn = topBarButton(kCollectorTopbarGlyphManager, QStringLiteral("Manager"), kBackupColour, kBackupHover, 150);
     gap(kGroupGap, kGapHeight);
-    topBarButton(kGlyphDropbox, QStringLiteral("Dropbox"), kCloudColour, kCloudHover, 150);
+    dbDropboxBtn = topBarButton(kGlyphDropbox, QStringLiteral("Dropbox"), kCloudColour, kCloudHover, 150);
+    connect(dbDropboxBtn, &QAbstractButton::clicked, this, &CCollector::onSyncDropBoxWraper);
     gap(kGroupGap, kGapHeight);
     gap(100, 20);
     dbDeleteBtn = topBarButton(kGlyphDelete, QStringLiteral("Delete"), kDeleteColour, kDeleteHover, 200);

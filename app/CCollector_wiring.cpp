@@ -221,6 +221,10 @@ void CCollector::wireCommands()
             Qt::UniqueConnection);
     connect(ribbon->syncColnectAction(), &QAction::triggered, this, &CCollector::onSyncColnect, Qt::UniqueConnection);
 
+    // The ribbon's cloud copies.
+    connect(ribbon->sendDropboxAction(), &QAction::triggered, this, &CCollector::OnSendDropBox, Qt::UniqueConnection);
+    connect(ribbon->importDropboxAction(), &QAction::triggered, this, &CCollector::onSyncDropBox, Qt::UniqueConnection);
+
     // Search as you type: the field's own edits (never texts the program sets) and the
     // settings button of the ribbon's search box.
     if (AweasomeFastSearch *search = ribbon->searchBox()) {

@@ -1,0 +1,199 @@
+#include "CCollector.h"
+
+#include "AutoSaveHold.h"
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
+#include "CDropBoxManager.h"
+#include "CDropBoxManagerDlg.h"
+#include "CDropBoxManagerDlgWin.h"
+#include "CProgressDialog.h"
+#include "InfoBoxes.h"
+#include "ModalSeam.h"
+#include "Translation.h"
+#include "UrlOpener.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// The upload's progress window and its own Cancel button.
+const QSize kCloudUploadDialogSize(250, 80);
+const QRect kCloudUploadCancelRect(160, 55, 80, 20);
+
+// The login prompt: its text fills all but the bottom 45 pixels, the code field lies on the
+// text's last line, and the two buttons sit side by side about the middle.
+const int kCloudPromptWidth = 640;
+const int kCloudPromptHeight = 225;
+const int kCloudPromptTextBottomMargin = 45;
+const int kCloudPromptFontPoints = 14;
+const double kCloudCodeFieldWidthRatio = 0.6;
+const int kCloudCodeFieldHeight = 15;
+const int kCloudCodeFieldY = 150;
+const QSize kCloudPromptButtonSize(80, 20);
+const int kCloudPromptButtonY = 200;
+const int kCloudPromptButtonGap = 3;
+
+} // namespace
+
+void CCollector::OnSendDropBox()
+{
+    // Held from the start: an autosave while the save question is open would send the edits
+    // the user is about to decline.
+    AutoSaveHold hold(this);
+    // A save that failed has said so; the file on disk is then not what the user asked to
+    // send, and "successful" afterwards would be a lie.
+    if (!offerToSave(QStringLiteral("Would you like to save changes before sending?")))
+        return;
+
+    if (!dropBoxManager) {
+        dropBoxManager = new CDropBoxManager(this);
+        connect(dropBoxManager, &CDropBoxManager::complite, this, &CCollector::outMessageBox);
+        connect(dropBoxManager, &CDropBoxManager::error, this, &CCollector::outMessageBox);
+        connect(dropBoxManager, &CDropBoxManager::signalTokenExpired, this, &CCollector::dropBoxTokenExpired);
+    }
+    // The token or the service's addresses may have changed since the last upload.
+    dropBoxManager->init(datafile);
+
+    const QString label = tr_("Uploading") + QStringLiteral("...");
+    CProgressDialog dialog(label, tr_("Cancel"), 0, 100, this);
+    dialog.setWindowTitle(label);
+    dialog.setModal(true);
+    dialog.setStyleSheet(settings->appstyle->progressBarSheet);
+    dialog.hideCancelButton();
+    auto *cancel = new QPushButton(tr_("Cancel"), &dialog);
+    settings->appstyle->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
+    cancel->setFixedSize(kCloudUploadCancelRect.size());
+    cancel->move(kCloudUploadCancelRect.topLeft());
+    dialog.setFixedSize(kCloudUploadDialogSize);
+    dialog.setValue(0);
+    dialog.show();
+
+    connect(cancel, &QPushButton::clicked, &dialog, &CProgressDialog::cancel);
+    connect(cancel, &QPushButton::clicked, dropBoxManager, &CDropBoxManager::cancelConnect);
+    connect(&dialog, &CProgressDialog::canceled, dropBoxManager, &CDropBoxManager::cancelConnect);
+    connect(dropBoxManager, &CDropBoxManager::progressDropBoxManager, &dialog,
+            qOverload<double>(&CProgressDialog::setValue));
+    connect(dropBoxManager, &CDropBoxManager::setAdvString, &dialog, &CProgressDialog::setAdvStr);
+
+    dropBoxManager->uploadDB();
+}
+
+bool CCollector::onSyncDropBox()
+{
+    // Held from the start: an autosave during the questions would write what the user may
+    // still decline to keep.
+    AutoSaveHold hold(this);
+    if (!datafile->isEmpty()) {
+        const QString question = tr_("Your current database will be overwritten!") + QStringLiteral("\r\n")
+            + tr_("Would you like to proceed with previous DB restoration?");
+        if (askQuestion(tr_("Warning"), question, settings, this) != 0)
+            return false;
+        // A copy taken back opens in place of this collection without asking again: its
+        // changes are offered now, and a save that failed (and said so) ends the command.
+        const QString save =
+            tr_("All unsaved data will be lost!") + QStringLiteral("\r\n") + tr_("Would you like to save changes?");
+        if (!offerToSave(save))
+            return false;
+    }
+
+    // Building the dialog already lists the copies, logging in first where the service asks.
+    auto win = std::make_unique<CDropBoxManagerDlgWin>(datafile, settings, this);
+    if (win->form->isConnected())
+        ModalSeam::exec(win.get(), QStringLiteral("dropboxManager"), win->windowTitle());
+    return win->form->imported;
+}
+
+void CCollector::onSyncDropBoxWraper()
+{
+    if (!onSyncDropBox())
+        return;
+    // As after a new collection: the collection taken back is open.
+    if (saveBtn && !saveBtn->isEnabled()) {
+        saveBtn->setEnabled(true);
+        addBtn->show();
+        addWebBtn->show();
+    }
+    hideDatabaseManagerTopBar();
+}
+
+void CCollector::outMessageBox(QString mes)
+{
+    // The manager's texts are translated already.
+    showInfoBox(tr_("Message"), mes, settings, this);
+}
+
+void CCollector::dropBoxTokenExpired(QString url)
+{
+    // Autosave is left as it is: the prompt may come in the middle of a command that holds it,
+    // or on its own.
+    dropBoxCodeDialog = new QDialog(this);
+    QDialog *prompt = dropBoxCodeDialog;
+    prompt->setFixedSize(kCloudPromptWidth, kCloudPromptHeight);
+    prompt->setWindowTitle(tr_("Dropbox"));
+
+    auto *text = new QLabel(prompt);
+    QFont font = text->font();
+    font.setPointSize(kCloudPromptFontPoints);
+    text->setFont(font);
+    text->setGeometry(0, 0, kCloudPromptWidth, kCloudPromptHeight - kCloudPromptTextBottomMargin);
+    text->setAlignment(Qt::AlignCenter);
+    text->setTextFormat(Qt::RichText);
+    text->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // Every address the program hands to the desktop goes through the one opener.
+    text->setOpenExternalLinks(false);
+    connect(text, &QLabel::linkActivated, this,
+            [](const QString &link) { UrlOpener::open(QUrl(link, QUrl::TolerantMode)); });
+    const QString richText = QStringLiteral("<font size=\"4\"><p>") + tr_("Allow access to your Dropbox")
+        + QStringLiteral("<br>") + tr_("Click or open this link: ") + QStringLiteral("</p><a href=\"") + url
+        + QStringLiteral("\">") + url + QStringLiteral("</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
+    text->setText(richText);
+
+    dropBoxCodeEdit = new QLineEdit(prompt);
+    const int fieldWidth = int(kCloudPromptWidth * kCloudCodeFieldWidthRatio);
+    dropBoxCodeEdit->setGeometry((kCloudPromptWidth - fieldWidth) / 2, kCloudCodeFieldY, fieldWidth,
+                                 kCloudCodeFieldHeight);
+    dropBoxCodeEdit->setStyleSheet(QStringLiteral("qproperty-alignment: AlignCenter; "));
+
+    auto *done = new QPushButton(tr_("Done"), prompt);
+    settings->appstyle->applyStyleSheet(done, CAppStyle::acceptButtonRole);
+    done->setFixedSize(kCloudPromptButtonSize);
+    done->move(kCloudPromptWidth / 2 - kCloudPromptButtonSize.width() - kCloudPromptButtonGap, kCloudPromptButtonY);
+    auto *cancel = new QPushButton(tr_("Cancel"), prompt);
+    settings->appstyle->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
+    cancel->setFixedSize(kCloudPromptButtonSize);
+    cancel->move(kCloudPromptWidth / 2 + kCloudPromptButtonGap, kCloudPromptButtonY);
+
+    connect(done, &QPushButton::clicked, prompt, &QDialog::accept);
+    connect(done, &QPushButton::clicked, this, &CCollector::regDropBox);
+    connect(cancel, &QPushButton::clicked, prompt, &QDialog::close);
+    connect(cancel, &QPushButton::clicked, this, &CCollector::cancelConnectWrapper);
+    connect(prompt, &QDialog::rejected, this, &CCollector::cancelConnectWrapper);
+
+    ModalSeam::exec(prompt, QStringLiteral("cloudLogin"), prompt->windowTitle(), richText);
+}
+
+void CCollector::regDropBox()
+{
+    if (!dropBoxManager)
+        return;
+    const QString code = dropBoxCodeEdit ? dropBoxCodeEdit->text() : QString();
+    // The code is the user's answer to this login: a refused exchange must not start another
+    // token request on its own.
+    dropBoxManager->tokenRequestAllowed = false;
+    dropBoxManager->setAuthCode(code);
+    dropBoxManager->requestAccessToken(code, true);
+}
+
+void CCollector::cancelConnectWrapper()
+{
+    if (dropBoxManager)
+        dropBoxManager->cancelConnect();
+}

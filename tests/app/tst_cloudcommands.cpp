@@ -1,0 +1,850 @@
+#include "OpenDocFixture.h"
+
+#include "AutoSaveHold.h"
+#include "ControllerTestSetup.h"
+#include "CAppStyle.h"
+#include "CDropBoxManager.h"
+#include "CDropBoxManagerDlg.h"
+#include "CDropBoxManagerDlgWin.h"
+#include "CProgressDialog.h"
+#include "CTab.h"
+#include "CloudTls.h"
+#include "LocalHttpServer.h"
+#include "QDropbox.h"
+#include "QDropboxFile.h"
+#include "SyncStream.h"
+#include "TestTimeScale.h"
+#include "WaitFor.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+
+// The controller's cloud commands against the local HTTPS stand-in of the service: sending the
+// open collection (the offer to save first, the progress window, Cancel), the login prompt an
+// expired token brings up and what its two buttons do, and the wiring of the commands.
+
+namespace {
+
+const QString kToken = QStringLiteral("TOKEN-app-cloud-7351");
+const QString kNewToken = QStringLiteral("NEWTOKEN-sl.App42");
+const QString kCode = QStringLiteral("CODE-pasted-9z8y7x");
+const QString kSendQuestion = QStringLiteral("Warning|Would you like to save changes before sending?");
+const QString kSuccess = QStringLiteral("Message|Synchronization successful");
+const QString kSaveFailed = QStringLiteral("Error|Can't save DB!");
+const QString kUploadTitle = QStringLiteral("Uploading...");
+const QString kOverwriteQuestion = QStringLiteral("Warning|Your current database will be overwritten!\r\n"
+                                                  "Would you like to proceed with previous DB restoration?");
+const QString kImportSaveQuestion =
+    QStringLiteral("Warning|All unsaved data will be lost!\r\nWould you like to save changes?");
+const QByteArray kOneCopy = "{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", \"path_display\": "
+                            "\"/ZentariVelloma/A_B_x1.zntsync\", \"size\": 1, \"client_modified\": "
+                            "\"2024-03-05T14:07:09Z\"}], \"cursor\": \"AAE\", \"has_more\": false}";
+const QByteArray kNoCopy = "{\"entries\": [], \"cursor\": \"AAE\", \"has_more\": false}";
+
+LocalHttpServer::Answer json(int status, const QByteArray &body)
+{
+    LocalHttpServer::Answer a;
+    a.status = status;
+    a.contentType = "application/json";
+    a.body = body;
+    return a;
+}
+
+QString bare(const QString &path)
+{
+    return path.section(QLatin1Char('?'), 0, 0);
+}
+
+// The "arg" JSON of a content request, decoded.
+QJsonObject argOf(const QString &path)
+{
+    const QString query = path.section(QLatin1Char('?'), 1);
+    return QJsonDocument::fromJson(QByteArray::fromPercentEncoding(query.mid(4).toLatin1())).object();
+}
+
+// The upload's progress window while it is up; null when there is none.
+CProgressDialog *uploadDialog(CCollector &c)
+{
+    for (CProgressDialog *d : c.findChildren<CProgressDialog *>()) {
+        if (d->windowTitle() == kUploadTitle)
+            return d;
+    }
+    return nullptr;
+}
+
+// The visible push button of `parent` with this text.
+QPushButton *buttonOf(QWidget *parent, const QString &text)
+{
+    for (QPushButton *b : parent->findChildren<QPushButton *>()) {
+        if (b->text() == text && !b->isHidden())
+            return b;
+    }
+    return nullptr;
+}
+
+// The boxes without the file's path that a failed save adds to its message.
+QStringList firstLines(const QStringList &boxes)
+{
+    QStringList lines;
+    for (const QString &box : boxes)
+        lines << (box.startsWith(kSaveFailed + QLatin1Char('\n')) ? kSaveFailed : box);
+    return lines;
+}
+
+// Whether the collection file at `path` holds `items` items.
+bool collectionFileHas(const QString &path, int items)
+{
+    CAppSettings settings;
+    CStorage store(nullptr, CStorage::sImageSettings());
+    CDataFile d(&store, &settings);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream s(&f);
+    s.setVersion(QDataStream::Qt_4_6);
+    return d.load(s, QFileInfo(path).absolutePath() + "/", path) == 0 && d.doc.records.size() == items;
+}
+
+// The style sheet the application style gives a push button of `role`.
+QString roleSheet(CCollector &c, int role)
+{
+    QPushButton probe;
+    c.settings->appstyle->applyStyleSheet(&probe, role);
+    return probe.styleSheet();
+}
+
+} // namespace
+
+class TestCloudCommands : public QObject
+{
+    Q_OBJECT
+
+    OpenDocFixture m_fixture;
+    QTemporaryDir m_certificates;
+    LocalHttpServer m_server;
+
+    QString live() const { return m_fixture.dir() + "/docs/coll.znt"; }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
+
+    // The controller speaks to the stand-in with a token it holds.
+    void pointAtTheFake(CCollector &c)
+    {
+        for (const char *name : {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress,
+                                 CAppSettings::kCloudContentAddress})
+            c.settings->setAddress(QLatin1String(name), host());
+        c.settings->cloudToken = kToken;
+    }
+
+    // ... and has docs/coll.znt open.
+    void openLive(CCollector &c)
+    {
+        QVERIFY(!writeCollection(m_fixture.dir() + "/docs", "coll", 1, 3).isEmpty());
+        pointAtTheFake(c);
+        nameDocument(c, live());
+        c.OnOpenDoc(true);
+        QCOMPARE(c.datafile->doc.records.size(), 3);
+        QVERIFY(!c.datafile->modified);
+    }
+
+    // A change in memory that the file does not have.
+    static void edit(CCollector &c)
+    {
+        appendRecord(*c.datafile)->setStringValue(0, "added", D::FT_STRING);
+        c.datafile->modified = true;
+    }
+
+    // Answers of a service that takes an upload and confirms its commit with the bytes sent.
+    void answerUploads()
+    {
+        m_server.setAnswer("POST", "/2/files/get_metadata",
+                           json(200, "{\".tag\": \"folder\", \"name\": \"ZentariVelloma\", "
+                                     "\"path_display\": \"/ZentariVelloma\", \"id\": \"id:f\"}"));
+        m_server.setAnswer("POST", "/2/users/get_current_account", json(200, "{\"account_id\": \"dbid:m\"}"));
+        m_server.setAnswer("POST", "/2/users/get_space_usage",
+                           json(200, "{\"used\": 1000, \"allocation\": {\".tag\": \"individual\", "
+                                     "\"allocated\": 2000000000}}"));
+        m_server.setAnswer("POST", "/2/files/upload_session/start", json(200, "{\"session_id\": \"sess-1\"}"));
+        m_server.setAnswer("POST", "/2/files/upload_session/append_v2", json(200, "null"));
+        onRequest = nullptr;
+        m_server.onRequest = [this](const QString &path) {
+            if (onRequest)
+                onRequest(bare(path));
+            if (bare(path) != QLatin1String("/2/files/upload_session/finish"))
+                return;
+            qint64 sent = 0;
+            for (const LocalHttpServer::Request &r : m_server.requestDetails()) {
+                if (r.path.contains(QLatin1String("/2/files/upload_session/")))
+                    sent += r.body.size();
+            }
+            const QString commit = argOf(path).value("commit").toObject().value("path").toString();
+            m_server.setAnswer("POST", "/2/files/upload_session/finish",
+                               json(200, QStringLiteral("{\"name\": \"c\", \"path_display\": \"%1\", \"id\": \"id:c\", "
+                                                        "\"size\": %2}")
+                                             .arg(commit)
+                                             .arg(sent)
+                                             .toUtf8()));
+        };
+    }
+    // Runs at every request, before the stand-in answers it.
+    std::function<void(const QString &path)> onRequest;
+
+    QList<LocalHttpServer::Request> requestsTo(const QString &path) const
+    {
+        QList<LocalHttpServer::Request> found;
+        for (const LocalHttpServer::Request &r : m_server.requestDetails()) {
+            if (bare(r.path) == path)
+                found << r;
+        }
+        return found;
+    }
+
+    // The collection file the stream that arrived carries.
+    QByteArray sentDatabase() const
+    {
+        QByteArray stream;
+        for (const LocalHttpServer::Request &r : m_server.requestDetails()) {
+            if (bare(r.path) == QLatin1String("/2/files/upload_session/start")
+                || bare(r.path) == QLatin1String("/2/files/upload_session/append_v2"))
+                stream += r.body;
+        }
+        QDataStream in(stream);
+        in.setVersion(QDataStream::Qt_4_6);
+        quint32 magic = 0;
+        QString name;
+        QByteArray bytes;
+        in >> magic >> name >> bytes;
+        if (in.status() != QDataStream::Ok || magic != SyncStream::kMagic || name != QLatin1String("coll.znt"))
+            return QByteArray();
+        return bytes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        OpenDocFixture::checkEnvironment();
+        QVERIFY(m_certificates.isValid());
+        QVERIFY2(m_server.useHttps(m_certificates.path()), qPrintable(m_server.httpsError()));
+        addCloudTestCaCertificates(m_server.caCertificates());
+    }
+    void init()
+    {
+        m_fixture.begin();
+        m_server.clearAnswers();
+        m_server.clearRequests();
+        m_server.onRequest = nullptr;
+        onRequest = nullptr;
+    }
+    void cleanup()
+    {
+        m_server.onRequest = nullptr;
+        m_fixture.end();
+    }
+
+    // Unsaved changes are offered for saving first: No sends the file as last saved, Yes the
+    // edited collection, and a save that fails ends the command before anything is sent.
+    void sendOffersToSave_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<bool>("sentEdited");
+        QTest::newRow("unchanged") << false << 0 << false << false;
+        QTest::newRow("No") << true << 1 << false << false;
+        QTest::newRow("Yes") << true << 0 << false << true;
+        QTest::newRow("Yes, the save fails") << true << 0 << true << false;
+    }
+    void sendOffersToSave()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, blocked);
+        QFETCH(bool, sentEdited);
+        Seam seam;
+        seam.questionAnswer = answer;
+        CCollector c(nullptr);
+        openLive(c);
+        answerUploads();
+        seam.boxes.clear();
+        const QByteArray before = readAll(live());
+        if (modified)
+            edit(c);
+        if (blocked)
+            blockSaving(c);
+
+        c.OnSendDropBox();
+
+        QStringList expected;
+        if (modified)
+            expected << kSendQuestion;
+        expected << (blocked ? kSaveFailed : kSuccess);
+        QCOMPARE(firstLines(seam.boxes), expected);
+        QVERIFY(!c.isAutoSaveSuspended());
+        if (blocked) {
+            QVERIFY2(m_server.requestDetails().isEmpty(), "a failed save sent something");
+            QVERIFY(c.datafile->modified);
+            return;
+        }
+        const QByteArray after = readAll(live());
+        QCOMPARE(after != before, sentEdited);
+        QCOMPARE(sentDatabase(), after);
+        QCOMPARE(c.datafile->modified, modified && !sentEdited);
+        QCOMPARE(requestsTo("/2/files/upload_session/finish").size(), 1);
+        QCOMPARE(argOf(requestsTo("/2/files/upload_session/finish").at(0).path)
+                     .value("commit").toObject().value("path").toString(),
+                 QStringLiteral("/ZentariVelloma/coll_coll_cf-coll.zntsync"));
+        // The progress window is gone with the command.
+        QVERIFY(!uploadDialog(c));
+
+        // The manager is made once and bound again for the next upload.
+        CDropBoxManager *manager = c.dropBoxManager;
+        QVERIFY(manager);
+        QCOMPARE(manager->parent(), &c);
+        m_server.clearRequests();
+        seam.boxes.clear();
+        c.OnSendDropBox();
+        QCOMPARE(c.dropBoxManager, manager);
+        const QStringList again = c.datafile->modified ? QStringList{kSendQuestion, kSuccess} : QStringList{kSuccess};
+        QCOMPARE(seam.boxes, again);
+    }
+
+    // The progress window: its look, the values and the free-space text the upload reports.
+    void uploadShowsItsProgress()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openLive(c);
+        answerUploads();
+        struct Seen
+        {
+            bool found = false;
+            bool visible = false;
+            bool modal = false;
+            QString label;
+            QSize size;
+            QRect cancel;
+            QString cancelSheet;
+            bool ownCancelHidden = false;
+            int value = -1;
+            QString advanced;
+        } seen;
+        onRequest = [&](const QString &path) {
+            if (path != QLatin1String("/2/files/upload_session/finish"))
+                return;
+            CProgressDialog *d = uploadDialog(c);
+            if (!d)
+                return;
+            seen.found = true;
+            seen.visible = d->isVisible();
+            seen.modal = d->isModal();
+            seen.label = d->label->text();
+            seen.size = d->size();
+            QPushButton *cancel = buttonOf(d, QStringLiteral("Cancel"));
+            if (cancel) {
+                seen.cancel = cancel->geometry();
+                seen.cancelSheet = cancel->styleSheet();
+            }
+            seen.ownCancelHidden = d->cancelButton->isHidden();
+            seen.value = d->value();
+            seen.advanced = d->advLabel->text();
+        };
+
+        c.OnSendDropBox();
+
+        QVERIFY2(seen.found, "no progress window while the upload was committed");
+        QVERIFY(seen.visible);
+        QVERIFY(seen.modal);
+        QCOMPARE(seen.label, kUploadTitle);
+        QCOMPARE(seen.size, QSize(250, 80));
+        QCOMPARE(seen.cancel, QRect(160, 55, 80, 20));
+        QCOMPARE(seen.cancelSheet, roleSheet(c, CAppStyle::rejectButtonRole));
+        QVERIFY(seen.ownCancelHidden);
+        // Every chunk has gone when the commit is asked for.
+        QVERIFY2(seen.value > 0 && seen.value < 100, qPrintable(QString::number(seen.value)));
+        QVERIFY2(seen.advanced.startsWith(QLatin1String("Free: ")) && seen.advanced.contains(" / DB size: "),
+                 qPrintable(seen.advanced));
+        QCOMPARE(seam.boxes, QStringList{kSuccess});
+    }
+
+    // Cancel in the progress window stops the upload before its commit: no copy is made, and
+    // nothing says the upload went through.
+    void cancelLeavesTheUploadUncommitted_data()
+    {
+        QTest::addColumn<QString>("at");
+        QTest::newRow("the head") << "/2/files/upload_session/start";
+        QTest::newRow("the images") << "/2/files/upload_session/append_v2";
+    }
+    void cancelLeavesTheUploadUncommitted()
+    {
+        QFETCH(QString, at);
+        Seam seam;
+        CCollector c(nullptr);
+        openLive(c);
+        QVERIFY(writeAll(m_fixture.dir() + "/docs/coll/img00000001.jpg", QByteArray(3000, 'a')));
+        answerUploads();
+        bool clicked = false;
+        onRequest = [&](const QString &path) {
+            if (path != at || clicked)
+                return;
+            if (CProgressDialog *d = uploadDialog(c)) {
+                if (QPushButton *cancel = buttonOf(d, QStringLiteral("Cancel"))) {
+                    clicked = true;
+                    cancel->click();
+                }
+            }
+        };
+
+        c.OnSendDropBox();
+
+        QVERIFY2(clicked, "the progress window's Cancel was not there");
+        QVERIFY(requestsTo("/2/files/upload_session/finish").isEmpty());
+        QVERIFY(c.dropBoxManager->file()->isAborted());
+        QVERIFY(!seam.boxes.contains(kSuccess));
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(!uploadDialog(c));
+    }
+
+    // The login prompt: its text with the address twice, its code field and its two buttons,
+    // made anew for every request, and it leaves autosave alone.
+    void loginPromptLooksAsItShould()
+    {
+        Urls urls;
+        CCollector c(nullptr);
+        const QString link = QStringLiteral("https://login.example/oauth2/authorize?client_id=k&response_type=code");
+        QStringList asked;
+        QList<QDialog *> prompts;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            asked << r.kind + "|" + r.title;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = QDialog::Rejected;
+            QDialog *d = r.dialog;
+            prompts << d;
+            [&] {
+                QVERIFY(d);
+                QCOMPARE(d, c.dropBoxCodeDialog);
+                QCOMPARE(d->parent(), &c);
+                QVERIFY(!c.isAutoSaveSuspended());
+                QCOMPARE(d->minimumSize(), QSize(640, 225));
+                QCOMPARE(d->maximumSize(), QSize(640, 225));
+                QCOMPARE(d->windowTitle(), QStringLiteral("Dropbox"));
+
+                auto *label = d->findChild<QLabel *>();
+                QVERIFY(label);
+                QCOMPARE(label->text(),
+                         QStringLiteral("<font size=\"4\"><p>Allow access to your Dropbox<br>Click or open this link: "
+                                        "</p><a href=\"") + link + "\">" + link
+                             + "</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
+                QCOMPARE(r.text, label->text());
+                QCOMPARE(label->geometry(), QRect(0, 0, 640, 180));
+                QCOMPARE(label->alignment(), Qt::AlignCenter);
+                QVERIFY(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+                // The link goes to the desktop through the one opener.
+                emit label->linkActivated(link);
+                QCOMPARE(urls.opened, QList<QUrl>{QUrl(link)});
+
+                QCOMPARE(c.dropBoxCodeEdit->parent(), d);
+                QCOMPARE(c.dropBoxCodeEdit->geometry(), QRect(128, 150, 384, 15));
+                QCOMPARE(c.dropBoxCodeEdit->text(), QString());
+                QCOMPARE(c.dropBoxCodeEdit->styleSheet(), QStringLiteral("qproperty-alignment: AlignCenter; "));
+
+                QPushButton *done = buttonOf(d, QStringLiteral("Done"));
+                QPushButton *cancel = buttonOf(d, QStringLiteral("Cancel"));
+                QVERIFY(done && cancel);
+                QCOMPARE(done->geometry(), QRect(237, 200, 80, 20));
+                QCOMPARE(cancel->geometry(), QRect(323, 200, 80, 20));
+                QCOMPARE(done->styleSheet(), roleSheet(c, CAppStyle::acceptButtonRole));
+                QCOMPARE(cancel->styleSheet(), roleSheet(c, CAppStyle::rejectButtonRole));
+                // Without a cloud manager neither button has anything to tell it.
+                c.dropBoxCodeEdit->setText(kCode);
+                done->click();
+                cancel->click();
+            }();
+            return a;
+        });
+
+        c.dropBoxTokenExpired(link);
+        urls.opened.clear();
+        c.dropBoxTokenExpired(link);
+        ModalSeam::install(previous);
+
+        QCOMPARE(asked, (QStringList{"cloudLogin|Dropbox", "cloudLogin|Dropbox"}));
+        QCOMPARE(prompts.size(), 2);
+        QVERIFY(prompts.at(0) != prompts.at(1));
+        // The earlier prompt stays a child of the controller.
+        QCOMPARE(prompts.at(0)->parent(), &c);
+        QCOMPARE(c.dropBoxCodeDialog, prompts.at(1));
+        QVERIFY(!c.dropBoxManager);
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // An upload whose token the service no longer takes brings up the prompt. Done exchanges
+    // the pasted code for a token, which the settings keep, encrypted on disk after the
+    // program ends; Cancel stops the manager's connection.
+    void expiredTokenAsksForTheCode_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::newRow("Done") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void expiredTokenAsksForTheCode()
+    {
+        QFETCH(bool, done);
+        Seam seam;
+        auto c = std::make_unique<CCollector>(nullptr);
+        openLive(*c);
+        answerUploads();
+        // The service refuses the token held, and takes the one the code gives.
+        const LocalHttpServer::Answer folder = json(200, "{\".tag\": \"folder\", \"name\": \"ZentariVelloma\", "
+                                                         "\"path_display\": \"/ZentariVelloma\", \"id\": \"id:f\"}");
+        onRequest = [&](const QString &path) {
+            if (path != QLatin1String("/2/files/get_metadata"))
+                return;
+            const bool refused = m_server.requestDetails().last().header("Authorization") == "Bearer " + kToken.toUtf8();
+            m_server.setAnswer("POST", "/2/files/get_metadata",
+                               refused ? json(401, "{\"error_summary\": \"expired_access_token/\"}") : folder);
+        };
+        m_server.setAnswer("POST", "/oauth2/token",
+                           json(200, "{\"access_token\": \"" + kNewToken.toUtf8()
+                                         + "\", \"token_type\": \"bearer\", \"uid\": \"12\", \"account_id\": \"dbid:q\"}"));
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        int prompts = 0;
+        QString promptText;
+        QString expectedLink;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("cloudLogin"))
+                return seam.answer(r);
+            ++prompts;
+            promptText = r.text;
+            expectedLink = c->dropBoxManager->getLink();
+            ModalSeam::Answer a;
+            a.answered = true;
+            QLineEdit *field = c->dropBoxCodeEdit;
+            if (done) {
+                field->setText(kCode);
+                buttonOf(r.dialog, QStringLiteral("Done"))->click();
+                a.result = QDialog::Accepted;
+            } else {
+                buttonOf(r.dialog, QStringLiteral("Cancel"))->click();
+                a.result = QDialog::Rejected;
+            }
+            return a;
+        });
+
+        c->OnSendDropBox();
+        ZT_WAIT_FOR(prompts > 0, "the login prompt", int(ztScaledMs(10000)));
+        ModalSeam::install(previous);
+
+        QCOMPARE(prompts, 1);
+        QVERIFY2(expectedLink.startsWith(QStringLiteral("https://%1/oauth2/authorize?").arg(host())),
+                 qPrintable(expectedLink));
+        QVERIFY(promptText.contains("<a href=\"" + expectedLink + "\">" + expectedLink + "</a>"));
+        QVERIFY(!c->isAutoSaveSuspended());
+        const auto exchanges = requestsTo("/oauth2/token");
+        if (!done) {
+            QVERIFY(exchanges.isEmpty());
+            QVERIFY(requestsTo("/2/files/upload_session/start").isEmpty());
+            QVERIFY(c->dropBoxManager->client()->isCancelled());
+            QCOMPARE(c->settings->cloudToken, kToken);
+            QVERIFY(seam.boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(exchanges.size(), 1);
+        QVERIFY(exchanges.at(0).body.contains(QUrl::toPercentEncoding(kCode)));
+        QCOMPARE(c->settings->cloudToken, kNewToken);
+        // With the new token the upload goes on to its end.
+        QCOMPARE(seam.boxes, QStringList{kSuccess});
+        QCOMPARE(requestsTo("/2/files/upload_session/finish").size(), 1);
+        // The manager went on with the new token.
+        QVERIFY(!requestsTo("/2/files/list_folder").isEmpty());
+        QCOMPARE(requestsTo("/2/files/list_folder").last().header("Authorization"), "Bearer " + kNewToken.toUtf8());
+
+        const QString settingsFile = c->settings->localDataPath() + "/zntset.cfg";
+        c.reset();
+        const QByteArray stored = readAll(settingsFile);
+        QVERIFY(!stored.isEmpty());
+        for (const QByteArray &form : {kNewToken.toUtf8(), kNewToken.toLatin1(),
+                                       QByteArray(reinterpret_cast<const char *>(kNewToken.utf16()),
+                                                  kNewToken.size() * 2)}) {
+            QVERIFY2(!stored.contains(form), "the token lies in the settings file in clear");
+        }
+        QByteArray utf16be;
+        for (QChar ch : kNewToken)
+            utf16be.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xff));
+        QVERIFY2(!stored.contains(utf16be), "the token lies in the settings file in clear");
+        CAppSettings again;
+        again.loadSettings();
+        QCOMPARE(again.cloudToken, kNewToken);
+    }
+
+    // "Import from Dropbox": the question only when a collection is open, then the offer to
+    // save its changes (a copy taken back opens in its place unasked); the cloud dialog runs
+    // only when its listing worked, and the command says whether a copy was taken back.
+    void importAsksFirst_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QList<int>>("answers"); // to the questions, in order
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<bool>("saved");
+        const QString failed = kSaveFailed;
+        QTest::newRow("no collection") << false << false << QList<int>{} << false << QStringList{} << true << false;
+        QTest::newRow("No") << true << false << QList<int>{1} << false << QStringList{kOverwriteQuestion} << false
+                            << false;
+        QTest::newRow("Yes") << true << false << QList<int>{0} << false << QStringList{kOverwriteQuestion} << true
+                             << false;
+        QTest::newRow("modified, Yes, Yes") << true << true << QList<int>{0, 0} << false
+                                            << QStringList{kOverwriteQuestion, kImportSaveQuestion} << true << true;
+        QTest::newRow("modified, Yes, No") << true << true << QList<int>{0, 1} << false
+                                           << QStringList{kOverwriteQuestion, kImportSaveQuestion} << true << false;
+        QTest::newRow("modified, Yes, the save fails")
+            << true << true << QList<int>{0, 0} << true << QStringList{kOverwriteQuestion, kImportSaveQuestion, failed}
+            << false << false;
+        QTest::newRow("modified, No") << true << true << QList<int>{1} << false << QStringList{kOverwriteQuestion}
+                                      << false << false;
+    }
+    void importAsksFirst()
+    {
+        QFETCH(bool, open);
+        QFETCH(bool, modified);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, blocked);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, dialog);
+        QFETCH(bool, saved);
+        Seam seam;
+        CCollector c(nullptr);
+        if (open)
+            openLive(c);
+        else
+            pointAtTheFake(c);
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        const QByteArray before = open ? readAll(live()) : QByteArray();
+        if (modified)
+            edit(c);
+        if (blocked)
+            blockSaving(c);
+        seam.boxes.clear();
+        QStringList dialogs;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("dropboxManager")) {
+                if (r.kind == QLatin1String("question"))
+                    seam.questionAnswer = answers.isEmpty() ? 1 : answers.takeFirst();
+                return seam.answer(r);
+            }
+            auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog);
+            [&] {
+                QVERIFY(win);
+                QCOMPARE(win->parent(), &c);
+                QCOMPARE(r.title, QStringLiteral("Dropbox Manager"));
+                QCOMPARE(win->form->grid->rowCount(), 1);
+                // What the user chose to keep is on disk before the dialog can replace it.
+                if (open)
+                    QCOMPARE(readAll(live()) != before, saved);
+                QVERIFY(c.isAutoSaveSuspended());
+            }();
+            dialogs << r.kind;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+
+        const bool imported = c.onSyncDropBox();
+        ModalSeam::install(previous);
+
+        QVERIFY(!imported);
+        QCOMPARE(firstLines(seam.boxes), asked);
+        QCOMPARE(dialogs.size(), dialog ? 1 : 0);
+        QCOMPARE(!requestsTo("/2/files/list_folder").isEmpty(), dialog);
+        if (open) {
+            QCOMPARE(readAll(live()) != before, saved);
+            QCOMPARE(c.datafile->modified, modified && !saved);
+        }
+        QVERIFY(!c.isAutoSaveSuspended());
+        // The dialog went with the command.
+        QVERIFY(!c.findChild<CDropBoxManagerDlgWin *>());
+    }
+
+    // A copy taken back in the dialog replaces the open collection, which the controller then
+    // reads again, after its unsaved changes were kept.
+    void importTakesTheCopyBack()
+    {
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openLive(c);
+        edit(c);
+        const QString copy = QStringLiteral("/ZentariVelloma/coll_coll_cf-coll.zntsync");
+        const QString source = writeCollection(m_fixture.dir() + "/cloud", "coll", 1, 1,
+                                               [](CDataFile &d) { d.doc.docName = QStringLiteral("Cloud copy"); });
+        QVERIFY(!source.isEmpty());
+        QByteArray stream;
+        {
+            QDataStream out(&stream, QIODevice::WriteOnly);
+            out.setVersion(SyncStream::kVersion);
+            out << SyncStream::kMagic << QStringLiteral("coll.znt") << readAll(source) << quint32(0);
+        }
+        m_server.answerFor = [&](const LocalHttpServer::Request &r, LocalHttpServer::Answer *a) {
+            const QString path = bare(r.path);
+            if (path == QLatin1String("/2/files/list_folder"))
+                *a = json(200, QStringLiteral("{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", "
+                                              "\"path_display\": \"%1\", \"size\": %2, \"client_modified\": "
+                                              "\"2024-03-05T14:07:09Z\"}], \"cursor\": \"AAE\", \"has_more\": false}")
+                                   .arg(copy)
+                                   .arg(stream.size())
+                                   .toUtf8());
+            else if (path == QLatin1String("/2/files/get_metadata"))
+                *a = json(200, "{\".tag\": \"file\", \"size\": 1}");
+            else if (path == QLatin1String("/2/files/download"))
+                *a = json(200, stream);
+            else
+                return false;
+            return true;
+        };
+        bool edited = false;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("dropboxManager"))
+                return seam.answer(r);
+            auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog);
+            // The open collection's own copy is the one chosen.
+            if (win && win->form->importButton->isEnabled()) {
+                edited = collectionFileHas(live(), 4);
+                win->form->importButton->click();
+            }
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+
+        const bool imported = c.onSyncDropBox();
+        ModalSeam::install(previous);
+        m_server.answerFor = nullptr;
+
+        QVERIFY2(edited, "the edit was not saved before the dialog");
+        QVERIFY(imported);
+        QCOMPARE(firstLines(seam.boxes),
+                 (QStringList{kOverwriteQuestion, kImportSaveQuestion, QStringLiteral("Message|Synchronization successful")}));
+        QCOMPARE(c.datafile->doc.docName, QStringLiteral("Cloud copy"));
+        QCOMPARE(c.datafile->doc.records.size(), 1);
+        QVERIFY(!c.datafile->modified);
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // A listing that asks for a login the user turns down leaves the dialog unconnected: it
+    // is not shown, and nothing was taken back.
+    void importWithoutAConnection()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        pointAtTheFake(c);
+        // An empty folder first, then the service asks for a login.
+        int lists = 0;
+        m_server.onRequest = [&](const QString &path) {
+            if (bare(path) != QLatin1String("/2/files/list_folder"))
+                return;
+            m_server.setAnswer("POST", "/2/files/list_folder",
+                               ++lists == 1 ? json(200, kNoCopy)
+                                            : json(401, "{\"error_summary\": \"expired_access_token/\"}"));
+        };
+        QStringList kinds;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            if (r.kind == QLatin1String("dropboxLink"))
+                buttonOf(r.dialog, QStringLiteral("Cancel"))->click();
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+        Urls urls;
+
+        QVERIFY(!c.onSyncDropBox());
+        ModalSeam::install(previous);
+
+        QCOMPARE(kinds, QStringList{"dropboxLink"});
+        QCOMPARE(urls.opened.size(), 1);
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(!c.findChild<CDropBoxManagerDlgWin *>());
+    }
+
+    // The start page's Dropbox: a copy taken back gives the window its document commands and
+    // the ribbon again, as a new collection does; without one the start page stays.
+    void startPageImport_data()
+    {
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("taken back") << true;
+        QTest::newRow("closed without") << false;
+    }
+    void startPageImport()
+    {
+        QFETCH(bool, imported);
+        Seam seam;
+        auto c = makeShownController();
+        QVERIFY(c);
+        pointAtTheFake(*c);
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        QVERIFY(c->dbManagerTopBar && c->dbManagerTopBar->isVisible());
+        QVERIFY(!c->saveBtn->isEnabled());
+        QVERIFY(c->addBtn->isHidden());
+        QVERIFY(c->addWebBtn->isHidden());
+        int runs = 0;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("dropboxManager"))
+                return seam.answer(r);
+            ++runs;
+            // What the dialog's import sets once the copy is in place.
+            if (auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog))
+                win->form->imported = imported;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+
+        QVERIFY(c->dbDropboxBtn);
+        c->dbDropboxBtn->click();
+        ModalSeam::install(previous);
+
+        QCOMPARE(runs, 1);
+        QVERIFY(seam.boxes.isEmpty());
+        QCOMPARE(c->saveBtn->isEnabled(), imported);
+        QCOMPARE(c->addBtn->isHidden(), !imported);
+        QCOMPARE(c->addWebBtn->isHidden(), !imported);
+        QCOMPARE(c->dbManagerTopBar->isVisible(), !imported);
+        QCOMPARE(c->ribbon->isVisible(), imported);
+        QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // Each cloud entry of the ribbon and the start page's Dropbox run their command once per
+    // click, also after the wiring ran again.
+    void wiringRowsRunOnce()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openLive(c);
+        c.wireCommands();
+        edit(c);
+        blockSaving(c);
+        c.ribbon->sendDropboxAction()->trigger();
+        QCOMPARE(firstLines(seam.boxes), (QStringList{kSendQuestion, kSaveFailed}));
+        QVERIFY(m_server.requestDetails().isEmpty());
+
+        seam.boxes.clear();
+        seam.questionAnswer = 1;
+        c.ribbon->importDropboxAction()->trigger();
+        QCOMPARE(seam.boxes, QStringList{kOverwriteQuestion});
+        seam.boxes.clear();
+        c.dbDropboxBtn->click();
+        QCOMPARE(seam.boxes, QStringList{kOverwriteQuestion});
+        QVERIFY(m_server.requestDetails().isEmpty());
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestCloudCommands)
+#include "tst_cloudcommands.moc"
