@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CAppSettings.h"
 #include "LocalHttpServer.h"
 #include "QDropbox.h"
 #include "TestTimeScale.h"
@@ -20,6 +21,16 @@ inline const QString kToken = QStringLiteral("TOKEN-abc-Bearer-9876");
 inline const QString kTokenSecret = QStringLiteral("TOKENSECRET-xyz-5432");
 
 // Every message of the run, whatever its kind: none may carry a credential.
+// Settings that send every cloud request to the stand-in at `host`, with a login already held.
+inline void pointCloudAt(CAppSettings &settings, const QString &host)
+{
+    for (const char *name :
+         {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress, CAppSettings::kCloudContentAddress})
+        settings.setAddress(QLatin1String(name), host);
+    settings.cloudToken = kToken;
+    settings.cloudTokenSecret = kTokenSecret;
+}
+
 inline QMutex g_messagesMutex;
 inline QStringList g_messages;
 inline QtMessageHandler g_previousHandler = nullptr;

@@ -220,11 +220,7 @@ void TstDropboxManager::init()
     m_docDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_docDir->isValid());
     m_settings = std::make_unique<CAppSettings>();
-    for (const char *name : {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress,
-                             CAppSettings::kCloudContentAddress})
-        m_settings->setAddress(QLatin1String(name), host());
-    m_settings->cloudToken = kToken;
-    m_settings->cloudTokenSecret = kTokenSecret;
+    pointCloudAt(*m_settings, host());
     m_store = std::make_unique<CStorage>(nullptr, CStorage::sImageSettings());
     m_doc = std::make_unique<CDataFile>(m_store.get(), m_settings.get());
     m_doc->doc.fileName = QStringLiteral("coll");
