@@ -348,7 +348,15 @@ bool CGetMyCollectionDlg::startOnce()
             if (type == CDataFile::FT_STRING || type == CDataFile::FT_TEXT || type == CDataFile::FT_CATEGORY)
                 linksField = index;
         }
-    } else if (dataF->headerIndexByKey(QLatin1String(kGetMyCollectionLinksKey)) >= 0) {
+    }
+    // A mapping that names a field the collection lacks (the default "links" of a collection
+    // that never had one) is a missing links field too: stopping without a word left the user
+    // with a Start that did nothing.
+    const bool linksMissing = linksKey.isEmpty()
+                                  ? dataF->headerIndexByKey(QLatin1String(kGetMyCollectionLinksKey)) < 0
+                                  : linksField == -1;
+
+    if (linksKey.isEmpty() && !linksMissing) {
         const int answer = askChoice(getMyCollectionText("Question"), getMyCollectionText("Links field is not set!"),
                                      getMyCollectionText("Set Default"), settings, this);
         if (answer == 0) {
@@ -358,12 +366,12 @@ bool CGetMyCollectionDlg::startOnce()
             if (storeDefaultLinks(storedBefore))
                 return false;
         }
-    } else if (mode == 1) {
+    } else if (linksMissing && mode == 1) {
         showInfoBox(getMyCollectionText("Error"), getMyCollectionText("Links field is missing!"), settings, this);
         delete mapping;
         enableControls();
         return true;
-    } else if (onlyNew) {
+    } else if (linksMissing && onlyNew) {
         const int answer = askChoice(getMyCollectionText("Question"), getMyCollectionText("Links field is missing!"),
                                      getMyCollectionText("Continue"), settings, this);
         if (answer == -1) {

@@ -539,18 +539,24 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("ran");
         QTest::addColumn<bool>("onlyNewAfter");
+        QTest::addColumn<bool>("mappingStored");
 
         const QString notSet = "choice|Question|Links field is not set!";
         const QString missing = "choice|Question|Links field is missing!";
         QTest::newRow("Set Default: the mapping names links and the start goes on")
-            << 0 << true << 0 << QStringList{notSet} << true << true;
-        QTest::newRow("not set, Cancel: stops without a run") << 0 << true << -1 << QStringList{notSet} << false << true;
-        QTest::newRow("sync, not set, Set Default") << 1 << true << 0 << QStringList{notSet} << true << true;
+            << 0 << true << 0 << QStringList{notSet} << true << true << true;
+        QTest::newRow("not set, Cancel: stops without a run") << 0 << true << -1 << QStringList{notSet} << false << true << true;
+        QTest::newRow("sync, not set, Set Default") << 1 << true << 0 << QStringList{notSet} << true << true << true;
         QTest::newRow("missing, Continue: every item, only-new cleared")
-            << 0 << false << 0 << QStringList{missing} << true << false;
-        QTest::newRow("missing, Cancel: stops") << 0 << false << -1 << QStringList{missing} << false << true;
+            << 0 << false << 0 << QStringList{missing} << true << false << true;
+        QTest::newRow("missing, Cancel: stops") << 0 << false << -1 << QStringList{missing} << false << true << true;
         QTest::newRow("sync, missing: an error, no run")
-            << 1 << false << 0 << QStringList{"info|Error|Links field is missing!"} << false << true;
+            << 1 << false << 0 << QStringList{"info|Error|Links field is missing!"} << false << true << true;
+        // Nothing stored yet: the mapping's own default names a "links" field the collection lacks.
+        QTest::newRow("sync, missing, nothing stored: the error at the first start")
+            << 1 << false << 0 << QStringList{"info|Error|Links field is missing!"} << false << true << false;
+        QTest::newRow("missing, nothing stored, Continue: every item")
+            << 0 << false << 0 << QStringList{missing} << true << false << false;
     }
 
     void linksFieldRoads()
@@ -561,13 +567,15 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(bool, ran);
         QFETCH(bool, onlyNewAfter);
+        QFETCH(bool, mappingStored);
 
         makeDocument(D::FT_STRING, hasLinksKey ? "links" : QString());
         writeParsers();
         // A mapping whose "Links" goes nowhere, in an order of its own: the mapping object
         // rewrites it in its order when it goes.
         const QString stored = "2[,]Links[,][#]2[,]Title[,]title[#]3[,]Image[,]images";
-        m_env->doc.doc.props.insert("parserSetting", stored);
+        if (mappingStored)
+            m_env->doc.doc.props.insert("parserSetting", stored);
         makeWindow(mode);
         m_win->show();
         m_choiceAnswer = choiceAnswer;
