@@ -11,18 +11,22 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ParserLogging.h"
+#include "ParserRequest.h"
 #include "ScreenHelpers.h"
 #include "Script.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
@@ -38,6 +42,8 @@ constexpr int kGetMyCollectionRepaintMs = 1;
 // "Set Default" rewrites the mapping once; a mapping that still names no links field then
 // goes the way of one that was never set.
 constexpr int kGetMyCollectionStartPasses = 2;
+// Past the field list's own time limit, in case its end never comes.
+constexpr int kGetMyCollectionFieldWaitSlackMs = 5000;
 
 const char kGetMyCollectionName[] = "CGetMyCollectionDlg";
 const char kGetMyCollectionParser[] = "Colnect";
@@ -327,6 +333,9 @@ bool CGetMyCollectionDlg::startOnce()
     if (!dataF || !scriptEngine)
         return true;
     disableControls();
+    waitForFieldList();
+    if (stopped)
+        return true;
 
     // Built only to read the mapping; destroying it writes the mapping back. It is the mapping
     // the records are made through (the parser's own values): one built on the short built-in
@@ -395,6 +404,25 @@ bool CGetMyCollectionDlg::startOnce()
     scriptEngine->importCollection(QLatin1String(kGetMyCollectionParser), giCBSearchIndex->currentText(),
                                    giCBLang->currentText(), login, wishListBox->isChecked());
     return true;
+}
+
+void CGetMyCollectionDlg::waitForFieldList()
+{
+    // The mapping is read through the catalogue's field list. Built before the list arrived, it
+    // falls back to the short built-in list and stores "None" for the values that list cannot
+    // place, and that choice would then hold for every later import. A Start pressed that early
+    // waits for the list, which ends by its own time limit.
+    QPointer<QNetworkReply> pending = scriptEngine ? scriptEngine->pendingFieldList() : nullptr;
+    if (!pending || pending->isFinished())
+        return;
+    QEventLoop loop;
+    // Queued: the host has taken the answer by the time the wait ends.
+    connect(pending, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    connect(pending, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (auto *wrapper = qobject_cast<QDialog *>(parentWidget()))
+        connect(wrapper, &QDialog::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ParserRequest::kTimeoutMs + kGetMyCollectionFieldWaitSlackMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 bool CGetMyCollectionDlg::storeDefaultLinks(const QString &storedBefore)

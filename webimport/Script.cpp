@@ -243,6 +243,11 @@ QString Script::parserSelection(const QString &name)
     return parserSel;
 }
 
+QNetworkReply *Script::pendingFieldList() const
+{
+    return fieldsReply.data();
+}
+
 QList<CParserFieldInfo> Script::parserFields()
 {
     runParserScript(kInit, 1);

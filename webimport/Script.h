@@ -55,6 +55,8 @@ public:
     CParserItemData itemData() const { return item; }
     // The field list of the parser `name` as "NEW_SCRIPT;" and each field name with ";".
     QString parserSelection(const QString &name);
+    // The catalogue's field list while it is asked for and not yet answered; null otherwise.
+    QNetworkReply *pendingFieldList() const;
     // What the parser set can deliver (script 1 of "Init" lists it).
     QList<CParserFieldInfo> parserFields();
 

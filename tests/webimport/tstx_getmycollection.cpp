@@ -528,6 +528,45 @@ private slots:
         }
     }
 
+    // Start pressed before the catalogue's field list came: the run waits for it, so the
+    // mapping and the records are made through the parser's own values (the short built-in list
+    // would have stored "None" for the year, and no record would ever get one).
+    void earlyStartWaitsForTheFieldList()
+    {
+        m_slow.insert("/en/api/stamps/fields", 1500);
+        open(0);
+        QVERIFY(m_dlg->scriptEngine->parserSelection("Colnect").isEmpty());
+        m_dlg->loginEdit->setText("alice");
+        QTest::mouseClick(m_dlg->startButton, Qt::LeftButton);
+        QVERIFY2(ZtWait::until([this] { return m_dlg->resultCode != 0 || m_dlg->startButton->isEnabled(); },
+                               kGetWaitMs),
+                 "the run did not end");
+        QCOMPARE(m_boxes, QStringList());
+        D &doc = m_env->doc;
+        QCOMPARE(doc.doc.records.size(), 4);
+        const int date = doc.headerIndexByKey("date");
+        const QList<int> positions{9, 0, 22, 31};
+        for (int i = 0; i < positions.size(); ++i)
+            QCOMPARE(doc.doc.records.at(i)->stringValue(date, doc.doc.docHeader.at(date).type, "date"),
+                     CatalogueSite::catalogueStamps().at(positions.at(i)).year);
+        QVERIFY2(!doc.doc.props.value("parserSetting").contains("Year[,]None"),
+                 qPrintable(doc.doc.props.value("parserSetting")));
+    }
+
+    // Closed while the Start waits for the field list: nothing is asked of the catalogue.
+    void closedWhileWaitingForTheFieldList()
+    {
+        m_slow.insert("/en/api/stamps/fields", 3000);
+        open(0);
+        m_dlg->loginEdit->setText("alice");
+        QTimer::singleShot(200, m_win.get(), &QDialog::reject);
+        QTest::mouseClick(m_dlg->startButton, Qt::LeftButton);
+        // The click returns once the Start has: by then it has either asked for the list or not.
+        QVERIFY(!m_win->isVisible());
+        QCOMPARE(listRequests(), 0);
+        QCOMPARE(m_env->doc.doc.records.size(), 0);
+    }
+
     // Start without a "Links" mapping: the default is offered where the collection has a field
     // "links"; without one a sync refuses and an import asks whether to go on without
     // comparing.
