@@ -517,6 +517,7 @@ void CAddDlg::OnManual()
 
 void CAddDlg::slotOpenParserSet()
 {
+    parserHost->waitForFieldList(qobject_cast<QDialog *>(parentWidget()));
     auto *mapping = new CParserSettings(dataF, parserHost->parserSelection(QLatin1String(kAddDlgParser)), this);
     ModalSeam::exec(mapping, QStringLiteral("parserSettings"), mapping->windowTitle());
     // Destroying it stores the mapping.

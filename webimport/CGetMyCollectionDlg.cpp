@@ -11,22 +11,18 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ParserLogging.h"
-#include "ParserRequest.h"
 #include "ScreenHelpers.h"
 #include "Script.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
 #include <QDialog>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cmath>
 
@@ -42,8 +38,6 @@ constexpr int kGetMyCollectionRepaintMs = 1;
 // "Set Default" rewrites the mapping once; a mapping that still names no links field then
 // goes the way of one that was never set.
 constexpr int kGetMyCollectionStartPasses = 2;
-// Past the field list's own time limit, in case its end never comes.
-constexpr int kGetMyCollectionFieldWaitSlackMs = 5000;
 
 const char kGetMyCollectionName[] = "CGetMyCollectionDlg";
 const char kGetMyCollectionParser[] = "Colnect";
@@ -293,6 +287,7 @@ void CGetMyCollectionDlg::slotOpenParserSet()
 {
     if (!scriptEngine)
         return;
+    scriptEngine->waitForFieldList(qobject_cast<QDialog *>(parentWidget()));
     auto *mapping =
         new CParserSettings(dataF, scriptEngine->parserSelection(QLatin1String(kGetMyCollectionParser)), this);
     ModalSeam::exec(mapping, QStringLiteral("parserSettings"), mapping->windowTitle());
@@ -333,7 +328,9 @@ bool CGetMyCollectionDlg::startOnce()
     if (!dataF || !scriptEngine)
         return true;
     disableControls();
-    waitForFieldList();
+    // The mapping is read through the catalogue's field list: a Start pressed before it came
+    // waits for it.
+    scriptEngine->waitForFieldList(qobject_cast<QDialog *>(parentWidget()));
     if (stopped)
         return true;
 
@@ -404,25 +401,6 @@ bool CGetMyCollectionDlg::startOnce()
     scriptEngine->importCollection(QLatin1String(kGetMyCollectionParser), giCBSearchIndex->currentText(),
                                    giCBLang->currentText(), login, wishListBox->isChecked());
     return true;
-}
-
-void CGetMyCollectionDlg::waitForFieldList()
-{
-    // The mapping is read through the catalogue's field list. Built before the list arrived, it
-    // falls back to the short built-in list and stores "None" for the values that list cannot
-    // place, and that choice would then hold for every later import. A Start pressed that early
-    // waits for the list, which ends by its own time limit.
-    QPointer<QNetworkReply> pending = scriptEngine ? scriptEngine->pendingFieldList() : nullptr;
-    if (!pending || pending->isFinished())
-        return;
-    QEventLoop loop;
-    // Queued: the host has taken the answer by the time the wait ends.
-    connect(pending, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    connect(pending, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (auto *wrapper = qobject_cast<QDialog *>(parentWidget()))
-        connect(wrapper, &QDialog::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ParserRequest::kTimeoutMs + kGetMyCollectionFieldWaitSlackMs, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 bool CGetMyCollectionDlg::storeDefaultLinks(const QString &storedBefore)

@@ -8,6 +8,7 @@
 #include "Translation.h"
 #include "XmlSaxHandler.h"
 
+#include <QDialog>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
@@ -28,6 +29,8 @@ const QString kInit = QStringLiteral("Init");
 const QString kParserXml = QStringLiteral("ParserXml");
 const QString kAmazon = QStringLiteral("Amazon");
 const QString kColnect = QStringLiteral("Colnect");
+// How long a wait for the field list lasts past the list's own time limit.
+constexpr int kScriptFieldWaitSlackMs = 5000;
 
 QString &colnectHost()
 {
@@ -246,6 +249,22 @@ QString Script::parserSelection(const QString &name)
 QNetworkReply *Script::pendingFieldList() const
 {
     return fieldsReply.data();
+}
+
+void Script::waitForFieldList(QDialog *window)
+{
+    QPointer<QNetworkReply> pending = fieldsReply;
+    if (!pending || pending->isFinished())
+        return;
+    QEventLoop loop;
+    // Queued: the answer has been taken by the time the wait ends.
+    connect(pending, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    connect(pending, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (window)
+        connect(window, &QDialog::finished, &loop, &QEventLoop::quit);
+    // Past the list's own time limit, in case its end never comes.
+    QTimer::singleShot(requestTimeoutMs + kScriptFieldWaitSlackMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QList<CParserFieldInfo> Script::parserFields()

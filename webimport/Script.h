@@ -19,6 +19,7 @@
 #include <memory>
 
 class CDataFile;
+class QDialog;
 class QNetworkReply;
 class ParserHtml;
 class ParserScriptEngine;
@@ -57,6 +58,11 @@ public:
     QString parserSelection(const QString &name);
     // The catalogue's field list while it is asked for and not yet answered; null otherwise.
     QNetworkReply *pendingFieldList() const;
+    // Waits while the field list is asked for, until it is answered (or fails by its own time
+    // limit) or `window` closes. A mapping built before it came falls back to the short
+    // built-in list and stores "None" for the values that list cannot place, a choice that then
+    // holds for every later item.
+    void waitForFieldList(QDialog *window);
     // What the parser set can deliver (script 1 of "Init" lists it).
     QList<CParserFieldInfo> parserFields();
 

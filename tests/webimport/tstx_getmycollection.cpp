@@ -530,7 +530,7 @@ private slots:
 
     // Start pressed before the catalogue's field list came: the run waits for it, so the
     // mapping and the records are made through the parser's own values (the short built-in list
-    // would have stored "None" for the year, and no record would ever get one).
+    // would have placed the year nowhere, and no record would ever get one).
     void earlyStartWaitsForTheFieldList()
     {
         m_slow.insert("/en/api/stamps/fields", 1500);
@@ -549,8 +549,22 @@ private slots:
         for (int i = 0; i < positions.size(); ++i)
             QCOMPARE(doc.doc.records.at(i)->stringValue(date, doc.doc.docHeader.at(date).type, "date"),
                      CatalogueSite::catalogueStamps().at(positions.at(i)).year);
-        QVERIFY2(!doc.doc.props.value("parserSetting").contains("Year[,]None"),
+        QVERIFY2(doc.doc.props.value("parserSetting").contains("[,]Name[,]"),
                  qPrintable(doc.doc.props.value("parserSetting")));
+    }
+
+    // The mapping opened before the field list came shows (and keeps) the parser's own values,
+    // not the short built-in list's.
+    void mappingOpenedEarlyWaitsForTheFieldList()
+    {
+        m_slow.insert("/en/api/stamps/fields", 1500);
+        open(0);
+        m_env->doc.doc.props.remove("parserSetting");
+        QVERIFY(m_dlg->scriptEngine->parserSelection("Colnect").isEmpty());
+        m_dlg->settingsButton->click();
+        QCOMPARE(m_boxes, QStringList{"parserSettings|Parser Settings|"});
+        const QString stored = m_env->doc.doc.props.value("parserSetting");
+        QVERIFY2(stored.contains("[,]Name[,]"), qPrintable(stored));
     }
 
     // Closed while the Start waits for the field list: nothing is asked of the catalogue.
