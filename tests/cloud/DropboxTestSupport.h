@@ -3,8 +3,10 @@
 #include "CAppSettings.h"
 #include "LocalHttpServer.h"
 #include "QDropbox.h"
+#include "SyncStream.h"
 #include "TestTimeScale.h"
 
+#include <QDataStream>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
@@ -29,6 +31,18 @@ inline void pointCloudAt(CAppSettings &settings, const QString &host)
         settings.setAddress(QLatin1String(name), host);
     settings.cloudToken = kToken;
     settings.cloudTokenSecret = kTokenSecret;
+}
+
+// A stream as the uploader writes it, from its parts.
+inline QByteArray streamOf(const QString &dbName, const QByteArray &database, const QList<QPair<QString, QByteArray>> &files)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(SyncStream::kVersion);
+    out << SyncStream::kMagic << dbName << database << quint32(files.size());
+    for (const auto &f : files)
+        out << f.first << f.second;
+    return bytes;
 }
 
 inline QMutex g_messagesMutex;

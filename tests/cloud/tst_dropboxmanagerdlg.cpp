@@ -87,17 +87,6 @@ QByteArray listingOf(const QStringList &paths)
         .toUtf8();
 }
 
-QByteArray streamOf(const QString &dbName, const QByteArray &database, const QList<QPair<QString, QByteArray>> &files)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(SyncStream::kVersion);
-    out << SyncStream::kMagic << dbName << database << quint32(files.size());
-    for (const auto &f : files)
-        out << f.first << f.second;
-    return bytes;
-}
-
 QString codeOf(int length, bool blank = false)
 {
     QString code;

@@ -50,18 +50,6 @@ Tree treeOf(const QString &folder)
     return tree;
 }
 
-// A stream as the uploader writes it, from its parts.
-QByteArray streamOf(const QString &dbName, const QByteArray &database, const QList<QPair<QString, QByteArray>> &files)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(SyncStream::kVersion);
-    out << SyncStream::kMagic << dbName << database << quint32(files.size());
-    for (const auto &f : files)
-        out << f.first << f.second;
-    return bytes;
-}
-
 QByteArray noise(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
