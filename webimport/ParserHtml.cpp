@@ -82,13 +82,7 @@ void ParserHtml::refuseLater()
 void ParserHtml::stop()
 {
     ++loads;
-    if (!pending)
-        return;
-    QNetworkReply *old = pending;
-    pending = nullptr;
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
+    ParserRequest::dropCurrent(pending, this);
 }
 
 void ParserHtml::loadPage(const QString &url, const CParserSet &set, int parser, int script)
@@ -125,11 +119,8 @@ void ParserHtml::loadPage(const QString &url, const CParserSet &set, int parser,
 
 void ParserHtml::pageFetched(QNetworkReply *reply)
 {
-    reply->disconnect(this);
-    reply->deleteLater();
-    if (reply != pending)
+    if (!ParserRequest::takeCurrent(reply, pending, this))
         return;
-    pending = nullptr;
     failure = ParserRequest::failureOf(reply);
     if (failure == ParserRequest::Refused)
         failure = ParserRequest::Unreachable;

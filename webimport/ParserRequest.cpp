@@ -60,6 +60,29 @@ QNetworkReply *ParserRequest::send(QNetworkAccessManager *manager, const QUrl &u
     return reply;
 }
 
+void ParserRequest::dropCurrent(QPointer<QNetworkReply> &current, QObject *receiver)
+{
+    if (!current)
+        return;
+    QNetworkReply *old = current;
+    current = nullptr;
+    old->disconnect(receiver);
+    old->abort();
+    old->deleteLater();
+}
+
+bool ParserRequest::takeCurrent(QNetworkReply *reply, QPointer<QNetworkReply> &current, QObject *receiver)
+{
+    if (!reply)
+        return false;
+    reply->disconnect(receiver);
+    reply->deleteLater();
+    if (reply != current)
+        return false;
+    current = nullptr;
+    return true;
+}
+
 ParserRequest::Failure ParserRequest::failureOf(QNetworkReply *reply, bool redirectExpected)
 {
     if (!reply)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -35,6 +36,12 @@ public:
     // nothing sent, for an address that is not allowed. The reply belongs to the caller.
     static QNetworkReply *send(QNetworkAccessManager *manager, const QUrl &url, Kind kind, int timeoutMs,
                                bool browserHeaders = true, bool dataToo = false);
+
+    // A caller keeps the one request it waits for in `current`. `dropCurrent` abandons it: it
+    // no longer reaches `receiver` and goes. `takeCurrent` takes a finished `reply` away
+    // (disconnected from `receiver`, deleted later) and says whether it was still the current one.
+    static void dropCurrent(QPointer<QNetworkReply> &current, QObject *receiver);
+    static bool takeCurrent(QNetworkReply *reply, QPointer<QNetworkReply> &current, QObject *receiver);
 
     // Why a finished reply gives no usable answer. A redirect counts as a failure unless
     // `redirectExpected`: the caller then reads its Location itself.

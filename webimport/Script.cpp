@@ -246,11 +246,6 @@ QString Script::parserSelection(const QString &name)
     return parserSel;
 }
 
-QNetworkReply *Script::pendingFieldList() const
-{
-    return fieldsReply.data();
-}
-
 void Script::waitForFieldList(QDialog *window)
 {
     QPointer<QNetworkReply> pending = fieldsReply;
@@ -584,13 +579,7 @@ const QString kQuoteCommaQuote = QStringLiteral("\",\"");
 
 void Script::dropListRequest()
 {
-    if (searchReply) {
-        QNetworkReply *old = searchReply;
-        searchReply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
+    ParserRequest::dropCurrent(searchReply, this);
     if (htmlParser && htmlRun != HtmlIdle)
         htmlParser->stop();
     htmlRun = HtmlIdle;
@@ -681,14 +670,7 @@ void Script::importCollection(const QString &parserName, const QString &category
 
 bool Script::takeCurrentReply(QNetworkReply *reply, QPointer<QNetworkReply> &current)
 {
-    if (!reply)
-        return false;
-    reply->disconnect(this);
-    reply->deleteLater();
-    if (reply != current)
-        return false;
-    current = nullptr;
-    return true;
+    return ParserRequest::takeCurrent(reply, current, this);
 }
 
 void Script::onFinishedSearchRec(QNetworkReply *reply)
@@ -835,13 +817,7 @@ void Script::getDetailDataAmazon(const QString &id, const QString &type)
     itemId = id;
     if (!importMode)
         emit blockInterface(true);
-    if (detailReply) {
-        QNetworkReply *old = detailReply;
-        detailReply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
+    ParserRequest::dropCurrent(detailReply, this);
     QUrl address;
     if (currentParser == kAmazon) {
         idType = type;
@@ -1088,13 +1064,7 @@ void Script::setFieldsColnect(const QString &index)
     listFields.clear();
     parserSel.clear();
     urlFields.clear();
-    if (fieldsReply) {
-        QNetworkReply *old = fieldsReply;
-        fieldsReply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
+    ParserRequest::dropCurrent(fieldsReply, this);
     runParserScript(kColnect, 4);
     // The field list fails silently: the dialog keeps the list it has.
     if (urlFields.isEmpty())
@@ -1163,13 +1133,7 @@ void Script::setCheckedLink(const QStringList &ids)
         if (importItem == ItemWaiting) {
             // Out of time and no answer taken yet: the request goes, so that a late answer
             // cannot fill the next item.
-            if (detailReply) {
-                QNetworkReply *old = detailReply;
-                detailReply = nullptr;
-                old->disconnect(this);
-                old->abort();
-                old->deleteLater();
-            }
+            ParserRequest::dropCurrent(detailReply, this);
             qCDebug(lcScript).noquote() << "item not received in time:" << ids.at(i);
             importItem = ItemFailed;
         }

@@ -56,8 +56,6 @@ public:
     CParserItemData itemData() const { return item; }
     // The field list of the parser `name` as "NEW_SCRIPT;" and each field name with ";".
     QString parserSelection(const QString &name);
-    // The catalogue's field list while it is asked for and not yet answered; null otherwise.
-    QNetworkReply *pendingFieldList() const;
     // Waits while the field list is asked for, until it is answered (or fails by its own time
     // limit) or `window` closes. A mapping built before it came falls back to the short
     // built-in list and stores "None" for the values that list cannot place, a choice that then
