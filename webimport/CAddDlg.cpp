@@ -48,11 +48,6 @@ const char kAddDlgParser[] = "Colnect";
 const char kAddDlgCategory[] = "Stamps";
 const char kAddDlgName[] = "CAddDlg";
 
-QString addDlgText(const char *text)
-{
-    return translateText(QString::fromLatin1(text));
-}
-
 // A text of the edits long enough to search for.
 bool addDlgSearchable(const QString &title, const QString &code)
 {
@@ -74,24 +69,24 @@ CAddDlg::CAddDlg(CDataFile *document, CAppSettings *settings, QWidget *parent)
 
     const QColor white(Qt::white);
     autoAddButton = new AweasomePushButton(this, kAddDlgGlyphPlus, white, 0.5, false, true);
-    autoAddButton->setText(addDlgText("Auto-Add"));
+    autoAddButton->setText(tr_("Auto-Add"));
     autoAddButton->setTextColor(white);
     autoAddButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     autoAddButton->setButtonSize(120, 44);
     manualButton = new AweasomePushButton(this, kAddDlgGlyphUser, white, 0.5, false, true);
-    manualButton->setText(addDlgText("Manual"));
+    manualButton->setText(tr_("Manual"));
     manualButton->setTextColor(white);
     manualButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     manualButton->setButtonSize(120, 44);
 
     parserSettingsButton = new QToolButton(this);
     parserSettingsButton->setText(awesomeGlyph(kAddDlgGlyphCog));
-    parserSettingsButton->setToolTip(addDlgText("Settings"));
+    parserSettingsButton->setToolTip(tr_("Settings"));
 
-    titleLabel = new QLabel(addDlgText("Title"), this);
-    codeLabel = new QLabel(addDlgText("Code"), this);
-    parserLabel = new QLabel(addDlgText("Get info from:"), this);
-    languageLabel = new QLabel(addDlgText("Localization"), this);
+    titleLabel = new QLabel(tr_("Title"), this);
+    codeLabel = new QLabel(tr_("Code"), this);
+    parserLabel = new QLabel(tr_("Get info from:"), this);
+    languageLabel = new QLabel(tr_("Localization"), this);
 
     parserCombo = new AweasomeComboBox(false, QLatin1String(kAddDlgName), settings, this);
     languageCombo = new AweasomeComboBox(false, QLatin1String(kAddDlgName), settings, this);
@@ -211,7 +206,7 @@ void CAddDlg::applyStyle()
     for (QLineEdit *edit : {titleEdit, codeEdit})
         edit->setStyleSheet(edit->styleSheet() + QStringLiteral(" QWidget { padding: 0px 22px 0px 0px; }"));
 
-    windowTitleText = addDlgText("Add");
+    windowTitleText = tr_("Add");
     QWidget *wrapper = parentWidget();
     resize(kAddDlgWidth, kAddDlgHeight);
     if (wrapper) {
@@ -328,7 +323,7 @@ void CAddDlg::timerEvent(QTimerEvent *event)
         searchRestarted = true;
         if (addDlgSearchable(title, code)) {
             if (!fillingResults)
-                showSingleLine(addDlgText("Searching online ..."));
+                showSingleLine(tr_("Searching online ..."));
             runSearch(searchedTitle, searchedCode);
         }
     }
@@ -367,7 +362,7 @@ void CAddDlg::searchResult(QStringList images, QStringList names, QStringList id
             return;
         if (searchRestarted) {
             const bool searching = resultList->count() == 1
-                                   && resultList->item(0)->text() == addDlgText("Searching online ...");
+                                   && resultList->item(0)->text() == tr_("Searching online ...");
             if (!searching) {
                 resultList->clear();
                 ahref.clear();
@@ -375,7 +370,7 @@ void CAddDlg::searchResult(QStringList images, QStringList names, QStringList id
                 ahrefi.clear();
                 pixmaps.clear();
                 if (addDlgSearchable(titleEdit->text(), codeEdit->text()))
-                    resultList->addItem(addDlgText("Searching online ..."));
+                    resultList->addItem(tr_("Searching online ..."));
             }
             break;
         }
@@ -449,7 +444,7 @@ void CAddDlg::addSelected(bool fromButton)
     }
     fetching = true;
     const QString id = ahref.at(row);
-    showSingleLine(addDlgText("Downloading item info ..."));
+    showSingleLine(tr_("Downloading item info ..."));
     parserHost->addWebId(id);
 }
 
@@ -541,24 +536,23 @@ void CAddDlg::statusMes(QString message)
 
 void CAddDlg::enableControls()
 {
-    controlsEnabled = true;
-    for (QWidget *w : {static_cast<QWidget *>(titleEdit), static_cast<QWidget *>(codeEdit),
-                       static_cast<QWidget *>(autoAddButton), static_cast<QWidget *>(manualButton),
-                       static_cast<QWidget *>(resultList), static_cast<QWidget *>(parserCombo),
-                       static_cast<QWidget *>(languageCombo), static_cast<QWidget *>(clearTitleButton),
-                       static_cast<QWidget *>(clearCodeButton)})
-        w->setEnabled(true);
+    setControlsEnabled(true);
 }
 
 void CAddDlg::disableControls()
 {
-    controlsEnabled = false;
+    setControlsEnabled(false);
+}
+
+void CAddDlg::setControlsEnabled(bool on)
+{
+    controlsEnabled = on;
     for (QWidget *w : {static_cast<QWidget *>(titleEdit), static_cast<QWidget *>(codeEdit),
                        static_cast<QWidget *>(autoAddButton), static_cast<QWidget *>(manualButton),
                        static_cast<QWidget *>(resultList), static_cast<QWidget *>(parserCombo),
                        static_cast<QWidget *>(languageCombo), static_cast<QWidget *>(clearTitleButton),
                        static_cast<QWidget *>(clearCodeButton)})
-        w->setEnabled(false);
+        w->setEnabled(on);
 }
 
 void CAddDlg::startTick()

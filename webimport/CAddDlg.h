@@ -75,6 +75,7 @@ public:
     void addSelected(bool fromButton);
     void enableControls();
     void disableControls();
+    void setControlsEnabled(bool on);
 
     // The wrapper has been closed: nothing more is listed, fetched or handed over.
     bool isClosed() const { return wrapperClosed; }

@@ -50,11 +50,6 @@ const char kGetMyCollectionPartSeparator[] = "[,]";
 const char kGetMyCollectionLinksValue[] = "Links";
 const char kGetMyCollectionLinksKey[] = "links";
 
-QString getMyCollectionText(const char *text)
-{
-    return translateText(QString::fromLatin1(text));
-}
-
 QLabel *getMyCollectionLabel(const QString &text, QWidget *parent, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
@@ -80,8 +75,8 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *document, int mode, QWidget 
     dataF = document;
     settings = document ? document->settings : nullptr;
     if (wrapper) {
-        wrapper->setWindowTitle(mode == 1 ? getMyCollectionText("Sync with Colnect")
-                                          : getMyCollectionText("Import from Colnect"));
+        wrapper->setWindowTitle(mode == 1 ? tr_("Sync with Colnect")
+                                          : tr_("Import from Colnect"));
         wrapper->setFixedSize(kGetMyCollectionWidth, kGetMyCollectionHeight);
         const QWidget *owner = wrapper->parentWidget();
         centreDialogOver(wrapper, owner ? owner->window() : nullptr, kGetMyCollectionWidth, kGetMyCollectionHeight);
@@ -95,7 +90,7 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *document, int mode, QWidget 
     progressBar->setGeometry(10, 40, 540, 25);
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    loginCaption = getMyCollectionLabel(getMyCollectionText("Login"), this, QRect(10, 70, 120, 25));
+    loginCaption = getMyCollectionLabel(tr_("Login"), this, QRect(10, 70, 120, 25));
     categoryCaption = getMyCollectionLabel(QStringLiteral("Categories:"), this, QRect(200, 70, 120, 25));
     languageCaption = getMyCollectionLabel(QStringLiteral("Localization"), this, QRect(380, 70, 120, 25));
 
@@ -108,9 +103,9 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *document, int mode, QWidget 
     giCBLang = new AweasomeComboBox(false, QLatin1String(kGetMyCollectionName), settings, this);
     giCBLang->setGeometry(380, 95, 170, 25);
 
-    onlyNewBox = new AweasomeCheckBox(getMyCollectionText("Import only new items"), this);
+    onlyNewBox = new AweasomeCheckBox(tr_("Import only new items"), this);
     onlyNewBox->setChecked(true);
-    wishListBox = new AweasomeCheckBox(getMyCollectionText("Import wish list"), this);
+    wishListBox = new AweasomeCheckBox(tr_("Import wish list"), this);
     wishListBox->setChecked(false);
     if (mode == 1) {
         // A sync always compares: there is no choice to offer.
@@ -124,14 +119,14 @@ CGetMyCollectionDlg::CGetMyCollectionDlg(CDataFile *document, int mode, QWidget 
     onlyNew = true;
 
     settingsButton = new AweasomePushButton(this, kGetMyCollectionGlyphCog, QColor(Qt::white), 0.45, false, true);
-    settingsButton->setToolTip(getMyCollectionText("Settings"));
+    settingsButton->setToolTip(tr_("Settings"));
     settingsButton->setGlyphOffset(3);
     settingsButton->setThirdOptionFlag(true);
     settingsButton->setButtonSize(30, 25);
     settingsButton->move(340, 140);
-    startButton = new QPushButton(getMyCollectionText("Start"), this);
+    startButton = new QPushButton(tr_("Start"), this);
     startButton->setGeometry(380, 140, 80, 25);
-    abortButton = new QPushButton(getMyCollectionText("Abort"), this);
+    abortButton = new QPushButton(tr_("Abort"), this);
     abortButton->setGeometry(470, 140, 80, 25);
 
     // The base made both picture managers as children of this form; each of their downloads
@@ -295,23 +290,24 @@ void CGetMyCollectionDlg::slotOpenParserSet()
     delete mapping;
 }
 
-void CGetMyCollectionDlg::disableControls()
+void CGetMyCollectionDlg::setControlsEnabled(bool on)
 {
     for (QWidget *w : {static_cast<QWidget *>(giCBSearchIndex), static_cast<QWidget *>(giCBLang),
                        static_cast<QWidget *>(settingsButton), static_cast<QWidget *>(loginEdit),
                        static_cast<QWidget *>(startButton), static_cast<QWidget *>(onlyNewBox),
                        static_cast<QWidget *>(wishListBox)})
-        w->setEnabled(false);
+        w->setEnabled(on);
+}
+
+void CGetMyCollectionDlg::disableControls()
+{
+    setControlsEnabled(false);
 }
 
 void CGetMyCollectionDlg::enableControls()
 {
     resultCode = 0;
-    for (QWidget *w : {static_cast<QWidget *>(giCBSearchIndex), static_cast<QWidget *>(giCBLang),
-                       static_cast<QWidget *>(settingsButton), static_cast<QWidget *>(loginEdit),
-                       static_cast<QWidget *>(startButton), static_cast<QWidget *>(onlyNewBox),
-                       static_cast<QWidget *>(wishListBox)})
-        w->setEnabled(true);
+    setControlsEnabled(true);
 }
 
 void CGetMyCollectionDlg::onStart()
@@ -363,8 +359,8 @@ bool CGetMyCollectionDlg::startOnce()
                                   : linksField == -1;
 
     if (linksKey.isEmpty() && !linksMissing) {
-        const int answer = askChoice(getMyCollectionText("Question"), getMyCollectionText("Links field is not set!"),
-                                     getMyCollectionText("Set Default"), settings, this);
+        const int answer = askChoice(tr_("Question"), tr_("Links field is not set!"),
+                                     tr_("Set Default"), settings, this);
         if (answer == 0) {
             const QString storedBefore = dataF->doc.props.value(QLatin1String(kGetMyCollectionMappingKey));
             delete mapping;
@@ -373,13 +369,13 @@ bool CGetMyCollectionDlg::startOnce()
                 return false;
         }
     } else if (linksMissing && mode == 1) {
-        showInfoBox(getMyCollectionText("Error"), getMyCollectionText("Links field is missing!"), settings, this);
+        showInfoBox(tr_("Error"), tr_("Links field is missing!"), settings, this);
         delete mapping;
         enableControls();
         return true;
     } else if (linksMissing && onlyNew) {
-        const int answer = askChoice(getMyCollectionText("Question"), getMyCollectionText("Links field is missing!"),
-                                     getMyCollectionText("Continue"), settings, this);
+        const int answer = askChoice(tr_("Question"), tr_("Links field is missing!"),
+                                     tr_("Continue"), settings, this);
         if (answer == -1) {
             delete mapping;
             enableControls();
@@ -474,8 +470,8 @@ void CGetMyCollectionDlg::checkLinks(QStringList ids)
         if (!absent.isEmpty()) {
             QPointer<CGetMyCollectionDlg> alive(this);
             const int answer = askQuestion(
-                getMyCollectionText("Warning"),
-                getMyCollectionText("%1 items are not in the on-line collection and will be removed. Remove them?")
+                tr_("Warning"),
+                tr_("%1 items are not in the on-line collection and will be removed. Remove them?")
                     .arg(absent.size()),
                 settings, this);
             if (!alive || stopped)
@@ -550,8 +546,8 @@ void CGetMyCollectionDlg::messageSuccessful(QString)
     const int failed = scriptEngine ? scriptEngine->failedItems() : 0;
     if (failed > 0) {
         QPointer<CGetMyCollectionDlg> alive(this);
-        showInfoBox(getMyCollectionText("Warning"),
-                    getMyCollectionText("%1 of %2 items could not be read.").arg(failed).arg(askedItems), settings,
+        showInfoBox(tr_("Warning"),
+                    tr_("%1 of %2 items could not be read.").arg(failed).arg(askedItems), settings,
                     this);
         if (!alive)
             return;
@@ -564,7 +560,7 @@ void CGetMyCollectionDlg::error(QString mes)
 {
     if (stopped)
         return;
-    showInfoBox(getMyCollectionText("Error"), mes, settings, this);
+    showInfoBox(tr_("Error"), mes, settings, this);
     enableControls();
 }
 

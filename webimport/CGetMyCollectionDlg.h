@@ -95,6 +95,7 @@ private:
     void closeWrapper();
     // One pass of Start: false when it asked for the links mapping to be set and must run again.
     bool startOnce();
+    void setControlsEnabled(bool on);
     // Stores "Links" -> "links" in the mapping the mapping object wrote; false when the stored
     // mapping has no "Links" entry to change.
     bool storeDefaultLinks(const QString &storedBefore);
