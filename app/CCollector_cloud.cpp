@@ -8,17 +8,14 @@
 #include "CDropBoxManagerDlg.h"
 #include "CDropBoxManagerDlgWin.h"
 #include "CProgressDialog.h"
+#include "CloudLoginPrompt.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
-#include "UrlOpener.h"
 
 #include <QDialog>
-#include <QFont>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 
 #include <memory>
 
@@ -27,19 +24,6 @@ namespace {
 // The upload's progress window and its own Cancel button.
 const QSize kCloudUploadDialogSize(250, 80);
 const QRect kCloudUploadCancelRect(160, 55, 80, 20);
-
-// The login prompt: its text fills all but the bottom 45 pixels, the code field lies on the
-// text's last line, and the two buttons sit side by side about the middle.
-const int kCloudPromptWidth = 640;
-const int kCloudPromptHeight = 225;
-const int kCloudPromptTextBottomMargin = 45;
-const int kCloudPromptFontPoints = 14;
-const double kCloudCodeFieldWidthRatio = 0.6;
-const int kCloudCodeFieldHeight = 15;
-const int kCloudCodeFieldY = 150;
-const QSize kCloudPromptButtonSize(80, 20);
-const int kCloudPromptButtonY = 200;
-const int kCloudPromptButtonGap = 3;
 
 } // namespace
 
@@ -134,62 +118,26 @@ void CCollector::dropBoxTokenExpired(QString url)
 {
     // Autosave is left as it is: the prompt may come in the middle of a command that holds it,
     // or on its own.
-    dropBoxCodeDialog = new QDialog(this);
-    QDialog *prompt = dropBoxCodeDialog;
-    prompt->setFixedSize(kCloudPromptWidth, kCloudPromptHeight);
-    prompt->setWindowTitle(tr_("Dropbox"));
-
-    auto *text = new QLabel(prompt);
-    QFont font = text->font();
-    font.setPointSize(kCloudPromptFontPoints);
-    text->setFont(font);
-    text->setGeometry(0, 0, kCloudPromptWidth, kCloudPromptHeight - kCloudPromptTextBottomMargin);
-    text->setAlignment(Qt::AlignCenter);
-    text->setTextFormat(Qt::RichText);
-    text->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    // Every address the program hands to the desktop goes through the one opener.
-    text->setOpenExternalLinks(false);
-    connect(text, &QLabel::linkActivated, this,
-            [](const QString &link) { UrlOpener::open(QUrl(link, QUrl::TolerantMode)); });
-    const QString richText = QStringLiteral("<font size=\"4\"><p>") + tr_("Allow access to your Dropbox")
-        + QStringLiteral("<br>") + tr_("Click or open this link: ") + QStringLiteral("</p><a href=\"") + url
-        + QStringLiteral("\">") + url + QStringLiteral("</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
-    text->setText(richText);
-
-    dropBoxCodeEdit = new QLineEdit(prompt);
-    const int fieldWidth = int(kCloudPromptWidth * kCloudCodeFieldWidthRatio);
-    dropBoxCodeEdit->setGeometry((kCloudPromptWidth - fieldWidth) / 2, kCloudCodeFieldY, fieldWidth,
-                                 kCloudCodeFieldHeight);
+    dropBoxCodeEdit = new QLineEdit();
+    const CloudLoginPrompt prompt = CloudLoginPrompt::build(this, Qt::WindowFlags(), settings->appstyle, url,
+                                                            dropBoxCodeEdit);
+    dropBoxCodeDialog = prompt.dialog;
     dropBoxCodeEdit->setStyleSheet(QStringLiteral("qproperty-alignment: AlignCenter; "));
 
-    auto *done = new QPushButton(tr_("Done"), prompt);
-    settings->appstyle->applyStyleSheet(done, CAppStyle::acceptButtonRole);
-    done->setFixedSize(kCloudPromptButtonSize);
-    done->move(kCloudPromptWidth / 2 - kCloudPromptButtonSize.width() - kCloudPromptButtonGap, kCloudPromptButtonY);
-    auto *cancel = new QPushButton(tr_("Cancel"), prompt);
-    settings->appstyle->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
-    cancel->setFixedSize(kCloudPromptButtonSize);
-    cancel->move(kCloudPromptWidth / 2 + kCloudPromptButtonGap, kCloudPromptButtonY);
+    connect(prompt.done, &QPushButton::clicked, prompt.dialog, &QDialog::accept);
+    connect(prompt.done, &QPushButton::clicked, this, &CCollector::regDropBox);
+    connect(prompt.cancel, &QPushButton::clicked, prompt.dialog, &QDialog::close);
+    connect(prompt.cancel, &QPushButton::clicked, this, &CCollector::cancelConnectWrapper);
+    connect(prompt.dialog, &QDialog::rejected, this, &CCollector::cancelConnectWrapper);
 
-    connect(done, &QPushButton::clicked, prompt, &QDialog::accept);
-    connect(done, &QPushButton::clicked, this, &CCollector::regDropBox);
-    connect(cancel, &QPushButton::clicked, prompt, &QDialog::close);
-    connect(cancel, &QPushButton::clicked, this, &CCollector::cancelConnectWrapper);
-    connect(prompt, &QDialog::rejected, this, &CCollector::cancelConnectWrapper);
-
-    ModalSeam::exec(prompt, QStringLiteral("cloudLogin"), prompt->windowTitle(), richText);
+    ModalSeam::exec(prompt.dialog, QStringLiteral("cloudLogin"), prompt.dialog->windowTitle(), prompt.text);
 }
 
 void CCollector::regDropBox()
 {
     if (!dropBoxManager)
         return;
-    const QString code = dropBoxCodeEdit ? dropBoxCodeEdit->text() : QString();
-    // The code is the user's answer to this login: a refused exchange must not start another
-    // token request on its own.
-    dropBoxManager->tokenRequestAllowed = false;
-    dropBoxManager->setAuthCode(code);
-    dropBoxManager->requestAccessToken(code, true);
+    dropBoxManager->loginWithCode(dropBoxCodeEdit ? dropBoxCodeEdit->text() : QString());
 }
 
 void CCollector::cancelConnectWrapper()

@@ -257,6 +257,13 @@ void CDropBoxManager::openBrowserLink()
         UrlOpener::open(dropbox->buildAuthorizeUrl());
 }
 
+void CDropBoxManager::loginWithCode(const QString &code)
+{
+    tokenRequestAllowed = false;
+    setAuthCode(code);
+    requestAccessToken(code, true);
+}
+
 void CDropBoxManager::requestAccessToken(QString authCode, bool wait)
 {
     if (!datafile || !dropbox)

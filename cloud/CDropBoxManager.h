@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE QString getLink();
     Q_INVOKABLE void openBrowserLink();
     Q_INVOKABLE void requestAccessToken(QString authCode, bool wait = true);
+    // Logs in with a code the user pasted: the code is the answer to this login, so a refused
+    // exchange starts no token request of its own.
+    void loginWithCode(const QString &code);
     Q_INVOKABLE void removePath(QString path);
     Q_INVOKABLE void logOut();
 

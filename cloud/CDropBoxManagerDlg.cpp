@@ -1,5 +1,7 @@
 #include "CDropBoxManagerDlg.h"
 
+#include "CloudLoginPrompt.h"
+
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CDataFile.h"
@@ -8,6 +10,7 @@
 #include "CNewFileDlg.h"
 #include "CNewFileDlgWin.h"
 #include "CProgressDialog.h"
+#include "CloudLoginPrompt.h"
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
@@ -23,7 +26,6 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPainter>
@@ -42,8 +44,6 @@ const char kDropBoxDlgCopySuffix[] = ".zntsync";
 const char kDropBoxDlgSyncDone[] = "Synchronization successful";
 // A code shorter than this, or one holding a blank, is no code the service gave.
 constexpr int kDropBoxDlgShortestCode = 20;
-constexpr int kDropBoxLinkWidth = 640;
-constexpr int kDropBoxLinkHeight = 225;
 
 } // namespace
 
@@ -211,8 +211,8 @@ void CDropBoxManagerDlg::deleteSelected()
                     settings, this, nullptr, false)
         != 0)
         return;
+    // Removing lists the folder again.
     manager->removePath(path);
-    manager->getDataList();
     importButton->setEnabled(false);
 }
 
@@ -366,54 +366,23 @@ void CDropBoxManagerDlg::tokenExpired(QString link)
         UrlOpener::open(QUrl(link, QUrl::TolerantMode));
     }
 
-    linkDlg = new QDialog(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
-    linkDlg->setFixedSize(kDropBoxLinkWidth, kDropBoxLinkHeight);
-    linkDlg->setWindowTitle(tr_("Dropbox"));
-
-    auto *label = new QLabel(linkDlg);
-    QFont font = label->font();
-    font.setPointSize(14);
-    label->setFont(font);
-    label->setGeometry(0, 0, kDropBoxLinkWidth, kDropBoxLinkHeight - 45);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    label->setOpenExternalLinks(false);
-    connect(label, &QLabel::linkActivated, this,
-            [](const QString &address) { UrlOpener::open(QUrl(address, QUrl::TolerantMode)); });
-    const QString text = QStringLiteral("<font size=\"4\"><p>") + tr_("Allow access to your Dropbox")
-        + QStringLiteral("<br>") + tr_("Click or open this link: ") + QStringLiteral("</p><a href=\"") + link
-        + QStringLiteral("\">") + link + QStringLiteral("</a><br><p>PASTE DROPBOX CODE HERE:</p></font>");
-    label->setText(text);
-
-    codeEdit = new PasteLineEdit(linkDlg);
+    codeEdit = new PasteLineEdit();
     codeEdit->setAutoPaste(false);
-    const int editWidth = int(0.6 * kDropBoxLinkWidth);
-    codeEdit->setGeometry((kDropBoxLinkWidth - editWidth) / 2, 150, editWidth, 15);
-    codeEdit->clear();
+    const CloudLoginPrompt prompt = CloudLoginPrompt::build(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint,
+                                                            settings ? settings->appstyle : nullptr, link, codeEdit);
+    linkDlg = prompt.dialog;
     codeEdit->setStyleSheet(QStringLiteral(" qproperty-alignment: AlignCenter; "));
-
-    auto *done = new QPushButton(tr_("Done"), linkDlg);
-    auto *cancel = new QPushButton(tr_("Cancel"), linkDlg);
-    if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
-        style->applyStyleSheet(done, CAppStyle::acceptButtonRole);
-        style->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
-    }
-    connect(done, &QPushButton::clicked, this, qOverload<>(&CDropBoxManagerDlg::regDropBox));
-    connect(cancel, &QPushButton::clicked, linkDlg, &QDialog::close);
-    connect(cancel, &QPushButton::clicked, this, &CDropBoxManagerDlg::setLoginWasCanceled);
+    connect(prompt.done, &QPushButton::clicked, this, qOverload<>(&CDropBoxManagerDlg::regDropBox));
+    connect(prompt.cancel, &QPushButton::clicked, linkDlg, &QDialog::close);
+    connect(prompt.cancel, &QPushButton::clicked, this, &CDropBoxManagerDlg::setLoginWasCanceled);
     connect(linkDlg, &QDialog::rejected, this, &CDropBoxManagerDlg::setLoginWasCanceled);
-    done->setFixedSize(80, 20);
-    cancel->setFixedSize(80, 20);
-    done->move(kDropBoxLinkWidth / 2 - 80 - 3, 200);
-    cancel->move(kDropBoxLinkWidth / 2 + 3, 200);
 
     disconnect(codeEdit, &PasteLineEdit::textPastedAutoSignal, this, &CDropBoxManagerDlg::regDropBoxAutoPaste);
     if (!autoPasteFailed)
         connect(codeEdit, &PasteLineEdit::textPastedAutoSignal, this, &CDropBoxManagerDlg::regDropBoxAutoPaste);
 
     codeEdit->setAutoPaste(true);
-    ModalSeam::exec(linkDlg, QStringLiteral("dropboxLink"), linkDlg->windowTitle(), text);
+    ModalSeam::exec(linkDlg, QStringLiteral("dropboxLink"), linkDlg->windowTitle(), prompt.text);
 }
 
 void CDropBoxManagerDlg::regDropBox()
@@ -435,11 +404,7 @@ void CDropBoxManagerDlg::regDropBox(bool *success)
     linkDlg->accept();
     if (!manager)
         return;
-    const QString code = codeEdit->text();
-    // The code is the login now: a refused answer must not start a token request of its own.
-    manager->tokenRequestAllowed = false;
-    manager->setAuthCode(code);
-    manager->requestAccessToken(code, true);
+    manager->loginWithCode(codeEdit->text());
     if (listAfterLogin)
         manager->getDataListCheckSuccess(true, success);
     else
