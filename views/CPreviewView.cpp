@@ -17,11 +17,11 @@ Q_LOGGING_CATEGORY(lcPreviewView, "zt.views.preview")
 
 namespace {
 
-// The built-in item page's outer element has the id "main"; a template page may lack it.
 // The engine draws the view into one surface as large as the view; past the graphics card's
 // largest texture (8192 device pixels on the weakest we meet) it draws nothing, or the wrong part.
 constexpr qreal kPreviewMaxSurfacePixels = 8192;
 
+// The built-in item page's outer element has the id "main"; a template page may lack it.
 const char measureScript[] = "document.getElementById(\"main\").scrollHeight;";
 
 // Moves the open hover enlargement (the span around a thumbnail's hidden picture) down by
