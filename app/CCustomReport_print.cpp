@@ -34,6 +34,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -151,8 +152,17 @@ void CCustomReport::printReport(ReportOutput output)
             return;
         printer.setOutputFileName(pdfPath);
     } else {
-        QPrintDialog dialog(&printer, this);
+        // Qt's print dialog made a child of the manager would take over the manager's style
+        // sheets, written for the program's own widgets (its group titles were drawn over their
+        // fields): it is a window of its own, modal and kept above the manager.
+        QPrintDialog dialog(&printer, nullptr);
         dialog.setWindowTitle(tr_("Print Report"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.winId();
+        if (window()->windowHandle() && dialog.windowHandle())
+            dialog.windowHandle()->setTransientParent(window()->windowHandle());
+        dialog.adjustSize();
+        centreDialogOver(&dialog, window(), dialog.width(), dialog.height());
         if (ModalSeam::exec(&dialog, QStringLiteral("print"), dialog.windowTitle()) != QDialog::Accepted)
             return;
         printer.setResolution(kResolution);

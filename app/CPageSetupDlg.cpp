@@ -27,6 +27,8 @@ constexpr double kMarginStep = 0.5;
 constexpr int kPortrait = 0;
 constexpr int kLandscape = 1;
 const QString kComboPrefix = QStringLiteral("CPageSetupDlg");
+const QString kMarginSheet = QStringLiteral("QDoubleSpinBox { color: black; background: white; border: none; "
+                                            "border-bottom: 1px solid #6086c5; padding-left: 5px; }");
 
 // The papers offered besides the printer's own: the ones collectors print on.
 const QList<QPageSize::PageSizeId> kStandardPapers{QPageSize::A3,     QPageSize::A4,    QPageSize::A5,
@@ -117,8 +119,10 @@ CPageSetupDlg::CPageSetupDlg(QPrinter *printer_, CAppSettings *settings_, QWidge
         style->applyStyleSheet(cancelButton, CAppStyle::rejectButtonRole);
         for (QLabel *label : qAsConst(labels))
             style->applyStyleSheet(label, CAppStyle::transparentRole);
+        // The program's sheets dress line edits and integer boxes only: the margins look like
+        // the edits, in the colours of the scheme.
         for (QDoubleSpinBox *spin : {leftSpin, rightSpin, topSpin, bottomSpin})
-            style->applyStyleSheet(spin, CAppStyle::entryRole);
+            spin->setStyleSheet(style->schemeStyleSheet(kMarginSheet));
         for (AweasomeComboBox *combo : {paperCombo, orientationCombo})
             style->applyStyleSheet(combo, CAppStyle::choiceListRole);
     }
@@ -153,6 +157,9 @@ QDoubleSpinBox *CPageSetupDlg::addMarginSpin(int x, int y)
     auto *spin = new QDoubleSpinBox(this);
     spin->setDecimals(2);
     spin->setSingleStep(kMarginStep);
+    // A number typed or stepped with the arrow keys; the sheets give double spin boxes no
+    // buttons of their own look.
+    spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
     spin->setGeometry(x, y, 100, 25);
     return spin;
 }
