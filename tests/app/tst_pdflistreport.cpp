@@ -4,6 +4,7 @@
 #include "CCollector.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CPageSetupDlg.h"
 #include "CProgressDialog.h"
 #include "ControllerTestSetup.h"
 #include "GridCollection.h"
@@ -13,6 +14,7 @@
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QProcess>
@@ -424,8 +426,32 @@ private slots:
         QVERIFY2(size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(info));
 
         answers.onSetup = [&](QPrinter *printer) { offered = printer->pageLayout().margins(QPageLayout::Millimeter); };
+        QList<double> shown;
+        answers.onSetupForm = [&](CPageSetupDlg *form) {
+            shown = {form->leftSpin->value(), form->rightSpin->value(), form->topSpin->value(),
+                     form->bottomSpin->value()};
+        };
         run();
         QCOMPARE(offered, QMarginsF(20, 21, 22, 23));
+        QCOMPARE(shown, (QList<double>{20, 22, 21, 23}));
+    }
+
+    // The page set-up says nothing on the terminal (Qt's own set-up warned about every printer
+    // that is not the system's, the PDF writer among them).
+    void pageSetupIsQuiet()
+    {
+        makeNamedRows(3);
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        static QStringList printed;
+        printed.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { printed << text; });
+        run();
+        qInstallMessageHandler(previous);
+        QVERIFY(QFile::exists(out("list.pdf")));
+        for (const QString &text : qAsConst(printed))
+            QVERIFY2(!text.contains("printer", Qt::CaseInsensitive) && !text.contains("PageSetup"), qPrintable(text));
     }
 
     // Record 1's picture 10 and record 11's picture 0 are two resources, each its own picture.
