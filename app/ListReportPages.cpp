@@ -97,7 +97,8 @@ bool printListReport(QTextDocument *document, QPrinter *printer)
     const QFontMetricsF metrics(document->defaultFont(), printer);
     // The page number's line at the bottom, with a line's room above it.
     const qreal footer = metrics.lineSpacing() * 2;
-    const qreal room = height - footer;
+    // On a page too small for that the number stands over the table.
+    const qreal room = height - footer > 0 ? height - footer : height;
 
     // Rows meet in the middle of the space between the rules under one row and over the next:
     // pages are cut there, and there the headers join the first row under them.
@@ -117,17 +118,19 @@ bool printListReport(QTextDocument *document, QPrinter *printer)
     if (!painter.begin(printer))
         return false;
     painter.setFont(document->defaultFont());
-    const qreal headerTop = 0;
-    const qreal headerHeight = rows > 0 ? meets.at(0) - headerTop : 0;
+    // The headers head every page unless they would take half of it: then they are a row like
+    // the others.
+    const qreal headerHeight = rows > 0 ? meets.at(0) : 0;
+    const bool headed = rows > 1 && headerHeight < room / 2;
     int page = 1;
-    int row = 1; // the first row under the headers
-    qreal from = rows > 0 ? meets.at(0) : 0; // where the next slice of rows begins
+    int row = headed ? 1 : 0; // the first row under the headers
+    qreal from = headed ? meets.at(0) : 0; // where the next slice of rows begins
     do {
         if (page > 1 && !printer->newPage())
             break;
         qreal y = 0;
-        if (rows > 0) {
-            drawSlice(&painter, document, headerTop, meets.at(0), y, width);
+        if (headed) {
+            drawSlice(&painter, document, 0, meets.at(0), y, width);
             y += headerHeight;
         }
         const qreal space = room - y;
