@@ -344,22 +344,42 @@ void CCustomReport::OnEdit()
         if (loaded != 0)
             return;
         editor.body->refreshPanels();
+        editor.body->markStored();
         ModalSeam::exec(&editor, QStringLiteral("reportEditor"), editor.windowTitle());
     }
     scanReportFolder();
     fillTemplateList();
 }
 
-bool CCustomReport::copyIntoFolder(const QString &source)
+QString CCustomReport::copyIntoFolder(const QString &source)
 {
     const QString name = nextFreeFileName();
     if (name.isEmpty()) {
         noFreeName();
-        return false;
+        return QString();
     }
-    // A failed copy is not reported: the new listing shows what is there.
-    QFile::copy(source, reportFolder() + name);
-    return true;
+    const QString target = reportFolder() + name;
+    if (!QFile::copy(source, target)) {
+        // A copy cut short (a full disk) must not stay behind under a template's name.
+        QFile::remove(target);
+        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+        return QString();
+    }
+    return target;
+}
+
+bool CCustomReport::readsAsTemplate(const QString &path) const
+{
+    CTemplateInfo head;
+    if (!readTemplateHeader(path, &head))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    CReportPE view(doc, settings);
+    return view.load(stream) == 0;
 }
 
 void CCustomReport::OnAdd()
@@ -369,7 +389,15 @@ void CCustomReport::OnAdd()
                                                  tr_("Report files") + QStringLiteral("(*.ztr)"));
     if (path.size() <= 3)
         return;
-    if (!copyIntoFolder(path))
+    // A file the list would not show, or the editor not open, is not put into the folder: it
+    // would only take a template's name there, unseen.
+    if (!readsAsTemplate(path)) {
+        showInfoBox(tr_("Error"),
+                    tr_("This file is not a report template:") + QStringLiteral("\r\n") + QFileInfo(path).fileName(),
+                    settings, this);
+        return;
+    }
+    if (copyIntoFolder(path).isEmpty())
         return;
     scanReportFolder();
     fillTemplateList();
@@ -380,7 +408,7 @@ void CCustomReport::OnCopy()
     const CTemplateInfo *entry = currentTemplate();
     if (!entry)
         return;
-    if (!copyIntoFolder(entry->path))
+    if (copyIntoFolder(entry->path).isEmpty())
         return;
     scanReportFolder();
     fillTemplateList();

@@ -105,6 +105,9 @@ private:
     bool recordsFromGrid(QList<int> *records);
     // Says "Can't save report!": a new template file cannot be named.
     void noFreeName();
-    // The file of the current template copied into the folder under the next free name.
-    bool copyIntoFolder(const QString &source);
+    // A template file copied into the folder under the next free name; the copy's path, empty
+    // (after a message) when nothing was copied.
+    QString copyIntoFolder(const QString &source);
+    // Whether the file at `path` reads whole as a report template: its head and its pages.
+    bool readsAsTemplate(const QString &path) const;
 };
