@@ -1,5 +1,6 @@
 #include "COpenFileDlg.h"
 
+#include "AppLogging.h"
 #include "AweasomeLabel.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
@@ -19,12 +20,11 @@
 #include "Translation.h"
 #include "UrlOpener.h"
 
-#include <QGuiApplication>
-#include <QDebug>
-#include <QScreen>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -462,7 +462,7 @@ void COpenFileDlg::manualBackupNow()
     if (row < 0)
         return;
     if (!m_document) {
-        qDebug() << "ERR 3161 m_document == NULL";
+        qCDebug(ztApp) << "ERR 3161 m_document == NULL";
         return;
     }
     const QString folder = ModalSeam::existingDirectory(this, translateText(QStringLiteral("Backup")),

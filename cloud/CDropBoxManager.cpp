@@ -4,6 +4,7 @@
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
 #include "CDropBoxManagerDlg.h"
+#include "CloudLogging.h"
 #include "CloudRegistration.h"
 #include "FileUtilities.h"
 #include "HtmlText.h"
@@ -17,7 +18,6 @@
 #include "WaitMs.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRegExp>
@@ -840,7 +840,7 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
         if (CDataFile::collectionsSharingImages(foolPath).isEmpty())
             removeFolderWithProgress(oldImages, nullptr, nullptr);
         else
-            qDebug().noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
+            qCDebug(ztCloud).noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
     } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath()) != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
         // The old copy is moved aside into the backup folder and the new one moved in, by
         // renames that never replace an entry; a failure moves everything back.
@@ -864,7 +864,7 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
         const bool hadFile = syncEntryExists(placedFile);
         const bool hadImages = syncEntryExists(liveImages);
         if (!hadFile)
-            qDebug().noquote() << "original file DB missing!!! " << placedFile;
+            qCDebug(ztCloud).noquote() << "original file DB missing!!! " << placedFile;
         bool fileAside = false;
         bool imagesAside = false;
         bool fileIn = false;
@@ -886,7 +886,8 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
             if (fileAside)
                 putBack = CDataFile::backupRename(backupFile, placedFile) && putBack;
             if (!putBack) {
-                qWarning().noquote() << "sync: the replaced collection could not be put back; it is kept in" << backup;
+                qCWarning(ztCloud).noquote()
+                    << "sync: the replaced collection could not be put back; it is kept in" << backup;
                 return failWork(backup);
             }
             removeFolderWithProgress(backup, nullptr, nullptr);

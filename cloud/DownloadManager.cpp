@@ -1,8 +1,8 @@
 #include "DownloadManager.h"
 
+#include "CloudLogging.h"
 #include "CloudTls.h"
 
-#include <QDebug>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -33,7 +33,7 @@ QNetworkReply *DownloadManager::doDownload(const QUrl &url, QString name, QStrin
 void DownloadManager::downloadFinished(QNetworkReply *reply)
 {
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug().noquote() << QStringLiteral("reply->errorString()   ") + reply->errorString();
+        qCDebug(ztCloud).noquote() << QStringLiteral("reply->errorString()   ") + reply->errorString();
     } else {
         data = reply->readAll();
         emit finished_(data);

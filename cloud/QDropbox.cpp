@@ -5,9 +5,9 @@
 #include "JsonParse.h"
 
 #include "CAppSettings.h"
+#include "CloudLogging.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -335,7 +335,7 @@ QDropboxAccount QDropbox::fetchAccountAndWait()
     bool ok = false;
     const QVariant usage = jsonParse(usageText, ok);
     if (!ok)
-        qDebug() << "An error occurred during parsing";
+        qCDebug(ztCloud) << "An error occurred during parsing";
     const QString allocated =
         usage.toMap().value(QStringLiteral("allocation")).toMap().value(QStringLiteral("allocated")).toString();
     // The opening brace goes: the usage keys continue the account's object.

@@ -1,12 +1,12 @@
 #include "QDropboxFile.h"
 
+#include "CloudLogging.h"
 #include "CloudTls.h"
 #include "DownloadManager.h"
 #include "JsonParse.h"
 #include "QDropbox.h"
 #include "QDropboxFileInfo.h"
 
-#include <QDebug>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -303,7 +303,7 @@ bool QDropboxFile::flush(bool unused)
     }
     const int chunkSize = buffer.size();
     sessionOffset += quint64(chunkSize);
-    qDebug().noquote() << QStringLiteral("offset   ") + QString::number(sessionOffset);
+    qCDebug(ztCloud).noquote() << QStringLiteral("offset   ") + QString::number(sessionOffset);
     QNetworkRequest request = contentRequest(endpoint, arg);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kDropboxFileOctetStream));
     postAndWait(request, buffer, true);
