@@ -486,8 +486,7 @@ void COpenFileDlg::OnBckManager()
 void COpenFileDlg::onHelp()
 {
     if (m_settings)
-        UrlOpener::openForUser(QUrl(m_settings->address(QLatin1String(CAppSettings::kManualAddress))),
-                               QLatin1String(CAppSettings::kManualAddress), m_settings, this);
+        UrlOpener::openForUser(QUrl(m_settings->userGuideUrl()), m_settings, this);
 }
 
 void COpenFileDlg::repaintColicon()

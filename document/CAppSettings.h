@@ -109,6 +109,11 @@ public:
     QString installerUrl() const;
     // The page the update offer's "What's New?" opens.
     QString whatsNewUrl() const;
+    // What User Guide and the tool bar's Help open: the manual address when one is set, else
+    // the guide shipped in the program data folder (a file address).
+    QString userGuideUrl() const;
+    // The shipped guide, relative to the program data folder.
+    static const char kUserGuideFile[];
 
     // ---- Text scrambler (document passwords) ----------------------------------------
     // A text scrambled under a key: RC4 over text + letter + text + letter, written as
