@@ -116,6 +116,7 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
         dbManager->show();
     } else {
         dbManager = new COpenFileDlgWin(datafile, settings, this);
+        connect(dbManager->body, &COpenFileDlg::statusMessage, stat, &CStatusWidget::addMessage);
         dbManager->hide();
         dbManager->body->showList(false);
         addWidgetRedesignContentLayput(dbManager);

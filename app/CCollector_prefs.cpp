@@ -191,7 +191,7 @@ void CCollector::OnImagesTrash()
 
 void CCollector::manualBackupNow()
 {
-    const QString folder = ModalSeam::existingDirectory(this, tr_("Backup"), settings->backupFolder);
+    const QString folder = ModalSeam::existingDirectory(this, tr_("Backup"), settings->preparedBackupFolder());
     if (folder.isEmpty())
         return;
     const QString text = tr_("Backing up database...");

@@ -466,11 +466,14 @@ void COpenFileDlg::manualBackupNow()
         return;
     }
     const QString folder = ModalSeam::existingDirectory(this, translateText(QStringLiteral("Backup")),
-                                                        m_settings ? m_settings->backupFolder : QString(),
+                                                        m_settings ? m_settings->preparedBackupFolder() : QString(),
                                                         QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
-    m_document->backupToFolder(m_entries.at(row).filePath, folder);
+    // A failed backup has told the user why.
+    if (m_document->backupToFolder(m_entries.at(row).filePath, folder))
+        emit statusMessage(translateText(QStringLiteral("Backing up database..."))
+                           + translateText(QStringLiteral("done")));
 }
 
 void COpenFileDlg::OnBckManager()
@@ -478,9 +481,13 @@ void COpenFileDlg::OnBckManager()
     auto win = std::make_unique<CBackupManagerDlgWin>(m_document, m_settings, this);
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
+    const bool restored = win->dlg->restored == 1;
     win.reset();
     // A restore may have added the collection it made, or replaced one the list shows.
     reloadList();
+    // As the ribbon's Backup Manager ends.
+    if (restored)
+        emit statusMessage(translateText(QStringLiteral("Backup database restored!")));
 }
 
 void COpenFileDlg::onHelp()

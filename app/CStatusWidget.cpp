@@ -1,5 +1,6 @@
 #include "CStatusWidget.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -68,10 +69,15 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    // The text is taller than a row: each line is drawn in a box of the font's height, lifted
+    // so that the newest line ends a pixel above the widget's bottom, where the content area
+    // ends, instead of losing its descenders there. The rows keep their spacing.
+    const int lineHeight = qMax(rowHeight, QFontMetrics(font).height());
+    const int lift = lineHeight - rowHeight + 1;
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry &e = m_entries.at(i);
         p.setPen(QColor(0, 0, 0, lineAlpha(e.age)));
-        const QRect r(3, height() - lineOffset(e.age) - i * rowHeight, width() - 6, rowHeight);
+        const QRect r(3, height() - lineOffset(e.age) - i * rowHeight - lift, width() - 6, lineHeight);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, e.text);
     }
 }

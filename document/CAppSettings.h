@@ -153,6 +153,10 @@ public:
     bool firstStart = true;
     int backupsKept = defaultBackupsKept; // 0: automatic backups off
     QString backupFolder;
+    // The backup folder, made first when it is missing: a folder chooser given a folder that
+    // is not there starts somewhere else, and a backup made there is one the backup manager,
+    // which lists the backup folder, never finds.
+    QString preparedBackupFolder() const;
     int windowX = 10;
     int windowY = 20;
     int windowWidth = defaultWindowWidth;
