@@ -355,6 +355,10 @@ public slots:
     bool OnExit();
     void OnOVTimer();
     void updateZtTitle();
+    // Titles the main window with the open collection's name, and a "*" while it holds unsaved
+    // changes. Commands set the collection's modified flag directly, without repainting the
+    // controller: a timer runs this as well as every paint.
+    void refreshWindowTitle();
 
 signals:
     // Emitted by OnExit when it refuses to let the program end.

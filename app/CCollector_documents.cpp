@@ -628,7 +628,9 @@ bool CCollector::createDatabase(bool fromTemplate)
     };
     if (!fromTemplate) {
         datafile->updateDocumentState();
-        datafile->modified = false;
+        // The open above left the collection unmodified, as its file holds it. Its waits let the
+        // window take commands (an item added at once): what they changed stays marked, or
+        // closing would not offer to save it.
         localizeFieldNames();
         refill();
         rebuildEmbeddedEntryForm();
