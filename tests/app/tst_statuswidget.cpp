@@ -166,6 +166,31 @@ private slots:
         QVERIFY2(drawn.second < shown.height() - 1, qPrintable(QString::number(drawn.second)));
     }
 
+    // Over a dark background (the start page's strip) the newest line is dark text on a pale
+    // backdrop.
+    void newestLineReadsOverDarkGround()
+    {
+        StatusLine s;
+        s.widget.resize(220, 44);
+        // As the controller makes it: no background of its own.
+        s.widget.setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+        s.widget.addMessage("Backup database restored!");
+        QImage shown(s.widget.size(), QImage::Format_RGB32);
+        shown.fill(QColor(0x3a, 0x3a, 0x3a));
+        s.widget.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        int pale = 0;
+        int dark = 0;
+        for (int y = shown.height() - 16; y < shown.height(); ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const int g = qGray(shown.pixel(x, y));
+                pale += g > 200 ? 1 : 0;
+                dark += g < 40 ? 1 : 0;
+            }
+        }
+        QVERIFY2(pale > 600, qPrintable(QString("%1 pale pixels behind the line").arg(pale)));
+        QVERIFY2(dark > 40, qPrintable(QString("%1 dark pixels of text").arg(dark)));
+    }
+
     void showMessageOnEmptyLineAdds()
     {
         StatusLine s;
