@@ -321,6 +321,24 @@ class TestZentari : public QObject
         }, kStartMs);
     }
 
+    // The environment of a start with a home of its own below `root`: its data, settings and
+    // caches there, and a private runtime and temporary folder.
+    static QProcessEnvironment ownHome(const QString &root)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = root + "/home";
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        env.insert("XDG_RUNTIME_DIR", root + "/run");
+        env.insert("TMPDIR", root + "/tmp");
+        for (const QString &d : {home, root + "/run", root + "/tmp"})
+            QDir().mkpath(d);
+        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return env;
+    }
+
     static void closeWindow(const QString &window)
     {
         int code = -1;
@@ -393,18 +411,9 @@ private slots:
     void firstUse()
     {
         const QString root = QDir::homePath() + "/first-use";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString home = root + "/home";
-        env.insert("HOME", home);
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        env.insert("XDG_CACHE_HOME", home + "/.cache");
-        env.insert("XDG_RUNTIME_DIR", root + "/run");
-        env.insert("TMPDIR", root + "/tmp");
-        for (const QString &d : {home, root + "/run", root + "/tmp"})
-            QVERIFY(QDir().mkpath(d));
-        QVERIFY(QFile::setPermissions(root + "/run",
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QProcessEnvironment env = ownHome(root);
+        const QString home = env.value("HOME");
+        QVERIFY(QFileInfo(root + "/run").isDir());
         const QString docs = home + "/Documents/Orvane Zentari Docs";
         const QString file = docs + "/mystampcollection.znt/mystampcollection.znt";
 
@@ -644,21 +653,14 @@ private slots:
     void silentCommandsSpeak()
     {
         const QString root = QDir::homePath() + "/speak";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString home = root + "/home";
-        env.insert("HOME", home);
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        env.insert("XDG_CACHE_HOME", home + "/.cache");
-        env.insert("XDG_RUNTIME_DIR", root + "/run");
-        env.insert("TMPDIR", root + "/tmp");
+        QProcessEnvironment env = ownHome(root);
+        const QString home = env.value("HOME");
+        QVERIFY(QFileInfo(root + "/run").isDir());
+        // Nothing to open files with: no xdg-open, no browser.
+        QVERIFY(QDir().mkpath(root + "/nothing"));
         env.insert("PATH", root + "/nothing");
         env.remove("BROWSER");
         env.remove("DEFAULT_BROWSER");
-        for (const QString &d : {home, root + "/run", root + "/tmp", root + "/nothing"})
-            QVERIFY(QDir().mkpath(d));
-        QVERIFY(QFile::setPermissions(root + "/run",
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
         const QString backups = home + "/Documents/Orvane Zentari Docs/Backup";
 
