@@ -16,6 +16,7 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -43,6 +45,7 @@ constexpr int kButtonRowY = 500;
 constexpr int kIconButtonWidth = 80;
 constexpr int kIconButtonHeight = 44;
 constexpr double kIconScale = 0.5;
+constexpr qint64 kCustomReportCopyChunk = 1 << 16;
 // Template pages are measured in quarter millimetres.
 constexpr double kUnitsPerInch = 4 * 25.4;
 // The paper dialog's mode for a report: no card fields.
@@ -352,13 +355,32 @@ void CCustomReport::OnEdit()
 
 bool CCustomReport::copyIntoFolder(const QString &source)
 {
+    // Chosen by the user: a pipe or a device there would never be read to its end.
+    QFile from(source);
+    QString reason;
+    if (!openRegularFile(from, &reason)) {
+        showInfoBox(tr_("Error"),
+                    tr_("Can't open file!") + QLatin1Char('\n') + QDir::toNativeSeparators(source) + QLatin1Char('\n')
+                        + reason,
+                    settings, this);
+        return false;
+    }
     const QString name = nextFreeFileName();
     if (name.isEmpty()) {
         noFreeName();
         return false;
     }
     // A failed copy is not reported: the new listing shows what is there.
-    QFile::copy(source, reportFolder() + name);
+    QSaveFile to(reportFolder() + name);
+    bool copied = to.open(QIODevice::WriteOnly);
+    while (copied && !from.atEnd()) {
+        const QByteArray chunk = from.read(kCustomReportCopyChunk);
+        copied = !chunk.isEmpty() && to.write(chunk) == chunk.size();
+    }
+    if (copied)
+        to.commit();
+    else
+        to.cancelWriting();
     return true;
 }
 
