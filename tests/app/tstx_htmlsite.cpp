@@ -168,13 +168,13 @@ private slots:
         QWebEnginePage page(&profile);
         page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         page.load(QUrl::fromLocalFile(itemPage));
-        QVERIFY2(ZtWait::until([&] { return WebTest::evalJs(&page, "window.hostileDone === true").toBool(); },
-                               WebTest::ceilingMs),
-                 "the page did not run to its end");
+        const auto done = [&] { return WebTest::evalJs(&page, "window.hostileDone === true").toBool(); };
+        ZtWait::until([&] { return server.connectionCount() > 0 || done(); }, WebTest::ceilingMs);
         // Late loads would come now, if any did.
         QTest::qWait(500);
         QCOMPARE(server.requests(), QStringList());
         QCOMPARE(server.connectionCount(), 0);
+        QVERIFY2(done(), "the page did not run to its end");
 
         // The control: the same page without its first line of rules.
         QString unguarded = QString::fromUtf8(readAll(itemPage));
