@@ -185,6 +185,26 @@ class TestSaving : public QObject
     QString folder() const { return m_dir->path() + "/docs"; }
     QString file() const { return folder() + "/coll.znt"; }
 
+    // The collection "coll" saved twice: its name holds two items, its previous version one.
+    void savedTwice(CCollector &c)
+    {
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        addItem(c.datafile, "second");
+        c.OnSaveDoc();
+        QCOMPARE(readBack(file()).items, 2);
+    }
+
+    // The collection "coll" of one item, saved, then given `mode` by the user; `saved` gets its
+    // mode and owner.
+    void savedWithMode(CCollector &c, int mode, struct stat *saved)
+    {
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        QCOMPARE(::chmod(QFile::encodeName(file()).constData(), mode_t(mode)), 0);
+        QCOMPARE(::stat(QFile::encodeName(file()).constData(), saved), 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -240,10 +260,9 @@ private slots:
         QFETCH(int, error);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        addItem(c.datafile, "second");
-        c.OnSaveDoc();
+        savedTwice(c);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray good = readAll(file());
         const QByteArray previous = readAll(file() + ".000");
         QVERIFY(!good.isEmpty() && !previous.isEmpty() && good != previous);
@@ -681,11 +700,10 @@ private slots:
         QFETCH(int, mode);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        QCOMPARE(::chmod(QFile::encodeName(file()).constData(), mode_t(mode)), 0);
         struct stat before {};
-        QCOMPARE(::stat(QFile::encodeName(file()).constData(), &before), 0);
+        savedWithMode(c, mode, &before);
+        if (QTest::currentTestFailed())
+            return;
 
         for (int round = 0; round < 2; ++round) {
             addItem(c.datafile, QStringLiteral("more %1").arg(round));
@@ -738,10 +756,9 @@ private slots:
         QFETCH(int, itemsInPrevious);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        addItem(c.datafile, "second");
-        c.OnSaveDoc();
+        savedTwice(c);
+        if (QTest::currentTestFailed())
+            return;
         addItem(c.datafile, "third");
         c.datafile->modified = true;
 
@@ -789,10 +806,9 @@ private slots:
         QFETCH(bool, copyFails);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        addItem(c.datafile, "second");
-        c.OnSaveDoc();
+        savedTwice(c);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
         const QByteArray underName = readAll(file());
         const QByteArray previousVersion = readAll(file() + ".000");
@@ -829,24 +845,17 @@ private slots:
 
     // The new file has the collection's mode and owner before its first byte: a save killed
     // while it writes shows its content to no one the collection does not show to.
-    void temporaryFileIsPrivateFromTheStart_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("private 0600") << 0600;
-        QTest::newRow("group may read 0640") << 0640;
-        QTest::newRow("read-only for the owner 0400") << 0400;
-    }
+    void temporaryFileIsPrivateFromTheStart_data() { savedFileKeepsItsMode_data(); }
 
     void temporaryFileIsPrivateFromTheStart()
     {
         QFETCH(int, mode);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        QCOMPARE(::chmod(QFile::encodeName(file()).constData(), mode_t(mode)), 0);
         struct stat collection {};
-        QCOMPARE(::stat(QFile::encodeName(file()).constData(), &collection), 0);
+        savedWithMode(c, mode, &collection);
+        if (QTest::currentTestFailed())
+            return;
         // A copy a killed save left, readable by everyone, and still open for someone.
         QVERIFY(writeAll(file() + ".tmp", "left by a killed save"));
         QCOMPARE(::chmod(QFile::encodeName(file() + ".tmp").constData(), 0644), 0);

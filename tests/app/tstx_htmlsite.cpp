@@ -85,19 +85,27 @@ class TestHtmlSite : public QObject
         return WebTest::evalJs(page, kUnloaded).toStringList();
     }
 
+    // A copy of the sample collection in `folder` below the test's folder, opened.
+    void openSample(CCollector &c, const Seam &seam, const QString &folder)
+    {
+        const QString copy = m_dir.path() + "/" + folder;
+        QVERIFY(copyTree(ZT_SAMPLES "/Stamps.znt", copy));
+        nameDocument(c, copy + "/Stamps.znt");
+        c.OnOpenDoc(true);
+        QVERIFY(!c.datafile->hasNoRecords());
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath())); }
 
     void sampleSiteLoadsEveryPicture()
     {
-        const QString folder = m_dir.path() + "/Stamps.znt";
-        QVERIFY(copyTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
         CCollector c(nullptr);
-        nameDocument(c, folder + "/Stamps.znt");
-        c.OnOpenDoc(true);
-        QVERIFY(!c.datafile->hasNoRecords());
-        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        openSample(c, seam, "Stamps.znt");
+        if (QTest::currentTestFailed())
+            return;
         c.listWidget->dataGrid->clearSelection();
         const int rows = c.listWidget->dataGrid->rowCount();
         QVERIFY(rows > 0);
@@ -127,13 +135,11 @@ private slots:
         LocalHttpServer server;
         QVERIFY(server.isListening());
         server.unrecordedPaths = QStringList{"/favicon.ico"};
-        const QString folder = m_dir.path() + "/Hostile.znt";
-        QVERIFY(copyTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
         CCollector c(nullptr);
-        nameDocument(c, folder + "/Stamps.znt");
-        c.OnOpenDoc(true);
-        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        openSample(c, seam, "Hostile.znt");
+        if (QTest::currentTestFailed())
+            return;
 
         QString text = QString::fromUtf8(kHostileTemplate);
         text.replace("@SRV@", server.origin()).replace("@WS@", QString(server.origin()).replace("http:", "ws:"));
