@@ -199,7 +199,8 @@ private:
     // The view state every save stores: pane sizes, colour scheme, thumbnail size, sort and
     // category choice.
     void storeViewState();
-    void reportSaveFailure(const QString &detail);
+    // "Can't save DB!", with the path and the system's reason under it where they are known.
+    void reportSaveFailure(const QString &path, const QString &reason);
     // The answer to "where does Save as write": the copy's path, or empty when the command
     // ends here (cancelled, a name that is no name, or the user kept an existing collection).
     QString chooseCopyPath(bool isTemplate);

@@ -14,12 +14,15 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CsvImportReader.h"
+#include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -439,6 +442,34 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
     return record;
 }
 
+namespace {
+
+// Opens the chosen file, or says why it is not read: anything but a regular file (a pipe would
+// keep the open waiting for a writer), and a file larger than the import can hold, are refused
+// before a byte is read.
+bool openCsvFile(QFile &file, CAppSettings *settings, QWidget *parent)
+{
+    const QString where = QLatin1Char('\n') + QDir::toNativeSeparators(file.fileName());
+    QString reason;
+    if (!openRegularFile(file, &reason)) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("Can't open file!")) + where + QLatin1Char('\n') + reason, settings,
+                    parent);
+        return false;
+    }
+    if (file.size() > CsvImportReader::kMaxFileBytes) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("This file is too large to import: %1 (at most %2)."))
+                            .arg(sizeToText(file.size()), sizeToText(CsvImportReader::kMaxFileBytes))
+                        + where + QLatin1Char('\n') + translateText(QStringLiteral("Nothing was imported.")),
+                    settings, parent);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CCollector::OnImportCSV()
 {
     if (!datafile || datafile->isEmpty())
@@ -462,11 +493,8 @@ void CCollector::OnImportCSV()
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't open file!")), settings,
-                    this);
+    if (!openCsvFile(file, settings, this))
         return;
-    }
     if (file.size() == 0 || delimiterText.isEmpty())
         return;
     const QString csvFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');

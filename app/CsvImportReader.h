@@ -38,6 +38,13 @@ public:
     static QChar detectDelimiter(const QByteArray &bytes);
     static constexpr int kDetectBytes = 16375;
 
+    // The largest file the import takes. Its whole text is held as UTF-16 (two bytes for each
+    // byte of a single-byte encoding) beside four bytes for every cell; one text holds at most
+    // 2^30 characters, so a file of 1 GiB could not be held at all, and this leaves room for
+    // the items built from it. Far above any real collection: 100,000 items of twelve fields
+    // make about 15 MB.
+    static constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
+
     CsvImportReader() = default;
     CsvImportReader(const CsvImportReader &) = delete;
     CsvImportReader &operator=(const CsvImportReader &) = delete;

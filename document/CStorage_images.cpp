@@ -1,6 +1,9 @@
 #include "CStorage.h"
 
+#include "RegularFile.h"
+
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -59,7 +62,11 @@ idNameImg CStorage::addImageFile(const QString &path)
 
 QImage CStorage::readImageFile(const QString &path)
 {
-    QImageReader reader(path);
+    QFile file(path);
+    if (!openRegularFile(file))
+        return QImage();
+    // Told by the content: a name's suffix need not match it.
+    QImageReader reader(&file);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxSourcePixels)
         return QImage();

@@ -15,6 +15,7 @@
 #include "CsvImportReader.h"
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
+#include "NamedPipe.h"
 #include "SearchFolding.h"
 #include "ZtTestEnvironment.h"
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <memory>
 
 using D = CDataFile;
@@ -678,7 +680,7 @@ private slots:
         QTest::newRow("no file chosen") << true << "" << QStringList{"csvTransfer", "openFile"} << QStringList();
         QTest::newRow("empty file") << true << "empty.csv" << QStringList{"csvTransfer", "openFile"} << QStringList();
         QTest::newRow("missing file") << true << "missing.csv" << QStringList{"csvTransfer", "openFile", "info"}
-                                      << QStringList{"Error|Can't open file!"};
+                                      << QStringList{"Error|Can't open file!\n@PATH@\n" + qt_error_string(ENOENT)};
     }
     void dismissed()
     {
@@ -695,8 +697,45 @@ private slots:
         e.path = file.isEmpty() ? QString() : e.in(file);
         e.c->OnImportCSV();
         QCOMPARE(e.kinds, kinds);
-        QCOMPARE(e.boxes, boxes);
+        QCOMPARE(e.boxes, boxes.replaceInStrings("@PATH@", e.path));
         QVERIFY(e.records().isEmpty());
+        QVERIFY(!e.d()->modified);
+    }
+
+    // A file that is not a regular one, or larger than the import can hold, is refused before
+    // a byte of it is read, and the collection stays as it was. Sizes as the file system has
+    // them: the large files hold no data.
+    void refusedBeforeReading_data()
+    {
+        QTest::addColumn<qint64>("size"); // -1: a named pipe
+        QTest::addColumn<QString>("box");
+        const QString tooLarge = "Error|This file is too large to import: %1 (at most 256Mb).\n@PATH@\nNothing was imported.";
+        QTest::newRow("named pipe") << qint64(-1) << "Error|Can't open file!\n@PATH@\nThis is not a regular file.";
+        QTest::newRow("just over the limit") << CsvImportReader::kMaxFileBytes + 1 << tooLarge.arg("257Mb");
+        QTest::newRow("more than one text holds") << (qint64(3) << 29) << tooLarge.arg("1.50Gb");
+    }
+    void refusedBeforeReading()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, box);
+        Importer e;
+        e.makeTitlePrice();
+        e.addItem()->setStringValue(0, "kept", D::FT_STRING);
+        e.refill();
+        std::unique_ptr<NamedPipe> pipe;
+        if (size < 0) {
+            pipe = std::make_unique<NamedPipe>(e.path);
+            QVERIFY(pipe->made());
+        } else {
+            QVERIFY(writeFile(e.path, "title\r\nT\r\na\r\n"));
+            QVERIFY(QFile::resize(e.path, size));
+        }
+        e.c->OnImportCSV();
+        QCOMPARE(e.kinds, (QStringList{"csvTransfer", "openFile", "info"}));
+        QCOMPARE(e.boxes, QStringList{QString(box).replace("@PATH@", e.path)});
+        if (pipe)
+            QVERIFY2(!pipe->released(), "the import waited on the pipe for a writer");
+        QCOMPARE(e.titlesAndPrices(0), QStringList{"kept|0"});
         QVERIFY(!e.d()->modified);
     }
 
