@@ -89,22 +89,12 @@ private slots:
         QVERIFY(m_site.isListening());
     }
 
-    void addsTheStampFromTheCatalogue()
+    // Ctrl+Shift+N, `title` typed, a double click on the one stamp found, then the entry form
+    // closed with `formResult` (0 OK, -1 Cancel). The boxes and windows asked for, in order.
+    QStringList addThroughTheDialog(CCollector &c, const QString &title, int formResult, bool *formHadTheTitle)
     {
-        const QString folder = m_dir.path() + "/add/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
-        Seam seam;
-        auto c = openSample(folder);
-        QVERIFY(c);
-        QVERIFY(c->edlg);
-        const int before = c->datafile->doc.records.size();
-        const QStringList imagesBefore = filesUnder(c->m_pStorage->imageSettings.imagesPath());
-        QVERIFY(c->datafile->doc.props.value("parserSetting").isEmpty());
-
-        const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(0);
-        const QString title = stamp.names.at(0);
         QStringList kinds;
-        bool entryFormHadTheTitle = false;
+        *formHadTheTitle = false;
         ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
             kinds << r.kind;
             ModalSeam::Answer a;
@@ -114,10 +104,10 @@ private slots:
             a.result = 0;
             if (r.kind == "entryForm") {
                 auto *win = qobject_cast<CEntryDlgWin *>(r.dialog);
-                const int t = c->datafile->headerIndexByKey("title");
-                entryFormHadTheTitle = win->body->record
-                                       && win->body->record->stringValue(t, CDataFile::FT_STRING, "title") == title;
-                win->body->exitCode = 0;
+                const int t = c.datafile->headerIndexByKey("title");
+                *formHadTheTitle = win->body->record
+                                   && win->body->record->stringValue(t, CDataFile::FT_STRING, "title") == title;
+                win->body->exitCode = formResult;
                 win->done(0);
             }
             return a;
@@ -126,7 +116,7 @@ private slots:
         CAddDlg *dlg = nullptr;
         Driver driver;
         driver.steps.append({[&] {
-                                 auto *win = c->findChild<CAddDlgWin *>();
+                                 auto *win = c.findChild<CAddDlgWin *>();
                                  dlg = win ? win->body : nullptr;
                                  return dlg && win->isVisible();
                              },
@@ -142,23 +132,48 @@ private slots:
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [&] {
-            if (auto *win = c->findChild<CAddDlgWin *>())
+            if (auto *win = c.findChild<CAddDlgWin *>())
                 win->close();
         });
         guard.start(kAddFromWebWaitMs);
-        QTest::keyClick(c.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&c, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         driver.killTimer(timer);
         ModalSeam::install(previous);
+        if (driver.done != 2)
+            kinds << "(the dialog was not driven to its end)";
+        return kinds;
+    }
 
-        QCOMPARE(driver.done, 2);
+    int requestsStartingWith(const QString &start) const
+    {
+        int n = 0;
+        for (const QString &path : m_site.requests())
+            n += path.startsWith(start) ? 1 : 0;
+        return n;
+    }
+
+    void addsTheStampFromTheCatalogue()
+    {
+        const QString folder = m_dir.path() + "/add/Stamps.znt";
+        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
+        Seam seam;
+        auto c = openSample(folder);
+        QVERIFY(c);
+        QVERIFY(c->edlg);
+        const int before = c->datafile->doc.records.size();
+        const QStringList imagesBefore = filesUnder(c->m_pStorage->imageSettings.imagesPath());
+        QVERIFY(c->datafile->doc.props.value("parserSetting").isEmpty());
+
+        const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(0);
+        const QString title = stamp.names.at(0);
+        bool entryFormHadTheTitle = false;
+        m_site.clearRequests();
+        const QStringList kinds = addThroughTheDialog(*c, title, 0, &entryFormHadTheTitle);
         QCOMPARE(kinds, (QStringList{"addWeb", "entryForm"}));
         QVERIFY(entryFormHadTheTitle);
         QVERIFY(!c->findChild<CAddDlgWin *>());
         QCOMPARE(c->datafile->doc.records.size(), before + 1);
-        int searchCount = 0;
-        for (const QString &path : m_site.requests())
-            searchCount += path.startsWith("/en/api/stamps/search?") ? 1 : 0;
-        QCOMPARE(searchCount, 1);
+        QCOMPARE(requestsStartingWith("/en/api/stamps/search?"), 1);
 
         c->OnSaveDoc();
         QVERIFY(!c->datafile->modified);
@@ -184,6 +199,74 @@ private slots:
         QVERIFY2(text("links").contains(m_site.catalogueItemPage(stamp, "en")), qPrintable(text("links")));
         QVERIFY(!doc.doc.props.value("parserSetting").isEmpty());
         QCOMPARE(doc.doc.props.value("parsersName"), QString());
+    }
+
+    // Opened with another language kept in the collection, the dialog asks the catalogue in that
+    // language from its first request on, field list included, so the stamp's values land in
+    // their fields.
+    void addsInTheSavedLanguage()
+    {
+        const QString folder = m_dir.path() + "/de/Stamps.znt";
+        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
+        Seam seam;
+        auto c = openSample(folder);
+        QVERIFY(c);
+        c->datafile->doc.props.insert("parsersName", "Colnect[#]Stamps[#]Deutsch");
+        const int before = c->datafile->doc.records.size();
+        const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(29);
+        const QString title = stamp.names.at(1);
+        bool entryFormHadTheTitle = false;
+        m_site.clearRequests();
+        const QStringList kinds = addThroughTheDialog(*c, title, 0, &entryFormHadTheTitle);
+        QCOMPARE(kinds, (QStringList{"addWeb", "entryForm"}));
+        QVERIFY(entryFormHadTheTitle);
+
+        QStringList fieldLists;
+        for (const QString &path : m_site.requests()) {
+            if (path.contains("/api/stamps/fields"))
+                fieldLists << path.section('?', 0, 0);
+        }
+        QVERIFY(!fieldLists.isEmpty());
+        QCOMPARE(fieldLists.first(), QString("/de/api/stamps/fields"));
+        QCOMPARE(requestsStartingWith("/de/api/stamps/item/" + stamp.id), 1);
+        QCOMPARE(requestsStartingWith("/en/"), 0);
+
+        CDataFile &doc = *c->datafile;
+        QCOMPARE(doc.doc.records.size(), before + 1);
+        const CDataFile::slinedata *record = doc.doc.records.last();
+        const auto text = [&](const char *key) {
+            const int i = doc.headerIndexByKey(key);
+            return i < 0 ? QStringLiteral("<no field>") : record->stringValue(i, doc.doc.docHeader.at(i).type, key);
+        };
+        QCOMPARE(text("title"), title);
+        QCOMPARE(text("series"), stamp.series);
+        QCOMPARE(text("color"), stamp.color);
+    }
+
+    // Cancel in the entry form after the stamp was fetched: no item, and the two pictures the
+    // dialog stored for it are gone again.
+    void cancelLeavesNoPictures()
+    {
+        const QString folder = m_dir.path() + "/cancel/Stamps.znt";
+        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
+        Seam seam;
+        auto c = openSample(folder);
+        QVERIFY(c);
+        const int before = c->datafile->doc.records.size();
+        const QString images = c->m_pStorage->imageSettings.imagesPath();
+        const QStringList imagesBefore = filesUnder(images);
+        const int nextImageBefore = c->m_pStorage->nextImageId;
+        bool entryFormHadTheTitle = false;
+        const QString title = CatalogueSite::catalogueStamps().at(0).names.at(0);
+        const QStringList kinds = addThroughTheDialog(*c, title, -1, &entryFormHadTheTitle);
+        QCOMPARE(kinds, (QStringList{"addWeb", "entryForm"}));
+        QVERIFY(entryFormHadTheTitle);
+        // The pictures were stored while the item was prepared...
+        QVERIFY(c->m_pStorage->nextImageId >= nextImageBefore + 2);
+        // ...and went with it.
+        QCOMPARE(c->datafile->doc.records.size(), before);
+        QCOMPARE(filesUnder(images), imagesBefore);
+        QVERIFY(!c->isAutoSaveSuspended());
     }
 
     // The dialog closed without a choice: the controller adds nothing and autosave runs again.
