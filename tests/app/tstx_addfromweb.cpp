@@ -32,6 +32,13 @@ bool copyFolderTree(const QString &from, const QString &to)
     return true;
 }
 
+// A text field's value by its key; "<no field>" when the collection has no such field.
+QString fieldText(const CDataFile &doc, const CDataFile::slinedata *record, const char *key)
+{
+    const int i = doc.headerIndexByKey(key);
+    return i < 0 ? QStringLiteral("<no field>") : record->stringValue(i, doc.doc.docHeader.at(i).type, key);
+}
+
 QStringList filesUnder(const QString &folder)
 {
     QStringList files;
@@ -68,10 +75,14 @@ class TestAddFromWeb : public QObject
         }
     };
 
-    // The sample collection opened in a controller, and the test parser file, pointed at the
-    // local catalogue, as the user's.
-    std::unique_ptr<CCollector> openSample(const QString &folder)
+    // A copy of the sample collection in the folder named `name`, opened in a controller, and
+    // the test parser file, pointed at the local catalogue, as the user's.
+    QString sampleFolder(const QString &name) const { return m_dir.path() + "/" + name + "/Stamps.znt"; }
+    std::unique_ptr<CCollector> openSample(const QString &name)
     {
+        const QString folder = sampleFolder(name);
+        if (!copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder))
+            return nullptr;
         auto c = std::make_unique<CCollector>(nullptr);
         nameDocument(*c, folder + "/Stamps.znt");
         c->OnOpenDoc(true);
@@ -154,10 +165,8 @@ private slots:
 
     void addsTheStampFromTheCatalogue()
     {
-        const QString folder = m_dir.path() + "/add/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
-        auto c = openSample(folder);
+        auto c = openSample("add");
         QVERIFY(c);
         QVERIFY(c->edlg);
         const int before = c->datafile->doc.records.size();
@@ -183,15 +192,12 @@ private slots:
 
         // Read again from the disk.
         auto again = std::make_unique<CCollector>(nullptr);
-        nameDocument(*again, folder + "/Stamps.znt");
+        nameDocument(*again, sampleFolder("add") + "/Stamps.znt");
         again->OnOpenDoc(true);
         CDataFile &doc = *again->datafile;
         QCOMPARE(doc.doc.records.size(), before + 1);
         const CDataFile::slinedata *record = doc.doc.records.last();
-        const auto text = [&](const char *key) {
-            const int i = doc.headerIndexByKey(key);
-            return i < 0 ? QStringLiteral("<no field>") : record->stringValue(i, doc.doc.docHeader.at(i).type, key);
-        };
+        const auto text = [&](const char *key) { return fieldText(doc, record, key); };
         QCOMPARE(text("title"), title);
         QCOMPARE(text("country"), CatalogueSite::catalogueCountryName(stamp, 0));
         QCOMPARE(text("series"), stamp.series);
@@ -206,10 +212,8 @@ private slots:
     // their fields.
     void addsInTheSavedLanguage()
     {
-        const QString folder = m_dir.path() + "/de/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
-        auto c = openSample(folder);
+        auto c = openSample("de");
         QVERIFY(c);
         c->datafile->doc.props.insert("parsersName", "Colnect[#]Stamps[#]Deutsch");
         const int before = c->datafile->doc.records.size();
@@ -234,10 +238,7 @@ private slots:
         CDataFile &doc = *c->datafile;
         QCOMPARE(doc.doc.records.size(), before + 1);
         const CDataFile::slinedata *record = doc.doc.records.last();
-        const auto text = [&](const char *key) {
-            const int i = doc.headerIndexByKey(key);
-            return i < 0 ? QStringLiteral("<no field>") : record->stringValue(i, doc.doc.docHeader.at(i).type, key);
-        };
+        const auto text = [&](const char *key) { return fieldText(doc, record, key); };
         QCOMPARE(text("title"), title);
         QCOMPARE(text("series"), stamp.series);
         QCOMPARE(text("color"), stamp.color);
@@ -247,10 +248,8 @@ private slots:
     // dialog stored for it are gone again.
     void cancelLeavesNoPictures()
     {
-        const QString folder = m_dir.path() + "/cancel/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
-        auto c = openSample(folder);
+        auto c = openSample("cancel");
         QVERIFY(c);
         const int before = c->datafile->doc.records.size();
         const QString images = c->m_pStorage->imageSettings.imagesPath();
@@ -272,10 +271,8 @@ private slots:
     // The dialog closed without a choice: the controller adds nothing and autosave runs again.
     void closedDialogAddsNothing()
     {
-        const QString folder = m_dir.path() + "/closed/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
-        auto c = openSample(folder);
+        auto c = openSample("closed");
         QVERIFY(c);
         const int before = c->datafile->doc.records.size();
         QStringList kinds;

@@ -11,6 +11,22 @@
 
 using D = CDataFile;
 
+namespace {
+
+// Records with the given uids, kept alive by `owned`.
+QList<D::slinedata *> recordsWithIds(const QList<qint64> &uids, std::vector<std::unique_ptr<D::slinedata>> &owned)
+{
+    QList<D::slinedata *> records;
+    for (qint64 uid : uids) {
+        owned.push_back(std::make_unique<D::slinedata>());
+        owned.back()->uid = quint64(uid);
+        records.append(owned.back().get());
+    }
+    return records;
+}
+
+} // namespace
+
 class TestStaticIds : public QObject
 {
     Q_OBJECT
@@ -90,12 +106,7 @@ private slots:
         QFETCH(int, assigned);
 
         std::vector<std::unique_ptr<D::slinedata>> owned;
-        QList<D::slinedata *> records;
-        for (qint64 uid : before) {
-            owned.push_back(std::make_unique<D::slinedata>());
-            owned.back()->uid = quint64(uid);
-            records.append(owned.back().get());
-        }
+        QList<D::slinedata *> records = recordsWithIds(before, owned);
         QCOMPARE(assignMissingStaticIds(records, [&draws]() { return draws.takeFirst(); }), assigned);
         QVERIFY(draws.isEmpty());
         QList<qint64> got;
@@ -123,12 +134,7 @@ private slots:
         QFETCH(QList<qint64>, draws);
         QFETCH(qint64, given);
         std::vector<std::unique_ptr<D::slinedata>> owned;
-        QList<D::slinedata *> records;
-        for (qint64 uid : others) {
-            owned.push_back(std::make_unique<D::slinedata>());
-            owned.back()->uid = quint64(uid);
-            records.append(owned.back().get());
-        }
+        QList<D::slinedata *> records = recordsWithIds(others, owned);
         D::slinedata record;
         record.uid = quint64(own);
         records.append(&record);
