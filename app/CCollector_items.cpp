@@ -427,6 +427,10 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     if (window) {
         window->rememberMaximized();
         result = window->body->exitCode;
+        // Leaving an editor saved the form as it went, which reads as OK: a form the user then
+        // cancelled or closed adds nothing and changes no item.
+        if (result == kFormOk && window->body->dismissed)
+            result = -1;
         // The form must not keep a record that goes now or that it no longer edits.
         window->body->record = nullptr;
     }

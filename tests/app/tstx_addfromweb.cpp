@@ -7,12 +7,14 @@
 #include "CCollector.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "CLineEdit.h"
 #include "ControllerTestSetup.h"
 #include "OpenDocFixture.h"
 #include "WaitFor.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QPushButton>
 
 namespace {
 
@@ -101,7 +103,8 @@ private slots:
     }
 
     // Ctrl+Shift+N, `title` typed, a double click on the one stamp found, then the entry form
-    // closed with `formResult` (0 OK, -1 Cancel). The boxes and windows asked for, in order.
+    // closed with `formResult`: 0 OK; -1 Cancel after the title's editor was left, which saves
+    // the form as it goes. The boxes and windows asked for, in order.
     QStringList addThroughTheDialog(CCollector &c, const QString &title, int formResult, bool *formHadTheTitle)
     {
         QStringList kinds;
@@ -118,7 +121,15 @@ private slots:
                 const int t = c.datafile->headerIndexByKey("title");
                 *formHadTheTitle = win->body->record
                                    && win->body->record->stringValue(t, CDataFile::FT_STRING, "title") == title;
-                win->body->exitCode = formResult;
+                if (formResult == 0) {
+                    win->body->okButton->click();
+                } else {
+                    for (CLineEdit *edit : win->body->findChildren<CLineEdit *>()) {
+                        if (edit->text() == title)
+                            emit edit->focusOut();
+                    }
+                    win->body->cancelButton->click();
+                }
                 win->done(0);
             }
             return a;
@@ -244,8 +255,9 @@ private slots:
         QCOMPARE(text("color"), stamp.color);
     }
 
-    // Cancel in the entry form after the stamp was fetched: no item, and the two pictures the
-    // dialog stored for it are gone again.
+    // Cancel in the entry form after the stamp was fetched (the title's editor left first, as a
+    // user's click on Cancel leaves it): no item, and the two pictures the dialog stored for it
+    // are gone again.
     void cancelLeavesNoPictures()
     {
         Seam seam;
