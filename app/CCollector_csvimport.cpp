@@ -495,7 +495,7 @@ void CCollector::OnImportCSV()
     QFile file(path);
     if (!openCsvFile(file, settings, this))
         return;
-    if (file.size() == 0 || delimiterText.isEmpty())
+    if (delimiterText.isEmpty())
         return;
     const QString csvFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     emit csvImportStageEnded(CsvFileChosen);
@@ -510,6 +510,13 @@ void CCollector::OnImportCSV()
         return;
     }
     emit csvImportStageEnded(CsvFileParsed);
+    // An empty file, or one with its two heading lines alone: a box saying "0 items" (or none at
+    // all) would leave the user wondering what went wrong.
+    if (reader.rowCount() == 0) {
+        showInfoBox(translateText(QStringLiteral("Import")), translateText(QStringLiteral("The file holds no items.")),
+                    settings, this);
+        return;
+    }
 
     // While events are let through, a later start's collection must not replace this one, nor
     // autosave write it half imported.
@@ -562,15 +569,13 @@ void CCollector::OnImportCSV()
     }
     if (last && edlg && edlg->body)
         edlg->body->updateLayout(datafile, last, false, doc->records.size() - 1, false, true, true);
-    progress->setValue(100);
-    progress->close();
-    progress.reset();
     emit csvImportStageEnded(CsvItemsBuilt);
 
-    showInfoBox(translateText(QStringLiteral("Import")),
-                QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported")),
-                settings, this);
-
+    // Filling the views of a large collection holds the window for seconds: the progress
+    // window stays up meanwhile, so that the user sees the import is not over yet.
+    progress->setLabelText(translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
+    progress->setValue(100);
+    QCoreApplication::processEvents();
     datafile->modified = true;
     refillViews(true, false, QString());
     if (catList)
@@ -581,6 +586,8 @@ void CCollector::OnImportCSV()
     OnChectDBToUStaticID();
     refreshStatistics();
     emit csvImportStageEnded(CsvViewsRefreshed);
+    progress->close();
+    progress.reset();
 
     addThumbToCash(true);
     // The grid and the cards were drawn before the new items had their thumbnails.
@@ -589,5 +596,10 @@ void CCollector::OnImportCSV()
     if (cardViewShown())
         listWidget->thumbview->viewport()->update();
     emit csvImportStageEnded(CsvIconsRebuilt);
+
+    // Only now: closing the box shows a window that is filled and answers at once.
+    showInfoBox(translateText(QStringLiteral("Import")),
+                QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported")),
+                settings, this);
     runFastEditCheck(fastEditWasShown);
 }
