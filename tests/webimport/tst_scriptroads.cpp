@@ -5,12 +5,14 @@
 #include "MessageCollector.h"
 #include "ParserFileWriter.h"
 #include "ParserHtml.h"
+#include "ParserReply.h"
 #include "ParserRequest.h"
 #include "Script.h"
 #include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
+#include <QHostInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -142,7 +144,12 @@ class TestScriptRoads : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_site.isListening()); }
+    void initTestCase()
+    {
+        QVERIFY(m_site.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
+    }
 
     void init() { m_site.clearRequests(); }
 
@@ -224,6 +231,66 @@ private slots:
         checkHeaders();
         if (cutShort)
             ZT_WAIT_COMPARE(m_site.cutShort(), requests, "the server's note of the aborted transfer", kWaitMs);
+    }
+
+    // A parser's requests reach no host of the local network, whether named by its address or
+    // by a name that leads there, and nothing is sent to it; the configured catalogue, local
+    // here, still answers, also under a name of its address.
+    void localNetworkRefused_data()
+    {
+        QTest::addColumn<QString>("address"); // OTHER: the port of a local server that is not the catalogue
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("loopback") << "http://127.0.0.1:OTHER/colnect/list/ok" << false;
+        QTest::newRow("loopback, another form") << "http://127.1:OTHER/colnect/list/ok" << false;
+        QTest::newRow("IPv4 inside IPv6") << "http://[::ffff:127.0.0.1]:OTHER/colnect/list/ok" << false;
+        QTest::newRow("localhost") << "http://localhost:OTHER/colnect/list/ok" << false;
+        QTest::newRow("a name of a private address") << "http://intranet.example:OTHER/colnect/list/ok" << false;
+        QTest::newRow("a name with one private address") << "http://mixed.example:OTHER/colnect/list/ok" << false;
+        QTest::newRow("link-local") << "http://169.254.169.254/latest/meta-data" << false;
+        QTest::newRow("the catalogue's port, other host") << "http://127.0.0.2:SITE/colnect/list/ok" << false;
+        QTest::newRow("the catalogue") << "http://127.0.0.1:SITE/colnect/list/ok" << true;
+        QTest::newRow("a name of the catalogue's address") << "http://shop.example:SITE/colnect/list/ok" << true;
+    }
+
+    void localNetworkRefused()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reached);
+        LocalHttpServer other;
+        QVERIFY(other.isListening());
+        other.setFile("/colnect/list/ok", "application/json", "[[\"\",\"Local\",\"1\"]]");
+        address.replace("OTHER", QString::number(QUrl(other.origin()).port()));
+        address.replace("SITE", QString::number(QUrl(m_site.origin()).port()));
+        // Names answered here, as a name server would; none of them is asked for real.
+        ParserReply::resolverForTests = [](const QString &name) -> QList<QHostAddress> {
+            if (name == "intranet.example")
+                return {QHostAddress("10.1.2.3")};
+            if (name == "mixed.example")
+                return {QHostAddress("93.184.216.34"), QHostAddress("192.168.1.1")};
+            if (name == "shop.example")
+                return {QHostAddress::LocalHost};
+            // Names of the machine itself: the machine's own answer.
+            return QHostInfo::fromName(name).addresses();
+        };
+        auto restore = qScopeGuard([] { ParserReply::resolverForTests = nullptr; });
+
+        Parsers parsers = colnectParsers(m_site.origin());
+        for (ParserFileWriter::Parser &p : parsers) {
+            if (p.first == "Colnect")
+                p.second[1] = "PTools.setRequest('" + address + "');";
+        }
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(parsers));
+        Told result(script);
+        script.search("ok", QString(), "Colnect", "Stamps", "English");
+        ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
+        QCOMPARE(result.text(), reached ? QStringLiteral("result 2 [Penny Black,Two Pence Blue] [101,102]\nstatus ")
+                                        : QStringLiteral("result 0 [] []\nstatus The address was refused: it "
+                                                         "belongs to the local network."));
+        QCOMPARE(other.requests(), QStringList());
+        QCOMPARE(m_site.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
+        if (reached)
+            QCOMPARE(m_site.requestDetails().last().header("Host"), QUrl(address).authority().toUtf8());
     }
 
     // A failing address script does not send the previous search again.
@@ -573,30 +640,42 @@ private slots:
         checkHeaders();
     }
 
+    // The two patterns are the script's, in Qt's default syntax: its alternatives take the
+    // longest match. One that would backtrack for hours is stopped as a script is.
     void rating_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reg");
         QTest::addColumn<QString>("reg2");
         QTest::addColumn<QString>("rating");
-        QTest::newRow("3.5 rounds up") << "/reviews/35" << "" << "4";
-        QTest::newRow("3.49 rounds down") << "/reviews/349" << "" << "3";
-        QTest::newRow("no match") << "/reviews/none" << "" << "1";
-        QTest::newRow("second pattern no match") << "/reviews/35" << "x+" << "0";
-        QTest::newRow("page missing") << "/status/404" << "" << "1";
-        QTest::newRow("no address") << "" << "" << "1";
+        const QString first = "Rating: [0-9.]+";
+        QTest::newRow("3.5 rounds up") << "/reviews/35" << first << "[0-9.]+" << "4";
+        QTest::newRow("3.49 rounds down") << "/reviews/349" << first << "[0-9.]+" << "3";
+        QTest::newRow("no match") << "/reviews/none" << first << "[0-9.]+" << "1";
+        QTest::newRow("second pattern no match") << "/reviews/35" << first << "x+" << "0";
+        QTest::newRow("longest alternative") << "/reviews/35" << first << "3|3\\\\.5" << "4";
+        QTest::newRow("page missing") << "/status/404" << first << "[0-9.]+" << "1";
+        QTest::newRow("no address") << "" << first << "[0-9.]+" << "1";
+        QTest::newRow("catastrophic first pattern") << "/reviews/long" << "(a+)\\\\1\\\\1\\\\1$" << "[0-9.]+" << "1";
+        QTest::newRow("catastrophic second pattern") << "/reviews/long" << "a+!" << "(a+)\\\\1\\\\1\\\\1$" << "0";
     }
 
     void rating()
     {
         QFETCH(QString, path);
+        QFETCH(QString, reg);
         QFETCH(QString, reg2);
         QFETCH(QString, rating);
+        m_site.setFile("/reviews/long", "text/html", QByteArray(20000, 'a') + "!");
         Script script(&m_doc);
+        script.scriptLimitMs = 300;
         Parsers parsers = colnectParsers(m_site.origin());
-        if (!reg2.isEmpty())
-            parsers.last().second = QStringList{"PTools.setReg('Rating: [0-9.]+', '" + reg2 + "');"};
+        parsers.last().second = QStringList{"PTools.setReg('" + reg + "', '" + reg2 + "');"};
         script.setParsers(fixtureSet(parsers));
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(script.ratingFromReviews(path.isEmpty() ? QString() : m_site.origin() + path), rating);
+        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
     }
 
     // The generic detail: only the key "imgUrl" is a picture.
