@@ -235,7 +235,8 @@ private slots:
 
     // A parser's requests reach no host of the local network, whether named by its address or
     // by a name that leads there, and nothing is sent to it; the configured catalogue, local
-    // here, still answers, also under a name of its address.
+    // here, still answers, also under a name of its address. (Every address here is of this
+    // machine: were one let through, nothing would leave it.)
     void localNetworkRefused_data()
     {
         QTest::addColumn<QString>("address"); // OTHER: the port of a local server that is not the catalogue
@@ -244,9 +245,8 @@ private slots:
         QTest::newRow("loopback, another form") << "http://127.1:OTHER/colnect/list/ok" << false;
         QTest::newRow("IPv4 inside IPv6") << "http://[::ffff:127.0.0.1]:OTHER/colnect/list/ok" << false;
         QTest::newRow("localhost") << "http://localhost:OTHER/colnect/list/ok" << false;
-        QTest::newRow("a name of a private address") << "http://intranet.example:OTHER/colnect/list/ok" << false;
-        QTest::newRow("a name with one private address") << "http://mixed.example:OTHER/colnect/list/ok" << false;
-        QTest::newRow("link-local") << "http://169.254.169.254/latest/meta-data" << false;
+        QTest::newRow("a name that leads home") << "http://rebind.example:OTHER/colnect/list/ok" << false;
+        QTest::newRow("a name with one such address") << "http://mixed.example:OTHER/colnect/list/ok" << false;
         QTest::newRow("the catalogue's port, other host") << "http://127.0.0.2:SITE/colnect/list/ok" << false;
         QTest::newRow("the catalogue") << "http://127.0.0.1:SITE/colnect/list/ok" << true;
         QTest::newRow("a name of the catalogue's address") << "http://shop.example:SITE/colnect/list/ok" << true;
@@ -263,10 +263,11 @@ private slots:
         address.replace("SITE", QString::number(QUrl(m_site.origin()).port()));
         // Names answered here, as a name server would; none of them is asked for real.
         ParserReply::resolverForTests = [](const QString &name) -> QList<QHostAddress> {
-            if (name == "intranet.example")
-                return {QHostAddress("10.1.2.3")};
+            if (name == "rebind.example")
+                return {QHostAddress::LocalHost};
+            // The machine's own address first: were the check to fail, this one is taken.
             if (name == "mixed.example")
-                return {QHostAddress("93.184.216.34"), QHostAddress("192.168.1.1")};
+                return {QHostAddress::LocalHost, QHostAddress("198.51.100.7")};
             if (name == "shop.example")
                 return {QHostAddress::LocalHost};
             // Names of the machine itself: the machine's own answer.
@@ -291,6 +292,27 @@ private slots:
         QCOMPARE(m_site.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
         if (reached)
             QCOMPARE(m_site.requestDetails().last().header("Host"), QUrl(address).authority().toUtf8());
+    }
+
+    // Which addresses are of the local network (no request is made here).
+    void localAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("local");
+        for (const char *a : {"127.0.0.1", "127.255.0.9", "10.1.2.3", "172.16.0.1", "172.31.255.254", "192.168.1.1",
+                              "169.254.169.254", "100.64.0.1", "0.0.0.0", "::1", "::", "fe80::1", "fc00::1", "fd12::3",
+                              "fec0::1", "::ffff:10.0.0.1", "::ffff:127.0.0.1"})
+            QTest::newRow(a) << QString(a) << true;
+        for (const char *a : {"8.8.8.8", "172.32.0.1", "172.15.255.255", "192.169.0.1", "100.128.0.1", "93.184.216.34",
+                              "2001:db8::1", "2a00:1450::1"})
+            QTest::newRow(a) << QString(a) << false;
+    }
+
+    void localAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, local);
+        QCOMPARE(ParserRequest::isLocalAddress(QHostAddress(address)), local);
     }
 
     // A failing address script does not send the previous search again.
