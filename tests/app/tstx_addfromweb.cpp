@@ -70,6 +70,13 @@ class TestAddFromWeb : public QObject
         }
     };
 
+    // A copy of the sample collection under `name`; empty when it could not be made.
+    QString copySample(const QString &name)
+    {
+        const QString folder = m_dir.path() + "/" + name + "/Stamps.znt";
+        return copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder) ? folder : QString();
+    }
+
     // The sample collection opened in a controller, and the test parser file, pointed at the
     // local catalogue, as the user's.
     std::unique_ptr<CCollector> openSample(const QString &folder)
@@ -95,8 +102,8 @@ private slots:
 
     void addsTheStampFromTheCatalogue()
     {
-        const QString folder = m_dir.path() + "/add/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
+        const QString folder = copySample("add");
+        QVERIFY(!folder.isEmpty());
         Seam seam;
         auto c = openSample(folder);
         QVERIFY(c);
@@ -194,10 +201,9 @@ private slots:
     // opens, within a script's time, and says why it cannot search.
     void loopingParserFileStopped()
     {
-        const QString folder = m_dir.path() + "/looping/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
-        auto c = openSample(folder);
+        // (No copy: no collection, no controller.)
+        auto c = openSample(copySample("looping"));
         QVERIFY(c);
         ParserFileWriter looping;
         looping.add("Init", {"for (;;) PTools.setTypeOperation('Loop');"}).add("Loop", {"for (;;) {}"});
@@ -232,8 +238,8 @@ private slots:
     // The dialog closed without a choice: the controller adds nothing and autosave runs again.
     void closedDialogAddsNothing()
     {
-        const QString folder = m_dir.path() + "/closed/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
+        const QString folder = copySample("closed");
+        QVERIFY(!folder.isEmpty());
         Seam seam;
         auto c = openSample(folder);
         QVERIFY(c);
