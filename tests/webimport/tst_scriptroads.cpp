@@ -13,6 +13,7 @@
 #include "ZtTestEnvironment.h"
 
 #include <QHostInfo>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 namespace {
@@ -292,6 +293,57 @@ private slots:
         QCOMPARE(m_site.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
         if (reached)
             QCOMPARE(m_site.requestDetails().last().header("Host"), QUrl(address).authority().toUtf8());
+    }
+
+    // Over https a request goes to the address its name was checked for, and the certificate is
+    // checked against the name: a server whose certificate names only "shop.example" answers
+    // when asked by that name, and is refused when asked by its address.
+    void httpsToTheCheckedAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("by its name") << "shop.example" << true;
+        QTest::newRow("by its address") << "127.0.0.1" << false;
+    }
+
+    void httpsToTheCheckedAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, reached);
+        QTemporaryDir dir;
+        LocalHttpServer secure;
+        QVERIFY2(secure.useHttps(dir.path(), "shop.example"), qPrintable(secure.httpsError()));
+        secure.setFile("/colnect/list/ok", "application/json", "[[\"\",\"Secure\",\"5\"]]");
+        const QString port = QString::number(QUrl(secure.origin()).port());
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(secure.caCertificates());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        Script::setColnectSiteHost("127.0.0.1:" + port);
+        ParserReply::resolverForTests = [](const QString &name) -> QList<QHostAddress> {
+            return name == "shop.example" ? QList<QHostAddress>{QHostAddress::LocalHost} : QList<QHostAddress>{};
+        };
+        auto restore = qScopeGuard([&] {
+            ParserReply::resolverForTests = nullptr;
+            QSslConfiguration::setDefaultConfiguration(before);
+            Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
+        });
+
+        Parsers parsers = colnectParsers(m_site.origin());
+        for (ParserFileWriter::Parser &p : parsers) {
+            if (p.first == "Colnect")
+                p.second[1] = "PTools.setRequest('https://" + host + ":" + port + "/colnect/list/ok');";
+        }
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(parsers));
+        Told result(script);
+        script.search("ok", QString(), "Colnect", "Stamps", "English");
+        ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
+        QCOMPARE(result.text(), reached ? QStringLiteral("result 1 [Secure] [5]\nstatus ")
+                                        : QStringLiteral("result 0 [] []\nstatus The site could not be reached."));
+        QCOMPARE(secure.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
+        if (reached)
+            QCOMPARE(secure.requestDetails().last().header("Host"), ("shop.example:" + port).toUtf8());
     }
 
     // Which addresses are of the local network (no request is made here).
