@@ -111,7 +111,7 @@ void ParserReply::startTo(const QHostAddress &address)
         emit metaDataChanged();
     });
     connect(m_inner, &QNetworkReply::readyRead, this, [this] {
-        if (!m_inner)
+        if (!m_inner || !m_inner->isOpen())
             return;
         m_buffer += m_inner->readAll();
         emit readyRead();
@@ -138,7 +138,9 @@ void ParserReply::innerFinished()
     if (!m_inner || isFinished())
         return;
     copyMetaData();
-    m_buffer += m_inner->readAll();
+    // An aborted reply is closed and has nothing to read.
+    if (m_inner->isOpen())
+        m_buffer += m_inner->readAll();
     const QNetworkReply::NetworkError error = m_inner->error();
     if (error != QNetworkReply::NoError)
         setError(error, m_inner->errorString());

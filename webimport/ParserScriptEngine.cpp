@@ -41,6 +41,8 @@ struct ParserScriptChain
     qint64 clockStartMs = 0;
     bool stopped = false;
     qint64 waitLeftMs = 0;
+    // WaitScopes open outside any evaluation.
+    int waitScopes = 0;
     QVector<std::function<void()>> after;
 
     static ParserScriptChain &current()
@@ -112,7 +114,8 @@ ParserScriptEngine::Outcome ParserScriptEngine::run(const QString &script, int l
     ParserScriptChain &chain = ParserScriptChain::current();
     if (chain.frames.isEmpty()) {
         chain.stopped = false;
-        chain.waitLeftMs = chainWaitLimitMs;
+        if (chain.waitScopes == 0)
+            chain.waitLeftMs = chainWaitLimitMs;
     }
     // From here on the time is this evaluation's, and counts for every one it runs inside.
     chain.stopClock();
@@ -204,9 +207,32 @@ void ParserScriptEngine::setChainWaitLimitMs(int ms)
     chainWaitLimitMs = qMax(0, ms);
 }
 
+ParserScriptEngine::WaitScope::WaitScope()
+{
+    ParserScriptChain &chain = ParserScriptChain::current();
+    if (chain.frames.isEmpty() && chain.waitScopes == 0)
+        chain.waitLeftMs = chainWaitLimitMs;
+    ++chain.waitScopes;
+}
+
+ParserScriptEngine::WaitScope::~WaitScope()
+{
+    --ParserScriptChain::current().waitScopes;
+}
+
+namespace {
+
+bool waitsCounted()
+{
+    const ParserScriptChain &chain = ParserScriptChain::current();
+    return !chain.frames.isEmpty() || chain.waitScopes > 0;
+}
+
+} // namespace
+
 ParserScriptEngine::ChainWait::ChainWait(int wantedMs)
     : m_allowedMs(qMax(0, wantedMs))
-    , m_counted(chainActive())
+    , m_counted(waitsCounted())
 {
     if (m_counted) {
         const qint64 left = ParserScriptChain::current().waitLeftMs;
@@ -219,6 +245,6 @@ ParserScriptEngine::ChainWait::ChainWait(int wantedMs)
 
 ParserScriptEngine::ChainWait::~ChainWait()
 {
-    if (m_counted && chainActive())
+    if (m_counted && waitsCounted())
         ParserScriptChain::current().waitLeftMs -= m_clock.elapsed();
 }

@@ -72,6 +72,18 @@ public:
     // The total of the chain's waits, for chains started from now on (shorter only in tests).
     static void setChainWaitLimitMs(int ms);
 
+    // Work of the host that follows what scripts reported, outside any evaluation (an item's
+    // pictures an answer listed): while one lives, waits count as a chain's do, against a total
+    // of their own. Scopes may nest; the outermost one sets the total.
+    class WaitScope
+    {
+    public:
+        WaitScope();
+        ~WaitScope();
+        WaitScope(const WaitScope &) = delete;
+        WaitScope &operator=(const WaitScope &) = delete;
+    };
+
     // One wait of the host, inside a chain, for a download a script asked for (directly, or
     // through a receiver of its result). It may last allowedMs() at most: what the chain has
     // left of its waits, or `wantedMs` outside a chain. When nothing is left it is refused and

@@ -944,6 +944,8 @@ void Script::detailFailed(const QString &message)
 
 void Script::finishParserDetail(QMap<QString, QString> data)
 {
+    // The answer may list any number of pictures: their downloads have the total of a script's.
+    const ParserScriptEngine::WaitScope waits;
     qCDebug(lcScript).noquote() << "detail Data: " << data.keys();
     if (currentParser == kAmazon)
         finishDetailAmazon(data);

@@ -7,11 +7,13 @@
 #include "ParserHtml.h"
 #include "ParserReply.h"
 #include "ParserRequest.h"
+#include "ParserScriptEngine.h"
 #include "Script.h"
 #include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -678,6 +680,37 @@ private slots:
 
     // The shop's detail: script 4's values kept, links cut at "%3F", pictures by key order,
     // the description's markup read as text, the rating from the review page.
+    // A detail answer that lists picture after picture on a site that never answers: their
+    // downloads have a total, and the detail ends.
+    void detailPicturesBounded()
+    {
+        LocalHttpServer::Answer hang;
+        hang.hang = true;
+        m_site.setAnswer("/hang.png", hang);
+        QByteArray xml = "<?xml version=\"1.0\"?><Detail><Title>Many</Title>";
+        for (int i = 0; i < 40; ++i)
+            xml += "<imgUrl" + QByteArray::number(i) + ">" + m_site.url("/hang.png").toUtf8() + "</imgUrl"
+                   + QByteArray::number(i) + ">";
+        m_site.setFile("/amazon/manypictures", "text/xml", xml + "</Detail>");
+        ParserScriptEngine::setChainWaitLimitMs(1000);
+        auto restore = qScopeGuard([] { ParserScriptEngine::setChainWaitLimitMs(ParserScriptEngine::kChainWaitMs); });
+
+        Parsers parsers = amazonParsers(m_site.origin());
+        parsers.last().second[2] = "PTools.setRequestAmazonDetail(ORIGIN + '/amazon/manypictures');";
+        Script script(&m_doc);
+        script.requestTimeoutMs = 300;
+        script.setParsers(fixtureSet(parsers));
+        Told result(script);
+        script.setTypeOperation("Amazon");
+        QElapsedTimer clock;
+        clock.start();
+        script.addWebId("B01");
+        ZT_WAIT_FOR(result.unblocked == 1, "the detail's end", kWaitMs);
+        QVERIFY2(clock.elapsed() < ztScaledMs(8000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(script.itemData().fields.value("Title"), QStringLiteral("Many"));
+        QVERIFY2(m_site.requests().count("/hang.png") <= 5, qPrintable(m_site.requests().join(", ")));
+    }
+
     void amazonDetail_data()
     {
         QTest::addColumn<QString>("category");
