@@ -146,6 +146,24 @@ class TestScriptRoads : public QObject
         }
     }
 
+    // A search whose address script names `address`: what the host told, once the search ended
+    // (a failed wait leaves the test failed and an empty text).
+    QString searchAt(const QString &address)
+    {
+        Parsers parsers = colnectParsers(m_site.origin());
+        for (ParserFileWriter::Parser &p : parsers) {
+            if (p.first == "Colnect")
+                p.second[1] = "PTools.setRequest('" + address + "');";
+        }
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(parsers));
+        Told result(script);
+        script.search("ok", QString(), "Colnect", "Stamps", "English");
+        if (!ZtWait::until([&] { return result.statuses == 1; }, kWaitMs))
+            return QStringLiteral("<the search did not end within %1 ms>").arg(kWaitMs);
+        return result.text();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -278,17 +296,7 @@ private slots:
         };
         auto restore = qScopeGuard([] { ParserReply::resolverForTests = nullptr; });
 
-        Parsers parsers = colnectParsers(m_site.origin());
-        for (ParserFileWriter::Parser &p : parsers) {
-            if (p.first == "Colnect")
-                p.second[1] = "PTools.setRequest('" + address + "');";
-        }
-        Script script(&m_doc);
-        script.setParsers(fixtureSet(parsers));
-        Told result(script);
-        script.search("ok", QString(), "Colnect", "Stamps", "English");
-        ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
-        QCOMPARE(result.text(), reached ? QStringLiteral("result 2 [Penny Black,Two Pence Blue] [101,102]\nstatus ")
+        QCOMPARE(searchAt(address), reached ? QStringLiteral("result 2 [Penny Black,Two Pence Blue] [101,102]\nstatus ")
                                         : QStringLiteral("result 0 [] []\nstatus The address was refused: it "
                                                          "belongs to the local network."));
         QCOMPARE(other.requests(), QStringList());
@@ -331,17 +339,7 @@ private slots:
             Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
         });
 
-        Parsers parsers = colnectParsers(m_site.origin());
-        for (ParserFileWriter::Parser &p : parsers) {
-            if (p.first == "Colnect")
-                p.second[1] = "PTools.setRequest('https://" + host + ":" + port + "/colnect/list/ok');";
-        }
-        Script script(&m_doc);
-        script.setParsers(fixtureSet(parsers));
-        Told result(script);
-        script.search("ok", QString(), "Colnect", "Stamps", "English");
-        ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
-        QCOMPARE(result.text(), reached ? QStringLiteral("result 1 [Secure] [5]\nstatus ")
+        QCOMPARE(searchAt("https://" + host + ":" + port + "/colnect/list/ok"), reached ? QStringLiteral("result 1 [Secure] [5]\nstatus ")
                                         : QStringLiteral("result 0 [] []\nstatus The site could not be reached."));
         QCOMPARE(secure.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
         if (reached)
