@@ -775,6 +775,9 @@ private:
     void downloadTemplates(const QList<AddOnLists::TemplateEntry> &entries);
     void fetchTemplate(const AddOnLists::TemplateEntry &entry, const QString &folder);
     void releaseUpdateScriptsButton();
+    // Every add-on run ends here: the button let go, a forced run's outcome in the status line,
+    // addOnUpdateEnded.
+    void reportAddOnEnd(bool updated);
     bool downloadingTemplates = false;
     bool parserFetchedThisRun = false;
 

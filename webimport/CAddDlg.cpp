@@ -256,6 +256,12 @@ void CAddDlg::initParsers()
     } else {
         slotParserSel(QString(), QString());
     }
+    // A parser file whose set-up scripts were stopped or refused cannot search: the window says
+    // so, as it does when there is no parser file.
+    if (parserHost->scriptStopped()) {
+        disableControls();
+        showSingleLine(parserHost->stopMessage());
+    }
 }
 
 void CAddDlg::slotParserSel(QString, QString item)

@@ -239,6 +239,12 @@ void CGetMyCollectionDlg::initParsers()
     connect(giCBSearchIndex, qOverload<int>(&QComboBox::currentIndexChanged), host,
             [host, categories](int index) { host->setFieldsColnect(categories->itemText(index)); });
     slotParserSel(language);
+    // A parser file whose set-up scripts were stopped or refused cannot import: the window says
+    // so instead of starting.
+    if (scriptEngine->scriptStopped()) {
+        statusLabel->setText(scriptEngine->stopMessage());
+        setControlsEnabled(false);
+    }
 }
 
 void CGetMyCollectionDlg::slotParserSel(QString lang)

@@ -10,6 +10,8 @@
 #include "CLineEdit.h"
 #include "ControllerTestSetup.h"
 #include "OpenDocFixture.h"
+#include "Script.h"
+#include "TestTimeScale.h"
 #include "WaitFor.h"
 
 #include <QDirIterator>
@@ -92,6 +94,8 @@ class TestAddFromWeb : public QObject
             return nullptr;
         if (!ParserFileWriter::write(c->settings->localDataPath() + "/OrvaneZT", m_site.catalogueParserFile()))
             return nullptr;
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
         return c;
     }
 
@@ -277,6 +281,43 @@ private slots:
         // ...and went with it.
         QCOMPARE(c->datafile->doc.records.size(), before);
         QCOMPARE(filesUnder(images), imagesBefore);
+        QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // A parser file whose set-up selects a looping parser again and again: "Add (Web)" still
+    // opens, within a script's time, and says why it cannot search.
+    void loopingParserFileStopped()
+    {
+        Seam seam;
+        auto c = openSample("looping");
+        QVERIFY(c);
+        ParserFileWriter looping;
+        looping.add("Init", {"for (;;) PTools.setTypeOperation('Loop');"}).add("Loop", {"for (;;) {}"});
+        QVERIFY(looping.write(c->settings->localDataPath() + "/OrvaneZT"));
+
+        QString shown;
+        bool controlsOff = false;
+        QElapsedTimer clock;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            if (r.kind != "addWeb")
+                return a;
+            auto *win = qobject_cast<CAddDlgWin *>(r.dialog);
+            // What the window holds when it comes up, then closed by the user.
+            QTimer::singleShot(0, win, [&, win] {
+                if (win->body->resultList->count() == 1)
+                    shown = win->body->resultList->item(0)->text();
+                controlsOff = !win->body->titleEdit->isEnabled();
+                win->close();
+            });
+            return a;
+        });
+        clock.start();
+        c->OnAddItemWeb();
+        ModalSeam::install(previous);
+        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(shown, QStringLiteral("The parser script ran too long and was stopped."));
+        QVERIFY(controlsOff);
         QVERIFY(!c->isAutoSaveSuspended());
     }
 

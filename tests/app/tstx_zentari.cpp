@@ -546,6 +546,20 @@ private slots:
         QVERIFY(site.isListening());
         const QString parsers = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/OrvaneZT";
         QVERIFY(ParserFileWriter::write(parsers, site.catalogueParserFile()));
+        // The local catalogue is the one the settings name: the parser's requests may reach it.
+        {
+            CAppSettings s;
+            s.loadSettings();
+            s.setAddress(QLatin1String(CAppSettings::kColnectSiteAddress), QUrl(site.origin()).authority());
+            QVERIFY(s.saveSettings());
+        }
+        auto restore = qScopeGuard([] {
+            CAppSettings s;
+            s.loadSettings();
+            s.setAddress(QLatin1String(CAppSettings::kColnectSiteAddress),
+                         CAppSettings::defaultAddress(QLatin1String(CAppSettings::kColnectSiteAddress)));
+            s.saveSettings();
+        });
         const QString root = QDir::homePath() + "/add-from-web";
         QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
         QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});

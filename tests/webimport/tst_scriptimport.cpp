@@ -304,6 +304,30 @@ private slots:
         QCOMPARE(script.failedItems(), 0);
     }
 
+    // The import the list starts (as the dialog starts it, on checkLinks) runs after the list's
+    // script: each item's script has a script's time of its own, whatever the items take together.
+    void itemsAfterTheListScript()
+    {
+        Script script(&m_doc);
+        script.scriptLimitMs = 300;
+        Parsers parsers = importParsers(m_site.origin(), "/import/item?id=");
+        for (ParserFileWriter::Parser &p : parsers) {
+            if (p.first == "Colnect")
+                p.second[3] = "var t = Date.now(); while (Date.now() - t < 150) {}" + p.second[3];
+        }
+        script.setParsers(importSet(parsers));
+        script.runParserScript("Site", 0);
+        script.categoryCodes = {{"Stamps", "stamps"}};
+        script.langCodes = {{"English", "en"}};
+        Heard told(script);
+        connect(&script, &Script::checkLinks, &script, [&script](const QStringList &ids) { script.setCheckedLink(ids); });
+        script.importCollection("Colnect", "Stamps", "English", "alice", false);
+        ZT_WAIT_FOR(told.ended == 1, "the import's end", kWaitMs);
+        QCOMPARE(told.written, 3);
+        QCOMPARE(script.failedItems(), 0);
+        QVERIFY(!script.scriptStopped());
+    }
+
     // With no list the step is infinite: the first value is not a number, none follows but the end.
     void nothingListed()
     {

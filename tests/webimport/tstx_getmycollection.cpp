@@ -11,6 +11,7 @@
 #include "ModalSeam.h"
 #include "Script.h"
 #include "StampCollectionStructure.h"
+#include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
@@ -859,6 +860,27 @@ private slots:
         QCOMPARE(rejected.size(), 1);
         QCOMPARE(m_dlg->resultCode, 0);
         QVERIFY(m_dlg->scriptEngine->isAborted());
+        QCOMPARE(listRequests(), 0);
+    }
+
+    // A parser file whose set-up selects a looping parser again and again: the window still
+    // comes up, within a script's time, says why, and offers no start.
+    void loopingParserFileStopped()
+    {
+        makeDocument();
+        ParserFileWriter looping;
+        looping.add("Init", {"for (;;) PTools.setTypeOperation('Loop');"}).add("Loop", {"for (;;) {}"});
+        QDir(userParserFolder()).removeRecursively();
+        QVERIFY(looping.write(userParserFolder()));
+        QElapsedTimer clock;
+        clock.start();
+        makeWindow(0);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_dlg->statusLabel->text(), QStringLiteral("The parser script ran too long and was stopped."));
+        QVERIFY(!m_dlg->startButton->isEnabled());
+        QVERIFY(m_dlg->abortButton->isEnabled());
         QCOMPARE(listRequests(), 0);
     }
 };
