@@ -1060,6 +1060,11 @@ public slots:
     void regDropBox();
     void cancelConnectWrapper();
 
+private:
+    // True when the program's registration at the cloud service is set; otherwise says in one
+    // box what is missing and where it is set.
+    bool cloudRegistered();
+
     // ---- Preferences, help, and the collection-wide commands: backup, password, currency
     // (CCollector_prefs.cpp) ----------------------------------------------------------------
 public slots:

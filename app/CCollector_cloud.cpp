@@ -27,8 +27,21 @@ const QRect kCloudUploadCancelRect(160, 55, 80, 20);
 
 } // namespace
 
+bool CCollector::cloudRegistered()
+{
+    // Without the program's registration every login ends on the service's error page: the
+    // user hears why here, and nothing is sent.
+    const QString missing = CDropBoxManager::missingRegistration(settings);
+    if (missing.isEmpty())
+        return true;
+    showInfoBox(tr_("Dropbox"), missing, settings, this);
+    return false;
+}
+
 void CCollector::OnSendDropBox()
 {
+    if (!cloudRegistered())
+        return;
     // Held from the start: an autosave while the save question is open would send the edits
     // the user is about to decline.
     AutoSaveHold hold(this);
@@ -72,6 +85,8 @@ void CCollector::OnSendDropBox()
 
 bool CCollector::onSyncDropBox()
 {
+    if (!cloudRegistered())
+        return false;
     // Held from the start: an autosave during the questions would write what the user may
     // still decline to keep.
     AutoSaveHold hold(this);

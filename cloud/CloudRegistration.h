@@ -1,10 +1,7 @@
 #pragma once
 
-// The program's registration at the cloud service, the values the cloud client starts from.
-// Key and secret stay empty until the program is registered at the service: with them empty
-// the service refuses every login, and nothing pretends otherwise.
-inline constexpr char kCloudAppKey[] = "";
-inline constexpr char kCloudAppSecret[] = "";
+// The program's registration at the cloud service (its app key and secret) is the user's to
+// give: the settings address.cloud.appKey and address.cloud.appSecret, empty until set.
 
 // What a logged-out client sends as its bearer credential once the authorize link was built:
 // shaped like an application key (15 lower-case letters and digits) and known to the service

@@ -13,6 +13,9 @@ class QNetworkReply;
 // HTTP GET requests with one extra raw header (the cloud file device's bearer token); the whole
 // body of a successful answer goes to the listener as one byte array. A failed download, TLS
 // errors included, only writes to the debug stream and emits no finished_.
+//
+// Every download is bounded (ReplyLimits): cut off once more than its byte limit arrived or
+// was announced, or when no byte came for its stall time; a cut download is a failed one.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -22,10 +25,18 @@ public:
     // Starts a GET of url with the header name set to value; the caller may read the reply
     // while it streams, and finished_ then carries only what was left unread.
     QNetworkReply *doDownload(const QUrl &url, QString name, QString value);
+    // The bounds of the downloads started from now on (stallMs <= 0: no stall time).
+    void setLimits(qint64 maxBytes, int stallMs);
+
+    // A body held whole in memory, and the stall time of the program's large downloads.
+    static constexpr qint64 kMaxBytes = 512LL * 1024 * 1024;
+    static constexpr int kStallMs = 60000;
 
     QNetworkAccessManager manager;
     QList<QNetworkReply *> currentDownloads;
     QByteArray data; // the body of the last successful download
+    qint64 maxBytes = kMaxBytes;
+    int stallMs = kStallMs;
 
 signals:
     void finished(QNetworkReply *reply);

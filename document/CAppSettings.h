@@ -91,6 +91,11 @@ public:
     static const char kCloudWebAddress[];
     static const char kCloudApiAddress[];
     static const char kCloudContentAddress[];
+    // The program's registration at the cloud service: the app key and app secret the service
+    // gives whoever registers an app there. Empty by default: without both the cloud commands
+    // send nothing.
+    static const char kCloudAppKey[];
+    static const char kCloudAppSecret[];
     // The on-line stamp catalogue the parsers import from: its site (a host with an optional
     // port, whose item pages both schemes reach) and its picture host (scheme and host). They
     // default to the catalogue's public hosts.

@@ -30,6 +30,8 @@ namespace {
 const QString kToken = QStringLiteral("TOKEN-app-cloud-7351");
 const QString kNewToken = QStringLiteral("NEWTOKEN-sl.App42");
 const QString kCode = QStringLiteral("CODE-pasted-9z8y7x");
+const QString kAppKey = QStringLiteral("appkey000000042");
+const QString kAppSecret = QStringLiteral("appsecret000042");
 const QString kSendQuestion = QStringLiteral("Warning|Would you like to save changes before sending?");
 const QString kSuccess = QStringLiteral("Message|Synchronization successful");
 const QString kSaveFailed = QStringLiteral("Error|Can't save DB!");
@@ -128,12 +130,14 @@ class TestCloudCommands : public QObject
     QString live() const { return m_fixture.dir() + "/docs/coll.znt"; }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
 
-    // The controller speaks to the stand-in with a token it holds.
+    // The controller, registered at the service, speaks to the stand-in with a token it holds.
     void pointAtTheFake(CCollector &c)
     {
         for (const char *name : {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress,
                                  CAppSettings::kCloudContentAddress})
             c.settings->setAddress(QLatin1String(name), host());
+        c.settings->setAddress(QLatin1String(CAppSettings::kCloudAppKey), kAppKey);
+        c.settings->setAddress(QLatin1String(CAppSettings::kCloudAppSecret), kAppSecret);
         c.settings->cloudToken = kToken;
     }
 
@@ -818,6 +822,107 @@ private slots:
         QCOMPARE(c->dbManagerTopBar->isVisible(), !imported);
         QCOMPARE(c->ribbon->isVisible(), imported);
         QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // Without the program's registration at the service the three cloud commands say, in one
+    // box, what is missing and where it is set, and send nothing: no question before it, no
+    // request, no dialog.
+    void unregisteredSendsNothing_data()
+    {
+        QTest::addColumn<int>("command"); // 0 Send to Dropbox, 1 Import from Dropbox, 2 the start page's Dropbox
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<QString>("missing");
+        const char *names[] = {"send", "import", "start page"};
+        for (int command = 0; command < 3; ++command) {
+            QTest::addRow("%s, neither", names[command]) << command << false << false
+                                                         << "Its app key and app secret are not set.";
+            QTest::addRow("%s, no key", names[command]) << command << false << true << "Its app key is not set.";
+            QTest::addRow("%s, no secret", names[command]) << command << true << false
+                                                           << "Its app secret is not set.";
+        }
+    }
+    void unregisteredSendsNothing()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, key);
+        QFETCH(bool, secret);
+        QFETCH(QString, missing);
+        Seam seam;
+        auto c = makeShownController();
+        QVERIFY(c);
+        if (command == 2) {
+            pointAtTheFake(*c);
+        } else {
+            openLive(*c);
+            // Changes the questions would otherwise ask about first.
+            edit(*c);
+        }
+        c->settings->setAddress(QLatin1String(CAppSettings::kCloudAppKey), key ? kAppKey : QString());
+        c->settings->setAddress(QLatin1String(CAppSettings::kCloudAppSecret), secret ? kAppSecret : QString());
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        answerUploads();
+        seam.boxes.clear();
+        seam.kinds.clear();
+
+        if (command == 0)
+            c->OnSendDropBox();
+        else if (command == 1)
+            QVERIFY(!c->onSyncDropBox());
+        else
+            c->dbDropboxBtn->click();
+
+        QCOMPARE(seam.boxes.size(), 1);
+        const QString box = seam.boxes.first();
+        QVERIFY2(box.startsWith(QStringLiteral("Dropbox|Cloud copies need this program's registration at Dropbox. ")
+                                + missing + "\n\n"),
+                 qPrintable(box));
+        // Where the two are set.
+        for (const char *setting : {"address.cloud.appKey", "address.cloud.appSecret", "zntset.cfg", "zentari-settings"})
+            QVERIFY2(box.contains(QLatin1String(setting)), qPrintable(box));
+        QCOMPARE(seam.kinds, QStringList{"info"});
+        QVERIFY2(m_server.requestDetails().isEmpty(), "an unregistered command sent something");
+        QVERIFY(!c->dropBoxManager);
+        QCOMPARE(c->datafile->modified, command != 2);
+        QVERIFY(!c->isAutoSaveSuspended());
+        QVERIFY(!c->findChild<CDropBoxManagerDlgWin *>());
+    }
+
+    // A listing that fails shows only why, and no cloud manager that would read as "no copies":
+    // a service that answered with an error refused the request, with its status; only a
+    // connection that broke is a connection failure.
+    void failedListingShowsOnlyItsMessage_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("500") << 500 << QByteArray("Internal Server Error")
+                             << "The cloud service refused the request (HTTP status 500).";
+        QTest::newRow("503") << 503 << QByteArray("down for maintenance")
+                             << "The cloud service refused the request (HTTP status 503).";
+        QTest::newRow("403") << 403 << QByteArray("{\"error_summary\": \"no_permission/\"}")
+                             << "The cloud service refused the request (HTTP status 403).";
+        QTest::newRow("dropped connection") << 0 << QByteArray() << "Connection ERROR";
+    }
+    void failedListingShowsOnlyItsMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        Seam seam;
+        CCollector c(nullptr);
+        pointAtTheFake(c);
+        LocalHttpServer::Answer refused = json(status, body);
+        refused.contentType = body.startsWith('{') ? "application/json" : "text/plain";
+        refused.closeWithoutAnswer = status == 0;
+        m_server.setAnswer("POST", "/2/files/list_folder", refused);
+
+        QVERIFY(!c.onSyncDropBox());
+
+        QCOMPARE(seam.boxes, QStringList{"Message|" + message});
+        QVERIFY2(!seam.kinds.contains(QLatin1String("dropboxManager")), "the cloud manager was shown");
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(!c.findChild<CDropBoxManagerDlgWin *>());
     }
 
     // Each cloud entry of the ribbon and the start page's Dropbox run their command once per

@@ -169,6 +169,8 @@ private slots:
     void readerHugeCountLeavesItPending();
     void readerHeaderOnly_data();
     void readerHeaderOnly();
+    void readerGoesOnAfterTheHead_data();
+    void readerGoesOnAfterTheHead();
     void readerTruncatedStream();
     void readerElementBound();
     void readerBufferBound();
@@ -685,6 +687,49 @@ void TstSyncStream::readerHeaderOnly()
     QCOMPARE(filesBelow(m_target), (QMap<QString, QByteArray>()));
     QCOMPARE(reader.takeDatabase(), m_databaseBytes);
     QVERIFY(reader.database().isEmpty());
+}
+
+void TstSyncStream::readerGoesOnAfterTheHead_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::newRow("whole") << 0;
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("1000 bytes") << 1000;
+}
+
+// Stopped at the head, the reader goes on into the target chosen meanwhile, with the bytes of
+// the piece that brought the head and the pieces after it: one download serves both.
+void TstSyncStream::readerGoesOnAfterTheHead()
+{
+    QFETCH(int, piece);
+    makeCollection();
+    const QByteArray stream = writeStream();
+    SyncStreamReader reader;
+    reader.setTarget(QFileInfo(m_target + "/unused"), QStringLiteral("X"));
+    reader.setHeaderOnly(true);
+    int at = 0;
+    SyncStreamReader::Status status = SyncStreamReader::Reading;
+    while (status == SyncStreamReader::Reading && at < stream.size()) {
+        const QByteArray next = piece > 0 ? stream.mid(at, piece) : stream;
+        at += next.size();
+        status = reader.feed(next);
+    }
+    QCOMPARE(status, SyncStreamReader::HeaderRead);
+    QCOMPARE(reader.database(), m_databaseBytes);
+    QCOMPARE(filesBelow(m_target), (QMap<QString, QByteArray>()));
+
+    reader.setTarget(QFileInfo(m_target), QStringLiteral("N"));
+    QCOMPARE(reader.continueAfterHead(), SyncStreamReader::Reading);
+    QVERIFY(reader.database().isEmpty());
+    QCOMPARE(feedInPieces(reader, stream.mid(at), piece), SyncStreamReader::Reading);
+    QVERIFY(reader.isComplete());
+    QMap<QString, QByteArray> expected;
+    expected.insert("N.znt", m_databaseBytes);
+    expected.insert("N/img0000002a.jpg", pattern(3001, 2));
+    expected.insert("N/x/a.jpg", pattern(17, 3));
+    expected.insert("N/x/y/a.jpg", pattern(4096, 4));
+    expected.insert("N/empty.png", QByteArray());
+    QCOMPARE(filesBelow(m_target), expected);
 }
 
 void TstSyncStream::readerTruncatedStream()

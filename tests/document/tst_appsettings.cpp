@@ -540,6 +540,8 @@ private slots:
                                               << "www.dropbox.com" << false;
         QTest::newRow("cloud content moved") << CAppSettings::kCloudContentAddress << "files.test:444"
                                              << "content.dropboxapi.com" << true;
+        QTest::newRow("cloud app key set") << CAppSettings::kCloudAppKey << "k3y0fthe0app0z1" << "" << true;
+        QTest::newRow("cloud app secret set") << CAppSettings::kCloudAppSecret << "s3cr3t0f0app0z1" << "" << true;
         QTest::newRow("catalogue site moved") << CAppSettings::kColnectSiteAddress << "127.0.0.1:8080"
                                               << "colnect.com" << true;
         QTest::newRow("catalogue pictures at default") << CAppSettings::kColnectImageAddress
