@@ -2,7 +2,6 @@
 
 #include "CloudLogging.h"
 #include "CloudTls.h"
-#include "ReplyLimits.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -25,18 +27,15 @@ public:
     // Starts a GET of url with the header name set to value; the caller may read the reply
     // while it streams, and finished_ then carries only what was left unread.
     QNetworkReply *doDownload(const QUrl &url, QString name, QString value);
-    // The bounds of the downloads started from now on (stallMs <= 0: no stall time).
+    // The bounds of the downloads started from now on (stallMs <= 0: no stall time); until
+    // set, those of the program's largest download held in memory.
     void setLimits(qint64 maxBytes, int stallMs);
-
-    // A body held whole in memory, and the stall time of the program's large downloads.
-    static constexpr qint64 kMaxBytes = 512LL * 1024 * 1024;
-    static constexpr int kStallMs = 60000;
 
     QNetworkAccessManager manager;
     QList<QNetworkReply *> currentDownloads;
     QByteArray data; // the body of the last successful download
-    qint64 maxBytes = kMaxBytes;
-    int stallMs = kStallMs;
+    qint64 maxBytes = ReplyLimits::kInstallerBytes;
+    int stallMs = ReplyLimits::kStallTimeoutMs;
 
 signals:
     void finished(QNetworkReply *reply);

@@ -6,7 +6,6 @@
 #include "JsonParse.h"
 
 #include "CAppSettings.h"
-#include "ReplyLimits.h"
 
 #include <QDateTime>
 #include <QEventLoop>

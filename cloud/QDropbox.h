@@ -3,6 +3,7 @@
 #include "QDropboxAccount.h"
 #include "QDropboxFileInfo.h"
 #include "QDropboxJson.h"
+#include "ReplyLimits.h"
 
 #include <QHash>
 #include <QList>
@@ -77,7 +78,7 @@ public:
     // Every answer of the API is a listing, metadata, an account or a token: a folder of some
     // thousand copies stays far below these.
     static constexpr qint64 kAnswerBytes = 4 * 1024 * 1024;
-    static constexpr int kAnswerMs = 30000;
+    static constexpr int kAnswerMs = ReplyLimits::kShortTimeoutMs;
 
     struct RequestRecord
     {

@@ -5,7 +5,6 @@
 #include "JsonParse.h"
 #include "QDropbox.h"
 #include "QDropboxFileInfo.h"
-#include "ReplyLimits.h"
 
 #include <QEventLoop>
 #include <QNetworkReply>

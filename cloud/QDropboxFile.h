@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "QDropbox.h"
+#include "ReplyLimits.h"
 
 class QDropboxFileInfo;
 class QEventLoop;
@@ -54,8 +55,8 @@ public:
     // cut off when no byte comes for the stall time; an answer to any other request is a small
     // JSON text, bounded as the client's answers are.
     static constexpr qint64 kStreamedDownloadBytes = 16LL * 1024 * 1024 * 1024;
-    static constexpr qint64 kWholeDownloadBytes = 512LL * 1024 * 1024;
-    static constexpr int kDownloadStallMs = 60000;
+    static constexpr qint64 kWholeDownloadBytes = ReplyLimits::kInstallerBytes;
+    static constexpr int kDownloadStallMs = ReplyLimits::kStallTimeoutMs;
     // For tests, which cannot send gigabytes or wait a minute.
     void setDownloadLimits(qint64 streamedBytes, qint64 wholeBytes, int stallMs)
     {
