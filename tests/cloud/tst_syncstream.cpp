@@ -180,6 +180,8 @@ private:
     // The fixture collection: Stamps.znt with images in F, F/x/y and an empty file.
     void makeCollection();
     QByteArray writeStream(QList<Chunk> *chunks = nullptr, QList<double> *progress = nullptr);
+    // What reading the fixture's stream whole writes below the target, with the name N.
+    QMap<QString, QByteArray> readBack() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_database;
@@ -206,6 +208,18 @@ void TstSyncStream::makeCollection()
     QVERIFY(writeAll(m_images + "/x/a.jpg", pattern(17, 3)));
     QVERIFY(writeAll(m_images + "/x/y/a.jpg", pattern(4096, 4)));
     QVERIFY(writeAll(m_images + "/empty.png", QByteArray()));
+}
+
+QMap<QString, QByteArray> TstSyncStream::readBack() const
+{
+    QMap<QString, QByteArray> expected;
+    expected.insert("N.znt", m_databaseBytes);
+    expected.insert("N/img0000002a.jpg", pattern(3001, 2));
+    expected.insert("N/x/a.jpg", pattern(17, 3));
+    // Two levels below with no folder made before: every missing level is made.
+    expected.insert("N/x/y/a.jpg", pattern(4096, 4));
+    expected.insert("N/empty.png", QByteArray());
+    return expected;
 }
 
 QByteArray TstSyncStream::writeStream(QList<Chunk> *chunks, QList<double> *progress)
@@ -479,15 +493,7 @@ void TstSyncStream::readerRoundTrip()
     QVERIFY(reader.isComplete());
     QCOMPARE(reader.databaseName(), QStringLiteral("Stamps.znt"));
     QCOMPARE(reader.databaseLength(), qint64(5000));
-
-    QMap<QString, QByteArray> expected;
-    expected.insert("N.znt", m_databaseBytes);
-    expected.insert("N/img0000002a.jpg", pattern(3001, 2));
-    expected.insert("N/x/a.jpg", pattern(17, 3));
-    // Two levels below with no folder made before: every missing level is made.
-    expected.insert("N/x/y/a.jpg", pattern(4096, 4));
-    expected.insert("N/empty.png", QByteArray());
-    QCOMPARE(filesBelow(m_target), expected);
+    QCOMPARE(filesBelow(m_target), readBack());
 }
 
 void TstSyncStream::readerWaitsForFourBytes()
@@ -723,13 +729,7 @@ void TstSyncStream::readerGoesOnAfterTheHead()
     QVERIFY(reader.database().isEmpty());
     QCOMPARE(feedInPieces(reader, stream.mid(at), piece), SyncStreamReader::Reading);
     QVERIFY(reader.isComplete());
-    QMap<QString, QByteArray> expected;
-    expected.insert("N.znt", m_databaseBytes);
-    expected.insert("N/img0000002a.jpg", pattern(3001, 2));
-    expected.insert("N/x/a.jpg", pattern(17, 3));
-    expected.insert("N/x/y/a.jpg", pattern(4096, 4));
-    expected.insert("N/empty.png", QByteArray());
-    QCOMPARE(filesBelow(m_target), expected);
+    QCOMPARE(filesBelow(m_target), readBack());
 }
 
 void TstSyncStream::readerTruncatedStream()
