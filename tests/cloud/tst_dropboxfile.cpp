@@ -547,6 +547,7 @@ void TstDropboxFile::downloadsAreBounded_data()
 {
     QTest::addColumn<bool>("streaming");
     QTest::addColumn<LocalHttpServer::Answer>("downloadAnswer");
+    QTest::addColumn<int>("stallMs");
     QTest::addColumn<int>("cut");
 
     LocalHttpServer::Answer endless = answer(200, QByteArray(64 * 1024, 'e'), "application/octet-stream");
@@ -554,21 +555,24 @@ void TstDropboxFile::downloadsAreBounded_data()
     LocalHttpServer::Answer large = answer(200, QByteArray(300 * 1024, 'l'), "application/octet-stream");
     LocalHttpServer::Answer stalling = answer(200, QByteArray(4000, 's'), "application/octet-stream");
     stalling.pauseMs = 5000;
-    QTest::newRow("streamed without end") << true << endless << int(QDropbox::CutTooLarge);
-    QTest::newRow("whole without end") << false << endless << int(QDropbox::CutTooLarge);
-    QTest::newRow("whole, longer than held") << false << large << int(QDropbox::CutTooLarge);
-    QTest::newRow("streamed, stops sending") << true << stalling << int(QDropbox::CutTimedOut);
+    // A stall time far above what any answer here takes, but for the one that stops.
+    const int never = 60000;
+    QTest::newRow("streamed without end") << true << endless << never << int(QDropbox::CutTooLarge);
+    QTest::newRow("whole without end") << false << endless << never << int(QDropbox::CutTooLarge);
+    QTest::newRow("whole, longer than held") << false << large << never << int(QDropbox::CutTooLarge);
+    QTest::newRow("streamed, stops sending") << true << stalling << 500 << int(QDropbox::CutTimedOut);
 }
 
 void TstDropboxFile::downloadsAreBounded()
 {
     QFETCH(bool, streaming);
     QFETCH(LocalHttpServer::Answer, downloadAnswer);
+    QFETCH(int, stallMs);
     QFETCH(int, cut);
     m_server.setAnswer("GET", kDownload, downloadAnswer);
     Fixture f = make();
     QDropboxFile &file = *f.file;
-    file.setDownloadLimits(1024 * 1024, 200 * 1024, 500);
+    file.setDownloadLimits(1024 * 1024, 200 * 1024, stallMs);
     CallGuard guard(*f.client, file, kCallBoundMs);
     qint64 handedOut = 0;
     connect(&file, &QDropboxFile::getData, this, [&handedOut](const QByteArray &dat) { handedOut += dat.size(); });

@@ -456,9 +456,9 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
 
     auto manager = makeManager();
     // Bounds a test can reach: more than one copy, and, where the row asks for it, a stall of
-    // half a second (the other answers pause longer than that halfway).
+    // half a second (the other answers pause for that long halfway).
     manager->file()->setDownloadLimits(2 * m_stream.size(), 2 * m_stream.size(),
-                                       int(ztScaledMs(failure == QLatin1String("stalled") ? 500 : 20000)));
+                                       failure == QLatin1String("stalled") ? 500 : 60000);
     SyncLog log(*manager);
     // The user cancels once the head is in and the rest of the copy is on its way.
     if (failure == QLatin1String("cancel")) {
