@@ -846,7 +846,8 @@ void CDropBoxManager::takeHead()
     if (matches == 1) {
         newDatabase = false;
         const QString parentFolder = QFileInfo(QFileInfo(match).path()).path();
-        if (!prepareWork(parentFolder + QLatin1Char('/'), QFileInfo(match).baseName(), match, syncErrorsBefore, &place)) {
+        if (!prepareWork(parentFolder + QLatin1Char('/'), QFileInfo(match).baseName(), match, syncErrorsBefore,
+                         &place)) {
             fail();
             return;
         }
@@ -1036,7 +1037,8 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
             removeFolderWithProgress(oldImages, nullptr, nullptr);
         else
             qCDebug(ztCloud).noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
-    } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath()) != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
+    } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath())
+               != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
         // The old copy is moved aside into the backup folder and the new one moved in, by
         // renames that never replace an entry; a failure moves everything back.
         const QString backup = place + QLatin1Char('/') + QLatin1String(kSyncBackupFolder);
@@ -1081,7 +1083,8 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
             if (fileAside)
                 putBack = CDataFile::backupRename(backupFile, placedFile) && putBack;
             if (!putBack) {
-                qCWarning(ztCloud).noquote() << "sync: the replaced collection could not be put back; it is kept in" << backup;
+                qCWarning(ztCloud).noquote() << "sync: the replaced collection could not be put back; it is kept in"
+                                             << backup;
                 return failWork(backup);
             }
             removeFolderWithProgress(backup, nullptr, nullptr);

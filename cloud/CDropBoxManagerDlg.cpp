@@ -99,7 +99,9 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *datafile, CAppSettings *settin
     manager->init(datafile);
     // The Data column shows the copy's date, size and identifier, which tell two copies apart.
     connect(manager, &CDropBoxManager::addData, this,
-            [this](const QString &path, const QString &, const QString &otherData, bool) { OnAddRow(path, otherData); });
+            [this](const QString &path, const QString &, const QString &otherData, bool) {
+                OnAddRow(path, otherData);
+            });
     connect(manager, &CDropBoxManager::clear, this, &CDropBoxManagerDlg::OnClear);
     // Before the message: the box of a successful import closes the dialog.
     connect(manager, &CDropBoxManager::complite, this, &CDropBoxManagerDlg::OnSyncDone);

@@ -223,7 +223,10 @@ bool QDropboxFile::download(const QString &path)
             || (finished->error() != QNetworkReply::OperationCanceledError
                 && (finished->error() != QNetworkReply::NoError || !dropboxFileIs2xx(status))))
             downloadFailed = true;
-        lastStatusCode = !downloadFailed ? 0 : cut == QDropbox::NotCut && status > 0 && !dropboxFileIs2xx(status) ? status : -1;
+        // A refusal keeps its status for the consumer to say so; anything else that failed
+        // had no answer.
+        const bool refused = cut == QDropbox::NotCut && status > 0 && !dropboxFileIs2xx(status);
+        lastStatusCode = !downloadFailed ? 0 : refused ? status : -1;
         loop.exit(0);
     });
     const QString arg = QLatin1String("{\"path\": \"") + jsonEscaped(path) + QLatin1String("\"}");

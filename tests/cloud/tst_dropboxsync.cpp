@@ -361,7 +361,9 @@ void TstDropboxSync::newCollectionIsPlacedAndOpened()
              (QStringList{"Fresh", "Fresh.znt"}));
     // Placed from the copy the one download brought; nothing of it is left aside.
     QCOMPARE(downloads(), 1);
-    QVERIFY(QDir(m_settings->documentsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(m_settings->documentsFolder())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                .isEmpty());
     // Placed once: a second call has no copy to place.
     QVERIFY(!manager->syncNewDB(m_docDir->path() + "/again", QStringLiteral("Fresh"), QString()));
     QCOMPARE(log.errors, QStringList{"Synchronization failed"});
