@@ -199,7 +199,8 @@ private:
     // The view state every save stores: pane sizes, colour scheme, thumbnail size, sort and
     // category choice.
     void storeViewState();
-    void reportSaveFailure(const QString &detail);
+    // "Can't save DB!", with the path and the system's reason under it where they are known.
+    void reportSaveFailure(const QString &path, const QString &reason);
     // The answer to "where does Save as write": the copy's path, or empty when the command
     // ends here (cancelled, a name that is no name, or the user kept an existing collection).
     QString chooseCopyPath(bool isTemplate);
@@ -284,6 +285,17 @@ private:
     // Runs the add-from-web dialog; the record it prepared, or null when it added nothing
     // (a record it left behind then freed).
     CDataFile::slinedata *runAddFromWeb();
+    // Where the store stands before a new item is prepared: the next picture id and its folder.
+    struct PictureMark
+    {
+        int nextId = -1;
+        QString folder;
+    };
+    PictureMark pictureMark() const;
+    // A new item that was not added leaves no pictures behind: the files the store wrote since
+    // `mark` (for the item, by the add dialog or the entry form) that no item and not the
+    // template refers to are removed.
+    void dropPicturesSince(const PictureMark &mark);
     // Positions of the records of the rows whose first cell is selected, top to bottom; rows
     // naming no record are skipped. *lastRow: the last such row, -1 when none.
     QList<int> selectedRecordPositions(int *lastRow = nullptr) const;

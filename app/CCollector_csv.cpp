@@ -190,10 +190,18 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
         return;
     progress.reset();
     if (writer.status() == CsvExportWriter::CannotEncode) {
-        const QString text = translateText(QStringLiteral("Row %1, field \"%2\": the text cannot be written in %3. "
-                                                          "The file was not written."))
-                                 .arg(writer.errorRow())
-                                 .arg(writer.errorField(), options.codecName);
+        // The item by its title, which the user can find; its line for who opens the file.
+        QString where;
+        if (writer.errorInItem())
+            where = translateText(QStringLiteral("Item \"%1\" (line %2 of the file)"))
+                        .arg(writer.errorItem(), QString::number(writer.errorRow()));
+        else if (writer.errorRow() == 1)
+            where = translateText(QStringLiteral("Line 1 of the file (the field keys)"));
+        else
+            where = translateText(QStringLiteral("Line 2 of the file (the field names)"));
+        const QString text =
+            translateText(QStringLiteral("%1, field \"%2\": the text cannot be written in %3. The file was not written."))
+                .arg(where, writer.errorField(), options.codecName);
         writer.discard();
         showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
         return;

@@ -29,6 +29,7 @@
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "SafeReplace.h"
 #include "Translation.h"
 #include "WaitMs.h"
@@ -419,16 +420,21 @@ bool CCollector::loadDocument(bool showProgress)
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
 
     const QString path = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
-    const auto cantOpen = [this]() {
-        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't open file!")), settings,
-                    this);
+    // With the reason the system gave, when it gave one, under the path.
+    const auto cantOpen = [this, &path](const QString &reason = QString()) {
+        QString text = translateText(QStringLiteral("Can't open file!"));
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
+        showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
         return false;
     };
     QFile file(path);
     if (!file.exists() && !offerLeftoverCopy(path))
         return cantOpen();
-    if (!file.open(QIODevice::ReadOnly))
-        return cantOpen();
+    // The name may be a pipe, which the open would wait on for good.
+    QString reason;
+    if (!openRegularFile(file, &reason))
+        return cantOpen(reason);
     // Every road to a protected collection asks for its password once.
     if (QFileInfo(passwordCheckedPath) != QFileInfo(path) && !askDocumentPassword(path))
         return false;

@@ -9,6 +9,7 @@
 #include "GridReportColumns.h"
 #include "InfoBoxes.h"
 #include "ListReportHtml.h"
+#include "ListReportPages.h"
 #include "ModalSeam.h"
 #include "ReportPageSetup.h"
 #include "Translation.h"
@@ -119,12 +120,7 @@ void CCollector::genPDFReport()
         path += QStringLiteral(".pdf");
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    if (settings)
-        printer.setPageMargins(QMarginsF(settings->reportMarginLeft, settings->reportMarginTop,
-                                         settings->reportMarginRight, settings->reportMarginBottom),
-                               QPageLayout::Millimeter);
-    if (!askReportPageSetup(printer, settings, this))
+    if (!askReportPageSetup(printer, settings, this, printer.pageLayout().pageSize(), QPageLayout::Portrait))
         return;
 
     // The PDF is written beside its name and put in its place whole: a report that cannot be
@@ -136,8 +132,7 @@ void CCollector::genPDFReport()
     if (written) {
         partial.close();
         printer.setOutputFileName(partial.fileName());
-        listReportDocument->print(&printer);
-        written = printer.printerState() != QPrinter::Error && QFileInfo(partial.fileName()).size() > 0;
+        written = printListReport(listReportDocument, &printer) && QFileInfo(partial.fileName()).size() > 0;
     }
     if (listReportHook)
         listReportHook(ListReportPrinted, QString());

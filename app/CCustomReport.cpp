@@ -16,6 +16,7 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -43,6 +45,7 @@ constexpr int kButtonRowY = 500;
 constexpr int kIconButtonWidth = 80;
 constexpr int kIconButtonHeight = 44;
 constexpr double kIconScale = 0.5;
+constexpr qint64 kCustomReportCopyChunk = 1 << 16;
 // Template pages are measured in quarter millimetres.
 constexpr double kUnitsPerInch = 4 * 25.4;
 // The paper dialog's mode for a report: no card fields.
@@ -177,7 +180,7 @@ QString CCustomReport::nextFreeFileName() const
 bool CCustomReport::readTemplateHeader(const QString &path, CTemplateInfo *info) const
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
     if (!readCardTemplateHeader(&file, info, settings))
         return false;
@@ -344,22 +347,66 @@ void CCustomReport::OnEdit()
         if (loaded != 0)
             return;
         editor.body->refreshPanels();
+        editor.body->markStored();
         ModalSeam::exec(&editor, QStringLiteral("reportEditor"), editor.windowTitle());
     }
     scanReportFolder();
     fillTemplateList();
 }
 
-bool CCustomReport::copyIntoFolder(const QString &source)
+QString CCustomReport::copyIntoFolder(const QString &source)
 {
+    // Chosen by the user: a pipe or a device there would never be read to its end.
+    QFile from(source);
+    if (!openChosenFile(from, source))
+        return QString();
     const QString name = nextFreeFileName();
     if (name.isEmpty()) {
         noFreeName();
-        return false;
+        return QString();
     }
-    // A failed copy is not reported: the new listing shows what is there.
-    QFile::copy(source, reportFolder() + name);
-    return true;
+    const QString target = reportFolder() + name;
+    // Written aside and renamed: a copy cut short (a full disk) never stays under a template's name.
+    QSaveFile to(target);
+    bool copied = to.open(QIODevice::WriteOnly);
+    while (copied && !from.atEnd()) {
+        const QByteArray chunk = from.read(kCustomReportCopyChunk);
+        copied = !chunk.isEmpty() && to.write(chunk) == chunk.size();
+    }
+    if (copied)
+        copied = to.commit();
+    else
+        to.cancelWriting();
+    if (!copied) {
+        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+        return QString();
+    }
+    return target;
+}
+
+bool CCustomReport::openChosenFile(QFile &file, const QString &path)
+{
+    QString reason;
+    if (openRegularFile(file, &reason))
+        return true;
+    showInfoBox(tr_("Error"),
+                tr_("Can't open file!") + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason,
+                settings, this);
+    return false;
+}
+
+bool CCustomReport::readsAsTemplate(const QString &path) const
+{
+    CTemplateInfo head;
+    if (!readTemplateHeader(path, &head))
+        return false;
+    QFile file(path);
+    if (!openRegularFile(file))
+        return false;
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    CReportPE view(doc, settings);
+    return view.load(stream) == 0;
 }
 
 void CCustomReport::OnAdd()
@@ -369,7 +416,20 @@ void CCustomReport::OnAdd()
                                                  tr_("Report files") + QStringLiteral("(*.ztr)"));
     if (path.size() <= 3)
         return;
-    if (!copyIntoFolder(path))
+    {
+        QFile chosen(path);
+        if (!openChosenFile(chosen, path))
+            return;
+    }
+    // A file the list would not show, or the editor not open, is not put into the folder: it
+    // would only take a template's name there, unseen.
+    if (!readsAsTemplate(path)) {
+        showInfoBox(tr_("Error"),
+                    tr_("This file is not a report template:") + QStringLiteral("\r\n") + QFileInfo(path).fileName(),
+                    settings, this);
+        return;
+    }
+    if (copyIntoFolder(path).isEmpty())
         return;
     scanReportFolder();
     fillTemplateList();
@@ -380,7 +440,7 @@ void CCustomReport::OnCopy()
     const CTemplateInfo *entry = currentTemplate();
     if (!entry)
         return;
-    if (!copyIntoFolder(entry->path))
+    if (copyIntoFolder(entry->path).isEmpty())
         return;
     scanReportFolder();
     fillTemplateList();

@@ -11,6 +11,7 @@ class AweasomePushButton;
 class CAppSettings;
 class CDataFile;
 class CListWidget;
+class QFile;
 class QLabel;
 class QPushButton;
 
@@ -105,6 +106,12 @@ private:
     bool recordsFromGrid(QList<int> *records);
     // Says "Can't save report!": a new template file cannot be named.
     void noFreeName();
-    // The file of the current template copied into the folder under the next free name.
-    bool copyIntoFolder(const QString &source);
+    // A template file copied into the folder under the next free name; the copy's path, empty
+    // (after a message) when nothing was copied.
+    QString copyIntoFolder(const QString &source);
+    // Opens a file the user named, only when it is a regular file; otherwise says "Can't open
+    // file!" with its path and the reason, and returns false.
+    bool openChosenFile(QFile &file, const QString &path);
+    // Whether the file at `path` reads whole as a report template: its head and its pages.
+    bool readsAsTemplate(const QString &path) const;
 };

@@ -28,11 +28,13 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -58,6 +60,16 @@ std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *
     if (loaded != 0 || !loader->body->view->currentPage())
         return nullptr;
     return loader;
+}
+
+// The paper a template page was made for, upright; page units are quarter millimetres. A size
+// within a point or so of a standard paper is that paper.
+QPageSize templatePaper(const QSizeF &page)
+{
+    const QSizeF mm(std::min(page.width(), page.height()) / 4.0, std::max(page.width(), page.height()) / 4.0);
+    if (mm.isEmpty())
+        return QPageSize();
+    return QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
 }
 
 } // namespace
@@ -123,24 +135,34 @@ void CCustomReport::printReport(ReportOutput output)
     CReportPE *view = loader->body->view;
     const QSizeF firstPage = view->currentPage()->pageSize();
 
+    // The template's own paper, turned as its first page is, with the remembered margins.
+    const QPageLayout::Orientation orientation =
+        firstPage.width() > firstPage.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const QPageSize paper = templatePaper(firstPage);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(firstPage.width() > firstPage.height() ? QPageLayout::Landscape
-                                                                      : QPageLayout::Portrait);
-    if (settings)
-        printer.setPageMargins(QMarginsF(settings->reportMarginLeft, settings->reportMarginTop,
-                                         settings->reportMarginRight, settings->reportMarginBottom),
-                               QPageLayout::Millimeter);
+    if (paper.isValid())
+        printer.setPageSize(paper);
+    printer.setPageOrientation(orientation);
+    printer.setPageMargins(rememberedReportMargins(settings), QPageLayout::Millimeter);
 
     if (output == ReportToPdf) {
         printer.setResolution(kResolution);
         printer.setDocName(doc->doc.docName);
-        printer.setOutputFormat(QPrinter::NativeFormat);
-        if (!askReportPageSetup(printer, settings, this))
+        if (!askReportPageSetup(printer, settings, this, paper, orientation))
             return;
         printer.setOutputFileName(pdfPath);
     } else {
-        QPrintDialog dialog(&printer, this);
+        // Qt's print dialog made a child of the manager would take over the manager's style
+        // sheets, written for the program's own widgets (its group titles were drawn over their
+        // fields): it is a window of its own, modal and kept above the manager.
+        QPrintDialog dialog(&printer, nullptr);
         dialog.setWindowTitle(tr_("Print Report"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.winId();
+        if (window()->windowHandle() && dialog.windowHandle())
+            dialog.windowHandle()->setTransientParent(window()->windowHandle());
+        dialog.adjustSize();
+        centreDialogOver(&dialog, window(), dialog.width(), dialog.height());
         if (ModalSeam::exec(&dialog, QStringLiteral("print"), dialog.windowTitle()) != QDialog::Accepted)
             return;
         printer.setResolution(kResolution);

@@ -166,7 +166,15 @@ bool CsvExportWriter::writeRecord(D::slinedata *record)
     const int n = m_doc->doc.docHeader.size();
     for (int i = 0; i < n; ++i)
         appendCell(cellText(record, i), i);
-    return endLine();
+    if (endLine())
+        return true;
+    if (m_status == CannotEncode) {
+        m_errorInItem = true;
+        const int title = m_doc->doc.titleField;
+        if (title >= 0 && title < n)
+            m_errorItem = m_doc->fieldText(record, title, false, false);
+    }
+    return false;
 }
 
 QString CsvExportWriter::cellText(D::slinedata *record, int index)

@@ -56,9 +56,12 @@ public:
 
     Status status() const { return m_status; }
     // Of a CannotEncode: the line's number among the file's lines (1 keys, 2 names, 3 the first
-    // item), and the field's name.
+    // item), the field's name, and the item's title (its title field as the views show it;
+    // empty on the two heading lines).
     int errorRow() const { return m_errorRow; }
     QString errorField() const { return m_errorField; }
+    QString errorItem() const { return m_errorItem; }
+    bool errorInItem() const { return m_errorInItem; }
     int linesWritten() const { return m_lines; }
     QString path() const { return m_path; }
 
@@ -99,5 +102,7 @@ private:
     int m_lines = 0;
     int m_errorRow = 0;
     QString m_errorField;
+    QString m_errorItem;
+    bool m_errorInItem = false;
     bool m_open = false;
 };

@@ -1,17 +1,35 @@
 #include "ReportPageSetup.h"
 
 #include "CAppSettings.h"
+#include "CPageSetupDlgWin.h"
 #include "ModalSeam.h"
 
-#include <QPageLayout>
-#include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrinter>
 
-bool askReportPageSetup(QPrinter &printer, CAppSettings *settings, QWidget *parent)
+namespace {
+constexpr double kDefaultMargin = 5.0;
+}
+
+QMarginsF rememberedReportMargins(const CAppSettings *settings)
 {
+    if (!settings)
+        return QMarginsF(kDefaultMargin, kDefaultMargin, kDefaultMargin, kDefaultMargin);
+    return QMarginsF(settings->reportMarginLeft, settings->reportMarginTop, settings->reportMarginRight,
+                     settings->reportMarginBottom);
+}
+
+bool askReportPageSetup(QPrinter &printer, CAppSettings *settings, QWidget *parent, const QPageSize &paper,
+                        QPageLayout::Orientation orientation)
+{
+    // The output is a PDF whatever printers the system has; the page it is offered is set last,
+    // since a change of format may start the printer's page afresh.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(QPageLayout(paper.isValid() ? paper : printer.pageLayout().pageSize(), orientation,
+                                      rememberedReportMargins(settings), QPageLayout::Millimeter));
     QPageLayout chosen;
     {
-        QPageSetupDialog setup(&printer, parent);
+        CPageSetupDlgWin setup(&printer, settings, parent);
         if (ModalSeam::exec(&setup, QStringLiteral("pageSetup"), setup.windowTitle()) != QDialog::Accepted)
             return false;
         chosen = printer.pageLayout();
@@ -23,10 +41,6 @@ bool askReportPageSetup(QPrinter &printer, CAppSettings *settings, QWidget *pare
         settings->reportMarginTop = margins.top();
         settings->reportMarginBottom = margins.bottom();
     }
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    // Changing the output format may start the page afresh; the set-up's choice stands.
-    printer.setPageOrientation(chosen.orientation());
     printer.setPageLayout(chosen);
-    printer.setPageMargins(margins, QPageLayout::Millimeter);
     return true;
 }

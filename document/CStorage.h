@@ -92,6 +92,8 @@ public:
     // Store an image (or an image file) as a new image file. id -1 and an empty name when the
     // image is null or unreadable, or when the file could not be written.
     idNameImg addImage(const QImage &image, const QString &name);
+    // A JPEG file that needs no scaling is stored byte for byte; any other picture is decoded
+    // and written anew.
     idNameImg addImageFile(const QString &path);
     // A picture file as the store would take it: null when unreadable, or when its size alone
     // shows it too large to decode safely.
@@ -167,7 +169,12 @@ private:
     void writeThumbnailBytes(const QByteArray &bytes, int id);
     static QByteArray encodeThumbnails(const QList<QImage> &thumbnails);
     static QImage readFirstImage(const QString &path);
-    idNameImg storeWorkImage(const QString &name);
+    idNameImg storeWorkImage(const QString &name, const QByteArray *unchanged = nullptr);
+    // The bytes of the JPEG file at `path` when the store would keep that picture as it is (in
+    // the store's own kind, within its size, upright without turning); empty otherwise.
+    QByteArray keptJpegBytes(const QString &path);
+    // The size stored pictures are scaled down to fit (the default when the collection sets none).
+    QSize storedSizeLimit();
 
     // A std::mutex, not a QMutex: the worker tasks share it with the GUI thread, and the thread
     // checker sees only locks taken outside Qt's libraries when those are not built for it.

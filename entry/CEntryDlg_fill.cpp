@@ -155,6 +155,8 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
     record = cld;
     document = cdata;
     snapshotRecord();
+    dismissed = false;
+    applied = false;
     cdata->recalcAllFormulas = false;
 
     if (phraseEdit)

@@ -317,6 +317,7 @@ void CManagerThumbnailDlg::OnEdit()
         editor->body->cardIndex = position;
         editor->body->view->fileName.clear();
         editor->body->refreshPanels();
+        editor->body->markStored();
         // The editor's own save writes the template back at cardIndex.
         ModalSeam::exec(editor.get(), QStringLiteral("cardEditor"), editor->windowTitle());
     }

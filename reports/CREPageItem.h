@@ -117,7 +117,13 @@ public:
     // The HTML a field value is laid out from in rich text: the value (cut to about what the
     // area can show when `cutToArea`), with the search hits marked when `highlight`; the value
     // itself always arrives escaped. `layoutFont` is the font of the layout and `area` its size.
-    QString fieldValueHtml(const QFont &layoutFont, const QSizeF &area, bool cutToArea, bool highlight) const;
+    // `keep` >= 0 keeps only the value's first `keep` characters, without the blanks they end
+    // in, and ends them in "…".
+    QString fieldValueHtml(const QFont &layoutFont, const QSizeF &area, bool cutToArea, bool highlight,
+                           int keep = -1) const;
+    // How many characters of the value the rich-text layout may be given at most: about what
+    // `area` can show in `layoutFont`, and some more.
+    static int fieldValueLimit(const QFont &layoutFont, const QSizeF &area);
     // Whether the search marks hits in this field: always without a condition, else when the
     // condition covers the item's field (by its key list or by the field it tests).
     bool searchCoversField(const CDataFile::sFormulaElement *fastSearch) const;

@@ -13,9 +13,12 @@
 #include "HtmlText.h"
 #include "NumericHelpers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
@@ -69,6 +72,86 @@ Qt::PenStyle shapePenStyle(int style)
 void setTextPen(QPainter *painter, const QColor &color)
 {
     painter->setPen(QPen(QBrush(color), 1, Qt::SolidLine));
+}
+
+// A value longer than its box shows whole lines only, the last one ending in this.
+const QChar kEllipsis(0x2026);
+
+// The first `keep` characters of `text` without the blanks (and the half of a character) they
+// end in, so that the ellipsis follows the last word shown.
+int keptLength(const QString &text, int keep)
+{
+    int n = std::max(0, std::min(keep, int(text.size())));
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return n;
+}
+
+QString elidedText(const QString &text, int keep)
+{
+    return text.left(keptLength(text, keep)) + kEllipsis;
+}
+
+// The largest k of 0..n for which fits(k) holds, -1 when not even fits(0) does. Adding a
+// character to a text never takes a line away, so fits holds for every k below one it holds
+// for.
+template<typename Fits>
+int longestFitting(int n, Fits fits)
+{
+    if (!fits(0))
+        return -1;
+    int low = 0;
+    int high = n;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// Where the last line of a laid-out document ends, in its own coordinates.
+qreal lastLineBottom(const QTextDocument &document)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    qreal bottom = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        // Lays the document out as far as this block.
+        layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+        bottom = std::max(bottom, lines->position().y() + last.y() + last.height());
+    }
+    return bottom;
+}
+
+// The text QPainter::drawText shows whole in `area` with `flags`: the text itself when all of
+// it fits; otherwise as much as fits in whole lines, ending in "…"; nothing when not even one
+// line fits. Measured by the painter itself, so the lines are the ones it draws.
+QString wholeLines(QPainter *painter, const QRectF &area, int flags, const QString &text)
+{
+    const QRectF unbounded(area.x(), area.y(), area.width(), std::max(area.height(), 1.0) * 1000.0);
+    const auto fits = [&](const QString &t) {
+        return painter->boundingRect(unbounded, flags, t).height() <= area.height();
+    };
+    if (text.isEmpty() || fits(text))
+        return text;
+    const int keep = longestFitting(text.size(), [&](int k) { return fits(elidedText(text, k)); });
+    return keep < 0 ? QString() : elidedText(text, keep);
+}
+
+// Draws `text` as drawText would, but in whole lines only.
+void drawWholeLines(QPainter *painter, const QRectF &area, int flags, const QString &text)
+{
+    const QString shown = wholeLines(painter, area, flags, text);
+    if (!shown.isEmpty())
+        painter->drawText(area, flags, shown);
 }
 
 } // namespace
@@ -156,7 +239,18 @@ bool CREPageItem::searchCoversField(const CDataFile::sFormulaElement *fastSearch
         && doc->doc.docHeader.at(fastSearch->fieldIndex).key == key;
 }
 
-QString CREPageItem::fieldValueHtml(const QFont &layoutFont, const QSizeF &area, bool cutToArea, bool highlight) const
+int CREPageItem::fieldValueLimit(const QFont &layoutFont, const QSizeF &area)
+{
+    const QFontMetricsF metrics(layoutFont);
+    const double dot = metrics.horizontalAdvance(QLatin1Char('.'));
+    const double line = metrics.lineSpacing();
+    const double fits = dot > 0 && line > 0 ? (area.width() / dot) * (area.height() / line + 1) : 0.0;
+    const double limit = std::min(fits, double(INT_MAX - kPreviewTextSlack));
+    return std::max(0, int(limit)) + kPreviewTextSlack;
+}
+
+QString CREPageItem::fieldValueHtml(const QFont &layoutFont, const QSizeF &area, bool cutToArea, bool highlight,
+                                    int keep) const
 {
     QString text = displayText_;
     // With folding the search copy is the folded text, which must line up with the text
@@ -166,14 +260,14 @@ QString CREPageItem::fieldValueHtml(const QFont &layoutFont, const QSizeF &area,
     if (cutToArea) {
         // A rough count of the characters the area can hold, so that a long value is not laid
         // out whole for a small picture.
-        const QFontMetricsF metrics(layoutFont);
-        const double dot = metrics.horizontalAdvance(QLatin1Char('.'));
-        const double line = metrics.lineSpacing();
-        const double fits = dot > 0 && line > 0 ? (area.width() / dot) * (area.height() / line + 1) : 0.0;
-        const double limit = std::min(fits, double(INT_MAX - kPreviewTextSlack));
-        const int keep = std::max(0, int(limit)) + kPreviewTextSlack;
-        text = text.left(keep);
-        searchCopy = searchCopy.left(keep);
+        const int limit = fieldValueLimit(layoutFont, area);
+        text = text.left(limit);
+        searchCopy = searchCopy.left(limit);
+    }
+    if (keep >= 0) {
+        const int n = keptLength(text, keep);
+        text = text.left(n) + kEllipsis;
+        searchCopy = searchCopy.left(n) + kEllipsis;
     }
     if (highlight) {
         // The marked text is HTML already, its value escaped on the way: it must not be
@@ -195,15 +289,15 @@ void CREPageItem::drawFieldValue(QPainter *painter, const CDrawMode &mode, const
         painter->drawImage(QPointF(0, 0), style.fieldMarker);
         const QFont previous = painter->font();
         painter->setFont(pixelFont(font));
-        painter->drawText(QRectF(kMarkerWidth, 0, size.width() - kMarkerWidth, size.height()),
-                          alignment | Qt::TextWordWrap, displayText_);
+        drawWholeLines(painter, QRectF(kMarkerWidth, 0, size.width() - kMarkerWidth, size.height()),
+                       alignment | Qt::TextWordWrap, displayText_);
         painter->setFont(previous);
         return;
     }
 
     if (mode.plainText) {
-        painter->drawText(QRectF(0, 0, size.width() - kMarkerWidth, size.height()), alignment | Qt::TextWordWrap,
-                          displayText_);
+        drawWholeLines(painter, QRectF(0, 0, size.width() - kMarkerWidth, size.height()),
+                       alignment | Qt::TextWordWrap, displayText_);
         return;
     }
 
@@ -223,7 +317,24 @@ void CREPageItem::drawFieldValue(QPainter *painter, const CDrawMode &mode, const
     text.setDefaultFont(layoutFont);
 
     const bool highlight = isSelMode && searchCoversField(fastSearch);
-    text.setHtml(fieldValueHtml(text.defaultFont(), QSizeF(tw, th), mode.card, highlight));
+    const QFont layout = text.defaultFont();
+    const QSizeF area(tw, th);
+    text.setHtml(fieldValueHtml(layout, area, mode.card, highlight));
+    // The document's top margin lies above the area (it is moved out below): a line shows whole
+    // when it ends within the area's height past that margin. A value that runs past the area
+    // keeps only such lines, the last one ending in "…"; a line cut through its letters would
+    // show the reader neither the line nor that something follows.
+    const qreal bottom = text.documentMargin() + int(th);
+    if (lastLineBottom(text) > bottom) {
+        const int longest = std::min(int(displayText_.size()), fieldValueLimit(layout, area));
+        const int keep = longestFitting(longest, [&](int k) {
+            text.setHtml(fieldValueHtml(layout, area, mode.card, highlight, k));
+            return lastLineBottom(text) <= bottom;
+        });
+        if (keep < 0)
+            return;
+        text.setHtml(fieldValueHtml(layout, area, mode.card, highlight, keep));
+    }
 
     painter->scale(1 / scale, 1 / scale);
     painter->translate(-4, -4);
@@ -239,13 +350,14 @@ void CREPageItem::drawLabel(QPainter *painter, const CDrawMode &mode, const CSty
     const int flags = alignment | Qt::TextWordWrap;
     if (literalText) {
         painter->setFont(pixelFont(font));
-        painter->drawText(QRectF(2, 2, size.width() - 3, size.height() - 3), flags, displayText_);
+        drawWholeLines(painter, QRectF(2, 2, size.width() - 3, size.height() - 3), flags, displayText_);
     } else if (mode.card || mode.render) {
         painter->setFont(pixelFont(font));
-        painter->drawText(QRectF(1, 0, size.width() - 2, size.height()), flags, displayText_);
+        drawWholeLines(painter, QRectF(1, 0, size.width() - 2, size.height()), flags, displayText_);
     } else {
         painter->drawImage(QPointF(0, 0), style.labelMarker);
-        painter->drawText(QRectF(kMarkerWidth, 0, size.width() - kMarkerWidth, size.height()), flags, displayText_);
+        drawWholeLines(painter, QRectF(kMarkerWidth, 0, size.width() - kMarkerWidth, size.height()), flags,
+                       displayText_);
     }
 }
 

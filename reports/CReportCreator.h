@@ -102,6 +102,10 @@ public:
     void syncPageOrder();
     void syncBlockOrder();
 
+    // Takes the template as it stands for what its file or card holds, as after loading it:
+    // Close then asks only once something changed.
+    void markStored();
+
 public slots:
     // ---- saving and closing (CReportCreator_save.cpp) ----
     void OnCancel();
@@ -178,6 +182,8 @@ private:
     void saveFailed();
     void closeWindow();
 
-    // The template's bytes at the last successful save; Close asks while they differ.
+    // The template's bytes at the last successful save or load; Close asks while they differ,
+    // and always while neither happened.
     QByteArray savedBytes;
+    bool stored = false;
 };

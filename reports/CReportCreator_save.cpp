@@ -86,14 +86,20 @@ bool CReportCreator::saveTemplate()
     }
     unsaved = 0;
     savedBytes = bytes;
+    stored = true;
     return true;
+}
+
+void CReportCreator::markStored()
+{
+    stored = templateBytes(&savedBytes);
 }
 
 void CReportCreator::OnCancel()
 {
     // Compared with what was last saved, so that changes after a save are not lost unasked.
     QByteArray now;
-    const bool unchanged = unsaved == 0 && templateBytes(&now) && now == savedBytes;
+    const bool unchanged = stored && templateBytes(&now) && now == savedBytes;
     if (!unchanged) {
         const int answer = askQuestion(translateText(QStringLiteral("Warning")),
                                        translateText(QStringLiteral("Save changes?")), settings, this);

@@ -304,18 +304,11 @@ void CItemPreview::applyAreaStyle(const QString &value, const QString &marker)
 {
     if (!templatePage.contains(marker))
         return;
-    const QString width = itemPreviewSettingFirst(value, false);
-    const QString colour = itemPreviewSettingSecond(value, false);
-    const QLatin1String byDefault("default");
-    if (width != byDefault || colour != byDefault) {
-        // Both come from the document's properties: text inside the attribute, never markup.
-        const QString colourText =
-            colour == byDefault ? QString() : QLatin1String("background-color: ") + colour + QLatin1String("; ");
-        const QString widthText =
-            width == byDefault ? QString() : QLatin1String("width: ") + width + QLatin1String("; ");
-        templatePage.replace(marker, QLatin1String(" style=\"") + escapeHtmlAttribute(colourText + widthText)
-                                         + QLatin1Char('"'));
-    }
+    // The values come from the document's properties: filtered to what they may style, and
+    // text inside the attribute, never markup.
+    const QString style = itemPreviewAreaStyle(value);
+    if (!style.isEmpty())
+        templatePage.replace(marker, QLatin1String(" style=\"") + escapeHtmlAttribute(style) + QLatin1Char('"'));
     templatePage.remove(marker);
 }
 

@@ -290,6 +290,18 @@ void Script::setLang(const QString &language)
 void Script::abort()
 {
     aborted = true;
+    if (!importMode)
+        return;
+    // The request under way goes: a list that came now would start a run nobody waits for, an
+    // item that came would be added after the user stopped.
+    dropListRequest();
+    if (itemWait)
+        itemWait->abort();
+    if (importItem == ItemWaiting) {
+        ParserRequest::dropCurrent(detailReply, this);
+        importItem = ItemStopped;
+        emit fieldsClose();
+    }
 }
 
 void Script::whileScriptPaused(const std::function<void()> &work)
@@ -394,7 +406,7 @@ void Script::setFields(const QVariant &field, const QString &imgUrl, const QStri
         const QString kWatermark = QStringLiteral("Watermark");
         const bool needPage = item.fields.value(kCountry).isEmpty() || item.fields.value(kThemes).isEmpty()
                               || item.fields.contains(kDescription) || item.fields.contains(kWatermark);
-        if (needPage) {
+        if (needPage && !stoppedItem()) {
             fetchItemPage(urlRequest2 + itemId);
             if (item.fields.value(kCountry).isEmpty() && !country.isEmpty())
                 item.fields.insert(kCountry, country);
@@ -409,9 +421,16 @@ void Script::setFields(const QVariant &field, const QString &imgUrl, const QStri
             item.fields.insert(kCountry, QString());
         if (!item.fields.contains(kThemes))
             item.fields.insert(kThemes, QString());
-        fetchImage(imgUrl);
-        fetchImage2(imgUrl2);
+        if (!stoppedItem())
+            fetchImage(imgUrl);
+        if (!stoppedItem())
+            fetchImage2(imgUrl2);
         if (importMode) {
+            // An item whose run was stopped meanwhile is not handed on.
+            if (stoppedItem()) {
+                item = CParserItemData();
+                return;
+            }
             if (importItem == ItemWaiting)
                 importItem = ItemDone;
             emit fieldsClose();
@@ -971,16 +990,34 @@ void Script::fetchItemPage(const QString &address)
         return;
     htmlPage.clear();
     const QUrl first = ParserRequest::scriptAddress(address);
-    const ParserRequest::Result answer =
-        ParserRequest::fetch(first, ParserRequest::Text, requestTimeoutMs, true, false, /*redirectExpected=*/true);
-    if (answer.failure == ParserRequest::NoFailure && !answer.location.isEmpty()) {
+    const ParserRequest::Result answer = fetchStoppable(first, ParserRequest::Text, /*redirectExpected=*/true);
+    if (answer.failure == ParserRequest::NoFailure && !answer.location.isEmpty() && !stoppedItem()) {
         // The one hop the page takes, checked like any address: a relative one is the site's own.
         const QUrl target = first.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
-        const ParserRequest::Result page = ParserRequest::fetch(target, ParserRequest::Text, requestTimeoutMs);
+        const ParserRequest::Result page = fetchStoppable(target, ParserRequest::Text, false);
         if (page.failure == ParserRequest::NoFailure)
             htmlPage = QString::fromUtf8(page.body);
     }
     runParserScript(kColnect, 6);
+}
+
+ParserRequest::Result Script::fetchStoppable(const QUrl &url, ParserRequest::Kind kind, bool redirectExpected)
+{
+    ParserRequest::Result result;
+    // The manager owns the reply: leaving this function ends a download still running.
+    QNetworkAccessManager own;
+    QNetworkReply *reply = ParserRequest::send(&own, url, kind, requestTimeoutMs);
+    if (!reply)
+        return result;
+    itemWait = reply;
+    waitFor(reply, requestTimeoutMs);
+    itemWait = nullptr;
+    result.failure = reply->isFinished() ? ParserRequest::failureOf(reply, redirectExpected) : ParserRequest::Unreachable;
+    if (result.failure == ParserRequest::NoFailure) {
+        result.body = reply->readAll();
+        result.location = reply->rawHeader("Location");
+    }
+    return result;
 }
 
 QString Script::ratingFromReviews(const QString &address)
@@ -1029,7 +1066,9 @@ void Script::fetchPicture(const QString &address, bool second)
                                                requestTimeoutMs);
     if (!reply)
         return;
+    itemWait = reply;
     waitFor(reply, requestTimeoutMs);
+    itemWait = nullptr;
     if (second)
         imreplyFinished2(reply);
     else
@@ -1121,7 +1160,11 @@ void Script::setCheckedLink(const QStringList &ids)
     emit decimalSpacesChanged(decimalPlacesFor(ids.size()));
     double done = already * step;
     emitProgressFunc(done, QStringLiteral("%1/%2").arg(already).arg(totalCount));
+    fetchingItems = true;
     for (int i = 0; i < ids.size(); ++i) {
+        // A stop asked for between two items (while the progress was shown) ends the run here.
+        if (aborted)
+            break;
         importItem = ItemWaiting;
         addWebId(ids.at(i));
         if (importItem == ItemWaiting) {
@@ -1146,6 +1189,7 @@ void Script::setCheckedLink(const QStringList &ids)
         if (done > 0 && done < 100)
             emitProgressFunc(done, QStringLiteral("%1/%2").arg(i + already + 1).arg(totalCount));
     }
+    fetchingItems = false;
     emitProgressFunc(100, QStringLiteral("%1/%2").arg(ids.size() + already).arg(totalCount));
     emit messageSuccessful(translateText(QStringLiteral("Synchronization was successful")));
 }

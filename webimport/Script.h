@@ -3,6 +3,7 @@
 #include "CParserFieldInfo.h"
 #include "CParserItemData.h"
 #include "CParserSet.h"
+#include "ParserRequest.h"
 
 #include <QDateTime>
 #include <QList>
@@ -102,6 +103,9 @@ public:
 
     QString currentParserName() const { return currentParser; }
     bool isAborted() const { return aborted; }
+    // Inside setCheckedLink: the chosen items are being fetched, and the run ends with
+    // messageSuccessful (at once after an abort).
+    bool isFetchingItems() const { return fetchingItems; }
     CDataFile *document() const { return owner; }
     XmlSaxHandler *xmlHost() const { return xmlHandler.get(); }
     ParserHtml *htmlHost() const { return htmlParser.get(); }
@@ -319,7 +323,14 @@ private:
     quint64 resultReports = 0;
     quint64 fieldsReports = 0;
     // The item of an import under way: whether its detail came, failed, or is still awaited.
-    enum ImportItem { ItemIdle, ItemWaiting, ItemDone, ItemFailed };
+    enum ImportItem { ItemIdle, ItemWaiting, ItemDone, ItemFailed, ItemStopped };
     ImportItem importItem = ItemIdle;
     int failedCount = 0;
+    bool fetchingItems = false;
+    // An abort came while the import's item was gathered: nothing more is fetched for it and it
+    // is not handed on.
+    bool stoppedItem() const { return importMode && aborted; }
+    // The synchronous request of an item's page or picture under way, which abort() ends.
+    QPointer<QNetworkReply> itemWait;
+    ParserRequest::Result fetchStoppable(const QUrl &url, ParserRequest::Kind kind, bool redirectExpected);
 };

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "CPageSetupDlg.h"
+#include "CPageSetupDlgWin.h"
 #include "ModalSeam.h"
 #include "UrlOpener.h"
 
 #include <QDialog>
 #include <QList>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
@@ -25,6 +26,7 @@ struct ReportRunAnswers
     QString chooserFolder; // and the folder it starts in
     int scope = -1;
     bool acceptSetup = true; // the page set-up and the print dialog
+    std::function<void(CPageSetupDlg *)> onSetupForm; // runs first, on the form the user sees
     std::function<void(QPrinter *)> onSetup;
     std::function<void(QPrinter *)> onPrint;
     std::function<void()> onSave; // runs as the file is chosen
@@ -47,9 +49,11 @@ struct ReportRunAnswers
                 if (onSave)
                     onSave();
             } else if (r.kind == "pageSetup") {
-                auto *dialog = qobject_cast<QPageSetupDialog *>(r.dialog);
+                auto *dialog = qobject_cast<CPageSetupDlgWin *>(r.dialog);
+                if (dialog && onSetupForm)
+                    onSetupForm(dialog->body);
                 if (dialog && onSetup)
-                    onSetup(dialog->printer());
+                    onSetup(dialog->body->printer);
                 a.result = acceptSetup ? QDialog::Accepted : QDialog::Rejected;
             } else if (r.kind == "print") {
                 auto *dialog = qobject_cast<QPrintDialog *>(r.dialog);

@@ -9,6 +9,7 @@
 #include "CTab.h"
 #include "LocalHttpServer.h"
 #include "ReplyLimits.h"
+#include "WebProfileFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
@@ -536,7 +537,8 @@ private slots:
         const QString inside = QDir(root).relativeFilePath(templateFolder()) + "/";
         QStringList changedOutside;
         for (const QString &entry : before.keys() + after.keys()) {
-            if (!entry.startsWith(inside) && before.value(entry) != after.value(entry))
+            if (!entry.startsWith(inside) && before.value(entry) != after.value(entry)
+                && !isWebEngineProfileEntry(root + "/" + entry))
                 changedOutside << entry;
         }
         QVERIFY2(changedOutside.isEmpty(), qPrintable(changedOutside.join(", ")));

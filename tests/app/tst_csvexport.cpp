@@ -560,21 +560,23 @@ private slots:
 
     // ---- Encodings ----------------------------------------------------------------------
 
-    // Text the chosen encoding cannot hold stops the export with a box naming the row and the
-    // field; an older file of that name stays as it was.
+    // Text the chosen encoding cannot hold stops the export with a box naming the item by its
+    // title and its line in the file (or the heading line), and the field; an older file of
+    // that name stays as it was.
     void unencodableText_data()
     {
         QTest::addColumn<QString>("where");
-        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("field");
-        QTest::newRow("key") << "key" << 1 << "Second";
-        QTest::newRow("name") << "name" << 2 << "Second";
-        QTest::newRow("second item") << "item" << 4 << "Second";
+        QTest::newRow("key") << "key" << "Line 1 of the file (the field keys)" << "Second";
+        QTest::newRow("name") << "name" << "Line 2 of the file (the field names)" << "Second";
+        QTest::newRow("second item") << "item" << QString::fromUtf8("Item \"Caf\u00e9 1\" (line 4 of the file)")
+                                     << "Second";
     }
     void unencodableText()
     {
         QFETCH(QString, where);
-        QFETCH(int, row);
+        QFETCH(QString, place);
         QFETCH(QString, field);
         const QString cyrillic = QString::fromUtf8("\u041c\u0430\u0440\u043a\u0430");
         Exporter e;
@@ -596,9 +598,8 @@ private slots:
         e.c->OnExportCSV();
         QCOMPARE(e.boxes.size(), 1);
         QVERIFY2(e.boxes.first().startsWith("Error|"), qPrintable(e.boxes.first()));
-        QVERIFY2(e.boxes.first().contains(QStringLiteral("Row %1,").arg(row)), qPrintable(e.boxes.first()));
-        QVERIFY2(e.boxes.first().contains("\"" + field + "\""), qPrintable(e.boxes.first()));
-        QVERIFY2(e.boxes.first().contains("Windows-1252"), qPrintable(e.boxes.first()));
+        QCOMPARE(e.boxes.first(), "Error|" + place + ", field \"" + field
+                                      + "\": the text cannot be written in Windows-1252. The file was not written.");
         QCOMPARE(readFile(e.path), QByteArray("older export\r\n"));
         // Nothing of the failed export is left in the folder.
         QCOMPARE(QDir(e.out(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"items.csv"});

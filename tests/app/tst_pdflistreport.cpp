@@ -4,6 +4,7 @@
 #include "CCollector.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CPageSetupDlg.h"
 #include "CProgressDialog.h"
 #include "ControllerTestSetup.h"
 #include "GridCollection.h"
@@ -13,8 +14,8 @@
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
+#include <QDoubleSpinBox>
 #include <QHeaderView>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -425,8 +426,32 @@ private slots:
         QVERIFY2(size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(info));
 
         answers.onSetup = [&](QPrinter *printer) { offered = printer->pageLayout().margins(QPageLayout::Millimeter); };
+        QList<double> shown;
+        answers.onSetupForm = [&](CPageSetupDlg *form) {
+            shown = {form->leftSpin->value(), form->rightSpin->value(), form->topSpin->value(),
+                     form->bottomSpin->value()};
+        };
         run();
         QCOMPARE(offered, QMarginsF(20, 21, 22, 23));
+        QCOMPARE(shown, (QList<double>{20, 22, 21, 23}));
+    }
+
+    // The page set-up says nothing on the terminal (Qt's own set-up warned about every printer
+    // that is not the system's, the PDF writer among them).
+    void pageSetupIsQuiet()
+    {
+        makeNamedRows(3);
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        static QStringList printed;
+        printed.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { printed << text; });
+        run();
+        qInstallMessageHandler(previous);
+        QVERIFY(QFile::exists(out("list.pdf")));
+        for (const QString &text : qAsConst(printed))
+            QVERIFY2(!text.contains("printer", Qt::CaseInsensitive) && !text.contains("PageSetup"), qPrintable(text));
     }
 
     // Record 1's picture 10 and record 11's picture 0 are two resources, each its own picture.
@@ -472,6 +497,84 @@ private slots:
         QVERIFY2(first.red() > 200 && first.blue() < 60, qPrintable(first.name()));
         QVERIFY2(second.blue() > 200 && second.red() < 60, qPrintable(second.name()));
         QCOMPARE(pdfImageSizes(out("list.pdf")).size(), 12);
+    }
+
+    // A table of many rows and narrow columns on the printable width: every column header and
+    // every word stays whole, and each row stands on one page, its picture included.
+    void rowsAndWordsStayWhole()
+    {
+        makeListedCollection(doc(), {D::FT_ICON, D::FT_STRING, D::FT_INTEGER, D::FT_STRING, D::FT_STRING,
+                                     D::FT_STRING, D::FT_INTEGER, D::FT_STRING, D::FT_STRING});
+        const QStringList captions{"Thumbnail", "Title", "Date", "Category", "Code", "Condition", "Quantity",
+                                   "Denomination", "Catalogue value in the collector's own currency"};
+        for (int i = 0; i < captions.size(); ++i)
+            doc().doc.docHeader[i].caption = captions.at(i);
+        doc().doc.docHeader[0].key = "thumb";
+        const int items = 60;
+        for (int i = 0; i < items; ++i) {
+            D::slinedata *r = appendRecord(doc());
+            const QString n = QString("%1").arg(i, 2, 10, QChar('0'));
+            // Each cell begins and ends with its row's marks, so that a row cut by a page shows.
+            r->setStringValue(1, QString("a%1 Australia Definitives 1948, 15 c, Commonwealth issue z%1").arg(n),
+                              D::FT_STRING);
+            r->setIntValue(2, 1900 + i, D::FT_INTEGER);
+            r->setStringValue(3, QString("b%1 Awards/Medals y%1").arg(n), D::FT_STRING);
+            r->setStringValue(4, QString("c%1 Yvert et Tellier 795 x%1").arg(n), D::FT_STRING);
+            r->setStringValue(5, QString("d%1 MINT-LP w%1").arg(n), D::FT_STRING);
+            r->setIntValue(6, i, D::FT_INTEGER);
+            r->setStringValue(7, QString("e%1 10 c v%1").arg(n), D::FT_STRING);
+            r->setStringValue(8, QString("f%1 Stanley Gibbons u%1").arg(n), D::FT_STRING);
+        }
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        for (int i = 0; i < items; i += 3)
+            setThumbnails(i, {picture({100, 70}, Qt::darkCyan)});
+        grid()->sortItems(1, Qt::AscendingOrder);
+        grid()->clearSelection();
+
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        run();
+        const QString shots = qEnvironmentVariable("ZT_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && QDir().mkpath(shots)) {
+            QFile::remove(shots + "/list-report.pdf");
+            QFile::copy(out("list.pdf"), shots + "/list-report.pdf");
+        }
+        // The PDF writes "fi" as its ligature.
+        const QString all = runTool("pdftotext", {out("list.pdf"), "-"}).normalized(QString::NormalizationForm_KC);
+        // Words in the order of reading: a word broken in its column comes out as two.
+        const QStringList words = all.simplified().split(' ');
+        for (const QString &caption : captions)
+            for (const QString &word : caption.split(' '))
+                QVERIFY2(words.contains(word), qPrintable(word + " is not whole in:\n" + all.left(2000)));
+        for (const QString &word : {"Australia", "Definitives", "Commonwealth", "Tellier", "Stanley", "Gibbons"})
+            QVERIFY2(words.contains(word), qPrintable(QString(word) + " is not whole"));
+
+        const QString info = runTool("pdfinfo", {out("list.pdf")});
+        const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
+        QVERIFY2(pages >= 2, qPrintable(info));
+        QStringList pageTexts;
+        for (int page = 1; page <= pages; ++page)
+            pageTexts << runTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), out("list.pdf"), "-"})
+                             .simplified();
+        const auto pageOf = [&](const QString &mark) {
+            QList<int> on;
+            for (int page = 0; page < pageTexts.size(); ++page)
+                if (pageTexts.at(page).split(' ').contains(mark))
+                    on << page + 1;
+            return on;
+        };
+        for (int i = 0; i < items; ++i) {
+            const QString n = QString("%1").arg(i, 2, 10, QChar('0'));
+            const QList<int> first = pageOf("a" + n);
+            QVERIFY2(first.size() == 1, qPrintable(QString("row %1 starts on pages %2").arg(i).arg(first.size())));
+            for (const QString &mark : {"z", "b", "y", "c", "x", "d", "w", "e", "v", "f", "u"})
+                QVERIFY2(pageOf(mark + n) == first,
+                         qPrintable(QString("row %1: %2 is not on page %3").arg(i).arg(mark + n).arg(first.first())));
+        }
+        // The pictures came along.
+        QCOMPARE(pdfImageSizes(out("list.pdf")).size(), items / 3);
     }
 
     // A PDF that cannot be written: "Can't create file!" titled "Error", nothing opened, and a

@@ -23,7 +23,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QProgressBar>
 #include <QPushButton>
 

@@ -10,6 +10,7 @@
 #include "CReportCreatorWin.h"
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
+#include "NamedPipe.h"
 #include "ReportTemplateFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -245,6 +246,64 @@ private slots:
         QCOMPARE(body->list->currentRow(), 0);
     }
 
+    // Add takes only a file that reads as a report template: anything else is refused with a
+    // message naming it, and neither the folder nor the list changes.
+    void addRefusesWhatIsNoTemplate_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = templateHead("ZentariVellomaReportFile->", 262, "Head only", QImage());
+        QTest::newRow("a text file") << QByteArray("Country;Issue\r\nBelgium;1945\r\n");
+        QTest::newRow("an empty file") << QByteArray();
+        QTest::newRow("another magic") << templateHead("ZentariVellomaReportFile-<", 262, "Bad", QImage());
+        QTest::newRow("version 263") << templateHead("ZentariVellomaReportFile->", 263, "Newer", QImage());
+        QTest::newRow("a sound head without pages") << head;
+    }
+    void addRefusesWhatIsNoTemplate()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(writeValid("report1.ztr", "First"));
+        QTemporaryDir outside;
+        const QString junk = outside.filePath("junk.ztr");
+        QVERIFY(writeBytes(junk, bytes));
+        Answers answers;
+        answers.addPath = junk;
+        auto win = manager();
+        CCustomReport *body = win->body;
+        body->OnAdd();
+        QCOMPARE(answers.boxes, QStringList{"Error|This file is not a report template:\r\njunk.ztr"});
+        QCOMPARE(templateFiles(folder()), QStringList{"report1.ztr"});
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"report1.ztr"});
+        QCOMPARE(rowTitles(body), QStringList{"First"});
+    }
+
+    // Closing a template opened for editing asks "Save changes?" only after a change.
+    void closingAsksOnlyAfterAChange_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("unchanged") << false << 0;
+        QTest::newRow("retitled") << true << 1;
+    }
+    void closingAsksOnlyAfterAChange()
+    {
+        QFETCH(bool, change);
+        QFETCH(int, questions);
+        QVERIFY(writeValid("report1.ztr", "First"));
+        const QByteArray before = readBytes(folder() + "report1.ztr");
+        Answers answers;
+        answers.saveInEditor = false;
+        answers.questionAnswer = 1; // No: nothing is saved
+        answers.onEditor = [&](CReportCreatorWin *editor) {
+            if (change)
+                editor->body->view->title = QStringLiteral("Renamed");
+            editor->body->OnCancel();
+        };
+        auto win = manager();
+        win->body->OnEdit();
+        QCOMPARE(answers.kinds.count("question"), questions);
+        QCOMPARE(readBytes(folder() + "report1.ztr"), before);
+    }
+
     // New: the paper dialog's title and size go into the editor, which saves under the bare
     // name in the report folder.
     void newTemplate()
@@ -272,6 +331,22 @@ private slots:
         QCOMPARE(view.title, QStringLiteral("Stamps of 1840"));
         // The paper dialog starts at Letter, 8.5 × 11 inches, in quarter millimetres.
         QCOMPARE(view.currentPage()->pageSize(), QSizeF(8.5 * 101.6, 11 * 101.6));
+    }
+
+    // A chosen name that is no regular file (a named pipe) is refused at once, and said so.
+    void addRefusesAPipe()
+    {
+        QTemporaryDir outside;
+        NamedPipe pipe(outside.filePath("chosen.ztr"));
+        QVERIFY(pipe.made());
+        Answers answers;
+        answers.addPath = outside.filePath("chosen.ztr");
+        auto win = manager();
+        win->body->OnAdd();
+        QVERIFY2(!pipe.released(), "the copy waited on the pipe for a writer");
+        QCOMPARE(answers.boxes,
+                 QStringList{"Error|Can't open file!\n" + answers.addPath + "\nThis is not a regular file."});
+        QCOMPARE(templateFiles(folder()), QStringList());
     }
 
     // Cancelled paper dialog, empty file choice: nothing is made.

@@ -1,11 +1,13 @@
 #include <QtTest>
 
+#include "AweasomeComboBox.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "CCustomReport.h"
 #include "CCustomReportWin.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CPageSetupDlg.h"
 #include "CProgressDialog.h"
 #include "ControllerTestSetup.h"
 #include "GridCollection.h"
@@ -16,9 +18,9 @@
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -331,6 +333,84 @@ private slots:
         const PdfInfo info = pdfInfo(pdf());
         QCOMPARE(info.pages, 3);
         QCOMPARE(info.size.width() > info.size.height(), landscape);
+    }
+
+    // The page set-up offers the template's own paper, turned as its first page, and the
+    // remembered margins; its Ok writes the PDF on that paper.
+    void pageSetupOffersTheTemplatesPaper_data()
+    {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<int>("orientation"); // the form's entry: 0 portrait, 1 landscape
+        QTest::addColumn<QSizeF>("points");
+        QTest::newRow("Letter") << QSizeF(863.6, 1117.6) << "Letter / ANSI A (215.9 x 279.4 mm)" << 0
+                                << QSizeF(612, 792);
+        QTest::newRow("Letter turned") << QSizeF(1117.6, 863.6) << "Letter / ANSI A (215.9 x 279.4 mm)" << 1
+                                       << QSizeF(792, 612);
+        QTest::newRow("A4") << QSizeF(840, 1188) << "A4 (210.0 x 297.0 mm)" << 0 << QSizeF(595.3, 841.9);
+        QTest::newRow("a size of its own") << QSizeF(400, 600) << "Custom (100.0 x 150.0 mm)" << 0
+                                           << QSizeF(283.5, 425.2);
+    }
+    void pageSetupOffersTheTemplatesPaper()
+    {
+        QFETCH(QSizeF, page);
+        QFETCH(QString, paper);
+        QFETCH(int, orientation);
+        QFETCH(QSizeF, points);
+        QVERIFY(writeBarcodeTemplate(page));
+        CAppSettings *s = m_collector->settings;
+        s->reportMarginLeft = 12;
+        s->reportMarginRight = 13;
+        s->reportMarginTop = 14;
+        s->reportMarginBottom = 15;
+        RunAnswers answers;
+        answers.savePath = pdf();
+        QString shownPaper;
+        int shownOrientation = -1;
+        QList<double> shownMargins;
+        answers.onSetupForm = [&](CPageSetupDlg *form) {
+            shownPaper = form->paperCombo->currentText();
+            shownOrientation = form->orientationCombo->currentIndex();
+            shownMargins = {form->leftSpin->value(), form->rightSpin->value(), form->topSpin->value(),
+                            form->bottomSpin->value()};
+            form->OnOk();
+        };
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(shownPaper, paper);
+        QCOMPARE(shownOrientation, orientation);
+        QCOMPARE(shownMargins, (QList<double>{12, 13, 14, 15}));
+        const PdfInfo info = pdfInfo(pdf());
+        QCOMPARE(info.pages, 3);
+        QVERIFY2(qAbs(info.size.width() - points.width()) < 1 && qAbs(info.size.height() - points.height()) < 1,
+                 qPrintable(QString("%1 x %2 pts").arg(info.size.width()).arg(info.size.height())));
+    }
+
+    // What is chosen in the page set-up's form is the PDF's page and the next run's margins.
+    void pageSetupFormChoices()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        RunAnswers answers;
+        answers.savePath = pdf();
+        answers.onSetupForm = [&](CPageSetupDlg *form) {
+            form->paperCombo->setCurrentIndex(form->paperCombo->findText("A5 (148.0 x 210.0 mm)"));
+            form->orientationCombo->setCurrentIndex(1);
+            form->leftSpin->setValue(10);
+            form->rightSpin->setValue(11);
+            form->topSpin->setValue(12);
+            form->bottomSpin->setValue(13);
+            // No margin takes more than leaves a page: the A5's half width less 5 mm.
+            QCOMPARE(form->leftSpin->maximum(), 100.0);
+            form->OnOk();
+        };
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        const PdfInfo info = pdfInfo(pdf());
+        QVERIFY2(qAbs(info.size.width() - 595.3) < 1 && qAbs(info.size.height() - 419.5) < 1,
+                 qPrintable(QString("%1 x %2 pts").arg(info.size.width()).arg(info.size.height())));
+        CAppSettings *s = m_collector->settings;
+        QCOMPARE(QList<double>({s->reportMarginLeft, s->reportMarginRight, s->reportMarginTop, s->reportMarginBottom}),
+                 (QList<double>{10, 11, 12, 13}));
     }
 
     // Margins chosen in the page set-up are kept as left, right, top, bottom and used by the

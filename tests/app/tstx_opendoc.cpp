@@ -1,3 +1,4 @@
+#include "NamedPipe.h"
 #include "OpenDocFixture.h"
 #include "ZT.h"
 
@@ -84,6 +85,27 @@ private slots:
             QVERIFY(QFile::exists(good + ".000"));
             QCOMPARE(readAll(good + ".000"), goodBefore);
         }
+    }
+
+    // A named pipe under a collection's name (handed over, listed among the recent ones) is
+    // refused at once: the open collection stays.
+    void pipeUnderTheName()
+    {
+        const QString good = writeCollection(dir() + "/good", "Good", 1, 2);
+        QVERIFY(QDir().mkpath(dir() + "/bad"));
+        const QString bad = dir() + "/bad/Bad.znt";
+        NamedPipe pipe(bad);
+        QVERIFY(pipe.made());
+        Seam seam;
+        CCollector c(nullptr);
+        nameDocument(c, good);
+        c.OnOpenDoc(true);
+        nameDocument(c, bad);
+        c.OnOpenDoc(true);
+        QVERIFY2(!pipe.released(), "the open waited on the pipe for a writer");
+        QCOMPARE(seam.boxes, QStringList{QString(kCantOpen) + "\n" + bad + "\nThis is not a regular file."});
+        QCOMPARE(c.datafile->doc.docName, QString("Good"));
+        QCOMPARE(c.datafile->currentFileName(), QString("Good.znt"));
     }
 
     // ---- Passwords ------------------------------------------------------------------------

@@ -14,7 +14,6 @@
 #include "ReportTemplateFiles.h"
 
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QProcess>
 #include <QStandardPaths>
 

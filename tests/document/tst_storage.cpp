@@ -1,10 +1,12 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -102,6 +104,8 @@ private slots:
     void addImage_failures();
     void addImageFile_data();
     void addImageFile();
+    void addImageFile_keptAsItIs_data();
+    void addImageFile_keptAsItIs();
     void imageFileNames_data();
     void imageFileNames();
     void paths();
@@ -278,6 +282,82 @@ void TestStorage::addImageFile()
         QCOMPARE(store.nextImageId, 1);
         QCOMPARE(f.imageFiles(), QStringList());
     }
+}
+
+// A JPEG the store would keep unchanged in size and kind is stored byte for byte; anything it
+// must scale, turn upright or convert is written anew.
+void TestStorage::addImageFile_keptAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("turned");     // the file's orientation tag says "rotate 90"
+    QTest::addColumn<QSize>("limit");     // the collection's picture size; (-1, -1) the default
+    QTest::addColumn<QByteArray>("storeFormat");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<QSize>("stored");
+
+    const QSize none(-1, -1);
+    QTest::newRow("JPEG within the size") << QByteArray("jpeg") << QSize(64, 48) << false << none << QByteArray("JPG")
+                                          << true << QSize(64, 48);
+    QTest::newRow("JPEG exactly the size") << QByteArray("jpeg") << QSize(100, 50) << false << QSize(100, 50)
+                                           << QByteArray("JPG") << true << QSize(100, 50);
+    QTest::newRow("JPEG larger: scaled") << QByteArray("jpeg") << QSize(200, 100) << false << QSize(100, 100)
+                                         << QByteArray("JPG") << false << QSize(100, 50);
+    QTest::newRow("PNG: converted") << QByteArray("png") << QSize(64, 48) << false << none << QByteArray("JPG")
+                                    << false << QSize(64, 48);
+    QTest::newRow("JPEG with an orientation tag") << QByteArray("jpeg") << QSize(64, 48) << true << none
+                                                  << QByteArray("JPG") << false << QSize(64, 48);
+    QTest::newRow("a store that writes PNG") << QByteArray("jpeg") << QSize(64, 48) << false << none
+                                             << QByteArray("PNG") << false << QSize(64, 48);
+}
+
+void TestStorage::addImageFile_keptAsItIs()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QSize, size);
+    QFETCH(bool, turned);
+    QFETCH(QSize, limit);
+    QFETCH(QByteArray, storeFormat);
+    QFETCH(bool, same);
+    QFETCH(QSize, stored);
+
+    Folders f;
+    const QString source = f.root.path() + "/picture." + kind;
+    QByteArray original;
+    {
+        QBuffer buffer(&original);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, kind);
+        writer.setQuality(60);
+        QVERIFY2(writer.write(makeImage(size.width(), size.height())), qPrintable(writer.errorString()));
+    }
+    if (turned) {
+        // An Exif segment right after the start marker whose one entry, the orientation, says
+        // "turn 90 degrees clockwise" (6).
+        const QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+        QByteArray segment("\xff\xe1");
+        segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+        original.insert(2, segment);
+    }
+    {
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(original), qint64(original.size()));
+    }
+    if (turned)
+        QCOMPARE(QImageReader(source).transformation(), QImageIOHandler::TransformationRotate90);
+
+    CStorage::sImageSettings settings = f.settings();
+    settings.maxImageSize = limit;
+    qstrcpy(settings.formats[0].name, storeFormat.constData());
+    CStorage store(nullptr, settings);
+    const idNameImg got = store.addImageFile(source);
+    QCOMPARE(got.id, 1);
+    QFile out(store.imageFilePath(got.id));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll() == original, same);
+    QCOMPARE(storedSize(store.imageFilePath(got.id)), stored);
+    QCOMPARE(store.cachedImage(got.id).size(), stored);
 }
 
 void TestStorage::imageFileNames_data()

@@ -11,6 +11,8 @@
 #include "CReportPE.h"
 #include "CWizardContentList.h"
 #include "CWizardContentListWin.h"
+#include "CDrawMode.h"
+#include "TemplateWalk.h"
 #include "DocumentEnv.h"
 #include "FieldChipScene.h"
 #include "ModalSeam.h"
@@ -18,6 +20,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 #include <csignal>
@@ -157,6 +160,47 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+
+// The ink of a rendered page: pixels clearly darker than the white paper.
+bool isInk(QRgb pixel)
+{
+    return qGray(pixel) < 170;
+}
+
+// A field box of a rendered page, in the page's own units.
+struct FieldBox
+{
+    QRectF rect;
+    QString key;
+};
+
+// The field boxes of the page's block references, each at its reference's place.
+QList<FieldBox> fieldBoxes(const CREPage *page)
+{
+    QList<FieldBox> boxes;
+    for (const CREPageItem *frame : page->items) {
+        const CREPageItem *reference = frame->partner;
+        if (!reference || reference->kind != REKindBlock || !reference->block || reference->listIndex < 0)
+            continue;
+        const QPointF at = frame->mappedSizeRect().topLeft();
+        for (const CREPageItem *inner : reference->block->items) {
+            if (inner->partner && inner->partner->kind == REKindField)
+                boxes << FieldBox{inner->mappedSizeRect().translated(at), inner->partner->key};
+        }
+    }
+    return boxes;
+}
+
+// Whether any pixel of row y between x0 and x1 is ink.
+bool rowHasInk(const QImage &image, int y, int x0, int x1)
+{
+    if (y < 0 || y >= image.height())
+        return false;
+    for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x)
+        if (isInk(image.pixel(x, y)))
+            return true;
+    return false;
+}
 } // namespace
 
 class TestContentWizard : public QObject
@@ -513,6 +557,89 @@ private slots:
         QVERIFY(!win->isVisible());
         QVERIFY(answers.kinds.isEmpty());
         QVERIFY(wizardFiles().isEmpty());
+    }
+
+    // Long values printed through a wizard's template show whole lines only: no line of a box
+    // is cut by its lower edge (the box's last pixel rows hold no ink), and every box bound to
+    // an item shows at least its first line.
+    void longValuesShowWholeLines_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("checklist") << 0;
+        QTest::newRow("cards") << 1;
+    }
+    void longValuesShowWholeLines()
+    {
+        QFETCH(int, mode);
+        // The cards' image slot shows the Image List field, which holds no pictures here.
+        makeDocument({D::FT_STRING, D::FT_STRING, D::FT_STRING, D::FT_IMAGELIST});
+        const QStringList countries{QStringLiteral("Australia Birds 2004, 10 c"), QStringLiteral("Aa Odd, \"Quoted\""),
+                                    QStringLiteral("Belgium Europa 1945 Resistance heroes, 3 F + 2 F")};
+        const QStringList catalogues{QStringLiteral("Yvert et Tellier 795"), QStringLiteral("Stanley Gibbons 2134"),
+                                     QStringLiteral("Edifil 1348")};
+        const int items = 12;
+        QList<int> records;
+        for (int i = 0; i < items; ++i) {
+            auto *record = new D::slinedata;
+            env->doc.initRecordFields(record);
+            record->setStringValue(0, countries.at(i % 3), D::FT_STRING);
+            record->setStringValue(1, catalogues.at(i % 3), D::FT_STRING);
+            record->setStringValue(2, QStringLiteral("Definitives of the Commonwealth, %1 values").arg(i), D::FT_STRING);
+            env->doc.doc.records.append(record);
+            records << i;
+        }
+        env->doc.updateDocumentState();
+
+        auto win = makeWizard(mode);
+        QVERIFY(win);
+        QVERIFY(orderFields(win->body, {0, 1, 2}));
+        Answers answers;
+        win->body->OnOk();
+        QCOMPARE(win->body->result, 0);
+
+        QFile file(win->body->reportPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDataStream stream(&file);
+        stream.setVersion(QDataStream::Qt_4_6);
+        CReportPE view(&env->doc, &env->settings);
+        QCOMPARE(view.load(stream), 0);
+
+        // Two pixels a page unit: a cut line leaves ink in the box's last rows.
+        constexpr double scale = 2.0;
+        CDrawMode drawMode(&env->doc);
+        drawMode.render = true;
+        int pages = 0;
+        int inked = 0;
+        QStringList cut;
+        walkTemplatePages(&view, records, BlockBinding::Bind, [&](CREPage *page) {
+            const QSizeF size = page->pageSize() * scale;
+            QImage image(size.toSize(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                page->draw(&painter, QRectF(QPointF(0, 0), size), &drawMode, view.style, true, false);
+            }
+            ++pages;
+            const QString shots = qEnvironmentVariable("ZT_SCREENSHOT_DIR");
+            if (!shots.isEmpty() && QDir().mkpath(shots))
+                image.save(shots + QStringLiteral("/wizard-%1-page%2.png").arg(mode).arg(pages));
+            for (const FieldBox &box : fieldBoxes(page)) {
+                const int x0 = int(std::ceil(box.rect.left() * scale));
+                const int x1 = int(std::floor(box.rect.right() * scale));
+                const int y0 = int(std::ceil(box.rect.top() * scale));
+                const int y1 = int(std::floor(box.rect.bottom() * scale)); // first row below the box
+                bool any = false;
+                for (int y = y0; y < y1 && !any; ++y)
+                    any = rowHasInk(image, y, x0, x1);
+                if (any)
+                    ++inked;
+                if (rowHasInk(image, y1 - 1, x0, x1) || rowHasInk(image, y1 - 2, x0, x1))
+                    cut << QStringLiteral("%1 at %2,%3 on page %4").arg(box.key).arg(box.rect.x()).arg(box.rect.y()).arg(pages);
+            }
+        });
+        QCOMPARE(pages, mode == 0 ? 1 : 2);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        QCOMPARE(inked, items * 3);
     }
 
     void checklistImageListChipShowsFirstPicture()

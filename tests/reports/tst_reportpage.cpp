@@ -726,6 +726,58 @@ private slots:
             QCOMPARE(device.texts.first().font.pointSize(), 15);
     }
 
+    // A text longer than its box shows whole lines only, in every way a field or a label is
+    // drawn: the box's last pixel rows hold no ink, yet its first line shows.
+    void longTextsShowWholeLines_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("literal");
+        QTest::newRow("field in print") << int(REKindField) << int(Data) << false;
+        QTest::newRow("field in a preview") << int(REKindField) << int(Preview) << false;
+        QTest::newRow("field, plain text") << int(REKindField) << int(-1) << false;
+        QTest::newRow("field in the editor") << int(REKindField) << int(Editor) << false;
+        QTest::newRow("label in print") << int(REKindLabel) << int(Data) << false;
+        QTest::newRow("typed text") << int(REKindLabel) << int(Data) << true;
+    }
+    void longTextsShowWholeLines()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(bool, literal);
+        CREPage page(&m_style, nullptr);
+        page.setSize(QSizeF(300, 100));
+        // 18-pixel text: one line fits the 36 units, the second would be cut through.
+        const QRectF box(20, 10, 200, 36);
+        CREPageItem *content = addElement(page, kind, box);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSize(15);
+        content->setFont(font);
+        content->literalText = literal;
+        content->setText(QStringLiteral("Australia Birds 2004, 10 c, Definitives of the Commonwealth"));
+        CDrawMode m = drawMode(mode == -1 ? Preview : mode, nullptr);
+        m.plainText = mode == -1;
+        m.boundaries = false;
+        const double scale = 4;
+        const QImage img = render(page, m, scale);
+        // Only the text is dark: the editor's marker picture is light grey at most.
+        const auto inkInRow = [&](int y) {
+            for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x)
+                if (qGray(img.pixel(x, y)) < 100)
+                    return true;
+            return false;
+        };
+        const int top = int(box.top() * scale);
+        const int bottom = int(box.bottom() * scale); // the first row below the box
+        bool shown = false;
+        for (int y = top; y < bottom && !shown; ++y)
+            shown = inkInRow(y);
+        QVERIFY(shown);
+        // A typed text's lines end a unit above the box: its cut would lie there.
+        for (int y = bottom - 6; y < bottom; ++y)
+            QVERIFY2(!inkInRow(y), "a line is cut by the box's lower edge");
+    }
+
     void placeholderNumbers_data()
     {
         QTest::addColumn<int>("kind");
