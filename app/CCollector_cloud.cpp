@@ -10,6 +10,7 @@
 #include "CProgressDialog.h"
 #include "CloudLoginPrompt.h"
 #include "InfoBoxes.h"
+#include "InputBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
@@ -30,12 +31,31 @@ const QRect kCloudUploadCancelRect(160, 55, 80, 20);
 bool CCollector::cloudRegistered()
 {
     // Without the program's registration every login ends on the service's error page: the
-    // user hears why here, and nothing is sent.
+    // user hears why here and may enter it; otherwise nothing is sent.
     const QString missing = CDropBoxManager::missingRegistration(settings);
     if (missing.isEmpty())
         return true;
-    showInfoBox(tr_("Dropbox"), missing, settings, this);
-    return false;
+    if (askQuestion(tr_("Dropbox"), missing, settings, this) != 0)
+        return false;
+    const QString keyName = QLatin1String(CAppSettings::kCloudAppKey);
+    QString key = settings->address(keyName);
+    QString secret;
+    if (askCloudRegistration(settings, &key, &secret, this) != 0)
+        return false;
+    // Pasted from the console's page, they may bring a space or a line end along.
+    key = key.trimmed();
+    secret = secret.trimmed();
+    if (key.isEmpty() || secret.isEmpty()) {
+        showInfoBox(tr_("Dropbox"),
+                    tr_("Nothing was stored: cloud copies need both the app key and the app secret."), settings,
+                    this);
+        return false;
+    }
+    settings->setAddress(keyName, key);
+    settings->cloudAppSecret = secret;
+    // At once, not only at exit: a program that ends abnormally would ask again.
+    settings->saveSettings();
+    return true;
 }
 
 void CCollector::OnSendDropBox()

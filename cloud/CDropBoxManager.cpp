@@ -162,7 +162,7 @@ void CDropBoxManager::reportTransferFailure()
 QString CDropBoxManager::missingRegistration(const CAppSettings *settings)
 {
     const bool noKey = !settings || settings->address(QLatin1String(CAppSettings::kCloudAppKey)).isEmpty();
-    const bool noSecret = !settings || settings->address(QLatin1String(CAppSettings::kCloudAppSecret)).isEmpty();
+    const bool noSecret = !settings || settings->cloudAppSecret.isEmpty();
     if (!noKey && !noSecret)
         return QString();
     const QString missing = noKey && noSecret ? tr_("Its app key and app secret are not set.")
@@ -170,9 +170,9 @@ QString CDropBoxManager::missingRegistration(const CAppSettings *settings)
                                               : tr_("Its app secret is not set.");
     return tr_("Cloud copies need this program's registration at Dropbox.") + QLatin1Char(' ') + missing
         + QStringLiteral("\n\n")
-        + tr_("Register an app in the Dropbox App Console and set its key and secret as "
-              "address.cloud.appKey and address.cloud.appSecret of zntset.cfg, with the command "
-              "zentari-settings while Zentari is closed (see \"Cloud copies\" in the README).");
+        + tr_("Register an app in the Dropbox App Console (see \"Cloud copies\" in the README) and enter its "
+              "key and secret here; the program keeps them in its settings, zntset.cfg.")
+        + QStringLiteral("\n\n") + tr_("Enter the key and secret now?");
 }
 
 void CDropBoxManager::init(CDataFile *dat)
@@ -200,7 +200,7 @@ void CDropBoxManager::init(CDataFile *dat)
     const auto address = [settings](const char *name) {
         return settings ? settings->address(QLatin1String(name)) : CAppSettings::defaultAddress(QLatin1String(name));
     };
-    dropbox = new QDropbox(address(CAppSettings::kCloudAppKey), address(CAppSettings::kCloudAppSecret), 0,
+    dropbox = new QDropbox(address(CAppSettings::kCloudAppKey), settings ? settings->cloudAppSecret : QString(), 0,
                            address(CAppSettings::kCloudApiAddress), this);
     dropbox->setWebHost(address(CAppSettings::kCloudWebAddress));
     dropbox->setContentHost(address(CAppSettings::kCloudContentAddress));

@@ -66,9 +66,9 @@ public:
     Q_INVOKABLE void removePath(QString path);
     Q_INVOKABLE void logOut();
 
-    // What of the program's registration at the cloud service is missing and where it is set,
-    // as the one message the cloud commands show instead of sending anything; empty when the
-    // app key and secret are both set.
+    // What of the program's registration at the cloud service is missing and where it is
+    // kept, as the one question the cloud commands ask before they send anything (Yes enters
+    // the key and secret); empty when both are set.
     static QString missingRegistration(const CAppSettings *settings);
 
     // Sends the open collection; returns when the upload has ended, its outcome reported

@@ -33,7 +33,6 @@ const char CAppSettings::kCloudWebAddress[] = "cloud.web";
 const char CAppSettings::kCloudApiAddress[] = "cloud.api";
 const char CAppSettings::kCloudContentAddress[] = "cloud.content";
 const char CAppSettings::kCloudAppKey[] = "cloud.appKey";
-const char CAppSettings::kCloudAppSecret[] = "cloud.appSecret";
 const char CAppSettings::kColnectSiteAddress[] = "colnect.site";
 const char CAppSettings::kColnectImageAddress[] = "colnect.images";
 

@@ -30,7 +30,7 @@ inline void pointCloudAt(CAppSettings &settings, const QString &host)
          {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress, CAppSettings::kCloudContentAddress})
         settings.setAddress(QLatin1String(name), host);
     settings.setAddress(QLatin1String(CAppSettings::kCloudAppKey), kAppKey);
-    settings.setAddress(QLatin1String(CAppSettings::kCloudAppSecret), kAppSecret);
+    settings.cloudAppSecret = kAppSecret;
     settings.cloudToken = kToken;
     settings.cloudTokenSecret = kTokenSecret;
 }
