@@ -1075,6 +1075,12 @@ public slots:
     void regDropBox();
     void cancelConnectWrapper();
 
+private:
+    // True when the program's registration at the cloud service is set. Otherwise says in one
+    // box what is missing and where it is kept, and offers to enter it: true once the user gave
+    // both key and secret (stored and saved at once), false when nothing was given.
+    bool cloudRegistered();
+
     // ---- Preferences, help, and the collection-wide commands: backup, password, currency
     // (CCollector_prefs.cpp) ----------------------------------------------------------------
 public slots:

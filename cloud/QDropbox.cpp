@@ -1,5 +1,6 @@
 #include "QDropbox.h"
 
+#include "CloudLogging.h"
 #include "CloudRegistration.h"
 #include "CloudTls.h"
 #include "JsonParse.h"
@@ -7,7 +8,6 @@
 #include "CAppSettings.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -190,6 +190,8 @@ int QDropbox::issueRequestWithHeaders(const QUrl &url, const QString &method, co
             request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         reply = network.post(request, body);
     }
+    // Nothing the service sends is taken without bound, neither in size nor in time.
+    ReplyLimits::guard(reply, answerBytes, answerMs);
     lastReply = reply;
     const int number = ++lastRequestNumber;
     replyNumbers.insert(reply, number);
@@ -335,7 +337,7 @@ QDropboxAccount QDropbox::fetchAccountAndWait()
     bool ok = false;
     const QVariant usage = jsonParse(usageText, ok);
     if (!ok)
-        qDebug() << "An error occurred during parsing";
+        qCDebug(ztCloud) << "An error occurred during parsing";
     const QString allocated =
         usage.toMap().value(QStringLiteral("allocation")).toMap().value(QStringLiteral("allocated")).toString();
     // The opening brace goes: the usage keys continue the account's object.
@@ -390,6 +392,15 @@ void QDropbox::networkReplyFinished(QNetworkReply *rply)
     const int number = replyNumbers.value(rply, 0);
     // The map holds only replies in flight: a released reply's address may come back.
     replyNumbers.remove(rply);
+    const ReplyLimits *limits = cancelled ? nullptr : rply->findChild<ReplyLimits *>();
+    if (limits && (limits->tooLarge() || limits->timedOut())) {
+        // Aborted, so closed: without this the call would wait on for an answer that was
+        // thrown away.
+        dispatchCut(number, rply, limits->tooLarge() ? CutTooLarge : CutTimedOut);
+        rply->deleteLater();
+        emit networkReplyFinishedProcessed(true);
+        return;
+    }
     if (cancelled || !rply->isOpen()) {
         rply->deleteLater();
         emit networkReplyFinishedProcessed(false);
@@ -433,6 +444,19 @@ void QDropbox::requestFinished(int nr, QNetworkReply *rply)
     dispatch(nr, rply);
 }
 
+void QDropbox::dispatchCut(int number, QNetworkReply *reply, AnswerCut cut)
+{
+    const RequestRecord record = requests.value(number);
+    const int waitNumber = record.kind == KindRedirected ? record.linkedNumber : number;
+    answerStatus = 0;
+    answerCut = cut;
+    const QString detail = cut == CutTooLarge
+        ? QStringLiteral("the answer was larger than %1 bytes").arg(answerBytes)
+        : QStringLiteral("no whole answer within %1 ms").arg(answerMs);
+    recordError(ErrTransport, QStringLiteral("%1 - %2").arg(int(reply->error())).arg(detail));
+    endWaitFor(waitNumber);
+}
+
 void QDropbox::dispatch(int number, QNetworkReply *reply)
 {
     const QString answer = QString::fromUtf8(reply->readAll());
@@ -443,6 +467,8 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
     const int waitNumber = record.kind == KindRedirected ? record.linkedNumber : number;
     const RequestKind firstKind = record.kind == KindRedirected ? requests.value(waitNumber).kind : record.kind;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answerStatus = status;
+    answerCut = NotCut;
     DispatchScope scope(dispatchNumber, dispatchStatus, waitNumber, status);
     const int tokenSignalsBefore = requestTokenSignals;
     const auto endRequestToken = [&] {
@@ -466,11 +492,16 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
             handleAccountInfoAnswerBlocking(answer);
             return;
         case KindMetadata:
-            handleMetadataAnswer(answer);
-            lastListOk = true;
-            return;
         case KindMetadataBlocking:
-            handleMetadataAnswerBlocking(answer);
+            // The API's own error about the path (409: not found) is a listing's answer; the
+            // error body of a service that refused the request (5xx, 429, 403) is not, or an
+            // empty list would stand for "no copies".
+            if ((status < 200 || status > 299) && status != 409)
+                break;
+            if (record.kind == KindMetadata)
+                handleMetadataAnswer(answer);
+            else
+                handleMetadataAnswerBlocking(answer);
             lastListOk = true;
             return;
         case KindSharedLink:

@@ -81,6 +81,49 @@ private slots:
         QCOMPARE(prompt, QString("Password request|File is password protected\r\nPlease enter your password:"));
     }
 
+    // The cloud registration: the key shown as the settings hold it, the secret never shown
+    // (typed unseen into an empty field, whatever the caller held).
+    void cloudRegistration_data()
+    {
+        QTest::addColumn<QString>("button"); // "" closes the window
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("Ok") << "Ok" << 0 << QStringList({"typedkey", "typedsecret"});
+        QTest::newRow("Cancel keeps") << "Cancel" << -1 << QStringList({"heldkey", "heldsecret"});
+        QTest::newRow("closed keeps") << "" << -1 << QStringList({"heldkey", "heldsecret"});
+    }
+
+    void cloudRegistration()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, expected);
+        QFETCH(QStringList, after);
+        QStringList shown;
+        bool keyMasked = true;
+        bool secretMasked = false;
+        QString title;
+        whenBoxOpens([&](CInfoDlgWin *win) {
+            shown << field(win, "appKeyEdit")->text() << field(win, "appSecretEdit")->text();
+            keyMasked = field(win, "appKeyEdit")->echoMode() != QLineEdit::Normal;
+            secretMasked = field(win, "appSecretEdit")->echoMode() == QLineEdit::Password;
+            title = win->windowTitle();
+            fill(win, "appKeyEdit", "typedkey");
+            fill(win, "appSecretEdit", "typedsecret");
+            if (button.isEmpty())
+                win->close();
+            else
+                clickBoxButton(win, button);
+        });
+        QString key = "heldkey";
+        QString secret = "heldsecret";
+        QCOMPARE(askCloudRegistration(settings, &key, &secret, nullptr), expected);
+        QCOMPARE(QStringList({key, secret}), after);
+        QCOMPARE(shown, QStringList({"heldkey", ""}));
+        QVERIFY(!keyMasked);
+        QVERIFY(secretMasked);
+        QCOMPARE(title, QString("Dropbox"));
+    }
+
     void passwordGeometry_data()
     {
         QTest::addColumn<double>("uiScale");

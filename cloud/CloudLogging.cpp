@@ -1,0 +1,3 @@
+#include "CloudLogging.h"
+
+Q_LOGGING_CATEGORY(ztCloud, "zt.cloud")
