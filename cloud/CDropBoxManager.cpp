@@ -352,6 +352,13 @@ void CDropBoxManager::requestAccessToken(QString authCode, bool wait)
     if (!dropbox)
         return;
     dropbox->setPromptLoginOnBadRequest(prompt);
+    if (dropbox->registrationRefused()) {
+        takeFailure();
+        forgetRegistration();
+        emit error(tr_("Dropbox did not accept this program's registration: its app key or app secret is wrong.")
+                   + QLatin1Char('\n') + tr_("The next cloud command asks for them again."));
+        return;
+    }
     if (reportFailure(takeFailure()) || dropbox->isCancelled())
         return;
     if (!exchanged) {
@@ -364,6 +371,18 @@ void CDropBoxManager::requestAccessToken(QString authCode, bool wait)
         settings->cloudTokenSecret = dropbox->accessTokenSecret();
     }
     getDataList();
+}
+
+void CDropBoxManager::forgetRegistration()
+{
+    CAppSettings *settings = datafile ? datafile->settings : nullptr;
+    if (!settings)
+        return;
+    // Kept, a wrong registration would end every later login on the service's error page, and
+    // nothing else in the program changes it.
+    settings->setAddress(QLatin1String(CAppSettings::kCloudAppKey), QString());
+    settings->cloudAppSecret.clear();
+    settings->saveSettings();
 }
 
 void CDropBoxManager::requestToken()

@@ -150,6 +150,8 @@ private:
     // Ends the operation as connectError does, with the message that fits the failure; false
     // when there was none.
     bool reportFailure(const Failure &failure);
+    // Empties the stored app key and secret, which the service refused, and saves the settings.
+    void forgetRegistration();
     // The same for a failed transfer of the file device.
     void reportTransferFailure();
     QString uploadPath() const;

@@ -477,6 +477,18 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
             finishRequestToken(firstKind, status);
     };
 
+    // OAuth 2 names a key or secret the service does not take "invalid_client" (400 or 401). A
+    // new login would only meet the same refusal: the exchange ends here, with the reason kept.
+    if ((firstKind == KindAccessToken || firstKind == KindAccessTokenBlocking) && json.isValid()
+        && (status == 400 || status == 401)) {
+        const QString oauthError = json.readString(QStringLiteral("error"));
+        if (oauthError == QLatin1String("invalid_client") || oauthError == QLatin1String("unauthorized_client")) {
+            refusedRegistration = true;
+            recordError(ErrBadRequest, QString(), false);
+            endWaitFor(waitNumber);
+            return;
+        }
+    }
     // JSON answers first: a JSON error body (a missing file, 409) is the listing's answer. A 401
     // is always the status rules', whatever its body says: it must end in a new login.
     if (json.isValid() && status != 401) {
@@ -793,6 +805,7 @@ QUrl QDropbox::buildAuthorizeUrl()
 int QDropbox::exchangeAuthCode(const QString &code, bool wait)
 {
     resetError();
+    refusedRegistration = false;
     // The client's secret and the code go in the form body, never in the URL, which servers
     // and proxies write to their logs.
     const QByteArray body = "client_id=" + QUrl::toPercentEncoding(appKeyValue)

@@ -125,6 +125,9 @@ public:
     int exchangeAuthCode(const QString &code, bool wait);
     // True only when the service answered the exchange with status 200 and a token.
     bool exchangeAuthCodeAndWait(const QString &code, bool waitForNextReply);
+    // Whether the service answered the last code exchange that it does not know the program's
+    // registration (the app key and secret sent with it): no new code can help then.
+    bool registrationRefused() const { return refusedRegistration; }
     // The old request-token call, whose answer ends in a new login; returns the request number.
     int fetchRequestToken(bool wait);
     // n pieces of 0 to 16 in upper-case hexadecimal.
@@ -281,6 +284,7 @@ private:
     int answerMs = kAnswerMs;
     // Code exchanges answered with status 200 and a token, until exchangeAuthCodeAndWait looks.
     QSet<int> exchangedTokens;
+    bool refusedRegistration = false;
     int requestTokenSignals = 0;
     QRandomGenerator random;
     QDropboxJson lastJson;

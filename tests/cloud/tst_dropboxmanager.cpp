@@ -159,6 +159,8 @@ private slots:
     void codeBecomesTheToken();
     void refusedCodeSaysWhy_data();
     void refusedCodeSaysWhy();
+    void refusedRegistrationIsForgotten_data();
+    void refusedRegistrationIsForgotten();
     void cutAnswerEndsTheListing_data();
     void cutAnswerEndsTheListing();
     void expiredTokenAsksForALogin();
@@ -686,6 +688,36 @@ void TstDropboxManager::refusedCodeSaysWhy_data()
     QTest::newRow("400 in plain text") << 400 << QByteArray("Bad request") << refused;
     QTest::newRow("service error") << 500 << QByteArray("oops")
                                    << "The cloud service refused the request (HTTP status 500).";
+}
+
+// A registration the service does not know: no new code can help, so the stored key and secret
+// go (the next cloud command asks for them) and the user is told, once, without a new prompt.
+void TstDropboxManager::refusedRegistrationIsForgotten_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("400 invalid_client") << 400 << QByteArray("invalid_client");
+    QTest::newRow("401 invalid_client") << 401 << QByteArray("invalid_client");
+    QTest::newRow("400 unauthorized_client") << 400 << QByteArray("unauthorized_client");
+}
+
+void TstDropboxManager::refusedRegistrationIsForgotten()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, error);
+    m_server.setAnswer("POST", "/oauth2/token",
+                       answer(status, "{\"error\": \"" + error + "\", \"error_description\": \"Invalid client_id or client_secret\"}",
+                              "application/json"));
+    auto manager = makeManager();
+    ManagerLog log(*manager);
+    manager->loginWithCode(kCode);
+    QCOMPARE(log.errors, QStringList{QStringLiteral("Dropbox did not accept this program's registration: its app key "
+                                                    "or app secret is wrong.\nThe next cloud command asks for them again.")});
+    QVERIFY(log.links.isEmpty());
+    QCOMPARE(m_settings->address(QLatin1String(CAppSettings::kCloudAppKey)), QString());
+    QCOMPARE(m_settings->cloudAppSecret, QString());
+    QVERIFY(!CDropBoxManager::missingRegistration(m_settings.get()).isEmpty());
+    QCOMPARE(requestsTo("/oauth2/token").size(), 1);
 }
 
 void TstDropboxManager::refusedCodeSaysWhy()
