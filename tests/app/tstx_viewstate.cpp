@@ -2,7 +2,9 @@
 
 #include "AweasomeDropDownComboBox.h"
 #include "AweasomePopupMenuColumnar.h"
+#include "CListView.h"
 #include "CTab.h"
+#include "viewListModel.h"
 
 class TestViewState : public QObject
 {
@@ -163,6 +165,45 @@ private slots:
         QCOMPARE(seam.count("databaseManager"), 0);
         // Painting names the collection in the main window's title.
         QTRY_COMPARE(window.windowTitle(), QString("Zentari - Viewed"));
+    }
+
+    // The presentation a collection was left in comes back at the next open.
+    void storedPresentation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("cards");
+        QTest::newRow("cards") << "Thumb" << true;
+        QTest::newRow("list") << "List" << false;
+        QTest::newRow("unset") << "" << false;
+    }
+
+    void storedPresentation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, cards);
+        const QString path = writeCollection(dir() + "/a", "Shown", 2, 3, [&](CDataFile &d) {
+            if (!stored.isEmpty())
+                d.doc.props.insert("dataViewer", stored);
+        });
+        QVERIFY(!path.isEmpty());
+
+        Seam seam;
+        QWidget window;
+        auto *c = new CCollector(&window);
+        window.resize(1000, 700);
+        c->resize(1000, 700);
+        fillSplitters(*c);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        nameDocument(*c, path);
+        c->OnOpenDoc(true);
+
+        QCOMPARE(c->listWidget->thumbview->isVisible(), cards);
+        QCOMPARE(c->listWidget->dataGrid->isVisible(), !cards);
+        if (cards)
+            QCOMPARE(c->listWidget->model()->rowCount(), 3);
+        QCOMPARE(c->datafile->doc.props.value("dataViewer"), QString(cards ? "Thumb" : "List"));
+        QVERIFY(!c->datafile->modified);
     }
 
     void ignoreDiaeresisInitCopied()
