@@ -39,7 +39,7 @@ QList<QImage> CardImageCache::thumbnails(int recordIndex, const QSize &bound)
         thumbUse.erase(found->use);
         thumbs.erase(found);
     }
-    QList<QImage> images = store ? store->recordThumbnails(recordIndex) : QList<QImage>();
+    QList<QImage> images = store ? store->readyThumbnails(recordIndex) : QList<QImage>();
     if (images.isEmpty())
         return images;
     // Kept at what the card can show: thumbnails of 256 pixels for cards of 60 would make the
