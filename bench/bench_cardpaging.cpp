@@ -1,7 +1,8 @@
 // Paging through the cards: the controller, shown offscreen at the size of the program's first
 // window, opens a picture collection (the start-up benchmark's stamps with two small generated
 // pictures each, their thumbnails made by a first open), shows its cards, clicks the first one
-// and presses Page Down PAGES times, letting every key be handled and painted before the next.
+// and presses Page Down PAGES times (fewer where the collection has fewer pages), letting every
+// key be handled and painted before the next.
 // Printed per collection size: the GUI thread's CPU time per key. A page costs the same whatever
 // the collection's size when the figures stay level from size to size.
 //
@@ -13,6 +14,7 @@
 #include "CDataFile.h"
 #include "CListView.h"
 #include "CListWidget.h"
+#include "CStorage.h"
 #include "ModalSeam.h"
 #include "PictureCollection.h"
 #include "ZtTestEnvironment.h"
@@ -87,7 +89,7 @@ int main(int argc, char **argv)
     }
     CListView *cards = collector.listWidget->thumbview;
     out << "paging the cards: " << pages << " x Page Down, GUI thread CPU per key\n";
-    out << QStringLiteral("%1 %2 %3\n").arg("items", 8).arg("cards a page", 14).arg("ms a key", 10);
+    out << QStringLiteral("%1 %2 %3 %4\n").arg("items", 8).arg("cards a page", 14).arg("keys", 8).arg("ms a key", 10);
     out.flush();
     for (int count : qAsConst(sizes)) {
         const QString path = QDir::tempPath() + QStringLiteral("/pages-%1/Pages%1.znt").arg(count);
@@ -99,8 +101,11 @@ int main(int argc, char **argv)
         collector.datafile->setCurrentFileName(QFileInfo(path).fileName());
         collector.datafile->setCurrentFolder(QFileInfo(path).absolutePath());
         collector.OnOpenDoc(true);
-        // The thumbnails are made by the first open; whatever it left to finish finishes here.
-        QTest::qWait(2000);
+        // The first open makes the thumbnails in the background; paging is measured after.
+        if (!QTest::qWaitFor([&] { return collector.m_pStorage->pendingThumbnailCount() == 0; }, 600000)) {
+            out << "the thumbnails were never made\n";
+            return 1;
+        }
         collector.OnThumb();
         settle();
         const QRect first = cards->visualRect(collector.listWidget->model()->index(0, 0));
@@ -109,14 +114,14 @@ int main(int argc, char **argv)
         const int before = cards->currentIndex().row();
         QTest::keyClick(cards, Qt::Key_PageDown);
         settle();
-        const int perPage = cards->currentIndex().row() - before;
-        // One unmeasured pass: the first paint of every card read its thumbnails from disk.
-        pageThrough(cards, qMin(pages, 20));
+        const int perPage = qMax(1, cards->currentIndex().row() - before);
         QTest::mouseClick(cards->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
         cards->scrollToTop();
         settle();
-        const double ms = pageThrough(cards, pages);
-        out << QStringLiteral("%1 %2 %3\n").arg(count, 8).arg(perPage, 14).arg(ms / pages, 10, 'f', 2);
+        // Pages within the collection: a key at its end moves nothing.
+        const int measured = qMax(1, qMin(pages, count / perPage - 2));
+        const double ms = pageThrough(cards, measured) / measured;
+        out << QStringLiteral("%1 %2 %3 %4\n").arg(count, 8).arg(perPage, 14).arg(measured, 8).arg(ms, 10, 'f', 2);
         out.flush();
     }
     return 0;

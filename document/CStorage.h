@@ -147,8 +147,10 @@ public:
     QList<QImage> recordThumbnails(int index);
     // For the views, which must not wait: the record's thumbnails made so far. Those still under
     // way are left out and moved to the front of the background work; recordThumbnailsChanged
-    // tells when they arrive.
-    QList<QImage> readyThumbnails(int index);
+    // tells when they arrive. With a bound, thumbnails not already in memory are read no larger
+    // than it (a JPEG decodes at a half or a quarter of its size for a fraction of the work) and
+    // are not kept: the card view, which pages through thousands, keeps its own.
+    QList<QImage> readyThumbnails(int index, const QSize &bound = QSize());
     // Thumbnail files still to be made in the background (queued or on a worker).
     int pendingThumbnailCount() const;
     // Thumbnail files written, by the GUI thread and by workers, since the store was made: every
@@ -203,7 +205,7 @@ private:
     static QByteArray encodeThumbnails(const QList<QImage> &thumbnails);
     // The encoded thumbnail of an image file: nothing (an empty cache file) when it cannot be read.
     static QByteArray thumbnailBytes(const QString &imagePath, const QSize &size);
-    static QImage readFirstImage(const QString &path);
+    static QImage readFirstImage(const QString &path, const QSize &bound = QSize());
     idNameImg storeWorkImage(const QString &name);
     bool onOwnThread() const;
 

@@ -39,9 +39,14 @@ void runEventsFor(int ms)
 } // namespace
 
 // Thumbnail files hold one or more JPEG images back to back; the first one counts.
-QImage CStorage::readFirstImage(const QString &path)
+QImage CStorage::readFirstImage(const QString &path, const QSize &bound)
 {
     QImageReader reader(path, "jpg");
+    if (bound.isValid()) {
+        const QSize size = reader.size();
+        if (size.width() > bound.width() || size.height() > bound.height())
+            reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
     return reader.read();
 }
 
@@ -384,30 +389,30 @@ QList<QImage> CStorage::recordThumbnails(int index)
     return loaded;
 }
 
-QList<QImage> CStorage::readyThumbnails(int index)
+QList<QImage> CStorage::readyThumbnails(int index, const QSize &bound)
 {
-    if (!onOwnThread() || (m_thumbQueued.isEmpty() && m_thumbRunning.isEmpty()))
-        return recordThumbnails(index);
     const QStringList files = thumbnailFiles(index);
     bool pending = false;
-    for (const QString &file : files) {
-        if (m_thumbQueued.contains(file)) {
-            m_thumbUrgent.push_back(file);
-            pending = true;
-        } else if (m_thumbRunning.contains(file)) {
-            pending = true;
+    if (onOwnThread()) {
+        for (const QString &file : files) {
+            if (m_thumbQueued.contains(file)) {
+                m_thumbUrgent.push_back(file);
+                pending = true;
+            } else if (m_thumbRunning.contains(file)) {
+                pending = true;
+            }
         }
     }
-    if (!pending)
+    if (!pending && (!bound.isValid() || hasLoadedThumbnails(index)))
         return recordThumbnails(index);
-    // Not kept in memory while incomplete; read again when the rest has come.
+    // Not kept in memory: while incomplete they are read again once the rest has come.
     QList<QImage> made;
     for (const QString &file : files) {
-        if (!isPending(file)) {
-            const QImage image = readFirstImage(file);
-            if (!image.isNull())
-                made.append(image);
-        }
+        if (pending && isPending(file))
+            continue;
+        const QImage image = readFirstImage(file, bound);
+        if (!image.isNull())
+            made.append(image);
     }
     return made;
 }
