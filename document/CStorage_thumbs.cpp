@@ -419,22 +419,28 @@ QList<QImage> CStorage::readyThumbnails(int index, const QSize &bound)
 
 namespace {
 
-// The hash without the indexes marked in `dropped`, every later index moved down by the
-// number of dropped indexes below it (`below[i]`). Negative keys are no record's and stay.
+// Where record `key` stands once the records marked in `dropped` are gone (`below[i]`: how many
+// of them stand before i, the last entry counting them all); -1 for a dropped one. Negative keys
+// are no record's and stay.
+int indexAfterRemoval(int key, const std::vector<bool> &dropped, const std::vector<int> &below)
+{
+    if (key < 0)
+        return key;
+    if (key >= int(dropped.size()))
+        return key - below.back();
+    return dropped[size_t(key)] ? -1 : key - below[size_t(key)];
+}
+
+// The hash without the indexes marked in `dropped`, every later index moved down.
 template <typename T>
 QHash<int, T> withoutIndexes(const QHash<int, T> &hash, const std::vector<bool> &dropped, const std::vector<int> &below)
 {
     QHash<int, T> result;
     result.reserve(hash.size());
-    const int limit = int(dropped.size());
     for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
-        const int key = it.key();
-        if (key < 0)
-            result.insert(key, it.value());
-        else if (key >= limit)
-            result.insert(key - below.back(), it.value());
-        else if (!dropped[size_t(key)])
-            result.insert(key - below[size_t(key)], it.value());
+        const int moved = indexAfterRemoval(it.key(), dropped, below);
+        if (it.key() < 0 || moved >= 0)
+            result.insert(moved, it.value());
     }
     return result;
 }
@@ -476,10 +482,9 @@ void CStorage::removeItems(const QList<int> &indexes)
     for (auto it = m_thumbWaiting.begin(); it != m_thumbWaiting.end(); ++it) {
         QVector<int> moved;
         for (int record : qAsConst(it.value())) {
-            if (record < 0 || record >= limit)
-                moved.append(record < 0 ? record : record - below.back());
-            else if (!dropped[size_t(record)])
-                moved.append(record - below[size_t(record)]);
+            const int now = indexAfterRemoval(record, dropped, below);
+            if (record < 0 || now >= 0)
+                moved.append(now);
         }
         it.value() = moved;
     }
