@@ -43,6 +43,8 @@ QImage CStorage::readFirstImage(const QString &path, const QSize &bound)
 {
     QImageReader reader(path, "jpg");
     if (bound.isValid()) {
+        // Asked for a smaller size, the reader has the JPEG decoder shrink by a half or a quarter
+        // while decoding, for about that share of the work, and scales the rest smoothly.
         const QSize size = reader.size();
         if (size.width() > bound.width() || size.height() > bound.height())
             reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
