@@ -42,7 +42,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from open_collection import (CLK_TCK, SAMPLE_S, Xvfb, cpu_ticks, descendants,  # noqa: E402
-                             end_program, load_average, status_kb)
+                             end_program, home_environment, load_average, status_kb)
 
 try:
     from Xlib import X, display as xdisplay, protocol
@@ -287,19 +287,8 @@ def main():
     root = os.path.abspath(a.keep) if a.keep else tempfile.mkdtemp(prefix='zt-picbench-')
     xvfb = None
     try:
-        home = os.path.join(root, 'home')
-        run = os.path.join(root, 'run')
-        tmp = os.path.join(root, 'tmp')
-        for d in (home, run, tmp):
-            os.makedirs(d, exist_ok=True)
-        os.chmod(run, 0o700)
-        env = dict(os.environ)
-        env.update({'HOME': home, 'XDG_DATA_HOME': home + '/.local/share', 'XDG_CONFIG_HOME': home + '/.config',
-                    'XDG_CACHE_HOME': home + '/.cache', 'XDG_RUNTIME_DIR': run, 'TMPDIR': tmp,
-                    'QTWEBENGINE_DISABLE_SANDBOX': '1', 'QTWEBENGINE_CHROMIUM_FLAGS': '--disable-gpu'})
-        for k in ('QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'ZT_DATA_DIR'):
-            env.pop(k, None)
-        gen_env = dict(env, QT_QPA_PLATFORM='offscreen')
+        env, gen_env = home_environment(root)
+        home = env['HOME']
         name = f'Pictures{a.items}'
         document = os.path.join(root, 'collections', name + '.znt')
         if not os.path.exists(document):

@@ -13,6 +13,22 @@ class TestViewState : public QObject
     OpenDocFixture m_fixture;
     QString dir() const { return m_fixture.dir(); }
 
+    // A controller in a shown window that has opened the collection at path, as a start with it
+    // does; null when the window never came on screen.
+    static CCollector *openInWindow(QWidget &window, const QString &path)
+    {
+        auto *c = new CCollector(&window);
+        window.resize(1000, 700);
+        c->resize(1000, 700);
+        fillSplitters(*c);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        nameDocument(*c, path);
+        c->OnOpenDoc(true);
+        return c;
+    }
+
 private slots:
     void initTestCase() { OpenDocFixture::checkEnvironment(); }
     void init() { m_fixture.begin(); }
@@ -118,15 +134,8 @@ private slots:
 
         Seam seam;
         QWidget window;
-        auto *c = new CCollector(&window);
-        window.resize(1000, 700);
-        c->resize(1000, 700);
-        fillSplitters(*c);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-        nameDocument(*c, path);
-        c->OnOpenDoc(true);
+        CCollector *c = openInWindow(window, path);
+        QVERIFY(c);
 
         QCOMPARE(seam.boxes, QStringList());
         QCOMPARE(c->datafile->doc.docName, QString("Viewed"));
@@ -189,14 +198,8 @@ private slots:
 
         Seam seam;
         QWidget window;
-        auto *c = new CCollector(&window);
-        window.resize(1000, 700);
-        c->resize(1000, 700);
-        fillSplitters(*c);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        nameDocument(*c, path);
-        c->OnOpenDoc(true);
+        CCollector *c = openInWindow(window, path);
+        QVERIFY(c);
 
         QCOMPARE(c->listWidget->thumbview->isVisible(), cards);
         QCOMPARE(c->listWidget->dataGrid->isVisible(), !cards);
