@@ -64,8 +64,18 @@ class PingProbe(threading.Thread):
         super().__init__(daemon=True)
         self.d = xdisplay.Display(display_name)
         self.root = self.d.screen().root
-        self.root.change_attributes(event_mask=X.SubstructureNotifyMask | X.SubstructureRedirectMask)
-        self.d.flush()
+        # One client at a time may redirect: the probe of the run before may not be gone yet.
+        self.d.set_error_handler(lambda *args: None)
+        for _ in range(100):
+            refused = []
+            self.root.change_attributes(event_mask=X.SubstructureNotifyMask | X.SubstructureRedirectMask,
+                                        onerror=lambda *args: refused.append(args))
+            self.d.sync()
+            if not refused:
+                break
+            time.sleep(0.05)
+        else:
+            raise RuntimeError('the ping probe could not take the window manager\'s place')
         self.window = self.d.create_resource_object('window', window_id)
         self.ping = self.d.intern_atom('_NET_WM_PING')
         self.protocols = self.d.intern_atom('WM_PROTOCOLS')
