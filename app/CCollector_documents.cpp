@@ -286,8 +286,10 @@ void CCollector::restoreViewState()
     refillViews(false, false, QString());
     // After the refill: the cards are built from the grid's rows, which are this collection's
     // only from now on.
+    // Read first: OnList records the list view under the same key.
+    const bool cardsShown = props.value(QStringLiteral("dataViewer")) == QLatin1String("Thumb");
     OnList();
-    if (props.value(QStringLiteral("dataViewer")) == QLatin1String("Thumb"))
+    if (cardsShown)
         OnThumb();
     restoreFastSearchParam();
     restoreGeometry();
