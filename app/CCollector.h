@@ -510,6 +510,9 @@ private:
     void fillSplitters();
     // Checks the Layout entry the settings name and arranges the panes by it.
     void applyStoredLayout();
+    // Clears the category tree's choice when the tree is out of sight, so that all items are
+    // listed again.
+    void dropHiddenCategoryChoice();
 
     // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
 public:
@@ -662,6 +665,10 @@ public:
     // The preview shows the item of the grid's current row, or the welcome page when no row is
     // current; `reload` renders the item again also when it is the one already shown.
     void showCurrentItem(bool reload = false);
+    // After a search, a filter, the tags or the tree changed what the grid lists: the current
+    // item stays current while it is listed; otherwise the first listed item becomes current,
+    // highlighted and previewed, as after opening.
+    void selectAfterListChange();
 private:
     // The item id of the grid's current row, -1 for none.
     int currentGridItemId() const;

@@ -197,9 +197,12 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     bool passwordChecked = false;
     if (isSkipDlg) {
         initDatabaseManagerTopBar();
-        preloadDbManager = false;
         hideDatabaseManagerTopBar();
         addWidgetRedesignContentLayput(outerSplitter);
+        // Opened without the start page (named at the start, handed over, taken back from the
+        // cloud): the collection joins the known ones, and the start page, which may never
+        // have read its list, reads it when it is shown next.
+        preloadDbManager = true;
     } else {
         result = runDatabaseManager(&chosen, &passwordChecked);
     }

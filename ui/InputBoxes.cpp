@@ -75,6 +75,8 @@ int askName(CAppSettings *settings, QString *name, QWidget *parent, const char *
     if (name)
         line->setText(*name);
     applyScaledEntryStyle(line, settings, b->scale);
+    // The name is what the box asks for: typing goes into it as soon as it opens.
+    line->setFocus();
     const int result = win->runModal(QString::fromLatin1(kind));
     if (result == 0 && name)
         *name = line->text();
@@ -90,6 +92,7 @@ int askPassword(CAppSettings *settings, QString *text, QWidget *parent)
     QLineEdit *line = addLine(b, "passwordEdit", 10, 70, 380, 22);
     line->setEchoMode(QLineEdit::Password);
     applyScaledEntryStyle(line, settings, b->scale);
+    line->setFocus();
     const int result = win->runModal(QStringLiteral("password"));
     if (result == 0 && text)
         *text = line->text();

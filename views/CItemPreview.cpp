@@ -147,6 +147,12 @@ CItemPreview::CItemPreview(CDataFile *data_, CAppSettings *settings_, QWidget *p
     scrollStat->setWidget(statview);
     scrollStat->setStyleSheet(QStringLiteral("QScrollArea {background: white;}"));
     scrollStat->move(0, 2);
+    // A right click anywhere on the statistics, on the chart or on the white around it, offers
+    // the collection's statistic settings, as one on the page offers its layouts.
+    for (QWidget *w : {static_cast<QWidget *>(statview), static_cast<QWidget *>(scrollStat)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, &CItemPreview::slotStatSettings);
+    }
 
     scrollFastEdit = new ScrollArea(settings, QStringLiteral("CItemPreview"), this);
     fastEdit = new CFastEdit(scrollFastEdit);

@@ -108,6 +108,33 @@ private slots:
         QCOMPARE(c.datafile->currentFileName(), QString("Good.znt"));
     }
 
+    // ---- The start page after the program opened collections itself ------------------------
+
+    // One collection named at the start, another handed over by a second start: the start
+    // page shown next lists both, rather than waiting for a list nothing reads.
+    void startPageListsAfterDirectOpens()
+    {
+        const QString first = writeCollection(dir() + "/a", "First", 1, 2);
+        const QString second = writeCollection(dir() + "/b", "Second", 1, 2);
+        Seam seam;
+        CCollector c(nullptr);
+        nameDocument(c, first);
+        c.OnOpenDoc(true);
+        nameDocument(c, second);
+        c.OnOpenDoc(true);
+        QStringList listed;
+        seam.manager = [&](COpenFileDlg *body) {
+            QVERIFY2(QTest::qWaitFor([&] { return !body->entries().isEmpty() && !body->list()->isHidden(); }, 10000),
+                     "the start page never listed the collections");
+            for (const CDatabaseEntry &entry : body->entries())
+                listed << entry.filePath;
+        };
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.count("databaseManager"), 1);
+        // Earlier tests' collections may be listed too.
+        QVERIFY2(listed.contains(first) && listed.contains(second), qPrintable(listed.join('\n')));
+    }
+
     // ---- Passwords ------------------------------------------------------------------------
 
     void passwordOnDirectOpen_data()

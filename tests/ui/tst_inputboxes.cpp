@@ -57,11 +57,13 @@ private slots:
         QFETCH(int, expected);
         QFETCH(QString, after);
         bool masked = false;
+        bool focused = false;
         bool openAfterReturn = false;
         QString prompt;
         whenBoxOpens([&](CInfoDlgWin *win) {
             QLineEdit *line = field(win, "passwordEdit");
             masked = line->echoMode() == QLineEdit::Password;
+            focused = win->focusWidget() == line;
             prompt = win->windowTitle() + "|" + win->body->label->text();
             fill(win, "passwordEdit", "s3cret");
             // Return in the field neither accepts nor closes the box.
@@ -77,6 +79,7 @@ private slots:
         QCOMPARE(askPassword(settings, &text, nullptr), expected);
         QCOMPARE(text, after);
         QVERIFY(masked);
+        QVERIFY(focused);
         QVERIFY(openAfterReturn);
         QCOMPARE(prompt, QString("Password request|File is password protected\r\nPlease enter your password:"));
     }
@@ -248,8 +251,11 @@ private slots:
         QFETCH(QString, after);
         QString shown;
         QString title;
+        bool focused = false;
         whenBoxOpens([&](CInfoDlgWin *win) {
             shown = field(win, "nameEdit")->text();
+            // What is typed goes into the name at once.
+            focused = win->focusWidget() == field(win, "nameEdit");
             title = win->windowTitle() + "|" + win->body->label->text();
             fill(win, "nameEdit", typed);
             if (button.isEmpty())
@@ -261,6 +267,7 @@ private slots:
         QCOMPARE(filter ? askNewFilterName(settings, &name, nullptr) : askNewName(settings, &name, nullptr), expected);
         QCOMPARE(name, after);
         QCOMPARE(shown, QString("Used"));
+        QVERIFY(focused);
         QCOMPARE(title, filter ? QString("New Filter|Enter new filter name") : QString("Edit name|Enter new name"));
     }
 
