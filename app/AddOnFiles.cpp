@@ -9,6 +9,34 @@
 
 const char AddOnFiles::parserFileName[] = "parser.prs";
 
+bool AddOnFiles::isHtmlDocument(const QByteArray &content)
+{
+    // The head is enough to tell; a page's opening never runs this long.
+    const QByteArray head = content.left(64 * 1024).toLower();
+    int at = head.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    for (;;) {
+        while (at < head.size() && QChar::isSpace(uchar(head.at(at))))
+            ++at;
+        const auto skipPast = [&](const char *open, const char *close) {
+            if (head.mid(at, int(qstrlen(open))) != open)
+                return false;
+            const int end = head.indexOf(close, at);
+            at = end < 0 ? head.size() : end + int(qstrlen(close));
+            return true;
+        };
+        if (skipPast("<?xml", "?>") || skipPast("<!--", "-->"))
+            continue;
+        break;
+    }
+    const auto opensWith = [&](const QByteArray &tag) {
+        if (head.mid(at, tag.size()) != tag)
+            return false;
+        const int next = at + tag.size();
+        return next < head.size() && (head.at(next) == '>' || QChar::isSpace(uchar(head.at(next))));
+    };
+    return opensWith("<!doctype html") || opensWith("<html");
+}
+
 namespace {
 
 const char kParserPattern[] = "parser*.prs";

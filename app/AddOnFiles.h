@@ -24,6 +24,11 @@ public:
     // 32-bit, big-endian), then the version and header texts whole. Anything else from the
     // server (an error page, a cut-off file) is never installed.
     static bool isParserFile(const QByteArray &content);
+    // Whether `content` is an HTML document: after a byte-order mark, white space, an XML
+    // declaration and comments, it opens with "<!DOCTYPE html" or an "<html" element (any
+    // case). A page the server answered with a note ("Service temporarily unavailable") or
+    // other junk is never installed as a layout template.
+    static bool isHtmlDocument(const QByteArray &content);
 
     static const char parserFileName[];
 };

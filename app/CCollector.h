@@ -199,7 +199,8 @@ private:
     // The view state every save stores: pane sizes, colour scheme, thumbnail size, sort and
     // category choice.
     void storeViewState();
-    void reportSaveFailure(const QString &detail);
+    // "Can't save DB!", with the path and the system's reason under it where they are known.
+    void reportSaveFailure(const QString &path, const QString &reason);
     // The answer to "where does Save as write": the copy's path, or empty when the command
     // ends here (cancelled, a name that is no name, or the user kept an existing collection).
     QString chooseCopyPath(bool isTemplate);
@@ -284,6 +285,17 @@ private:
     // Runs the add-from-web dialog; the record it prepared, or null when it added nothing
     // (a record it left behind then freed).
     CDataFile::slinedata *runAddFromWeb();
+    // Where the store stands before a new item is prepared: the next picture id and its folder.
+    struct PictureMark
+    {
+        int nextId = -1;
+        QString folder;
+    };
+    PictureMark pictureMark() const;
+    // A new item that was not added leaves no pictures behind: the files the store wrote since
+    // `mark` (for the item, by the add dialog or the entry form) that no item and not the
+    // template refers to are removed.
+    void dropPicturesSince(const PictureMark &mark);
     // Positions of the records of the rows whose first cell is selected, top to bottom; rows
     // naming no record are skipped. *lastRow: the last such row, -1 when none.
     QList<int> selectedRecordPositions(int *lastRow = nullptr) const;
@@ -511,6 +523,9 @@ private:
     void fillSplitters();
     // Checks the Layout entry the settings name and arranges the panes by it.
     void applyStoredLayout();
+    // Clears the category tree's choice when the tree is out of sight, so that all items are
+    // listed again.
+    void dropHiddenCategoryChoice();
 
     // ---- The calculator's formula (CCollector_formula.cpp) ---------------------------------
 public:
@@ -663,6 +678,10 @@ public:
     // The preview shows the item of the grid's current row, or the welcome page when no row is
     // current; `reload` renders the item again also when it is the one already shown.
     void showCurrentItem(bool reload = false);
+    // After a search, a filter, the tags or the tree changed what the grid lists: the current
+    // item stays current while it is listed; otherwise the first listed item becomes current,
+    // highlighted and previewed, as after opening.
+    void selectAfterListChange();
 private:
     // The item id of the grid's current row, -1 for none.
     int currentGridItemId() const;
@@ -776,6 +795,9 @@ private:
     void downloadTemplates(const QList<AddOnLists::TemplateEntry> &entries);
     void fetchTemplate(const AddOnLists::TemplateEntry &entry, const QString &folder);
     void releaseUpdateScriptsButton();
+    // Every add-on run ends here: the button let go, a forced run's outcome in the status line,
+    // addOnUpdateEnded.
+    void reportAddOnEnd(bool updated);
     bool downloadingTemplates = false;
     bool parserFetchedThisRun = false;
 
@@ -1072,6 +1094,12 @@ public slots:
     // Hands the pasted code to the cloud manager, which exchanges it for a token.
     void regDropBox();
     void cancelConnectWrapper();
+
+private:
+    // True when the program's registration at the cloud service is set. Otherwise says in one
+    // box what is missing and where it is kept, and offers to enter it: true once the user gave
+    // both key and secret (stored and saved at once), false when nothing was given.
+    bool cloudRegistered();
 
     // ---- Preferences, help, and the collection-wide commands: backup, password, currency
     // (CCollector_prefs.cpp) ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "CParserSet.h"
 #include "CParserTools.h"
 #include "CProgressDialog.h"
+#include "CStatusWidget.h"
 #include "CTab.h"
 #include "FileUtilities.h"
 #include "ReplyLimits.h"
@@ -200,19 +201,25 @@ void CCollector::slotRepFinPars(QNetworkReply *reply)
     addOnClosed = false;
     QByteArray body;
     const bool answered = takeAddOnReply(reply, &body);
-    // Every way out below but the download ends the run here, quietly, templates included.
+    // Every way out below but the download ends the run here, templates included.
     setAddOnHandler(nullptr);
-    if (!answered || AddOnLists::isEmptyOffer(body))
+    if (!answered || AddOnLists::isEmptyOffer(body)) {
+        // A list that failed or broke off is no offer of nothing.
+        reportAddOnEnd(answered);
         return;
+    }
 
     const QStringList line = AddOnLists::parserListFirstLine(body);
     // A list without a line offers as little as the empty page.
-    if (line.size() < AddOnLists::minParserFields)
+    if (line.size() < AddOnLists::minParserFields) {
+        reportAddOnEnd(false);
         return;
+    }
     const QString fileName = line.at(AddOnLists::fileNameField);
     // The name goes into an address on the server; one that is not a plain name is no offer.
     if (!AddOnLists::isPlainName(fileName)) {
         qCDebug(ztApp) << "parser list names no plain file:" << fileName;
+        reportAddOnEnd(false);
         return;
     }
     remoteParserFiles = QStringList{fileName};
@@ -318,6 +325,16 @@ void CCollector::slotLoadItemTemplates(QNetworkReply *reply)
         loadingBarData->hide();
     }
     OnUpdateTemplatesSet();
+    reportAddOnEnd(answered);
+}
+
+void CCollector::reportAddOnEnd(bool updated)
+{
+    releaseUpdateScriptsButton();
+    // The user asked for this run and waits for its outcome; the one at start stays quiet.
+    if (forcedAddOnUpdate && stat)
+        stat->addMessage(updated ? translateText(QStringLiteral("Scripts updated"))
+                                 : translateText(QStringLiteral("The scripts could not be updated.")));
     emit addOnUpdateEnded();
 }
 
@@ -367,8 +384,14 @@ void CCollector::fetchTemplate(const AddOnLists::TemplateEntry &entry, const QSt
 
     const QString pageAddress = addOnBase() + QLatin1String(kTemplatePath);
     const QByteArray page = httpGetSync(pageAddress + segment(entry.page));
-    // A page that did not come keeps its old file and resources.
-    if (page.isEmpty() || QFileInfo(pageFile).isDir() || !AddOnFiles::replaceFile(pageFile, page))
+    // A page that did not come, or came as something else than a page, keeps its old file and
+    // resources.
+    if (page.isEmpty() || !AddOnFiles::isHtmlDocument(page)) {
+        if (!page.isEmpty())
+            qCDebug(ztApp) << "template page is no HTML document:" << entry.page;
+        return;
+    }
+    if (QFileInfo(pageFile).isDir() || !AddOnFiles::replaceFile(pageFile, page))
         return;
     for (const QString &resource : entry.resources) {
         if (addOnClosed)
@@ -392,9 +415,14 @@ void CCollector::slotDownloadDataClose()
     loadingBarData->hide();
     dropAddOnRequest();
     setAddOnHandler(nullptr);
-    releaseUpdateScriptsButton();
     OnUpdateTemplatesSet();
-    emit addOnUpdateEnded();
+    // A guard that ran out is a failure; the user's Cancel needs no word.
+    if (sender() == downloadCloseTimer)
+        reportAddOnEnd(false);
+    else {
+        releaseUpdateScriptsButton();
+        emit addOnUpdateEnded();
+    }
 }
 
 QByteArray CCollector::httpGetSync(QString address, qint64 maxBytes)

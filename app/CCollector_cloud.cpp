@@ -10,6 +10,7 @@
 #include "CProgressDialog.h"
 #include "CloudLoginPrompt.h"
 #include "InfoBoxes.h"
+#include "InputBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
@@ -27,8 +28,40 @@ const QRect kCloudUploadCancelRect(160, 55, 80, 20);
 
 } // namespace
 
+bool CCollector::cloudRegistered()
+{
+    // Without the program's registration every login ends on the service's error page: the
+    // user hears why here and may enter it; otherwise nothing is sent.
+    const QString missing = CDropBoxManager::missingRegistration(settings);
+    if (missing.isEmpty())
+        return true;
+    if (askQuestion(tr_("Dropbox"), missing, settings, this) != 0)
+        return false;
+    const QString keyName = QLatin1String(CAppSettings::kCloudAppKey);
+    QString key = settings->address(keyName);
+    QString secret;
+    if (askCloudRegistration(settings, &key, &secret, this) != 0)
+        return false;
+    // Pasted from the console's page, they may bring a space or a line end along.
+    key = key.trimmed();
+    secret = secret.trimmed();
+    if (key.isEmpty() || secret.isEmpty()) {
+        showInfoBox(tr_("Dropbox"),
+                    tr_("Nothing was stored: cloud copies need both the app key and the app secret."), settings,
+                    this);
+        return false;
+    }
+    settings->setAddress(keyName, key);
+    settings->cloudAppSecret = secret;
+    // At once, not only at exit: a program that ends abnormally would ask again.
+    settings->saveSettings();
+    return true;
+}
+
 void CCollector::OnSendDropBox()
 {
+    if (!cloudRegistered())
+        return;
     // Held from the start: an autosave while the save question is open would send the edits
     // the user is about to decline.
     AutoSaveHold hold(this);
@@ -72,6 +105,8 @@ void CCollector::OnSendDropBox()
 
 bool CCollector::onSyncDropBox()
 {
+    if (!cloudRegistered())
+        return false;
     // Held from the start: an autosave during the questions would write what the user may
     // still decline to keep.
     AutoSaveHold hold(this);

@@ -14,12 +14,15 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CsvImportReader.h"
+#include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -439,6 +442,34 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
     return record;
 }
 
+namespace {
+
+// Opens the chosen file, or says why it is not read: anything but a regular file (a pipe would
+// keep the open waiting for a writer), and a file larger than the import can hold, are refused
+// before a byte is read.
+bool openCsvFile(QFile &file, CAppSettings *settings, QWidget *parent)
+{
+    const QString where = QLatin1Char('\n') + QDir::toNativeSeparators(file.fileName());
+    QString reason;
+    if (!openRegularFile(file, &reason)) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("Can't open file!")) + where + QLatin1Char('\n') + reason, settings,
+                    parent);
+        return false;
+    }
+    if (file.size() > CsvImportReader::kMaxFileBytes) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("This file is too large to import: %1 (at most %2)."))
+                            .arg(sizeToText(file.size()), sizeToText(CsvImportReader::kMaxFileBytes))
+                        + where + QLatin1Char('\n') + translateText(QStringLiteral("Nothing was imported.")),
+                    settings, parent);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CCollector::OnImportCSV()
 {
     if (!datafile || datafile->isEmpty())
@@ -462,12 +493,9 @@ void CCollector::OnImportCSV()
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't open file!")), settings,
-                    this);
+    if (!openCsvFile(file, settings, this))
         return;
-    }
-    if (file.size() == 0 || delimiterText.isEmpty())
+    if (delimiterText.isEmpty())
         return;
     const QString csvFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     emit csvImportStageEnded(CsvFileChosen);
@@ -482,6 +510,13 @@ void CCollector::OnImportCSV()
         return;
     }
     emit csvImportStageEnded(CsvFileParsed);
+    // An empty file, or one with its two heading lines alone: a box saying "0 items" (or none at
+    // all) would leave the user wondering what went wrong.
+    if (reader.rowCount() == 0) {
+        showInfoBox(translateText(QStringLiteral("Import")), translateText(QStringLiteral("The file holds no items.")),
+                    settings, this);
+        return;
+    }
 
     // While events are let through, a later start's collection must not replace this one, nor
     // autosave write it half imported.
@@ -534,15 +569,13 @@ void CCollector::OnImportCSV()
     }
     if (last && edlg && edlg->body)
         edlg->body->updateLayout(datafile, last, false, doc->records.size() - 1, false, true, true);
-    progress->setValue(100);
-    progress->close();
-    progress.reset();
     emit csvImportStageEnded(CsvItemsBuilt);
 
-    showInfoBox(translateText(QStringLiteral("Import")),
-                QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported")),
-                settings, this);
-
+    // Filling the views of a large collection holds the window for seconds: the progress
+    // window stays up meanwhile, so that the user sees the import is not over yet.
+    progress->setLabelText(translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
+    progress->setValue(100);
+    QCoreApplication::processEvents();
     datafile->modified = true;
     refillViews(true, false, QString());
     if (catList)
@@ -553,6 +586,8 @@ void CCollector::OnImportCSV()
     OnChectDBToUStaticID();
     refreshStatistics();
     emit csvImportStageEnded(CsvViewsRefreshed);
+    progress->close();
+    progress.reset();
 
     addThumbToCash(true);
     // The grid and the cards were drawn before the new items had their thumbnails.
@@ -561,5 +596,10 @@ void CCollector::OnImportCSV()
     if (cardViewShown())
         listWidget->thumbview->viewport()->update();
     emit csvImportStageEnded(CsvIconsRebuilt);
+
+    // Only now: closing the box shows a window that is filled and answers at once.
+    showInfoBox(translateText(QStringLiteral("Import")),
+                QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported")),
+                settings, this);
     runFastEditCheck(fastEditWasShown);
 }

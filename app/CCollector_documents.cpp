@@ -29,6 +29,7 @@
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "SafeReplace.h"
 #include "Translation.h"
 #include "WaitMs.h"
@@ -197,9 +198,12 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     bool passwordChecked = false;
     if (isSkipDlg) {
         initDatabaseManagerTopBar();
-        preloadDbManager = false;
         hideDatabaseManagerTopBar();
         addWidgetRedesignContentLayput(outerSplitter);
+        // Opened without the start page (named at the start, handed over, taken back from the
+        // cloud): the collection joins the known ones, and the start page, which may never
+        // have read its list, reads it when it is shown next.
+        preloadDbManager = true;
     } else {
         result = runDatabaseManager(&chosen, &passwordChecked);
     }
@@ -286,8 +290,10 @@ void CCollector::restoreViewState()
     refillViews(false, false, QString());
     // After the refill: the cards are built from the grid's rows, which are this collection's
     // only from now on.
+    // Read first: OnList records the list view under the same key.
+    const bool cardsShown = props.value(QStringLiteral("dataViewer")) == QLatin1String("Thumb");
     OnList();
-    if (props.value(QStringLiteral("dataViewer")) == QLatin1String("Thumb"))
+    if (cardsShown)
         OnThumb();
     restoreFastSearchParam();
     restoreGeometry();
@@ -420,16 +426,21 @@ bool CCollector::loadDocument(bool showProgress)
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
 
     const QString path = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
-    const auto cantOpen = [this]() {
-        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't open file!")), settings,
-                    this);
+    // With the reason the system gave, when it gave one, under the path.
+    const auto cantOpen = [this, &path](const QString &reason = QString()) {
+        QString text = translateText(QStringLiteral("Can't open file!"));
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
+        showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
         return false;
     };
     QFile file(path);
     if (!file.exists() && !offerLeftoverCopy(path))
         return cantOpen();
-    if (!file.open(QIODevice::ReadOnly))
-        return cantOpen();
+    // The name may be a pipe, which the open would wait on for good.
+    QString reason;
+    if (!openRegularFile(file, &reason))
+        return cantOpen(reason);
     // Every road to a protected collection asks for its password once.
     if (QFileInfo(passwordCheckedPath) != QFileInfo(path) && !askDocumentPassword(path))
         return false;

@@ -125,6 +125,25 @@ void CCollector::showCurrentItem(bool reload)
     }
 }
 
+void CCollector::selectAfterListChange()
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!grid || !datafile)
+        return;
+    // A refill keeps the current item's row current and highlighted where it still lists it,
+    // and leaves no row current otherwise. A row made current without a highlight (the grid
+    // does so when it takes the focus with none) is no one's choice.
+    const int row = grid->currentRow();
+    int itemId = -1;
+    if (recordOfGridRow(row, &itemId) >= 0 && grid->selectionModel()->isRowSelected(row, QModelIndex())) {
+        if (cardViewShown())
+            selectCardOfItem(itemId);
+        return;
+    }
+    if (!selectFirsItem())
+        grid->setCurrentCell(-1, -1);
+}
+
 // ---- Command states ------------------------------------------------------------------------
 
 void CCollector::updateControlStatus()
@@ -250,6 +269,9 @@ void CCollector::OnCatItemSelected(int id)
         refillViews(true, false, QString());
         if (listWidget)
             listWidget->updateThumbs(datafile);
+        // A group or "All": no item was clicked, the list changed all the same.
+        if (id == -1)
+            selectAfterListChange();
         updateControlStatus(false, false);
     }
     if (id == -1 || !grid)

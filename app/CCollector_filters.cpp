@@ -51,6 +51,7 @@ void CCollector::OnTagsTrig()
 void CCollector::refreshAfterFilterChange()
 {
     refillViews(true, false, QString());
+    selectAfterListChange();
     if (cardViewShown())
         OnThumb();
     if (catList)

@@ -10,6 +10,7 @@
 #include "GridRoles.h"
 #include "HtmlReportSite.h"
 #include "InfoBoxes.h"
+#include "LocalContentPolicy.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 #include "WaitMs.h"
@@ -119,8 +120,11 @@ void CCollector::genHTMLReport(bool isSelected)
         const int record = hasId ? datafile->recordIndexById(id) : -1;
         if (record < 0 || record >= datafile->doc.records.size())
             continue;
-        // A page that cannot be written leaves the others to be written.
-        site.writeText(QStringLiteral("items/item%1.html").arg(id), pages.page(datafile->doc.records.at(record)));
+        // A page that cannot be written leaves the others to be written. Each carries the
+        // preview's content rules: a downloaded layout's scripts and the collection's texts
+        // reach no server from the site either.
+        site.writeText(QStringLiteral("items/item%1.html").arg(id),
+                       LocalContentPolicy::withContentPolicy(pages.page(datafile->doc.records.at(record))));
         if (stopRequested) {
             site.removeOutput();
             return;

@@ -341,6 +341,42 @@ D::slinedata *CCollector::runAddFromWeb()
     return record;
 }
 
+CCollector::PictureMark CCollector::pictureMark() const
+{
+    PictureMark mark;
+    if (m_pStorage) {
+        mark.nextId = m_pStorage->nextImageId;
+        mark.folder = m_pStorage->imageSettings.imagesPath();
+    }
+    return mark;
+}
+
+void CCollector::dropPicturesSince(const PictureMark &mark)
+{
+    // Another collection opened meanwhile has pictures of its own under these ids.
+    if (!m_pStorage || !datafile || mark.nextId < 0 || mark.folder.isEmpty()
+        || m_pStorage->imageSettings.imagesPath() != mark.folder || m_pStorage->nextImageId <= mark.nextId)
+        return;
+    QSet<int> referenced;
+    const auto note = [&referenced](const D::slinedata *r) {
+        if (!r)
+            return;
+        for (int i = 0; i < r->fieldCount(); ++i) {
+            if (r->fieldTypeAt(i) != D::FT_IMAGELIST)
+                continue;
+            for (const idNameImg &image : r->imageList(i))
+                referenced.insert(image.id);
+        }
+    };
+    for (const D::slinedata *r : qAsConst(doc->records))
+        note(r);
+    note(doc->templateRecord);
+    for (int id = mark.nextId; id < m_pStorage->nextImageId; ++id) {
+        if (!referenced.contains(id))
+            QFile::remove(m_pStorage->imageFilePath(id));
+    }
+}
+
 void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool doOnOkNoExit)
 {
     qCDebug(ztApp) << "CCollector::OnAddItem()";
@@ -358,16 +394,19 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     aHeld = false;
     stopAutoSave();
 
+    const PictureMark pictures = pictureMark();
     D::slinedata *record = nullptr;
     if (isWeb) {
         record = runAddFromWeb();
         if (!record) {
+            dropPicturesSince(pictures);
             restartAutoSave();
             return;
         }
         // The dialog's run may have taken the form's window away.
         if (!edlg || !edlg->body) {
             freeRecord(*datafile, record);
+            dropPicturesSince(pictures);
             restartAutoSave();
             return;
         }
@@ -388,12 +427,18 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     if (window) {
         window->rememberMaximized();
         result = window->body->exitCode;
+        // Leaving an editor saved the form as it went, which reads as OK: a form the user then
+        // cancelled or closed adds nothing and changes no item.
+        if (result == kFormOk && window->body->dismissed)
+            result = -1;
         // The form must not keep a record that goes now or that it no longer edits.
         window->body->record = nullptr;
     }
 
     if (result == kFormEditTemplate) {
         freeRecord(*datafile, record);
+        if (!isMassEdit)
+            dropPicturesSince(pictures);
         // The template command suspends autosave itself; this command's own suspension ends here.
         restartAutoSave();
         OnEditTemplate(false);
@@ -422,6 +467,8 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     }
     else {
         freeRecord(*datafile, record);
+        if (!isMassEdit)
+            dropPicturesSince(pictures);
     }
 
     refreshStatistics();

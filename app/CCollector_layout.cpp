@@ -47,6 +47,22 @@ void CCollector::fillSplitters()
     catList->setMinimumWidth(100);
     catList->tree->setColumnCount(1);
     catList->tree->setHeaderHidden(true);
+    // Dragged shut, the tree is as hidden as a layout without it makes it.
+    connect(outerSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (outerSplitter->sizes().value(0) == 0)
+            dropHiddenCategoryChoice();
+    });
+}
+
+void CCollector::dropHiddenCategoryChoice()
+{
+    // Out of sight, the tree cannot show that its choice narrows the list: the choice goes,
+    // and every item is listed again.
+    if (!catList || catList->selectedFieldIndex() < 0)
+        return;
+    catList->tree->setCurrentItem(nullptr);
+    catList->tree->clearSelection();
+    catList->OnItemChanged(nullptr, 0);
 }
 
 void CCollector::OnLayoutChange()
@@ -82,8 +98,10 @@ void CCollector::OnLayoutChange()
         views = sum > 0 ? sum : kEmptyOuterShare;
     }
     outerSplitter->setSizes({layout.treeSize, views});
-    if (layout.treeSize == 0)
+    if (layout.treeSize == 0) {
+        dropHiddenCategoryChoice();
         itemPreview->update();
+    }
     update();
 }
 

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <cerrno>
 #include <climits>
 
 #include <unistd.h>
@@ -51,12 +52,6 @@ bool samePath(const QString &a, const QString &b)
     if (x.exists() && y.exists())
         return x.canonicalFilePath() == y.canonicalFilePath();
     return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
-}
-
-// The file is on the disk, not only in the system's cache, before it replaces the good one.
-bool flushToDisk(QFile &file)
-{
-    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 } // namespace
@@ -110,13 +105,17 @@ void CCollector::storeViewState()
     storeSortAndCategory();
 }
 
-void CCollector::reportSaveFailure(const QString &detail)
+void CCollector::reportSaveFailure(const QString &path, const QString &reason)
 {
     const QString message = translateText(QStringLiteral("Can't save DB!"));
-    qCWarning(ztApp).noquote() << message << detail;
+    qCWarning(ztApp).noquote() << message << path << reason;
     stat->showMessage(message);
-    showInfoBox(translateText(QStringLiteral("Error")),
-                detail.isEmpty() ? message : message + QLatin1Char('\n') + detail, settings, this);
+    QString text = message;
+    for (const QString &line : {QDir::toNativeSeparators(path), reason}) {
+        if (!line.isEmpty())
+            text += QLatin1Char('\n') + line;
+    }
+    showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
 }
 
 bool CCollector::saveDocument(bool asTemplate)
@@ -132,36 +131,52 @@ bool CCollector::saveDocument(bool asTemplate)
     const QString target = folder + QLatin1Char('/') + name;
     const QString temporary = target + kTempSuffix;
     const QString previous = target + kPreviousSuffix;
-    const auto fail = [&](const QString &detail) {
+    const auto fail = [&](const QString &path, const QString &reason) {
         if (asTemplate)
             restoreIdentity(templateStash);
-        reportSaveFailure(detail);
+        reportSaveFailure(path, reason);
         return false;
     };
 
     QDir().mkpath(QFileInfo(temporary).absolutePath());
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(target);
+    SafeReplace::TemporaryFile file(temporary);
+    SafeReplace::Failure failure;
+    // The new file shows to no one the collection does not show to, from its first byte on.
+    if (!SafeReplace::openTemporary(file, target, &failure))
+        return fail(failure.path, failure.reason);
 
     storeViewState();
 
+    const SafeReplace::StepAction write = SafeReplace::actionFor(SafeReplace::StepWrite);
+    if (write == SafeReplace::Stop)
+        return fail(temporary, QString());
+    QString reason;
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_6);
-    bool written = datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false);
-    written = written && stream.status() == QDataStream::Ok && flushToDisk(file);
+    bool written = write == SafeReplace::Run
+        && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false)
+        && stream.status() == QDataStream::Ok && file.flush();
+    if (!written)
+        reason = file.writeFailure();
+    // On the disk, not only in the system's cache, before it replaces the good file.
+    if (written && ::fsync(file.handle()) != 0) {
+        written = false;
+        reason = qt_error_string(errno);
+    }
     file.close();
-    written = written && file.error() == QFileDevice::NoError;
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        reason = file.errorString();
+    }
     if (!written) {
-        file.remove();
-        return fail(target);
+        QFile::remove(temporary);
+        return fail(temporary, reason);
     }
 
     // The good file becomes the previous version only once the new one is complete, and
     // the name holds one of them at every moment.
-    QString failedPath;
-    if (!SafeReplace::replaceKeepingPrevious(target, temporary, previous, &failedPath))
-        return fail(failedPath);
+    if (!SafeReplace::replaceKeepingPrevious(target, temporary, previous, &failure))
+        return fail(failure.path, failure.reason);
 
     if (asTemplate) {
         restoreIdentity(templateStash);
@@ -288,7 +303,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
         if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir()
             && !copyFolderTree(oldImages, images, settings, this)) {
             saved = false;
-            reportSaveFailure(images);
+            reportSaveFailure(images, QString());
         }
     }
     saved = saved && saveDocument(isTemplate);

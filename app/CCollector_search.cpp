@@ -162,6 +162,7 @@ void CCollector::timerEvent(QTimerEvent *event)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (catList && grid && grid->rowCount() == 0)
         catList->OnItemChanged(nullptr, 0);
+    selectAfterListChange();
     // The cards are drawn from the grid's rows: they show the search only once rebuilt.
     if (cardViewShown())
         OnThumb();

@@ -16,6 +16,7 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -43,6 +45,7 @@ constexpr int kButtonRowY = 500;
 constexpr int kIconButtonWidth = 80;
 constexpr int kIconButtonHeight = 44;
 constexpr double kIconScale = 0.5;
+constexpr qint64 kCustomReportCopyChunk = 1 << 16;
 // Template pages are measured in quarter millimetres.
 constexpr double kUnitsPerInch = 4 * 25.4;
 // The paper dialog's mode for a report: no card fields.
@@ -177,7 +180,7 @@ QString CCustomReport::nextFreeFileName() const
 bool CCustomReport::readTemplateHeader(const QString &path, CTemplateInfo *info) const
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
     if (!readCardTemplateHeader(&file, info, settings))
         return false;
@@ -353,19 +356,43 @@ void CCustomReport::OnEdit()
 
 QString CCustomReport::copyIntoFolder(const QString &source)
 {
+    // Chosen by the user: a pipe or a device there would never be read to its end.
+    QFile from(source);
+    if (!openChosenFile(from, source))
+        return QString();
     const QString name = nextFreeFileName();
     if (name.isEmpty()) {
         noFreeName();
         return QString();
     }
     const QString target = reportFolder() + name;
-    if (!QFile::copy(source, target)) {
-        // A copy cut short (a full disk) must not stay behind under a template's name.
-        QFile::remove(target);
+    // Written aside and renamed: a copy cut short (a full disk) never stays under a template's name.
+    QSaveFile to(target);
+    bool copied = to.open(QIODevice::WriteOnly);
+    while (copied && !from.atEnd()) {
+        const QByteArray chunk = from.read(kCustomReportCopyChunk);
+        copied = !chunk.isEmpty() && to.write(chunk) == chunk.size();
+    }
+    if (copied)
+        copied = to.commit();
+    else
+        to.cancelWriting();
+    if (!copied) {
         showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
         return QString();
     }
     return target;
+}
+
+bool CCustomReport::openChosenFile(QFile &file, const QString &path)
+{
+    QString reason;
+    if (openRegularFile(file, &reason))
+        return true;
+    showInfoBox(tr_("Error"),
+                tr_("Can't open file!") + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason,
+                settings, this);
+    return false;
 }
 
 bool CCustomReport::readsAsTemplate(const QString &path) const
@@ -374,7 +401,7 @@ bool CCustomReport::readsAsTemplate(const QString &path) const
     if (!readTemplateHeader(path, &head))
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_6);
@@ -389,6 +416,11 @@ void CCustomReport::OnAdd()
                                                  tr_("Report files") + QStringLiteral("(*.ztr)"));
     if (path.size() <= 3)
         return;
+    {
+        QFile chosen(path);
+        if (!openChosenFile(chosen, path))
+            return;
+    }
     // A file the list would not show, or the editor not open, is not put into the folder: it
     // would only take a template's name there, unseen.
     if (!readsAsTemplate(path)) {

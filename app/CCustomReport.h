@@ -11,6 +11,7 @@ class AweasomePushButton;
 class CAppSettings;
 class CDataFile;
 class CListWidget;
+class QFile;
 class QLabel;
 class QPushButton;
 
@@ -108,6 +109,9 @@ private:
     // A template file copied into the folder under the next free name; the copy's path, empty
     // (after a message) when nothing was copied.
     QString copyIntoFolder(const QString &source);
+    // Opens a file the user named, only when it is a regular file; otherwise says "Can't open
+    // file!" with its path and the reason, and returns false.
+    bool openChosenFile(QFile &file, const QString &path);
     // Whether the file at `path` reads whole as a report template: its head and its pages.
     bool readsAsTemplate(const QString &path) const;
 };

@@ -37,7 +37,21 @@ bool decodesWhole(QTextCodec *codec, const char *data, int size, bool singleByte
            && !(singleByte && text.contains(QChar(QChar::ReplacementCharacter)));
 }
 
+bool isBlank(ushort c)
+{
+    return c == ' ' || c == '\t';
+}
+
 } // namespace
+
+bool CsvImportReader::opensWithQuote(QStringView cell)
+{
+    for (const QChar c : cell) {
+        if (!isBlank(c.unicode()))
+            return c.unicode() == kCsvImportReaderQuote;
+    }
+    return false;
+}
 
 QChar CsvImportReader::detectDelimiter(const QByteArray &bytes)
 {
@@ -78,7 +92,9 @@ QStringView CsvImportReader::unquote(QStringView raw, QString *buffer)
         }
         return QStringView(*buffer);
     }
-    if (raw.indexOf(QLatin1Char('"')) < 0)
+    // Only a cell that opens with a quote is quoted; in any other a quote is part of the text,
+    // as in 37°36'37.8"N.
+    if (raw.indexOf(QLatin1Char('"')) < 0 || !opensWithQuote(raw))
         return raw;
     buffer->resize(0);
     for (int i = 0; i < n; ++i) {
@@ -241,6 +257,9 @@ bool CsvImportReader::parse(QChar delimiter)
     const int n = m_text.size();
 
     bool inQuotes = false;
+    // Of the cell being read: nothing but blanks so far, and whether it opened with a quote.
+    bool cellFresh = true;
+    bool cellQuoted = false;
     bool afterLineEnd = false;
     int lineNumber = 0; // rows ended so far, blank lines not counted
     int fileLine = 1;
@@ -281,16 +300,25 @@ bool CsvImportReader::parse(QChar delimiter)
         const ushort c = p[i].unicode();
         if (c == kCsvImportReaderQuote) {
             afterLineEnd = false;
-            inQuotes = !inQuotes;
+            if (cellFresh)
+                cellQuoted = true;
+            cellFresh = false;
+            if (cellQuoted)
+                inQuotes = !inQuotes;
         } else if (c == delim) {
             afterLineEnd = false;
-            if (!inQuotes)
+            if (!inQuotes) {
                 m_cellEnds.append(i);
+                cellFresh = true;
+                cellQuoted = false;
+            }
         } else if (c == kCR || c == kLF) {
             if (c == kLF || i + 1 >= n || p[i + 1].unicode() != kLF)
                 ++fileLine;
             if (inQuotes)
                 continue;
+            cellFresh = true;
+            cellQuoted = false;
             if (!afterLineEnd) {
                 m_cellEnds.append(i);
                 if (!endRow())
@@ -301,6 +329,8 @@ bool CsvImportReader::parse(QChar delimiter)
             rowLine = fileLine;
         } else {
             afterLineEnd = false;
+            if (!isBlank(c))
+                cellFresh = false;
         }
     }
     if (inQuotes)

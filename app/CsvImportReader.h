@@ -10,7 +10,9 @@
 // Reads a whole CSV file before anything is built from it: line 1 the field keys, line 2 the
 // field names (dropped), then one row per item. The text is decoded with the chosen codec, or
 // with the Unicode encoding a byte order mark names. Runs of CR and LF end a row and make no
-// rows of their own; a delimiter, CR or LF between quotes belongs to the cell.
+// rows of their own; a delimiter, CR or LF between quotes belongs to the cell. Only a cell that
+// opens with a quote (blanks before it allowed) is quoted: in any other cell a quote is a
+// character like the rest, as other programs write inch marks and seconds of arc unquoted.
 //
 // A file is taken whole or not at all: bytes the codec cannot decode, a quoted cell that is
 // never closed, or a data row whose cell count differs from the key line's stop the reading,
@@ -38,14 +40,24 @@ public:
     static QChar detectDelimiter(const QByteArray &bytes);
     static constexpr int kDetectBytes = 16375;
 
+    // The largest file the import takes. Its whole text is held as UTF-16 (two bytes for each
+    // byte of a single-byte encoding) beside four bytes for every cell; one text holds at most
+    // 2^30 characters, so a file of 1 GiB could not be held at all, and this leaves room for
+    // the items built from it. Far above any real collection: 100,000 items of twelve fields
+    // make about 15 MB.
+    static constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
+
     CsvImportReader() = default;
     CsvImportReader(const CsvImportReader &) = delete;
     CsvImportReader &operator=(const CsvImportReader &) = delete;
 
     // The value of a cell as the file has it. A cell that begins and ends with a double quote
-    // loses those two and has each inner pair of quotes halved; in any other cell a pair of
-    // quotes gives one and a lone quote is dropped. The result lies in `raw` or in `*buffer`.
+    // loses those two and has each inner pair of quotes halved; in any other cell that opens
+    // with a quote a pair of quotes gives one and a lone quote is dropped; a cell that does not
+    // open with a quote is taken as it stands. The result lies in `raw` or in `*buffer`.
     static QStringView unquote(QStringView raw, QString *buffer);
+    // Whether the first character of `cell` that is not a blank is a double quote.
+    static bool opensWithQuote(QStringView cell);
 
     // Reads the device from where it stands to its end. False when the text is not taken;
     // problem() and problemLine() tell why.

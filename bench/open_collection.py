@@ -177,6 +177,24 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s):
         end_program(proc, sorted(helpers))
 
 
+def home_environment(root):
+    """The environment of a program started in a temporary home under root (made here), and the
+    same for the offscreen tools that write its collections and settings."""
+    home = os.path.join(root, 'home')
+    run = os.path.join(root, 'run')
+    tmp = os.path.join(root, 'tmp')
+    for d in (home, run, tmp):
+        os.makedirs(d, exist_ok=True)
+    os.chmod(run, 0o700)
+    env = dict(os.environ)
+    env.update({'HOME': home, 'XDG_DATA_HOME': home + '/.local/share', 'XDG_CONFIG_HOME': home + '/.config',
+                'XDG_CACHE_HOME': home + '/.cache', 'XDG_RUNTIME_DIR': run, 'TMPDIR': tmp,
+                'QTWEBENGINE_DISABLE_SANDBOX': '1', 'QTWEBENGINE_CHROMIUM_FLAGS': '--disable-gpu'})
+    for k in ('QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'ZT_DATA_DIR'):
+        env.pop(k, None)
+    return env, dict(env, QT_QPA_PLATFORM='offscreen')
+
+
 def load_average():
     with open('/proc/loadavg') as f:
         return ' '.join(f.read().split()[:3])
@@ -205,19 +223,7 @@ def main():
     root = tempfile.mkdtemp(prefix='zt-openbench-')
     xvfb = None
     try:
-        home = os.path.join(root, 'home')
-        run = os.path.join(root, 'run')
-        tmp = os.path.join(root, 'tmp')
-        for d in (home, run, tmp):
-            os.makedirs(d)
-        os.chmod(run, 0o700)
-        env = dict(os.environ)
-        env.update({'HOME': home, 'XDG_DATA_HOME': home + '/.local/share', 'XDG_CONFIG_HOME': home + '/.config',
-                    'XDG_CACHE_HOME': home + '/.cache', 'XDG_RUNTIME_DIR': run, 'TMPDIR': tmp,
-                    'QTWEBENGINE_DISABLE_SANDBOX': '1', 'QTWEBENGINE_CHROMIUM_FLAGS': '--disable-gpu'})
-        for k in ('QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'ZT_DATA_DIR'):
-            env.pop(k, None)
-        gen_env = dict(env, QT_QPA_PLATFORM='offscreen')
+        env, gen_env = home_environment(root)
         subprocess.run([writer, 'prime'], env=gen_env, check=True)
         documents = {}
         for size in a.sizes:

@@ -8,6 +8,7 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -103,7 +104,7 @@ CBackupManagerDlg::CBackupManagerDlg(CDataFile *datafile, CAppSettings *settings
 bool CBackupManagerDlg::readBackupHead(const QString &path, sBackupInfo &info)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
     QDataStream s(&file);
     s.setVersion(kStreamVersion);
@@ -167,6 +168,8 @@ void CBackupManagerDlg::fillBackupList(QString path)
     if (!folder.isEmpty()) {
         if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
             folder += QLatin1Char('/');
+        // What a backup killed half way left there is no backup and never becomes one.
+        CDataFile::removeBackupLeftovers(folder);
         // Automatic backups end in one digit, manual ones in 0; B.znt10 and later are not
         // kept by anyone. Hidden folders are the restore's and the backup's work in progress.
         const QString filter = tr("*") + QStringLiteral(".znt") + QStringLiteral("?");

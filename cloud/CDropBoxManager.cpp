@@ -5,7 +5,6 @@
 #include "CDocHeadInfo.h"
 #include "CDropBoxManagerDlg.h"
 #include "CloudLogging.h"
-#include "CloudRegistration.h"
 #include "FileUtilities.h"
 #include "HtmlText.h"
 #include "InfoBoxes.h"
@@ -21,9 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRegExp>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -87,19 +88,91 @@ void CDropBoxManager::wait(int ms)
     waitMs(ms);
 }
 
-bool CDropBoxManager::takeTransportFailure()
+CDropBoxManager::Failure CDropBoxManager::takeFailure()
 {
-    const bool failed = transportFailed;
-    transportFailed = false;
-    return failed;
+    return std::exchange(lastFailure, Failure());
 }
 
 void CDropBoxManager::clientError(QDropbox::Error code)
 {
-    // Seen by the operation once the client's call has come back: an unreachable service ends
-    // the operation at once instead of after its guard.
-    if (code == QDropbox::ErrTransport)
-        transportFailed = true;
+    // Seen by the operation once the client's call has come back: an unreachable service, a
+    // refusal or a cut answer ends the operation at once instead of after its guard.
+    if (!dropbox)
+        return;
+    Failure failure;
+    failure.status = dropbox->lastAnswerStatus();
+    switch (code) {
+    case QDropbox::ErrTransport:
+        failure.cut = dropbox->lastAnswerCut();
+        // Qt reports an error status as a transport error too: the service did answer.
+        failure.kind = failure.cut != QDropbox::NotCut ? Failure::Cut
+            : failure.status > 0                       ? Failure::Refused
+                                                       : Failure::Transport;
+        break;
+    case QDropbox::ErrForbidden:
+    case QDropbox::ErrMethodNotAllowed:
+    case QDropbox::ErrServiceUnavailable:
+    case QDropbox::ErrStorageFull:
+        failure.kind = Failure::Refused;
+        break;
+    default:
+        return;
+    }
+    lastFailure = failure;
+}
+
+bool CDropBoxManager::reportFailure(const Failure &failure)
+{
+    switch (failure.kind) {
+    case Failure::None:
+        return false;
+    case Failure::Transport:
+        connectError();
+        return true;
+    case Failure::Refused:
+    case Failure::Cut:
+        break;
+    }
+    emit progressDropBoxManager(100.0);
+    cancelConnect();
+    wait(100);
+    if (failure.kind == Failure::Refused)
+        emit error(tr_("The cloud service refused the request (HTTP status %1).").arg(failure.status));
+    else if (failure.cut == QDropbox::CutTooLarge)
+        emit error(tr_("The cloud service's answer was larger than the program takes, and was cut off."));
+    else
+        emit error(tr_("The cloud service's answer did not come in time, and was cut off."));
+    guardTimer.stop();
+    return true;
+}
+
+void CDropBoxManager::reportTransferFailure()
+{
+    Failure failure;
+    if (dropboxFile) {
+        failure.cut = dropboxFile->lastCut();
+        failure.status = dropboxFile->lastStatus();
+    }
+    failure.kind = failure.cut != QDropbox::NotCut ? Failure::Cut
+        : failure.status > 0                       ? Failure::Refused
+                                                   : Failure::Transport;
+    reportFailure(failure);
+}
+
+QString CDropBoxManager::missingRegistration(const CAppSettings *settings)
+{
+    const bool noKey = !settings || settings->address(QLatin1String(CAppSettings::kCloudAppKey)).isEmpty();
+    const bool noSecret = !settings || settings->cloudAppSecret.isEmpty();
+    if (!noKey && !noSecret)
+        return QString();
+    const QString missing = noKey && noSecret ? tr_("Its app key and app secret are not set.")
+        : noKey                               ? tr_("Its app key is not set.")
+                                              : tr_("Its app secret is not set.");
+    return tr_("Cloud copies need this program's registration at Dropbox.") + QLatin1Char(' ') + missing
+        + QStringLiteral("\n\n")
+        + tr_("Register an app in the Dropbox App Console (see \"Cloud copies\" in the README) and enter its "
+              "key and secret here; the program keeps them in its settings, zntset.cfg.")
+        + QStringLiteral("\n\n") + tr_("Enter the key and secret now?");
 }
 
 void CDropBoxManager::init(CDataFile *dat)
@@ -127,7 +200,7 @@ void CDropBoxManager::init(CDataFile *dat)
     const auto address = [settings](const char *name) {
         return settings ? settings->address(QLatin1String(name)) : CAppSettings::defaultAddress(QLatin1String(name));
     };
-    dropbox = new QDropbox(QLatin1String(kCloudAppKey), QLatin1String(kCloudAppSecret), 0,
+    dropbox = new QDropbox(address(CAppSettings::kCloudAppKey), settings ? settings->cloudAppSecret : QString(), 0,
                            address(CAppSettings::kCloudApiAddress), this);
     dropbox->setWebHost(address(CAppSettings::kCloudWebAddress));
     dropbox->setContentHost(address(CAppSettings::kCloudContentAddress));
@@ -142,7 +215,7 @@ void CDropBoxManager::init(CDataFile *dat)
     connect(dropbox, &QDropbox::metadataReceived, this, &CDropBoxManager::connectDropBox);
     connect(dropbox, &QDropbox::errorOccured, this, &CDropBoxManager::clientError);
     connect(dropboxFile, &QDropboxFile::getData, this, &CDropBoxManager::getData);
-    connect(dropboxFile, &QDropboxFile::error, this, &CDropBoxManager::connectError);
+    connect(dropboxFile, &QDropboxFile::error, this, &CDropBoxManager::reportTransferFailure);
     connect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::progressDropBoxManager);
 }
 
@@ -177,29 +250,27 @@ bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *
             *success = dropbox && dropbox->lastListSucceeded();
         return true;
     };
-    takeTransportFailure();
+    // A listing that failed reports only why: an empty list would read as "no copies".
+    takeFailure();
     guardTimer.start(listingGuardMs);
     QList<QDropboxFileInfo> entries = dropbox->fetchFolderListAndWait(folder, true).contents();
     guardTimer.stop();
-    if (takeTransportFailure()) {
-        connectError();
-        return true;
-    }
+    if (reportFailure(takeFailure()))
+        return false;
     if (superseded())
         return true;
     fileList = entries;
+    // Cancelled by the user or given up by the guard: no listing came.
     if (!dropbox || dropbox->isCancelled())
-        return true;
+        return false;
 
     if (fileList.isEmpty()) {
         // Once more without a login prompt: an empty answer may have been the login's.
         guardTimer.start(listingGuardMs);
         entries = dropbox->fetchFolderListAndWait(folder, false).contents();
         guardTimer.stop();
-        if (takeTransportFailure()) {
-            connectError();
-            return true;
-        }
+        if (reportFailure(takeFailure()))
+            return false;
         if (superseded())
             return true;
         fileList = entries;
@@ -272,20 +343,46 @@ void CDropBoxManager::requestAccessToken(QString authCode, bool wait)
     local.setSingleShot(true);
     connect(&local, &QTimer::timeout, this, &CDropBoxManager::connectError);
     local.start(listingGuardMs);
-    takeTransportFailure();
+    takeFailure();
+    // A refused code is answered here, with why, not by yet another login prompt.
+    const bool prompt = dropbox->promptsLoginOnBadRequest();
+    dropbox->setPromptLoginOnBadRequest(false);
     const bool exchanged = dropbox->exchangeAuthCodeAndWait(authCode, wait);
     local.stop();
-    if (takeTransportFailure()) {
-        connectError();
+    if (!dropbox)
+        return;
+    dropbox->setPromptLoginOnBadRequest(prompt);
+    if (dropbox->registrationRefused()) {
+        takeFailure();
+        forgetRegistration();
+        emit error(tr_("Dropbox did not accept this program's registration: its app key or app secret is wrong.")
+                   + QLatin1Char('\n') + tr_("The next cloud command asks for them again."));
         return;
     }
-    if (exchanged && dropbox) {
-        if (CAppSettings *settings = datafile->settings) {
-            settings->cloudToken = dropbox->accessToken();
-            settings->cloudTokenSecret = dropbox->accessTokenSecret();
-        }
-        getDataList();
+    if (reportFailure(takeFailure()) || dropbox->isCancelled())
+        return;
+    if (!exchanged) {
+        emit error(tr_("The code was not accepted: it is wrong, or it has expired.") + QLatin1Char('\n')
+                   + tr_("Open the link again to get a new code."));
+        return;
     }
+    if (CAppSettings *settings = datafile->settings) {
+        settings->cloudToken = dropbox->accessToken();
+        settings->cloudTokenSecret = dropbox->accessTokenSecret();
+    }
+    getDataList();
+}
+
+void CDropBoxManager::forgetRegistration()
+{
+    CAppSettings *settings = datafile ? datafile->settings : nullptr;
+    if (!settings)
+        return;
+    // Kept, a wrong registration would end every later login on the service's error page, and
+    // nothing else in the program changes it.
+    settings->setAddress(QLatin1String(CAppSettings::kCloudAppKey), QString());
+    settings->cloudAppSecret.clear();
+    settings->saveSettings();
 }
 
 void CDropBoxManager::requestToken()
@@ -424,6 +521,10 @@ void CDropBoxManager::getData(QByteArray dat)
     if (baseSize <= 0 && streamReader.databaseLength() >= 0)
         setBaseSize(streamReader.databaseLength());
     if (status == SyncStreamReader::HeaderRead) {
+        if (takeBack == TakeBack::Reading) {
+            takeHead();
+            return;
+        }
         // Stopped on purpose: the caller must not take the abort for a failure.
         dropboxFile->abort();
         dropboxFile->setAborted(false);
@@ -479,15 +580,16 @@ void CDropBoxManager::uploadDB()
     connect(&local, &QTimer::timeout, this, &CDropBoxManager::connectError);
     local.start(transferGuardMs);
     const auto transportFailure = [this, &local] {
-        if (!takeTransportFailure())
+        const Failure failure = takeFailure();
+        if (failure.kind == Failure::None)
             return false;
         local.stop();
-        connectError();
+        reportFailure(failure);
         return true;
     };
 
     const QString folder = QLatin1String(kCloudFolder);
-    takeTransportFailure();
+    takeFailure();
     if (!dropbox->fetchMetadataAndWait(folder, true).isValid()) {
         if (transportFailure())
             return;
@@ -594,16 +696,48 @@ void CDropBoxManager::uploadDB()
 }
 
 // ---- Taking a copy back ------------------------------------------------------------------
+//
+// One download per copy taken back: the reader stops at the copy's head, the head tells which
+// collection it is, and the same download goes on into the working folder beside the one
+// collection it replaces, or, when none or several match, into a staging folder from which
+// syncNewDB moves it to the place the user chose.
 
 namespace {
 
 const char kSyncBackupFolder[] = "backUp";
 constexpr int kSyncSuffixCount = 100;
+// The name a copy waiting for its place has in its staging folder.
+const char kStagedName[] = "copy";
 
 bool syncEntryExists(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// A rename where it can be one, else a copy and the removal of the source.
+bool moveStagedEntry(const QString &from, const QString &to)
+{
+    if (syncEntryExists(to))
+        return false;
+    if (QFileInfo(from).isDir()) {
+        if (QDir().rename(from, to))
+            return true;
+        if (!copyFolderTree(from, to, nullptr, nullptr)) {
+            removeFolderWithProgress(to, nullptr, nullptr);
+            return false;
+        }
+        removeFolderWithProgress(from, nullptr, nullptr);
+        return true;
+    }
+    if (QFile::rename(from, to))
+        return true;
+    if (!QFile::copy(from, to)) {
+        QFile::remove(to);
+        return false;
+    }
+    QFile::remove(from);
+    return true;
 }
 
 } // namespace
@@ -628,136 +762,31 @@ bool CDropBoxManager::streamDownload(const QString &path)
     return opened;
 }
 
-bool CDropBoxManager::sync(QString path)
+std::unique_ptr<QTemporaryDir> CDropBoxManager::makeStaging() const
 {
-    if (!dropboxFile)
-        return false;
-    disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
-    disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);
-    disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressCopy);
-    if (!datafile)
-        return false;
-    const int errorsBefore = errorsEmitted;
-    cancelRequested = false;
-    cloudCfuid.clear();
-
-    streamReader.setHeaderOnly(true);
-    resetReader();
-    emit progressDropBoxManager(0.0);
-    emit setProgresTitle(tr_("Get info"));
-    connect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
-
-    // The guard bounds the wait for the first piece: the reader stops it.
-    guardTimer.start(transferGuardMs);
-    const bool opened = streamDownload(path);
-    guardTimer.stop();
-    if (!opened) {
-        disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
-        if (dropboxFile->isOpen())
-            dropboxFile->close();
-        if (!cancelRequested)
-            connectError();
-        return false;
-    }
-    cloudPathTaken = path;
-    dropboxFile->finish(QString(), QString());
-    if (dropboxFile->isOpen())
-        dropboxFile->close();
-    disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
-    if (dropboxFile->isAborted()) {
-        reportSyncFailure(errorsBefore);
-        return false;
-    }
-    emit progressDropBoxManager(100.0);
-    wait(100);
-
-    // The stream ended before its database: there is nothing to look at.
-    const QByteArray head = streamReader.takeDatabase();
-    if (head.isEmpty()) {
-        reportSyncFailure(errorsBefore);
-        return false;
-    }
-    CDocHeadInfo info;
-    QByteArray bytes = head;
-    const QString noImage =
-        datafile->settings ? datafile->settings->imagesFolder + QStringLiteral("noimage.png") : QString();
-    // An unreadable head has no identifier, and an empty one would match every collection that
-    // has none: such a copy replaces nothing.
-    if (!readDocumentHeader(QString(), &info, noImage, &bytes) || info.cfuid.isEmpty()) {
-        emit progressDropBoxManager(100.0);
-        emit error(QString::fromLatin1(SyncStream::kCorruptedText));
-        return false;
-    }
-    const QString docName = info.docName;
-    cloudCfuid = info.cfuid;
-
-    int matches = 0;
-    QString match;
-    const QStringList known = datafile->settings ? datafile->settings->recentDocuments : QStringList();
-    for (const QString &candidate : known) {
-        CDocHeadInfo other;
-        if (readDocumentHeader(candidate, &other, QString()) && other.cfuid == cloudCfuid) {
-            match = candidate;
-            ++matches;
+    // Beside the collections, where a new one is placed unless the user says otherwise: moving
+    // it there is then a rename.
+    if (CAppSettings *settings = datafile ? datafile->settings : nullptr) {
+        const QString docs = settings->documentsFolder();
+        if (QDir().mkpath(docs)) {
+            auto beside = std::make_unique<QTemporaryDir>(docs + QStringLiteral("/.cloud-copy-XXXXXX"));
+            if (beside->isValid())
+                return beside;
         }
     }
-
-    newDatabase = true;
-    if (matches != 1) {
-        emit requestPath(docName, QFileInfo(streamReader.databaseName()).baseName());
-        return true;
-    }
-
-    newDatabase = false;
-    const QString folder = QFileInfo(match).path();
-    const QString parentFolder = QFileInfo(folder).path();
-    openPath.clear();
-    if (!syncNewDB(parentFolder + QLatin1Char('/'), QFileInfo(match).baseName(), match)) {
-        emit progressDropBoxManager(100.0);
-        return false;
-    }
-    if (dropboxFile->isAborted())
-        return false;
-    emit openDoc(openPath.isEmpty() ? match : openPath);
-    emit complite(tr_("Synchronization successful"));
-    return true;
+    auto temporary = std::make_unique<QTemporaryDir>();
+    return temporary->isValid() ? std::move(temporary) : nullptr;
 }
 
-bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
+bool CDropBoxManager::prepareWork(QString path, QString dbName, const QString &foolPath, int errorsBefore,
+                                  WorkPlace *place)
 {
-    if (!dropboxFile || !datafile)
-        return false;
-    const int errorsBefore = errorsEmitted;
-    cancelRequested = false;
-    // Only the copy sync looked at can be placed: its identifier is what the download is
-    // checked against.
-    if (cloudPathTaken.isEmpty() || cloudCfuid.isEmpty() || dbName.isEmpty()) {
-        reportSyncFailure(errorsBefore);
-        return false;
-    }
-
     const QString foolFolder = QFileInfo(foolPath).path();
     const bool inPlace = !foolPath.isEmpty() && QFileInfo(foolPath).fileName() != QFileInfo(foolFolder).fileName();
     if (inPlace)
         path = foolFolder;
 
-    struct PacketProgress
-    {
-        CDropBoxManager *manager;
-        ~PacketProgress()
-        {
-            if (manager->dropboxFile)
-                QObject::disconnect(manager->dropboxFile, &QDropboxFile::progressDropboxFile, manager,
-                                    &CDropBoxManager::calcProgressDownloadPacket);
-        }
-    } packetProgress{this};
-    connect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);
-    emit progressDropBoxManager(0.0);
-    wait(100);
-    emit setProgresTitle(tr_("Downloading"));
-
-    QString targetName = dbName;
-    streamReader.setHeaderOnly(false);
+    const QString targetName = dbName;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
@@ -780,12 +809,211 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
         }
         // Every name is taken: nothing that exists may be written into.
         if (!found) {
+            emit progressDropBoxManager(100.0);
             reportSyncFailure(errorsBefore);
             return false;
         }
     }
-    targetName = dbName;
+    if (!QDir().mkpath(work) || dropboxFile->isAborted()) {
+        removeFolderWithProgress(work, nullptr, nullptr);
+        emit progressDropBoxManager(100.0);
+        reportSyncFailure(errorsBefore);
+        return false;
+    }
+    place->path = path;
+    place->dbName = dbName;
+    place->work = work;
+    place->foolPath = foolPath;
+    place->foolFolder = foolFolder;
+    place->inPlace = inPlace;
+    return true;
+}
 
+void CDropBoxManager::takeHead()
+{
+    const auto fail = [this] {
+        takeBack = TakeBack::Failed;
+        dropboxFile->abort();
+    };
+    CDocHeadInfo info;
+    QByteArray bytes = streamReader.database();
+    const QString noImage =
+        datafile->settings ? datafile->settings->imagesFolder + QStringLiteral("noimage.png") : QString();
+    // An unreadable head has no identifier, and an empty one would match every collection that
+    // has none: such a copy replaces nothing.
+    if (!readDocumentHeader(QString(), &info, noImage, &bytes) || info.cfuid.isEmpty()) {
+        emit progressDropBoxManager(100.0);
+        emit error(QString::fromLatin1(SyncStream::kCorruptedText));
+        fail();
+        return;
+    }
+    takeBackDocName = info.docName;
+    cloudCfuid = info.cfuid;
+
+    int matches = 0;
+    QString match;
+    const QStringList known = datafile->settings ? datafile->settings->recentDocuments : QStringList();
+    for (const QString &candidate : known) {
+        CDocHeadInfo other;
+        if (readDocumentHeader(candidate, &other, QString()) && other.cfuid == cloudCfuid) {
+            match = candidate;
+            ++matches;
+        }
+    }
+
+    WorkPlace place;
+    if (matches == 1) {
+        newDatabase = false;
+        const QString parentFolder = QFileInfo(QFileInfo(match).path()).path();
+        if (!prepareWork(parentFolder + QLatin1Char('/'), QFileInfo(match).baseName(), match, syncErrorsBefore,
+                         &place)) {
+            fail();
+            return;
+        }
+        takeBack = TakeBack::Replace;
+    } else {
+        newDatabase = true;
+        staged = makeStaging();
+        if (!staged) {
+            emit progressDropBoxManager(100.0);
+            reportSyncFailure(syncErrorsBefore);
+            fail();
+            return;
+        }
+        place.work = staged->path();
+        place.dbName = QLatin1String(kStagedName);
+        takeBack = TakeBack::Ask;
+    }
+    takeBackPlace = place;
+
+    disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+    connect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);
+    emit setProgresTitle(tr_("Downloading"));
+    streamReader.setTarget(QFileInfo(place.work), place.dbName);
+    if (streamReader.continueAfterHead() == SyncStreamReader::Failed) {
+        if (!streamReader.failureText().isEmpty())
+            emit error(streamReader.failureText());
+        dropboxFile->abort();
+    }
+}
+
+bool CDropBoxManager::sync(QString path)
+{
+    if (!dropboxFile)
+        return false;
+    disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+    disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);
+    disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressCopy);
+    if (!datafile)
+        return false;
+    const int errorsBefore = errorsEmitted;
+    syncErrorsBefore = errorsBefore;
+    cancelRequested = false;
+    cloudCfuid.clear();
+    takeBackDocName.clear();
+    takeBackPlace = WorkPlace();
+    // A copy an earlier take-back left waiting for its place is not this one.
+    staged.reset();
+
+    streamReader.setHeaderOnly(true);
+    resetReader();
+    emit progressDropBoxManager(0.0);
+    emit setProgresTitle(tr_("Get info"));
+    connect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+
+    // The guard bounds the wait for the first piece: the reader stops it. Once pieces come, the
+    // download's own stall time bounds it.
+    takeBack = TakeBack::Reading;
+    guardTimer.start(transferGuardMs);
+    const bool opened = streamDownload(path);
+    guardTimer.stop();
+    const TakeBack outcome = std::exchange(takeBack, TakeBack::Idle);
+    const WorkPlace place = takeBackPlace;
+    disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
+    disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);
+    dropboxFile->finish(QString(), QString());
+    if (dropboxFile->isOpen())
+        dropboxFile->close();
+
+    const auto failWork = [&] {
+        streamReader.discardBuffer();
+        if (outcome == TakeBack::Replace)
+            removeFolderWithProgress(place.work, nullptr, nullptr);
+        staged.reset();
+        emit progressDropBoxManager(100.0);
+        return false;
+    };
+    if (!opened) {
+        failWork();
+        if (outcome != TakeBack::Failed && !cancelRequested && errorsEmitted == errorsBefore)
+            reportTransferFailure();
+        return false;
+    }
+    // Cancelled, stopped by a failure already reported, or a stream that ended before its head.
+    if (dropboxFile->isAborted() || outcome == TakeBack::Failed || outcome == TakeBack::Reading) {
+        failWork();
+        reportSyncFailure(errorsBefore);
+        return false;
+    }
+    // Only a stream that arrived whole is a copy.
+    if (!streamReader.isComplete()) {
+        failWork();
+        if (errorsEmitted == errorsBefore && !cancelRequested)
+            emit error(QString::fromLatin1(SyncStream::kCorruptedText));
+        return false;
+    }
+    emit progressDropBoxManager(100.0);
+
+    if (outcome == TakeBack::Ask) {
+        emit requestPath(takeBackDocName, QFileInfo(streamReader.databaseName()).baseName());
+        return true;
+    }
+    openPath.clear();
+    if (!placeWork(place, errorsBefore)) {
+        emit progressDropBoxManager(100.0);
+        return false;
+    }
+    emit openDoc(openPath.isEmpty() ? place.foolPath : openPath);
+    emit complite(tr_("Synchronization successful"));
+    return true;
+}
+
+bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
+{
+    if (!dropboxFile || !datafile)
+        return false;
+    const int errorsBefore = errorsEmitted;
+    cancelRequested = false;
+    // Only the copy sync downloaded can be placed: its identifier is what it is checked against.
+    const std::unique_ptr<QTemporaryDir> copy = std::move(staged);
+    if (!copy || cloudCfuid.isEmpty() || dbName.isEmpty()) {
+        reportSyncFailure(errorsBefore);
+        return false;
+    }
+    emit progressDropBoxManager(0.0);
+    WorkPlace place;
+    if (!prepareWork(path, dbName, foolPath, errorsBefore, &place))
+        return false;
+    const QString from = copy->path() + QLatin1Char('/') + QLatin1String(kStagedName);
+    const QString to = place.work + QLatin1Char('/') + place.dbName;
+    if (!moveStagedEntry(from + QStringLiteral(".znt"), to + QStringLiteral(".znt")) || !moveStagedEntry(from, to)) {
+        removeFolderWithProgress(place.work, nullptr, nullptr);
+        emit progressDropBoxManager(100.0);
+        reportSyncFailure(errorsBefore);
+        return false;
+    }
+    return placeWork(place, errorsBefore);
+}
+
+bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
+{
+    const QString suffix = QStringLiteral(".znt");
+    const QString path = where.path;
+    const QString dbName = where.dbName;
+    const QString work = where.work;
+    const QString foolPath = where.foolPath;
+    const QString foolFolder = where.foolFolder;
+    const bool inPlace = where.inPlace;
     // From here a failure takes the working folder away again, and, once the old copy was
     // moved aside, puts it back.
     const auto failWork = [&](const QString &detail = QString()) {
@@ -794,25 +1022,12 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
         reportSyncFailure(errorsBefore, detail);
         return false;
     };
-    if (!QDir().mkpath(work) || dropboxFile->isAborted())
-        return failWork();
-
-    resetReader();
-    streamReader.setTarget(QFileInfo(work), targetName);
-    const bool opened = streamDownload(cloudPathTaken);
-    dropboxFile->finish(QString(), QString());
-    if (dropboxFile->isOpen())
-        dropboxFile->close();
-    const QString copy = work + QLatin1Char('/') + targetName + suffix;
-    const QString copyImages = work + QLatin1Char('/') + targetName;
-    if (!opened || dropboxFile->isAborted()) {
-        streamReader.discardBuffer();
-        return failWork();
-    }
-    // Only a copy that arrived whole, and reads whole as the collection sync looked at, may
-    // take a local collection's place.
+    const QString copy = work + QLatin1Char('/') + dbName + suffix;
+    const QString copyImages = work + QLatin1Char('/') + dbName;
+    // Only a copy that reads whole as the collection whose head was looked at may take a
+    // local collection's place.
     CDocHeadInfo head;
-    if (!streamReader.isComplete() || !readDocumentHeader(copy, &head, QString()) || head.cfuid != cloudCfuid
+    if (!readDocumentHeader(copy, &head, QString()) || head.cfuid != cloudCfuid
         || !CDataFile::fileLoadsWhole(copy, datafile->settings) || !QFileInfo(copyImages).isDir()) {
         if (errorsEmitted == errorsBefore && !cancelRequested)
             emit error(QString::fromLatin1(SyncStream::kCorruptedText));
@@ -841,7 +1056,8 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
             removeFolderWithProgress(oldImages, nullptr, nullptr);
         else
             qCDebug(ztCloud).noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
-    } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath()) != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
+    } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath())
+               != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
         // The old copy is moved aside into the backup folder and the new one moved in, by
         // renames that never replace an entry; a failure moves everything back.
         const QString backup = place + QLatin1Char('/') + QLatin1String(kSyncBackupFolder);
@@ -886,8 +1102,8 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
             if (fileAside)
                 putBack = CDataFile::backupRename(backupFile, placedFile) && putBack;
             if (!putBack) {
-                qCWarning(ztCloud).noquote()
-                    << "sync: the replaced collection could not be put back; it is kept in" << backup;
+                qCWarning(ztCloud).noquote() << "sync: the replaced collection could not be put back; it is kept in"
+                                             << backup;
                 return failWork(backup);
             }
             removeFolderWithProgress(backup, nullptr, nullptr);

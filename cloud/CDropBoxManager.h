@@ -11,8 +11,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
+class CAppSettings;
 class CDataFile;
 class QDropboxFile;
+class QTemporaryDir;
 
 // The engine of the cloud copies: sends the open collection with its images as one "sync"
 // stream into the folder "ZentariVelloma" of the user's cloud storage, lists the copies found
@@ -62,17 +66,23 @@ public:
     Q_INVOKABLE void removePath(QString path);
     Q_INVOKABLE void logOut();
 
+    // What of the program's registration at the cloud service is missing and where it is
+    // kept, as the one question the cloud commands ask before they send anything (Yes enters
+    // the key and secret); empty when both are set.
+    static QString missingRegistration(const CAppSettings *settings);
+
     // Sends the open collection; returns when the upload has ended, its outcome reported
     // through complite or error.
     void uploadDB();
 
-    // Takes back the stream file at the cloud path: reads its head, and replaces the one known
-    // collection with the same identifier (true), or asks through requestPath where to put it
-    // when none or several are known (true, nothing more downloaded). False on every failure.
+    // Takes back the stream file at the cloud path in one download: its head tells which
+    // collection it is; the one known collection with the same identifier is replaced (true),
+    // or, when none or several are known, the copy is kept aside and requestPath asks where to
+    // put it (true). False on every failure, with nothing local changed.
     bool sync(QString path);
-    // Downloads the stream file sync looked at into a working folder below path, checks that
-    // it arrived whole and that its database loads, and only then puts it in place of
-    // foolPath (empty: a new collection path + dbName + ".znt"). True on success.
+    // Puts the copy sync kept aside into a working folder below path, checks that its database
+    // loads as the collection sync looked at, and only then puts it in place of foolPath
+    // (empty: a new collection path + dbName + ".znt"). True on success.
     bool syncNewDB(QString path, QString dbName, QString foolPath);
     void setAuthCode(QString code) { authCode = code; }
 
@@ -127,19 +137,62 @@ private:
     void emitDataList();
     // A nested event loop of ms milliseconds.
     void wait(int ms);
-    // True, once, when a client call since the last look ended in a transport failure.
-    bool takeTransportFailure();
+    // How the last client call failed, seen once: the service was not reached or the
+    // connection broke, it answered with an error status, or its answer was cut off at its
+    // limits.
+    struct Failure
+    {
+        enum Kind { None, Transport, Refused, Cut } kind = None;
+        int status = 0;
+        QDropbox::AnswerCut cut = QDropbox::NotCut;
+    };
+    Failure takeFailure();
+    // Ends the operation as connectError does, with the message that fits the failure; false
+    // when there was none.
+    bool reportFailure(const Failure &failure);
+    // Empties the stored app key and secret, which the service refused, and saves the settings.
+    void forgetRegistration();
+    // The same for a failed transfer of the file device.
+    void reportTransferFailure();
     QString uploadPath() const;
     // Downloads the stream file in pieces into the reader; false when the download failed.
     bool streamDownload(const QString &path);
     // Says "Synchronization failed" unless a message since errorsBefore (or a cancel) said why.
     void reportSyncFailure(int errorsBefore, const QString &detail = QString());
 
+    // Where a copy taken back is written, and what it replaces.
+    struct WorkPlace
+    {
+        QString path;       // the folder worked in, ending in "/"
+        QString dbName;     // the base name placed, with its suffix once one was needed
+        QString work;       // the working folder the copy is written into
+        QString foolPath;   // the local collection replaced; empty for a new one
+        QString foolFolder; // its folder
+        bool inPlace = false; // it has the plain layout: the copy goes beside it
+    };
+    // The working folder for dbName in path, made on disk; false, and said, when none can be.
+    bool prepareWork(QString path, QString dbName, const QString &foolPath, int errorsBefore, WorkPlace *place);
+    // Checks the copy in the working folder and puts it in place; on any failure the working
+    // folder goes and the local collection stays as it was.
+    bool placeWork(const WorkPlace &where, int errorsBefore);
+    // The head of a copy being taken back has come: decides where the rest of the same
+    // download goes.
+    void takeHead();
+    // A folder for a copy that waits for the user to choose its place.
+    std::unique_ptr<QTemporaryDir> makeStaging() const;
+
     QString authCode;
     QObject *parentObject = nullptr;
     SyncStreamReader streamReader;
-    QString cloudPathTaken; // the stream file being taken back
-    QString cloudCfuid;     // its collection's identifier, from its head
+    // Where a take-back stands while its download runs.
+    enum class TakeBack { Idle, Reading, Replace, Ask, Failed };
+    TakeBack takeBack = TakeBack::Idle;
+    WorkPlace takeBackPlace;
+    int syncErrorsBefore = 0;
+    QString cloudCfuid;      // the copy's collection identifier, from its head
+    QString takeBackDocName; // and its document name
+    // A copy downloaded whole that waits for the place the user chooses (syncNewDB).
+    std::unique_ptr<QTemporaryDir> staged;
     bool cancelRequested = false;
     int errorsEmitted = 0;
     double progressStart = 0;
@@ -154,7 +207,7 @@ private:
     CDataFile *datafile = nullptr;
     QList<QDropboxFileInfo> fileList;
     bool newDatabase = false;
-    bool transportFailed = false;
+    Failure lastFailure;
     int listingGuardMs = kListingGuardMs;
     int transferGuardMs = kTransferGuardMs;
     // Listings begun, nested ones included.

@@ -97,7 +97,11 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *datafile, CAppSettings *settin
 
     manager = new CDropBoxManager(this);
     manager->init(datafile);
-    connect(manager, &CDropBoxManager::addData, this, &CDropBoxManagerDlg::OnAddRow);
+    // The Data column shows the copy's date, size and identifier, which tell two copies apart.
+    connect(manager, &CDropBoxManager::addData, this,
+            [this](const QString &path, const QString &, const QString &otherData, bool) {
+                OnAddRow(path, otherData);
+            });
     connect(manager, &CDropBoxManager::clear, this, &CDropBoxManagerDlg::OnClear);
     // Before the message: the box of a successful import closes the dialog.
     connect(manager, &CDropBoxManager::complite, this, &CDropBoxManagerDlg::OnSyncDone);

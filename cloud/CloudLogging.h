@@ -2,6 +2,6 @@
 
 #include <QLoggingCategory>
 
-// The debug category of the backups and the cloud copies ("zt.cloud"), so that start-up can
-// switch the program's own debug lines off by rule.
+// The debug category of the cloud copies and the backup manager ("zt.cloud"): start-up switches
+// its debug lines off by rule, so the program writes none of them.
 Q_DECLARE_LOGGING_CATEGORY(ztCloud)

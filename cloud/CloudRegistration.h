@@ -1,10 +1,8 @@
 #pragma once
 
-// The program's registration at the cloud service, the values the cloud client starts from.
-// Key and secret stay empty until the program is registered at the service: with them empty
-// the service refuses every login, and nothing pretends otherwise.
-inline constexpr char kCloudAppKey[] = "";
-inline constexpr char kCloudAppSecret[] = "";
+// The program's registration at the cloud service (its app key and secret) is the user's to
+// give. The settings hold them (the key as address.cloud.appKey, the secret protected as
+// cloudAppSecret), empty until the user enters them at the first cloud command.
 
 // What a logged-out client sends as its bearer credential once the authorize link was built:
 // shaped like an application key (15 lower-case letters and digits) and known to the service

@@ -6,8 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <cstdio>
-
 DownloadManager::DownloadManager(QObject *parent)
     : QObject(parent)
 {
@@ -23,11 +21,18 @@ QNetworkReply *DownloadManager::doDownload(const QUrl &url, QString name, QStrin
     // ASCII into "?".
     request.setRawHeader(name.toUtf8(), value.toUtf8());
     QNetworkReply *reply = manager.get(request);
+    ReplyLimits::guard(reply, maxBytes, 0, stallMs);
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgressSlot);
     connect(reply, &QNetworkReply::readyRead, this, &DownloadManager::readyRead);
     connect(reply, &QNetworkReply::sslErrors, this, &DownloadManager::sslErrors);
     currentDownloads.append(reply);
     return reply;
+}
+
+void DownloadManager::setLimits(qint64 bytes, int ms)
+{
+    maxBytes = bytes;
+    stallMs = ms;
 }
 
 void DownloadManager::downloadFinished(QNetworkReply *reply)
@@ -46,7 +51,7 @@ void DownloadManager::sslErrors(QList<QSslError> errors)
 {
     // Reported, never ignored: the reply then ends with an error.
     for (const QSslError &error : errors)
-        fprintf(stderr, "SSL error: %s\n", qPrintable(error.errorString()));
+        qCDebug(ztCloud).noquote() << QStringLiteral("SSL error: ") + error.errorString();
 }
 
 void DownloadManager::downloadProgressSlot(qlonglong bytesReceived, qlonglong bytesTotal)

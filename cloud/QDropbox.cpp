@@ -1,11 +1,11 @@
 #include "QDropbox.h"
 
+#include "CloudLogging.h"
 #include "CloudRegistration.h"
 #include "CloudTls.h"
 #include "JsonParse.h"
 
 #include "CAppSettings.h"
-#include "CloudLogging.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -190,6 +190,8 @@ int QDropbox::issueRequestWithHeaders(const QUrl &url, const QString &method, co
             request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         reply = network.post(request, body);
     }
+    // Nothing the service sends is taken without bound, neither in size nor in time.
+    ReplyLimits::guard(reply, answerBytes, answerMs);
     lastReply = reply;
     const int number = ++lastRequestNumber;
     replyNumbers.insert(reply, number);
@@ -390,6 +392,15 @@ void QDropbox::networkReplyFinished(QNetworkReply *rply)
     const int number = replyNumbers.value(rply, 0);
     // The map holds only replies in flight: a released reply's address may come back.
     replyNumbers.remove(rply);
+    const ReplyLimits *limits = cancelled ? nullptr : rply->findChild<ReplyLimits *>();
+    if (limits && (limits->tooLarge() || limits->timedOut())) {
+        // Aborted, so closed: without this the call would wait on for an answer that was
+        // thrown away.
+        dispatchCut(number, rply, limits->tooLarge() ? CutTooLarge : CutTimedOut);
+        rply->deleteLater();
+        emit networkReplyFinishedProcessed(true);
+        return;
+    }
     if (cancelled || !rply->isOpen()) {
         rply->deleteLater();
         emit networkReplyFinishedProcessed(false);
@@ -433,6 +444,19 @@ void QDropbox::requestFinished(int nr, QNetworkReply *rply)
     dispatch(nr, rply);
 }
 
+void QDropbox::dispatchCut(int number, QNetworkReply *reply, AnswerCut cut)
+{
+    const RequestRecord record = requests.value(number);
+    const int waitNumber = record.kind == KindRedirected ? record.linkedNumber : number;
+    answerStatus = 0;
+    answerCut = cut;
+    const QString detail = cut == CutTooLarge
+        ? QStringLiteral("the answer was larger than %1 bytes").arg(answerBytes)
+        : QStringLiteral("no whole answer within %1 ms").arg(answerMs);
+    recordError(ErrTransport, QStringLiteral("%1 - %2").arg(int(reply->error())).arg(detail));
+    endWaitFor(waitNumber);
+}
+
 void QDropbox::dispatch(int number, QNetworkReply *reply)
 {
     const QString answer = QString::fromUtf8(reply->readAll());
@@ -443,6 +467,8 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
     const int waitNumber = record.kind == KindRedirected ? record.linkedNumber : number;
     const RequestKind firstKind = record.kind == KindRedirected ? requests.value(waitNumber).kind : record.kind;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answerStatus = status;
+    answerCut = NotCut;
     DispatchScope scope(dispatchNumber, dispatchStatus, waitNumber, status);
     const int tokenSignalsBefore = requestTokenSignals;
     const auto endRequestToken = [&] {
@@ -451,6 +477,18 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
             finishRequestToken(firstKind, status);
     };
 
+    // OAuth 2 names a key or secret the service does not take "invalid_client" (400 or 401). A
+    // new login would only meet the same refusal: the exchange ends here, with the reason kept.
+    if ((firstKind == KindAccessToken || firstKind == KindAccessTokenBlocking) && json.isValid()
+        && (status == 400 || status == 401)) {
+        const QString oauthError = json.readString(QStringLiteral("error"));
+        if (oauthError == QLatin1String("invalid_client") || oauthError == QLatin1String("unauthorized_client")) {
+            refusedRegistration = true;
+            recordError(ErrBadRequest, QString(), false);
+            endWaitFor(waitNumber);
+            return;
+        }
+    }
     // JSON answers first: a JSON error body (a missing file, 409) is the listing's answer. A 401
     // is always the status rules', whatever its body says: it must end in a new login.
     if (json.isValid() && status != 401) {
@@ -466,11 +504,16 @@ void QDropbox::dispatch(int number, QNetworkReply *reply)
             handleAccountInfoAnswerBlocking(answer);
             return;
         case KindMetadata:
-            handleMetadataAnswer(answer);
-            lastListOk = true;
-            return;
         case KindMetadataBlocking:
-            handleMetadataAnswerBlocking(answer);
+            // The API's own error about the path (409: not found) is a listing's answer; the
+            // error body of a service that refused the request (5xx, 429, 403) is not, or an
+            // empty list would stand for "no copies".
+            if ((status < 200 || status > 299) && status != 409)
+                break;
+            if (record.kind == KindMetadata)
+                handleMetadataAnswer(answer);
+            else
+                handleMetadataAnswerBlocking(answer);
             lastListOk = true;
             return;
         case KindSharedLink:
@@ -762,6 +805,7 @@ QUrl QDropbox::buildAuthorizeUrl()
 int QDropbox::exchangeAuthCode(const QString &code, bool wait)
 {
     resetError();
+    refusedRegistration = false;
     // The client's secret and the code go in the form body, never in the URL, which servers
     // and proxies write to their logs.
     const QByteArray body = "client_id=" + QUrl::toPercentEncoding(appKeyValue)

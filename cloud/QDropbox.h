@@ -3,6 +3,7 @@
 #include "QDropboxAccount.h"
 #include "QDropboxFileInfo.h"
 #include "QDropboxJson.h"
+#include "ReplyLimits.h"
 
 #include <QHash>
 #include <QList>
@@ -70,6 +71,15 @@ public:
     };
     Q_ENUM(RequestKind)
 
+    // Why the last answer was cut off, when it was: it grew past answerBytes, or it had not
+    // come answerMs after the request went out.
+    enum AnswerCut { NotCut = 0, CutTooLarge, CutTimedOut };
+
+    // Every answer of the API is a listing, metadata, an account or a token: a folder of some
+    // thousand copies stays far below these.
+    static constexpr qint64 kAnswerBytes = 4 * 1024 * 1024;
+    static constexpr int kAnswerMs = ReplyLimits::kShortTimeoutMs;
+
     struct RequestRecord
     {
         RequestKind kind = KindNone;
@@ -115,6 +125,9 @@ public:
     int exchangeAuthCode(const QString &code, bool wait);
     // True only when the service answered the exchange with status 200 and a token.
     bool exchangeAuthCodeAndWait(const QString &code, bool waitForNextReply);
+    // Whether the service answered the last code exchange that it does not know the program's
+    // registration (the app key and secret sent with it): no new code can help then.
+    bool registrationRefused() const { return refusedRegistration; }
     // The old request-token call, whose answer ends in a new login; returns the request number.
     int fetchRequestToken(bool wait);
     // n pieces of 0 to 16 in upper-case hexadecimal.
@@ -130,6 +143,17 @@ public:
 
     int lastErrorCode() const { return errorCode; }
     QString lastErrorText() const { return errorText; }
+    // The HTTP status of the answer dispatched last (0: none came, the service was not
+    // reached), and whether that answer was cut off at its limits. Read from errorOccured, they
+    // tell a service that refused the request and an answer cut short from a lost connection.
+    int lastAnswerStatus() const { return answerStatus; }
+    AnswerCut lastAnswerCut() const { return answerCut; }
+    // For tests, which cannot wait half a minute or send megabytes.
+    void setAnswerLimits(qint64 bytes, int ms)
+    {
+        answerBytes = bytes;
+        answerMs = ms;
+    }
     bool isCancelled() const { return cancelled; }
     bool lastListSucceeded() const { return lastListOk; }
     void setPromptLoginOnBadRequest(bool prompt) { promptLoginOnBadRequest = prompt; }
@@ -193,6 +217,8 @@ private:
     void endWait();
     void endWaitFor(int number);
     void dispatch(int number, QNetworkReply *reply);
+    // An answer its limits cut off: a transport failure that ends the call's wait.
+    void dispatchCut(int number, QNetworkReply *reply, AnswerCut cut);
     bool followRedirect(int number, QNetworkReply *reply);
     void recordError(Error code, const QString &text, bool signal = true);
     static QString transportErrorText(QNetworkReply *reply);
@@ -252,8 +278,13 @@ private:
     // The request whose answer the dispatcher hands to a handler right now, and its status.
     int dispatchNumber = 0;
     int dispatchStatus = 0;
+    int answerStatus = 0;
+    AnswerCut answerCut = NotCut;
+    qint64 answerBytes = kAnswerBytes;
+    int answerMs = kAnswerMs;
     // Code exchanges answered with status 200 and a token, until exchangeAuthCodeAndWait looks.
     QSet<int> exchangedTokens;
+    bool refusedRegistration = false;
     int requestTokenSignals = 0;
     QRandomGenerator random;
     QDropboxJson lastJson;

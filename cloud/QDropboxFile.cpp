@@ -1,6 +1,5 @@
 #include "QDropboxFile.h"
 
-#include "CloudLogging.h"
 #include "CloudTls.h"
 #include "DownloadManager.h"
 #include "JsonParse.h"
@@ -42,6 +41,15 @@ bool dropboxFileIs2xx(int status)
 int dropboxFileHttpStatus(const QNetworkReply *reply)
 {
     return reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+// Whether the reply's limits stopped it, and why.
+QDropbox::AnswerCut dropboxFileCutOf(const QNetworkReply *reply)
+{
+    const ReplyLimits *limits = reply ? reply->findChild<ReplyLimits *>() : nullptr;
+    if (!limits)
+        return QDropbox::NotCut;
+    return limits->tooLarge() ? QDropbox::CutTooLarge : limits->timedOut() ? QDropbox::CutTimedOut : QDropbox::NotCut;
 }
 
 } // namespace
@@ -98,7 +106,11 @@ QString QDropboxFile::postAndWait(QNetworkRequest &request, const QByteArray &bo
 {
     lastStatusCode = -1;
     answerStatus = 0;
+    cut = QDropbox::NotCut;
     QNetworkReply *sent = network.post(request, body);
+    // Sending a chunk may take long, so the answer is bounded in size only; the caller's
+    // guard bounds the time.
+    ReplyLimits::guard(sent, QDropbox::kAnswerBytes, 0);
     reply = sent;
     if (sessionRequest)
         connect(sent, &QNetworkReply::uploadProgress, this, &QDropboxFile::clacProgress);
@@ -116,6 +128,8 @@ void QDropboxFile::networkRequestFinished(QNetworkReply *rply)
 {
     rply->deleteLater();
     QEventLoop *loop = waitLoops.take(rply);
+    if (loop)
+        cut = dropboxFileCutOf(rply);
     // An aborted reply is closed: its request is over without an answer.
     if (rply->isOpen()) {
         const QString text = QString::fromUtf8(rply->readAll());
@@ -177,6 +191,8 @@ bool QDropboxFile::open(OpenMode mode)
 bool QDropboxFile::download(const QString &path)
 {
     downloadFailed = false;
+    cut = QDropbox::NotCut;
+    lastStatusCode = -1;
     // One manager per download, gone with it.
     const std::unique_ptr<DownloadManager> manager(new DownloadManager);
     QPointer<QNetworkReply> current;
@@ -198,15 +214,24 @@ bool QDropboxFile::download(const QString &path)
         if (finished != current)
             return;
         ended = true;
+        const int status = dropboxFileHttpStatus(finished);
+        cut = dropboxFileCutOf(finished);
         // Stopped through abort: on purpose when the consumer had read enough, a cancel
-        // otherwise; either way isAborted says so, not a failure of the service.
-        if (finished->error() != QNetworkReply::OperationCanceledError
-            && (finished->error() != QNetworkReply::NoError || !dropboxFileIs2xx(dropboxFileHttpStatus(finished))))
+        // otherwise; either way isAborted says so, not a failure of the service. Its limits
+        // abort it too, and that is a failure.
+        if (cut != QDropbox::NotCut
+            || (finished->error() != QNetworkReply::OperationCanceledError
+                && (finished->error() != QNetworkReply::NoError || !dropboxFileIs2xx(status))))
             downloadFailed = true;
+        // A refusal keeps its status for the consumer to say so; anything else that failed
+        // had no answer.
+        const bool refused = cut == QDropbox::NotCut && status > 0 && !dropboxFileIs2xx(status);
+        lastStatusCode = !downloadFailed ? 0 : refused ? status : -1;
         loop.exit(0);
     });
     const QString arg = QLatin1String("{\"path\": \"") + jsonEscaped(path) + QLatin1String("\"}");
     const QNetworkRequest request = contentRequest(QLatin1String(kDropboxFileDownloadPath), arg);
+    manager->setLimits(streaming ? streamedLimit : wholeLimit, stallLimitMs);
     current = manager->doDownload(request.url(), QStringLiteral("Authorization"), QString::fromUtf8(authorization()));
     reply = current;
     if (!ended)
@@ -224,7 +249,10 @@ void QDropboxFile::slotReadyRead()
     if (!running || running->error() != QNetworkReply::NoError || !running->isOpen()
         || !dropboxFileIs2xx(dropboxFileHttpStatus(running))) {
         downloadFailed = true;
+        const int status = dropboxFileHttpStatus(running);
         abort();
+        // The service's refusal, for the consumer to say so.
+        lastStatusCode = status > 0 && !dropboxFileIs2xx(status) ? status : -1;
         emit error();
         return;
     }
@@ -303,7 +331,6 @@ bool QDropboxFile::flush(bool unused)
     }
     const int chunkSize = buffer.size();
     sessionOffset += quint64(chunkSize);
-    qCDebug(ztCloud).noquote() << QStringLiteral("offset   ") + QString::number(sessionOffset);
     QNetworkRequest request = contentRequest(endpoint, arg);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kDropboxFileOctetStream));
     postAndWait(request, buffer, true);

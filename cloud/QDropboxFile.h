@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QString>
 
-class QDropbox;
+#include "QDropbox.h"
+#include "ReplyLimits.h"
+
 class QDropboxFileInfo;
 class QEventLoop;
 class QNetworkReply;
@@ -45,6 +47,23 @@ public:
     // False for good once the service said the storage is full.
     bool hasSpace() const { return spaceOk; }
     int lastStatus() const { return lastStatusCode; }
+    // Whether the last request's answer was cut off at its limits (lastStatus is then -1).
+    QDropbox::AnswerCut lastCut() const { return cut; }
+
+    // A download handed out in pieces is never held whole: its bound only stops a service
+    // that sends without end. One handed out whole is held in memory until its end. Either is
+    // cut off when no byte comes for the stall time; an answer to any other request is a small
+    // JSON text, bounded as the client's answers are.
+    static constexpr qint64 kStreamedDownloadBytes = 16LL * 1024 * 1024 * 1024;
+    static constexpr qint64 kWholeDownloadBytes = ReplyLimits::kInstallerBytes;
+    static constexpr int kDownloadStallMs = ReplyLimits::kStallTimeoutMs;
+    // For tests, which cannot send gigabytes or wait a minute.
+    void setDownloadLimits(qint64 streamedBytes, qint64 wholeBytes, int stallMs)
+    {
+        streamedLimit = streamedBytes;
+        wholeLimit = wholeBytes;
+        stallLimitMs = stallMs;
+    }
     // The metadata the last open fetched for the file name; empty (not valid) when the
     // service gave none. Null before the first open.
     const QDropboxFileInfo *fileInfo() const { return metadata; }
@@ -120,4 +139,8 @@ private:
     QDropboxFileInfo *metadata = nullptr;
     // The running download failed (not just stopped by abort).
     bool downloadFailed = false;
+    QDropbox::AnswerCut cut = QDropbox::NotCut;
+    qint64 streamedLimit = kStreamedDownloadBytes;
+    qint64 wholeLimit = kWholeDownloadBytes;
+    int stallLimitMs = kDownloadStallMs;
 };

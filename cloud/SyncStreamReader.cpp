@@ -149,13 +149,27 @@ SyncStreamReader::ElementResult SyncStreamReader::readStreamElement(bool isStrin
     return ElementComplete;
 }
 
-bool SyncStreamReader::writeDatabaseFile()
+bool SyncStreamReader::writeDatabaseFile(const char *bytes, qint64 size)
 {
-    if (m_elementSize == 0)
+    if (size == 0)
         return false;
     return syncReaderWriteWhole(targetFolder.absoluteFilePath() + QLatin1Char('/') + targetName
                                     + QLatin1String(".znt"),
-                                m_elementBytes, m_elementSize);
+                                bytes, size);
+}
+
+SyncStreamReader::Status SyncStreamReader::continueAfterHead()
+{
+    if (m_final != HeaderRead)
+        return m_final;
+    m_final = Reading;
+    headerOnly = false;
+    const bool written = writeDatabaseFile(databaseBytes.constData(), databaseBytes.size());
+    databaseBytes.clear();
+    if (!written)
+        return diskFailure(false);
+    readerState = StateCount;
+    return feed(QByteArray());
 }
 
 bool SyncStreamReader::makeImageFolder()
@@ -222,7 +236,9 @@ SyncStreamReader::Status SyncStreamReader::feed(const QByteArray &piece)
         return m_final;
     if (waitingBytes() > SyncStream::kElementLimit)
         return corrupted();
-    if (waitingBytes() == 0) {
+    if (piece.isEmpty()) {
+        // Nothing new: what already waits is read on.
+    } else if (waitingBytes() == 0) {
         // Read in place: most pieces end within an element, and only its start is kept.
         m_buffer = piece;
         m_offset = 0;
@@ -262,10 +278,11 @@ SyncStreamReader::Status SyncStreamReader::feed(const QByteArray &piece)
             if (headerOnly) {
                 databaseBytes = QByteArray(m_elementBytes, int(m_elementSize));
                 m_final = HeaderRead;
-                discardBuffer();
+                // What came after the head waits for continueAfterHead.
+                compact();
                 return HeaderRead;
             }
-            if (!writeDatabaseFile())
+            if (!writeDatabaseFile(m_elementBytes, m_elementSize))
                 return diskFailure(false);
             readerState = StateCount;
             break;

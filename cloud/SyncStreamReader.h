@@ -19,7 +19,8 @@ class SyncStreamReader
 public:
     enum Status {
         Reading,    // more pieces wanted (or the stream is complete: isComplete)
-        HeaderRead, // headerOnly: the database bytes are in databaseBytes; stop the download
+        HeaderRead, // headerOnly: the database bytes are in databaseBytes; stop the download, or
+                    // set the target and continueAfterHead
         Failed,     // stop the download; failureText() is the message, empty for a disk failure
     };
 
@@ -38,6 +39,10 @@ public:
     Status feed(const QByteArray &piece);
     // Drops what waits (the download was aborted).
     void discardBuffer();
+    // After HeaderRead, and before the next piece: reads on as if headerOnly had been off,
+    // writing the database to the target set meanwhile and then what already waits. The one
+    // download thus serves a caller that first needs the head to choose the target.
+    Status continueAfterHead();
 
     // True once HeaderRead or Failed was answered.
     bool hasEnded() const { return m_final != Reading; }
@@ -54,7 +59,7 @@ public:
     // The announced length of the database bytes, -1 until its length arrived.
     qint64 databaseLength() const { return m_databaseLength; }
     QString databaseName() const { return streamDbName; }
-    // The database bytes when headerOnly stopped the reading.
+    // The database bytes when headerOnly stopped the reading (until continueAfterHead).
     const QByteArray &database() const { return databaseBytes; }
     QByteArray takeDatabase();
     QString targetPath() const { return m_targetPath; }
@@ -67,7 +72,7 @@ private:
     quint32 peekLength() const;
     Status corrupted();
     Status diskFailure(bool removeTarget);
-    bool writeDatabaseFile();
+    bool writeDatabaseFile(const char *bytes, qint64 size);
     bool makeImageFolder();
     // Returns Reading on success.
     Status writeExtraFile(const QString &path, const char *content, qint64 size);

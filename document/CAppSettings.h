@@ -15,10 +15,11 @@ class CCamCapture;
 
 // Everything the program remembers between runs apart from the collections: folders,
 // language and scale, window geometry, autosave and backup policy, recent documents,
-// remembered answers, the cloud account's token, and the style object every widget uses.
+// remembered answers, the cloud account's token, the program's registration at the cloud
+// service, and the style object every widget uses.
 //
 // Kept in "zntset.cfg" directly in the local data folder: a QDataStream (version 12) of
-// 38 items beginning with the QString "ZTSET". Items from the 21st on are read only while
+// 39 items beginning with the QString "ZTSET". Items from the 21st on are read only while
 // the file has bytes left, so files written by older versions stay readable.
 class CAppSettings : public QObject
 {
@@ -91,6 +92,10 @@ public:
     static const char kCloudWebAddress[];
     static const char kCloudApiAddress[];
     static const char kCloudContentAddress[];
+    // The app key of the program's registration at the cloud service (the secret is
+    // cloudAppSecret below). Empty by default: without key and secret the cloud commands send
+    // nothing.
+    static const char kCloudAppKey[];
     // The on-line stamp catalogue the parsers import from: its site (a host with an optional
     // port, whose item pages both schemes reach) and its picture host (scheme and host). They
     // default to the catalogue's public hosts.
@@ -184,6 +189,9 @@ public:
     quint8 imageCopyMode = defaultImageCopyMode; // 0 ask, 1 copy, 2 shortcut
     QString cloudToken;
     QString cloudTokenSecret;
+    // The app secret of the program's registration at the cloud service, which the user
+    // enters when a cloud command first needs it; stored protected as the token is.
+    QString cloudAppSecret;
     CAppStyle *appstyle = nullptr; // owned
     QString dataFolder;
     QString templatesFolder;

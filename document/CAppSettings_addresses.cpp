@@ -34,6 +34,7 @@ const char CAppSettings::kSearchEngineHomeAddress[] = "webSearch.engineHome";
 const char CAppSettings::kCloudWebAddress[] = "cloud.web";
 const char CAppSettings::kCloudApiAddress[] = "cloud.api";
 const char CAppSettings::kCloudContentAddress[] = "cloud.content";
+const char CAppSettings::kCloudAppKey[] = "cloud.appKey";
 const char CAppSettings::kColnectSiteAddress[] = "colnect.site";
 const char CAppSettings::kColnectImageAddress[] = "colnect.images";
 

@@ -21,9 +21,10 @@ const char kSettingsFileName[] = "/zntset.cfg";
 const char kSettingsMagic[] = "ZTSET";
 const int kStreamVersion = 12; // QDataStream::Qt_4_6 .. Qt_4_8
 
-// The token items are bound to their place, so one cannot be passed off as the other.
+// The protected items are bound to their place, so one cannot be passed off as another.
 const char kTokenContext[] = "zntset.cfg:cloudToken";
 const char kTokenSecretContext[] = "zntset.cfg:cloudTokenSecret";
+const char kAppSecretContext[] = "zntset.cfg:cloudAppSecret";
 
 QString protectedText(const QString &clear, const char *context)
 {
@@ -31,8 +32,9 @@ QString protectedText(const QString &clear, const char *context)
         return QLatin1String("");
     const QByteArray blob = DataProtection::protect(clear.toUtf8(), QByteArray(context));
     if (blob.isEmpty()) {
-        // Better an account to sign in to again than a token in the clear.
-        qCWarning(ztDocument) << "settings: no data-protection key; the cloud token is not saved";
+        // Better an account to sign in to again, or a secret to enter again, than either in
+        // the clear.
+        qCWarning(ztDocument) << "settings: no data-protection key; a cloud secret is not saved";
         return QLatin1String("");
     }
     return QString::fromLatin1(blob.toBase64());
@@ -45,7 +47,7 @@ QString unprotectedText(const QString &stored, const char *context)
     const QByteArray blob = QByteArray::fromBase64(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     QByteArray clear;
     if (blob.isEmpty() || !DataProtection::unprotect(blob, QByteArray(context), &clear)) {
-        qCWarning(ztDocument) << "settings: a stored cloud token could not be unprotected and is dropped";
+        qCWarning(ztDocument) << "settings: a stored cloud secret could not be unprotected and is dropped";
         return QString();
     }
     return QString::fromUtf8(clear);
@@ -250,7 +252,7 @@ bool CAppSettings::saveSettings()
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    // The file holds the user's folders, documents and (protected) cloud token.
+    // The file holds the user's folders, documents and (protected) cloud secrets.
     if (::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
         f.cancelWriting();
         return false;
@@ -280,6 +282,7 @@ bool CAppSettings::saveSettings()
     out << spareText << qint32(spareInt);
     out << qint32(0); // reserved
     out << installLayoutTemplates;
+    out << protectedText(cloudAppSecret, kAppSecretContext);
 
     if (out.status() != QDataStream::Ok) {
         f.cancelWriting();
@@ -304,7 +307,7 @@ void CAppSettings::loadSettings()
             QString reserved;
             int scheme = 0;
             int reservedInt = 0;
-            QString token, tokenSecret;
+            QString token, tokenSecret, appSecret;
 
             in.read(reserved);
             in.read(backupFolder);
@@ -347,6 +350,8 @@ void CAppSettings::loadSettings()
             if (in.more()) in.read(spareInt);
             if (in.more()) in.read(reservedInt);
             if (in.more()) in.read(installLayoutTemplates);
+            if (in.more() && in.read(appSecret))
+                cloudAppSecret = unprotectedText(appSecret, kAppSecretContext);
 
             if (in.failed())
                 qCWarning(ztDocument) << "settings: the settings file is damaged; only its readable part was taken";

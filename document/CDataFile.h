@@ -31,6 +31,7 @@ class CZntWriter;
 class CProgressDialog;
 class QLocale;
 class QWidget;
+struct CopyFailure;
 
 // The open collection document: its structure of typed fields, its records, and
 // everything stored with them. A plain class: no virtual functions, no QObject.
@@ -687,10 +688,15 @@ public:
     // says so in a message naming the backup (a cancelled folder choice is silent).
     int restoreBackup(const QString &path);
 
+    // Removes from folder the hidden work folders of backups that never finished (a program
+    // killed while it made them): only folders named as this program names them, its user's,
+    // and none a backup of this run is still making.
+    static void removeBackupLeftovers(const QString &folder);
+
     // The step that copies an image folder into a backup or a restore; a test may put in
     // one that fails part way. Same contract as copyFolderTree.
     using FolderCopyStep = bool (*)(const QString &source, const QString &destination, CAppSettings *settings,
-                                    QWidget *parent);
+                                    QWidget *parent, CopyFailure *failure);
     static FolderCopyStep backupFolderCopy;
     // The step that moves an entry to a free name during a restore's swap (never over an
     // existing entry); a test may put in one that fails at a chosen move.

@@ -6,6 +6,7 @@
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "Translation.h"
 
 #include <QDateTime>
@@ -13,12 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 CDataFile::FolderCopyStep CDataFile::backupFolderCopy = &copyFolderTree;
 
@@ -44,15 +47,38 @@ const QString kRestoreWorkTemplate = QStringLiteral("/.zt-restore-XXXXXX");
 // smaller hexadecimal ending ("stamps_2020", "coll_ab") is part of a collection's name.
 constexpr qulonglong kEarliestStamp = 946684800ULL;
 
-// The one place where the backup messages reach the user; `path`, when given, goes on a
-// line of its own under the text.
-void showBackupMessage(CAppSettings *settings, const char *text, const QString &path = QString())
+// The one place where the backup messages reach the user; `path` and `reason` (the system's
+// words for what went wrong), when given, go on lines of their own under the text.
+void showBackupMessage(CAppSettings *settings, const char *text, const QString &path = QString(),
+                       const QString &reason = QString())
 {
     QString body = translateText(QString::fromLatin1(text));
     if (!path.isEmpty())
         body += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        body += QLatin1Char('\n') + reason;
     ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)), body, settings, nullptr);
 }
+
+// The work folders of the backups this run is making: a scan while one is made (its copy lets
+// events through) must not take it for a leftover.
+QSet<QString> &backupsUnderWay()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+class BackupUnderWay
+{
+public:
+    explicit BackupUnderWay(const QString &path) : m_path(path) { backupsUnderWay().insert(m_path); }
+    ~BackupUnderWay() { backupsUnderWay().remove(m_path); }
+    BackupUnderWay(const BackupUnderWay &) = delete;
+    BackupUnderWay &operator=(const BackupUnderWay &) = delete;
+
+private:
+    QString m_path;
+};
 
 QString normalisedPath(QString path)
 {
@@ -93,7 +119,17 @@ bool renameEntry(const QString &from, const QString &to)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
 #endif
-    return !entryExists(to) && ::rename(source.constData(), target.constData()) == 0;
+    if (entryExists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+
+// The system's words for the last failed call; empty when it left none.
+QString lastSystemReason()
+{
+    return errno != 0 ? qt_error_string(errno) : QString();
 }
 
 bool moveEntry(const QString &from, const QString &to)
@@ -161,7 +197,7 @@ QString nameWithoutStamp(const QString &baseName)
 bool documentLoads(const QString &path, CAppSettings *settings)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
     QDataStream stream(&file);
     CDataFile scratch(nullptr, settings);
@@ -173,7 +209,7 @@ bool sameContent(const QString &a, const QString &b)
 {
     QFile fa(a);
     QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    if (!openRegularFile(fa) || !openRegularFile(fb) || fa.size() != fb.size())
         return false;
     constexpr qint64 kChunk = 1 << 20;
     while (!fa.atEnd()) {
@@ -193,12 +229,17 @@ bool documentCopyReads(const QString &original, const QString &copy)
 
 // Copies imageFolder and documentFile, as copyName and copyName + ".znt", into a work
 // folder beside target, reads the copy back, runs makeRoom (the rotation of automatic
-// backups) and only then renames the work folder to target. False after a message.
+// backups) and only then renames the work folder to target. False after a message, which
+// names what could not be done and why.
 bool makeBackup(const QString &imageFolder, const QString &documentFile, const QString &targetPath,
                 const QString &copyName, CAppSettings *settings, const std::function<void()> &makeRoom)
 {
     const QString images = withoutTrailingSlash(normalisedPath(imageFolder));
     const QString target = withoutTrailingSlash(normalisedPath(targetPath));
+    const auto cantCreate = [settings](const QString &path, const QString &reason) {
+        showBackupMessage(settings, kCantCreateText, path, reason);
+        return false;
+    };
 
     if (!images.isEmpty() && liesInside(target, images)) {
         showBackupMessage(settings, kWrongFolderText);
@@ -207,27 +248,41 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
 
     const QFileInfo imagesInfo(images);
     const QString parent = QFileInfo(target).path();
-    if (images.isEmpty() || !imagesInfo.isDir() || !QFileInfo(documentFile).isFile()
-        || (!makeRoom && entryExists(target)) || !QDir().mkpath(parent)) {
-        showBackupMessage(settings, kCantCreateText);
-        return false;
-    }
+    if (images.isEmpty() || !imagesInfo.isDir())
+        return cantCreate(images, qt_error_string(imagesInfo.exists() ? ENOTDIR : ENOENT));
+    const QFileInfo documentInfo(documentFile);
+    if (!documentInfo.isFile())
+        return cantCreate(documentFile, documentInfo.exists() ? notRegularFileText() : qt_error_string(ENOENT));
+    if (!makeRoom && entryExists(target))
+        return cantCreate(target, qt_error_string(EEXIST));
+    errno = 0;
+    if (!QDir().mkpath(parent))
+        return cantCreate(parent, lastSystemReason());
 
+    CDataFile::removeBackupLeftovers(parent);
     QTemporaryDir work(parent + kBackupWorkTemplate);
+    if (!work.isValid())
+        return cantCreate(parent, work.errorString());
+    const BackupUnderWay underWay(work.path());
     const QString imageCopy = work.path() + QLatin1Char('/') + copyName;
     const QString documentCopy = imageCopy + kDocumentSuffix;
-    if (!work.isValid() || !CDataFile::backupFolderCopy(images, imageCopy, settings, nullptr)
-        || !QFile::copy(documentFile, documentCopy) || !documentCopyReads(documentFile, documentCopy)) {
-        showBackupMessage(settings, kCantCreateText);
-        return false;
+    CopyFailure failure{imageCopy, QString()};
+    if (!CDataFile::backupFolderCopy(images, imageCopy, settings, nullptr, &failure)
+        || !copyFileTo(documentFile, documentCopy, &failure)) {
+        // The work folder goes with this return: the user is shown where the file would have
+        // been in the backup.
+        if (failure.path.startsWith(work.path() + QLatin1Char('/')))
+            failure.path = target + failure.path.mid(work.path().size());
+        return cantCreate(failure.path, failure.reason);
     }
+    if (!documentCopyReads(documentFile, documentCopy))
+        return cantCreate(documentCopy, translateText(QStringLiteral("The copy does not read back as it was written.")));
 
     if (makeRoom)
         makeRoom();
-    if (!moveEntry(work.path(), target)) {
-        showBackupMessage(settings, kCantCreateText);
-        return false;
-    }
+    errno = 0;
+    if (!moveEntry(work.path(), target))
+        return cantCreate(target, lastSystemReason());
     work.setAutoRemove(false);
     return true;
 }
@@ -244,6 +299,24 @@ QString openDocumentFile(const CDataFile &d)
 } // namespace
 
 CDataFile::RenameStep CDataFile::backupRename = &renameEntry;
+
+void CDataFile::removeBackupLeftovers(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    // The template's name with its six random letters or digits, and nothing else.
+    static const QRegularExpression ownName(QStringLiteral("^\\.zt-backup-[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral(".zt-backup-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid()
+            || backupsUnderWay().contains(path))
+            continue;
+        removeFolderWithProgress(path, nullptr, nullptr);
+    }
+}
 
 bool CDataFile::fileLoadsWhole(const QString &path, CAppSettings *settings)
 {
@@ -463,7 +536,7 @@ int CDataFile::restoreBackup(const QString &path)
     const QString stagedFile = work.path() + QStringLiteral("/document") + kDocumentSuffix;
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     // The copy must hold exactly the bytes that were just read whole.
-    if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr)
+    if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr, nullptr)
         || !QFile::copy(backupFile.filePath(), stagedFile) || !sameContent(backupFile.filePath(), stagedFile)) {
         showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
         return RESTORE_FAILED;

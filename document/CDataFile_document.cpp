@@ -244,7 +244,9 @@ void CDataFile::updateDocumentState()
     icon16 = QImage();
     if (isEmpty())
         return;
-    icon16 = doc.picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Most collections have no picture; scaling nothing would only complain of it.
+    if (!doc.picture.isNull())
+        icon16 = doc.picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     for (int i = 0; i < doc.docHeader.size(); ++i) {
         const sheaderdata &h = doc.docHeader.at(i);
         if (h.listKind != 1 && h.type != FT_ICON)

@@ -10,6 +10,7 @@
 #include "CZntWriter.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
+#include "RegularFile.h"
 #include "ZntFormat.h"
 
 #include <QBuffer>
@@ -638,7 +639,7 @@ bool readDocumentHeader(const QString &filePath, CDocHeadInfo *info, const QStri
     QFile file(filePath);
     QBuffer buffer(data);
     QIODevice *device = data ? static_cast<QIODevice *>(&buffer) : &file;
-    if (!device->open(QIODevice::ReadOnly))
+    if (data ? !buffer.open(QIODevice::ReadOnly) : !openRegularFile(file))
         return false;
     QDataStream s(device);
     ZntFormat::prepareStream(s);

@@ -3,9 +3,14 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +26,8 @@ const QLatin1String kImageSuffix(".jpg");
 const QLatin1String kCachePrefix("ij");
 constexpr int kImageIdDigits = 8;
 constexpr int kCacheIdDigits = 16;
+// What a longer name of a cache file adds to it.
+constexpr int kLongerNameExtra = 17;
 
 bool isLowerHex(QChar c)
 {
@@ -43,9 +50,19 @@ CStorage::CStorage(QObject *parent, sImageSettings settings)
     : QObject(parent), imageSettings(std::move(settings))
 {
     imageCache.resize(size_t(qMax(0, imageSettings.cacheSize)));
+    // One core stays with the GUI thread, which fills the views while the thumbnails are made.
+    m_thumbPool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
 }
 
-CStorage::~CStorage() = default;
+CStorage::~CStorage()
+{
+    // Nothing more is handed out; what workers have is finished, since they write through this
+    // store's lock.
+    m_thumbQueue.clear();
+    m_thumbUrgent.clear();
+    m_thumbQueued.clear();
+    m_thumbPool.waitForDone();
+}
 
 QString CStorage::imageFileName(int id)
 {
@@ -114,16 +131,51 @@ QString CStorage::thumbnailFilePath(int id, bool folderOnly) const
 {
     if (folderOnly)
         return imageSettings.cachePath();
-    QString path = thumbnailCacheFile(id);
-    const QDir dir(imageSettings.cachePath());
-    if (imageSettings.cachePath().isEmpty() || !dir.exists())
-        return path;
-    for (const QFileInfo &entry : dir.entryInfoList()) {
-        const QString full = entry.filePath();
-        if (full.size() > 17 && full.left(full.size() - 17) == path)
-            return full;
+    const QString path = thumbnailCacheFile(id);
+    const QString longer = longerCacheName(path);
+    return longer.isEmpty() ? path : longer;
+}
+
+// A cache file may stand under a longer name: its own path followed by 17 more characters. The
+// folder holds thousands of files and the item preview asks for every image it shows, so the
+// folder is listed again only when it has changed (its modification time, to the nanosecond),
+// and only names of that one length are kept.
+QString CStorage::longerCacheName(const QString &path) const
+{
+    const QString folder = imageSettings.cachePath();
+    if (folder.isEmpty())
+        return QString();
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QString();
+    const qint64 stamp = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    const QString name = path.mid(folder.size());
+    std::lock_guard<std::mutex> lock(m_listingMutex);
+    if (folder != m_listedFolder || stamp != m_listedStamp) {
+        m_longerNames.clear();
+        const QDir dir(folder);
+        // The cache's own names all have one length; only one 17 characters longer can match.
+        const int longerLength = kCachePrefix.size() + 32 + kCacheIdDigits + kLongerNameExtra;
+        QStringList candidates;
+        for (const QString &entry : dir.entryList(QDir::AllEntries, QDir::NoSort)) {
+            if (entry.size() == longerLength)
+                candidates.append(entry);
+        }
+        // The first in the folder's own order (by name, ignoring case) wins.
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        for (const QString &entry : qAsConst(candidates)) {
+            const QString key = entry.left(entry.size() - kLongerNameExtra);
+            if (!m_longerNames.contains(key))
+                m_longerNames.insert(key, dir.filePath(entry));
+        }
+        m_listedFolder = folder;
+        m_listedStamp = stamp;
+        ++m_cacheListings;
     }
-    return path;
+    if (!path.startsWith(folder))
+        return QString();
+    return m_longerNames.value(name);
 }
 
 QString CStorage::imagePathForThumbnail(const QString &cacheFilePath) const

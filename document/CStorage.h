@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -8,6 +9,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +34,12 @@ struct LoadThumbIconArgs
 // The images of the open collection: numbered JPEG files in the collection's image folder,
 // their thumbnails cached on disk (one file per image in the ".cch" folder) and in memory,
 // built on the GUI thread or in worker tasks.
+//
+// Thumbnails a collection's reading finds missing are made in the background, by worker tasks
+// on a pool of the store's own (a core is left to the GUI thread, and the global pool stays free
+// for the work the GUI thread waits for). The views ask for what is made so far and are told of
+// each record's thumbnails as they arrive; everything else that reads thumbnails has a record's
+// pending ones made first. Each file is made once, whoever asks for it while it is under way.
 //
 // Locks: thumbMutex guards the thumbnail hashes and the writing of cache files; the
 // process-wide image-file mutex is held for the whole of addImageFile; the process-wide
@@ -92,6 +102,8 @@ public:
     // Store an image (or an image file) as a new image file. id -1 and an empty name when the
     // image is null or unreadable, or when the file could not be written.
     idNameImg addImage(const QImage &image, const QString &name);
+    // A JPEG file that needs no scaling is stored byte for byte; any other picture is decoded
+    // and written anew.
     idNameImg addImageFile(const QString &path);
     // A picture file as the store would take it: null when unreadable, or when its size alone
     // shows it too large to decode safely.
@@ -124,14 +136,31 @@ public:
     // One worker task on the global pool.
     QFuture<void> startThumbIconTask(const LoadThumbIconArgs &args);
     // Runs the tasks on the global pool, at most kThumbTaskBatch at a time, and returns once all
-    // have finished; the GUI thread keeps handling events while it waits.
+    // have finished; the GUI thread keeps handling events while it waits. (The items-from-images
+    // command's road; the thumbnails a reading finds missing take the background road below.)
     void runThumbIconTasks(const QList<LoadThumbIconArgs> &tasks);
     // Waits, handling events in short steps, until every task of the batch has finished, then
     // empties it. Futures that were never started count as finished.
     static void waitForThumbTasks(QList<QFuture<void>> &batch);
 
     QImage loadThumbnail(int id, int uid, int width, int height);
+    // A record's thumbnails. Any still under way in the background are made first (on this thread,
+    // or waited for when a worker has them), so a report or a print never misses one.
     QList<QImage> recordThumbnails(int index);
+    // For the views, which must not wait: the record's thumbnails made so far. Those still under
+    // way are left out and moved to the front of the background work; recordThumbnailsChanged
+    // tells when they arrive. With a bound, thumbnails not already in memory are read no larger
+    // than it (a JPEG decodes at a half or a quarter of its size for a fraction of the work) and
+    // are not kept: the card view, which pages through thousands, keeps its own.
+    QList<QImage> readyThumbnails(int index, const QSize &bound = QSize());
+    // Thumbnail files still to be made in the background (queued or on a worker).
+    int pendingThumbnailCount() const;
+    // Thumbnail files written, by the GUI thread and by workers, since the store was made: every
+    // missing file is written once.
+    int thumbnailsWritten(bool byWorkers) const { return byWorkers ? m_writesByWorkers : m_writesByGui; }
+    // Listings of the thumbnail cache folder made to look up a file by its name: one per change of
+    // the folder, not one per look-up.
+    int cacheFolderListings() const { return m_cacheListings; }
     // Forgets the thumbnails of record `index` (of each of `indexes`); the later records'
     // thumbnails move down to their new positions. One pass over the hashes however many go.
     void removeItem(int index);
@@ -142,6 +171,7 @@ public:
     int loadedThumbnailCount() const;
     bool hasLoadedThumbnails(int index) const;
 
+    // Also drops the background work not yet handed to a worker; what workers have goes on.
     void clearCaches();
     void refreshAll();
     void resetImages();
@@ -162,12 +192,44 @@ signals:
     void cachesCleared();
 
 private:
+    // One thumbnail file to make in the background: everything a worker needs, so it reads
+    // nothing of the store's settings, which the next collection's reading may change meanwhile.
+    struct ThumbnailJob
+    {
+        QString image;     // the image file
+        QString cache;     // the thumbnail cache file
+        QSize size;        // the thumbnail's bounding size
+    };
+
     QImage storeInImageCache(const QImage &image, int id);
     void writeThumbnailFile(const QList<QImage> &thumbnails, int id);
-    void writeThumbnailBytes(const QByteArray &bytes, int id);
+    void writeThumbnailBytes(const QByteArray &bytes, const QString &path);
     static QByteArray encodeThumbnails(const QList<QImage> &thumbnails);
-    static QImage readFirstImage(const QString &path);
-    idNameImg storeWorkImage(const QString &name);
+    // The encoded thumbnail of an image file: nothing (an empty cache file) when it cannot be read.
+    static QByteArray thumbnailBytes(const QString &imagePath, const QSize &size);
+    static QImage readFirstImage(const QString &path, const QSize &bound = QSize());
+    idNameImg storeWorkImage(const QString &name, const QByteArray *unchanged = nullptr);
+    // The bytes of the JPEG file at `path` when the store would keep that picture as it is (in
+    // the store's own kind, within its size, upright without turning); empty otherwise.
+    QByteArray keptJpegBytes(const QString &path);
+    // The size stored pictures are scaled down to fit (the default when the collection sets none).
+    QSize storedSizeLimit();
+    bool onOwnThread() const;
+
+    // The background work, kept on the GUI thread; a file is in at most one of queued and running.
+    bool isPending(const QString &cacheFile) const;
+    void queueThumbnail(const QString &cacheFile, int imageId, int record);
+    void startQueuedThumbnails();
+    void makeThumbnailsTask(const QVector<ThumbnailJob> &jobs);
+    void thumbnailTaskFinished(QFutureWatcher<void> *task);
+    // Makes a pending file now (queued), or waits for the worker that has it. False when the file
+    // is not pending.
+    bool completeThumbnail(const QString &cacheFile);
+    void thumbnailArrived(const QString &cacheFile);
+
+    // Full paths of the cache folder's entries by their path less its last 17 characters, the
+    // first in the folder's order kept; built again whenever the folder has changed.
+    QString longerCacheName(const QString &path) const;
 
     // A std::mutex, not a QMutex: the worker tasks share it with the GUI thread, and the thread
     // checker sees only locks taken outside Qt's libraries when those are not built for it.
@@ -178,6 +240,22 @@ private:
     std::vector<imageCacheEntry> imageCache;
     QImage workImage;                       // GUI thread only
     bool m_failNextWrite = false;
+
+    std::deque<QString> m_thumbQueue;       // cache files to make, in reading order
+    std::deque<QString> m_thumbUrgent;      // ... asked for by a view: handed to workers first
+    QHash<QString, ThumbnailJob> m_thumbQueued;
+    QHash<QString, QFutureWatcher<void> *> m_thumbRunning;
+    QHash<QFutureWatcher<void> *, QStringList> m_thumbTasks;
+    QHash<QString, QVector<int>> m_thumbWaiting; // record indexes that show each pending file
+    QThreadPool m_thumbPool;
+    std::atomic<int> m_writesByGui{0};
+    std::atomic<int> m_writesByWorkers{0};
+
+    mutable std::mutex m_listingMutex;      // guards the four below
+    mutable QString m_listedFolder;
+    mutable qint64 m_listedStamp = -1;
+    mutable QHash<QString, QString> m_longerNames;
+    mutable std::atomic<int> m_cacheListings{0};
 };
 
 // Re-saves the store's images in folder that exceed size, scaled down to fit it; each is

@@ -1,6 +1,10 @@
 #include "CStorage.h"
 
+#include "RegularFile.h"
+
+#include <QBuffer>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -17,6 +21,13 @@ QMutex imageCacheMutex;
 const QSize kDefaultMaxImageSize(4096, 4096);
 // Larger pictures are refused before decoding: 2^28 pixels already take 1 GiB in memory.
 constexpr qint64 kMaxSourcePixels = qint64(1) << 28;
+// A JPEG file larger than this is re-encoded rather than held whole to be copied.
+constexpr qint64 kMaxCopiedBytes = qint64(64) * 1024 * 1024;
+
+bool writesJpeg(const char *format)
+{
+    return qstricmp(format, "JPG") == 0 || qstricmp(format, "JPEG") == 0;
+}
 
 class WaitCursor
 {
@@ -51,29 +62,77 @@ idNameImg CStorage::addImageFile(const QString &path)
 {
     QMutexLocker lock(&imageFileMutex);
     WaitCursor cursor;
+    const QByteArray unchanged = keptJpegBytes(path);
+    if (!unchanged.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(unchanged);
+        buffer.open(QIODevice::ReadOnly);
+        workImage = QImageReader(&buffer, "jpeg").read();
+        // The file is the picture: it is stored as it is, so an export and an import again
+        // cost it nothing.
+        if (workImage.isNull())
+            return idNameImg(-1, QString());
+        return storeWorkImage(QFileInfo(path).fileName(), &unchanged);
+    }
     workImage = readImageFile(path);
     if (workImage.isNull())
         return idNameImg(-1, QString());
     return storeWorkImage(QFileInfo(path).fileName());
 }
 
+QByteArray CStorage::keptJpegBytes(const QString &path)
+{
+    if (!writesJpeg(imageSettings.formats[0].name))
+        return QByteArray();
+    QFile file(path);
+    if (!openRegularFile(file) || file.size() > kMaxCopiedBytes)
+        return QByteArray();
+    const QByteArray bytes = file.read(kMaxCopiedBytes + 1);
+    if (bytes.size() > kMaxCopiedBytes)
+        return QByteArray();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const QSize limit = storedSizeLimit();
+    // A picture the store would scale, or turn upright by its orientation tag, is written anew.
+    if (reader.format() != "jpeg" || !size.isValid() || qint64(size.width()) * size.height() > kMaxSourcePixels
+        || (!limit.isEmpty() && (size.width() > limit.width() || size.height() > limit.height()))
+        || reader.transformation() != QImageIOHandler::TransformationNone)
+        return QByteArray();
+    return bytes;
+}
+
+QSize CStorage::storedSizeLimit()
+{
+    QSize &maxSize = imageSettings.maxImageSize;
+    if (maxSize == QSize(-1, -1))
+        maxSize = kDefaultMaxImageSize;
+    return maxSize;
+}
+
 QImage CStorage::readImageFile(const QString &path)
 {
-    QImageReader reader(path);
+    QFile file(path);
+    if (!openRegularFile(file))
+        return QImage();
+    // Told by the content: a name's suffix need not match it.
+    QImageReader reader(&file);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxSourcePixels)
         return QImage();
     return reader.read();
 }
 
-// Scales workImage to the collection's size and writes it under the next free id. The id is
+// Scales workImage to the collection's size and writes it under the next free id, or writes
+// `unchanged` (workImage's own file, of a size and kind the store keeps) as it is. The id is
 // handed out only once the file is complete on disk; a failed write leaves no file behind.
-idNameImg CStorage::storeWorkImage(const QString &name)
+idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchanged)
 {
-    QSize &maxSize = imageSettings.maxImageSize;
-    if (maxSize == QSize(-1, -1))
-        maxSize = kDefaultMaxImageSize;
-    if (!maxSize.isEmpty() && (workImage.width() > maxSize.width() || workImage.height() > maxSize.height()))
+    const QSize maxSize = storedSizeLimit();
+    if (!unchanged && !maxSize.isEmpty()
+        && (workImage.width() > maxSize.width() || workImage.height() > maxSize.height()))
         workImage = workImage.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     int id = nextImageId;
@@ -84,12 +143,19 @@ idNameImg CStorage::storeWorkImage(const QString &name)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return idNameImg(-1, QString());
-    const sImageFormat &format = imageSettings.formats[0];
-    QImageWriter writer(&file, QByteArray(format.name));
-    writer.setQuality(format.quality);
-    if (!writer.write(workImage)) {
-        file.cancelWriting();
-        return idNameImg(-1, QString());
+    if (unchanged) {
+        if (file.write(*unchanged) != unchanged->size()) {
+            file.cancelWriting();
+            return idNameImg(-1, QString());
+        }
+    } else {
+        const sImageFormat &format = imageSettings.formats[0];
+        QImageWriter writer(&file, QByteArray(format.name));
+        writer.setQuality(format.quality);
+        if (!writer.write(workImage)) {
+            file.cancelWriting();
+            return idNameImg(-1, QString());
+        }
     }
     if (m_failNextWrite) {
         m_failNextWrite = false;

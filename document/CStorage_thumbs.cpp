@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace {
 
 // Loaded thumbnails kept in memory; beyond it whole records are dropped.
 constexpr int kMaxLoadedThumbnails = 65;
+// Files one background task makes: a record's two pictures, as most collections have, about
+// 5 ms of work, so a task someone waits for ends soon.
+constexpr int kThumbFilesPerTask = 2;
 // Step of the GUI thread's wait for a batch of thumbnail tasks.
 constexpr int kBatchPollMs = 5;
 
@@ -35,9 +39,16 @@ void runEventsFor(int ms)
 } // namespace
 
 // Thumbnail files hold one or more JPEG images back to back; the first one counts.
-QImage CStorage::readFirstImage(const QString &path)
+QImage CStorage::readFirstImage(const QString &path, const QSize &bound)
 {
     QImageReader reader(path, "jpg");
+    if (bound.isValid()) {
+        // Asked for a smaller size, the reader has the JPEG decoder shrink by a half or a quarter
+        // while decoding, for about that share of the work, and scales the rest smoothly.
+        const QSize size = reader.size();
+        if (size.width() > bound.width() || size.height() > bound.height())
+            reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
     return reader.read();
 }
 
@@ -56,9 +67,9 @@ QByteArray CStorage::encodeThumbnails(const QList<QImage> &thumbnails)
 // Called holding thumbMutex. The bytes go to a side file that is renamed over the cache file, so
 // a reader outside the lock never sees half a thumbnail. No sync to disk: a cache file lost in a
 // crash is simply built again.
-void CStorage::writeThumbnailBytes(const QByteArray &bytes, int id)
+void CStorage::writeThumbnailBytes(const QByteArray &bytes, const QString &path)
 {
-    const QString path = thumbnailCacheFile(id);
+    ++(onOwnThread() ? m_writesByGui : m_writesByWorkers);
     const QString part = path + QStringLiteral(".part");
     // Whatever sits at the side file's name (a leftover, a link) goes first; the file is then
     // made new, so the bytes never land anywhere but in the cache folder.
@@ -74,7 +85,23 @@ void CStorage::writeThumbnailBytes(const QByteArray &bytes, int id)
 
 void CStorage::writeThumbnailFile(const QList<QImage> &thumbnails, int id)
 {
-    writeThumbnailBytes(encodeThumbnails(thumbnails), id);
+    writeThumbnailBytes(encodeThumbnails(thumbnails), thumbnailCacheFile(id));
+}
+
+QByteArray CStorage::thumbnailBytes(const QString &imagePath, const QSize &size)
+{
+    QImage source;
+    source.load(imagePath);
+    QList<QImage> thumbs;
+    if (!source.isNull())
+        thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    thumbs.removeAll(QImage());
+    return encodeThumbnails(thumbs);
+}
+
+bool CStorage::onOwnThread() const
+{
+    return QThread::currentThread() == thread();
 }
 
 void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QList<idNameImg> vals, bool delImg,
@@ -95,41 +122,182 @@ void CStorage::loadThumbIcon(int thumbId, QList<QImage> &iconz, qint64 uid, QLis
         return;
     }
 
+    // Only the GUI thread knows the background work.
+    const bool gui = threadId == -1 && onOwnThread();
     const int limit = qMin(vals.size(), imageSettings.thumbsPerRecord);
     const QSize size = thumbnailSize();
     for (int i = 0; i < vals.size(); ++i) {
         const int id = vals.at(i).id;
         const QString file = thumbnailCacheFile(id);
-        const bool present = updateOnly ? QFile::exists(file) : !readFirstImage(file).isNull();
+        bool present = false;
+        if (gui && isPending(file)) {
+            // Under way already: a reading leaves it to the background and has the record told
+            // when it comes; anyone else gets it made (or waited for) now. Either way it is
+            // written once.
+            if (updateOnly)
+                m_thumbWaiting[file].append(thumbId);
+            else
+                completeThumbnail(file);
+            present = true;
+        } else {
+            present = updateOnly ? QFile::exists(file) : !readFirstImage(file).isNull();
+        }
+        if (!present && gui && updateOnly) {
+            // A collection's reading: its missing thumbnails are made in the background, while the
+            // window goes on.
+            queueThumbnail(file, id, thumbId);
+            present = true;
+        }
 
         // A worker decodes and scales into images of its own, so several tasks build at once;
         // only the cache file and the hashes need the lock. The GUI path reads the image cache.
         QByteArray workerBytes;
-        if (!present && threadId != -1) {
-            QImage source;
-            source.load(imageFilePath(id));
-            QList<QImage> thumbs;
-            if (!source.isNull())
-                thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-            thumbs.removeAll(QImage());
-            workerBytes = encodeThumbnails(thumbs);
-        }
+        if (!present && threadId != -1)
+            workerBytes = thumbnailBytes(imageFilePath(id), size);
 
         std::lock_guard<std::mutex> lock(thumbMutex);
         if (!present && threadId != -1) {
-            writeThumbnailBytes(workerBytes, id);
+            writeThumbnailBytes(workerBytes, file);
         } else if (!present) {
             const QImage source = cachedImage(id);
             QList<QImage> thumbs;
             if (!source.isNull())
                 thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             thumbs.removeAll(QImage());
-            writeThumbnailFile(thumbs, id);
+            writeThumbnailBytes(encodeThumbnails(thumbs), file);
         }
         if (i < limit)
             thumbFiles[thumbId].append(file);
     }
     emit recordThumbnailsChanged(thumbId);
+    if (gui)
+        startQueuedThumbnails();
+}
+
+// ---- Thumbnails made in the background --------------------------------------------------
+
+bool CStorage::isPending(const QString &cacheFile) const
+{
+    return m_thumbQueued.contains(cacheFile) || m_thumbRunning.contains(cacheFile);
+}
+
+void CStorage::queueThumbnail(const QString &cacheFile, int imageId, int record)
+{
+    m_thumbQueued.insert(cacheFile, ThumbnailJob{imageFilePath(imageId), cacheFile, thumbnailSize()});
+    m_thumbQueue.push_back(cacheFile);
+    m_thumbWaiting[cacheFile].append(record);
+}
+
+int CStorage::pendingThumbnailCount() const
+{
+    return m_thumbQueued.size() + m_thumbRunning.size();
+}
+
+// Hands queued files to workers, a record's worth a task, no more tasks than the pool has
+// threads: a task handed out is at work, so waiting for one never waits behind others.
+void CStorage::startQueuedThumbnails()
+{
+    while (m_thumbTasks.size() < m_thumbPool.maxThreadCount() && !m_thumbQueued.isEmpty()) {
+        QVector<ThumbnailJob> jobs;
+        QStringList files;
+        while (jobs.size() < kThumbFilesPerTask && !(m_thumbUrgent.empty() && m_thumbQueue.empty())) {
+            std::deque<QString> &from = m_thumbUrgent.empty() ? m_thumbQueue : m_thumbUrgent;
+            const QString file = from.front();
+            from.pop_front();
+            auto queued = m_thumbQueued.find(file);
+            if (queued == m_thumbQueued.end())
+                continue; // made meanwhile, or asked for twice
+            jobs.append(queued.value());
+            files.append(file);
+            m_thumbQueued.erase(queued);
+        }
+        if (jobs.isEmpty())
+            break;
+        auto *task = new QFutureWatcher<void>(this);
+        for (const QString &file : qAsConst(files))
+            m_thumbRunning.insert(file, task);
+        m_thumbTasks.insert(task, files);
+        connect(task, &QFutureWatcherBase::finished, this, [this, task] { thumbnailTaskFinished(task); });
+        ThreadCheckerHints::handedOver(this);
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        task->setFuture(QtConcurrent::run(&m_thumbPool, [this, jobs] { makeThumbnailsTask(jobs); }));
+    }
+}
+
+// On a worker: reads only the jobs, made under thumbMutex when the task was queued (the thread
+// checker's view of the hand-over, as in loadThumbIconTask).
+void CStorage::makeThumbnailsTask(const QVector<ThumbnailJob> &queued)
+{
+    ThreadCheckerHints::takenOver(this);
+    QVector<ThumbnailJob> jobs;
+    {
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        jobs = queued;
+    }
+    for (const ThumbnailJob &job : qAsConst(jobs)) {
+        const QByteArray bytes = thumbnailBytes(job.image, job.size);
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        writeThumbnailBytes(bytes, job.cache);
+    }
+}
+
+void CStorage::thumbnailTaskFinished(QFutureWatcher<void> *task)
+{
+    // Also reached when the GUI thread waited for the task itself: the second time finds nothing.
+    auto found = m_thumbTasks.find(task);
+    if (found == m_thumbTasks.end())
+        return;
+    const QStringList files = found.value();
+    m_thumbTasks.erase(found);
+    task->deleteLater();
+    for (const QString &file : files) {
+        auto running = m_thumbRunning.find(file);
+        if (running != m_thumbRunning.end() && running.value() == task) {
+            m_thumbRunning.erase(running);
+            thumbnailArrived(file);
+        }
+    }
+    startQueuedThumbnails();
+}
+
+bool CStorage::completeThumbnail(const QString &cacheFile)
+{
+    auto queued = m_thumbQueued.find(cacheFile);
+    if (queued != m_thumbQueued.end()) {
+        const ThumbnailJob job = queued.value();
+        m_thumbQueued.erase(queued);
+        const QByteArray bytes = thumbnailBytes(job.image, job.size);
+        {
+            std::lock_guard<std::mutex> lock(thumbMutex);
+            writeThumbnailBytes(bytes, job.cache);
+        }
+        thumbnailArrived(cacheFile);
+        return true;
+    }
+    auto running = m_thumbRunning.find(cacheFile);
+    if (running == m_thumbRunning.end())
+        return false;
+    QFutureWatcher<void> *task = running.value();
+    // Never holding thumbMutex: the worker writes through it.
+    task->waitForFinished();
+    ThreadCheckerHints::takenOver(this);
+    thumbnailTaskFinished(task);
+    return true;
+}
+
+void CStorage::thumbnailArrived(const QString &cacheFile)
+{
+    QVector<int> records = m_thumbWaiting.take(cacheFile);
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+    {
+        // Whatever was loaded of these records before is stale now.
+        std::lock_guard<std::mutex> lock(thumbMutex);
+        for (int record : qAsConst(records))
+            thumbImageCount -= thumbImages.take(record).size();
+    }
+    for (int record : qAsConst(records))
+        emit recordThumbnailsChanged(record);
 }
 
 // Debian's Qt is not built for the thread checker, so the pool's hand-over of a task, which
@@ -176,7 +344,11 @@ void CStorage::runThumbIconTasks(const QList<LoadThumbIconArgs> &tasks)
 QImage CStorage::loadThumbnail(int id, int uid, int width, int height)
 {
     Q_UNUSED(uid);
-    QImage thumb = readFirstImage(thumbnailCacheFile(id));
+    const QString file = thumbnailCacheFile(id);
+    QImage thumb = readFirstImage(file);
+    // One under way in the background is finished rather than made a second time.
+    if (thumb.isNull() && onOwnThread() && completeThumbnail(file))
+        thumb = readFirstImage(file);
     if (thumb.isNull()) {
         std::lock_guard<std::mutex> lock(thumbMutex);
         const QImage source = cachedImage(id);
@@ -195,6 +367,10 @@ QImage CStorage::loadThumbnail(int id, int uid, int width, int height)
 
 QList<QImage> CStorage::recordThumbnails(int index)
 {
+    if (onOwnThread() && !(m_thumbQueued.isEmpty() && m_thumbRunning.isEmpty())) {
+        for (const QString &file : thumbnailFiles(index))
+            completeThumbnail(file);
+    }
     std::lock_guard<std::mutex> lock(thumbMutex);
     auto found = thumbImages.constFind(index);
     if (found != thumbImages.constEnd())
@@ -215,24 +391,58 @@ QList<QImage> CStorage::recordThumbnails(int index)
     return loaded;
 }
 
+QList<QImage> CStorage::readyThumbnails(int index, const QSize &bound)
+{
+    const QStringList files = thumbnailFiles(index);
+    bool pending = false;
+    if (onOwnThread()) {
+        for (const QString &file : files) {
+            if (m_thumbQueued.contains(file)) {
+                m_thumbUrgent.push_back(file);
+                pending = true;
+            } else if (m_thumbRunning.contains(file)) {
+                pending = true;
+            }
+        }
+    }
+    if (!pending && (!bound.isValid() || hasLoadedThumbnails(index)))
+        return recordThumbnails(index);
+    // Not kept in memory: while incomplete they are read again once the rest has come.
+    QList<QImage> made;
+    for (const QString &file : files) {
+        if (pending && isPending(file))
+            continue;
+        const QImage image = readFirstImage(file, bound);
+        if (!image.isNull())
+            made.append(image);
+    }
+    return made;
+}
+
 namespace {
 
-// The hash without the indexes marked in `dropped`, every later index moved down by the
-// number of dropped indexes below it (`below[i]`). Negative keys are no record's and stay.
+// Where record `key` stands once the records marked in `dropped` are gone (`below[i]`: how many
+// of them stand before i, the last entry counting them all); -1 for a dropped one. Negative keys
+// are no record's and stay.
+int indexAfterRemoval(int key, const std::vector<bool> &dropped, const std::vector<int> &below)
+{
+    if (key < 0)
+        return key;
+    if (key >= int(dropped.size()))
+        return key - below.back();
+    return dropped[size_t(key)] ? -1 : key - below[size_t(key)];
+}
+
+// The hash without the indexes marked in `dropped`, every later index moved down.
 template <typename T>
 QHash<int, T> withoutIndexes(const QHash<int, T> &hash, const std::vector<bool> &dropped, const std::vector<int> &below)
 {
     QHash<int, T> result;
     result.reserve(hash.size());
-    const int limit = int(dropped.size());
     for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
-        const int key = it.key();
-        if (key < 0)
-            result.insert(key, it.value());
-        else if (key >= limit)
-            result.insert(key - below.back(), it.value());
-        else if (!dropped[size_t(key)])
-            result.insert(key - below[size_t(key)], it.value());
+        const int moved = indexAfterRemoval(it.key(), dropped, below);
+        if (it.key() < 0 || moved >= 0)
+            result.insert(moved, it.value());
     }
     return result;
 }
@@ -270,6 +480,16 @@ void CStorage::removeItems(const QList<int> &indexes)
         thumbFiles = withoutIndexes(thumbFiles, dropped, below);
         thumbImages = withoutIndexes(thumbImages, dropped, below);
     }
+    // The records still waiting for thumbnails move with the rest.
+    for (auto it = m_thumbWaiting.begin(); it != m_thumbWaiting.end(); ++it) {
+        QVector<int> moved;
+        for (int record : qAsConst(it.value())) {
+            const int now = indexAfterRemoval(record, dropped, below);
+            if (record < 0 || now >= 0)
+                moved.append(now);
+        }
+        it.value() = moved;
+    }
     emit cachesCleared();
 }
 
@@ -293,6 +513,11 @@ bool CStorage::hasLoadedThumbnails(int index) const
 
 void CStorage::clearCaches()
 {
+    // The records that asked are gone or start over; workers finish what they have.
+    m_thumbQueue.clear();
+    m_thumbUrgent.clear();
+    m_thumbQueued.clear();
+    m_thumbWaiting.clear();
     {
         std::lock_guard<std::mutex> lock(thumbMutex);
         thumbFiles.clear();

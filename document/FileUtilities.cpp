@@ -4,6 +4,7 @@
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
 #include "PlatformFolders.h"
+#include "RegularFile.h"
 #include "Translation.h"
 
 #include <QCoreApplication>
@@ -296,21 +297,29 @@ bool removeFolderTree(const QString &path)
 }
 
 bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
-                    QWidget *parent)
+                    QWidget *parent, CopyFailure *failure)
 {
-    if (source.isEmpty() || destination.isEmpty() || foldersOverlap(source, destination))
+    const auto failed = [failure](const QString &path, const QString &reason) {
+        if (failure) {
+            failure->path = path;
+            failure->reason = reason;
+        }
         return false;
+    };
+    if (source.isEmpty() || destination.isEmpty() || foldersOverlap(source, destination))
+        return failed(destination, QString());
 
     WalkProgress progress(settings, parent, "Copying");
 
     removeFolderTree(destination);
     const QFileInfo target(QDir::cleanPath(destination));
-    if (!QDir(target.path()).mkdir(target.fileName())) {
+    if (::mkdir(QFile::encodeName(target.filePath()).constData(), 0777) != 0) {
+        const int error = errno;
         // An emptied folder that survived is copied into (its leftovers make the copy
         // fail); anything that is not a real folder is not.
         const QFileInfo existing(target.filePath());
         if (!existing.isDir() || existing.isSymLink())
-            return false;
+            return failed(destination, qt_error_string(error));
     }
 
     const QDir from(source);
@@ -322,15 +331,59 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
         const QString targetPath = destination + QLatin1Char('/') + name;
         const QFileInfo entry(sourcePath);
         bool copied;
-        if (entry.isSymLink())
+        if (entry.isSymLink()) {
             copied = copyLink(sourcePath, targetPath);
-        else if (entry.isDir())
-            copied = copyFolderTree(sourcePath, targetPath, nullptr, nullptr);
-        else
-            copied = QFile::copy(sourcePath, targetPath);
+            if (!copied)
+                return failed(targetPath, qt_error_string(errno));
+        } else if (entry.isDir()) {
+            copied = copyFolderTree(sourcePath, targetPath, nullptr, nullptr, failure);
+        } else {
+            copied = copyFileTo(sourcePath, targetPath, failure);
+        }
         if (!copied)
             return false;
         progress.advance();
+    }
+    return true;
+}
+
+bool copyFileTo(const QString &source, const QString &target, CopyFailure *failure)
+{
+    const auto failed = [&](const QString &path, const QString &reason) {
+        if (failure) {
+            failure->path = path;
+            failure->reason = reason;
+        }
+        return false;
+    };
+    QFile from(source);
+    QString reason;
+    if (!openRegularFile(from, &reason))
+        return failed(source, reason);
+    QFile to(target);
+    // New only: nothing that appeared under the name meanwhile is written over or through.
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return failed(target, to.errorString());
+    constexpr qint64 kChunk = 1 << 20;
+    bool ok = true;
+    while (ok && !from.atEnd()) {
+        const QByteArray chunk = from.read(kChunk);
+        ok = !chunk.isEmpty() && to.write(chunk) == chunk.size();
+        if (!ok)
+            reason = chunk.isEmpty() ? from.errorString() : to.errorString();
+    }
+    if (ok && (!to.setPermissions(from.permissions()) || !to.flush())) {
+        ok = false;
+        reason = to.errorString();
+    }
+    to.close();
+    if (to.error() != QFileDevice::NoError) {
+        ok = false;
+        reason = to.errorString();
+    }
+    if (!ok) {
+        to.remove();
+        return failed(target, reason);
     }
     return true;
 }

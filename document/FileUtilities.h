@@ -19,12 +19,25 @@ class QWidget;
 // True when nothing exists at the path.
 bool removeFolderTree(const QString &path);
 
+// What stopped a copy: the entry it could not make, and the system's words for why (empty
+// where the system gave none).
+struct CopyFailure
+{
+    QString path;
+    QString reason;
+};
+
 // Replaces the destination folder by a copy of the source folder. With settings, a
 // modal progress window parented to parent shows the work. False on the first entry
 // that cannot be copied, and without touching anything when one folder lies inside
-// the other.
+// the other; `failure`, when given, then says where and why.
 bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
-                    QWidget *parent);
+                    QWidget *parent, CopyFailure *failure = nullptr);
+
+// Copies the file `source` to `target`, which must not exist yet, with the source's
+// permissions. False when the copy cannot be made whole, `failure` saying why; nothing is
+// left at `target` then.
+bool copyFileTo(const QString &source, const QString &target, CopyFailure *failure = nullptr);
 
 // Removes the folder and everything in it, hidden and system entries included,
 // optionally behind a progress window. True when nothing exists at the path.

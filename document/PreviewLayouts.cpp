@@ -1,5 +1,8 @@
 #include "PreviewLayouts.h"
 
+#include <QColor>
+#include <QRegularExpression>
+
 namespace {
 
 const QString kSettingPrefix = QStringLiteral("item_preview[,]");
@@ -71,4 +74,19 @@ QString itemPreviewSettingFirst(const QString &value, bool raw)
 QString itemPreviewSettingSecond(const QString &value, bool raw)
 {
     return settingHalf(value, 1, raw);
+}
+
+QString itemPreviewAreaStyle(const QString &value)
+{
+    static const QRegularExpression width(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,3})?(px|%)$"));
+    // A name or "#" and hexadecimal digits: nothing a declaration could be continued with.
+    static const QRegularExpression colourText(QStringLiteral("^#?[A-Za-z0-9]{1,32}$"));
+    const QString w = itemPreviewSettingFirst(value, false);
+    const QString c = itemPreviewSettingSecond(value, false);
+    QString style;
+    if (c != kDefault && colourText.match(c).hasMatch() && QColor::isValidColor(c))
+        style += QLatin1String("background-color: ") + c + QLatin1String("; ");
+    if (w != kDefault && width.match(w).hasMatch())
+        style += QLatin1String("width: ") + w + QLatin1String("; ");
+    return style;
 }

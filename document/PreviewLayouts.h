@@ -43,3 +43,9 @@ void removeItemPreviewSetting(QMap<QString, QString> &map, const QString &layout
 // empty or malformed, or when its flag is "true" and `raw` is false.
 QString itemPreviewSettingFirst(const QString &value, bool raw);
 QString itemPreviewSettingSecond(const QString &value, bool raw);
+// The style the preview gives an area for a stored value: "background-color: " colour "; "
+// and "width: " width "; ", each only when it is not "default". Only what the settings dialog
+// writes is taken, a colour by name or in "#" form and a width in pixels or percent; anything
+// else (another property, a function such as url()) is left out, so the document's
+// properties can neither restyle the page beyond that nor make it load anything.
+QString itemPreviewAreaStyle(const QString &value);

@@ -1,5 +1,7 @@
 #include "SafeReplace.h"
 
+#include "RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,29 +21,103 @@ SafeReplace::StepHook &stepHook()
     return hook;
 }
 
-SafeReplace::StepAction actionFor(SafeReplace::Step step)
-{
-    return stepHook() ? stepHook()(step) : SafeReplace::Run;
-}
-
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
-// The mode bits and owner of `from` onto `to`. The owner can only be given by a privileged
-// process; a group the user belongs to can always be kept.
-bool copyOwnership(const QString &from, const QString &to)
+// Beside the previous version while it is being replaced; a save cut off there leaves it, and
+// the next save removes it.
+const char kNextPreviousSuffix[] = ".next";
+
+bool failed(SafeReplace::Failure *failure, const QString &path, const QString &reason)
 {
-    struct stat old {};
-    if (::stat(encoded(from).constData(), &old) != 0)
-        return errno == ENOENT;
-    const QByteArray target = encoded(to);
-    if (::chmod(target.constData(), old.st_mode & 07777) != 0)
+    if (failure) {
+        failure->path = path;
+        failure->reason = reason;
+        failure->stopped = false;
+    }
+    return false;
+}
+
+// A step a test stops at leaves everything as a killed process would.
+bool stoppedAt(SafeReplace::Failure *failure, const QString &path)
+{
+    if (failure) {
+        failure->path = path;
+        failure->reason.clear();
+        failure->stopped = true;
+    }
+    return false;
+}
+
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+// The owner and mode of `like` onto the open file. The owner can only be given by a privileged
+// process; a group the user belongs to can always be kept, and where even that is refused the
+// group loses its rights rather than give them to another group. The owner comes first: a
+// change of owner clears the set-id bits the mode then gives back.
+bool copyOwnership(int fd, const struct stat &like)
+{
+    mode_t mode = like.st_mode & 07777;
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0 && ::fchown(fd, uid_t(-1), like.st_gid) != 0)
+        mode &= ~mode_t(S_IRWXG | S_ISGID);
+    return ::fchmod(fd, mode) == 0;
+}
+
+// Creates `path` afresh for writing: readable by its owner alone when `like` is given, until
+// the caller gives it like's mode; with the default mode otherwise. -1 with errno set.
+int createFresh(const QByteArray &path, const struct stat *like)
+{
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        return -1;
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, like ? 0600 : 0666);
+}
+
+// A copy of `from` at `to` with from's mode and owner from its first byte, on the disk before
+// it is used. Where neither is possible, `reason` says why and nothing is left at `to`.
+bool copyWhole(const QString &from, const QString &to, const struct stat &like, QString *reason)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *reason = source.errorString();
         return false;
-    if (::chown(target.constData(), old.st_uid, old.st_gid) != 0)
-        (void)::chown(target.constData(), uid_t(-1), old.st_gid);
-    return true;
+    }
+    const QByteArray target = encoded(to);
+    const int fd = createFresh(target, &like);
+    if (fd < 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    QFile copy;
+    bool ok = copyOwnership(fd, like) && copy.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!ok) {
+        *reason = systemReason(errno);
+        if (!copy.isOpen())
+            ::close(fd);
+    }
+    constexpr qint64 kChunk = 1 << 20;
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(kChunk);
+        ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+        if (!ok)
+            *reason = chunk.isEmpty() ? source.errorString() : copy.errorString();
+    }
+    if (ok && (!copy.flush() || ::fsync(fd) != 0)) {
+        ok = false;
+        *reason = copy.error() != QFileDevice::NoError ? copy.errorString() : systemReason(errno);
+    }
+    copy.close();
+    if (ok && copy.error() != QFileDevice::NoError) {
+        ok = false;
+        *reason = copy.errorString();
+    }
+    if (!ok)
+        ::unlink(target.constData());
+    return ok;
 }
 
 } // namespace
@@ -55,6 +131,11 @@ StepHook setStepHook(StepHook hook)
     return previous;
 }
 
+StepAction actionFor(Step step)
+{
+    return stepHook() ? stepHook()(step) : Run;
+}
+
 bool syncFolder(const QString &folder)
 {
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -65,70 +146,120 @@ bool syncFolder(const QString &folder)
     return synced;
 }
 
-bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
-                            QString *failedPath)
+qint64 TemporaryFile::writeData(const char *data, qint64 length)
 {
-    const auto fail = [&](const QString &what) {
+    errno = 0;
+    const qint64 written = QFile::writeData(data, length);
+    // The system's last word on the write is still there: nothing was asked of it since.
+    if (written < length && m_writeFailure.isEmpty() && errno != 0)
+        m_writeFailure = systemReason(errno);
+    return written;
+}
+
+bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
+{
+    const QString temporary = file.fileName();
+    struct stat old {};
+    const bool hadFile = ::stat(encoded(target).constData(), &old) == 0;
+    if (!hadFile && errno != ENOENT)
+        return failed(failure, target, systemReason(errno));
+
+    const QByteArray name = encoded(temporary);
+    const int fd = createFresh(name, hadFile ? &old : nullptr);
+    if (fd < 0)
+        return failed(failure, temporary, systemReason(errno));
+    if (hadFile) {
+        const StepAction a = actionFor(StepCopyOwnership);
+        if (a == Stop) {
+            ::close(fd);
+            return stoppedAt(failure, temporary);
+        }
+        if (a == Fail || !copyOwnership(fd, old)) {
+            const QString reason = a == Fail ? QString() : systemReason(errno);
+            ::close(fd);
+            ::unlink(name.constData());
+            return failed(failure, temporary, reason);
+        }
+    }
+    // Unbuffered: every write reaches writeData, which sees what the system said.
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const QString reason = file.errorString();
+        ::close(fd);
+        ::unlink(name.constData());
+        return failed(failure, temporary, reason);
+    }
+    return true;
+}
+
+bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
+                            Failure *failure)
+{
+    const auto fail = [&](const QString &what, const QString &reason) {
         QFile::remove(temporary);
-        if (failedPath)
-            *failedPath = what;
-        return false;
-    };
-    // A step a test stops at leaves everything as a killed process would.
-    const auto stopped = [&]() {
-        if (failedPath)
-            *failedPath = target;
-        return false;
+        return failed(failure, what, reason);
     };
 
     const QFileInfo existing(target);
     const bool hadFile = existing.exists() || existing.isSymLink();
     if (hadFile && !existing.isFile())
-        return fail(target);
+        return fail(target, notRegularFileText());
 
     if (hadFile) {
-        StepAction a = actionFor(StepCopyOwnership);
-        if (a == Stop)
-            return stopped();
-        if (a == Fail || !copyOwnership(target, temporary))
-            return fail(temporary);
+        // The next previous version is made under a name of its own and takes the old one's
+        // place in one rename: where it cannot be made, the old one stays.
+        const QString next = previous + QLatin1String(kNextPreviousSuffix);
+        const QByteArray nextName = encoded(next);
+        if (::unlink(nextName.constData()) != 0 && errno != ENOENT)
+            return fail(next, systemReason(errno));
 
-        a = actionFor(StepDropPrevious);
+        // A second name of the file under the name; where the file system has no hard links,
+        // a copy.
+        StepAction a = actionFor(StepLinkPrevious);
         if (a == Stop)
-            return stopped();
-        const QFileInfo old(previous);
-        if (a == Fail || ((old.exists() || old.isSymLink()) && !QFile::remove(previous)))
-            return fail(previous);
+            return stoppedAt(failure, target);
+        bool made = a == Run && ::link(encoded(target).constData(), nextName.constData()) == 0;
+        if (!made) {
+            a = actionFor(StepCopyPrevious);
+            if (a == Stop)
+                return stoppedAt(failure, target);
+            struct stat like {};
+            QString reason;
+            if (a == Run && ::stat(encoded(target).constData(), &like) != 0)
+                reason = systemReason(errno);
+            else if (a == Run)
+                made = copyWhole(target, next, like, &reason);
+            if (!made)
+                return fail(previous, reason);
+        }
 
-        // The name keeps the file; the previous version is a second name of it. Where the
-        // file system has no hard links it is a copy.
-        a = actionFor(StepLinkPrevious);
+        a = actionFor(StepKeepPrevious);
         if (a == Stop)
-            return stopped();
-        const bool linked = a == Run
-            && (::link(encoded(target).constData(), encoded(previous).constData()) == 0
-                || QFile::copy(target, previous));
-        if (!linked)
-            return fail(previous);
+            return stoppedAt(failure, previous);
+        if (a == Fail || ::rename(nextName.constData(), encoded(previous).constData()) != 0) {
+            const QString reason = a == Fail ? QString() : systemReason(errno);
+            ::unlink(nextName.constData());
+            return fail(previous, reason);
+        }
+        // Where the previous version already was a name of the same file (a save cut off
+        // after it was made), the rename leaves both names.
+        ::unlink(nextName.constData());
     }
 
     // One rename puts the new file over the name: the name holds the old file or the new
     // one, never nothing.
     StepAction a = actionFor(StepSwap);
     if (a == Stop)
-        return stopped();
+        return stoppedAt(failure, target);
     if (a == Fail || ::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
-        return fail(target);
+        return fail(target, a == Fail ? QString() : systemReason(errno));
 
     a = actionFor(StepSyncFolder);
     if (a == Stop)
-        return stopped();
+        return stoppedAt(failure, target);
     const QString folder = QFileInfo(target).absolutePath();
     if (a == Fail || !syncFolder(folder)) {
         // The new file is in place; only its durability could not be made sure of.
-        if (failedPath)
-            *failedPath = folder;
-        return false;
+        return failed(failure, folder, a == Fail ? QString() : systemReason(errno));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -9,30 +10,68 @@
 // standing empty, and finding what is left beside a name after a save that was cut off.
 namespace SafeReplace {
 
-// The steps of a replacement, in their order.
+// The steps of a save, in their order.
 enum Step {
-    StepCopyOwnership, // the new file takes the mode and owner of the one it replaces
-    StepDropPrevious,  // the old previous version goes
-    StepLinkPrevious,  // the file under the name is kept as the previous version
+    StepCopyOwnership, // the new file, just created, takes the mode and owner of the one it replaces
+    StepWrite,         // the new file's content is written (asked by the writer before its first byte)
+    StepLinkPrevious,  // the file under the name gets a second name, to become the previous version
+    StepCopyPrevious,  // where no such link can be made: a copy of it instead
+    StepKeepPrevious,  // that second name replaces the old previous version
     StepSwap,          // the new file is renamed over the name
     StepSyncFolder,    // the folder's entries reach the disk
 };
 
-// What a test lets a step do: run, fail as a real error would, or stop the replacement
-// there as if the process were killed (nothing after it runs, nothing is cleaned up).
+// What a test lets a step do: run, fail as a real error would, or stop the save there as if
+// the process were killed (nothing after it runs, nothing is cleaned up).
 enum StepAction { Run, Fail, Stop };
 using StepHook = std::function<StepAction(Step)>;
 // Installs a hook for the steps (an empty one removes it); returns the previous one.
 StepHook setStepHook(StepHook hook);
+// What the hook lets `step` do; Run without a hook.
+StepAction actionFor(Step step);
+
+// Why a step did not go through: the path it concerned and the system's words for it (empty
+// when a test failed or stopped the step).
+struct Failure
+{
+    QString path;
+    QString reason;
+    bool stopped = false; // a test stopped the save: whatever it left stays as it is
+};
+
+// The new file of a save. It writes straight through to the system, so that a write the
+// system cut short (a full disk, a file size limit) leaves the system's reason here: the device
+// itself only learns that fewer bytes were written.
+class TemporaryFile : public QFile
+{
+public:
+    using QFile::QFile;
+    // Why the first write that fell short did; empty while none has.
+    QString writeFailure() const { return m_writeFailure; }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override;
+
+private:
+    QString m_writeFailure;
+};
+
+// Creates the file named by `file` (any file left under that name is removed first: whoever
+// could read it may still hold it open) and opens it for writing. Beside an existing `target`
+// it is created readable by its owner alone and given the target's mode and owner (the group
+// where the user belongs to it; group rights go when the group cannot be kept) before a byte
+// is written, so the content never shows to anyone the collection itself does not. Opened
+// through its descriptor, the file no longer answers its name: the caller keeps the path.
+bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure = nullptr);
 
 // Makes `temporary` the file under `target`, keeping what was there as `previous` (one
-// generation; a hard link, or a copy where the file system has none). The name holds the
-// old file until one rename puts the new one there. The new file keeps the old one's mode
-// and (where allowed) owner, and the folder is synced after the rename. On failure
-// `failedPath` names what could not be done; the name still holds the old file and the
-// temporary file is removed.
+// generation; a hard link, or a copy where the file system has none). The old previous version
+// stays until its replacement is whole, and the name holds the old file until one rename puts
+// the new one there; the folder is synced after the rename. On failure the name still holds
+// the old file (unless only the sync failed), the temporary file is removed and `failure` says
+// what could not be done.
 bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
-                            QString *failedPath = nullptr);
+                            Failure *failure = nullptr);
 
 // Flushes the folder's entries (renames, links) to the disk.
 bool syncFolder(const QString &folder);

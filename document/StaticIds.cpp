@@ -56,3 +56,22 @@ int assignMissingStaticIds(const QList<CDataFile::slinedata *> &records, const s
     }
     return assigned;
 }
+
+void assignStaticId(const QList<CDataFile::slinedata *> &records, CDataFile::slinedata *record,
+                    const std::function<qint64()> &next)
+{
+    if (!record)
+        return;
+    const auto taken = [&records, record](quint64 id) {
+        for (const CDataFile::slinedata *r : records) {
+            if (r && r != record && r->uid == id)
+                return true;
+        }
+        return false;
+    };
+    quint64 id = 0;
+    do {
+        id = quint64(next());
+    } while (id == 0 || taken(id));
+    record->uid = id;
+}

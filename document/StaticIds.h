@@ -25,3 +25,8 @@ qint64 generateStaticId(int n, const StaticIdRandom &random = StaticIdRandom());
 // first: an id already in use, or 0, is drawn again. Records that have an id keep it.
 // Returns how many records got one.
 int assignMissingStaticIds(const QList<CDataFile::slinedata *> &records, const std::function<qint64()> &next);
+
+// Gives `record` a fresh id from `next` that no other record of `records` has (0 is drawn
+// again too), whatever id it had.
+void assignStaticId(const QList<CDataFile::slinedata *> &records, CDataFile::slinedata *record,
+                    const std::function<qint64()> &next);

@@ -238,10 +238,12 @@ QWidget *CEntryDlg::formWindow() const
 
 void CEntryDlg::closeWindow()
 {
+    closingFromForm = true;
     if (QWidget *window = formWindow())
         window->close();
     else if (!parentWidget())
         close();
+    closingFromForm = false;
 }
 
 void CEntryDlg::ensureMinimumWindowSize()

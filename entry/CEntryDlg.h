@@ -115,6 +115,14 @@ public:
     QList<CDataFile::sfielddata *> recordSnapshot; // owned until a restore hands them over
     QDateTime snapshotTime;
     int exitCode = -1; // -1 while open or closed without saving
+    // The run ended with Cancel, Escape or the window's close, with nothing applied since the
+    // form was filled. Leaving an editor saves the form as it goes and so sets exitCode to 0 as
+    // OK does: this tells a run the user dismissed from one the user confirmed.
+    bool dismissed = false;
+    // Apply was pressed since the form was filled: a later Cancel returns to what was applied.
+    bool applied = false;
+    // closeWindow is under way: the window's close is the form's own, not the user's.
+    bool closingFromForm = false;
 
     // Window parts
     ScrollArea *scrollArea = nullptr;

@@ -147,6 +147,9 @@ void CEntryDlgWin::releaseRecordAndCamera()
 
 void CEntryDlgWin::closeEvent(QCloseEvent *event)
 {
+    // Closed from its title bar: as Escape does.
+    if (body && !body->closingFromForm)
+        body->dismissed = !body->applied;
     releaseRecordAndCamera();
     setFocus();
     QDialog::closeEvent(event);

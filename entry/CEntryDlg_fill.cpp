@@ -35,6 +35,8 @@ namespace {
 using D = CDataFile;
 
 const QString kEmptyPage = QStringLiteral("<html><body></body></html>");
+// Significant digits of a number shown in an editor.
+const int kEditorDigits = 15;
 
 // A formula's result text stands as it is unless it is a number, which shows as the value.
 bool readsAsNumber(const QString &text)
@@ -48,9 +50,14 @@ bool readsAsNumber(const QString &text)
 
 QString CEntryDlg::numberText(double value)
 {
-    // The shortest text that reads back to the same double: six significant digits turned
-    // 1234567.89 into 1.23457e+06, which the next save stored.
-    QString text = QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+    // The shortest text of the value taken to fifteen significant digits, the most a double
+    // holds for every decimal: a value stored a hair beside 0.9919 (0.9919000000000001, as
+    // sums and imports leave them) shows as "0.9919", as the grid and the preview show it,
+    // while a longer one (1234567.89) keeps every digit. An editor left unchanged is not
+    // written back, so the stored double stays as it was.
+    bool readBack = false;
+    const double rounded = QLocale::c().toString(value, 'g', kEditorDigits).toDouble(&readBack);
+    QString text = QLocale::c().toString(readBack ? rounded : value, 'g', QLocale::FloatingPointShortest);
     // Trailing zeros after the point go; an exponent's digits are no decimals and stay
     // ("2.5e+10" must not become "2.5e+1").
     if (text.contains(QLatin1Char('e')) || text.indexOf(QLatin1Char('.')) < 1)
@@ -155,6 +162,8 @@ void CEntryDlg::updateLayout(CDataFile *cdata, D::slinedata *cld, bool newLD, in
     record = cld;
     document = cdata;
     snapshotRecord();
+    dismissed = false;
+    applied = false;
     cdata->recalcAllFormulas = false;
 
     if (phraseEdit)

@@ -533,6 +533,7 @@ void CEntryDlg::OnOkNotExit()
 
 void CEntryDlg::OnApply()
 {
+    applied = true;
     OnOk(true);
     // Cancel from here on returns to what was applied.
     snapshotRecord();
@@ -541,11 +542,13 @@ void CEntryDlg::OnApply()
 void CEntryDlg::OnCancel()
 {
     restoreRecord();
+    dismissed = !applied;
     closeWindow();
 }
 
 void CEntryDlg::OnExit()
 {
+    dismissed = !applied;
     if (hiddenPage)
         hiddenPage->triggerAction(QWebEnginePage::Stop);
     closeWindow();

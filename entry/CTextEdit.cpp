@@ -4,6 +4,7 @@
 #include "CDataFile.h"
 #include "InfoBoxes.h"
 #include "MassEditMarker.h"
+#include "RegularFile.h"
 #include "ScrollBarStyle.h"
 #include "Translation.h"
 
@@ -211,7 +212,8 @@ QString CTextEdit::copyIntoCollection(const QString &path)
     // meanwhile is never overwritten.
     QFile source(path);
     QTemporaryFile copy(folder + QStringLiteral(".copy-XXXXXX"));
-    bool ok = source.open(QIODevice::ReadOnly) && copy.open();
+    // A pipe dropped here would keep the open waiting for good.
+    bool ok = openRegularFile(source) && copy.open();
     while (ok && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);
         ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();

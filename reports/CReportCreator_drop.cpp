@@ -5,6 +5,7 @@
 #include "CREPage.h"
 #include "CREPageItem.h"
 #include "CReportPE.h"
+#include "CStorage.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
@@ -146,7 +147,7 @@ void CReportCreator::addObjectElement(int code, QPoint pos, int pointSize)
             translateText(QStringLiteral("Image Files")) + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
         if (path.length() <= kShortestPicturePath)
             return;
-        const QImage image(path);
+        const QImage image = CStorage::readImageFile(path);
         if (image.isNull())
             return;
         content = view->addImageItem(image, pos);

@@ -39,17 +39,19 @@ QList<QImage> CardImageCache::thumbnails(int recordIndex, const QSize &bound)
         thumbUse.erase(found->use);
         thumbs.erase(found);
     }
-    QList<QImage> images = store ? store->recordThumbnails(recordIndex) : QList<QImage>();
+    // Read at what the card can show: thumbnails of 256 pixels for cards of 60 would make the
+    // cache of a screenful of small cards hold hundreds of megabytes, and decoding them whole
+    // for every page of cards would be most of a page's work.
+    QList<QImage> images = store ? store->readyThumbnails(recordIndex, wanted) : QList<QImage>();
     if (images.isEmpty())
         return images;
-    // Kept at what the card can show: thumbnails of 256 pixels for cards of 60 would make the
-    // cache of a screenful of small cards hold hundreds of megabytes.
+    // Whole: none was made smaller for this bound (none reaches it), so they suit any bound.
     bool whole = true;
     for (QImage &image : images) {
-        if (!covers(wanted, image.size())) {
+        if (!covers(wanted, image.size()))
             image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (image.width() >= wanted.width() || image.height() >= wanted.height())
             whole = false;
-        }
     }
     thumbUse.push_front(recordIndex);
     thumbs.insert(recordIndex, Thumbs{images, wanted, whole, thumbUse.begin()});

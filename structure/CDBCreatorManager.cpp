@@ -7,6 +7,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "NewCollectionCheck.h"
+#include "RegularFile.h"
 #include "TemplateDownloader.h"
 #include "Translation.h"
 
@@ -94,7 +95,7 @@ void CDBCreatorManager::OnNewDoc()
 bool CDBCreatorManager::readTemplate(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
     QByteArray data = file.readAll();
     CDocHeadInfo head;
@@ -110,7 +111,7 @@ bool CDBCreatorManager::readTemplate(const QString &path)
         return true;
     for (const QString &name : folder.entryList(QStringList(kImageFilter), QDir::Files)) {
         QFile image(folder.filePath(name));
-        if (image.open(QIODevice::ReadOnly))
+        if (openRegularFile(image))
             templateImages->append(TemplateImageFile(name, image.readAll()));
     }
     return true;

@@ -6,6 +6,7 @@
 #include "CAppStyle.h"
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
+#include "CStorage.h"
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
@@ -184,7 +185,7 @@ void CNewFileDlg::OnCustomIcon()
         translateText(QStringLiteral("Image Files")) + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     if (path.size() <= 3)
         return;
-    const QImage image(path);
+    const QImage image = CStorage::readImageFile(path);
     if (image.isNull())
         return;
     addTile(stretchedCollectionPicture(image), QStringLiteral("Custom ") + QString::number(pictureList->count() + 1));

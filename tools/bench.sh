@@ -13,13 +13,15 @@ export ZT_DATA_DIR="$here/build/ztdata"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in build/bench/bench_*; do [ -x "$f" ] && names+=("$(basename "$f")"); done
-  names+=(open_collection)
+  names+=(open_collection open_pictures)
 fi
 for n in "${names[@]}"; do
   echo "== $n"
-  # The start-up benchmark starts the real program under a display of its own.
+  # The start-up and thumbnail benchmarks start the real program under a display of their own.
   if [ "$n" = open_collection ]; then
     (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/open_collection.sh 1000 20000 100000)
+  elif [ "$n" = open_pictures ]; then
+    (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/open_pictures.sh)
   else
     "build/bench/$n"
   fi

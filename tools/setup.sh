@@ -33,5 +33,19 @@ echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install may hold the package manager's locks (a fresh machine runs its own first):
+# wait for them, at most this many seconds, instead of stopping at once.
+LOCK_WAIT_S=${ZT_APT_LOCK_WAIT:-600}
+LOCK_WAIT=(-o "DPkg::Lock::Timeout=$LOCK_WAIT_S")
+# The option waits for the dpkg lock that install takes; update takes the lists' lock, which
+# it does not wait for, so update is tried again until the same bound.
+deadline=$((SECONDS + LOCK_WAIT_S))
+until out=$($SUDO env LC_ALL=C apt-get "${LOCK_WAIT[@]}" update -qq 2>&1); do
+  if ! grep -q "Could not get lock" <<<"$out" || [ "$SECONDS" -ge "$deadline" ]; then
+    echo "$out" >&2
+    exit 1
+  fi
+  sleep 5
+done
+if [ -n "$out" ]; then echo "$out"; fi
+$SUDO apt-get "${LOCK_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -5,6 +5,7 @@
 #include "AweasomeCheckBox.h"
 #include "AweasomeSpinBox.h"
 #include "CModLabel.h"
+#include "CStorage.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
@@ -306,7 +307,7 @@ void CColorDialog::slotLoadImage()
                                                  QLatin1String(kImageFilter));
     if (path.isEmpty())
         return;
-    QImage image(path);
+    QImage image = CStorage::readImageFile(path);
     if (!image.isNull()) {
         if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
             image = fitPicture(image, kMaxPictureSide);

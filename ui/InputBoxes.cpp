@@ -56,6 +56,13 @@ QLabel *addCaption(CInfoDlg *b, const char *english, int x, int y, int width, in
     return caption;
 }
 
+// A caption in the boxes' 12 px font, scaled with the box.
+void addScaledCaption(CInfoDlg *b, const char *english, int x, int y, int width, int height)
+{
+    addCaption(b, english, x, y, width, height)
+        ->setStyleSheet(QStringLiteral("font-size: ") + scaledFontSize(b->scale) + QStringLiteral("px;"));
+}
+
 // The one-line boxes of the filter, category and layout names: the prompt at promptY, 40 high,
 // and the line right below it.
 int askName(CAppSettings *settings, QString *name, QWidget *parent, const char *title, const char *prompt,
@@ -68,6 +75,8 @@ int askName(CAppSettings *settings, QString *name, QWidget *parent, const char *
     if (name)
         line->setText(*name);
     applyScaledEntryStyle(line, settings, b->scale);
+    // The name is what the box asks for: typing goes into it as soon as it opens.
+    line->setFocus();
     const int result = win->runModal(QString::fromLatin1(kind));
     if (result == 0 && name)
         *name = line->text();
@@ -83,6 +92,7 @@ int askPassword(CAppSettings *settings, QString *text, QWidget *parent)
     QLineEdit *line = addLine(b, "passwordEdit", 10, 70, 380, 22);
     line->setEchoMode(QLineEdit::Password);
     applyScaledEntryStyle(line, settings, b->scale);
+    line->setFocus();
     const int result = win->runModal(QStringLiteral("password"));
     if (result == 0 && text)
         *text = line->text();
@@ -118,9 +128,8 @@ int askChangePassword(CAppSettings *settings, QString *oldPassword, QString *new
             f.edit->setText(*f.value);
         applyScaledEntryStyle(f.edit, settings, s);
     }
-    const QString captionSheet = QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px;");
-    addCaption(b, "New password:", 10, 90, 380, 25)->setStyleSheet(captionSheet);
-    addCaption(b, "Repeat password:", 10, 140, 380, 25)->setStyleSheet(captionSheet);
+    addScaledCaption(b, "New password:", 10, 90, 380, 25);
+    addScaledCaption(b, "Repeat password:", 10, 140, 380, 25);
 
     const int result = win->runModal(QStringLiteral("changePassword"));
     if (result == 0) {
@@ -205,5 +214,30 @@ int askSeriesParameters(CAppSettings *settings, QStringList *parameters, QWidget
     const int result = win->runModal(QStringLiteral("seriesParameters"));
     if (result == 0 && parameters)
         *parameters << title->text() << prefix->text() << start->text() << end->text() << suffix->text();
+    return result;
+}
+
+int askCloudRegistration(CAppSettings *settings, QString *key, QString *secret, QWidget *parent)
+{
+    Box win = makeBox(settings, parent, takeSettingsScale, "Dropbox");
+    CInfoDlg *b = win->body;
+    setPrompt(b, boxText("Enter the app key and app secret of this program's registration at Dropbox:"), 20, 40);
+    QLineEdit *keyLine = addLine(b, "appKeyEdit", 10, 85, 380, 22);
+    QLineEdit *secretLine = addLine(b, "appSecretEdit", 10, 140, 380, 22);
+    secretLine->setEchoMode(QLineEdit::Password);
+    if (key)
+        keyLine->setText(*key);
+    for (QLineEdit *line : {keyLine, secretLine})
+        applyScaledEntryStyle(line, settings, b->scale);
+    addScaledCaption(b, "App key:", 10, 60, 380, 25);
+    addScaledCaption(b, "App secret:", 10, 115, 380, 25);
+
+    const int result = win->runModal(QStringLiteral("cloudRegistration"));
+    if (result == 0) {
+        if (key)
+            *key = keyLine->text();
+        if (secret)
+            *secret = secretLine->text();
+    }
     return result;
 }

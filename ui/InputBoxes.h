@@ -19,6 +19,7 @@ class QWidget;
 //   "newStatSettingName" nameEdit
 //   "searchText"        searchEdit, searchCombo
 //   "seriesParameters"  titleEdit, prefixEdit, suffixEdit, startEdit, endEdit
+//   "cloudRegistration" appKeyEdit, appSecretEdit
 
 int askPassword(CAppSettings *settings, QString *text, QWidget *parent);
 
@@ -44,3 +45,7 @@ int askSearchText(CAppSettings *settings, QString *text, const QStringList &choi
 // On 0 the list receives title, prefix, start number, end number, suffix, in that order.
 // Always 400 by 230 pixels, whatever the interface scale.
 int askSeriesParameters(CAppSettings *settings, QStringList *parameters, QWidget *parent);
+
+// The app key and app secret of the program's registration at the cloud service. The key is
+// shown pre-filled; the secret is typed unseen and never shown, so it starts empty.
+int askCloudRegistration(CAppSettings *settings, QString *key, QString *secret, QWidget *parent);

@@ -285,12 +285,13 @@ void CDataFilterDlg::OnFilterItemChanged()
 void CDataFilterDlg::OnNew()
 {
     QString name;
-    if (askNewFilterName(settings, &name, this) == 0 && !name.isEmpty() && document) {
-        D::sFilter filter;
-        filter.name = name;
-        document->doc.filters.append(filter);
-    }
-    fillFilterList(0);
+    if (askNewFilterName(settings, &name, this) != 0 || name.isEmpty() || !document)
+        return;
+    D::sFilter filter;
+    filter.name = name;
+    document->doc.filters.append(filter);
+    // The new filter is the one chosen, so that its conditions can be added at once.
+    fillFilterList(kFirstNamedRow + document->doc.filters.size() - 1);
 }
 
 void CDataFilterDlg::OnRenameFolter()

@@ -147,6 +147,12 @@ CItemPreview::CItemPreview(CDataFile *data_, CAppSettings *settings_, QWidget *p
     scrollStat->setWidget(statview);
     scrollStat->setStyleSheet(QStringLiteral("QScrollArea {background: white;}"));
     scrollStat->move(0, 2);
+    // A right click anywhere on the statistics, on the chart or on the white around it, offers
+    // the collection's statistic settings, as one on the page offers its layouts.
+    for (QWidget *w : {static_cast<QWidget *>(statview), static_cast<QWidget *>(scrollStat)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, &CItemPreview::slotStatSettings);
+    }
 
     scrollFastEdit = new ScrollArea(settings, QStringLiteral("CItemPreview"), this);
     fastEdit = new CFastEdit(scrollFastEdit);
@@ -304,18 +310,11 @@ void CItemPreview::applyAreaStyle(const QString &value, const QString &marker)
 {
     if (!templatePage.contains(marker))
         return;
-    const QString width = itemPreviewSettingFirst(value, false);
-    const QString colour = itemPreviewSettingSecond(value, false);
-    const QLatin1String byDefault("default");
-    if (width != byDefault || colour != byDefault) {
-        // Both come from the document's properties: text inside the attribute, never markup.
-        const QString colourText =
-            colour == byDefault ? QString() : QLatin1String("background-color: ") + colour + QLatin1String("; ");
-        const QString widthText =
-            width == byDefault ? QString() : QLatin1String("width: ") + width + QLatin1String("; ");
-        templatePage.replace(marker, QLatin1String(" style=\"") + escapeHtmlAttribute(colourText + widthText)
-                                         + QLatin1Char('"'));
-    }
+    // The values come from the document's properties: filtered to what they may style, and
+    // text inside the attribute, never markup.
+    const QString style = itemPreviewAreaStyle(value);
+    if (!style.isEmpty())
+        templatePage.replace(marker, QLatin1String(" style=\"") + escapeHtmlAttribute(style) + QLatin1Char('"'));
     templatePage.remove(marker);
 }
 

@@ -10,6 +10,7 @@
 #include "CReportCreator.h"
 #include "CReportCreatorWin.h"
 #include "CReportPE.h"
+#include "CStorage.h"
 #include "CThumbnailSetting.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
@@ -75,6 +76,8 @@ const double kPageUnitsPerPixel = 1.334;
 // and 19 px.
 const double kPopupDropFactor = 0.7;
 const int kPopupDropPx = 19;
+// Thumbnails arriving from the background are painted in batches at most this often.
+const int kArrivalRepaintMs = 100;
 
 } // namespace
 
@@ -174,6 +177,15 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
 
     m_model = new viewListModel(nullptr);
     thumbview->setModel(m_model);
+
+    m_arrivalRepaint.setSingleShot(true);
+    m_arrivalRepaint.setInterval(kArrivalRepaintMs);
+    connect(&m_arrivalRepaint, &QTimer::timeout, this, &CListWidget::repaintArrivedThumbnails);
+    if (storage) {
+        connect(storage, &CStorage::recordThumbnailsChanged, this, &CListWidget::thumbnailsArrived);
+        // Record indexes moved or everything is new: the next refill or card rebuild repaints.
+        connect(storage, &CStorage::cachesCleared, this, [this] { m_arrivedThumbnails.clear(); });
+    }
 }
 
 CListWidget::~CListWidget()
@@ -405,6 +417,47 @@ void CListWidget::buildDefaultCard()
     CThumbnailSetting::buildDefaultCard(m_templateHolder->body->view, m_document);
 }
 
+void CListWidget::thumbnailsArrived(int recordIndex)
+{
+    m_arrivedThumbnails.insert(recordIndex);
+    if (!m_arrivalRepaint.isActive())
+        m_arrivalRepaint.start();
+}
+
+void CListWidget::repaintArrivedThumbnails()
+{
+    const QSet<int> arrived = std::move(m_arrivedThumbnails);
+    m_arrivedThumbnails.clear();
+    if (!m_document)
+        return;
+    if (thumbview && thumbview->isVisible()) {
+        const QRect shown = thumbview->viewport()->rect();
+        for (int record : arrived) {
+            const auto card = m_cardOfRecord.constFind(record);
+            if (card == m_cardOfRecord.constEnd())
+                continue;
+            const QRect cell = thumbview->visualRect(m_model->index(card.value(), 0));
+            if (cell.intersects(shown))
+                thumbview->viewport()->update(cell);
+        }
+    }
+    if (dataGrid->isVisible() && dataGrid->rowCount() > 0 && dataGrid->columnCount() > 1) {
+        // Only the rows on screen are looked at: a collection's every row would cost more than
+        // the thumbnails themselves.
+        const int top = qMax(0, dataGrid->rowAt(0));
+        int bottom = dataGrid->rowAt(dataGrid->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = dataGrid->rowCount() - 1;
+        for (int row = top; row <= bottom; ++row) {
+            const QTableWidgetItem *first = dataGrid->item(row, 0);
+            bool isNumber = false;
+            const int itemId = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
+            if (isNumber && arrived.contains(m_document->recordIndexById(itemId)))
+                dataGrid->viewport()->update(dataGrid->visualRect(dataGrid->model()->index(row, 1)));
+        }
+    }
+}
+
 void CListWidget::setCards(std::vector<viewListItemData> cards)
 {
     // The model lets go of the old records before they are replaced, and takes the new ones
@@ -412,12 +465,16 @@ void CListWidget::setCards(std::vector<viewListItemData> cards)
     if (!m_model->items.isEmpty())
         m_model->setItems({});
     m_cards = std::move(cards);
+    m_cardOfRecord.clear();
     if (m_cards.empty())
         return;
     QList<viewListItemData *> list;
     list.reserve(int(m_cards.size()));
-    for (viewListItemData &card : m_cards)
+    m_cardOfRecord.reserve(int(m_cards.size()));
+    for (viewListItemData &card : m_cards) {
+        m_cardOfRecord.insert(card.recordIndex, list.size());
         list.append(&card);
+    }
     m_model->setItems(list);
 }
 

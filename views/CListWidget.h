@@ -3,9 +3,12 @@
 #include "CCardSettings.h"
 #include "CDataFile.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -111,6 +114,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Thumbnails made in the background show as they arrive: the grid's thumbnail cells and the
+    // cards on screen whose records got theirs are repainted, a few times a second at most.
+    void thumbnailsArrived(int recordIndex);
+    void repaintArrivedThumbnails();
     void popUpBelow(QWidget *anchor);
     void buildDefaultCard();
     void setCards(std::vector<viewListItemData> cards);
@@ -127,6 +134,9 @@ private:
     // The records behind the model's list; the model holds pointers into this, so it is
     // replaced only while the model is empty.
     std::vector<viewListItemData> m_cards;
+    QHash<int, int> m_cardOfRecord;          // record index -> card row
+    QSet<int> m_arrivedThumbnails;           // record indexes, until the next repaint
+    QTimer m_arrivalRepaint;
     CCardSettings m_cardSettings;
     QImage m_arrow;
     QPointer<CMenu> m_popup;                 // its parent is the pane's grandparent, when there is one

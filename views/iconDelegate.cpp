@@ -76,7 +76,7 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 
     QList<QImage> images = record->iconImages(kIconSearchStart, CDataFile::FT_ICON);
     if (images.isEmpty() && m_storage)
-        images = m_storage->recordThumbnails(recordIndex);
+        images = m_storage->readyThumbnails(recordIndex);
     if (images.isEmpty())
         images = {m_document->noImage};
     images.erase(std::remove_if(images.begin(), images.end(), [](const QImage &i) { return i.isNull(); }),

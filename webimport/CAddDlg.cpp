@@ -256,6 +256,12 @@ void CAddDlg::initParsers()
     } else {
         slotParserSel(QString(), QString());
     }
+    // A parser file whose set-up scripts were stopped or refused cannot search: the window says
+    // so, as it does when there is no parser file.
+    if (parserHost->scriptStopped()) {
+        disableControls();
+        showSingleLine(parserHost->stopMessage());
+    }
 }
 
 void CAddDlg::slotParserSel(QString, QString item)
@@ -264,8 +270,11 @@ void CAddDlg::slotParserSel(QString, QString item)
     languageCombo->addItems(parserHost->languages());
     const int index = languageCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
     languageCombo->setCurrentIndex(index >= 0 ? index : 0);
+    // The host asks in the language shown from its first request on: a field list in another
+    // language than the items' would misplace every value ("Name En" is only in English).
+    parserHost->setLang(languageCombo->currentText());
     parserHost->setFieldsColnect(QLatin1String(kAddDlgCategory));
-    // Connected only now: the restored choice is neither saved nor sent to the host.
+    // Connected only now: the restored choice is not saved again.
     disconnect(parserCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, nullptr);
     disconnect(languageCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, nullptr);
     connect(parserCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &CAddDlg::slotParserSave);

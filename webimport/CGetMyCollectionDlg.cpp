@@ -13,6 +13,7 @@
 #include "ParserLogging.h"
 #include "ScreenHelpers.h"
 #include "Script.h"
+#include "StaticIds.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -238,6 +239,12 @@ void CGetMyCollectionDlg::initParsers()
     connect(giCBSearchIndex, qOverload<int>(&QComboBox::currentIndexChanged), host,
             [host, categories](int index) { host->setFieldsColnect(categories->itemText(index)); });
     slotParserSel(language);
+    // A parser file whose set-up scripts were stopped or refused cannot import: the window says
+    // so instead of starting.
+    if (scriptEngine->scriptStopped()) {
+        statusLabel->setText(scriptEngine->stopMessage());
+        setControlsEnabled(false);
+    }
 }
 
 void CGetMyCollectionDlg::slotParserSel(QString lang)
@@ -519,6 +526,9 @@ void CGetMyCollectionDlg::getFields()
     fillRecord(parserSelection());
     if (record) {
         dataF->doc.records.append(record);
+        // Saved (and sent to the cloud) before the collection is next opened, it must already
+        // be known for good, as an item added through the entry form is.
+        assignStaticId(dataF->doc.records, record, [] { return generateStaticId(0); });
         // The collection owns it now.
         record = nullptr;
     }
@@ -526,7 +536,8 @@ void CGetMyCollectionDlg::getFields()
 
 void CGetMyCollectionDlg::progressSync(double val, QString mes)
 {
-    if (mode == 1 && linksField == -1)
+    // After Abort the label says the run is stopping, not how far it got.
+    if ((mode == 1 && linksField == -1) || stopping)
         return;
     statusLabel->setText(mes);
     const QString text = QString::number(val, 'f', decimalPlaces);
@@ -571,7 +582,20 @@ void CGetMyCollectionDlg::onAbort()
         scriptEngine->abort();
     if (resultCode != 0)
         resultCode = -1;
+    if (holdsWindow()) {
+        // The host's run is still on the stack; it ends at once now, and its end closes the
+        // window (messageSuccessful). Until then the user sees that the stop is under way.
+        stopping = true;
+        abortButton->setEnabled(false);
+        statusLabel->setText(tr_("Stopping..."));
+        return;
+    }
     closeWrapper();
+}
+
+bool CGetMyCollectionDlg::holdsWindow() const
+{
+    return scriptEngine && scriptEngine->isFetchingItems();
 }
 
 void CGetMyCollectionDlg::setDecimaPlaces(int val)

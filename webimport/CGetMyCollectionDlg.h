@@ -66,6 +66,9 @@ public:
     QString recordLink(const CDataFile::slinedata *record) const;
 
     void initParsers();
+    // The host is fetching items: Abort (or the window's close) waits for it to stop, which
+    // closes the window.
+    bool holdsWindow() const;
 
 public slots:
     void setDecimaPlaces(int val);
@@ -102,6 +105,8 @@ private:
 
     // Abort (or the window's close) came: a list that still arrives is not acted on.
     bool stopped = false;
+    // Abort came while items were fetched: the window waits for the host to stop.
+    bool stopping = false;
     // How many items the run asked the host for, for the summary of those that failed.
     int askedItems = 0;
 };

@@ -11,3 +11,12 @@ CGetMyCollectionDlgWin::CGetMyCollectionDlgWin(CDataFile *document, int mode, QW
 }
 
 CGetMyCollectionDlgWin::~CGetMyCollectionDlgWin() = default;
+
+void CGetMyCollectionDlgWin::reject()
+{
+    if (form && form->holdsWindow()) {
+        form->onAbort();
+        return;
+    }
+    QDialog::reject();
+}

@@ -17,4 +17,8 @@ public:
     ~CGetMyCollectionDlgWin() override;
 
     CGetMyCollectionDlg *form = nullptr;
+
+    // Escape or the close button while items are fetched stop the run; the window closes when
+    // the run has ended.
+    void reject() override;
 };

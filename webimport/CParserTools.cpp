@@ -134,16 +134,20 @@ void CParserTools::appendToAhrefpx()
         return;
     const QUrl url(ahrefi.last(), QUrl::TolerantMode);
     {
+        // A script calling this in a loop waits for every download: the waits of its chain
+        // have a total, past which nothing more is fetched.
+        const ParserScriptEngine::ChainWait wait(pixmapTimeoutMs);
         // The call's own manager: a reply still running ends with it.
         QNetworkAccessManager manager;
-        pxReply = ParserRequest::send(&manager, url, ParserRequest::Picture, pixmapTimeoutMs);
+        pxReply = wait.refused() ? nullptr
+                                 : ParserRequest::send(&manager, url, ParserRequest::Picture, wait.allowedMs());
         if (pxReply) {
             // The wait is the download's, not the script's.
             engine.pause();
             if (!pxReply->isFinished()) {
                 QEventLoop loop;
                 connect(pxReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                QTimer::singleShot(pixmapTimeoutMs, &loop, &QEventLoop::quit);
+                QTimer::singleShot(wait.allowedMs(), &loop, &QEventLoop::quit);
                 loop.exec();
             }
             engine.resume();

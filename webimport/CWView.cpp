@@ -61,11 +61,11 @@ void CWView::emitImageClicked(QString host, QString path)
     qCDebug(lcWebView) << "CWView::emitImageClicked(QString path) {";
     // The downloads wait in nested event loops; the form may close this view meanwhile.
     QPointer<CWView> self(this);
-    QPixmap pixmap = Script::getImagePixmap(path, imageFetchTimeoutMs);
+    QPixmap pixmap = Script::getImagePixmap(path, imageFetchTimeoutMs, /*anyHost=*/true);
     if (!self)
         return;
     if (pixmap.isNull()) {
-        pixmap = Script::getImagePixmap(joinHostAndPath(host, path), imageFetchTimeoutMs);
+        pixmap = Script::getImagePixmap(joinHostAndPath(host, path), imageFetchTimeoutMs, /*anyHost=*/true);
         if (!self)
             return;
     }

@@ -1,6 +1,8 @@
 #include "ParserRequest.h"
 
 #include "CZntReader.h"
+#include "ParserReply.h"
+#include "ParserScriptEngine.h"
 #include "ReplyLimits.h"
 #include "Translation.h"
 
@@ -28,8 +30,87 @@ bool ParserRequest::isAllowed(const QUrl &url, bool dataToo)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
+namespace {
+
+struct ConfiguredHost
+{
+    QString name;
+    QHostAddress address;
+    int port = -1;
+};
+
+ConfiguredHost &configuredHost(int slot)
+{
+    static ConfiguredHost hosts[ParserRequest::ConfiguredSlots];
+    return hosts[qBound(0, slot, int(ParserRequest::ConfiguredSlots) - 1)];
+}
+
+// An IPv4 address inside IPv6 (::ffff:a.b.c.d) is that IPv4 address.
+QHostAddress plainAddress(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4) : address;
+}
+
+} // namespace
+
+bool ParserRequest::isLocalAddress(const QHostAddress &address)
+{
+    const QHostAddress a = plainAddress(address);
+    if (a.isNull())
+        return true;
+    if (a.isLoopback() || a.isLinkLocal() || a.isSiteLocal() || a.isUniqueLocalUnicast())
+        return true;
+    if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 ip = a.toIPv4Address();
+        const auto within = [ip](quint32 net, int bits) { return (ip >> (32 - bits)) == (net >> (32 - bits)); };
+        return within(0x00000000, 8)       // "this network": 0.0.0.0 reaches the own machine
+               || within(0x0A000000, 8)    // 10/8
+               || within(0xAC100000, 12)   // 172.16/12
+               || within(0xC0A80000, 16)   // 192.168/16
+               || within(0x64400000, 10);  // 100.64/10, the carrier's shared private range
+    }
+    return a == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+void ParserRequest::setConfiguredHost(int slot, const QString &address)
+{
+    ConfiguredHost host;
+    const QString text = address.trimmed();
+    if (!text.isEmpty()) {
+        const QUrl url = QUrl::fromUserInput(text.contains(QLatin1String("://")) ? text : QStringLiteral("http://") + text);
+        host.name = url.host().toLower();
+        host.address = plainAddress(QHostAddress(host.name));
+        host.port = url.port();
+    }
+    configuredHost(slot) = host;
+}
+
+bool ParserRequest::isConfiguredHost(const QString &host, int port)
+{
+    const QString name = host.toLower();
+    for (int slot = 0; slot < ConfiguredSlots; ++slot) {
+        const ConfiguredHost &c = configuredHost(slot);
+        if (!c.name.isEmpty() && c.name == name && (c.port == -1 || c.port == port))
+            return true;
+    }
+    return false;
+}
+
+bool ParserRequest::isConfiguredHost(const QHostAddress &address, int port)
+{
+    const QHostAddress a = plainAddress(address);
+    for (int slot = 0; slot < ConfiguredSlots; ++slot) {
+        const ConfiguredHost &c = configuredHost(slot);
+        if (!c.address.isNull() && c.address == a && (c.port == -1 || c.port == port))
+            return true;
+    }
+    return false;
+}
+
 QNetworkReply *ParserRequest::send(QNetworkAccessManager *manager, const QUrl &url, Kind kind, int timeoutMs,
-                                   bool browserHeaders, bool dataToo)
+                                   bool browserHeaders, bool dataToo, bool anyHost)
 {
     if (!manager || !isAllowed(url, dataToo))
         return nullptr;
@@ -46,7 +127,9 @@ QNetworkReply *ParserRequest::send(QNetworkAccessManager *manager, const QUrl &u
     // manager lets go of its connections. Only a manager that carries nothing else can be told
     // to at once.
     auto *own = new QNetworkAccessManager(manager);
-    QNetworkReply *reply = own->get(request);
+    QNetworkReply *reply = anyHost || url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0
+                               ? own->get(request)
+                               : new ParserReply(own, request);
     const ReplyLimits *limits = ReplyLimits::guard(reply, kind == Picture ? kPictureBytes : kTextBytes, timeoutMs);
     QObject::connect(
         reply, &QNetworkReply::finished, own,
@@ -87,6 +170,10 @@ ParserRequest::Failure ParserRequest::failureOf(QNetworkReply *reply, bool redir
 {
     if (!reply)
         return Refused;
+    if (const auto *checked = qobject_cast<ParserReply *>(reply)) {
+        if (checked->refusedLocal())
+            return LocalNetwork;
+    }
     if (const ReplyLimits *limits = reply->findChild<ReplyLimits *>()) {
         if (limits->tooLarge())
             return TooLarge;
@@ -108,19 +195,25 @@ ParserRequest::Failure ParserRequest::failureOf(QNetworkReply *reply, bool redir
 }
 
 ParserRequest::Result ParserRequest::fetch(const QUrl &url, Kind kind, int timeoutMs, bool browserHeaders,
-                                           bool dataToo, bool redirectExpected)
+                                           bool dataToo, bool redirectExpected, bool anyHost)
 {
     Result result;
+    // Inside a chain of scripts the wait is the chain's too.
+    const ParserScriptEngine::ChainWait wait(timeoutMs);
+    if (wait.refused()) {
+        result.failure = Unreachable;
+        return result;
+    }
     // The manager owns the reply: leaving this function ends a download still running.
     QNetworkAccessManager manager;
-    QNetworkReply *reply = send(&manager, url, kind, timeoutMs, browserHeaders, dataToo);
+    QNetworkReply *reply = send(&manager, url, kind, wait.allowedMs(), browserHeaders, dataToo, anyHost);
     if (!reply)
         return result;
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         // The reply's own limit ends it; this only makes sure the wait ends too.
-        QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(wait.allowedMs() + 1000, &loop, &QEventLoop::quit);
         loop.exec();
     }
     result.failure = failureOf(reply, redirectExpected);
@@ -159,6 +252,8 @@ QString ParserRequest::message(Failure failure)
         return translateText(QStringLiteral("The answer was too large."));
     case Unreadable:
         return translateText(QStringLiteral("The answer could not be read."));
+    case LocalNetwork:
+        return translateText(QStringLiteral("The address was refused: it belongs to the local network."));
     }
     return QString();
 }

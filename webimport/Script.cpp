@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include "BoundedRegExp.h"
 #include "HtmlText.h"
 #include "ParserHtml.h"
 #include "ParserRequest.h"
@@ -191,6 +192,32 @@ QString Script::scriptStoppedMessage()
     return translateText(QStringLiteral("The parser script ran too long and was stopped."));
 }
 
+QString Script::tooLargeMessage(const QString &parser)
+{
+    return translateText(QStringLiteral("The parser \"%1\" was not run: its script is too large.")).arg(parser);
+}
+
+QString Script::stopMessage() const
+{
+    return stopText.isEmpty() ? scriptStoppedMessage() : stopText;
+}
+
+bool Script::tooLarge(const QString &parser, int script) const
+{
+    const auto it = parserIndex.constFind(parser);
+    if (it == parserIndex.constEnd())
+        return false;
+    const QStringList &scripts = parsers.entries.at(it.value()).scripts;
+    return script >= 0 && script < scripts.size() && ParserScriptEngine::isTooLarge(scripts.at(script));
+}
+
+void Script::noteStop(const QString &message)
+{
+    if (!stopped)
+        stopText = message;
+    stopped = true;
+}
+
 void Script::setParsers(const CParserSet &set)
 {
     parsers = set;
@@ -223,7 +250,9 @@ bool Script::runParserScript(int parser, int script)
     const ParserScriptEngine::Outcome outcome = engine->run(text, scriptLimitMs);
     --nesting;
     if (outcome == ParserScriptEngine::Stopped)
-        stopped = true;
+        noteStop(scriptStoppedMessage());
+    else if (outcome == ParserScriptEngine::TooLarge)
+        noteStop(tooLargeMessage(name));
     return true;
 }
 
@@ -290,6 +319,18 @@ void Script::setLang(const QString &language)
 void Script::abort()
 {
     aborted = true;
+    if (!importMode)
+        return;
+    // The request under way goes: a list that came now would start a run nobody waits for, an
+    // item that came would be added after the user stopped.
+    dropListRequest();
+    if (itemWait)
+        itemWait->abort();
+    if (importItem == ItemWaiting) {
+        ParserRequest::dropCurrent(detailReply, this);
+        importItem = ItemStopped;
+        emit fieldsClose();
+    }
 }
 
 void Script::whileScriptPaused(const std::function<void()> &work)
@@ -394,7 +435,7 @@ void Script::setFields(const QVariant &field, const QString &imgUrl, const QStri
         const QString kWatermark = QStringLiteral("Watermark");
         const bool needPage = item.fields.value(kCountry).isEmpty() || item.fields.value(kThemes).isEmpty()
                               || item.fields.contains(kDescription) || item.fields.contains(kWatermark);
-        if (needPage) {
+        if (needPage && !stoppedItem()) {
             fetchItemPage(urlRequest2 + itemId);
             if (item.fields.value(kCountry).isEmpty() && !country.isEmpty())
                 item.fields.insert(kCountry, country);
@@ -409,9 +450,16 @@ void Script::setFields(const QVariant &field, const QString &imgUrl, const QStri
             item.fields.insert(kCountry, QString());
         if (!item.fields.contains(kThemes))
             item.fields.insert(kThemes, QString());
-        fetchImage(imgUrl);
-        fetchImage2(imgUrl2);
+        if (!stoppedItem())
+            fetchImage(imgUrl);
+        if (!stoppedItem())
+            fetchImage2(imgUrl2);
         if (importMode) {
+            // An item whose run was stopped meanwhile is not handed on.
+            if (stoppedItem()) {
+                item = CParserItemData();
+                return;
+            }
             if (importItem == ItemWaiting)
                 importItem = ItemDone;
             emit fieldsClose();
@@ -437,7 +485,13 @@ void Script::setSearchResult(const QStringList &images, const QStringList &names
             }
             totalCount = ids.size();
             emitProgressFunc(0, QStringLiteral("0/%1").arg(totalCount));
-            emit checkLinks(ids);
+            // The import runs its items one by one, each with scripts and downloads of its own:
+            // after the list's script, whose time and waits would otherwise be the whole import's.
+            QPointer<Script> alive(this);
+            ParserScriptEngine::afterChain([alive, ids] {
+                if (alive)
+                    emit alive->checkLinks(ids);
+            });
             return;
         }
         emit searchResult(images, names, ids);
@@ -632,7 +686,7 @@ void Script::search(const QString &text, const QString &code, const QString &par
 void Script::sendListRequest()
 {
     if (scriptStopped()) {
-        searchFailed(scriptStoppedMessage());
+        searchFailed(stopMessage());
         return;
     }
     if (urlRequest.isEmpty()) {
@@ -687,7 +741,10 @@ void Script::onFinishedSearchRec(QNetworkReply *reply)
     resImage = QString::fromUtf8(reply->readAll());
     clearScriptStopped();
     if (currentParser == kAmazon) {
-        if (!xmlHandler->parse(resImage.toUtf8(), 0))
+        // The XML host runs its script for every piece of the answer.
+        if (tooLarge(kParserXml, 0))
+            searchFailed(tooLargeMessage(kParserXml));
+        else if (!xmlHandler->parse(resImage.toUtf8(), 0))
             searchFailed(ParserRequest::message(ParserRequest::Unreadable));
         return;
     }
@@ -703,7 +760,7 @@ void Script::onFinishedSearchRec(QNetworkReply *reply)
     const quint64 before = resultReports;
     runParserScript(currentParser, 2);
     if (scriptStopped())
-        searchFailed(scriptStoppedMessage());
+        searchFailed(stopMessage());
     else if (resultReports == before)
         searchFailed(ParserRequest::message(ParserRequest::Unreadable));
 }
@@ -793,9 +850,12 @@ void Script::addWebId(const QString &id)
 QString Script::loadScriptPage(const QString &address, HtmlRun run, int mode, int script)
 {
     if (scriptStopped())
-        return scriptStoppedMessage();
+        return stopMessage();
     if (!htmlParser)
         return QString();
+    // The page host would refuse it only once the page has come.
+    if (tooLarge(currentParser, script))
+        return tooLargeMessage(currentParser);
     if (address.isEmpty())
         return ParserRequest::noAddressMessage();
     if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(address)))
@@ -825,7 +885,7 @@ void Script::getDetailDataAmazon(const QString &id, const QString &type)
         clearScriptStopped();
         runParserScript(kAmazon, 2);
         if (scriptStopped()) {
-            detailFailed(scriptStoppedMessage());
+            detailFailed(stopMessage());
             return;
         }
         if (urlRequest.isEmpty()) {
@@ -862,7 +922,9 @@ void Script::parseAndAddF(QNetworkReply *reply)
     const QString answer = QString::fromUtf8(reply->readAll());
     clearScriptStopped();
     if (currentParser == kAmazon) {
-        if (!xmlHandler->parse(answer.toUtf8(), 1))
+        if (tooLarge(kParserXml, 1))
+            detailFailed(tooLargeMessage(kParserXml));
+        else if (!xmlHandler->parse(answer.toUtf8(), 1))
             detailFailed(ParserRequest::message(ParserRequest::Unreadable));
         return;
     }
@@ -878,7 +940,7 @@ void Script::parseAndAddF(QNetworkReply *reply)
     const quint64 before = fieldsReports;
     runParserScript(kColnect, 3);
     if (scriptStopped())
-        detailFailed(scriptStoppedMessage());
+        detailFailed(stopMessage());
     else if (fieldsReports == before)
         detailFailed(ParserRequest::message(ParserRequest::Unreadable));
 }
@@ -901,6 +963,8 @@ void Script::detailFailed(const QString &message)
 
 void Script::finishParserDetail(QMap<QString, QString> data)
 {
+    // The answer may list any number of pictures: their downloads have the total of a script's.
+    const ParserScriptEngine::WaitScope waits;
     qCDebug(lcScript).noquote() << "detail Data: " << data.keys();
     if (currentParser == kAmazon)
         finishDetailAmazon(data);
@@ -971,16 +1035,38 @@ void Script::fetchItemPage(const QString &address)
         return;
     htmlPage.clear();
     const QUrl first = ParserRequest::scriptAddress(address);
-    const ParserRequest::Result answer =
-        ParserRequest::fetch(first, ParserRequest::Text, requestTimeoutMs, true, false, /*redirectExpected=*/true);
-    if (answer.failure == ParserRequest::NoFailure && !answer.location.isEmpty()) {
+    const ParserRequest::Result answer = fetchStoppable(first, ParserRequest::Text, /*redirectExpected=*/true);
+    if (answer.failure == ParserRequest::NoFailure && !answer.location.isEmpty() && !stoppedItem()) {
         // The one hop the page takes, checked like any address: a relative one is the site's own.
         const QUrl target = first.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
-        const ParserRequest::Result page = ParserRequest::fetch(target, ParserRequest::Text, requestTimeoutMs);
+        const ParserRequest::Result page = fetchStoppable(target, ParserRequest::Text, false);
         if (page.failure == ParserRequest::NoFailure)
             htmlPage = QString::fromUtf8(page.body);
     }
     runParserScript(kColnect, 6);
+}
+
+ParserRequest::Result Script::fetchStoppable(const QUrl &url, ParserRequest::Kind kind, bool redirectExpected)
+{
+    ParserRequest::Result result;
+    // Inside a chain of scripts the wait is the chain's too.
+    const ParserScriptEngine::ChainWait wait(requestTimeoutMs);
+    if (wait.refused())
+        return result;
+    // The manager owns the reply: leaving this function ends a download still running.
+    QNetworkAccessManager own;
+    QNetworkReply *reply = ParserRequest::send(&own, url, kind, wait.allowedMs());
+    if (!reply)
+        return result;
+    itemWait = reply;
+    waitFor(reply, wait.allowedMs());
+    itemWait = nullptr;
+    result.failure = reply->isFinished() ? ParserRequest::failureOf(reply, redirectExpected) : ParserRequest::Unreachable;
+    if (result.failure == ParserRequest::NoFailure) {
+        result.body = reply->readAll();
+        result.location = reply->rawHeader("Location");
+    }
+    return result;
 }
 
 QString Script::ratingFromReviews(const QString &address)
@@ -991,14 +1077,18 @@ QString Script::ratingFromReviews(const QString &address)
     const ParserRequest::Result answer =
         ParserRequest::fetch(ParserRequest::scriptAddress(address), ParserRequest::Text, requestTimeoutMs);
     const QString page = answer.failure == ParserRequest::NoFailure ? QString::fromUtf8(answer.body) : QString();
-    QRegExp first(reg);
-    if (answer.failure != ParserRequest::NoFailure || first.indexIn(page) < 0)
+    if (answer.failure != ParserRequest::NoFailure)
         return QStringLiteral("1");
-    QRegExp second(reg2);
+    // The patterns are the script's: each is bounded as a script is.
+    const BoundedRegExp::Match first = BoundedRegExp::indexIn(reg, page, scriptLimitMs);
+    if (first.position < 0)
+        return QStringLiteral("1");
+    const QString firstText = page.mid(first.position, first.length);
+    const BoundedRegExp::Match second = BoundedRegExp::indexIn(reg2, firstText, scriptLimitMs);
     double value = 0;
-    if (second.indexIn(first.cap(0)) >= 0) {
+    if (second.position >= 0) {
         bool ok = false;
-        value = second.cap(0).toDouble(&ok);
+        value = firstText.mid(second.position, second.length).toDouble(&ok);
         if (!ok)
             value = 0;
     }
@@ -1023,13 +1113,18 @@ void Script::fetchPicture(const QString &address, bool second)
     text.replace(QLatin1String("\\/"), QLatin1String("-"));
     if (text.isEmpty())
         return;
+    const ParserScriptEngine::ChainWait wait(requestTimeoutMs);
+    if (wait.refused())
+        return;
     // The manager owns the reply: leaving this function ends a download still running.
     QNetworkAccessManager pictures;
     QNetworkReply *reply = ParserRequest::send(&pictures, ParserRequest::scriptAddress(text), ParserRequest::Picture,
-                                               requestTimeoutMs);
+                                               wait.allowedMs());
     if (!reply)
         return;
-    waitFor(reply, requestTimeoutMs);
+    itemWait = reply;
+    waitFor(reply, wait.allowedMs());
+    itemWait = nullptr;
     if (second)
         imreplyFinished2(reply);
     else
@@ -1121,7 +1216,11 @@ void Script::setCheckedLink(const QStringList &ids)
     emit decimalSpacesChanged(decimalPlacesFor(ids.size()));
     double done = already * step;
     emitProgressFunc(done, QStringLiteral("%1/%2").arg(already).arg(totalCount));
+    fetchingItems = true;
     for (int i = 0; i < ids.size(); ++i) {
+        // A stop asked for between two items (while the progress was shown) ends the run here.
+        if (aborted)
+            break;
         importItem = ItemWaiting;
         addWebId(ids.at(i));
         if (importItem == ItemWaiting) {
@@ -1146,6 +1245,7 @@ void Script::setCheckedLink(const QStringList &ids)
         if (done > 0 && done < 100)
             emitProgressFunc(done, QStringLiteral("%1/%2").arg(i + already + 1).arg(totalCount));
     }
+    fetchingItems = false;
     emitProgressFunc(100, QStringLiteral("%1/%2").arg(ids.size() + already).arg(totalCount));
     emit messageSuccessful(translateText(QStringLiteral("Synchronization was successful")));
 }
@@ -1176,6 +1276,7 @@ void Script::setColnectSiteHost(const QString &host)
     while (text.endsWith(QLatin1Char('/')))
         text.chop(1);
     colnectSite() = text;
+    ParserRequest::setConfiguredHost(ParserRequest::CatalogueSite, text);
 }
 
 QString Script::colnectSiteHost()
@@ -1186,6 +1287,7 @@ QString Script::colnectSiteHost()
 void Script::setColnectImageHost(const QString &host)
 {
     colnectHost() = host;
+    ParserRequest::setConfiguredHost(ParserRequest::PictureHost, host);
 }
 
 QString Script::colnectImageHost()
@@ -1193,7 +1295,7 @@ QString Script::colnectImageHost()
     return colnectHost();
 }
 
-QPixmap Script::getImagePixmap(const QString &address, int timeoutMs)
+QPixmap Script::getImagePixmap(const QString &address, int timeoutMs, bool anyHost)
 {
     QString text = address;
     const QString host = colnectHost();
@@ -1202,7 +1304,8 @@ QPixmap Script::getImagePixmap(const QString &address, int timeoutMs)
     const QUrl url(text, QUrl::TolerantMode);
     // Data URLs: the pictures a page's own markup holds, picked in the web view.
     const ParserRequest::Result answer =
-        ParserRequest::fetch(url, ParserRequest::Picture, timeoutMs, /*browserHeaders=*/false, /*dataToo=*/true);
+        ParserRequest::fetch(url, ParserRequest::Picture, timeoutMs, /*browserHeaders=*/false, /*dataToo=*/true,
+                             /*redirectExpected=*/false, anyHost);
     if (answer.failure != ParserRequest::NoFailure) {
         qCDebug(lcScript).noquote() << "Script::getImagePixmap ERROR: " << ParserRequest::message(answer.failure)
                                     << withoutQuery(text).left(200);

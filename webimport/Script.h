@@ -3,6 +3,7 @@
 #include "CParserFieldInfo.h"
 #include "CParserItemData.h"
 #include "CParserSet.h"
+#include "ParserRequest.h"
 
 #include <QDateTime>
 #include <QList>
@@ -102,6 +103,9 @@ public:
 
     QString currentParserName() const { return currentParser; }
     bool isAborted() const { return aborted; }
+    // Inside setCheckedLink: the chosen items are being fetched, and the run ends with
+    // messageSuccessful (at once after an abort).
+    bool isFetchingItems() const { return fetchingItems; }
     CDataFile *document() const { return owner; }
     XmlSaxHandler *xmlHost() const { return xmlHandler.get(); }
     ParserHtml *htmlHost() const { return htmlParser.get(); }
@@ -111,11 +115,20 @@ public:
     void setLogin(const QString &name) { login = name; }
     void setTypeCollect(const QString &type) { typeCollect = type; }
 
-    // Whether an evaluation was stopped for running too long since the last clearScriptStopped.
+    // Whether an evaluation was stopped for running too long, or not run because its script
+    // was too large to compile, since the last clearScriptStopped.
     bool scriptStopped() const { return stopped; }
-    void clearScriptStopped() { stopped = false; }
-    // What a road that ends because its script was stopped tells the user (translated).
+    void clearScriptStopped()
+    {
+        stopped = false;
+        stopText.clear();
+    }
+    // What a road that ends because its script was stopped tells the user (translated): the
+    // first reason since clearScriptStopped.
+    QString stopMessage() const;
     static QString scriptStoppedMessage();
+    // A script of `parser` too large to run (translated).
+    static QString tooLargeMessage(const QString &parser);
 
     // The script time of one evaluation, in milliseconds (shorter only in tests).
     int scriptLimitMs;
@@ -174,8 +187,9 @@ public:
     // time, is larger than a picture can sensibly be, has more pixels than the program decodes,
     // or is not a picture. Only http and https addresses are fetched, and data URLs decoded: the
     // address comes from web pages and parser scripts, which must not make the program read
-    // local files.
-    static QPixmap getImagePixmap(const QString &address, int timeoutMs = imageFetchTimeoutMs);
+    // local files. Nor hosts of the local network, unless `anyHost` says the user chose the
+    // page the address comes from.
+    static QPixmap getImagePixmap(const QString &address, int timeoutMs = imageFetchTimeoutMs, bool anyHost = false);
 
     // The Colnect image host (a setting; empty: left alone). Addresses of its "/images" folder
     // are fetched from the host itself.
@@ -299,7 +313,11 @@ private:
     int totalCount = 0;
 
     bool stopped = false;
+    QString stopText;
     int nesting = 0;
+    void noteStop(const QString &message);
+    // Whether script `script` of `parser` is one the engines refuse to compile.
+    bool tooLarge(const QString &parser, int script) const;
 
     // The request under way on each road: an answer of an older one is dropped.
     QPointer<QNetworkReply> searchReply;
@@ -319,7 +337,14 @@ private:
     quint64 resultReports = 0;
     quint64 fieldsReports = 0;
     // The item of an import under way: whether its detail came, failed, or is still awaited.
-    enum ImportItem { ItemIdle, ItemWaiting, ItemDone, ItemFailed };
+    enum ImportItem { ItemIdle, ItemWaiting, ItemDone, ItemFailed, ItemStopped };
     ImportItem importItem = ItemIdle;
     int failedCount = 0;
+    bool fetchingItems = false;
+    // An abort came while the import's item was gathered: nothing more is fetched for it and it
+    // is not handed on.
+    bool stoppedItem() const { return importMode && aborted; }
+    // The synchronous request of an item's page or picture under way, which abort() ends.
+    QPointer<QNetworkReply> itemWait;
+    ParserRequest::Result fetchStoppable(const QUrl &url, ParserRequest::Kind kind, bool redirectExpected);
 };

@@ -6,9 +6,11 @@
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "CProgressDialog.h"
+#include "CStatusWidget.h"
 #include "CTab.h"
 #include "LocalHttpServer.h"
 #include "ReplyLimits.h"
+#include "WebProfileFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
@@ -394,38 +396,79 @@ private slots:
     }
 
     // A parser list that offers nothing usable ends the run at once, dialog and templates
-    // included, even when forced.
+    // included, even when forced; the run still reports its end, and "Update Scripts" its
+    // outcome. A list that breaks off is a failure, not an offer of nothing.
     void parserListEndsRun_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("server error") << 500 << kParserListBody;
-        QTest::newRow("empty page") << 200 << QByteArray("<html></html>\r\n");
-        QTest::newRow("no line") << 200 << QByteArray("[n][n]");
-        QTest::newRow("NUL bytes alone") << 200 << QByteArray("\0\0", 2);
-        QTest::newRow("three fields") << 200 << QByteArray("x[,]v2[,]hdr");
-        QTest::newRow("file name with a path") << 200 << QByteArray("x[,]v2[,]hdr[,]../../x.prs");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("outcome");
+        const QString failed = "The scripts could not be updated.";
+        QTest::newRow("server error") << 500 << kParserListBody << false << failed;
+        QTest::newRow("cut mid-way") << 200 << kParserListBody << true << failed;
+        QTest::newRow("empty page") << 200 << QByteArray("<html></html>\r\n") << false << "Scripts updated";
+        QTest::newRow("no line") << 200 << QByteArray("[n][n]") << false << failed;
+        QTest::newRow("NUL bytes alone") << 200 << QByteArray("\0\0", 2) << false << failed;
+        QTest::newRow("three fields") << 200 << QByteArray("x[,]v2[,]hdr") << false << failed;
+        QTest::newRow("file name with a path") << 200 << QByteArray("x[,]v2[,]hdr[,]../../x.prs") << false << failed;
     }
 
     void parserListEndsRun()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, cut);
+        QFETCH(QString, outcome);
         CCollector &c = shared();
-        m_server.setAnswer(kParserList, answer(status, body));
+        LocalHttpServer::Answer list = answer(status, body);
+        if (cut) {
+            list.announcedLength = body.size() * 4;
+            list.closeShort = true;
+        }
+        m_server.setAnswer(kParserList, list);
         layTemplates({{"a.html", "A"}});
         QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
         QSignalSpy bar(c.loadingBarData->bar, &QProgressBar::valueChanged);
 
-        runUntilQuiet(c, true);
+        runToEnd(c, true, ended);
         // Whatever else would come, comes with the next round of events.
         QCoreApplication::processEvents();
 
         QCOMPARE(m_server.requests(), QStringList{kParserList});
         QVERIFY(!c.loadingBarData->isVisible());
         QVERIFY(bar.isEmpty());
-        QCOMPARE(ended.count(), 0);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!c.ribbon->updateScriptsButton()->isDown());
+        QVERIFY(!c.stat->entries().isEmpty());
+        QCOMPARE(c.stat->entries().first().text, outcome);
         QCOMPARE(tree(templateFolder()), QStringList{"a.html"});
+    }
+
+    // A page answered with a success status but a body that is no page (a note of the server,
+    // junk) replaces nothing, and its resources are not asked; the pages that are pages come.
+    void junkPageReplacesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a note of the server") << QByteArray("Service temporarily unavailable");
+        QTest::newRow("a JSON error") << QByteArray("{\"error\": \"overloaded\"}");
+        QTest::newRow("binary junk") << QByteArray("\x89PNG\r\n\x1a\n<html>", 14);
+    }
+
+    void junkPageReplacesNothing()
+    {
+        QFETCH(QByteArray, body);
+        CCollector &c = shared();
+        m_server.setFile(pagePath("a.html"), "text/html", body);
+        layTemplates({{"a.html", "old A"}, {"a/a1.png", "old picture"}});
+        QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
+
+        runToEnd(c, true, ended);
+
+        QCOMPARE(readFile(templateFolder() + "/a.html"), QByteArray("old A"));
+        QCOMPARE(readFile(templateFolder() + "/a/a1.png"), QByteArray("old picture"));
+        QVERIFY(!m_server.requests().contains(pagePath("a/a1.png")));
+        QCOMPARE(readFile(templateFolder() + "/b.html"), QByteArray("<html>new B</html>"));
     }
 
     // A chain request past its guard ends the run: dialog closed, nothing further asked, the
@@ -523,7 +566,7 @@ private slots:
                          "ok.html[,]../../evil[|]pic.png[|]..[|]sub/r.png[#]link.html[#]linked.html[,]r.png");
         for (const char *name : {"../x.html", "a/b.html", "..\\x.html", "/tmp/x.html", "x.htm", "ok.html",
                                     "ok/pic.png", "ok/../../evil", "link.html", "linked.html", "linked/r.png"})
-            m_server.setFile(pagePath(QString::fromUtf8(name)), "text/html", "EVIL");
+            m_server.setFile(pagePath(QString::fromUtf8(name)), "text/html", "<html>EVIL</html>");
         m_server.setFile(kBase + "/znt/x.html", "text/html", "EVIL");
         m_server.setFile(kBase + "/evil", "text/html", "EVIL");
         const QMap<QString, QByteArray> before = snapshot(root);
@@ -536,7 +579,8 @@ private slots:
         const QString inside = QDir(root).relativeFilePath(templateFolder()) + "/";
         QStringList changedOutside;
         for (const QString &entry : before.keys() + after.keys()) {
-            if (!entry.startsWith(inside) && before.value(entry) != after.value(entry))
+            if (!entry.startsWith(inside) && before.value(entry) != after.value(entry)
+                && !isWebEngineProfileEntry(root + "/" + entry))
                 changedOutside << entry;
         }
         QVERIFY2(changedOutside.isEmpty(), qPrintable(changedOutside.join(", ")));

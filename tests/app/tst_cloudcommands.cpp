@@ -30,6 +30,8 @@ namespace {
 const QString kToken = QStringLiteral("TOKEN-app-cloud-7351");
 const QString kNewToken = QStringLiteral("NEWTOKEN-sl.App42");
 const QString kCode = QStringLiteral("CODE-pasted-9z8y7x");
+const QString kAppKey = QStringLiteral("appkey000000042");
+const QString kAppSecret = QStringLiteral("appsecret000042");
 const QString kSendQuestion = QStringLiteral("Warning|Would you like to save changes before sending?");
 const QString kSuccess = QStringLiteral("Message|Synchronization successful");
 const QString kSaveFailed = QStringLiteral("Error|Can't save DB!");
@@ -128,12 +130,14 @@ class TestCloudCommands : public QObject
     QString live() const { return m_fixture.dir() + "/docs/coll.znt"; }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
 
-    // The controller speaks to the stand-in with a token it holds.
+    // The controller, registered at the service, speaks to the stand-in with a token it holds.
     void pointAtTheFake(CCollector &c)
     {
         for (const char *name : {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress,
                                  CAppSettings::kCloudContentAddress})
             c.settings->setAddress(QLatin1String(name), host());
+        c.settings->setAddress(QLatin1String(CAppSettings::kCloudAppKey), kAppKey);
+        c.settings->cloudAppSecret = kAppSecret;
         c.settings->cloudToken = kToken;
     }
 
@@ -818,6 +822,228 @@ private slots:
         QCOMPARE(c->dbManagerTopBar->isVisible(), !imported);
         QCOMPARE(c->ribbon->isVisible(), imported);
         QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // Without the program's registration at the service the three cloud commands say, in one
+    // box, what is missing and where it is kept, and offer to enter it. No, Cancel in the input
+    // box, or a field left empty sends nothing: no question before it, no request, no dialog,
+    // nothing stored.
+    void unregisteredSendsNothing_data()
+    {
+        QTest::addColumn<int>("command"); // 0 Send to Dropbox, 1 Import from Dropbox, 2 the start page's Dropbox
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<int>("answer"); // 0 No, 1 Yes then Cancel, 2 Yes then Ok with the secret empty
+        const char *names[] = {"send", "import", "start page"};
+        for (int command = 0; command < 3; ++command) {
+            QTest::addRow("%s, neither", names[command]) << command << false << false
+                                                         << "Its app key and app secret are not set." << 0;
+            QTest::addRow("%s, no key", names[command]) << command << false << true << "Its app key is not set." << 0;
+            QTest::addRow("%s, no secret", names[command]) << command << true << false
+                                                           << "Its app secret is not set." << 0;
+        }
+        // The three share what follows Yes.
+        QTest::newRow("send, neither, Yes then Cancel") << 0 << false << false
+                                                        << "Its app key and app secret are not set." << 1;
+        QTest::newRow("import, no secret, Yes then an empty secret") << 1 << true << false
+                                                                     << "Its app secret is not set." << 2;
+        QTest::newRow("start page, no key, Yes then Cancel") << 2 << false << true << "Its app key is not set." << 1;
+    }
+    void unregisteredSendsNothing()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, key);
+        QFETCH(bool, secret);
+        QFETCH(QString, missing);
+        QFETCH(int, answer);
+        Seam seam;
+        seam.questionAnswer = answer == 0 ? 1 : 0;
+        auto c = makeShownController();
+        QVERIFY(c);
+        if (command == 2) {
+            pointAtTheFake(*c);
+        } else {
+            openLive(*c);
+            // Changes the questions would otherwise ask about first.
+            edit(*c);
+        }
+        c->settings->setAddress(QLatin1String(CAppSettings::kCloudAppKey), key ? kAppKey : QString());
+        c->settings->cloudAppSecret = secret ? kAppSecret : QString();
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        answerUploads();
+        seam.boxes.clear();
+        seam.kinds.clear();
+        const QString settingsFile = c->settings->localDataPath() + "/zntset.cfg";
+        const QByteArray fileBefore = readAll(settingsFile);
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("cloudRegistration"))
+                return seam.answer(r);
+            seam.kinds << r.kind;
+            // The key the settings hold is offered, the secret never.
+            [&] {
+                QCOMPARE(r.dialog->findChild<QLineEdit *>("appKeyEdit")->text(), key ? kAppKey : QString());
+                QCOMPARE(r.dialog->findChild<QLineEdit *>("appSecretEdit")->text(), QString());
+            }();
+            r.dialog->findChild<QLineEdit *>("appKeyEdit")->setText(kAppKey);
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = answer == 1 ? -1 : 0;
+            return a;
+        });
+
+        if (command == 0)
+            c->OnSendDropBox();
+        else if (command == 1)
+            QVERIFY(!c->onSyncDropBox());
+        else
+            c->dbDropboxBtn->click();
+        ModalSeam::install(previous);
+
+        QCOMPARE(seam.boxes.size(), answer == 2 ? 2 : 1);
+        const QString box = seam.boxes.first();
+        QVERIFY2(box.startsWith(QStringLiteral("Dropbox|Cloud copies need this program's registration at Dropbox. ")
+                                + missing + "\n\n"),
+                 qPrintable(box));
+        // Where the two are kept and how they are had, and the offer to enter them.
+        for (const char *part : {"Dropbox App Console", "\"Cloud copies\" in the README", "zntset.cfg",
+                                 "\n\nEnter the key and secret now?"})
+            QVERIFY2(box.contains(QLatin1String(part)), qPrintable(box));
+        QStringList kinds{"question"};
+        if (answer != 0)
+            kinds << "cloudRegistration";
+        if (answer == 2) {
+            kinds << "info";
+            QCOMPARE(seam.boxes.at(1),
+                     QStringLiteral("Dropbox|Nothing was stored: cloud copies need both the app key and the app secret."));
+        }
+        QCOMPARE(seam.kinds, kinds);
+        QVERIFY2(m_server.requestDetails().isEmpty(), "an unregistered command sent something");
+        QVERIFY(!c->dropBoxManager);
+        QCOMPARE(c->datafile->modified, command != 2);
+        QVERIFY(!c->isAutoSaveSuspended());
+        QVERIFY(!c->findChild<CDropBoxManagerDlgWin *>());
+        QCOMPARE(c->settings->address(QLatin1String(CAppSettings::kCloudAppKey)), key ? kAppKey : QString());
+        QCOMPARE(c->settings->cloudAppSecret, secret ? kAppSecret : QString());
+        QCOMPARE(readAll(settingsFile), fileBefore);
+    }
+
+    // Yes and both values entered: they are kept in the settings file at once, and the command
+    // goes on with them as if they had been set.
+    void enteredRegistrationIsUsed_data()
+    {
+        QTest::addColumn<int>("command"); // 0 Send to Dropbox, 1 Import from Dropbox, 2 the start page's Dropbox
+        QTest::addColumn<bool>("key");    // the key was set before, only the secret is entered
+        QTest::newRow("send, neither set") << 0 << false;
+        QTest::newRow("import, key set") << 1 << true;
+        QTest::newRow("start page, neither set") << 2 << false;
+    }
+    void enteredRegistrationIsUsed()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, key);
+        const QString enteredKey = key ? kAppKey : QStringLiteral("enteredkey00042");
+        const QString enteredSecret = QStringLiteral("enteredsecret42");
+        Seam seam;
+        auto c = makeShownController();
+        QVERIFY(c);
+        if (command == 2)
+            pointAtTheFake(*c);
+        else
+            openLive(*c);
+        c->settings->setAddress(QLatin1String(CAppSettings::kCloudAppKey), key ? kAppKey : QString());
+        c->settings->cloudAppSecret.clear();
+        m_server.setAnswer("POST", "/2/files/list_folder", json(200, kOneCopy));
+        answerUploads();
+        seam.boxes.clear();
+        // What the settings file holds when the first request goes out.
+        QStringList storedAtFirstRequest;
+        onRequest = [&](const QString &) {
+            if (!storedAtFirstRequest.isEmpty())
+                return;
+            CAppSettings stored;
+            stored.loadSettings();
+            storedAtFirstRequest << stored.address(QLatin1String(CAppSettings::kCloudAppKey)) << stored.cloudAppSecret;
+        };
+        QStringList used; // the key and secret of the client that went to the service
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind == QLatin1String("cloudRegistration")) {
+                seam.kinds << r.kind;
+                // With the line end a paste may bring along.
+                r.dialog->findChild<QLineEdit *>("appKeyEdit")->setText(" " + enteredKey + "\n");
+                r.dialog->findChild<QLineEdit *>("appSecretEdit")->setText(enteredSecret);
+                ModalSeam::Answer a;
+                a.answered = true;
+                a.result = 0;
+                return a;
+            }
+            if (r.kind == QLatin1String("dropboxManager")) {
+                if (auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog))
+                    used << win->form->manager->client()->appKey() << win->form->manager->client()->appSecret();
+            }
+            return seam.answer(r);
+        });
+
+        if (command == 0)
+            c->OnSendDropBox();
+        else if (command == 1)
+            c->onSyncDropBox();
+        else
+            c->dbDropboxBtn->click();
+        ModalSeam::install(previous);
+
+        QVERIFY2(!seam.boxes.isEmpty() && seam.boxes.first().startsWith("Dropbox|Cloud copies need"),
+                 qPrintable(seam.boxes.join('\n')));
+        QCOMPARE(seam.kinds.mid(0, 2), (QStringList{"question", "cloudRegistration"}));
+        if (command == 0) {
+            QCOMPARE(seam.boxes.last(), kSuccess);
+            QCOMPARE(requestsTo("/2/files/upload_session/finish").size(), 1);
+            QVERIFY(c->dropBoxManager);
+            used << c->dropBoxManager->client()->appKey() << c->dropBoxManager->client()->appSecret();
+        } else {
+            QCOMPARE(seam.count("dropboxManager"), 1);
+            QCOMPARE(requestsTo("/2/files/list_folder").size(), 1);
+        }
+        QCOMPARE(used, (QStringList{enteredKey, enteredSecret}));
+        QCOMPARE(storedAtFirstRequest, (QStringList{enteredKey, enteredSecret}));
+        QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // A listing that fails shows only why, and no cloud manager that would read as "no copies":
+    // a service that answered with an error refused the request, with its status; only a
+    // connection that broke is a connection failure.
+    void failedListingShowsOnlyItsMessage_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("500") << 500 << QByteArray("Internal Server Error")
+                             << "The cloud service refused the request (HTTP status 500).";
+        QTest::newRow("503") << 503 << QByteArray("down for maintenance")
+                             << "The cloud service refused the request (HTTP status 503).";
+        QTest::newRow("403") << 403 << QByteArray("{\"error_summary\": \"no_permission/\"}")
+                             << "The cloud service refused the request (HTTP status 403).";
+        QTest::newRow("dropped connection") << 0 << QByteArray() << "Connection ERROR";
+    }
+    void failedListingShowsOnlyItsMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        Seam seam;
+        CCollector c(nullptr);
+        pointAtTheFake(c);
+        LocalHttpServer::Answer refused = json(status, body);
+        refused.contentType = body.startsWith('{') ? "application/json" : "text/plain";
+        refused.closeWithoutAnswer = status == 0;
+        m_server.setAnswer("POST", "/2/files/list_folder", refused);
+
+        QVERIFY(!c.onSyncDropBox());
+
+        QCOMPARE(seam.boxes, QStringList{"Message|" + message});
+        QVERIFY2(!seam.kinds.contains(QLatin1String("dropboxManager")), "the cloud manager was shown");
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(!c.findChild<CDropBoxManagerDlgWin *>());
     }
 
     // Each cloud entry of the ribbon and the start page's Dropbox run their command once per

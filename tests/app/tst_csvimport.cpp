@@ -15,13 +15,16 @@
 #include "CsvImportReader.h"
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
+#include "NamedPipe.h"
 #include "SearchFolding.h"
 #include "ZtTestEnvironment.h"
 
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <memory>
 
 using D = CDataFile;
@@ -117,6 +120,8 @@ struct Importer
     QStringList kinds;
     QStringList boxes; // title + "|" + text
     QString title, caption, filter, startFolder;
+    // Runs as each box comes up, before it is answered.
+    std::function<void()> onBox;
 
     Importer()
     {
@@ -142,6 +147,8 @@ struct Importer
                 a.path = exportPath;
             } else {
                 boxes << r.title + QLatin1Char('|') + r.text;
+                if (onBox)
+                    onBox();
             }
             return a;
         });
@@ -191,6 +198,11 @@ QString imported(int n)
     return QStringLiteral("Import|%1 items successfully imported").arg(n);
 }
 
+QString noItems()
+{
+    return QStringLiteral("Import|The file holds no items.");
+}
+
 } // namespace
 
 class TestCsvImport : public QObject
@@ -238,7 +250,10 @@ private slots:
         QTest::newRow("string, quotes") << S << "\"He said \"\"hi\"\"\"" << "He said \"hi\"";
         QTest::newRow("string, one quote") << S << "\"\"\"\"" << "\"";
         QTest::newRow("string, two quotes") << S << "\"\"\"\"\"\"" << "\"\"";
-        QTest::newRow("string, unquoted pair") << S << "ab\"\"" << "ab\"";
+        // A cell that does not open with a quote keeps every quote as written.
+        QTest::newRow("string, unquoted pair") << S << "ab\"\"" << "ab\"\"";
+        QTest::newRow("string, quote inside an unquoted cell")
+            << S << QString::fromUtf8("37\u00b036'37.8\"N") << QString::fromUtf8("37\u00b036'37.8\"N");
         QTest::newRow("string, empty") << S << "\"\"" << "tmpl";
         QTest::newRow("text, line breaks") << T << "\"one\r\ntwo\nthree\"" << "one\r\ntwo\nthree";
         QTest::newRow("category") << C << QString::fromUtf8("\"\u00d6sterreich\"") << QString::fromUtf8("\u00d6sterreich");
@@ -402,6 +417,51 @@ private slots:
         }
     }
 
+    // A JPEG the store keeps as it is comes in byte for byte, so an export and an import again
+    // give back the very file: exported and imported twice, no loss of quality.
+    void jpegKeptThroughRoundTrips()
+    {
+        const QList<Field> fields{{D::FT_STRING, "title", "Title"}, {D::FT_IMAGELIST, "images", "Images"}};
+        QImage picture(120, 80, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) % 256));
+        QTemporaryDir source;
+        QImageWriter writer(source.filePath("scan.jpg"), "jpeg");
+        writer.setQuality(70);
+        QVERIFY(writer.write(picture));
+        const QByteArray original = readFile(source.filePath("scan.jpg"));
+        QVERIFY(!original.isEmpty());
+        QVERIFY(writeFile(source.filePath("items.csv"), "title,images\r\nT,I\r\none,scan.jpg\r\n"));
+
+        // Each collection imports the previous one's file, then exports; the boxes answer the
+        // collection made last.
+        std::unique_ptr<Importer> rounds[3];
+        QString from = source.filePath("items.csv");
+        for (std::unique_ptr<Importer> &round : rounds) {
+            round = std::make_unique<Importer>();
+            Importer &e = *round;
+            e.makeCollection(fields);
+            e.refill();
+            e.path = from;
+            e.c->OnImportCSV();
+            QCOMPARE(e.boxes, QStringList{imported(1)});
+            const QList<idNameImg> images = e.records().value(0)->imageList(1);
+            QCOMPARE(images.size(), 1);
+            QVERIFY2(readFile(e.c->m_pStorage->imageFilePath(images.first().id)) == original,
+                     "the picture changed on its way in");
+            e.exportPath = e.dir.filePath("out/items.csv");
+            e.delimiter = ",";
+            QVERIFY(QDir().mkpath(e.dir.filePath("out")));
+            e.c->OnExportCSV();
+            const QStringList exported = QDir(e.dir.filePath("out")).entryList({"*.jpg"});
+            QCOMPARE(exported.size(), 1);
+            QVERIFY2(readFile(e.dir.filePath("out/" + exported.first())) == original,
+                     "the picture changed on its way out");
+            from = e.exportPath;
+        }
+    }
+
     // ---- Reading the file -------------------------------------------------------------------
 
     // Delimiters, encodings, line ends and quoting, into the title and price collection.
@@ -466,6 +526,15 @@ private slots:
         QTest::newRow("no line break at the end")
             << "UTF-8"
             << "," << QByteArray("title,price\r\nT,P\r\na,1\r\nb,2") << QStringList{"a|1", "b|2"};
+        QTest::newRow("quotes inside unquoted cells") << "UTF-8"
+                                                      << ","
+                                                      << QByteArray("title,price\r\nT,P\r\n37\xc2\xb0" "36'37.8\"N "
+                                                                    "122\xc2\xb0" "22'30.6\"W,3\r\n12\" vinyl,\"1,5\"\r\n")
+                                                      << QStringList{QString::fromUtf8("37\u00b036'37.8\"N 122\u00b022'30.6\"W|3"),
+                                                                     "12\" vinyl|1.5"};
+        QTest::newRow("blanks before a quoted cell") << "UTF-8"
+                                                     << "," << QByteArray("title,price\r\nT,P\r\n \"a, b\",2\r\n")
+                                                     << QStringList{" a, b|2"};
         QTest::newRow("quoted delimiter and line breaks")
             << "UTF-8"
             << "," << QByteArray("title,price\r\nT,P\r\n\"a,b\r\n\r\nc\",2\r\n") << QStringList{"a,b\r\n\r\nc|2"};
@@ -497,7 +566,7 @@ private slots:
         e.codec = codec;
         e.delimiter = delimiter;
         QVERIFY(e.import(bytes));
-        QCOMPARE(e.boxes, QStringList{imported(items.size())});
+        QCOMPARE(e.boxes, QStringList{items.isEmpty() ? noItems() : imported(items.size())});
         QCOMPARE(e.titlesAndPrices(0), items);
         QCOMPARE(e.c->listWidget->dataGrid->rowCount(), items.size());
     }
@@ -599,6 +668,25 @@ private slots:
         const int nextItemId = e.d()->doc.nextItemId;
         QSignalSpy stages(e.c.get(), &CCollector::csvImportStageEnded);
         QSignalSpy icons(e.c.get(), &CCollector::thumbnailsRebuilt);
+        const auto progressShown = [&e] {
+            for (CProgressDialog *progress : e.c->findChildren<CProgressDialog *>()) {
+                if (progress->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        // The views are filled under the progress window, and the box comes over a filled grid.
+        bool progressWhileFilling = false;
+        connect(e.c.get(), &CCollector::csvImportStageEnded, this, [&](int stage) {
+            if (stage == CCollector::CsvViewsRefreshed)
+                progressWhileFilling = progressShown();
+        });
+        int rowsAtTheBox = -1;
+        bool progressAtTheBox = true;
+        e.onBox = [&] {
+            rowsAtTheBox = e.c->listWidget->dataGrid->rowCount();
+            progressAtTheBox = progressShown();
+        };
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
 
         QVERIFY(e.import("title,icon\r\nTitle,Icon\r\na,x\r\nb,y\r\nc,z\r\nd,w\r\n"));
@@ -610,6 +698,9 @@ private slots:
         QCOMPARE(e.filter, QString("CSV Files (*.csv);;Text files(*.txt)"));
         QCOMPARE(e.startFolder, e.c->settings->documentsFolder());
         QCOMPARE(e.boxes, QStringList{imported(4)});
+        QVERIFY(progressWhileFilling);
+        QCOMPARE(rowsAtTheBox, 7);
+        QVERIFY(!progressAtTheBox);
         QCOMPARE(e.titlesAndPrices(0).size(), 7);
         QCOMPARE(e.d()->doc.nextItemId, nextItemId + 4);
         QSet<quint64> seen;
@@ -655,19 +746,20 @@ private slots:
         QCOMPARE(e.records().at(1)->formulaField(1).value, -8.0);
     }
 
-    // A collection without items and a file without rows: nothing to divide by, nothing added.
+    // A collection without items and a file without rows: the user is told, nothing changes.
     void noRowsIntoNoItems()
     {
         Importer e;
         e.makeTitlePrice();
         e.refill();
         QVERIFY(e.import("title,price\r\nT,P\r\n"));
-        QCOMPARE(e.boxes, QStringList{imported(0)});
+        QCOMPARE(e.boxes, QStringList{noItems()});
         QVERIFY(e.records().isEmpty());
+        QVERIFY(!e.d()->modified);
     }
 
-    // Nothing is read when the options or the file chooser are closed, or the file is empty;
-    // a file that cannot be opened says so.
+    // Nothing is read when the options or the file chooser are closed; an empty file and a
+    // file that cannot be opened say so.
     void dismissed_data()
     {
         QTest::addColumn<bool>("confirm");
@@ -676,9 +768,10 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("options closed") << false << "items.csv" << QStringList{"csvTransfer"} << QStringList();
         QTest::newRow("no file chosen") << true << "" << QStringList{"csvTransfer", "openFile"} << QStringList();
-        QTest::newRow("empty file") << true << "empty.csv" << QStringList{"csvTransfer", "openFile"} << QStringList();
+        QTest::newRow("empty file") << true << "empty.csv" << QStringList{"csvTransfer", "openFile", "info"}
+                                    << QStringList{noItems()};
         QTest::newRow("missing file") << true << "missing.csv" << QStringList{"csvTransfer", "openFile", "info"}
-                                      << QStringList{"Error|Can't open file!"};
+                                      << QStringList{"Error|Can't open file!\n@PATH@\n" + qt_error_string(ENOENT)};
     }
     void dismissed()
     {
@@ -695,8 +788,45 @@ private slots:
         e.path = file.isEmpty() ? QString() : e.in(file);
         e.c->OnImportCSV();
         QCOMPARE(e.kinds, kinds);
-        QCOMPARE(e.boxes, boxes);
+        QCOMPARE(e.boxes, boxes.replaceInStrings("@PATH@", e.path));
         QVERIFY(e.records().isEmpty());
+        QVERIFY(!e.d()->modified);
+    }
+
+    // A file that is not a regular one, or larger than the import can hold, is refused before
+    // a byte of it is read, and the collection stays as it was. Sizes as the file system has
+    // them: the large files hold no data.
+    void refusedBeforeReading_data()
+    {
+        QTest::addColumn<qint64>("size"); // -1: a named pipe
+        QTest::addColumn<QString>("box");
+        const QString tooLarge = "Error|This file is too large to import: %1 (at most 256Mb).\n@PATH@\nNothing was imported.";
+        QTest::newRow("named pipe") << qint64(-1) << "Error|Can't open file!\n@PATH@\nThis is not a regular file.";
+        QTest::newRow("just over the limit") << CsvImportReader::kMaxFileBytes + 1 << tooLarge.arg("257Mb");
+        QTest::newRow("more than one text holds") << (qint64(3) << 29) << tooLarge.arg("1.50Gb");
+    }
+    void refusedBeforeReading()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, box);
+        Importer e;
+        e.makeTitlePrice();
+        e.addItem()->setStringValue(0, "kept", D::FT_STRING);
+        e.refill();
+        std::unique_ptr<NamedPipe> pipe;
+        if (size < 0) {
+            pipe = std::make_unique<NamedPipe>(e.path);
+            QVERIFY(pipe->made());
+        } else {
+            QVERIFY(writeFile(e.path, "title\r\nT\r\na\r\n"));
+            QVERIFY(QFile::resize(e.path, size));
+        }
+        e.c->OnImportCSV();
+        QCOMPARE(e.kinds, (QStringList{"csvTransfer", "openFile", "info"}));
+        QCOMPARE(e.boxes, QStringList{QString(box).replace("@PATH@", e.path)});
+        if (pipe)
+            QVERIFY2(!pipe->released(), "the import waited on the pipe for a writer");
+        QCOMPARE(e.titlesAndPrices(0), QStringList{"kept|0"});
         QVERIFY(!e.d()->modified);
     }
 

@@ -11,6 +11,7 @@
 #include "GridRoles.h"
 #include "HtmlReportSite.h"
 #include "ItemHtmlText.h"
+#include "LocalContentPolicy.h"
 #include "MapLink.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
@@ -548,9 +549,12 @@ private slots:
         c().OnSaveHTMLItem();
         QCOMPARE(readAll(dir("site/items/Site/style.css")), QByteArray("body { color: #123456; }"));
         QCOMPARE(readAll(dir("site/items/Site/logo.png")), QByteArray("png"));
+        // With the preview's content rules before anything the page holds.
         QCOMPARE(QString::fromUtf8(readAll(dir("site/items/item7.html"))),
-                 QString("<html><head><link rel=\"stylesheet\" href=\"Site/style.css\"></head><body>"
-                         "<img src=\"Site/logo.png\">Gamma|red; blue; ||ten</body></html>"));
+                 LocalContentPolicy::withContentPolicy(
+                     "<html><head><link rel=\"stylesheet\" href=\"Site/style.css\"></head><body>"
+                     "<img src=\"Site/logo.png\">Gamma|red; blue; ||ten</body></html>"));
+        QVERIFY(readAll(dir("site/items/item7.html")).startsWith("<meta http-equiv=\"Content-Security-Policy\""));
     }
 
     // The built-in layout copies no folder and keeps its page as compiled.

@@ -10,6 +10,7 @@
 #include "CReportCreatorWin.h"
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
+#include "NamedPipe.h"
 #include "ReportTemplateFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -330,6 +331,22 @@ private slots:
         QCOMPARE(view.title, QStringLiteral("Stamps of 1840"));
         // The paper dialog starts at Letter, 8.5 × 11 inches, in quarter millimetres.
         QCOMPARE(view.currentPage()->pageSize(), QSizeF(8.5 * 101.6, 11 * 101.6));
+    }
+
+    // A chosen name that is no regular file (a named pipe) is refused at once, and said so.
+    void addRefusesAPipe()
+    {
+        QTemporaryDir outside;
+        NamedPipe pipe(outside.filePath("chosen.ztr"));
+        QVERIFY(pipe.made());
+        Answers answers;
+        answers.addPath = outside.filePath("chosen.ztr");
+        auto win = manager();
+        win->body->OnAdd();
+        QVERIFY2(!pipe.released(), "the copy waited on the pipe for a writer");
+        QCOMPARE(answers.boxes,
+                 QStringList{"Error|Can't open file!\n" + answers.addPath + "\nThis is not a regular file."});
+        QCOMPARE(templateFiles(folder()), QStringList());
     }
 
     // Cancelled paper dialog, empty file choice: nothing is made.

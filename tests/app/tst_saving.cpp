@@ -20,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -184,6 +185,26 @@ class TestSaving : public QObject
     QString folder() const { return m_dir->path() + "/docs"; }
     QString file() const { return folder() + "/coll.znt"; }
 
+    // The collection "coll" saved twice: its name holds two items, its previous version one.
+    void savedTwice(CCollector &c)
+    {
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        addItem(c.datafile, "second");
+        c.OnSaveDoc();
+        QCOMPARE(readBack(file()).items, 2);
+    }
+
+    // The collection "coll" of one item, saved, then given `mode` by the user; `saved` gets its
+    // mode and owner.
+    void savedWithMode(CCollector &c, int mode, struct stat *saved)
+    {
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        QCOMPARE(::chmod(QFile::encodeName(file()).constData(), mode_t(mode)), 0);
+        QCOMPARE(::stat(QFile::encodeName(file()).constData(), saved), 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -228,19 +249,20 @@ private slots:
     void failedSaveKeepsTheGoodFile_data()
     {
         QTest::addColumn<QString>("cause");
-        QTest::newRow("temporary name taken by a folder") << "folder";
-        QTest::newRow("write cut short by the file size limit") << "limit";
+        QTest::addColumn<int>("error"); // what the system says, under the path
+        QTest::newRow("temporary name taken by a folder") << "folder" << EISDIR;
+        QTest::newRow("write cut short by the file size limit") << "limit" << EFBIG;
     }
 
     void failedSaveKeepsTheGoodFile()
     {
         QFETCH(QString, cause);
+        QFETCH(int, error);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        addItem(c.datafile, "second");
-        c.OnSaveDoc();
+        savedTwice(c);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray good = readAll(file());
         const QByteArray previous = readAll(file() + ".000");
         QVERIFY(!good.isEmpty() && !previous.isEmpty() && good != previous);
@@ -263,8 +285,7 @@ private slots:
         QCOMPARE(readAll(file() + ".000"), previous);
         if (cause != "folder")
             QVERIFY(!QFile::exists(file() + ".tmp"));
-        QCOMPARE(seam.boxes.size(), 1);
-        QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
+        QCOMPARE(seam.boxes, QStringList{QString(kCantSave) + "\n" + file() + ".tmp\n" + qt_error_string(error)});
         // It took the place of "Saving database...", which never got its "done".
         QCOMPARE(lastStatus(c), QString("Can't save DB!"));
         QVERIFY(c.datafile->modified);
@@ -679,11 +700,10 @@ private slots:
         QFETCH(int, mode);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        QCOMPARE(::chmod(QFile::encodeName(file()).constData(), mode_t(mode)), 0);
         struct stat before {};
-        QCOMPARE(::stat(QFile::encodeName(file()).constData(), &before), 0);
+        savedWithMode(c, mode, &before);
+        if (QTest::currentTestFailed())
+            return;
 
         for (int round = 0; round < 2; ++round) {
             addItem(c.datafile, QStringLiteral("more %1").arg(round));
@@ -701,29 +721,30 @@ private slots:
         QCOMPARE(readBack(file()).items, 3);
     }
 
-    // A save cut off at any step of putting the new file in place (a step that fails, or
-    // the process killed there) leaves a whole collection under the name, and the next save
-    // goes through.
+    // A save cut off at any step (a step that fails, or the process killed there) leaves a
+    // whole collection under the name and a whole previous version, and the next save goes
+    // through. Before this save the name holds two items and the previous version one; the
+    // save writes three.
     void saveCutAtEachStepLeavesAWholeCollection_data()
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("itemsUnderName");
-        const struct
-        {
-            SafeReplace::Step step;
-            const char *name;
-        } steps[] = {{SafeReplace::StepCopyOwnership, "mode copied"},
-                     {SafeReplace::StepDropPrevious, "old previous version removed"},
-                     {SafeReplace::StepLinkPrevious, "previous version linked"},
-                     {SafeReplace::StepSwap, "new file renamed over the name"},
-                     {SafeReplace::StepSyncFolder, "folder synced"}};
-        for (const auto &s : steps) {
-            // Past the rename the name holds the new collection.
-            const int items = s.step == SafeReplace::StepSyncFolder ? 2 : 1;
-            QTest::addRow("%s fails", s.name) << int(s.step) << int(SafeReplace::Fail) << items;
-            QTest::addRow("killed at: %s", s.name) << int(s.step) << int(SafeReplace::Stop) << items;
-        }
+        QTest::addColumn<int>("itemsInTmp"); // -1: no ".tmp" left, 0: left empty
+        QTest::addColumn<int>("itemsInPrevious");
+        const int fail = SafeReplace::Fail;
+        const int stop = SafeReplace::Stop;
+        QTest::newRow("mode copied: fails") << int(SafeReplace::StepCopyOwnership) << fail << 2 << -1 << 1;
+        QTest::newRow("mode copied: killed") << int(SafeReplace::StepCopyOwnership) << stop << 2 << 0 << 1;
+        QTest::newRow("new file written: fails") << int(SafeReplace::StepWrite) << fail << 2 << -1 << 1;
+        QTest::newRow("new file written: killed") << int(SafeReplace::StepWrite) << stop << 2 << 0 << 1;
+        QTest::newRow("previous version linked: killed") << int(SafeReplace::StepLinkPrevious) << stop << 2 << 3 << 1;
+        QTest::newRow("previous version kept: fails") << int(SafeReplace::StepKeepPrevious) << fail << 2 << -1 << 1;
+        QTest::newRow("previous version kept: killed") << int(SafeReplace::StepKeepPrevious) << stop << 2 << 3 << 1;
+        QTest::newRow("new file renamed over the name: fails") << int(SafeReplace::StepSwap) << fail << 2 << -1 << 2;
+        QTest::newRow("new file renamed over the name: killed") << int(SafeReplace::StepSwap) << stop << 2 << 3 << 2;
+        QTest::newRow("folder synced: fails") << int(SafeReplace::StepSyncFolder) << fail << 3 << -1 << 2;
+        QTest::newRow("folder synced: killed") << int(SafeReplace::StepSyncFolder) << stop << 3 << -1 << 2;
     }
 
     void saveCutAtEachStepLeavesAWholeCollection()
@@ -731,11 +752,14 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, action);
         QFETCH(int, itemsUnderName);
+        QFETCH(int, itemsInTmp);
+        QFETCH(int, itemsInPrevious);
         Seam seam;
         CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 1);
-        c.OnSaveDoc();
-        addItem(c.datafile, "second");
+        savedTwice(c);
+        if (QTest::currentTestFailed())
+            return;
+        addItem(c.datafile, "third");
         c.datafile->modified = true;
 
         const SafeReplace::StepHook previous = SafeReplace::setStepHook([&](SafeReplace::Step s) {
@@ -746,22 +770,126 @@ private slots:
 
         QCOMPARE(readBack(file()).result, 0);
         QCOMPARE(readBack(file()).items, itemsUnderName);
+        QCOMPARE(readBack(file() + ".000").items, itemsInPrevious);
         // Nothing is called saved that is not on the disk for sure.
         QCOMPARE(seam.boxes.size(), 1);
         QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
         QVERIFY(c.datafile->modified);
-        // A kill before the rename leaves the new collection whole beside the name.
-        if (action == SafeReplace::Stop && itemsUnderName == 1)
-            QCOMPARE(readBack(file() + ".tmp").items, 2);
-        else
+        if (itemsInTmp < 0)
             QVERIFY(!QFile::exists(file() + ".tmp"));
+        else if (itemsInTmp == 0)
+            QCOMPARE(QFileInfo(file() + ".tmp").size(), qint64(0));
+        else
+            QCOMPARE(readBack(file() + ".tmp").items, itemsInTmp);
 
         seam.boxes.clear();
         c.OnSaveDoc();
         QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
-        QCOMPARE(readBack(file()).items, 2);
+        QCOMPARE(readBack(file()).items, 3);
+        QCOMPARE(readBack(file() + ".000").items, itemsUnderName);
+        const QStringList left = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, (QStringList{"coll.znt", "coll.znt.000"}));
+    }
+
+    // The previous version is replaced only by a whole one: a link to the file under the name,
+    // or a copy where no link can be made. Where neither can, the save fails and the old
+    // previous version stays.
+    void previousVersionKeptUntilReplaced_data()
+    {
+        QTest::addColumn<bool>("copyFails");
+        QTest::newRow("no link: a copy") << false;
+        QTest::newRow("neither a link nor a copy") << true;
+    }
+
+    void previousVersionKeptUntilReplaced()
+    {
+        QFETCH(bool, copyFails);
+        Seam seam;
+        CCollector c(nullptr);
+        savedTwice(c);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
+        const QByteArray underName = readAll(file());
+        const QByteArray previousVersion = readAll(file() + ".000");
+        addItem(c.datafile, "third");
+        c.datafile->modified = true;
+
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook([&](SafeReplace::Step s) {
+            const bool failing = s == SafeReplace::StepLinkPrevious || (copyFails && s == SafeReplace::StepCopyPrevious);
+            return failing ? SafeReplace::Fail : SafeReplace::Run;
+        });
+        c.OnSaveDoc();
+        SafeReplace::setStepHook(previous);
+
         QVERIFY(!QFile::exists(file() + ".tmp"));
-        QCOMPARE(readBack(file() + ".000").result, 0);
+        QVERIFY(!QFile::exists(file() + ".000.next"));
+        if (copyFails) {
+            QCOMPARE(seam.boxes.size(), 1);
+            QVERIFY2(seam.boxes.first().startsWith(QString(kCantSave) + "\n" + file() + ".000"),
+                     qPrintable(seam.boxes.first()));
+            QCOMPARE(readAll(file()), underName);
+            QCOMPARE(readAll(file() + ".000"), previousVersion);
+            QVERIFY(c.datafile->modified);
+        } else {
+            QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+            QCOMPARE(readBack(file()).items, 3);
+            QCOMPARE(readAll(file() + ".000"), underName);
+            // A copy, not a second name of the new file, in the collection's mode.
+            struct stat copy {};
+            QCOMPARE(::stat(QFile::encodeName(file() + ".000").constData(), &copy), 0);
+            QCOMPARE(int(copy.st_nlink), 1);
+            QCOMPARE(int(copy.st_mode & 07777), 0640);
+        }
+    }
+
+    // The new file has the collection's mode and owner before its first byte: a save killed
+    // while it writes shows its content to no one the collection does not show to.
+    void temporaryFileIsPrivateFromTheStart_data() { savedFileKeepsItsMode_data(); }
+
+    void temporaryFileIsPrivateFromTheStart()
+    {
+        QFETCH(int, mode);
+        Seam seam;
+        CCollector c(nullptr);
+        struct stat collection {};
+        savedWithMode(c, mode, &collection);
+        if (QTest::currentTestFailed())
+            return;
+        // A copy a killed save left, readable by everyone, and still open for someone.
+        QVERIFY(writeAll(file() + ".tmp", "left by a killed save"));
+        QCOMPARE(::chmod(QFile::encodeName(file() + ".tmp").constData(), 0644), 0);
+        QFile reader(file() + ".tmp");
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        addItem(c.datafile, "second");
+        c.datafile->modified = true;
+
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
+            return s == SafeReplace::StepWrite ? SafeReplace::Stop : SafeReplace::Run;
+        });
+        c.OnSaveDoc();
+        SafeReplace::setStepHook(previous);
+
+        struct stat tmp {};
+        QCOMPARE(::stat(QFile::encodeName(file() + ".tmp").constData(), &tmp), 0);
+        QCOMPARE(int(tmp.st_mode & 07777), mode);
+        QCOMPARE(tmp.st_uid, collection.st_uid);
+        QCOMPARE(tmp.st_gid, collection.st_gid);
+        QCOMPARE(tmp.st_size, off_t(0));
+        // A new file, not the old one emptied: what was open on it never sees the new content.
+        struct stat old {};
+        QCOMPARE(::fstat(reader.handle(), &old), 0);
+        QVERIFY(old.st_ino != tmp.st_ino);
+        QCOMPARE(reader.readAll(), QByteArray("left by a killed save"));
+
+        // The save that follows writes it whole and in the same mode.
+        seam.boxes.clear();
+        c.OnSaveDoc();
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        QCOMPARE(readBack(file()).items, 2);
+        struct stat saved {};
+        QCOMPARE(::stat(QFile::encodeName(file()).constData(), &saved), 0);
+        QCOMPARE(int(saved.st_mode & 07777), mode);
     }
 
     // An open that finds no file under the name, but a whole copy a save left beside it,

@@ -7,12 +7,16 @@
 #include "CCollector.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "CLineEdit.h"
 #include "ControllerTestSetup.h"
 #include "OpenDocFixture.h"
+#include "Script.h"
+#include "TestTimeScale.h"
 #include "WaitFor.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QPushButton>
 
 namespace {
 
@@ -30,6 +34,13 @@ bool copyFolderTree(const QString &from, const QString &to)
             return false;
     }
     return true;
+}
+
+// A text field's value by its key; "<no field>" when the collection has no such field.
+QString fieldText(const CDataFile &doc, const CDataFile::slinedata *record, const char *key)
+{
+    const int i = doc.headerIndexByKey(key);
+    return i < 0 ? QStringLiteral("<no field>") : record->stringValue(i, doc.doc.docHeader.at(i).type, key);
 }
 
 QStringList filesUnder(const QString &folder)
@@ -68,10 +79,14 @@ class TestAddFromWeb : public QObject
         }
     };
 
-    // The sample collection opened in a controller, and the test parser file, pointed at the
-    // local catalogue, as the user's.
-    std::unique_ptr<CCollector> openSample(const QString &folder)
+    // A copy of the sample collection in the folder named `name`, opened in a controller, and
+    // the test parser file, pointed at the local catalogue, as the user's.
+    QString sampleFolder(const QString &name) const { return m_dir.path() + "/" + name + "/Stamps.znt"; }
+    std::unique_ptr<CCollector> openSample(const QString &name)
     {
+        const QString folder = sampleFolder(name);
+        if (!copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder))
+            return nullptr;
         auto c = std::make_unique<CCollector>(nullptr);
         nameDocument(*c, folder + "/Stamps.znt");
         c->OnOpenDoc(true);
@@ -79,6 +94,8 @@ class TestAddFromWeb : public QObject
             return nullptr;
         if (!ParserFileWriter::write(c->settings->localDataPath() + "/OrvaneZT", m_site.catalogueParserFile()))
             return nullptr;
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
         return c;
     }
 
@@ -89,22 +106,13 @@ private slots:
         QVERIFY(m_site.isListening());
     }
 
-    void addsTheStampFromTheCatalogue()
+    // Ctrl+Shift+N, `title` typed, a double click on the one stamp found, then the entry form
+    // closed with `formResult`: 0 OK; -1 Cancel after the title's editor was left, which saves
+    // the form as it goes. The boxes and windows asked for, in order.
+    QStringList addThroughTheDialog(CCollector &c, const QString &title, int formResult, bool *formHadTheTitle)
     {
-        const QString folder = m_dir.path() + "/add/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
-        Seam seam;
-        auto c = openSample(folder);
-        QVERIFY(c);
-        QVERIFY(c->edlg);
-        const int before = c->datafile->doc.records.size();
-        const QStringList imagesBefore = filesUnder(c->m_pStorage->imageSettings.imagesPath());
-        QVERIFY(c->datafile->doc.props.value("parserSetting").isEmpty());
-
-        const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(0);
-        const QString title = stamp.names.at(0);
         QStringList kinds;
-        bool entryFormHadTheTitle = false;
+        *formHadTheTitle = false;
         ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
             kinds << r.kind;
             ModalSeam::Answer a;
@@ -114,10 +122,18 @@ private slots:
             a.result = 0;
             if (r.kind == "entryForm") {
                 auto *win = qobject_cast<CEntryDlgWin *>(r.dialog);
-                const int t = c->datafile->headerIndexByKey("title");
-                entryFormHadTheTitle = win->body->record
-                                       && win->body->record->stringValue(t, CDataFile::FT_STRING, "title") == title;
-                win->body->exitCode = 0;
+                const int t = c.datafile->headerIndexByKey("title");
+                *formHadTheTitle = win->body->record
+                                   && win->body->record->stringValue(t, CDataFile::FT_STRING, "title") == title;
+                if (formResult == 0) {
+                    win->body->okButton->click();
+                } else {
+                    for (CLineEdit *edit : win->body->findChildren<CLineEdit *>()) {
+                        if (edit->text() == title)
+                            emit edit->focusOut();
+                    }
+                    win->body->cancelButton->click();
+                }
                 win->done(0);
             }
             return a;
@@ -126,7 +142,7 @@ private slots:
         CAddDlg *dlg = nullptr;
         Driver driver;
         driver.steps.append({[&] {
-                                 auto *win = c->findChild<CAddDlgWin *>();
+                                 auto *win = c.findChild<CAddDlgWin *>();
                                  dlg = win ? win->body : nullptr;
                                  return dlg && win->isVisible();
                              },
@@ -142,23 +158,46 @@ private slots:
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [&] {
-            if (auto *win = c->findChild<CAddDlgWin *>())
+            if (auto *win = c.findChild<CAddDlgWin *>())
                 win->close();
         });
         guard.start(kAddFromWebWaitMs);
-        QTest::keyClick(c.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&c, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         driver.killTimer(timer);
         ModalSeam::install(previous);
+        if (driver.done != 2)
+            kinds << "(the dialog was not driven to its end)";
+        return kinds;
+    }
 
-        QCOMPARE(driver.done, 2);
+    int requestsStartingWith(const QString &start) const
+    {
+        int n = 0;
+        for (const QString &path : m_site.requests())
+            n += path.startsWith(start) ? 1 : 0;
+        return n;
+    }
+
+    void addsTheStampFromTheCatalogue()
+    {
+        Seam seam;
+        auto c = openSample("add");
+        QVERIFY(c);
+        QVERIFY(c->edlg);
+        const int before = c->datafile->doc.records.size();
+        const QStringList imagesBefore = filesUnder(c->m_pStorage->imageSettings.imagesPath());
+        QVERIFY(c->datafile->doc.props.value("parserSetting").isEmpty());
+
+        const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(0);
+        const QString title = stamp.names.at(0);
+        bool entryFormHadTheTitle = false;
+        m_site.clearRequests();
+        const QStringList kinds = addThroughTheDialog(*c, title, 0, &entryFormHadTheTitle);
         QCOMPARE(kinds, (QStringList{"addWeb", "entryForm"}));
         QVERIFY(entryFormHadTheTitle);
         QVERIFY(!c->findChild<CAddDlgWin *>());
         QCOMPARE(c->datafile->doc.records.size(), before + 1);
-        int searchCount = 0;
-        for (const QString &path : m_site.requests())
-            searchCount += path.startsWith("/en/api/stamps/search?") ? 1 : 0;
-        QCOMPARE(searchCount, 1);
+        QCOMPARE(requestsStartingWith("/en/api/stamps/search?"), 1);
 
         c->OnSaveDoc();
         QVERIFY(!c->datafile->modified);
@@ -168,15 +207,12 @@ private slots:
 
         // Read again from the disk.
         auto again = std::make_unique<CCollector>(nullptr);
-        nameDocument(*again, folder + "/Stamps.znt");
+        nameDocument(*again, sampleFolder("add") + "/Stamps.znt");
         again->OnOpenDoc(true);
         CDataFile &doc = *again->datafile;
         QCOMPARE(doc.doc.records.size(), before + 1);
         const CDataFile::slinedata *record = doc.doc.records.last();
-        const auto text = [&](const char *key) {
-            const int i = doc.headerIndexByKey(key);
-            return i < 0 ? QStringLiteral("<no field>") : record->stringValue(i, doc.doc.docHeader.at(i).type, key);
-        };
+        const auto text = [&](const char *key) { return fieldText(doc, record, key); };
         QCOMPARE(text("title"), title);
         QCOMPARE(text("country"), CatalogueSite::catalogueCountryName(stamp, 0));
         QCOMPARE(text("series"), stamp.series);
@@ -186,13 +222,110 @@ private slots:
         QCOMPARE(doc.doc.props.value("parsersName"), QString());
     }
 
+    // Opened with another language kept in the collection, the dialog asks the catalogue in that
+    // language from its first request on, field list included, so the stamp's values land in
+    // their fields.
+    void addsInTheSavedLanguage()
+    {
+        Seam seam;
+        auto c = openSample("de");
+        QVERIFY(c);
+        c->datafile->doc.props.insert("parsersName", "Colnect[#]Stamps[#]Deutsch");
+        const int before = c->datafile->doc.records.size();
+        const CatalogueSite::CatalogueStamp &stamp = CatalogueSite::catalogueStamps().at(29);
+        const QString title = stamp.names.at(1);
+        bool entryFormHadTheTitle = false;
+        m_site.clearRequests();
+        const QStringList kinds = addThroughTheDialog(*c, title, 0, &entryFormHadTheTitle);
+        QCOMPARE(kinds, (QStringList{"addWeb", "entryForm"}));
+        QVERIFY(entryFormHadTheTitle);
+
+        QStringList fieldLists;
+        for (const QString &path : m_site.requests()) {
+            if (path.contains("/api/stamps/fields"))
+                fieldLists << path.section('?', 0, 0);
+        }
+        QVERIFY(!fieldLists.isEmpty());
+        QCOMPARE(fieldLists.first(), QString("/de/api/stamps/fields"));
+        QCOMPARE(requestsStartingWith("/de/api/stamps/item/" + stamp.id), 1);
+        QCOMPARE(requestsStartingWith("/en/"), 0);
+
+        CDataFile &doc = *c->datafile;
+        QCOMPARE(doc.doc.records.size(), before + 1);
+        const CDataFile::slinedata *record = doc.doc.records.last();
+        const auto text = [&](const char *key) { return fieldText(doc, record, key); };
+        QCOMPARE(text("title"), title);
+        QCOMPARE(text("series"), stamp.series);
+        QCOMPARE(text("color"), stamp.color);
+    }
+
+    // Cancel in the entry form after the stamp was fetched (the title's editor left first, as a
+    // user's click on Cancel leaves it): no item, and the two pictures the dialog stored for it
+    // are gone again.
+    void cancelLeavesNoPictures()
+    {
+        Seam seam;
+        auto c = openSample("cancel");
+        QVERIFY(c);
+        const int before = c->datafile->doc.records.size();
+        const QString images = c->m_pStorage->imageSettings.imagesPath();
+        const QStringList imagesBefore = filesUnder(images);
+        const int nextImageBefore = c->m_pStorage->nextImageId;
+        bool entryFormHadTheTitle = false;
+        const QString title = CatalogueSite::catalogueStamps().at(0).names.at(0);
+        const QStringList kinds = addThroughTheDialog(*c, title, -1, &entryFormHadTheTitle);
+        QCOMPARE(kinds, (QStringList{"addWeb", "entryForm"}));
+        QVERIFY(entryFormHadTheTitle);
+        // The pictures were stored while the item was prepared...
+        QVERIFY(c->m_pStorage->nextImageId >= nextImageBefore + 2);
+        // ...and went with it.
+        QCOMPARE(c->datafile->doc.records.size(), before);
+        QCOMPARE(filesUnder(images), imagesBefore);
+        QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // A parser file whose set-up selects a looping parser again and again: "Add (Web)" still
+    // opens, within a script's time, and says why it cannot search.
+    void loopingParserFileStopped()
+    {
+        Seam seam;
+        auto c = openSample("looping");
+        QVERIFY(c);
+        ParserFileWriter looping;
+        looping.add("Init", {"for (;;) PTools.setTypeOperation('Loop');"}).add("Loop", {"for (;;) {}"});
+        QVERIFY(looping.write(c->settings->localDataPath() + "/OrvaneZT"));
+
+        QString shown;
+        bool controlsOff = false;
+        QElapsedTimer clock;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            if (r.kind != "addWeb")
+                return a;
+            auto *win = qobject_cast<CAddDlgWin *>(r.dialog);
+            // What the window holds when it comes up, then closed by the user.
+            QTimer::singleShot(0, win, [&, win] {
+                if (win->body->resultList->count() == 1)
+                    shown = win->body->resultList->item(0)->text();
+                controlsOff = !win->body->titleEdit->isEnabled();
+                win->close();
+            });
+            return a;
+        });
+        clock.start();
+        c->OnAddItemWeb();
+        ModalSeam::install(previous);
+        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(shown, QStringLiteral("The parser script ran too long and was stopped."));
+        QVERIFY(controlsOff);
+        QVERIFY(!c->isAutoSaveSuspended());
+    }
+
     // The dialog closed without a choice: the controller adds nothing and autosave runs again.
     void closedDialogAddsNothing()
     {
-        const QString folder = m_dir.path() + "/closed/Stamps.znt";
-        QVERIFY(copyFolderTree(ZT_SAMPLES "/Stamps.znt", folder));
         Seam seam;
-        auto c = openSample(folder);
+        auto c = openSample("closed");
         QVERIFY(c);
         const int before = c->datafile->doc.records.size();
         QStringList kinds;

@@ -9,6 +9,7 @@
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "TestFiles.h"
+#include "WebProfileFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
@@ -46,12 +47,9 @@ QMap<QString, QDateTime> homeFiles()
     QDirIterator it(home(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        const QString path = QDir(home()).relativeFilePath(it.filePath());
-        // The web engine of the item preview keeps its own profile store, written by its own
-        // threads at times of their choosing; it is none of the program's files.
-        if (path.contains(QLatin1String("/QtWebEngine/")))
+        if (isWebEngineProfileEntry(it.filePath()))
             continue;
-        files.insert(path, it.fileInfo().lastModified());
+        files.insert(QDir(home()).relativeFilePath(it.filePath()), it.fileInfo().lastModified());
     }
     return files;
 }

@@ -249,27 +249,33 @@ private slots:
     // ---- Adding and mass editing -----------------------------------------------------------
 
     // Every way out of the form gives autosave back; only OK keeps the record, but the item id
-    // is spent either way.
+    // is spent either way. Leaving an editor saves the form as it goes, which reads as OK: a
+    // Cancel after it still keeps nothing.
     void formEndings_data()
     {
         QTest::addColumn<bool>("massEdit");
         QTest::addColumn<int>("result");
-        QTest::newRow("add, OK") << false << 0;
-        QTest::newRow("add, Cancel") << false << -1;
-        QTest::newRow("add, Edit Template") << false << 10;
-        QTest::newRow("mass edit, OK") << true << 0;
-        QTest::newRow("mass edit, Cancel") << true << -1;
-        QTest::newRow("mass edit, Edit Template") << true << 10;
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("add, OK") << false << 0 << false;
+        QTest::newRow("add, Cancel") << false << -1 << false;
+        QTest::newRow("add, saved on leaving an editor, then Cancel") << false << 0 << true;
+        QTest::newRow("add, Edit Template") << false << 10 << false;
+        QTest::newRow("mass edit, OK") << true << 0 << false;
+        QTest::newRow("mass edit, Cancel") << true << -1 << false;
+        QTest::newRow("mass edit, Edit Template") << true << 10 << false;
     }
 
     void formEndings()
     {
         QFETCH(bool, massEdit);
         QFETCH(int, result);
+        QFETCH(bool, cancelled);
         Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
         const int nextId = f.c->datafile->doc.nextItemId;
-        FormDriver form(f.c.get(), result, [](CEntryDlg *body) {
+        FormDriver form(f.c.get(), result, [cancelled](CEntryDlg *body) {
             body->record->setStringValue(0, QStringLiteral("typed"), D::FT_STRING);
+            if (cancelled)
+                body->OnCancel();
         });
         if (massEdit) {
             f.select({0, 2});
@@ -288,11 +294,11 @@ private slots:
         QCOMPARE(form.massEditInside, massEdit);
         QVERIFY(!f.c->isAutoSaveSuspended());
         QCOMPARE(f.c->datafile->doc.nextItemId, nextId + 1);
-        const bool added = result == 0 && !massEdit;
+        const bool added = result == 0 && !massEdit && !cancelled;
         // After an add the form shows the new item as an existing one.
         QCOMPARE(f.c->edlg->body->record, added ? f.records().value(3) : nullptr);
         QCOMPARE(f.records().size(), added ? 4 : 3);
-        QCOMPARE(f.c->datafile->modified, result == 0);
+        QCOMPARE(f.c->datafile->modified, result == 0 && !cancelled);
         QCOMPARE(f.grid()->rowCount(), f.records().size());
         if (added) {
             QCOMPARE(f.title(3), QString("typed"));

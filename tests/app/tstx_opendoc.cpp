@@ -1,3 +1,4 @@
+#include "NamedPipe.h"
 #include "OpenDocFixture.h"
 #include "ZT.h"
 
@@ -84,6 +85,54 @@ private slots:
             QVERIFY(QFile::exists(good + ".000"));
             QCOMPARE(readAll(good + ".000"), goodBefore);
         }
+    }
+
+    // A named pipe under a collection's name (handed over, listed among the recent ones) is
+    // refused at once: the open collection stays.
+    void pipeUnderTheName()
+    {
+        const QString good = writeCollection(dir() + "/good", "Good", 1, 2);
+        QVERIFY(QDir().mkpath(dir() + "/bad"));
+        const QString bad = dir() + "/bad/Bad.znt";
+        NamedPipe pipe(bad);
+        QVERIFY(pipe.made());
+        Seam seam;
+        CCollector c(nullptr);
+        nameDocument(c, good);
+        c.OnOpenDoc(true);
+        nameDocument(c, bad);
+        c.OnOpenDoc(true);
+        QVERIFY2(!pipe.released(), "the open waited on the pipe for a writer");
+        QCOMPARE(seam.boxes, QStringList{QString(kCantOpen) + "\n" + bad + "\nThis is not a regular file."});
+        QCOMPARE(c.datafile->doc.docName, QString("Good"));
+        QCOMPARE(c.datafile->currentFileName(), QString("Good.znt"));
+    }
+
+    // ---- The start page after the program opened collections itself ------------------------
+
+    // One collection named at the start, another handed over by a second start: the start
+    // page shown next lists both, rather than waiting for a list nothing reads.
+    void startPageListsAfterDirectOpens()
+    {
+        const QString first = writeCollection(dir() + "/a", "First", 1, 2);
+        const QString second = writeCollection(dir() + "/b", "Second", 1, 2);
+        Seam seam;
+        CCollector c(nullptr);
+        nameDocument(c, first);
+        c.OnOpenDoc(true);
+        nameDocument(c, second);
+        c.OnOpenDoc(true);
+        QStringList listed;
+        seam.manager = [&](COpenFileDlg *body) {
+            QVERIFY2(QTest::qWaitFor([&] { return !body->entries().isEmpty() && !body->list()->isHidden(); }, 10000),
+                     "the start page never listed the collections");
+            for (const CDatabaseEntry &entry : body->entries())
+                listed << entry.filePath;
+        };
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.count("databaseManager"), 1);
+        // Earlier tests' collections may be listed too.
+        QVERIFY2(listed.contains(first) && listed.contains(second), qPrintable(listed.join('\n')));
     }
 
     // ---- Passwords ------------------------------------------------------------------------

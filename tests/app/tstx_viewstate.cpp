@@ -2,7 +2,9 @@
 
 #include "AweasomeDropDownComboBox.h"
 #include "AweasomePopupMenuColumnar.h"
+#include "CListView.h"
 #include "CTab.h"
+#include "viewListModel.h"
 
 class TestViewState : public QObject
 {
@@ -10,6 +12,22 @@ class TestViewState : public QObject
 
     OpenDocFixture m_fixture;
     QString dir() const { return m_fixture.dir(); }
+
+    // A controller in a shown window that has opened the collection at path, as a start with it
+    // does; null when the window never came on screen.
+    static CCollector *openInWindow(QWidget &window, const QString &path)
+    {
+        auto *c = new CCollector(&window);
+        window.resize(1000, 700);
+        c->resize(1000, 700);
+        fillSplitters(*c);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        nameDocument(*c, path);
+        c->OnOpenDoc(true);
+        return c;
+    }
 
 private slots:
     void initTestCase() { OpenDocFixture::checkEnvironment(); }
@@ -116,15 +134,8 @@ private slots:
 
         Seam seam;
         QWidget window;
-        auto *c = new CCollector(&window);
-        window.resize(1000, 700);
-        c->resize(1000, 700);
-        fillSplitters(*c);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-        nameDocument(*c, path);
-        c->OnOpenDoc(true);
+        CCollector *c = openInWindow(window, path);
+        QVERIFY(c);
 
         QCOMPARE(seam.boxes, QStringList());
         QCOMPARE(c->datafile->doc.docName, QString("Viewed"));
@@ -163,6 +174,39 @@ private slots:
         QCOMPARE(seam.count("databaseManager"), 0);
         // Painting names the collection in the main window's title.
         QTRY_COMPARE(window.windowTitle(), QString("Zentari - Viewed"));
+    }
+
+    // The presentation a collection was left in comes back at the next open.
+    void storedPresentation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("cards");
+        QTest::newRow("cards") << "Thumb" << true;
+        QTest::newRow("list") << "List" << false;
+        QTest::newRow("unset") << "" << false;
+    }
+
+    void storedPresentation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, cards);
+        const QString path = writeCollection(dir() + "/a", "Shown", 2, 3, [&](CDataFile &d) {
+            if (!stored.isEmpty())
+                d.doc.props.insert("dataViewer", stored);
+        });
+        QVERIFY(!path.isEmpty());
+
+        Seam seam;
+        QWidget window;
+        CCollector *c = openInWindow(window, path);
+        QVERIFY(c);
+
+        QCOMPARE(c->listWidget->thumbview->isVisible(), cards);
+        QCOMPARE(c->listWidget->dataGrid->isVisible(), !cards);
+        if (cards)
+            QCOMPARE(c->listWidget->model()->rowCount(), 3);
+        QCOMPARE(c->datafile->doc.props.value("dataViewer"), QString(cards ? "Thumb" : "List"));
+        QVERIFY(!c->datafile->modified);
     }
 
     void ignoreDiaeresisInitCopied()

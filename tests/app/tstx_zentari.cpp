@@ -104,17 +104,27 @@ void typeKeys(const QString &window, const QString &keys)
     run("xdotool", {"key", keys});
 }
 
+// Where a window is on the screen.
+QRect windowGeometry(const QString &window)
+{
+    QRect geometry;
+    for (const QString &line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+        if (line.startsWith("X="))
+            geometry.moveLeft(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            geometry.moveTop(line.mid(2).toInt());
+        else if (line.startsWith("WIDTH="))
+            geometry.setWidth(line.mid(6).toInt());
+        else if (line.startsWith("HEIGHT="))
+            geometry.setHeight(line.mid(7).toInt());
+    }
+    return geometry;
+}
+
 // Where a window's top-left corner is on the screen.
 QPoint windowOrigin(const QString &window)
 {
-    QPoint origin;
-    for (const QString &line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-        if (line.startsWith("X="))
-            origin.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            origin.setY(line.mid(2).toInt());
-    }
-    return origin;
+    return windowGeometry(window).topLeft();
 }
 
 QImage pictureOf(const QRect &onScreen)
@@ -190,28 +200,15 @@ const QPoint kRibbonStatistic(263, 26);
 const QSize kWideWindow(1280, 700);
 const QRect kBelowRibbon(0, 70, 1280, 620);
 const int kAboveBars = 50;
-// The left tool bar: the Tools and Setting pages, and the "i" at its foot.
-const QPoint kLeftBarTools(24, 106);
-const QPoint kLeftBarSetting(24, 147);
+// The left tool bar: the page of Edit Template (the third button; the fourth, kLeftBarTools
+// below, shows the page of Backup), and the "i" at its foot.
+const QPoint kLeftBarStructurePage(24, 106);
 const QPoint kLeftBarHelp(24, 609);
-// On the Tools page, Edit Template; on the Setting page, Backup.
+// Edit Template on the third page, Backup on the fourth.
 const QPoint kRibbonEditTemplate(190, 25);
 const QPoint kRibbonBackup(355, 27);
 // A question box's Yes.
 const QPoint kQuestionYes(150, 210);
-
-// Where a window stands on the screen.
-QRect windowRect(const QString &window)
-{
-    QRect r(windowOrigin(window), QSize());
-    for (const QString &line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-        if (line.startsWith("WIDTH="))
-            r.setWidth(line.mid(6).toInt());
-        else if (line.startsWith("HEIGHT="))
-            r.setHeight(line.mid(7).toInt());
-    }
-    return r;
-}
 
 bool isWhite(QRgb p)
 {
@@ -252,6 +249,151 @@ bool showsStatistics(const QImage &window)
             blue += isBarBlue(window.pixel(x, y)) ? 1 : 0;
     }
     return blue > 500;
+}
+
+// ---- What the journey through the views looks at --------------------------------------------
+
+// Places in the main window at its first size, with the tree hidden ("Vertical", the default)
+// unless said otherwise.
+const QPoint kLeftBarHome(25, 20);
+const QPoint kLeftBarTools(25, 148);
+const QPoint kLeftBarOpen(25, 281);
+// The start page's cards, between its top bar and its information strip.
+const QRect kStartPageCards(60, 70, 900, 450);
+const QPoint kRibbonDetails(168, 25);
+const QPoint kRibbonFilter(379, 25);
+const QPoint kStatisticArrow(263, 52);
+// The Statistic menu hangs under the arrow; its one entry, "Manager".
+const QRect kStatisticMenu(210, 66, 105, 32);
+const QPoint kStatisticManagerEntry(274, 82);
+// A point of the statistics pane above its bars, with nothing drawn below and right of it.
+const QPoint kStatisticsPoint(780, 250);
+const QPoint kSearchField(730, 33);
+const QPoint kSearchClear(772, 33);
+const QPoint kLayoutDropDown(780, 30);
+const QPoint kLayoutVerticalSplit(772, 74);
+const QPoint kLayoutVertical(754, 122);
+// "Brazil (4)" in the tree of the sample's countries, beside the grid in "Vertical Split".
+const QPoint kTreeBrazil(122, 195);
+// Where the tree's grey rows are when it is shown, and the grid's first columns when not.
+const QRect kTreePane(55, 95, 130, 520);
+// The grid's Title column: its left edge in both layouts, and the rows.
+const int kTitleLeftTreeHidden = 130;
+const int kTitleLeftTreeShown = 270;
+int gridRowY(int row)
+{
+    return 101 + 22 * row;
+}
+// The Statistic Manager, at its own size.
+const QPoint kStatsNew(55, 480);
+const QPoint kStatsAvailableFirst(287, 51);
+const QPoint kStatsAvailableSecond(287, 99);
+const QPoint kStatsFieldOrderFirst(97, 51);
+const QPoint kStatsFieldOrderEmpty(97, 200);
+const QPoint kStatsTrash(290, 410);
+const QPoint kStatsOk(240, 510);
+// The Ok of the boxes that ask for a name.
+const QPoint kNameBoxOk(150, 210);
+// The Filter Editor.
+const QPoint kFilterNew(622, 486);
+const QRect kFilterListThirdRow(600, 44, 150, 10);
+const QRect kFilterFirstCondition(20, 12, 200, 14);
+const QPoint kFilterValue(560, 521);
+const QPoint kFilterAdd(740, 551);
+const QPoint kFilterDone(400, 581);
+
+int countPixels(const QImage &picture, const std::function<bool(QRgb)> &test)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            n += test(picture.pixel(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+bool showsTree(const QImage &pane)
+{
+    return countPixels(pane, [](QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 205 && qRed(p) <= 225; })
+        > 5000;
+}
+
+bool isInk(QRgb p)
+{
+    return qGray(p) < 140;
+}
+
+bool isNear(QRgb p, int r, int g, int b)
+{
+    return qAbs(qRed(p) - r) < 20 && qAbs(qGreen(p) - g) < 20 && qAbs(qBlue(p) - b) < 20;
+}
+
+// The highlight of the grid's chosen rows, of a chosen list row, of the start page's chosen card.
+bool isRowHighlight(QRgb p)
+{
+    return isNear(p, 143, 186, 231);
+}
+
+bool isListHighlight(QRgb p)
+{
+    return isNear(p, 48, 140, 198);
+}
+
+// The start page with its cards: its own grey behind them (the waiting display has it too) and
+// the dark grey of the chosen card.
+bool showsStartPageCards(const QImage &page)
+{
+    const int background = countPixels(page, [](QRgb p) { return (p & 0xFFFFFF) == 0xE1E1EA; });
+    const int chosen = countPixels(page, [](QRgb p) { return (p & 0xFFFFFF) == 0x5A5A5A; });
+    return background > page.width() * page.height() * 2 / 5 && chosen > 2000;
+}
+
+// A part of a window as the screen shows it now.
+QImage partOf(const QString &window, const QRect &part)
+{
+    return pictureOf(part.translated(windowOrigin(window)));
+}
+
+// Waits until the part of the window passes `test`.
+bool partBecomes(const QString &window, const QRect &part, const std::function<bool(const QImage &)> &test,
+                 int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&] { return test(partOf(window, part)); }, timeoutMs);
+}
+
+// The Title cell of a grid row: some text in it, and whether the row is the highlighted one.
+QRect titleCell(int left, int row)
+{
+    return QRect(left, gridRowY(row) - 8, 130, 16);
+}
+
+bool hasText(const QImage &cell)
+{
+    return countPixels(cell, isInk) > 20;
+}
+
+bool isHighlighted(const QImage &cell)
+{
+    return countPixels(cell, isRowHighlight) > cell.width() * cell.height() / 2;
+}
+
+// The Statistic menu shows its entry: white with the entry's text on it (an empty menu is white
+// alone; the grid under a closed menu has no white there).
+bool showsManagerEntry(const QImage &menu)
+{
+    return countPixels(menu, [](QRgb p) { return isWhite(p); }) > menu.width() * menu.height() / 2
+        && countPixels(menu, isInk) > 40;
+}
+
+// A drag with the left button from one point of a window to another, as a hand makes it.
+void dragIn(const QString &window, const QPoint &from, const QPoint &to)
+{
+    const QPoint middle = (from + to) / 2;
+    const auto at = [&](const QPoint &p) {
+        return QStringList{"mousemove", "--window", window, QString::number(p.x()), QString::number(p.y())};
+    };
+    run("xdotool", at(from) + QStringList{"mousedown", "1", "sleep", "0.3"} + at(middle)
+                       + QStringList{"sleep", "0.3"} + at(to) + QStringList{"sleep", "0.3", "mouseup", "1"});
 }
 
 } // namespace
@@ -298,10 +440,59 @@ class TestZentari : public QObject
         return found;
     }
 
+    // Clicks a point of a window and waits for the window the click opens, by its title.
+    static QString openByClick(QProcess *p, const QString &window, const QPoint &at, const QString &title)
+    {
+        clickAt(window, at.x(), at.y());
+        return waitForTitled(p, title);
+    }
+
+    // Types a name into the box of this title as it opens, without clicking into it first (the
+    // name has the keyboard), and confirms it; false when the box did not come or stayed.
+    static bool nameInBox(QProcess *p, const QString &title, const QString &name)
+    {
+        const QString box = waitForTitled(p, title);
+        if (box.isEmpty())
+            return false;
+        typeText(name);
+        clickAt(box, kNameBoxOk.x(), kNameBoxOk.y());
+        return waitUntilGone(p, box);
+    }
+
+    // Does `act` again every few seconds until the process shows a window with this title (a
+    // window takes clicks and keys only once what it was busy with has settled); the window, or
+    // empty when none came.
+    static QString repeatUntilTitled(QProcess *p, const QString &title, const std::function<void()> &act)
+    {
+        QString found;
+        (void)QTest::qWaitFor([&] {
+            act();
+            (void)QTest::qWaitFor([&] {
+                for (const QString &w : windowsOf(p->processId())) {
+                    if (titleOf(w) == title)
+                        found = w;
+                }
+                return !found.isEmpty();
+            }, 3000);
+            return !found.isEmpty();
+        }, kStartMs);
+        return found;
+    }
+
     // Waits in real time: each look at the title takes a while.
     static bool titleBecomes(const QString &window, const QString &title)
     {
         return QTest::qWaitFor([&] { return titleOf(window) == title; }, kStartMs);
+    }
+
+    // A visible window of the process that was not among `shown`; empty when there is none.
+    static QString newWindow(QProcess *p, const QStringList &shown)
+    {
+        for (const QString &w : windowsOf(p->processId())) {
+            if (!shown.contains(w))
+                return w;
+        }
+        return QString();
     }
 
     static bool waitUntilGone(QProcess *p, const QString &window)
@@ -321,22 +512,23 @@ class TestZentari : public QObject
         }, kStartMs);
     }
 
-    // The environment of a start with a home of its own below `root`: its data, settings and
-    // caches there, and a private runtime and temporary folder.
-    static QProcessEnvironment ownHome(const QString &root)
+    // The environment of a start with a home of its own under `root`, as on a first start.
+    static bool freshHome(const QString &root, QProcessEnvironment *env)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        *env = QProcessEnvironment::systemEnvironment();
         const QString home = root + "/home";
-        env.insert("HOME", home);
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        env.insert("XDG_CACHE_HOME", home + "/.cache");
-        env.insert("XDG_RUNTIME_DIR", root + "/run");
-        env.insert("TMPDIR", root + "/tmp");
-        for (const QString &d : {home, root + "/run", root + "/tmp"})
-            QDir().mkpath(d);
-        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return env;
+        env->insert("HOME", home);
+        env->insert("XDG_DATA_HOME", home + "/.local/share");
+        env->insert("XDG_CONFIG_HOME", home + "/.config");
+        env->insert("XDG_CACHE_HOME", home + "/.cache");
+        env->insert("XDG_RUNTIME_DIR", root + "/run");
+        env->insert("TMPDIR", root + "/tmp");
+        for (const QString &d : {home, root + "/run", root + "/tmp"}) {
+            if (!QDir().mkpath(d))
+                return false;
+        }
+        return QFile::setPermissions(root + "/run",
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     static void closeWindow(const QString &window)
@@ -411,9 +603,9 @@ private slots:
     void firstUse()
     {
         const QString root = QDir::homePath() + "/first-use";
-        const QProcessEnvironment env = ownHome(root);
-        const QString home = env.value("HOME");
-        QVERIFY(QFileInfo(root + "/run").isDir());
+        const QString home = root + "/home";
+        QProcessEnvironment env;
+        QVERIFY(freshHome(root, &env));
         const QString docs = home + "/Documents/Orvane Zentari Docs";
         const QString file = docs + "/mystampcollection.znt/mystampcollection.znt";
 
@@ -590,6 +782,181 @@ private slots:
         QCOMPARE(p->exitCode(), 0);
     }
 
+    // A walk through the views of the sample collection, handed over by a second start to a
+    // program started with another collection on its command line:
+    // - the start page, opened then, lists the collections;
+    // - the Statistic menu holds "Manager" before and after a run of the Statistic Manager that
+    //   makes a setting (its name typed straight into the box), gives it two tiles and drags one
+    //   to the Trash; a right click on the statistics offers both settings, the new one showing
+    //   fewer bars;
+    // - a country chosen in the tree narrows the grid to its items, the first one highlighted,
+    //   and a layout without the tree lists everything again;
+    // - a search highlights its first item; the item clicked then stays highlighted and
+    //   previewed when the search is cleared;
+    // - a new filter takes its name as typed, is the one chosen, takes a condition and narrows
+    //   the grid.
+    void journeyThroughTheViews()
+    {
+        const QString root = QDir::homePath() + "/journey";
+        QProcessEnvironment env;
+        QVERIFY(freshHome(root, &env));
+        QVERIFY(QDir().mkpath(root + "/first"));
+        const QString first = writeCollection(root + "/first", "First", 2, 3);
+        QVERIFY(copyTree(kSample, root + "/sample/Stamps.znt"));
+        QProcess *p = startProgram(root, {first}, env);
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForWindow(p);
+        QVERIFY2(!window.isEmpty(), "no window appeared");
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - First"), "the first collection in the window", kStartMs);
+        QProcess *second = startProgram(root, {"sample/Stamps.znt/Stamps.znt"}, env);
+        QVERIFY(second->waitForFinished(kStartMs));
+        QCOMPARE(second->exitCode(), 0);
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Stamps"), "the handed-over sample in the window", kStartMs);
+        const QRect hiddenTreeTitles(kTitleLeftTreeHidden, 90, 130, 540);
+        // The open ends with the first item chosen.
+        QVERIFY2(partBecomes(window, titleCell(kTitleLeftTreeHidden, 0), isHighlighted),
+                 "the handed-over sample's first item was not highlighted");
+
+        // The start page; on a first start the preferences come before it. The window takes the
+        // click once the open has settled: it is made again until the preferences come.
+        const QString preferences =
+            repeatUntilTitled(p, "Preferences", [&] { clickAt(window, kLeftBarOpen.x(), kLeftBarOpen.y()); });
+        QVERIFY2(!preferences.isEmpty(), "Open showed no preferences on the first start");
+        clickAt(preferences, kPreferencesOk.x(), kPreferencesOk.y());
+        QVERIFY2(waitUntilGone(p, preferences), "the preferences did not close");
+        QVERIFY2(partBecomes(window, kStartPageCards, showsStartPageCards), "the start page did not list the collections");
+        clickAt(window, kLeftBarHome.x(), kLeftBarHome.y());
+        QVERIFY2(partBecomes(window, titleCell(kTitleLeftTreeHidden, 0), isHighlighted),
+                 "the sample's first item was not highlighted after the start page");
+
+        // The Statistic menu, and the Statistic Manager from it.
+        clickAt(window, kStatisticArrow.x(), kStatisticArrow.y());
+        QVERIFY2(partBecomes(window, kStatisticMenu, showsManagerEntry, 10000), "the Statistic menu showed no Manager");
+        const QString manager = openByClick(p, window, kStatisticManagerEntry, "Statistic Manager");
+        QVERIFY2(!manager.isEmpty(), "Manager showed no Statistic Manager");
+        clickAt(manager, kStatsNew.x(), kStatsNew.y());
+        QVERIFY2(nameInBox(p, "New setting", "Mine"), "New showed no name box, or it did not close");
+        dragIn(manager, kStatsAvailableFirst, kStatsFieldOrderEmpty);
+        dragIn(manager, kStatsAvailableSecond, kStatsFieldOrderEmpty);
+        dragIn(manager, kStatsFieldOrderFirst, kStatsTrash);
+        clickAt(manager, kStatsOk.x(), kStatsOk.y());
+        QVERIFY2(waitUntilGone(p, manager), "the Statistic Manager did not close");
+        clickAt(window, kStatisticArrow.x(), kStatisticArrow.y());
+        QVERIFY2(partBecomes(window, kStatisticMenu, showsManagerEntry, 10000),
+                 "the Statistic menu showed no Manager after the Statistic Manager");
+        run("xdotool", {"key", "Escape"});
+        QVERIFY2(partBecomes(window, kStatisticMenu, [](const QImage &menu) { return !showsManagerEntry(menu); }, 10000),
+                 "the Statistic menu did not close");
+
+        // The statistics offer their settings on a right click: "Default", then "Mine".
+        const QRect belowRibbon(0, 70, 1024, 580);
+        // The bars' blue in the pane alone: the grid beside it has blue pictures of its own.
+        const auto blueOf = [](const QImage &below) {
+            const int left = paneLeft(below);
+            return left < 0 ? 0 : countPixels(below.copy(left, 0, below.width() - left, below.height()), isBarBlue);
+        };
+        QList<int> blue;
+        clickAt(window, kRibbonStatistic.x(), kRibbonStatistic.y());
+        QVERIFY2(!settledPicture(window, belowRibbon, showsStatistics).isNull(), "Statistic did not show the statistics");
+        for (int entry = 0; entry < 2; ++entry) {
+            // The chooser is a window of its own (without a window manager it may open behind
+            // the main window, so it is looked for, not at); of its two entries, the first is
+            // in its upper half, the second in its lower half.
+            const QStringList shown = windowsOf(p->processId());
+            run("xdotool", {"mousemove", "--window", window, QString::number(kStatisticsPoint.x()),
+                            QString::number(kStatisticsPoint.y()), "click", "3"});
+            QString chooser;
+            ZT_WAIT_FOR(!(chooser = newWindow(p, shown)).isEmpty(), "the settings offered by a right click", 10000);
+            const QSize menu = windowGeometry(chooser).size();
+            clickAt(chooser, menu.width() / 2, menu.height() * (1 + 2 * entry) / 4);
+            // A press while it is still open would only close it.
+            ZT_WAIT_FOR(!windowsOf(p->processId()).contains(chooser), "the chooser closed by the choice", 10000);
+            const int before = blue.isEmpty() ? -1 : blue.last();
+            const QImage pane = settledPicture(window, belowRibbon, [&](const QImage &now) {
+                return showsStatistics(now) && blueOf(now) != before;
+            });
+            QVERIFY2(!pane.isNull(), qPrintable(QString("the statistics did not change to setting %1").arg(blue.size() + 1)));
+            blue << blueOf(pane);
+        }
+        QVERIFY2(blue.at(0) > 2 * blue.at(1),
+                 qPrintable(QString("bar pixels: Default %1, Mine %2").arg(blue.at(0)).arg(blue.at(1))));
+        clickAt(window, kRibbonDetails.x(), kRibbonDetails.y());
+
+        // A country from the tree, then a layout without the tree.
+        const auto chooseLayout = [&](const QPoint &entry) {
+            const QStringList shown = windowsOf(p->processId());
+            clickAt(window, kLayoutDropDown.x(), kLayoutDropDown.y());
+            QString menu;
+            ZT_WAIT_FOR(!(menu = newWindow(p, shown)).isEmpty(), "the Layout menu", 10000);
+            clickAt(window, entry.x(), entry.y());
+            ZT_WAIT_FOR(!windowsOf(p->processId()).contains(menu), "the Layout menu closed by the choice", 10000);
+        };
+        const auto treeShown = [&] { return showsTree(partOf(window, kTreePane)); };
+        clickAt(window, kLeftBarTools.x(), kLeftBarTools.y());
+        chooseLayout(kLayoutVerticalSplit);
+        ZT_WAIT_FOR(treeShown(), "the tree beside the grid", 20000);
+        clickAt(window, kTreeBrazil.x(), kTreeBrazil.y());
+        const auto fourRows = [&] {
+            return hasText(partOf(window, titleCell(kTitleLeftTreeShown, 3)))
+                && !hasText(partOf(window, titleCell(kTitleLeftTreeShown, 4)))
+                && isHighlighted(partOf(window, titleCell(kTitleLeftTreeShown, 0)));
+        };
+        ZT_WAIT_FOR(fourRows(), "Brazil's four items, the first one highlighted", 20000);
+        chooseLayout(kLayoutVertical);
+        ZT_WAIT_FOR(!treeShown() && hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 20))),
+                    "every item listed again once the tree was hidden", 20000);
+
+        // A search, an item clicked among its hits, the search cleared.
+        clickAt(window, kLeftBarHome.x(), kLeftBarHome.y());
+        clickAt(window, kSearchField.x(), kSearchField.y());
+        typeText("Japan");
+        const auto japanOnly = [&](int highlighted) {
+            return hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 17)))
+                && !hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 18)))
+                && isHighlighted(partOf(window, titleCell(kTitleLeftTreeHidden, highlighted)));
+        };
+        ZT_WAIT_FOR(japanOnly(0), "the search's items, the first one highlighted", 20000);
+        clickAt(window, kTitleLeftTreeHidden + 60, gridRowY(2));
+        ZT_WAIT_FOR(japanOnly(2), "the third item highlighted", 20000);
+        const QImage clicked = settledPicture(window, kPreview);
+        QVERIFY2(!clicked.isNull(), "the preview did not settle on the clicked item");
+        clickAt(window, kSearchClear.x(), kSearchClear.y());
+        ZT_WAIT_FOR(hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 20)))
+                        && countPixels(partOf(window, hiddenTreeTitles), isRowHighlight) > 1000,
+                    "every item listed again with one highlighted", 20000);
+        double apart = 255;
+        const QImage kept = settledPicture(window, kPreview, [&](const QImage &now) {
+            apart = difference(now, clicked);
+            return apart < 1;
+        });
+        QVERIFY2(!kept.isNull(), qPrintable(QString("the preview left the clicked item: %1 apart").arg(apart)));
+
+        // A new filter.
+        const QString editor = openByClick(p, window, kRibbonFilter, "Filter Editor");
+        QVERIFY2(!editor.isEmpty(), "Filter showed no Filter Editor");
+        clickAt(editor, kFilterNew.x(), kFilterNew.y());
+        QVERIFY2(nameInBox(p, "New Filter", "Japan only"), "New showed no name box, or it did not close");
+        QVERIFY2(partBecomes(editor, kFilterListThirdRow,
+                             [](const QImage &row) { return countPixels(row, isListHighlight) > row.width() * row.height() / 2; }),
+                 "the new filter was not the chosen one");
+        clickAt(editor, kFilterValue.x(), kFilterValue.y());
+        typeText("Japan");
+        clickAt(editor, kFilterAdd.x(), kFilterAdd.y());
+        QVERIFY2(partBecomes(editor, kFilterFirstCondition, [](const QImage &line) { return countPixels(line, isInk) > 30; }),
+                 "Add made no condition");
+        clickAt(editor, kFilterDone.x(), kFilterDone.y());
+        QVERIFY2(waitUntilGone(p, editor), "the Filter Editor did not close");
+        ZT_WAIT_FOR(hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 17)))
+                        && !hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 18))),
+                    "the filter's items alone", 20000);
+
+        clickAt(window, kLeftBarSave.x(), kLeftBarSave.y());
+        QVERIFY2(titleBecomes(window, "Zentari - Stamps"), qPrintable(titleOf(window)));
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
+    }
+
     // Ctrl+Shift+N opens "Add" over the sample collection; a typed title is searched in the
     // catalogue the user's parser file names, once.
     void addFromWebSearchesOnce()
@@ -598,6 +965,20 @@ private slots:
         QVERIFY(site.isListening());
         const QString parsers = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/OrvaneZT";
         QVERIFY(ParserFileWriter::write(parsers, site.catalogueParserFile()));
+        // The local catalogue is the one the settings name: the parser's requests may reach it.
+        {
+            CAppSettings s;
+            s.loadSettings();
+            s.setAddress(QLatin1String(CAppSettings::kColnectSiteAddress), QUrl(site.origin()).authority());
+            QVERIFY(s.saveSettings());
+        }
+        auto restore = qScopeGuard([] {
+            CAppSettings s;
+            s.loadSettings();
+            s.setAddress(QLatin1String(CAppSettings::kColnectSiteAddress),
+                         CAppSettings::defaultAddress(QLatin1String(CAppSettings::kColnectSiteAddress)));
+            s.saveSettings();
+        });
         const QString root = QDir::homePath() + "/add-from-web";
         QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
         QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
@@ -608,19 +989,10 @@ private slots:
 
         // The window takes keys once the collection has opened in it: the keys are pressed again,
         // on a row of the grid, until the dialog comes.
-        QString add;
-        (void)QTest::qWaitFor([&] {
+        const QString add = repeatUntilTitled(p, "Add", [&] {
             clickAt(window, kGridRow.x(), kGridRow.y());
             pressKeys(window, "ctrl+shift+n");
-            (void)QTest::qWaitFor([&] {
-                for (const QString &w : windowsOf(p->processId())) {
-                    if (titleOf(w) == "Add")
-                        add = w;
-                }
-                return !add.isEmpty();
-            }, 3000);
-            return !add.isEmpty();
-        }, kStartMs);
+        });
         QVERIFY2(!add.isEmpty(), "Ctrl+Shift+N showed no add dialog");
         clickAt(add, kAddTitle.x(), kAddTitle.y());
         typeText("Penny Black");
@@ -653,9 +1025,9 @@ private slots:
     void silentCommandsSpeak()
     {
         const QString root = QDir::homePath() + "/speak";
-        QProcessEnvironment env = ownHome(root);
-        const QString home = env.value("HOME");
-        QVERIFY(QFileInfo(root + "/run").isDir());
+        const QString home = root + "/home";
+        QProcessEnvironment env;
+        QVERIFY(freshHome(root, &env));
         // Nothing to open files with: no xdg-open, no browser.
         QVERIFY(QDir().mkpath(root + "/nothing"));
         env.insert("PATH", root + "/nothing");
@@ -687,8 +1059,8 @@ private slots:
             return !message.isEmpty();
         }, kStartMs);
         QVERIFY2(!message.isEmpty(), "the i showed no message");
-        const QRect main = windowRect(window);
-        const QRect box = windowRect(message);
+        const QRect main = windowGeometry(window);
+        const QRect box = windowGeometry(message);
         QVERIFY2((box.center() - main.center()).manhattanLength() <= 4,
                  qPrintable(QString("the box's middle is at %1,%2, the window's at %3,%4")
                                 .arg(box.center().x())
@@ -697,8 +1069,8 @@ private slots:
                                 .arg(main.center().y())));
         QVERIFY2(keysClose(p, message, "Escape"), "Escape did not close the message");
 
-        // Backup on the Setting page: the chooser's start, taken as it is.
-        clickAt(window, kLeftBarSetting.x(), kLeftBarSetting.y());
+        // Backup: the chooser's start, taken as it is.
+        clickAt(window, kLeftBarTools.x(), kLeftBarTools.y());
         clickAt(window, kRibbonBackup.x(), kRibbonBackup.y());
         const QString chooser = waitForTitled(p, "Backup");
         QVERIFY2(!chooser.isEmpty(), "Backup showed no folder chooser");
@@ -708,7 +1080,7 @@ private slots:
                     "the backup in the backup folder", kStartMs);
 
         // The template editor, answered Yes to its warning, then closed.
-        clickAt(window, kLeftBarTools.x(), kLeftBarTools.y());
+        clickAt(window, kLeftBarStructurePage.x(), kLeftBarStructurePage.y());
         clickAt(window, kRibbonEditTemplate.x(), kRibbonEditTemplate.y());
         const QString question = waitForTitled(p, "Question");
         QVERIFY2(!question.isEmpty(), "Edit Template asked nothing");

@@ -22,13 +22,15 @@ inline const QString kAppSecret = QStringLiteral("APPSECRET-s3cr3t");
 inline const QString kToken = QStringLiteral("TOKEN-abc-Bearer-9876");
 inline const QString kTokenSecret = QStringLiteral("TOKENSECRET-xyz-5432");
 
-// Every message of the run, whatever its kind: none may carry a credential.
-// Settings that send every cloud request to the stand-in at `host`, with a login already held.
+// Settings that send every cloud request to the stand-in at `host`, with the program registered
+// and a login already held.
 inline void pointCloudAt(CAppSettings &settings, const QString &host)
 {
     for (const char *name :
          {CAppSettings::kCloudApiAddress, CAppSettings::kCloudWebAddress, CAppSettings::kCloudContentAddress})
         settings.setAddress(QLatin1String(name), host);
+    settings.setAddress(QLatin1String(CAppSettings::kCloudAppKey), kAppKey);
+    settings.cloudAppSecret = kAppSecret;
     settings.cloudToken = kToken;
     settings.cloudTokenSecret = kTokenSecret;
 }
@@ -45,6 +47,7 @@ inline QByteArray streamOf(const QString &dbName, const QByteArray &database, co
     return bytes;
 }
 
+// Every message of the run, whatever its kind: none may carry a credential.
 inline QMutex g_messagesMutex;
 inline QStringList g_messages;
 inline QtMessageHandler g_previousHandler = nullptr;

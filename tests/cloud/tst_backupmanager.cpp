@@ -10,6 +10,7 @@
 #include "CStorage.h"
 #include "CollectionFile.h"
 #include "ModalSeam.h"
+#include "NamedPipe.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -410,6 +411,44 @@ private slots:
         QCOMPARE(comboTexts(win.dlg), QStringList{"All=1000"});
         QCOMPARE(win.dlg->list->count(), 0);
         QVERIFY(answers.asked.isEmpty());
+    }
+
+    // The scan of a folder removes what a backup killed half way left there, and only that;
+    // a named pipe where a backup's collection file belongs is passed over without waiting.
+    void scanOfAFolder_data()
+    {
+        QTest::addColumn<bool>("custom"); // the folder picked, or the settings' one
+        QTest::newRow("backup folder") << false;
+        QTest::newRow("custom path") << true;
+    }
+
+    void scanOfAFolder()
+    {
+        QFETCH(bool, custom);
+        writeFixture();
+        const QString b = backups();
+        QVERIFY(writeAll(b + "/.zt-backup-AbC123/B/img00000001.jpg", "half a backup"));
+        QVERIFY(writeAll(b + "/.zt-restore-AbC123/images/img00000001.jpg", "a restore's"));
+        QVERIFY(QDir().mkpath(b + "/P.znt0"));
+        NamedPipe pipe(b + "/P.znt0/P.znt");
+        QVERIFY(pipe.made());
+        Answers answers;
+        answers.folder = b;
+        CAppSettings settings;
+        know(settings, {"docs/B.znt"});
+        if (custom)
+            settings.backupFolder = path("elsewhere/");
+        CBackupManagerDlgWin win(nullptr, &settings, nullptr);
+        CBackupManagerDlg *d = win.dlg;
+        if (custom)
+            d->pathButton->click();
+        else
+            d->fillBackupList(QString());
+
+        QVERIFY2(!pipe.released(), "the scan waited on a pipe for a writer");
+        QCOMPARE(d->backups.size(), 6);
+        QVERIFY(!QFileInfo::exists(b + "/.zt-backup-AbC123"));
+        QCOMPARE(readAll(b + "/.zt-restore-AbC123/images/img00000001.jpg"), QByteArray("a restore's"));
     }
 
     // ---- Restoring --------------------------------------------------------------------------

@@ -234,7 +234,10 @@ void TstDownloadManager::untrustedCertificate()
     ZT_WAIT_COMPARE(relayed.count(), 1, "the end of the refused download", 10000);
     const QString printed = err.text();
 
-    QVERIFY2(printed.contains("SSL error: "), qPrintable(printed));
+    // Said in the program's own debug category, which the program switches off: its standard
+    // error stays clean.
+    QVERIFY2(!printed.contains("SSL error: "), qPrintable(printed));
+    QVERIFY(!messages.messages().filter(QStringLiteral("SSL error: ")).isEmpty());
     QCOMPARE(bodies.count(), 0);
     QCOMPARE(errorLines(messages).size(), 1);
     QVERIFY(manager.currentDownloads.isEmpty());

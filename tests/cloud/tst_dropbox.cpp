@@ -289,6 +289,13 @@ void TstDropbox::answersByKindAndStatus_data()
     QTest::newRow("metadata JSON 409") << int(Metadata) << true << 409
                                        << QByteArray("{\"error_summary\": \"path/not_found/..\", \"error\": {}}")
                                        << QStringList{"metadataReceived"} << 0 << QString() << true;
+    // A JSON body of a service that refused the request is no listing.
+    QTest::newRow("folder list JSON 500") << int(FolderList) << true << 500
+                                          << QByteArray("{\"error_summary\": \"internal_error/\"}")
+                                          << QStringList{"errorOccured(1)"} << 1 << "401 - Error" << false;
+    QTest::newRow("folder list JSON 429") << int(FolderList) << true << 429
+                                          << QByteArray("{\"error_summary\": \"too_many_requests/\"}")
+                                          << QStringList{"errorOccured(1)"} << 1 << "299 - Error" << false;
     QTest::newRow("folder list JSON 401")
         << int(FolderList) << true << 401
         << QByteArray("{\"error_summary\": \"expired_access_token/..\", \"error\": {\".tag\": \"expired_access_token\"}}")

@@ -125,6 +125,8 @@ private slots:
     void wholeDownloadHandsOutOnePiece();
     void failedDownloads_data();
     void failedDownloads();
+    void downloadsAreBounded_data();
+    void downloadsAreBounded();
     void consumerStopsTheDownload_data();
     void consumerStopsTheDownload();
     void abortEndsTheWaitsAndCloses();
@@ -245,9 +247,9 @@ void TstDropboxFile::chunksAndCommitSendOneSession()
     QCOMPARE(written.at(1).at(0).toLongLong(), qint64(b.size()));
     QVERIFY(!progress.isEmpty());
     {
+        // The program writes no debug lines: nothing per chunk.
         QMutexLocker lock(&g_messagesMutex);
-        QVERIFY(g_messages.contains(QStringLiteral("offset   1000")));
-        QVERIFY(g_messages.contains(QStringLiteral("offset   1700")));
+        QVERIFY(g_messages.filter(QStringLiteral("offset")).isEmpty());
     }
 
     // The commit ended the session: the next chunk starts another.
@@ -539,6 +541,54 @@ void TstDropboxFile::failedDownloads()
     QCOMPARE(got.size(), 0);
     QCOMPARE(failed.size(), errorSignal ? 1 : 0);
     QCOMPARE(file.isAborted(), errorSignal);
+}
+
+void TstDropboxFile::downloadsAreBounded_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<LocalHttpServer::Answer>("downloadAnswer");
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("cut");
+
+    LocalHttpServer::Answer endless = answer(200, QByteArray(64 * 1024, 'e'), "application/octet-stream");
+    endless.endlessIntervalMs = 1;
+    LocalHttpServer::Answer large = answer(200, QByteArray(300 * 1024, 'l'), "application/octet-stream");
+    LocalHttpServer::Answer stalling = answer(200, QByteArray(4000, 's'), "application/octet-stream");
+    stalling.pauseMs = 5000;
+    // A stall time far above what any answer here takes, but for the one that stops.
+    const int never = 60000;
+    QTest::newRow("streamed without end") << true << endless << never << int(QDropbox::CutTooLarge);
+    QTest::newRow("whole without end") << false << endless << never << int(QDropbox::CutTooLarge);
+    QTest::newRow("whole, longer than held") << false << large << never << int(QDropbox::CutTooLarge);
+    QTest::newRow("streamed, stops sending") << true << stalling << 500 << int(QDropbox::CutTimedOut);
+}
+
+void TstDropboxFile::downloadsAreBounded()
+{
+    QFETCH(bool, streaming);
+    QFETCH(LocalHttpServer::Answer, downloadAnswer);
+    QFETCH(int, stallMs);
+    QFETCH(int, cut);
+    m_server.setAnswer("GET", kDownload, downloadAnswer);
+    Fixture f = make();
+    QDropboxFile &file = *f.file;
+    file.setDownloadLimits(1024 * 1024, 200 * 1024, stallMs);
+    CallGuard guard(*f.client, file, kCallBoundMs);
+    qint64 handedOut = 0;
+    connect(&file, &QDropboxFile::getData, this, [&handedOut](const QByteArray &dat) { handedOut += dat.size(); });
+
+    file.setStreaming(streaming);
+    QVERIFY(!file.open(QIODevice::ReadOnly));
+    QVERIFY2(!guard.fired, "the download was not cut off");
+    QCOMPARE(int(file.lastCut()), cut);
+    QCOMPARE(file.lastStatus(), -1);
+    // A cut download is a failure, not a stop the consumer asked for.
+    QVERIFY(!file.isAborted());
+    // Qt reports received bytes some tens of milliseconds apart: a fast stream overshoots the
+    // limit by that much, not by the minute it would go on for.
+    QVERIFY2(handedOut < 32 * 1024 * 1024, qPrintable(QString::number(handedOut)));
+    if (!streaming)
+        QCOMPARE(handedOut, qint64(0));
 }
 
 void TstDropboxFile::consumerStopsTheDownload_data()

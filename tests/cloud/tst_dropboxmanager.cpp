@@ -157,6 +157,12 @@ private slots:
     void transportFailureEndsAtOnce_data();
     void transportFailureEndsAtOnce();
     void codeBecomesTheToken();
+    void refusedCodeSaysWhy_data();
+    void refusedCodeSaysWhy();
+    void refusedRegistrationIsForgotten_data();
+    void refusedRegistrationIsForgotten();
+    void cutAnswerEndsTheListing_data();
+    void cutAnswerEndsTheListing();
     void expiredTokenAsksForALogin();
     void logOutForgetsTheToken();
     void browserLinkGoesThroughTheOpener();
@@ -244,7 +250,7 @@ void TstDropboxManager::cleanupTestCase()
     qInstallMessageHandler(g_previousHandler);
     QMutexLocker lock(&g_messagesMutex);
     for (const QString &message : qAsConst(g_messages)) {
-        for (const QString &secret : {kToken, kTokenSecret, kNewToken, kCode,
+        for (const QString &secret : {kToken, kTokenSecret, kNewToken, kCode, kAppSecret,
                                       QString::fromLatin1(QUrl::toPercentEncoding(kCode))})
             QVERIFY2(!message.contains(secret), qPrintable(QStringLiteral("logged: ") + message));
     }
@@ -539,7 +545,7 @@ void TstDropboxManager::listingStillEmptyAfterALogin()
     QVERIFY(!CDropBoxManagerDlg::wasLoginCanceled(false));
     QVERIFY(!log.links.isEmpty());
     QCOMPARE(log.links.first(),
-             QStringLiteral("https://%1/oauth2/authorize?client_id=&response_type=code").arg(host()));
+             QStringLiteral("https://%1/oauth2/authorize?client_id=%2&response_type=code").arg(host(), kAppKey));
 }
 
 void TstDropboxManager::loginInsideAListingReportsEachCopyOnce()
@@ -597,7 +603,8 @@ void TstDropboxManager::guardGivesUp()
     ManagerLog log(*manager);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(manager->getDataList());
+    // No listing came: the caller shows none.
+    QVERIFY(!manager->getDataList());
     QVERIFY2(clock.elapsed() < ztScaledMs(20000), "the guard did not end the listing");
     QCOMPARE(log.errors, QStringList{"Connection ERROR"});
     QVERIFY(log.progress.contains(100.0));
@@ -667,6 +674,104 @@ void TstDropboxManager::codeBecomesTheToken()
     QVERIFY(requestsTo("/2/files/list_folder").isEmpty());
 }
 
+void TstDropboxManager::refusedCodeSaysWhy_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral("The code was not accepted: it is wrong, or it has expired.\n"
+                                           "Open the link again to get a new code.");
+    QTest::newRow("invalid_grant") << 400
+                                   << QByteArray("{\"error\": \"invalid_grant\", \"error_description\": "
+                                                 "\"code doesn't exist or has expired\"}")
+                                   << refused;
+    QTest::newRow("400 in plain text") << 400 << QByteArray("Bad request") << refused;
+    QTest::newRow("service error") << 500 << QByteArray("oops")
+                                   << "The cloud service refused the request (HTTP status 500).";
+}
+
+// A registration the service does not know: no new code can help, so the stored key and secret
+// go (the next cloud command asks for them) and the user is told, once, without a new prompt.
+void TstDropboxManager::refusedRegistrationIsForgotten_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("400 invalid_client") << 400 << QByteArray("invalid_client");
+    QTest::newRow("401 invalid_client") << 401 << QByteArray("invalid_client");
+    QTest::newRow("400 unauthorized_client") << 400 << QByteArray("unauthorized_client");
+}
+
+void TstDropboxManager::refusedRegistrationIsForgotten()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, error);
+    m_server.setAnswer("POST", "/oauth2/token",
+                       answer(status, "{\"error\": \"" + error + "\", \"error_description\": \"Invalid client_id or client_secret\"}",
+                              "application/json"));
+    auto manager = makeManager();
+    ManagerLog log(*manager);
+    manager->loginWithCode(kCode);
+    QCOMPARE(log.errors, QStringList{QStringLiteral("Dropbox did not accept this program's registration: its app key "
+                                                    "or app secret is wrong.\nThe next cloud command asks for them again.")});
+    QVERIFY(log.links.isEmpty());
+    QCOMPARE(m_settings->address(QLatin1String(CAppSettings::kCloudAppKey)), QString());
+    QCOMPARE(m_settings->cloudAppSecret, QString());
+    QVERIFY(!CDropBoxManager::missingRegistration(m_settings.get()).isEmpty());
+    QCOMPARE(requestsTo("/oauth2/token").size(), 1);
+}
+
+void TstDropboxManager::refusedCodeSaysWhy()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    m_server.setAnswer("POST", "/oauth2/token", answer(status, body, body.startsWith('{') ? "application/json" : "text/plain"));
+    auto manager = makeManager();
+    ManagerLog log(*manager);
+    manager->loginWithCode(kCode);
+    QCOMPARE(log.errors, QStringList{message});
+    // Said here, not answered by yet another login prompt; the login held stays.
+    QVERIFY(log.links.isEmpty());
+    QCOMPARE(m_settings->cloudToken, kToken);
+    QVERIFY(requestsTo("/2/files/list_folder").isEmpty());
+    QCOMPARE(requestsTo("/oauth2/token").size(), 1);
+}
+
+void TstDropboxManager::cutAnswerEndsTheListing_data()
+{
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a listing without end")
+        << true << "The cloud service's answer was larger than the program takes, and was cut off.";
+    QTest::newRow("a listing that never ends in time")
+        << false << "The cloud service's answer did not come in time, and was cut off.";
+}
+
+void TstDropboxManager::cutAnswerEndsTheListing()
+{
+    QFETCH(bool, endless);
+    QFETCH(QString, message);
+    LocalHttpServer::Answer listingAnswer = answer(200, "{\"entries\": [" + QByteArray(64 * 1024, ' '));
+    listingAnswer.endlessIntervalMs = endless ? 1 : 200;
+    if (!endless)
+        listingAnswer.body = "{\"entries\": [ ";
+    m_server.setAnswer("POST", "/2/files/list_folder", listingAnswer);
+    auto manager = makeManager();
+    // Guards far longer than the bound below: only the answer's own limits end it in time.
+    manager->setGuardTimes(int(ztScaledMs(60000)), int(ztScaledMs(60000)));
+    manager->client()->setAnswerLimits(1024 * 1024, int(ztScaledMs(1500)));
+    ManagerLog log(*manager);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!manager->getDataList());
+    QVERIFY2(clock.elapsed() < ztScaledMs(20000), "the listing was not cut off");
+    QCOMPARE(log.errors, QStringList{message});
+    QVERIFY(log.rows.isEmpty());
+    QCOMPARE(requestsTo("/2/files/list_folder").size(), 1);
+    QVERIFY2(QTest::qWaitFor([this] { return !m_server.cutShort().isEmpty(); }, int(ztScaledMs(5000))),
+             "the stand-in did not see the listing cut short");
+}
+
 void TstDropboxManager::expiredTokenAsksForALogin()
 {
     // The old service's word for an expired token starts the request-token call once, which
@@ -677,7 +782,7 @@ void TstDropboxManager::expiredTokenAsksForALogin()
     manager->getDataList();
     ZT_WAIT_FOR(!log.links.isEmpty(), "the login link", int(ztScaledMs(10000)));
     QCOMPARE(log.links.first(),
-             QStringLiteral("https://%1/oauth2/authorize?client_id=&response_type=code").arg(host()));
+             QStringLiteral("https://%1/oauth2/authorize?client_id=%2&response_type=code").arg(host(), kAppKey));
     QVERIFY(m_settings->cloudToken.isEmpty());
     QVERIFY(m_settings->cloudTokenSecret.isEmpty());
     int tokenRequests = 0;

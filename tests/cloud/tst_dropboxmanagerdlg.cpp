@@ -12,6 +12,7 @@
 #include "CStorage.h"
 #include "CloudTls.h"
 #include "CollectionFile.h"
+#include "FileUtilities.h"
 #include "DropboxTestSupport.h"
 #include "LocalHttpServer.h"
 #include "ModalSeam.h"
@@ -427,11 +428,15 @@ void TstDropboxManagerDlg::formAndRows()
     QVERIFY(grid->verticalHeader()->isHidden());
     QCOMPARE(grid->rowCount(), 3);
     const QStringList paths{kCopyA, kOwnCopy, kCopyB};
-    // The second text the manager gives with a copy: its name without the identifier.
-    const QStringList names{"A_B", "coll_My_stamps", "C_D"};
+    // What tells two copies apart: when each was made, in the collection's date format, its
+    // size and its identifier.
+    const QString made = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC)
+                             .toLocalTime()
+                             .toString(m_doc->doc.dateFormat.dateFormat + " hh:mm");
+    const QStringList ids{"x1", "c0ffee", "y2"};
     for (int row = 0; row < 3; ++row) {
         QCOMPARE(grid->item(row, 0)->text(), paths.at(row));
-        QCOMPARE(grid->item(row, 1)->text(), names.at(row));
+        QCOMPARE(grid->item(row, 1)->text(), made + ", " + sizeToText(300) + ", ID:" + ids.at(row));
         const QColor expected = row == cyanRow ? QColor(Qt::cyan) : QColor(Qt::white);
         for (int column = 0; column < 2; ++column) {
             QCOMPARE(grid->item(row, column)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -716,10 +721,10 @@ void TstDropboxManagerDlg::failedImportIsNoImport()
     const QByteArray before = readAll(local);
     m_doc->doc.cfuid = kCloudId;
     m_paths = QStringList{kCloudCopy};
-    // The head arrives; the whole copy stops short.
+    // The head arrives; the rest of the copy stops short.
     int downloads = 0;
     m_server.onRequest = [&](const QString &path) {
-        if (bare(path) != kDownloadPath || ++downloads != 2)
+        if (bare(path) != kDownloadPath || ++downloads != 1)
             return;
         LocalHttpServer::Answer cut = answer(200, m_stream.left(m_stream.size() - 2), "application/octet-stream");
         cut.announcedLength = m_stream.size();
@@ -733,8 +738,8 @@ void TstDropboxManagerDlg::failedImportIsNoImport()
     QVERIFY(form->importButton->isEnabled());
     press(form->importButton);
     m_server.onRequest = nullptr;
-    QCOMPARE(downloads, 2);
-    QCOMPARE(m_boxes, QStringList{"info|Message|Synchronization failed"});
+    QCOMPARE(downloads, 1);
+    QCOMPARE(m_boxes, QStringList{"info|Message|Connection ERROR"});
     // Started, but nothing came back: the controller must not take it for an import.
     QVERIFY(!form->imported);
     QVERIFY(win->isVisible());

@@ -256,10 +256,8 @@ void TstDropboxSync::decisionAsksForAPlace()
     QCOMPARE(log.requests, (QList<QStringList>{{"Cloud stamps", "Stamps"}}));
     QVERIFY(log.complete.isEmpty());
     QVERIFY(log.opened.isEmpty());
-    // Only the head came: one download, left unfinished, and nothing written.
+    // The copy came in one download and waits aside: nothing of the collections changed.
     QCOMPARE(downloads(), 1);
-    QVERIFY2(QTest::qWaitFor([this] { return m_server.cutShort().size() == 1; }, int(ztScaledMs(5000))),
-             "the head download was not left unfinished");
     QCOMPARE(treeOf(docs), before);
 }
 
@@ -312,7 +310,9 @@ void TstDropboxSync::replacesTheKnownCollection()
     QCOMPARE(log.complete, QStringList{"Synchronization successful"});
     QCOMPARE(log.opened, QStringList{placedPath});
     QCOMPARE(log.added, QStringList{placedPath});
-    QCOMPARE(downloads(), 2);
+    // The head and the rest came in one download.
+    QCOMPARE(downloads(), 1);
+    QVERIFY(m_server.cutShort().isEmpty());
 
     const QString images = QFileInfo(placedPath).path() + "/" + QFileInfo(placedPath).baseName();
     QCOMPARE(readAll(placedPath), m_cloudDatabase);
@@ -359,6 +359,14 @@ void TstDropboxSync::newCollectionIsPlacedAndOpened()
     QCOMPARE(readAll(chosen + "/Fresh.znt/Fresh/new2.jpg"), QByteArray("two"));
     QCOMPARE(QDir(chosen + "/Fresh.znt").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{"Fresh", "Fresh.znt"}));
+    // Placed from the copy the one download brought; nothing of it is left aside.
+    QCOMPARE(downloads(), 1);
+    QVERIFY(QDir(m_settings->documentsFolder())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                .isEmpty());
+    // Placed once: a second call has no copy to place.
+    QVERIFY(!manager->syncNewDB(m_docDir->path() + "/again", QStringLiteral("Fresh"), QString()));
+    QCOMPARE(log.errors, QStringList{"Synchronization failed"});
 }
 
 void TstDropboxSync::failureKeepsTheLocalCollection_data()
@@ -369,19 +377,23 @@ void TstDropboxSync::failureKeepsTheLocalCollection_data()
 
     const QString failed = QStringLiteral("Synchronization failed");
     const QString corrupted = QStringLiteral("Data is corrupted!");
+    const QString lost = QStringLiteral("Connection ERROR");
     for (bool cloud : {false, true}) {
         const char *layout = cloud ? "cloud" : "plain";
-        QTest::addRow("%s, cut stream", layout) << cloud << "cut" << failed;
-        QTest::addRow("%s, dropped connection", layout) << cloud << "dropped" << failed;
+        QTest::addRow("%s, cut stream", layout) << cloud << "cut" << lost;
+        QTest::addRow("%s, dropped connection", layout) << cloud << "dropped" << lost;
         QTest::addRow("%s, cancelled", layout) << cloud << "cancel" << QString();
-        QTest::addRow("%s, server error", layout) << cloud << "status" << "Connection ERROR";
+        QTest::addRow("%s, refused by the service", layout)
+            << cloud << "status" << "The cloud service refused the request (HTTP status 409).";
         QTest::addRow("%s, bytes after the last entry", layout) << cloud << "trailing" << corrupted;
         QTest::addRow("%s, database does not load", layout) << cloud << "noload" << corrupted;
-        QTest::addRow("%s, another collection's database", layout) << cloud << "otherid" << corrupted;
         QTest::addRow("%s, garbage head", layout) << cloud << "garbage" << corrupted;
         QTest::addRow("%s, empty identifier", layout) << cloud << "emptyid" << corrupted;
     }
-    QTest::newRow("plain, head download dropped") << false << "headdropped" << "Connection ERROR";
+    QTest::newRow("plain, stream without end")
+        << false << "endless" << "The cloud service's answer was larger than the program takes, and was cut off.";
+    QTest::newRow("plain, stream that stops")
+        << false << "stalled" << "The cloud service's answer did not come in time, and was cut off.";
     QTest::newRow("cloud, backUp left by an earlier sync") << true << "backup" << failed + "\n%BACKUP%";
     for (int at = 1; at <= 4; ++at)
         QTest::addRow("cloud, rename %d fails", at) << true << QStringLiteral("rename%1").arg(at) << failed;
@@ -410,62 +422,54 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     const QStringList recentBefore = m_settings->recentDocuments;
     const Tree before = treeOf(docs);
 
-    // The head download gets the good stream; the full one fails as the row says.
-    QByteArray database = m_cloudDatabase;
-    if (failure == QLatin1String("noload"))
-        database.chop(database.size() / 3);
+    // The one download fails as the row says.
     QTemporaryDir source;
-    QByteArray stream = m_stream;
-    if (failure == QLatin1String("garbage"))
-        stream = streamOf("Stamps.znt", "this is no collection at all", {});
-    else if (failure == QLatin1String("emptyid"))
-        stream = streamOf("Stamps.znt", readAll(writeStringCollection(source.path(), "Stamps", 1,
-                                                                      [](CDataFile &d) { d.doc.cfuid.clear(); })),
-                          {});
-    m_server.setAnswer("GET", kDownload, whole(stream));
-    if (failure == QLatin1String("headdropped")) {
-        LocalHttpServer::Answer none;
-        none.closeWithoutAnswer = true;
-        m_server.setAnswer("GET", kDownload, none);
-    }
-    LocalHttpServer::Answer second = whole(stream);
-    if (failure == QLatin1String("cut")) {
-        second.pauseMs = 0;
-        second.body = stream.left(stream.size() - 1000);
-        second.announcedLength = stream.size();
-        second.closeShort = true;
-    } else if (failure == QLatin1String("cancel")) {
-        second = LocalHttpServer::Answer();
-        second.hang = true;
-    } else if (failure == QLatin1String("dropped") || failure == QLatin1String("headdropped")) {
-        second.closeWithoutAnswer = true;
+    LocalHttpServer::Answer served = whole(m_stream);
+    if (failure == QLatin1String("garbage")) {
+        served = whole(streamOf("Stamps.znt", "this is no collection at all", {}));
+    } else if (failure == QLatin1String("emptyid")) {
+        served = whole(streamOf("Stamps.znt", readAll(writeStringCollection(source.path(), "Stamps", 1,
+                                                                            [](CDataFile &d) { d.doc.cfuid.clear(); })),
+                                {}));
+    } else if (failure == QLatin1String("cut")) {
+        served.pauseMs = 0;
+        served.body = m_stream.left(m_stream.size() - 1000);
+        served.announcedLength = m_stream.size();
+        served.closeShort = true;
+    } else if (failure == QLatin1String("dropped")) {
+        served.closeWithoutAnswer = true;
     } else if (failure == QLatin1String("status")) {
-        second = answer(409, "{\"error_summary\": \"path/not_found/\"}");
+        served = answer(409, "{\"error_summary\": \"path/not_found/\"}");
+    } else if (failure == QLatin1String("endless")) {
+        served.pauseMs = 0;
+        served.endlessIntervalMs = 1;
+    } else if (failure == QLatin1String("stalled")) {
+        served.pauseMs = 5000;
     } else if (failure == QLatin1String("trailing")) {
-        second.body = stream + QByteArray(8, 'x');
+        served.body = m_stream + QByteArray(8, 'x');
     } else if (failure == QLatin1String("noload")) {
-        second.body = streamOf("Stamps.znt", database, {{"new2.jpg", "two"}});
-    } else if (failure == QLatin1String("otherid")) {
-        const QString otherPath = writeStringCollection(source.path(), "Stamps", 1,
-                                                        [](CDataFile &d) { d.doc.cfuid = QStringLiteral("f00d"); });
-        second.body = streamOf("Stamps.znt", readAll(otherPath), {{"new2.jpg", "two"}});
+        QByteArray database = m_cloudDatabase;
+        database.chop(database.size() / 3);
+        served.body = streamOf("Stamps.znt", database, {{"new2.jpg", "two"}});
     }
-    int served = 0;
-    CDropBoxManager *running = nullptr;
-    m_server.onRequest = [&](const QString &path) {
-        if (!path.startsWith(kDownload) || ++served != 2)
-            return;
-        m_server.setAnswer("GET", kDownload, second);
-        // The user cancels the full download, which has no guard of its own.
-        if (failure == QLatin1String("cancel"))
-            QTimer::singleShot(100, running, [&running] { running->cancelConnect(); });
-    };
+    m_server.setAnswer("GET", kDownload, served);
     if (failure.startsWith(QLatin1String("rename")))
         g_failRenameAt = failure.mid(6).toInt();
 
     auto manager = makeManager();
-    running = manager.get();
+    // Bounds a test can reach: more than one copy, and, where the row asks for it, a stall of
+    // half a second (the other answers pause for that long halfway).
+    manager->file()->setDownloadLimits(2 * m_stream.size(), 2 * m_stream.size(),
+                                       failure == QLatin1String("stalled") ? 500 : 60000);
     SyncLog log(*manager);
+    // The user cancels once the head is in and the rest of the copy is on its way.
+    if (failure == QLatin1String("cancel")) {
+        QObject::connect(manager.get(), &CDropBoxManager::setProgresTitle, manager.get(),
+                         [&manager](const QString &title) {
+                             if (title == QLatin1String("Downloading"))
+                                 QTimer::singleShot(0, manager.get(), [&manager] { manager->cancelConnect(); });
+                         });
+    }
     QVERIFY(!manager->sync(kCloudFile));
     message.replace(QLatin1String("%BACKUP%"), backup);
     // A cancel is the user's own doing: nothing more is said.
@@ -474,12 +478,9 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     QVERIFY(log.opened.isEmpty());
     QVERIFY(log.added.isEmpty());
     QVERIFY(log.requests.isEmpty());
-    // A head that tells nothing is not followed by the full download (the network layer may
-    // repeat a request whose connection was dropped).
-    if (localHasNoId)
+    // One download (the network layer may repeat a request whose connection was dropped).
+    if (failure != QLatin1String("dropped"))
         QCOMPARE(downloads(), 1);
-    else if (failure != QLatin1String("headdropped"))
-        QVERIFY(downloads() >= 2);
     QCOMPARE(m_settings->recentDocuments, recentBefore);
     // Byte for byte as before: nothing moved, no working folder, no backup folder left.
     QCOMPARE(treeOf(docs), before);

@@ -169,6 +169,8 @@ private slots:
     void readerHugeCountLeavesItPending();
     void readerHeaderOnly_data();
     void readerHeaderOnly();
+    void readerGoesOnAfterTheHead_data();
+    void readerGoesOnAfterTheHead();
     void readerTruncatedStream();
     void readerElementBound();
     void readerBufferBound();
@@ -178,6 +180,8 @@ private:
     // The fixture collection: Stamps.znt with images in F, F/x/y and an empty file.
     void makeCollection();
     QByteArray writeStream(QList<Chunk> *chunks = nullptr, QList<double> *progress = nullptr);
+    // What reading the fixture's stream whole writes below the target, with the name N.
+    QMap<QString, QByteArray> readBack() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_database;
@@ -204,6 +208,18 @@ void TstSyncStream::makeCollection()
     QVERIFY(writeAll(m_images + "/x/a.jpg", pattern(17, 3)));
     QVERIFY(writeAll(m_images + "/x/y/a.jpg", pattern(4096, 4)));
     QVERIFY(writeAll(m_images + "/empty.png", QByteArray()));
+}
+
+QMap<QString, QByteArray> TstSyncStream::readBack() const
+{
+    QMap<QString, QByteArray> expected;
+    expected.insert("N.znt", m_databaseBytes);
+    expected.insert("N/img0000002a.jpg", pattern(3001, 2));
+    expected.insert("N/x/a.jpg", pattern(17, 3));
+    // Two levels below with no folder made before: every missing level is made.
+    expected.insert("N/x/y/a.jpg", pattern(4096, 4));
+    expected.insert("N/empty.png", QByteArray());
+    return expected;
 }
 
 QByteArray TstSyncStream::writeStream(QList<Chunk> *chunks, QList<double> *progress)
@@ -477,15 +493,7 @@ void TstSyncStream::readerRoundTrip()
     QVERIFY(reader.isComplete());
     QCOMPARE(reader.databaseName(), QStringLiteral("Stamps.znt"));
     QCOMPARE(reader.databaseLength(), qint64(5000));
-
-    QMap<QString, QByteArray> expected;
-    expected.insert("N.znt", m_databaseBytes);
-    expected.insert("N/img0000002a.jpg", pattern(3001, 2));
-    expected.insert("N/x/a.jpg", pattern(17, 3));
-    // Two levels below with no folder made before: every missing level is made.
-    expected.insert("N/x/y/a.jpg", pattern(4096, 4));
-    expected.insert("N/empty.png", QByteArray());
-    QCOMPARE(filesBelow(m_target), expected);
+    QCOMPARE(filesBelow(m_target), readBack());
 }
 
 void TstSyncStream::readerWaitsForFourBytes()
@@ -685,6 +693,43 @@ void TstSyncStream::readerHeaderOnly()
     QCOMPARE(filesBelow(m_target), (QMap<QString, QByteArray>()));
     QCOMPARE(reader.takeDatabase(), m_databaseBytes);
     QVERIFY(reader.database().isEmpty());
+}
+
+void TstSyncStream::readerGoesOnAfterTheHead_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::newRow("whole") << 0;
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("1000 bytes") << 1000;
+}
+
+// Stopped at the head, the reader goes on into the target chosen meanwhile, with the bytes of
+// the piece that brought the head and the pieces after it: one download serves both.
+void TstSyncStream::readerGoesOnAfterTheHead()
+{
+    QFETCH(int, piece);
+    makeCollection();
+    const QByteArray stream = writeStream();
+    SyncStreamReader reader;
+    reader.setTarget(QFileInfo(m_target + "/unused"), QStringLiteral("X"));
+    reader.setHeaderOnly(true);
+    int at = 0;
+    SyncStreamReader::Status status = SyncStreamReader::Reading;
+    while (status == SyncStreamReader::Reading && at < stream.size()) {
+        const QByteArray next = piece > 0 ? stream.mid(at, piece) : stream;
+        at += next.size();
+        status = reader.feed(next);
+    }
+    QCOMPARE(status, SyncStreamReader::HeaderRead);
+    QCOMPARE(reader.database(), m_databaseBytes);
+    QCOMPARE(filesBelow(m_target), (QMap<QString, QByteArray>()));
+
+    reader.setTarget(QFileInfo(m_target), QStringLiteral("N"));
+    QCOMPARE(reader.continueAfterHead(), SyncStreamReader::Reading);
+    QVERIFY(reader.database().isEmpty());
+    QCOMPARE(feedInPieces(reader, stream.mid(at), piece), SyncStreamReader::Reading);
+    QVERIFY(reader.isComplete());
+    QCOMPARE(filesBelow(m_target), readBack());
 }
 
 void TstSyncStream::readerTruncatedStream()

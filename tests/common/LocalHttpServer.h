@@ -169,8 +169,8 @@ public:
 
     // Makes a certificate authority and a server certificate for 127.0.0.1 in folder (made when
     // missing) and serves every later connection over TLS. False (see httpsError) when openssl
-    // fails.
-    bool useHttps(const QString &folder)
+    // fails. With `dnsName` the certificate is for that name only, not for the address.
+    bool useHttps(const QString &folder, const QString &dnsName = QString())
     {
         const QDir dir(folder);
         if (!dir.mkpath(QStringLiteral("."))) {
@@ -180,8 +180,9 @@ public:
         const QString ext = dir.filePath(QStringLiteral("server.ext"));
         QFile extFile(ext);
         if (!extFile.open(QIODevice::WriteOnly)
-            || extFile.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n"
-                             "extendedKeyUsage=serverAuth\n") < 0) {
+            || extFile.write("basicConstraints=CA:FALSE\nsubjectAltName="
+                             + (dnsName.isEmpty() ? QByteArray("IP:127.0.0.1") : "DNS:" + dnsName.toUtf8())
+                             + "\nextendedKeyUsage=serverAuth\n") < 0) {
             m_httpsError = QStringLiteral("cannot write ") + ext;
             return false;
         }
@@ -193,7 +194,9 @@ public:
                 + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Zentari test CA",
                               "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
                               "keyUsage=critical,keyCertSign,cRLSign"},
-            QStringList{"req"} + ec + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
+            QStringList{"req"} + ec
+                + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                              "/CN=" + (dnsName.isEmpty() ? QStringLiteral("127.0.0.1") : dnsName)},
             QStringList{"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                         "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
         };

@@ -22,7 +22,7 @@ enum Kind { Str, Int, Bool, U8, Dbl, StrList, BaList, Ba, Map, Time };
 const Kind kLayout[] = {Str, Str, Str, Str, Int, Bool, Int, Int, Int, Int,          // 1-10
                         Int, Int, Int, Int, Int, Int, Int, Int, StrList, Time,      // 11-20
                         Int, StrList, BaList, Ba, Map, Bool, Str, Str, Dbl, U8,     // 21-30
-                        Dbl, Dbl, Dbl, Dbl, Str, Int, Int, Bool};                   // 31-38
+                        Dbl, Dbl, Dbl, Dbl, Str, Int, Int, Bool, Str};              // 31-39
 const int kItems = int(sizeof kLayout / sizeof kLayout[0]);
 
 // Offsets just past each item of a settings file, read by the layout above.
@@ -116,6 +116,7 @@ const QVector<StoredMember> &storedMembers()
         {35, "spareText", [](const CAppSettings &s) { return bytesOf(s.spareText); }},
         {36, "spareInt", [](const CAppSettings &s) { return bytesOf(s.spareInt); }},
         {38, "installLayoutTemplates", [](const CAppSettings &s) { return bytesOf(s.installLayoutTemplates); }},
+        {39, "cloudAppSecret", [](const CAppSettings &s) { return bytesOf(s.cloudAppSecret); }},
     };
     return members;
 }
@@ -130,6 +131,8 @@ QVector<QByteArray> snapshot(const CAppSettings &s)
 
 const char kToken[] = "tok-CLEAR-7f3a9b21";
 const char kTokenSecret[] = "sec-CLEAR-c0ffee55";
+// Not ASCII, so that its UTF-8 and Latin-1 forms differ.
+const QString kAppSecret = QStringLiteral("app-CLEAR-\u00e9t\u00e9-5b1d");
 
 void fillNonDefault(CAppSettings &s)
 {
@@ -168,6 +171,7 @@ void fillNonDefault(CAppSettings &s)
     s.spareText = "spare";
     s.spareInt = 99;
     s.installLayoutTemplates = false;
+    s.cloudAppSecret = kAppSecret;
 }
 
 QString settingsPath(CAppSettings &s)
@@ -283,13 +287,14 @@ private slots:
         QCOMPARE(loaded.appstyle->schemeIndex, 0);
     }
 
-    void tokenNeverInTheClear()
+    // The account's token and the program's app secret.
+    void secretsNeverInTheClear()
     {
         QTextCodec *le = QTextCodec::codecForName("UTF-16LE");
-        for (const char *secret : {kToken, kTokenSecret}) {
-            const QString s = QString::fromLatin1(secret);
-            for (const QByteArray &form : {s.toUtf8(), bytesOf(s).mid(4), le->fromUnicode(s), s.toUtf8().toBase64()})
-                QVERIFY2(!m_file.contains(form), secret);
+        for (const QString &s : {QString(kToken), QString(kTokenSecret), kAppSecret}) {
+            for (const QByteArray &form : {s.toUtf8(), s.toLatin1(), bytesOf(s).mid(4), le->fromUnicode(s),
+                                           s.toUtf8().toBase64()})
+                QVERIFY2(!m_file.contains(form), qPrintable(s));
         }
         // Not even a recognisable piece of them.
         QVERIFY(!m_file.contains("CLEAR"));
@@ -325,6 +330,7 @@ private slots:
             QVERIFY(QFile::rename(key + ".away", key));
         QVERIFY(s.cloudToken.isEmpty());
         QVERIFY(s.cloudTokenSecret.isEmpty());
+        QCOMPARE(s.cloudAppSecret, loseKey ? QString() : kAppSecret);
         // The items around the tokens are read as usual.
         QVERIFY(s.hideDatabasePath);
         QCOMPARE(s.uiScale, 1.5);
@@ -347,6 +353,8 @@ private slots:
         QTest::newRow("ends after item 20") << cut(20, 0) << 20;
         QTest::newRow("ends after item 25") << cut(25, 0) << 25;
         QTest::newRow("ends after item 37") << cut(37, 0) << 37;
+        QTest::newRow("ends after item 38, without the app secret") << cut(38, 0) << 38;
+        QTest::newRow("ends inside the app secret") << cut(38, 9) << 38;
         QTest::newRow("ends inside item 21") << cut(20, 2) << 20;
         QTest::newRow("ends inside item 19") << cut(18, 6) << 18;
         QTest::newRow("ends inside item 3") << cut(2, 3) << 2;
@@ -540,6 +548,7 @@ private slots:
                                               << "www.dropbox.com" << false;
         QTest::newRow("cloud content moved") << CAppSettings::kCloudContentAddress << "files.test:444"
                                              << "content.dropboxapi.com" << true;
+        QTest::newRow("cloud app key set") << CAppSettings::kCloudAppKey << "k3y0fthe0app0z1" << "" << true;
         QTest::newRow("catalogue site moved") << CAppSettings::kColnectSiteAddress << "127.0.0.1:8080"
                                               << "colnect.com" << true;
         QTest::newRow("catalogue pictures at default") << CAppSettings::kColnectImageAddress

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <sys/time.h>
 
 using D = CDataFile;
@@ -89,15 +90,24 @@ void setModified(const QString &path, const QDateTime &when)
     QCOMPARE(::utimes(QFile::encodeName(path).constData(), times), 0);
 }
 
-// Copies the first file of the source, then fails, as a copy onto a full or failing
-// target would.
-bool copyHalfThenFail(const QString &source, const QString &destination, CAppSettings *, QWidget *)
+// Copies the first file of the source, then fails on the second, as a copy onto a full
+// disk would.
+bool copyHalfThenFail(const QString &source, const QString &destination, CAppSettings *, QWidget *,
+                      CopyFailure *failure)
 {
     QDir().mkpath(destination);
     const QStringList names = QDir(source).entryList(QDir::Files, QDir::Name);
     if (!names.isEmpty())
         QFile::copy(source + "/" + names.first(), destination + "/" + names.first());
+    if (failure)
+        *failure = {destination + "/" + names.value(1), qt_error_string(ENOSPC)};
     return false;
+}
+
+// "Can't create Backup!" with the path and the system's reason under it.
+QString cantCreate(const QString &path, int error)
+{
+    return kCantCreate + "\n" + path + "\n" + qt_error_string(error);
 }
 
 // Answers every box and folder chooser: boxes are recorded as "title|text", the folder
@@ -240,6 +250,8 @@ private slots:
     void missingSourcesAreErrors();
     void failedCopyKeepsEarlierBackups();
     void blockedBackupFolder();
+    void leftoverWorkFoldersRemoved_data();
+    void leftoverWorkFoldersRemoved();
     void backupNow();
     void backupToFolder();
     void restoreName_data();
@@ -449,19 +461,20 @@ void TestBackups::missingSourcesAreErrors()
     const auto before = snapshot(e.settings.backupFolder);
     const QString gone = e.docs() + "/" + removed;
     QVERIFY(QFileInfo(gone).isDir() ? QDir(gone).removeRecursively() : QFile::remove(gone));
+    const QStringList message{cantCreate(gone, ENOENT)};
 
     QVERIFY(!e.doc.autoBackup());
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages, message);
     QCOMPARE(snapshot(e.settings.backupFolder), before);
 
     e.answers.messages.clear();
     QVERIFY(!e.doc.backupNow(e.path("manual")));
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages, message);
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
 
     e.answers.messages.clear();
     e.doc.backupToFolder(e.collFile(), e.path("manual"));
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages, message);
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
 }
 
@@ -475,14 +488,19 @@ void TestBackups::failedCopyKeepsEarlierBackups()
     const auto liveBefore = snapshot(e.docs());
     CopyStep failing(&copyHalfThenFail);
 
+    // The message names the file that could not be written where the backup was to be.
     QVERIFY(!e.doc.autoBackup());
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages, QStringList{cantCreate(e.slot(0) + "/coll/img00000002.jpg", ENOSPC)});
     QCOMPARE(snapshot(e.settings.backupFolder), backupsBefore);
 
     e.answers.messages.clear();
     QDir().mkpath(e.path("manual"));
     QVERIFY(!e.doc.backupNow(e.path("manual")));
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages.size(), 1);
+    const QRegularExpression manual("^" + QRegularExpression::escape(kCantCreate + "\n" + e.path("manual/coll_"))
+                                    + "[0-9a-f]+\\.znt0/coll_[0-9a-f]+/img00000002\\.jpg\n"
+                                    + QRegularExpression::escape(qt_error_string(ENOSPC)) + "$");
+    QVERIFY2(manual.match(e.answers.messages.first()).hasMatch(), qPrintable(e.answers.messages.first()));
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
 
     QCOMPARE(snapshot(e.docs()), liveBefore);
@@ -496,7 +514,7 @@ void TestBackups::blockedBackupFolder()
     writeFile(e.path("plain-file"), "x");
     e.settings.backupFolder = e.path("plain-file/backups/");
     QVERIFY(!e.doc.autoBackup());
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages, QStringList{cantCreate(e.path("plain-file/backups"), ENOTDIR)});
     QCOMPARE(readAll(e.path("plain-file")), QByteArray("x"));
 
     // A file stands where the only automatic backup kept goes, and the rotation (which
@@ -507,8 +525,59 @@ void TestBackups::blockedBackupFolder()
     writeFile(e.slot(0), "in the way");
     const auto before = snapshot(e.settings.backupFolder);
     QVERIFY(!e.doc.autoBackup());
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages, QStringList{cantCreate(e.slot(0), EEXIST)});
     QCOMPARE(snapshot(e.settings.backupFolder), before);
+}
+
+// What a backup killed half way left, a hidden work folder named as the backups name theirs,
+// goes with the next backup made beside it; entries only named alike, and links, stay.
+void TestBackups::leftoverWorkFoldersRemoved_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("next automatic backup") << false;
+    QTest::newRow("next manual backup") << true;
+}
+
+void TestBackups::leftoverWorkFoldersRemoved()
+{
+    QFETCH(bool, manual);
+    Env e;
+    QVERIFY(e.openColl());
+    const QString folder = manual ? e.path("manual/") : e.settings.backupFolder;
+    for (const char *left : {".zt-backup-AbC123", ".zt-backup-xyzXYZ"}) {
+        writeFile(folder + left + "/coll/img00000001.jpg", "copied");
+        writeFile(folder + left + "/coll.znt", "half");
+    }
+    QVERIFY(QDir().mkpath(folder + ".zt-backup-empty9"));
+    const QStringList kept{".zt-backup-AbC12/", ".zt-backup-AbC1234/", ".zt-backup-Ab-123/", ".zt-restore-AbC123/",
+                           "zt-backup-AbC123/", ".zt-backup-Other/"};
+    for (const QString &name : kept)
+        writeFile(folder + name + "keep", "keep");
+    writeFile(folder + ".zt-backup-FileAB", "a file");
+    writeFile(e.path("outside/keep"), "outside");
+    QVERIFY(QFile::link(e.path("outside"), folder + ".zt-backup-LinkAB"));
+    const auto before = snapshot(folder);
+
+    QVERIFY(manual ? e.doc.backupNow(e.path("manual")) : e.doc.autoBackup());
+    QVERIFY(e.answers.messages.isEmpty());
+
+    auto after = snapshot(folder);
+    for (auto it = after.begin(); it != after.end();) {
+        // The new backup.
+        if (QRegularExpression("^coll(_[0-9a-f]+)?\\.znt0(/|$)").match(it.key()).hasMatch())
+            it = after.erase(it);
+        else
+            ++it;
+    }
+    auto expected = before;
+    for (auto it = expected.begin(); it != expected.end();) {
+        const bool ours = it.key().startsWith(".zt-backup-AbC123/") || it.key() == ".zt-backup-AbC123"
+                          || it.key().startsWith(".zt-backup-xyzXYZ") || it.key().startsWith(".zt-backup-empty9");
+        it = ours ? expected.erase(it) : it + 1;
+    }
+    QCOMPARE(after.keys(), expected.keys());
+    QCOMPARE(after, expected);
+    QCOMPARE(readAll(e.path("outside/keep")), QByteArray("outside"));
 }
 
 // ---- Manual backups --------------------------------------------------------------------------

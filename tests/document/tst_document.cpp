@@ -4,6 +4,7 @@
 #include "CDataFile.h"
 #include "CStorage.h"
 #include "DocumentFixture.h"
+#include "MessageCollector.h"
 #include "SearchFolding.h"
 #include "ZtTestEnvironment.h"
 
@@ -211,6 +212,21 @@ private slots:
         d.doc.docHeader.prepend(makeHeader({D::FT_DATE}).first());
         QCOMPARE(d.headerIndexByKey("title"), 1);
         QCOMPARE(d.headerIndexByKey("f0"), 0);
+    }
+
+    // A collection without a picture has no icon, and says nothing about it: that is the usual
+    // case, not a fault.
+    void iconWithoutPicture()
+    {
+        D d(nullptr, nullptr);
+        d.doc.docHeader = makeHeader({D::FT_STRING});
+        d.initRecordFields(d.doc.templateRecord);
+        d.setCurrentFileName("stamps.znt");
+        d.setCurrentFolder("/docs");
+        const MessageCollector warnings;
+        d.updateDocumentState();
+        QVERIFY(d.icon16.isNull());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.text()));
     }
 
     void summaries()

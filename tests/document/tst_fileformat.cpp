@@ -459,9 +459,12 @@ private slots:
         const D::slinedata *r = b.doc.doc.records.at(1);
         QCOMPARE(r->intValue(ICON, D::FT_ICON), 3);
         QCOMPARE(r->iconField(ICON).uid, qint64(0x123456789aLL) + 1);
-        // The image store built the thumbnail files of the record's first image.
+        // The image store makes the missing thumbnail files of the record's images in the
+        // background.
         const QList<idNameImg> images = r->imageList(IMGS);
         QCOMPARE(images.size(), 2);
+        QVERIFY2(QTest::qWaitFor([&] { return b.store.pendingThumbnailCount() == 0; }, 10000),
+                 "the thumbnails were never made");
         QVERIFY(QFileInfo::exists(b.store.thumbnailCacheFile(images.at(0).id)));
         QVERIFY(!b.store.thumbnailFiles(1).isEmpty());
     }

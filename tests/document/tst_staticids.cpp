@@ -11,6 +11,22 @@
 
 using D = CDataFile;
 
+namespace {
+
+// Records with the given uids, kept alive by `owned`.
+QList<D::slinedata *> recordsWithIds(const QList<qint64> &uids, std::vector<std::unique_ptr<D::slinedata>> &owned)
+{
+    QList<D::slinedata *> records;
+    for (qint64 uid : uids) {
+        owned.push_back(std::make_unique<D::slinedata>());
+        owned.back()->uid = quint64(uid);
+        records.append(owned.back().get());
+    }
+    return records;
+}
+
+} // namespace
+
 class TestStaticIds : public QObject
 {
     Q_OBJECT
@@ -90,18 +106,43 @@ private slots:
         QFETCH(int, assigned);
 
         std::vector<std::unique_ptr<D::slinedata>> owned;
-        QList<D::slinedata *> records;
-        for (qint64 uid : before) {
-            owned.push_back(std::make_unique<D::slinedata>());
-            owned.back()->uid = quint64(uid);
-            records.append(owned.back().get());
-        }
+        QList<D::slinedata *> records = recordsWithIds(before, owned);
         QCOMPARE(assignMissingStaticIds(records, [&draws]() { return draws.takeFirst(); }), assigned);
         QVERIFY(draws.isEmpty());
         QList<qint64> got;
         for (const D::slinedata *r : records)
             got.append(qint64(r->uid));
         QCOMPARE(got, after);
+    }
+
+    // One new record gets an id no other record has; its own old id counts for nothing.
+    void oneRecordGetsItsOwnId_data()
+    {
+        QTest::addColumn<QList<qint64>>("others");
+        QTest::addColumn<qint64>("own");
+        QTest::addColumn<QList<qint64>>("draws");
+        QTest::addColumn<qint64>("given");
+        QTest::newRow("taken ids and zero drawn again") << QList<qint64>{5, 0, 9} << qint64(0)
+                                                        << QList<qint64>{9, 0, 5, 12} << qint64(12);
+        QTest::newRow("its own id may come again") << QList<qint64>{5} << qint64(7) << QList<qint64>{7} << qint64(7);
+    }
+
+    void oneRecordGetsItsOwnId()
+    {
+        QFETCH(QList<qint64>, others);
+        QFETCH(qint64, own);
+        QFETCH(QList<qint64>, draws);
+        QFETCH(qint64, given);
+        std::vector<std::unique_ptr<D::slinedata>> owned;
+        QList<D::slinedata *> records = recordsWithIds(others, owned);
+        D::slinedata record;
+        record.uid = quint64(own);
+        records.append(&record);
+        assignStaticId(records, &record, [&draws]() { return draws.takeFirst(); });
+        QVERIFY(draws.isEmpty());
+        QCOMPARE(qint64(record.uid), given);
+        for (int i = 0; i < others.size(); ++i)
+            QCOMPARE(qint64(records.at(i)->uid), others.at(i));
     }
 
     void manyRecordsGetDistinctIds()

@@ -1,10 +1,12 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <QSignalSpy>
 
 #include "CAppSettings.h"
 #include "CProgressDialog.h"
@@ -86,6 +90,42 @@ QList<idNameImg> imagesOf(std::initializer_list<int> ids)
     return list;
 }
 
+// Records of a collection as its reading hands them to the store: record r holds `perRecord`
+// pictures of its own, made with the store (so their thumbnails do not exist yet).
+QList<QList<idNameImg>> addRecords(CStorage &store, int records, int perRecord)
+{
+    QList<QList<idNameImg>> out;
+    for (int r = 0; r < records; ++r) {
+        QList<idNameImg> vals;
+        for (int k = 0; k < perRecord; ++k)
+            vals.append(store.addImage(makeImage(300 + 10 * k, 150, QColor(r * 7 % 255, k * 90, 40)), QString()));
+        out.append(vals);
+    }
+    return out;
+}
+
+// What the reading of a collection does for each record's thumbnails.
+void readRecords(CStorage &store, const QList<QList<idNameImg>> &records)
+{
+    QList<QImage> icons;
+    for (int r = 0; r < records.size(); ++r)
+        store.loadThumbIcon(r, icons, 0, records.at(r), false, true, -1);
+}
+
+bool backgroundDone(CStorage &store)
+{
+    return QTest::qWaitFor([&] { return store.pendingThumbnailCount() == 0; }, 20000);
+}
+
+// The records told of a change, with how often.
+QHash<int, int> toldRecords(const QSignalSpy &spy)
+{
+    QHash<int, int> told;
+    for (const QList<QVariant> &args : spy)
+        ++told[args.at(0).toInt()];
+    return told;
+}
+
 } // namespace
 
 class TestStorage : public QObject
@@ -102,6 +142,8 @@ private slots:
     void addImage_failures();
     void addImageFile_data();
     void addImageFile();
+    void addImageFile_keptAsItIs_data();
+    void addImageFile_keptAsItIs();
     void imageFileNames_data();
     void imageFileNames();
     void paths();
@@ -116,6 +158,14 @@ private slots:
     void loadThumbIcon_updateOnly();
     void loadThumbIcon_delImg();
     void workerTasks();
+    void readingThumbnailsInBackground();
+    void pendingThumbnailsWrittenOnce_data();
+    void pendingThumbnailsWrittenOnce();
+    void readyThumbnails();
+    void pendingWorkFollowsRemovedItems();
+    void pendingWorkDroppedByClearCaches();
+    void longerCacheNames_data();
+    void longerCacheNames();
     void loadThumbnail();
     void recordThumbnails_limit();
     void recordThumbnails_byValue();
@@ -278,6 +328,82 @@ void TestStorage::addImageFile()
         QCOMPARE(store.nextImageId, 1);
         QCOMPARE(f.imageFiles(), QStringList());
     }
+}
+
+// A JPEG the store would keep unchanged in size and kind is stored byte for byte; anything it
+// must scale, turn upright or convert is written anew.
+void TestStorage::addImageFile_keptAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("turned");     // the file's orientation tag says "rotate 90"
+    QTest::addColumn<QSize>("limit");     // the collection's picture size; (-1, -1) the default
+    QTest::addColumn<QByteArray>("storeFormat");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<QSize>("stored");
+
+    const QSize none(-1, -1);
+    QTest::newRow("JPEG within the size") << QByteArray("jpeg") << QSize(64, 48) << false << none << QByteArray("JPG")
+                                          << true << QSize(64, 48);
+    QTest::newRow("JPEG exactly the size") << QByteArray("jpeg") << QSize(100, 50) << false << QSize(100, 50)
+                                           << QByteArray("JPG") << true << QSize(100, 50);
+    QTest::newRow("JPEG larger: scaled") << QByteArray("jpeg") << QSize(200, 100) << false << QSize(100, 100)
+                                         << QByteArray("JPG") << false << QSize(100, 50);
+    QTest::newRow("PNG: converted") << QByteArray("png") << QSize(64, 48) << false << none << QByteArray("JPG")
+                                    << false << QSize(64, 48);
+    QTest::newRow("JPEG with an orientation tag") << QByteArray("jpeg") << QSize(64, 48) << true << none
+                                                  << QByteArray("JPG") << false << QSize(64, 48);
+    QTest::newRow("a store that writes PNG") << QByteArray("jpeg") << QSize(64, 48) << false << none
+                                             << QByteArray("PNG") << false << QSize(64, 48);
+}
+
+void TestStorage::addImageFile_keptAsItIs()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QSize, size);
+    QFETCH(bool, turned);
+    QFETCH(QSize, limit);
+    QFETCH(QByteArray, storeFormat);
+    QFETCH(bool, same);
+    QFETCH(QSize, stored);
+
+    Folders f;
+    const QString source = f.root.path() + "/picture." + kind;
+    QByteArray original;
+    {
+        QBuffer buffer(&original);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, kind);
+        writer.setQuality(60);
+        QVERIFY2(writer.write(makeImage(size.width(), size.height())), qPrintable(writer.errorString()));
+    }
+    if (turned) {
+        // An Exif segment right after the start marker whose one entry, the orientation, says
+        // "turn 90 degrees clockwise" (6).
+        const QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+        QByteArray segment("\xff\xe1");
+        segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+        original.insert(2, segment);
+    }
+    {
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(original), qint64(original.size()));
+    }
+    if (turned)
+        QCOMPARE(QImageReader(source).transformation(), QImageIOHandler::TransformationRotate90);
+
+    CStorage::sImageSettings settings = f.settings();
+    settings.maxImageSize = limit;
+    qstrcpy(settings.formats[0].name, storeFormat.constData());
+    CStorage store(nullptr, settings);
+    const idNameImg got = store.addImageFile(source);
+    QCOMPARE(got.id, 1);
+    QFile out(store.imageFilePath(got.id));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll() == original, same);
+    QCOMPARE(storedSize(store.imageFilePath(got.id)), stored);
+    QCOMPARE(store.cachedImage(got.id).size(), stored);
 }
 
 void TestStorage::imageFileNames_data()
@@ -568,6 +694,171 @@ void TestStorage::workerTasks()
     QList<QImage> icons;
     store.loadThumbIcon(records, icons, 0, one.vals, false, false, -1);
     QCOMPARE(readAll(file), bytes);
+}
+
+// The thumbnails a collection's reading finds missing are made by workers after it, each file
+// once, while the GUI thread goes on; each record is told when its thumbnails have come. A
+// second reading finds them all.
+void TestStorage::readingThumbnailsInBackground()
+{
+    Folders f;
+    CStorage::sImageSettings s = f.settings();
+    s.thumbsPerRecord = 2;
+    CStorage store(nullptr, s);
+    QList<QList<idNameImg>> records = addRecords(store, 20, 2);
+    // An old collection may show one picture in two items.
+    records[19][1] = records[0][0];
+    const int files = 39;
+    QSignalSpy told(&store, &CStorage::recordThumbnailsChanged);
+
+    readRecords(store, records);
+    QCOMPARE(store.thumbnailsWritten(false), 0);
+    QCOMPARE(store.pendingThumbnailCount(), files);
+    QVERIFY2(backgroundDone(store), "the thumbnails were never made");
+    QCOMPARE(store.thumbnailsWritten(true), files);
+    QCOMPARE(store.thumbnailsWritten(false), 0);
+    for (const QList<idNameImg> &vals : qAsConst(records)) {
+        for (const idNameImg &v : vals) {
+            const QSize size = QImageReader(store.thumbnailCacheFile(v.id), "jpg").read().size();
+            QVERIFY2(size == QSize(256, 128) || size == QSize(256, 123), qPrintable(QString::number(v.id)));
+        }
+    }
+    // Told once as each record was read, and again as its thumbnails came.
+    const QHash<int, int> times = toldRecords(told);
+    QCOMPARE(times.size(), records.size());
+    for (auto it = times.constBegin(); it != times.constEnd(); ++it)
+        QVERIFY2(it.value() >= 2, qPrintable(QString::number(it.key())));
+    for (int r = 0; r < records.size(); ++r)
+        QCOMPARE(store.recordThumbnails(r).size(), 2);
+
+    store.clearCaches();
+    readRecords(store, records);
+    QCOMPARE(store.pendingThumbnailCount(), 0);
+    QCOMPARE(store.thumbnailsWritten(true) + store.thumbnailsWritten(false), files);
+}
+
+// Whoever needs a thumbnail while it is under way gets it at once, and it is still written once.
+void TestStorage::pendingThumbnailsWrittenOnce_data()
+{
+    QTest::addColumn<QString>("asker");
+    QTest::newRow("the entry form's full check") << "loadThumbIcon";
+    QTest::newRow("a report's record thumbnails") << "recordThumbnails";
+    QTest::newRow("the image manager's thumbnail") << "loadThumbnail";
+}
+
+void TestStorage::pendingThumbnailsWrittenOnce()
+{
+    QFETCH(QString, asker);
+    Folders f;
+    CStorage::sImageSettings s = f.settings();
+    s.thumbsPerRecord = 2;
+    CStorage store(nullptr, s);
+    const QList<QList<idNameImg>> records = addRecords(store, 12, 2);
+    readRecords(store, records);
+
+    // Asked for the last record's, which the workers come to last.
+    const QList<idNameImg> &last = records.last();
+    if (asker == "loadThumbIcon") {
+        QList<QImage> icons;
+        store.loadThumbIcon(11, icons, 0, last, false, false, -1);
+        for (const idNameImg &v : last)
+            QVERIFY(!QImageReader(store.thumbnailCacheFile(v.id), "jpg").read().isNull());
+    } else if (asker == "recordThumbnails") {
+        const QList<QImage> thumbs = store.recordThumbnails(11);
+        QCOMPARE(thumbs.size(), 2);
+        QVERIFY(!thumbs.at(0).isNull() && !thumbs.at(1).isNull());
+    } else {
+        QCOMPARE(store.loadThumbnail(last.first().id, 0, 64, 64).size(), QSize(64, 32));
+    }
+    QVERIFY2(backgroundDone(store), "the thumbnails were never made");
+    QCOMPARE(store.thumbnailsWritten(true) + store.thumbnailsWritten(false), 24);
+}
+
+// The views get what is made so far, never waiting: a record whose thumbnails are under way has
+// none yet, and is not kept in memory without them.
+void TestStorage::readyThumbnails()
+{
+    Folders f;
+    CStorage::sImageSettings s = f.settings();
+    s.thumbsPerRecord = 2;
+    CStorage store(nullptr, s);
+    const QList<QList<idNameImg>> records = addRecords(store, 6, 2);
+    readRecords(store, records);
+    QCOMPARE(store.readyThumbnails(5), QList<QImage>());
+    QVERIFY(!store.hasLoadedThumbnails(5));
+    QCOMPARE(store.thumbnailsWritten(false), 0);
+    QVERIFY2(backgroundDone(store), "the thumbnails were never made");
+    QCOMPARE(store.readyThumbnails(5).size(), 2);
+    QVERIFY(store.hasLoadedThumbnails(5));
+}
+
+// Items removed while their thumbnails are under way: the later records are told under their
+// new places, and the removed ones not at all.
+void TestStorage::pendingWorkFollowsRemovedItems()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QList<QList<idNameImg>> records = addRecords(store, 6, 1);
+    readRecords(store, records);
+    QSignalSpy told(&store, &CStorage::recordThumbnailsChanged);
+    store.removeItems({1, 3});
+    QVERIFY2(backgroundDone(store), "the thumbnails were never made");
+    QCOMPARE(store.thumbnailFiles(2), QStringList{store.thumbnailCacheFile(records.at(4).first().id)});
+    QList<int> indexes = toldRecords(told).keys();
+    std::sort(indexes.begin(), indexes.end());
+    QCOMPARE(indexes, (QList<int>{0, 1, 2, 3}));
+}
+
+// A collection that goes (another is read, or the thumbnails are rebuilt) takes its queued work
+// with it: nothing more is made for it beyond what workers had, and no record of it is told.
+void TestStorage::pendingWorkDroppedByClearCaches()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const QList<QList<idNameImg>> records = addRecords(store, 40, 1);
+    readRecords(store, records);
+    QSignalSpy told(&store, &CStorage::recordThumbnailsChanged);
+    store.clearCaches();
+    QVERIFY(store.pendingThumbnailCount() < 40);
+    QVERIFY2(backgroundDone(store), "the workers never finished");
+    QCOMPARE(told.count(), 0);
+    QVERIFY(store.thumbnailsWritten(true) < 40);
+}
+
+// A cache file may stand under a longer name: its own followed by 17 characters, the first in
+// the folder's order by name. The folder is listed once, and again only when it changed.
+void TestStorage::longerCacheNames_data()
+{
+    QTest::addColumn<QStringList>("extras"); // what follows the cache file's name, one file each
+    QTest::addColumn<QString>("found");      // "" the cache file itself
+    QTest::newRow("none") << QStringList() << "";
+    QTest::newRow("one") << QStringList{"_0123456789abcdef"} << "_0123456789abcdef";
+    QTest::newRow("the first by name, case ignored")
+        << QStringList{"_b123456789abcdef", "_A123456789abcdef"} << "_A123456789abcdef";
+    QTest::newRow("one character short") << QStringList{"_0123456789abcde"} << "";
+}
+
+void TestStorage::longerCacheNames()
+{
+    QFETCH(QStringList, extras);
+    QFETCH(QString, found);
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const int id = store.addImage(makeImage(20, 20), QString()).id;
+    const QString cacheFile = store.thumbnailCacheFile(id);
+    for (const QString &extra : extras)
+        QVERIFY(writeAll(cacheFile + extra, "x"));
+    const QString expected = found.isEmpty() ? cacheFile : cacheFile + found;
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(store.thumbnailFilePath(id), expected);
+    QCOMPARE(store.cacheFolderListings(), 1);
+
+    // A file that came since is found.
+    const int other = store.addImage(makeImage(30, 20), QString()).id;
+    const QString otherFile = store.thumbnailCacheFile(other) + "_fedcba9876543210";
+    QVERIFY(writeAll(otherFile, "x"));
+    QCOMPARE(store.thumbnailFilePath(other), otherFile);
+    QCOMPARE(store.cacheFolderListings(), 2);
 }
 
 void TestStorage::loadThumbnail()

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include "AweasomeListWidget.h"
 #include "CCamWidget.h"
 #include "CCategoryManager.h"
@@ -396,7 +398,9 @@ private slots:
         QCOMPARE(items, (QStringList{"Blue", "Mint", "blue", "used", longest}));
     }
 
-    // Numbers and locations show the shortest text that reads back to the stored double.
+    // Numbers and locations show the value to fifteen significant digits, the most a double
+    // holds for any decimal, in the shortest text: what was typed or imported, without the
+    // hair by which sums and imports miss it, and without losing a digit.
     void numbersReadBack_data()
     {
         QTest::addColumn<double>("value");
@@ -406,7 +410,10 @@ private slots:
         QTest::newRow("1e20") << 1e20 << "1e+20";
         QTest::newRow("1234567.89") << 1234567.89 << "1234567.89";
         QTest::newRow("2.5e10") << 2.5e10 << "2.5e+10";
-        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("a hair above 0.9919") << std::nextafter(0.9919, 1.0) << "0.9919";
+        QTest::newRow("a hair below 24.6") << 8.2 * 3 << "24.6";
+        QTest::newRow("fifteen digits") << 123456789.012345 << "123456789.012345";
         QTest::newRow("negative small") << -0.000015 << "-1.5e-05";
         QTest::newRow("8-digit coordinate") << 48.12345678 << "48.12345678";
         QTest::newRow("negative coordinate") << -122.41941550 << "-122.4194155";
@@ -425,11 +432,11 @@ private slots:
 
         const QString number = shown(w.editor(PagesFixture::number));
         QCOMPARE(number, text);
-        QCOMPARE(number.toDouble(), value);
+        const auto near = [](double read, double stored) { return qAbs(read - stored) <= qAbs(stored) * 1e-15; };
+        QVERIFY(near(number.toDouble(), value));
         auto *loc = qobject_cast<CLocationWidget *>(w.editor(PagesFixture::location));
         QCOMPARE(loc->latitudeEdit()->text(), text);
-        QCOMPARE(loc->latitudeEdit()->text().toDouble(), value);
-        QCOMPARE(loc->longitudeEdit()->text().toDouble(), -value);
+        QVERIFY(near(loc->longitudeEdit()->text().toDouble(), -value));
     }
 
     // A mass edit hides the two picture pages, marks every editor and shuts the picture editors;

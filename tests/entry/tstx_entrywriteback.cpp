@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include "AweasomeListWidget.h"
 #include "AweasomePushButton.h"
 #include "CCatManagerDlg.h"
@@ -323,6 +325,8 @@ private slots:
         QTest::addColumn<double>("number");
         QTest::newRow("seven digits and decimals") << 1234567.89;
         QTest::newRow("exponent") << 2.5e10;
+        // Shown as "0.9919", kept as stored.
+        QTest::newRow("a hair above 0.9919") << std::nextafter(0.9919, 1.0);
     }
 
     void viewingLeavesTheItemAlone()

@@ -57,11 +57,13 @@ private slots:
         QFETCH(int, expected);
         QFETCH(QString, after);
         bool masked = false;
+        bool focused = false;
         bool openAfterReturn = false;
         QString prompt;
         whenBoxOpens([&](CInfoDlgWin *win) {
             QLineEdit *line = field(win, "passwordEdit");
             masked = line->echoMode() == QLineEdit::Password;
+            focused = win->focusWidget() == line;
             prompt = win->windowTitle() + "|" + win->body->label->text();
             fill(win, "passwordEdit", "s3cret");
             // Return in the field neither accepts nor closes the box.
@@ -77,8 +79,52 @@ private slots:
         QCOMPARE(askPassword(settings, &text, nullptr), expected);
         QCOMPARE(text, after);
         QVERIFY(masked);
+        QVERIFY(focused);
         QVERIFY(openAfterReturn);
         QCOMPARE(prompt, QString("Password request|File is password protected\r\nPlease enter your password:"));
+    }
+
+    // The cloud registration: the key shown as the settings hold it, the secret never shown
+    // (typed unseen into an empty field, whatever the caller held).
+    void cloudRegistration_data()
+    {
+        QTest::addColumn<QString>("button"); // "" closes the window
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("Ok") << "Ok" << 0 << QStringList({"typedkey", "typedsecret"});
+        QTest::newRow("Cancel keeps") << "Cancel" << -1 << QStringList({"heldkey", "heldsecret"});
+        QTest::newRow("closed keeps") << "" << -1 << QStringList({"heldkey", "heldsecret"});
+    }
+
+    void cloudRegistration()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, expected);
+        QFETCH(QStringList, after);
+        QStringList shown;
+        bool keyMasked = true;
+        bool secretMasked = false;
+        QString title;
+        whenBoxOpens([&](CInfoDlgWin *win) {
+            shown << field(win, "appKeyEdit")->text() << field(win, "appSecretEdit")->text();
+            keyMasked = field(win, "appKeyEdit")->echoMode() != QLineEdit::Normal;
+            secretMasked = field(win, "appSecretEdit")->echoMode() == QLineEdit::Password;
+            title = win->windowTitle();
+            fill(win, "appKeyEdit", "typedkey");
+            fill(win, "appSecretEdit", "typedsecret");
+            if (button.isEmpty())
+                win->close();
+            else
+                clickBoxButton(win, button);
+        });
+        QString key = "heldkey";
+        QString secret = "heldsecret";
+        QCOMPARE(askCloudRegistration(settings, &key, &secret, nullptr), expected);
+        QCOMPARE(QStringList({key, secret}), after);
+        QCOMPARE(shown, QStringList({"heldkey", ""}));
+        QVERIFY(!keyMasked);
+        QVERIFY(secretMasked);
+        QCOMPARE(title, QString("Dropbox"));
     }
 
     void passwordGeometry_data()
@@ -205,8 +251,11 @@ private slots:
         QFETCH(QString, after);
         QString shown;
         QString title;
+        bool focused = false;
         whenBoxOpens([&](CInfoDlgWin *win) {
             shown = field(win, "nameEdit")->text();
+            // What is typed goes into the name at once.
+            focused = win->focusWidget() == field(win, "nameEdit");
             title = win->windowTitle() + "|" + win->body->label->text();
             fill(win, "nameEdit", typed);
             if (button.isEmpty())
@@ -218,6 +267,7 @@ private slots:
         QCOMPARE(filter ? askNewFilterName(settings, &name, nullptr) : askNewName(settings, &name, nullptr), expected);
         QCOMPARE(name, after);
         QCOMPARE(shown, QString("Used"));
+        QVERIFY(focused);
         QCOMPARE(title, filter ? QString("New Filter|Enter new filter name") : QString("Edit name|Enter new name"));
     }
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -105,6 +106,20 @@ QByteArray templateBytes(D *doc, const QSizeF &size, const QString &title)
 }
 
 enum TemplateKind { Good, NotATemplate, CutShort };
+
+// Counts the paints of a widget, each numbered in one sequence with the events noted beside it.
+struct PaintLog : QObject
+{
+    int next = 0;
+    int lastPaint = -1;
+    int note() { return next++; }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            lastPaint = note();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -354,6 +369,54 @@ private slots:
 
         QCOMPARE(f.pane->templateHolder(), holder);
         QCOMPARE(f.cardRecords(), (QList<int>{0, 1}));
+    }
+
+    // Thumbnails a reading left to the background show in the cards and in the grid's thumbnail
+    // column once they arrive, without anything else asking for a repaint.
+    void arrivingThumbnailsArePainted_data()
+    {
+        QTest::addColumn<bool>("cards");
+        QTest::newRow("cards") << true;
+        QTest::newRow("grid") << false;
+    }
+
+    void arrivingThumbnailsArePainted()
+    {
+        QFETCH(bool, cards);
+        QTemporaryDir root;
+        CardFixture f;
+        f.store.imageSettings.setImagesPath(root.path() + "/images/");
+        f.store.imageSettings.setCachePath(root.path() + "/cache/");
+        QVERIFY(QDir().mkpath(root.path() + "/images") && QDir().mkpath(root.path() + "/cache"));
+        QList<idNameImg> pictures;
+        for (int r = 0; r < f.titles.size(); ++r) {
+            QImage picture(200, 100, QImage::Format_RGB32);
+            picture.fill(QColor(60 * r, 120, 200));
+            pictures.append(f.store.addImage(picture, QString()));
+        }
+        f.listRecords({0, 1, 2, 3});
+        f.pane->dataGrid->setColumnCount(2);
+        f.pane->updateThumbs(&f.doc);
+        f.pane->thumbview->setVisible(cards);
+        f.pane->dataGrid->setVisible(!cards);
+        f.pane->resize(600, 400);
+        f.pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.pane.get()));
+
+        QWidget *viewport = cards ? f.pane->thumbview->viewport() : f.pane->dataGrid->viewport();
+        PaintLog log;
+        viewport->installEventFilter(&log);
+        int lastArrival = -1;
+        connect(&f.store, &CStorage::recordThumbnailsChanged, &log, [&] { lastArrival = log.note(); });
+        QList<QImage> icons;
+        for (int r = 0; r < pictures.size(); ++r)
+            f.store.loadThumbIcon(r, icons, 0, {pictures.at(r)}, false, true, -1);
+        QVERIFY2(QTest::qWaitFor([&] { return f.store.pendingThumbnailCount() == 0; }, 10000),
+                 "the thumbnails never came");
+        QVERIFY2(QTest::qWaitFor([&] { return log.lastPaint > lastArrival; }, 5000),
+                 "the view was not painted after the thumbnails came");
+        for (int r = 0; r < pictures.size(); ++r)
+            QCOMPARE(f.store.readyThumbnails(r).size(), 1);
     }
 
     void cardViewSettings()

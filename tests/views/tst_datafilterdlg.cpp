@@ -469,12 +469,13 @@ private slots:
         QTest::addColumn<int>("currentRow");
         QTest::addColumn<QString>("asked");
         const QStringList before{"mint", "old"};
-        QTest::newRow("new") << "new" << 3 << 0 << "rare" << QStringList{"mint", "old", "rare"} << 0
+        // A new filter is the one chosen; a name box that makes none leaves the choice alone.
+        QTest::newRow("new") << "new" << 3 << 0 << "rare" << QStringList{"mint", "old", "rare"} << 4
                              << "newFilterName|";
-        QTest::newRow("new, duplicate name") << "new" << 0 << 0 << "mint" << QStringList{"mint", "old", "mint"} << 0
+        QTest::newRow("new, duplicate name") << "new" << 0 << 0 << "mint" << QStringList{"mint", "old", "mint"} << 4
                                              << "newFilterName|";
-        QTest::newRow("new cancelled") << "new" << 2 << -1 << "rare" << before << 0 << "newFilterName|";
-        QTest::newRow("new, empty name") << "new" << 2 << 0 << "" << before << 0 << "newFilterName|";
+        QTest::newRow("new cancelled") << "new" << 2 << -1 << "rare" << before << 2 << "newFilterName|";
+        QTest::newRow("new, empty name") << "new" << 2 << 0 << "" << before << 2 << "newFilterName|";
         QTest::newRow("rename") << "rename" << 3 << 0 << "older" << QStringList{"mint", "older"} << 3
                                 << "newName|old";
         QTest::newRow("rename cancelled") << "rename" << 3 << -1 << "older" << before << 3 << "newName|old";
@@ -513,6 +514,8 @@ private slots:
         QCOMPARE(env.filterNames(), names);
         QCOMPARE(listRows(dlg), QStringList({"None", "Search"}) + names);
         QCOMPARE(dlg.filterList->currentRow(), currentRow);
+        // Conditions can be added to the chosen named filter at once.
+        QCOMPARE(dlg.addButton->isEnabled(), currentRow >= 2);
     }
 
     void wrapper()

@@ -472,9 +472,20 @@ private slots:
         QTest::newRow("both by default") << "300px[,]true[|]#ff0000[,]true" << "<td id=\"left\">";
         QTest::newRow("width only") << "40%[,]false[|]#ff0000[,]true" << "<td id=\"left\" style=\"width: 40%; \">";
         QTest::newRow("no setting") << "" << "<td id=\"left\">";
-        QTest::newRow("colour is text in the attribute")
-            << "1px[,]false[|]red\"><script>x</script>[,]false"
-            << "<td id=\"left\" style=\"background-color: red&quot;&gt;&lt;script&gt;x&lt;/script&gt;; width: 1px; \">";
+        QTest::newRow("named colour") << "1px[,]false[|]red[,]false"
+                                      << "<td id=\"left\" style=\"background-color: red; width: 1px; \">";
+        // The document's properties style the area and nothing else: what the settings dialog
+        // does not write is left out, so it can neither add markup nor load anything.
+        QTest::newRow("markup in the colour")
+            << "1px[,]false[|]red\"><script>x</script>[,]false" << "<td id=\"left\" style=\"width: 1px; \">";
+        QTest::newRow("a picture from a server in the colour")
+            << "1px[,]false[|]red; background-image: url(http://127.0.0.1:9/a.png)[,]false"
+            << "<td id=\"left\" style=\"width: 1px; \">";
+        QTest::newRow("a function as the colour") << "1px[,]false[|]url(http://127.0.0.1:9/a.png)[,]false"
+                                                  << "<td id=\"left\" style=\"width: 1px; \">";
+        QTest::newRow("more than a width")
+            << "1px;background:url(http://127.0.0.1:9/a.png)[,]false[|]#00ff00[,]false"
+            << "<td id=\"left\" style=\"background-color: #00ff00; \">";
     }
     void areaStyle()
     {
@@ -489,6 +500,7 @@ private slots:
         QVERIFY2(page.contains(headerCell), qPrintable(page));
         QVERIFY(!page.contains("<!--POS"));
         QVERIFY(!page.contains("<script>"));
+        QVERIFY(!page.contains("127.0.0.1"));
     }
 
     void areaMarkup_data()

@@ -254,6 +254,40 @@ private slots:
         QVERIFY(p.statview->busy);
     }
 
+    // A right click on the chart, or on the white beside it, opens the chooser with the
+    // collection's settings, the current one checked.
+    void rightClickOpensTheChooser_data()
+    {
+        QTest::addColumn<bool>("onTheChart");
+        QTest::newRow("on the chart") << true;
+        QTest::newRow("beside the chart") << false;
+    }
+
+    void rightClickOpensTheChooser()
+    {
+        QFETCH(bool, onTheChart);
+        ItemPageFixture f;
+        CItemPreview &p = f.preview;
+        f.doc.doc.statSettings = QStringList{"1", "First[NAM]Items[,]0[,]0[,]0[,][,]15[,][,][,]0[,][,]0[,]0",
+                                             "Second[NAM]Items[,]0[,]0[,]0[,][,]15[,][,][,]0[,][,]0[,]0"};
+        p.statview->loadSettings();
+        p.resize(800, 300);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        p.OnStat();
+        QTRY_VERIFY(p.statview->width() < p.scrollStat->viewport()->width() - 20);
+
+        QWidget *target = onTheChart ? p.statview->viewport() : p.scrollStat->viewport();
+        const QPoint at = onTheChart ? QPoint(5, 5) : QPoint(target->width() - 10, 10);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &click);
+
+        QVERIFY(p.statChooser()->isVisible());
+        QCOMPARE(p.statChooserActions().size(), 2);
+        QVERIFY(p.statChooserActions().at(1)->isChecked());
+        p.statChooser()->hide();
+    }
+
     // A chooser longer than the screen holds continues in a chain of "Next" submenus: an entry
     // starts a new one when screenHeight - 5e < e * counter, the counter restarting there.
     void nextMenuPlacement_data()

@@ -254,6 +254,11 @@ private slots:
                  "the item was not shown");
         settle();
         verifyNothingArrived();
+        // An area's style takes only a colour and a width: the address never reaches the page.
+        if (where != "text") {
+            QVERIFY2(!s.f.preview.shownHtml().contains(m_server->origin()), qPrintable(s.f.preview.shownHtml()));
+            return;
+        }
         // Without the guard the same page asks the server.
         const QStringList control = unguardedRequests(s.f.preview.shownHtml(), CPreviewView::defaultBaseUrl(), "/");
         QVERIFY2(!control.isEmpty(), "the value asks for nothing even without the guard");

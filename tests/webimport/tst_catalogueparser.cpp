@@ -112,7 +112,12 @@ class TestCatalogueParser : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_site.isListening()); }
+    void initTestCase()
+    {
+        QVERIFY(m_site.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
+    }
 
     void init() { m_site.clearRequests(); }
 
@@ -405,6 +410,8 @@ private slots:
         damaged.contentType = "application/json";
         damaged.body = body;
         site.setAnswer(path, damaged);
+        Script::setColnectSiteHost(QUrl(site.origin()).authority());
+        auto restore = qScopeGuard([this] { Script::setColnectSiteHost(QUrl(m_site.origin()).authority()); });
 
         Script script(&m_doc);
         Heard heard(script);

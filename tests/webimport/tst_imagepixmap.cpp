@@ -19,6 +19,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_server.origin()).authority());
         m_server.setFile("/stamp.png", "image/png", LocalHttpServer::png(7, 5));
         m_server.setFile("/page.html", "text/html", "<html>no picture</html>");
         LocalHttpServer::Answer hang;

@@ -4,7 +4,9 @@
 #include "DocumentEnv.h"
 #include "LocalHttpServer.h"
 #include "ParserFileWriter.h"
+#include "Script.h"
 #include "StampCollectionStructure.h"
+#include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
@@ -75,6 +77,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(server.origin()).authority());
         server.setFile("/red.png", "image/png", LocalHttpServer::png(3, 2, Qt::red));
         server.setFile("/blue.png", "image/png", LocalHttpServer::png(5, 4, Qt::blue));
         server.setFile("/text", "text/plain", "no picture");
@@ -647,6 +651,28 @@ private slots:
         QCOMPARE(tools.ahrefi, QStringList{server.url("/red.png")});
         QVERIFY(tools.pixmaps.isEmpty());
         QVERIFY(tools.pxReply == nullptr);
+    }
+
+    // A script that downloads picture after picture from a site that never answers: the waits
+    // of its run have a total, after which nothing more is fetched and the script's own time
+    // runs out.
+    void pixmapLoopBounded()
+    {
+        CParserTools tools;
+        tools.pixmapTimeoutMs = 300;
+        ParserScriptEngine::setChainWaitLimitMs(1000);
+        auto restore = qScopeGuard([] { ParserScriptEngine::setChainWaitLimitMs(ParserScriptEngine::kChainWaitMs); });
+        server.clearRequests();
+        QElapsedTimer clock;
+        clock.start();
+        const ParserScriptEngine::Outcome outcome = tools.engine.run(
+            QStringLiteral("for (;;) { PTools.appendToAhrefi('%1'); PTools.appendToAhrefpx(); }").arg(server.url("/hang.png")),
+            300);
+        QCOMPARE(outcome, ParserScriptEngine::Stopped);
+        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        // About one second of waits, 300 ms each.
+        QVERIFY2(server.requests().size() <= 5, qPrintable(server.requests().join(", ")));
+        QVERIFY(tools.pixmaps.isEmpty());
     }
 
     // ---- the parser file ------------------------------------------------------------------

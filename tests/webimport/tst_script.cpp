@@ -4,6 +4,7 @@
 #include "MessageCollector.h"
 #include "ParserFileWriter.h"
 #include "ParserHtml.h"
+#include "ParserScriptEngine.h"
 #include "Script.h"
 #include "TestTimeScale.h"
 #include "XmlSaxHandler.h"
@@ -600,22 +601,26 @@ private slots:
     }
 
     // The host's work inside a result invokable is not the script's time; a script that
-    // spends the time itself is stopped; a script run inside that work has a budget of its own.
+    // spends the time itself is stopped; a script run inside that work spends the outer one's.
     void budget_data()
     {
         QTest::addColumn<QString>("js");
         QTest::addColumn<int>("hostWorkMs");
         QTest::addColumn<bool>("nested");
         QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("nestedDone");
         const int limit = 300;
-        QTest::newRow("setSearchResult waits") << "PTools.setSearchResult([], [], []);" << limit * 3 << false << false;
-        QTest::newRow("setFields waits") << "PTools.setFields({}, '', '');" << limit * 3 << false << false;
+        QTest::newRow("setSearchResult waits") << "PTools.setSearchResult([], [], []);" << limit * 3 << false << false
+                                               << false;
+        QTest::newRow("setFields waits") << "PTools.setFields({}, '', '');" << limit * 3 << false << false << false;
         // Stopped however busy the machine: the limit counts the thread's processor time.
-        QTest::newRow("the script's own time") << "for (;;) {}" << 0 << false << true;
+        QTest::newRow("the script's own time") << "for (;;) {}" << 0 << false << true << false;
         QTest::newRow("its own time after a wait") << "PTools.setFields({}, '', ''); for (;;) {}" << limit * 3 << false
-                                                   << true;
-        QTest::newRow("a nested script has its own budget")
-            << "spin(" + QString::number(limit / 2) + "); PTools.setFields({}, '', '');" << 0 << true << false;
+                                                   << true << false;
+        // The nested script spins 200 ms.
+        QTest::newRow("a nested script within the outer one's time")
+            << "PTools.setFields({}, '', '');" << 0 << true << false << true;
+
     }
 
     void budget()
@@ -624,6 +629,7 @@ private slots:
         QFETCH(int, hostWorkMs);
         QFETCH(bool, nested);
         QFETCH(bool, stopped);
+        QFETCH(bool, nestedDone);
 
         Script script;
         script.scriptLimitMs = 300;
@@ -637,8 +643,74 @@ private slots:
         QVERIFY(script.runParserScript("T", 0));
         QCOMPARE(script.scriptStopped(), stopped);
         QCOMPARE(script.urlRequest, stopped ? QString() : QStringLiteral("done"));
-        if (nested)
-            QCOMPARE(script.urlFields, QStringLiteral("nested"));
+        QCOMPARE(script.urlFields, nestedDone ? QStringLiteral("nested") : QString());
+    }
+
+    // One search starts a chain of scripts: a script that selects a looping parser again and
+    // again, or waits on one, is stopped with the whole chain within one script's time, and the
+    // search ends with the message.
+    void chainStopped_data()
+    {
+        QTest::addColumn<QString>("outer");
+        QTest::newRow("re-runs a looping parser") << "for (;;) PTools.setTypeOperation('Inner');";
+        QTest::newRow("catches the inner stop")
+            << "for (;;) { try { PTools.setTypeOperation('Inner'); } catch (e) {} }";
+        QTest::newRow("runs a looping parser once") << "PTools.setTypeOperation('Inner'); for (;;) {}";
+        QTest::newRow("goes on after it") << "PTools.setTypeOperation('Inner'); PTools.setRequest('http://x.example/');";
+        // Each run of the inner parser ends by itself; their time is the outer one's.
+        QTest::newRow("re-runs a parser that ends") << "for (;;) PTools.setTypeOperation('Short');";
+    }
+
+    void chainStopped()
+    {
+        QFETCH(QString, outer);
+        CDataFile doc(nullptr, nullptr, true);
+        Script script(&doc);
+        script.scriptLimitMs = 300;
+        script.setParsers(fixtureSet({parser("Init", {""}), parser("Inner", {"for (;;) {}"}),
+                                      parser("Short", {"for (var i = 0; i < 200000; ++i) {}"}),
+                                      parser("Outer", {"", "", outer})}));
+        QSignalSpy told(&script, &Script::statusMes);
+        QElapsedTimer clock;
+        clock.start();
+        script.search("Penny", QString(), "Outer", QString(), QString());
+        QVERIFY2(told.count() == 1 || told.wait(ztScaledMs(5000)), "the search did not end");
+        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(told.first().first().toString(), Script::scriptStoppedMessage());
+        QCOMPARE(script.urlRequest, QString());
+    }
+
+    // A script too large to compile within a script's time is not compiled: refused at once,
+    // with the parser named, also when it is an address script of a search.
+    void tooLargeScriptRefused()
+    {
+        // One expression of 30 MB.
+        const QString huge = "var x = [" + QStringLiteral("1,").repeated(15 * 1024 * 1024) + "1];";
+        const CParserSet set = fixtureSet({parser("Init", {huge}), parser("Shop", {"", "", huge})});
+        QCOMPARE(set.entries.size(), 2);
+        CDataFile doc(nullptr, nullptr, true);
+        Script script(&doc);
+        MessageCollector log({QtDebugMsg});
+        QElapsedTimer clock;
+        clock.start();
+        script.setParsers(set);
+        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(script.scriptStopped());
+        QCOMPARE(script.stopMessage(), QStringLiteral("The parser \"Init\" was not run: its script is too large."));
+        QVERIFY2(log.text().contains("Script error: the script is too large to run"), qPrintable(log.text().left(500)));
+
+        QSignalSpy told(&script, &Script::statusMes);
+        clock.restart();
+        script.search("Penny", QString(), "Shop", QString(), QString());
+        QVERIFY2(told.count() == 1 || told.wait(ztScaledMs(5000)), "the search did not end");
+        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(told.first().first().toString(),
+                 QStringLiteral("The parser \"Shop\" was not run: its script is too large."));
+
+        // A script of the largest size that runs still runs.
+        const QString largest = "PTools.setRequest('ok');" + QString(ParserScriptEngine::kMaxScriptChars - 24, ' ');
+        script.setParsers(fixtureSet({parser("Init", {largest})}));
+        QCOMPARE(script.urlRequest, QStringLiteral("ok"));
     }
 
     // "PTools" belongs to the host: a script cannot delete it, and the host and the next

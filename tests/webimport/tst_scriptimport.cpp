@@ -253,20 +253,22 @@ private slots:
         QTest::addColumn<int>("abortAtItem"); // 0: none; n: while the n-th item's detail is asked for
         QTest::addColumn<QString>("heard");
         QTest::addColumn<int>("requested");
+        // A stop asked for earlier stays: nothing at all is fetched.
         QTest::newRow("250 of 1,000, stopped before the first")
             << 1000 << 250 << -1
-            << "decimals 1\nprogress 75 750/1000\nitem item 1 a|b\nprogress 100 1000/1000\n"
+            << "decimals 1\nprogress 75 750/1000\nprogress 100 1000/1000\n"
                "success Synchronization was successful"
-            << 1;
+            << 0;
         QTest::newRow("the last item reaches 100: no progress of its own")
             << 4 << 2 << 0
             << "decimals 0\nprogress 50 2/4\nitem item 1 a|b\nprogress 75 3/4\nitem item 2 a|b\n"
                "progress 100 4/4\nsuccess Synchronization was successful"
             << 2;
+        // The request under way goes with the stop: the third item never comes.
         QTest::newRow("stopped during the third item")
             << 4 << 4 << 3
             << "decimals 0\nprogress 0 0/4\nitem item 1 a|b\nprogress 25 1/4\nitem item 2 a|b\nprogress 50 2/4\n"
-               "item item 3 a|b\nprogress 100 4/4\nsuccess Synchronization was successful"
+               "progress 100 4/4\nsuccess Synchronization was successful"
             << 3;
     }
 
@@ -300,6 +302,30 @@ private slots:
         if (requested)
             QCOMPARE(m_site.requests().first(), QStringLiteral("/import/item?id=1"));
         QCOMPARE(script.failedItems(), 0);
+    }
+
+    // The import the list starts (as the dialog starts it, on checkLinks) runs after the list's
+    // script: each item's script has a script's time of its own, whatever the items take together.
+    void itemsAfterTheListScript()
+    {
+        Script script(&m_doc);
+        script.scriptLimitMs = 300;
+        Parsers parsers = importParsers(m_site.origin(), "/import/item?id=");
+        for (ParserFileWriter::Parser &p : parsers) {
+            if (p.first == "Colnect")
+                p.second[3] = "var t = Date.now(); while (Date.now() - t < 150) {}" + p.second[3];
+        }
+        script.setParsers(importSet(parsers));
+        script.runParserScript("Site", 0);
+        script.categoryCodes = {{"Stamps", "stamps"}};
+        script.langCodes = {{"English", "en"}};
+        Heard told(script);
+        connect(&script, &Script::checkLinks, &script, [&script](const QStringList &ids) { script.setCheckedLink(ids); });
+        script.importCollection("Colnect", "Stamps", "English", "alice", false);
+        ZT_WAIT_FOR(told.ended == 1, "the import's end", kWaitMs);
+        QCOMPARE(told.written, 3);
+        QCOMPARE(script.failedItems(), 0);
+        QVERIFY(!script.scriptStopped());
     }
 
     // With no list the step is infinite: the first value is not a number, none follows but the end.

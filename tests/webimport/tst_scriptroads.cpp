@@ -5,12 +5,17 @@
 #include "MessageCollector.h"
 #include "ParserFileWriter.h"
 #include "ParserHtml.h"
+#include "ParserReply.h"
 #include "ParserRequest.h"
+#include "ParserScriptEngine.h"
 #include "Script.h"
 #include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
+#include <QElapsedTimer>
+#include <QHostInfo>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 namespace {
@@ -141,8 +146,31 @@ class TestScriptRoads : public QObject
         }
     }
 
+    // A search whose address script names `address`: what the host told, once the search ended
+    // (a failed wait leaves the test failed and an empty text).
+    QString searchAt(const QString &address)
+    {
+        Parsers parsers = colnectParsers(m_site.origin());
+        for (ParserFileWriter::Parser &p : parsers) {
+            if (p.first == "Colnect")
+                p.second[1] = "PTools.setRequest('" + address + "');";
+        }
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(parsers));
+        Told result(script);
+        script.search("ok", QString(), "Colnect", "Stamps", "English");
+        if (!ZtWait::until([&] { return result.statuses == 1; }, kWaitMs))
+            return QStringLiteral("<the search did not end within %1 ms>").arg(kWaitMs);
+        return result.text();
+    }
+
 private slots:
-    void initTestCase() { QVERIFY(m_site.isListening()); }
+    void initTestCase()
+    {
+        QVERIFY(m_site.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
+    }
 
     void init() { m_site.clearRequests(); }
 
@@ -224,6 +252,119 @@ private slots:
         checkHeaders();
         if (cutShort)
             ZT_WAIT_COMPARE(m_site.cutShort(), requests, "the server's note of the aborted transfer", kWaitMs);
+    }
+
+    // A parser's requests reach no host of the local network, whether named by its address or
+    // by a name that leads there, and nothing is sent to it; the configured catalogue, local
+    // here, still answers, also under a name of its address. (Every address here is of this
+    // machine: were one let through, nothing would leave it.)
+    void localNetworkRefused_data()
+    {
+        QTest::addColumn<QString>("address"); // OTHER: the port of a local server that is not the catalogue
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("loopback") << "http://127.0.0.1:OTHER/colnect/list/ok" << false;
+        QTest::newRow("loopback, another form") << "http://127.1:OTHER/colnect/list/ok" << false;
+        QTest::newRow("IPv4 inside IPv6") << "http://[::ffff:127.0.0.1]:OTHER/colnect/list/ok" << false;
+        QTest::newRow("localhost") << "http://localhost:OTHER/colnect/list/ok" << false;
+        QTest::newRow("a name that leads home") << "http://rebind.example:OTHER/colnect/list/ok" << false;
+        QTest::newRow("a name with one such address") << "http://mixed.example:OTHER/colnect/list/ok" << false;
+        QTest::newRow("the catalogue's port, other host") << "http://127.0.0.2:SITE/colnect/list/ok" << false;
+        QTest::newRow("the catalogue") << "http://127.0.0.1:SITE/colnect/list/ok" << true;
+        QTest::newRow("a name of the catalogue's address") << "http://shop.example:SITE/colnect/list/ok" << true;
+    }
+
+    void localNetworkRefused()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reached);
+        LocalHttpServer other;
+        QVERIFY(other.isListening());
+        other.setFile("/colnect/list/ok", "application/json", "[[\"\",\"Local\",\"1\"]]");
+        address.replace("OTHER", QString::number(QUrl(other.origin()).port()));
+        address.replace("SITE", QString::number(QUrl(m_site.origin()).port()));
+        // Names answered here, as a name server would; none of them is asked for real.
+        ParserReply::resolverForTests = [](const QString &name) -> QList<QHostAddress> {
+            if (name == "rebind.example")
+                return {QHostAddress::LocalHost};
+            // The machine's own address first: were the check to fail, this one is taken.
+            if (name == "mixed.example")
+                return {QHostAddress::LocalHost, QHostAddress("198.51.100.7")};
+            if (name == "shop.example")
+                return {QHostAddress::LocalHost};
+            // Names of the machine itself: the machine's own answer.
+            return QHostInfo::fromName(name).addresses();
+        };
+        auto restore = qScopeGuard([] { ParserReply::resolverForTests = nullptr; });
+
+        QCOMPARE(searchAt(address), reached ? QStringLiteral("result 2 [Penny Black,Two Pence Blue] [101,102]\nstatus ")
+                                        : QStringLiteral("result 0 [] []\nstatus The address was refused: it "
+                                                         "belongs to the local network."));
+        QCOMPARE(other.requests(), QStringList());
+        QCOMPARE(m_site.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
+        if (reached)
+            QCOMPARE(m_site.requestDetails().last().header("Host"), QUrl(address).authority().toUtf8());
+    }
+
+    // Over https a request goes to the address its name was checked for, and the certificate is
+    // checked against the name: a server whose certificate names only "shop.example" answers
+    // when asked by that name, and is refused when asked by its address.
+    void httpsToTheCheckedAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("by its name") << "shop.example" << true;
+        QTest::newRow("by its address") << "127.0.0.1" << false;
+    }
+
+    void httpsToTheCheckedAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, reached);
+        QTemporaryDir dir;
+        LocalHttpServer secure;
+        QVERIFY2(secure.useHttps(dir.path(), "shop.example"), qPrintable(secure.httpsError()));
+        secure.setFile("/colnect/list/ok", "application/json", "[[\"\",\"Secure\",\"5\"]]");
+        const QString port = QString::number(QUrl(secure.origin()).port());
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificates(secure.caCertificates());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        Script::setColnectSiteHost("127.0.0.1:" + port);
+        ParserReply::resolverForTests = [](const QString &name) -> QList<QHostAddress> {
+            return name == "shop.example" ? QList<QHostAddress>{QHostAddress::LocalHost} : QList<QHostAddress>{};
+        };
+        auto restore = qScopeGuard([&] {
+            ParserReply::resolverForTests = nullptr;
+            QSslConfiguration::setDefaultConfiguration(before);
+            Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
+        });
+
+        QCOMPARE(searchAt("https://" + host + ":" + port + "/colnect/list/ok"), reached ? QStringLiteral("result 1 [Secure] [5]\nstatus ")
+                                        : QStringLiteral("result 0 [] []\nstatus The site could not be reached."));
+        QCOMPARE(secure.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
+        if (reached)
+            QCOMPARE(secure.requestDetails().last().header("Host"), ("shop.example:" + port).toUtf8());
+    }
+
+    // Which addresses are of the local network (no request is made here).
+    void localAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("local");
+        for (const char *a : {"127.0.0.1", "127.255.0.9", "10.1.2.3", "172.16.0.1", "172.31.255.254", "192.168.1.1",
+                              "169.254.169.254", "100.64.0.1", "0.0.0.0", "::1", "::", "fe80::1", "fc00::1", "fd12::3",
+                              "fec0::1", "::ffff:10.0.0.1", "::ffff:127.0.0.1"})
+            QTest::newRow(a) << QString(a) << true;
+        for (const char *a : {"8.8.8.8", "172.32.0.1", "172.15.255.255", "192.169.0.1", "100.128.0.1", "93.184.216.34",
+                              "2001:db8::1", "2a00:1450::1"})
+            QTest::newRow(a) << QString(a) << false;
+    }
+
+    void localAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, local);
+        QCOMPARE(ParserRequest::isLocalAddress(QHostAddress(address)), local);
     }
 
     // A failing address script does not send the previous search again.
@@ -537,6 +678,37 @@ private slots:
 
     // The shop's detail: script 4's values kept, links cut at "%3F", pictures by key order,
     // the description's markup read as text, the rating from the review page.
+    // A detail answer that lists picture after picture on a site that never answers: their
+    // downloads have a total, and the detail ends.
+    void detailPicturesBounded()
+    {
+        LocalHttpServer::Answer hang;
+        hang.hang = true;
+        m_site.setAnswer("/hang.png", hang);
+        QByteArray xml = "<?xml version=\"1.0\"?><Detail><Title>Many</Title>";
+        for (int i = 0; i < 40; ++i)
+            xml += "<imgUrl" + QByteArray::number(i) + ">" + m_site.url("/hang.png").toUtf8() + "</imgUrl"
+                   + QByteArray::number(i) + ">";
+        m_site.setFile("/amazon/manypictures", "text/xml", xml + "</Detail>");
+        ParserScriptEngine::setChainWaitLimitMs(1000);
+        auto restore = qScopeGuard([] { ParserScriptEngine::setChainWaitLimitMs(ParserScriptEngine::kChainWaitMs); });
+
+        Parsers parsers = amazonParsers(m_site.origin());
+        parsers.last().second[2] = "PTools.setRequestAmazonDetail(ORIGIN + '/amazon/manypictures');";
+        Script script(&m_doc);
+        script.requestTimeoutMs = 300;
+        script.setParsers(fixtureSet(parsers));
+        Told result(script);
+        script.setTypeOperation("Amazon");
+        QElapsedTimer clock;
+        clock.start();
+        script.addWebId("B01");
+        ZT_WAIT_FOR(result.unblocked == 1, "the detail's end", kWaitMs);
+        QVERIFY2(clock.elapsed() < ztScaledMs(8000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(script.itemData().fields.value("Title"), QStringLiteral("Many"));
+        QVERIFY2(m_site.requests().count("/hang.png") <= 5, qPrintable(m_site.requests().join(", ")));
+    }
+
     void amazonDetail_data()
     {
         QTest::addColumn<QString>("category");
@@ -573,30 +745,42 @@ private slots:
         checkHeaders();
     }
 
+    // The two patterns are the script's, in Qt's default syntax: its alternatives take the
+    // longest match. One that would backtrack for hours is stopped as a script is.
     void rating_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reg");
         QTest::addColumn<QString>("reg2");
         QTest::addColumn<QString>("rating");
-        QTest::newRow("3.5 rounds up") << "/reviews/35" << "" << "4";
-        QTest::newRow("3.49 rounds down") << "/reviews/349" << "" << "3";
-        QTest::newRow("no match") << "/reviews/none" << "" << "1";
-        QTest::newRow("second pattern no match") << "/reviews/35" << "x+" << "0";
-        QTest::newRow("page missing") << "/status/404" << "" << "1";
-        QTest::newRow("no address") << "" << "" << "1";
+        const QString first = "Rating: [0-9.]+";
+        QTest::newRow("3.5 rounds up") << "/reviews/35" << first << "[0-9.]+" << "4";
+        QTest::newRow("3.49 rounds down") << "/reviews/349" << first << "[0-9.]+" << "3";
+        QTest::newRow("no match") << "/reviews/none" << first << "[0-9.]+" << "1";
+        QTest::newRow("second pattern no match") << "/reviews/35" << first << "x+" << "0";
+        QTest::newRow("longest alternative") << "/reviews/35" << first << "3|3\\\\.5" << "4";
+        QTest::newRow("page missing") << "/status/404" << first << "[0-9.]+" << "1";
+        QTest::newRow("no address") << "" << first << "[0-9.]+" << "1";
+        QTest::newRow("catastrophic first pattern") << "/reviews/long" << "(a+)\\\\1\\\\1\\\\1$" << "[0-9.]+" << "1";
+        QTest::newRow("catastrophic second pattern") << "/reviews/long" << "a+!" << "(a+)\\\\1\\\\1\\\\1$" << "0";
     }
 
     void rating()
     {
         QFETCH(QString, path);
+        QFETCH(QString, reg);
         QFETCH(QString, reg2);
         QFETCH(QString, rating);
+        m_site.setFile("/reviews/long", "text/html", QByteArray(20000, 'a') + "!");
         Script script(&m_doc);
+        script.scriptLimitMs = 300;
         Parsers parsers = colnectParsers(m_site.origin());
-        if (!reg2.isEmpty())
-            parsers.last().second = QStringList{"PTools.setReg('Rating: [0-9.]+', '" + reg2 + "');"};
+        parsers.last().second = QStringList{"PTools.setReg('" + reg + "', '" + reg2 + "');"};
         script.setParsers(fixtureSet(parsers));
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(script.ratingFromReviews(path.isEmpty() ? QString() : m_site.origin() + path), rating);
+        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
     }
 
     // The generic detail: only the key "imgUrl" is a picture.

@@ -200,6 +200,8 @@ private slots:
     {
         QVERIFY2(QDir::homePath().contains("/zt-test-"), qPrintable(QDir::homePath()));
         QVERIFY(m_site.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
         QVERIFY(!m_site.catalogueParsers().entries.isEmpty());
         // The catalogue's own answers, some of them late.
         const auto own = m_site.answerFor;

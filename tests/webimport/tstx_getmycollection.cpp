@@ -11,10 +11,12 @@
 #include "ModalSeam.h"
 #include "Script.h"
 #include "StampCollectionStructure.h"
+#include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -32,6 +34,8 @@ namespace {
 constexpr int kGetWaitMs = 20000;
 // How late the answers a test wants to interrupt come.
 constexpr int kGetSlowMs = 800;
+// How late the answer a stop interrupts would come: a run that waited for it shows.
+constexpr int kStopSlowMs = 5000;
 
 // A record's links field as a test describes it: "" no link, "foreign" an item page of another
 // site, a number the catalogue stamp at that position (its page on the local catalogue).
@@ -478,6 +482,18 @@ private slots:
         QVERIFY(!m_win->isVisible());
         QCOMPARE(m_env->doc.doc.props.value("ColnectLogin"), login);
         QCOMPARE(m_dlg->linksField, linksIndex());
+        // Each new record is known for good before anything is saved, by an id of its own.
+        QSet<quint64> ids;
+        const Records now = described();
+        for (int i = 0; i < now.size(); ++i) {
+            const quint64 uid = m_env->doc.doc.records.at(i)->uid;
+            if (now.at(i).startsWith("new ")) {
+                QVERIFY2(uid != 0, qPrintable(now.at(i)));
+                QVERIFY2(!ids.contains(uid), qPrintable(now.at(i)));
+            }
+            if (uid != 0)
+                ids.insert(uid);
+        }
     }
 
     // The values of a new record come from the catalogue through the field mapping, its name
@@ -680,8 +696,8 @@ private slots:
         QCOMPARE(m_dlg->progressBar->value(), 12);
     }
 
-    // Abort before the list has come: the dialog closes at once with nothing done, and a list
-    // that still arrives is not acted on.
+    // Abort before the list has come: the list request goes, and the dialog closes at once with
+    // nothing done.
     void abortBeforeTheList()
     {
         open(1);
@@ -694,32 +710,82 @@ private slots:
         QTest::mouseClick(m_dlg->abortButton, Qt::LeftButton);
         QVERIFY(!m_win->isVisible());
         QCOMPARE(m_dlg->resultCode, 0);
-        // The late list reaches the host, which hands it on; the dialog does nothing with it.
-        ZT_WAIT_FOR(!lists.isEmpty(), "the late list", kGetWaitMs);
-        QTest::qWait(100);
+        // Past the time the list would have come.
+        QTest::qWait(kGetSlowMs + 300);
+        QCOMPARE(lists.size(), 0);
         QCOMPARE(fetched(), QList<int>());
         QCOMPARE(described(), (Records{"", "5"}));
         QCOMPARE(m_boxes, QStringList());
         QCOMPARE(m_dlg->resultCode, 0);
     }
 
-    // Abort while items are fetched: the window closes at once, the item under way still comes
-    // and the run ends as a success, so the caller refreshes its views.
-    void abortDuringItems()
+    // Abort, Escape or the close button while items are fetched stop the request under way: the
+    // item it was for is not added, those before it stay, nothing more is asked of the site, and
+    // the window (saying it is stopping) closes as soon as nothing runs any more, long before
+    // the slow answer would have come. The run still counts, so the caller refreshes its views.
+    void stopDuringItems_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("Abort, the detail awaited") << "abort" << "detail";
+        QTest::newRow("Abort, the item page awaited") << "abort" << "page";
+        QTest::newRow("Abort, a picture awaited") << "abort" << "picture";
+        QTest::newRow("Abort between two items") << "abort" << "between";
+        QTest::newRow("Escape, the detail awaited") << "escape" << "detail";
+        QTest::newRow("close button, the detail awaited") << "close" << "detail";
+    }
+
+    void stopDuringItems()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, during);
         open(0);
-        const QString second = "/en/api/stamps/item/" + CatalogueSite::catalogueStamps().at(0).id;
-        m_slow.insert(second, kGetSlowMs);
-        bool closedAtOnce = false;
-        m_onPath.insert(second, [this, &closedAtOnce] {
-            QTest::mouseClick(m_dlg->abortButton, Qt::LeftButton);
-            closedAtOnce = !m_win->isVisible() && m_dlg->resultCode == 0;
-        });
+        // alice's collection is 9, 0, 22, 31: the stop comes while the second is fetched.
+        const CatalogueSite::CatalogueStamp &second = CatalogueSite::catalogueStamps().at(0);
+        QElapsedTimer sinceStop;
+        int requestsAtStop = -1;
+        bool stoppingShown = false;
+        const auto stop = [&, how] {
+            if (sinceStop.isValid())
+                return;
+            sinceStop.start();
+            requestsAtStop = m_site.requests().size();
+            if (how == "abort")
+                QTest::mouseClick(m_dlg->abortButton, Qt::LeftButton);
+            else if (how == "escape")
+                QTest::keyClick(m_win.get(), Qt::Key_Escape);
+            else
+                m_win->close();
+            stoppingShown = m_win->isVisible() && !m_dlg->abortButton->isEnabled();
+        };
+        if (during == "between") {
+            connect(m_dlg->scriptEngine, &Script::progress, this, [&](double, const QString &mes) {
+                if (mes == "1/4")
+                    stop();
+            });
+        } else {
+            QString slowPath = "/en/api/stamps/item/" + second.id;
+            if (during == "page")
+                slowPath = QUrl(m_site.catalogueItemPage(second, "en")).path();
+            else if (during == "picture")
+                slowPath = QUrl(m_site.catalogueImage(second, 1)).path();
+            m_slow.insert(slowPath, kStopSlowMs);
+            m_onPath.insert(slowPath, stop);
+        }
+
         QVERIFY2(start("alice"), "the run did not end");
-        QVERIFY(closedAtOnce);
+        QVERIFY2(sinceStop.isValid(), "the stop never came");
+        QVERIFY2(sinceStop.elapsed() < kStopSlowMs / 2, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY(stoppingShown);
+        QVERIFY(!m_win->isVisible());
         QVERIFY(m_dlg->resultCode != 0);
-        QCOMPARE(fetched(), (QList<int>{9, 0}));
-        QCOMPARE(described(), (Records{"new 9", "new 0"}));
+        QCOMPARE(m_boxes, QStringList());
+        QCOMPARE(m_site.requests().size(), requestsAtStop);
+        QCOMPARE(fetched(), (during == "between" ? QList<int>{9} : QList<int>{9, 0}));
+        QCOMPARE(described(), Records{"new 9"});
+        // Whatever was still on its way changes nothing.
+        QTest::qWait(200);
+        QCOMPARE(described(), Records{"new 9"});
     }
 
     // An item whose detail cannot be had is told in a summary; the others are added and the run
@@ -794,6 +860,27 @@ private slots:
         QCOMPARE(rejected.size(), 1);
         QCOMPARE(m_dlg->resultCode, 0);
         QVERIFY(m_dlg->scriptEngine->isAborted());
+        QCOMPARE(listRequests(), 0);
+    }
+
+    // A parser file whose set-up selects a looping parser again and again: the window still
+    // comes up, within a script's time, says why, and offers no start.
+    void loopingParserFileStopped()
+    {
+        makeDocument();
+        ParserFileWriter looping;
+        looping.add("Init", {"for (;;) PTools.setTypeOperation('Loop');"}).add("Loop", {"for (;;) {}"});
+        QDir(userParserFolder()).removeRecursively();
+        QVERIFY(looping.write(userParserFolder()));
+        QElapsedTimer clock;
+        clock.start();
+        makeWindow(0);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_dlg->statusLabel->text(), QStringLiteral("The parser script ran too long and was stopped."));
+        QVERIFY(!m_dlg->startButton->isEnabled());
+        QVERIFY(m_dlg->abortButton->isEnabled());
         QCOMPARE(listRequests(), 0);
     }
 };

@@ -5,6 +5,7 @@
 #include "MessageCollector.h"
 #include "ParserHtml.h"
 #include "ParserRequest.h"
+#include "Script.h"
 #include "WebTestSupport.h"
 
 #include <QElapsedTimer>
@@ -86,6 +87,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_server.origin()).authority());
         m_server.setFile("/page.html", "text/html", "<html><head><title>shop</title></head><body>x</body></html>");
         LocalHttpServer::Answer hang;
         hang.hang = true;

@@ -53,7 +53,12 @@ class TestScriptHtmlRoad : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_site.isListening()); }
+    void initTestCase()
+    {
+        QVERIFY(m_site.isListening());
+        // The local catalogue is the configured one: parser requests may reach it.
+        Script::setColnectSiteHost(QUrl(m_site.origin()).authority());
+    }
 
     void init() { m_site.clearRequests(); }
 

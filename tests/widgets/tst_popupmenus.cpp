@@ -39,6 +39,8 @@ private slots:
     void maxHeightIsWholeRows_data();
     void maxHeightIsWholeRows();
     void popupStaysOnScreen();
+    void shownMenuKeepsItsSizeThroughChanges_data();
+    void shownMenuKeepsItsSizeThroughChanges();
     void longMenuStaysAboveTheScreenBottom_data();
     void longMenuStaysAboveTheScreenBottom();
     void menuStaysInsideItsWindow();
@@ -177,6 +179,43 @@ void TestPopupMenus::popupStaysOnScreen()
     QVERIFY(menu.isVisible());
     QCOMPARE(menu.x(), screen.width() - menu.width());
     QCOMPARE(menu.y(), anchor.mapToGlobal(QPoint(0, anchor.height())).y());
+    menu.close();
+}
+
+void TestPopupMenus::shownMenuKeepsItsSizeThroughChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("style sheet of the button it hangs from") << "parent style";
+    QTest::newRow("its own style sheet") << "own style";
+    QTest::newRow("font") << "font";
+}
+
+// A menu that is open keeps the size its rows were arranged in when a change of style or font
+// reaches it (a button restyled under the pointer does so); it does not shrink to nothing.
+void TestPopupMenus::shownMenuKeepsItsSizeThroughChanges()
+{
+    QFETCH(QString, change);
+    QWidget button;
+    button.setGeometry(50, 50, 60, 60);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    AweasomePopupMenuColumnar menu(&button);
+    menu.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    menu.addAction(0.8, kGlyph, QStringLiteral("Manager  "));
+    menu.showMenu(true);
+    QVERIFY(menu.isVisible());
+    const QSize arranged = menu.size();
+    QVERIFY(arranged.width() > 50 && arranged.height() > 15);
+
+    if (change == "parent style")
+        button.setStyleSheet(QStringLiteral("QWidget { color: red; }"));
+    else if (change == "own style")
+        menu.setStyleSheet(QStringLiteral("QMenu { background: white; }"));
+    else
+        menu.setFont(QFont(QStringLiteral("Sans"), 17));
+    QCoreApplication::processEvents();
+    QVERIFY(menu.isVisible());
+    QCOMPARE(menu.size(), arranged);
     menu.close();
 }
 

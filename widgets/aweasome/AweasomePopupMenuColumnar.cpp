@@ -378,7 +378,8 @@ void AweasomePopupMenuColumnar::arrangeWithin(int h)
     int width = 0;
     for (int w : qAsConst(m_columnWidths))
         width += w;
-    resize(width + 2 * m_margin, height + 2 * m_margin);
+    m_arrangedSize = QSize(width + 2 * m_margin, height + 2 * m_margin);
+    resize(m_arrangedSize);
 
     move(x() + m_xOffset, y());
 }
@@ -413,6 +414,13 @@ void AweasomePopupMenuColumnar::processActionTriggered(AweasomeAction *action)
         action->setCheckedAndTrigger(!action->isChecked(), false);
     connect(action, &AweasomeAction::triggeredSignal, this, &AweasomePopupMenuColumnar::processActionTriggered,
             Qt::UniqueConnection);
+}
+
+QSize AweasomePopupMenuColumnar::sizeHint() const
+{
+    // QMenu measures its QActions, which this menu has none of: asked again (as it does on a
+    // change of style or font while shown), it would shrink the menu to a pixel over its rows.
+    return m_arrangedSize.isValid() ? m_arrangedSize : AweasomePopupMenuAbstract::sizeHint();
 }
 
 void AweasomePopupMenuColumnar::mousePressEvent(QMouseEvent *)

@@ -49,6 +49,8 @@ public:
     void arrangeWithin(int h);
     QList<int> columnWidths() const { return m_columnWidths; }
     bool isLaidOut() const { return m_laidOut; }
+    // The size the rows were last arranged in; a menu not arranged yet is QMenu's own.
+    QSize sizeHint() const override;
 
 public slots:
     void show();
@@ -72,5 +74,6 @@ private:
     bool m_alignFlag = false;
     QList<int> m_columnWidths;
     bool m_laidOut = false;
+    QSize m_arrangedSize;
     int m_xOffset = 0;
 };

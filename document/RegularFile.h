@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+// Opening a file the user named (chosen in a dialog, dropped on a window, listed among the
+// known collections or backups) without ever waiting on it. Only a regular file, or a link to
+// one, is opened: the open of a named pipe waits for a writer that may never come, and a
+// device or a socket is no file to read. What was opened is checked again, so a name that
+// changed in between is caught as well.
+
+// Opens `file` (by its file name) read-only. False when it is not a regular file or cannot be
+// opened; `reason` then holds the system's words for it, or the words for "not a regular file".
+// The file is opened through the descriptor that was checked, so once open it no longer
+// answers its name (fileName() is empty): the caller keeps the path.
+bool openRegularFile(QFile &file, QString *reason = nullptr);
+
+// The reason given for a name that is not a regular file.
+QString notRegularFileText();

@@ -1,0 +1,93 @@
+#include "BoundedRegExp.h"
+
+#include "ParserLogging.h"
+
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void closeQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+BoundedRegExp::Match BoundedRegExp::indexIn(const QString &pattern, const QString &text, int limitMs)
+{
+    Match match;
+    QRegExp rx(pattern);
+    // Compiled here: the child then only matches, and touches none of Qt's shared state (the
+    // cache of compiled patterns and its lock, which another thread may hold while it forks).
+    if (!rx.isValid())
+        return match;
+
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        match.stopped = true;
+        return match;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        closeQuietly(fds[0]);
+        closeQuietly(fds[1]);
+        match.stopped = true;
+        return match;
+    }
+    if (child == 0) {
+        // The child: the match, its result down the pipe, and out without any of the parent's
+        // clean-up (its threads are not here).
+        ::close(fds[0]);
+        const int result[2] = {rx.indexIn(text), rx.matchedLength()};
+        const ssize_t written = ::write(fds[1], result, sizeof result);
+        ::_exit(written == ssize_t(sizeof result) ? 0 : 1);
+    }
+    ::close(fds[1]);
+
+    int result[2] = {-1, 0};
+    size_t got = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (got < sizeof result) {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0)
+            break;
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        const ssize_t n = ::read(fds[0], reinterpret_cast<char *>(result) + got, sizeof result - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fds[0]);
+    if (got != sizeof result)
+        ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+
+    if (got != sizeof result) {
+        qCDebug(lcParser).noquote() << "Script error: a regular expression ran too long and was stopped";
+        match.stopped = true;
+        return match;
+    }
+    if (result[0] >= 0 && result[0] <= text.size() && result[1] >= 0 && result[1] <= text.size() - result[0]) {
+        match.position = result[0];
+        match.length = result[1];
+    }
+    return match;
+}
