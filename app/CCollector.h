@@ -330,6 +330,9 @@ public:
 
 private slots:
     void releaseFastEditSuspension();
+    // The list gets back the width fast edit took for its form, unless the user has moved the
+    // divider since.
+    void restoreListWidth();
     // A value the embedded form wrote is a change of the collection; only showing an item in
     // the form is none.
     void onFastEditRecordChanged(CDataFile::slinedata *record);
@@ -338,8 +341,14 @@ private:
     // Writes the form into the record it shows and refreshes that record's row, when the
     // record is still one of the document's.
     void finishPreviousFastEdit();
+    // With the list and the preview side by side, gives the preview the width the form's first
+    // page needs, the list keeping at least a third of the two.
+    void widenPreviewForForm();
     QPointer<class MyQWebEnginePage> m_keptWebPage;
     bool fastEditSuspended = false;
+    // The divider's sizes before and after widenPreviewForForm moved it; empty when it did not.
+    QList<int> splitBeforeFastEdit;
+    QList<int> splitForFastEdit;
 
     // ---- Opening, creating and closing collections (CCollector_documents.cpp), the view state
     // a document keeps (CCollector_viewstate.cpp), the deferred start and the window title
@@ -358,6 +367,10 @@ public slots:
     bool OnExit();
     void OnOVTimer();
     void updateZtTitle();
+    // Titles the main window with the open collection's name, and a "*" while it holds unsaved
+    // changes. Commands set the collection's modified flag directly, without repainting the
+    // controller: a timer runs this as well as every paint.
+    void refreshWindowTitle();
 
 signals:
     // Emitted by OnExit when it refuses to let the program end.

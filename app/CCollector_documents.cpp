@@ -117,6 +117,7 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
         dbManager->show();
     } else {
         dbManager = new COpenFileDlgWin(datafile, settings, this);
+        connect(dbManager->body, &COpenFileDlg::statusMessage, stat, &CStatusWidget::addMessage);
         dbManager->hide();
         dbManager->body->showList(false);
         addWidgetRedesignContentLayput(dbManager);
@@ -638,7 +639,9 @@ bool CCollector::createDatabase(bool fromTemplate)
     };
     if (!fromTemplate) {
         datafile->updateDocumentState();
-        datafile->modified = false;
+        // The open above left the collection unmodified, as its file holds it. Its waits let the
+        // window take commands (an item added at once): what they changed stays marked, or
+        // closing would not offer to save it.
         localizeFieldNames();
         refill();
         rebuildEmbeddedEntryForm();

@@ -16,12 +16,16 @@
 #include "WaitMs.h"
 
 #include <QPushButton>
+#include <QSplitter>
 
 namespace {
 
 // The nudge that makes the panes lay themselves out again around the embedded form.
 constexpr int kLayoutNudgeWidth = 10;
 constexpr int kLayoutSettleMs = 10;
+// The list keeps at least this part (a third) of the width it shares with the preview when
+// fast edit widens the preview for its form.
+constexpr int kListShareDivisor = 3;
 
 } // namespace
 
@@ -104,6 +108,39 @@ void CCollector::finishPreviousFastEdit()
     if (cardViewShown())
         OnThumb();
     refreshStatistics();
+}
+
+void CCollector::widenPreviewForForm()
+{
+    if (!edlg || !edlg->body || !innerSplitter || innerSplitter->orientation() != Qt::Horizontal)
+        return;
+    const int list = innerSplitter->indexOf(listWidget);
+    const int preview = innerSplitter->indexOf(itemPreview);
+    if (list < 0 || preview < 0)
+        return;
+    const int wanted = edlg->body->pageSize.width() - edlg->body->pageRoom();
+    QList<int> sizes = innerSplitter->sizes();
+    const int listFloor = (sizes.at(list) + sizes.at(preview)) / kListShareDivisor;
+    const int gain = qMin(wanted, sizes.at(list) - listFloor);
+    if (gain <= 0)
+        return;
+    // A second widening while the form is shown keeps the first one's starting point.
+    if (splitBeforeFastEdit.isEmpty() || innerSplitter->sizes() != splitForFastEdit)
+        splitBeforeFastEdit = sizes;
+    sizes[list] -= gain;
+    sizes[preview] += gain;
+    innerSplitter->setSizes(sizes);
+    splitForFastEdit = innerSplitter->sizes();
+    // The preview lays its panes out again at its new width, the form with them.
+    itemPreview->updateSize();
+}
+
+void CCollector::restoreListWidth()
+{
+    if (!splitBeforeFastEdit.isEmpty() && innerSplitter && innerSplitter->sizes() == splitForFastEdit)
+        innerSplitter->setSizes(splitBeforeFastEdit);
+    splitBeforeFastEdit.clear();
+    splitForFastEdit.clear();
 }
 
 void CCollector::OnFastEdit(bool showHiddenButtons)
@@ -192,6 +229,7 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
     }
     // The form fills the panel at its new size.
     itemPreview->updateSize();
+    widenPreviewForForm();
     waitMs(1);
     resize(w + kLayoutNudgeWidth, h);
     resize(w, h);

@@ -270,6 +270,11 @@ void CCollector::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     if (settings && settings->appstyle)
         settings->appstyle->paintBackground(&painter, this, 0, false);
+    refreshWindowTitle();
+}
+
+void CCollector::refreshWindowTitle()
+{
     if (!datafile || datafile->isEmpty())
         return;
     // The controller's own title stays the base: only a main window around it is retitled,

@@ -80,8 +80,7 @@ void CCollector::OnLookSW()
     for (const QString &word : words(category))
         address += QLatin1Char('+') + encoded(word);
     address += QStringLiteral("&category=1&advsrc=&submitsearch=");
-    UrlOpener::openForUser(QUrl::fromEncoded(address.toUtf8()), QLatin1String(CAppSettings::kBidStartAddress),
-                           settings, this);
+    UrlOpener::openForUser(QUrl::fromEncoded(address.toUtf8()), settings, this);
 }
 
 void CCollector::OnLookEBay(QString domen)
@@ -114,7 +113,7 @@ void CCollector::OnLookEBay(QString domen)
         const int r3 = int(random->bounded(9999));
         address += QStringLiteral("&_sacat=See-All-Categories&_trksid=p%1.c0.m%2.l%3").arg(r3).arg(r2).arg(r1);
         // The first page that nothing opens is told of; the rest would fail alike.
-        if (!UrlOpener::openForUser(QUrl::fromEncoded(address.toUtf8()), QString(), settings, this))
+        if (!UrlOpener::openForUser(QUrl::fromEncoded(address.toUtf8()), settings, this))
             return;
         ++pages;
     }
@@ -177,8 +176,7 @@ void CCollector::OnLookDelcampe()
         QString address = site + QStringLiteral("/items?searchString=") + plusForSpace(search);
         if (!category.isEmpty())
             address += QLatin1Char('+') + plusForSpace(category);
-        if (!UrlOpener::openForUser(QUrl::fromEncoded(address.toUtf8()), QLatin1String(CAppSettings::kDelcampeAddress),
-                                    settings, this))
+        if (!UrlOpener::openForUser(QUrl::fromEncoded(address.toUtf8()), settings, this))
             return;
         ++pages;
     }

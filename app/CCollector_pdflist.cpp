@@ -151,5 +151,6 @@ void CCollector::genPDFReport()
         showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
         return;
     }
-    UrlOpener::open(QUrl::fromLocalFile(target.absoluteFilePath()));
+    // Nothing on the system may read PDFs: the user is told where the file is instead.
+    UrlOpener::openForUser(QUrl::fromLocalFile(target.absoluteFilePath()), settings, this);
 }

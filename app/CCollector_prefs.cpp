@@ -97,7 +97,7 @@ void CCollector::OnShowUserFiles()
         path += name.left(name.size() - kExtensionLength) + QLatin1Char('/');
     path += QLatin1String(kUserFilesFolder);
     QDir().mkpath(path);
-    UrlOpener::openForUser(QUrl::fromLocalFile(path), QString(), settings, this);
+    UrlOpener::openForUser(QUrl::fromLocalFile(path), settings, this);
 }
 
 void CCollector::OnDataDefValues()
@@ -123,15 +123,14 @@ void CCollector::OnDataDefValues()
 
 void CCollector::OnManual()
 {
-    UrlOpener::openForUser(QUrl(settings->address(QLatin1String(CAppSettings::kManualAddress))),
-                           QLatin1String(CAppSettings::kManualAddress), settings, this);
+    UrlOpener::openForUser(QUrl(settings->userGuideUrl()), settings, this);
 }
 
 void CCollector::openSupportMail(const QString &subject, const QString &body)
 {
     const QString address = settings->address(QLatin1String(CAppSettings::kSupportMailAddress));
     if (address.isEmpty()) {
-        UrlOpener::openForUser(QUrl(), QLatin1String(CAppSettings::kSupportMailAddress), settings, this);
+        UrlOpener::openForUser(QUrl(), settings, this);
         return;
     }
     // Built by QUrl, so that spaces and the body's line break reach the mail program encoded.
@@ -143,7 +142,7 @@ void CCollector::openSupportMail(const QString &subject, const QString &body)
     if (!body.isEmpty())
         query.addQueryItem(QStringLiteral("body"), body);
     url.setQuery(query);
-    UrlOpener::openForUser(url, QLatin1String(CAppSettings::kSupportMailAddress), settings, this);
+    UrlOpener::openForUser(url, settings, this);
 }
 
 void CCollector::OnSupport()
@@ -174,8 +173,8 @@ void CCollector::OnAbout()
     const int answer = showRichMessage(tr_("About"), text, tr_("Visit") + QStringLiteral(" Orvane"), settings,
                                        settings->imagesFolder + QStringLiteral("logo.png"), this, tr_("Ok"));
     if (answer == 0)
-        UrlOpener::openForUser(QUrl(settings->address(QLatin1String(CAppSettings::kHomePageAddress))),
-                               QLatin1String(CAppSettings::kHomePageAddress), settings, this);
+        UrlOpener::openForUser(QUrl(settings->address(QLatin1String(CAppSettings::kHomePageAddress))), settings,
+                               this);
 }
 
 void CCollector::OnImagesTrash()
@@ -192,7 +191,7 @@ void CCollector::OnImagesTrash()
 
 void CCollector::manualBackupNow()
 {
-    const QString folder = ModalSeam::existingDirectory(this, tr_("Backup"), settings->backupFolder);
+    const QString folder = ModalSeam::existingDirectory(this, tr_("Backup"), settings->preparedBackupFolder());
     if (folder.isEmpty())
         return;
     const QString text = tr_("Backing up database...");

@@ -166,7 +166,7 @@ void CCollector::OnGFPDFLoadFinished(bool)
         const bool written =
             file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
         if (written)
-            UrlOpener::open(QUrl::fromLocalFile(fileName));
+            UrlOpener::openForUser(QUrl::fromLocalFile(fileName), settings, this);
         else
             showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
                         settings, this);

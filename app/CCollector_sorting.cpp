@@ -75,7 +75,9 @@ void CCollector::slotSubSortingList()
 
     connect(sort, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
     connect(sub, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
-    datafile->modified = true;
+    // The lists only show what the collection holds; the commands that change a sort, a column
+    // or the structure mark it themselves. Marking it here had a collection just made by the
+    // manager's New open as changed.
 }
 
 void CCollector::slotSubSorting()

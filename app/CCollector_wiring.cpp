@@ -272,6 +272,7 @@ void CCollector::wireCommands()
     // Wherever the preview leaves fast edit, fast edit's hold on autosave ends.
     connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::releaseFastEditSuspension,
             Qt::UniqueConnection);
+    connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::restoreListWidth, Qt::UniqueConnection);
 
     // The update check, its server messages and the ribbon's "Check for updates".
     connect(updateManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinished, Qt::UniqueConnection);

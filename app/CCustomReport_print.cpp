@@ -247,6 +247,6 @@ void CCustomReport::printReport(ReportOutput output)
         if (cancelled)
             QFile::remove(pdfPath);
         else
-            UrlOpener::open(QUrl::fromLocalFile(pdfPath));
+            UrlOpener::openForUser(QUrl::fromLocalFile(pdfPath), settings, this);
     }
 }

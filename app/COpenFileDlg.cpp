@@ -1,5 +1,6 @@
 #include "COpenFileDlg.h"
 
+#include "AppLogging.h"
 #include "AweasomeLabel.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
@@ -19,12 +20,11 @@
 #include "Translation.h"
 #include "UrlOpener.h"
 
-#include <QGuiApplication>
-#include <QDebug>
-#include <QScreen>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -462,15 +462,18 @@ void COpenFileDlg::manualBackupNow()
     if (row < 0)
         return;
     if (!m_document) {
-        qDebug() << "ERR 3161 m_document == NULL";
+        qCDebug(ztApp) << "ERR 3161 m_document == NULL";
         return;
     }
     const QString folder = ModalSeam::existingDirectory(this, translateText(QStringLiteral("Backup")),
-                                                        m_settings ? m_settings->backupFolder : QString(),
+                                                        m_settings ? m_settings->preparedBackupFolder() : QString(),
                                                         QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
-    m_document->backupToFolder(m_entries.at(row).filePath, folder);
+    // A failed backup has told the user why.
+    if (m_document->backupToFolder(m_entries.at(row).filePath, folder))
+        emit statusMessage(translateText(QStringLiteral("Backing up database..."))
+                           + translateText(QStringLiteral("done")));
 }
 
 void COpenFileDlg::OnBckManager()
@@ -478,16 +481,19 @@ void COpenFileDlg::OnBckManager()
     auto win = std::make_unique<CBackupManagerDlgWin>(m_document, m_settings, this);
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
+    const bool restored = win->dlg->restored == 1;
     win.reset();
     // A restore may have added the collection it made, or replaced one the list shows.
     reloadList();
+    // As the ribbon's Backup Manager ends.
+    if (restored)
+        emit statusMessage(translateText(QStringLiteral("Backup database restored!")));
 }
 
 void COpenFileDlg::onHelp()
 {
     if (m_settings)
-        UrlOpener::openForUser(QUrl(m_settings->address(QLatin1String(CAppSettings::kManualAddress))),
-                               QLatin1String(CAppSettings::kManualAddress), m_settings, this);
+        UrlOpener::openForUser(QUrl(m_settings->userGuideUrl()), m_settings, this);
 }
 
 void COpenFileDlg::repaintColicon()

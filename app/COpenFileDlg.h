@@ -107,6 +107,8 @@ public:
 signals:
     void needShowColicon();
     void needRepaintColicon();
+    // A line for the controller's status line: how a backup or a restore started here ended.
+    void statusMessage(const QString &text);
 
 public slots:
     void placeWaitLoadIcon();

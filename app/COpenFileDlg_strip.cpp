@@ -192,7 +192,7 @@ void COpenFileDlg::mousePressEvent(QMouseEvent *)
         QStringList parts = m_linkPath.split(QLatin1Char('/'));
         parts.removeLast();
         const QString folder = parts.join(QLatin1Char('/'));
-        UrlOpener::openForUser(QUrl::fromLocalFile(folder), QString(), m_settings, this);
+        UrlOpener::openForUser(QUrl::fromLocalFile(folder), m_settings, this);
     }
     if (m_overPicture) {
         const QList<QListWidgetItem *> selected = m_list->selectedItems();

@@ -1,11 +1,19 @@
 #include "CStatusWidget.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+// The pale backdrop behind each line: its opacity at full alpha, its margin and corner radius.
+constexpr int kBackdropAlpha = 220;
+constexpr int kBackdropMargin = 3;
+constexpr int kBackdropRadius = 3;
+} // namespace
 
 CStatusWidget::CStatusWidget(QWidget *parent)
     : QWidget(parent)
@@ -68,10 +76,24 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    for (int i = 0; i < m_entries.size(); ++i) {
+    // The text is taller than a row: each line is drawn in a box of the font's height, lifted
+    // so that the newest line ends a pixel above the widget's bottom, where the content area
+    // ends, instead of losing its descenders there. The rows keep their spacing.
+    const QFontMetrics metrics(font);
+    const int lineHeight = qMax(rowHeight, metrics.height());
+    const int lift = lineHeight - rowHeight + 1;
+    // Oldest first, so that the newest line lies on top. Each sits on a pale backdrop that fades
+    // with it: the line is read over the grid's scroll bar as over the start page's dark strip.
+    for (int i = m_entries.size() - 1; i >= 0; --i) {
         const Entry &e = m_entries.at(i);
-        p.setPen(QColor(0, 0, 0, lineAlpha(e.age)));
-        const QRect r(3, height() - lineOffset(e.age) - i * rowHeight, width() - 6, rowHeight);
+        const int alpha = lineAlpha(e.age);
+        const QRect r(3, height() - lineOffset(e.age) - i * rowHeight - lift, width() - 6, lineHeight);
+        const int textWidth = qMin(r.width(), metrics.horizontalAdvance(e.text));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, alpha * kBackdropAlpha / 255));
+        p.drawRoundedRect(QRect(r.x() - kBackdropMargin, r.y(), textWidth + 2 * kBackdropMargin, r.height()),
+                          kBackdropRadius, kBackdropRadius);
+        p.setPen(QColor(0, 0, 0, alpha));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, e.text);
     }
 }

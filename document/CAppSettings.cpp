@@ -54,6 +54,13 @@ void CAppSettings::setLocalDataDir()
     localDataDir = localDataFolder();
 }
 
+QString CAppSettings::preparedBackupFolder() const
+{
+    if (!backupFolder.isEmpty())
+        QDir().mkpath(backupFolder);
+    return backupFolder;
+}
+
 QString CAppSettings::documentsFolder() const
 {
     return PlatformFolders::documentsFolder() + QLatin1String(kDocsFolderName);

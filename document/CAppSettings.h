@@ -114,6 +114,11 @@ public:
     QString installerUrl() const;
     // The page the update offer's "What's New?" opens.
     QString whatsNewUrl() const;
+    // What User Guide and the tool bar's Help open: the manual address when one is set, else
+    // the guide shipped in the program data folder (a file address).
+    QString userGuideUrl() const;
+    // The shipped guide, relative to the program data folder.
+    static const char kUserGuideFile[];
 
     // ---- Text scrambler (document passwords) ----------------------------------------
     // A text scrambled under a key: RC4 over text + letter + text + letter, written as
@@ -153,6 +158,10 @@ public:
     bool firstStart = true;
     int backupsKept = defaultBackupsKept; // 0: automatic backups off
     QString backupFolder;
+    // The backup folder, made first when it is missing: a folder chooser given a folder that
+    // is not there starts somewhere else, and a backup made there is one the backup manager,
+    // which lists the backup folder, never finds.
+    QString preparedBackupFolder() const;
     int windowX = 10;
     int windowY = 20;
     int windowWidth = defaultWindowWidth;

@@ -1,8 +1,10 @@
 #include "CAppSettings.h"
 
 #include <QHash>
+#include <QUrl>
 
 const char CAppSettings::kAddressKeyPrefix[] = "address.";
+const char CAppSettings::kUserGuideFile[] = "guide/index.html";
 
 const char CAppSettings::kUpdateCheckAddress[] = "updateCheck";
 const char CAppSettings::kInstallerAddress[] = "installer";
@@ -101,4 +103,12 @@ QString CAppSettings::installerUrl() const
 QString CAppSettings::whatsNewUrl() const
 {
     return address(QLatin1String(kWhatsNewAddress));
+}
+
+QString CAppSettings::userGuideUrl() const
+{
+    const QString manual = address(QLatin1String(kManualAddress));
+    if (!manual.isEmpty())
+        return manual;
+    return QUrl::fromLocalFile(dataFolder + QLatin1String(kUserGuideFile)).toString();
 }

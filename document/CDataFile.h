@@ -661,7 +661,8 @@ public:
     // folder given (nothing said), or a failure the user has been told of.
     bool backupNow(const QString &folder);
     // Manual backup of the collection file documentPath (and its image folder) into folder.
-    void backupToFolder(const QString &documentPath, const QString &folder);
+    // False when no backup was made (the reason has been shown).
+    bool backupToFolder(const QString &documentPath, const QString &folder);
 
     // Whether the collection file reads whole, as opening it would (nothing is kept of it).
     static bool fileLoadsWhole(const QString &path, CAppSettings *settings);

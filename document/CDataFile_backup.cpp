@@ -437,21 +437,21 @@ bool CDataFile::backupNow(const QString &folder)
                       settings, nullptr);
 }
 
-void CDataFile::backupToFolder(const QString &documentPath, const QString &folder)
+bool CDataFile::backupToFolder(const QString &documentPath, const QString &folder)
 {
     if (folder.isEmpty())
-        return;
+        return false;
     const QFileInfo file(normalisedPath(documentPath));
     const QString base = file.baseName();
     if (documentPath.isEmpty() || base.isEmpty()) {
         showBackupMessage(settings, kCantCreateText);
-        return;
+        return false;
     }
     const QString name = base + QLatin1Char('_') + timeStamp();
     // The file given is the one backed up, whatever else lies beside it under the image
     // folder's name.
-    makeBackup(joinPath(file.path(), base), file.filePath(), joinPath(folder, name + kDocumentSuffix + kNewestSlot),
-               name, settings, nullptr);
+    return makeBackup(joinPath(file.path(), base), file.filePath(),
+                      joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
 }
 
 // ---- Restore ---------------------------------------------------------------------------

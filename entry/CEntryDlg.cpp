@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QWebEngineSettings>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -435,6 +436,7 @@ void CEntryDlg::layoutForm()
     }
 
     scrollArea->resize(w - tabList->width() - 20, tabList->height());
+    fitPageToRoom();
 
     if (mainImageManager && imageStripLent && imageStripPage(tabList->currentRow()))
         placeImageStrip();
@@ -446,6 +448,48 @@ void CEntryDlg::layoutForm()
     timerResize();
     resizeTimer->start(resizeDelayMs);
     fitWebView();
+}
+
+int CEntryDlg::pageRoom() const
+{
+    const QScrollBar *bar = scrollArea->verticalScrollBar();
+    return qMax(0, scrollArea->maximumViewportSize().width() - (bar ? bar->sizeHint().width() : 0));
+}
+
+QSize CEntryDlg::fittedPageSize() const
+{
+    return QSize(int(pageSize.width() * widthFactor), pageSize.height());
+}
+
+void CEntryDlg::placeAtHome(QWidget *widget, const QRect &home) const
+{
+    // Both edges scaled, so that neighbours keep the gap between them.
+    const int left = int(std::lround(home.left() * widthFactor));
+    const int right = int(std::lround((home.right() + 1) * widthFactor));
+    widget->setGeometry(left, home.y(), right - left, home.height());
+}
+
+void CEntryDlg::fitPageToRoom()
+{
+    double factor = 1.0;
+    const bool embedded = parentWidget() && !formWindow();
+    if (embedded && pagesBuilt && pageSize.width() > 0) {
+        const int room = pageRoom();
+        if (room < pageSize.width())
+            factor = qMax(narrowestWidthFit, double(room) / pageSize.width());
+    }
+    if (factor == widthFactor)
+        return;
+    widthFactor = factor;
+    for (const auto &home : qAsConst(fieldHomes)) {
+        QWidget *w = home.first;
+        // The strip lent to another page is placed there; it comes home at this width.
+        if (!w || (w == mainImageManager && imageStripLent))
+            continue;
+        placeAtHome(w, home.second);
+    }
+    if (firstFormShown)
+        pageStack->resize(fittedPageSize());
 }
 
 void CEntryDlg::timerResize()
@@ -515,7 +559,7 @@ void CEntryDlg::OnChangeTab(QListWidgetItem *current, QListWidgetItem *)
         if (current->data(firstFormPageRole).toInt() == firstFormPageRole) {
             firstFormShown = true;
             if (pagesBuilt)
-                pageStack->resize(pageSize);
+                pageStack->resize(fittedPageSize());
             scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         }
         else {
@@ -541,6 +585,11 @@ void CEntryDlg::OnChangeTab(QListWidgetItem *current, QListWidgetItem *)
             imageStripLent = false;
             mainImageManager->setParent(page);
             mainImageManager->setGeometry(imageStripHome);
+            // The width factor may have changed while the strip was away.
+            for (const auto &home : qAsConst(fieldHomes)) {
+                if (home.first == mainImageManager)
+                    placeAtHome(mainImageManager, home.second);
+            }
         }
         mainImageManager->show();
     }

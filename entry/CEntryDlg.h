@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QList>
 #include <QMetaObject>
+#include <QPair>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -85,6 +87,17 @@ public:
     int rowHeight = 40;
     QSize pageSize;
     QSize areaSize;
+    // The width the first page's scroll area gives it, the room of its vertical bar kept.
+    int pageRoom() const;
+    // Embedded in another pane (fast edit), a first page wider than its room is narrowed to
+    // it: every field keeps its row and height while its place and width along the row shrink
+    // by one factor, never below this one (beyond it the area scrolls sideways). In its own
+    // window the form keeps the structure's sizes.
+    static constexpr double narrowestWidthFit = 0.6;
+    double widthFit() const { return widthFactor; }
+    // Narrows the first page to its room, or gives it back its width (see widthFit); each
+    // layout of the form runs it.
+    void fitPageToRoom();
 
     // Flags
     bool pagesBuilt = false;
@@ -396,6 +409,13 @@ private:
     QWidget *formWindow() const;
     // Closes the form's window; an embedded form stays where it is.
     void closeWindow();
+
+    QSize fittedPageSize() const;
+    // Moves a field's caption or editor to its place at the current width factor.
+    void placeAtHome(QWidget *widget, const QRect &home) const;
+    // Each field widget with its place on the page as the structure lays it out.
+    QVector<QPair<QPointer<QWidget>, QRect>> fieldHomes;
+    double widthFactor = 1.0;
 
     // Where the images strip sits on the first page, kept while it is lent to another page.
     QRect imageStripHome;

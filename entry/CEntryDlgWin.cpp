@@ -58,8 +58,10 @@ void CEntryDlgWin::adjustSizeToContent()
         return;
     int w = width();
     int h = height();
-    if (body->scrollArea->width() < body->pageStack->width())
-        w = body->pageStack->width() + body->tabList->width() + 20;
+    // The first page's own width, also while fast edit has it narrowed to its pane.
+    const int pageWidth = body->firstFormShown && body->pagesBuilt ? body->pageSize.width() : body->pageStack->width();
+    if (body->scrollArea->width() < pageWidth)
+        w = pageWidth + body->tabList->width() + 20;
     if (body->scrollArea->height() < body->pageStack->height())
         h = body->pageStack->height() + 40;
     resize(w, h);
@@ -73,6 +75,8 @@ void CEntryDlgWin::takeBackBody()
     body->setParent(this);
     body->setMinimumSize(minimumWidth, minimumHeight);
     body->move(0, 0);
+    // The fields get back the width the pane had narrowed them from, before the window shows.
+    body->fitPageToRoom();
     body->show();
 }
 

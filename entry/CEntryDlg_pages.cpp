@@ -215,10 +215,13 @@ void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
         pageStack->resize(pageSize);
 
     // Positions and sizes were laid out at scale 1; the scale rounds each to the nearest pixel.
+    fieldHomes.clear();
+    widthFactor = 1.0;
     for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
         for (QWidget *w : entry.widgets) {
             w->resize(w->size() * formScale);
             w->move(w->pos() * formScale);
+            fieldHomes.append({QPointer<QWidget>(w), w->geometry()});
         }
     }
 

@@ -4,8 +4,8 @@
 #include "CREPage.h"
 #include "CREPageItem.h"
 #include "CReportPE.h"
+#include "ReportsLogging.h"
 
-#include <QDebug>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -19,7 +19,7 @@ constexpr int kCentred = 4; // Qt::AlignHCenter
 // which differs between the two places that meet the index.
 void reportBadIndex(const char *start, int fieldIndex, int fieldCount)
 {
-    qDebug().noquote() << QStringLiteral("%1%2) > doc.docHeader.size (%3) - 1")
+    qCDebug(ztReports).noquote() << QStringLiteral("%1%2) > doc.docHeader.size (%3) - 1")
                               .arg(QLatin1String(start))
                               .arg(fieldIndex)
                               .arg(fieldCount);

@@ -12,6 +12,7 @@
 #include <array>
 
 class CAppSettings;
+class QFontMetrics;
 class CInterfaceScriptDB;
 class QGraphicsScene;
 class QLinearGradient;
@@ -127,6 +128,9 @@ public:
     static double chartScaleUnit(double maximum);
     // The label of the scale at v (a multiple of the unit).
     static QString chartScaleLabel(double v, double maximum);
+    // A pie legend line: the group's name and its value in brackets, the name shortened with an
+    // ellipsis when the line would be wider than `width` pixels in `metrics`.
+    static QString pieLegendText(const QString &name, double value, const QFontMetrics &metrics, int width);
 
     CAppSettings *settings; // not owned
     QStringList sourceNames; // translated template names of kinds 0..7

@@ -32,6 +32,8 @@ const int kScaleStepPixels = 20;
 const int kScaleLabels = 8;
 const int kMinimumStep = 20;
 const int kPiePasses = 7;
+// Kept between a pie legend line and the right edge of its column.
+const int kLegendEndGap = 3;
 
 int shiftForScale(double scale)
 {
@@ -66,6 +68,16 @@ QString generalForm(double v)
 }
 
 } // namespace
+
+QString CStats::pieLegendText(const QString &name, double value, const QFontMetrics &metrics, int width)
+{
+    const QString tail = QStringLiteral(" (") + generalForm(value) + QLatin1Char(')');
+    const QString whole = name + tail;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    // The count is what the legend is read for; the name gives way.
+    return metrics.elidedText(name, Qt::ElideRight, qMax(0, width - metrics.horizontalAdvance(tail))) + tail;
+}
 
 const CStats::ColorPair &CStats::colorPair(int colorIndex)
 {
@@ -182,11 +194,15 @@ void CStats::paintPie(QPainter &painter, const CStatResult &row, const QString &
             if (!std::isfinite(pct))
                 continue;
             if (k == 0) {
-                // The legend grows upwards from above the pie; the column's clip cuts a long one.
+                // The legend grows upwards from above the pie; the column's clip cuts a legend
+                // of many groups at the top. Each line ends inside the column, whose clip ends
+                // at x + 65 + w.
                 painter.setPen(QColor(Qt::black));
                 painter.drawRect(x - w, half - ly + yOff, 10, 10);
-                painter.drawText(QPoint(x - w + 15, half - ly + yOff + 10),
-                                 entry.name + QStringLiteral(" (") + generalForm(entry.value) + QLatin1Char(')'));
+                const int legendX = x - w + 15;
+                painter.drawText(QPoint(legendX, half - ly + yOff + 10),
+                                 pieLegendText(entry.name, entry.value, painter.fontMetrics(),
+                                               x + 65 + w - legendX - kLegendEndGap));
                 ly += 15;
             }
             painter.setRenderHint(QPainter::Antialiasing, true);

@@ -18,11 +18,11 @@
 #include "ScrollArea.h"
 #include "ScrollBarStyle.h"
 #include "StructureChange.h"
+#include "StructureLogging.h"
 #include "Translation.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
@@ -245,7 +245,7 @@ void CTmplEditor::paintEvent(QPaintEvent *)
 
 void CTmplEditor::resizeEvent(QResizeEvent *event)
 {
-    qDebug() << "CTmplEditor::resizeEvent(QResizeEvent *event)   " << event->size();
+    qCDebug(ztStructure) << "CTmplEditor::resizeEvent(QResizeEvent *event)   " << event->size();
     dialogResizedHook(this, event);
     placeControls();
 }

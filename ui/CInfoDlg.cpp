@@ -64,12 +64,13 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
         win->setFixedSize(w, h);
         win->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
-        // Centred on the caller's window: callers pass a widget inside it (often the main
-        // window's central widget), so the grandparent is preferred.
+        // Centred on the caller's window: callers pass a widget somewhere inside it (the main
+        // window's central widget, a pane, or the start page while it is hidden), whose own
+        // place is in its parent's coordinates, not the screen's.
         if (QWidget *p = win->parentWidget()) {
-            const QWidget *g = p->parentWidget() ? p->parentWidget() : p;
-            const int x = qMax(0, g->x() + (g->width() - width()) / 2);
-            const int y = qMax(0, g->y() + (g->height() - height()) / 2);
+            const QRect g = p->window()->geometry();
+            const int x = qMax(0, g.x() + (g.width() - width()) / 2);
+            const int y = qMax(0, g.y() + (g.height() - height()) / 2);
             win->move(x, y);
             keepWidgetOnScreen(win);
         }

@@ -43,6 +43,11 @@ int CInfoDlgWin::runModal(const QString &kind)
 
 void CInfoDlgWin::keyPressEvent(QKeyEvent *event)
 {
+    if (escapeCloses && body && event && event->key() == Qt::Key_Escape) {
+        event->accept();
+        body->OnCancel();
+        return;
+    }
     if (!dropDialogKey(event))
         QDialog::keyPressEvent(event);
 }

@@ -17,6 +17,10 @@ public:
     // Lets "Ok" and "Cancel" keep the case they were given instead of the sheet's capitals.
     void keepButtonCase();
 
+    // Escape closes the box as its close button does (result -1). For boxes that only tell
+    // something; where the answer matters the wrapper swallows Escape like Enter and Return.
+    void setEscapeCloses(bool on) { escapeCloses = on; }
+
     // Runs the box modally through ModalSeam under the given kind and returns body->result.
     // When a seam handler answers, its answer becomes the result (a handler that clicks a
     // button first returns body->result to keep what the click set).
@@ -26,4 +30,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool escapeCloses = false;
 };

@@ -84,6 +84,7 @@ void widenCaptions(CInfoDlg *b, const QString &first, const QString &second)
 int showInfoBox(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent)
 {
     Box win = makeBox(settings, parent, narrowBox);
+    win->setEscapeCloses(true);
     CInfoDlg *b = win->body;
     win->setWindowTitle(title);
     setPlainMessage(b, text);
@@ -217,6 +218,7 @@ int showRichMessage(const QString &title, const QString &text, const QString &fi
                     const QString &picturePath, QWidget *parent, const QString &secondCaption)
 {
     Box win = makeBox(settings, parent, narrowBox);
+    win->setEscapeCloses(true);
     CInfoDlg *b = win->body;
     const double s = b->scale;
     win->setWindowTitle(title);

@@ -1,10 +1,11 @@
 #include "UrlOpener.h"
 
-#include "CAppSettings.h"
 #include "InfoBoxes.h"
 #include "Translation.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -12,6 +13,34 @@ UrlOpener::Handler &currentOpener()
 {
     static UrlOpener::Handler handler;
     return handler;
+}
+
+// Qt's desktop services print a warning when nothing on the system can take an address
+// ("Unable to detect a launcher for ..."); the program tells the user in its own words instead.
+// Only this thread's messages during the call are held back; other threads print as before.
+QtMessageHandler g_previousHandler = nullptr;
+QThread *g_quietThread = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (QThread::currentThread() == g_quietThread)
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+bool openQuietly(const QUrl &url)
+{
+    // A nested call (a handler that opens again) keeps the outer call's arrangement.
+    if (g_quietThread)
+        return QDesktopServices::openUrl(url);
+    g_quietThread = QThread::currentThread();
+    g_previousHandler = qInstallMessageHandler(quietHandler);
+    const bool opened = QDesktopServices::openUrl(url);
+    qInstallMessageHandler(g_previousHandler);
+    g_previousHandler = nullptr;
+    g_quietThread = nullptr;
+    return opened;
 }
 
 } // namespace
@@ -28,20 +57,21 @@ bool UrlOpener::open(const QUrl &url)
     if (url.isEmpty() || !url.isValid())
         return false;
     const Handler &h = currentOpener();
-    return h ? h(url) : QDesktopServices::openUrl(url);
+    return h ? h(url) : openQuietly(url);
 }
 
-bool UrlOpener::openForUser(const QUrl &url, const QString &setting, CAppSettings *settings, QWidget *parent)
+bool UrlOpener::openForUser(const QUrl &url, CAppSettings *settings, QWidget *parent)
 {
     const bool unset = url.isEmpty() || !url.isValid() || (url.scheme() == QLatin1String("mailto") && url.path().isEmpty());
-    if (!unset && open(url))
+    const bool missing = !unset && url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());
+    if (!unset && !missing && open(url))
         return true;
     QString text;
     if (unset) {
-        text = translateText(QStringLiteral("No address is set for this command."));
-        if (!setting.isEmpty())
-            text += QStringLiteral("\r\n") + translateText(QStringLiteral("Its setting is")) + QStringLiteral(" \"")
-                + QLatin1String(CAppSettings::kAddressKeyPrefix) + setting + QStringLiteral("\" (zntset.cfg).");
+        // The collector cannot set an address; naming a setting would only puzzle.
+        text = translateText(QStringLiteral("No address is configured for this command."));
+    } else if (missing) {
+        text = translateText(QStringLiteral("This file is missing:")) + QStringLiteral("\r\n") + url.toLocalFile();
     } else {
         text = translateText(QStringLiteral("Nothing on this system could open")) + QStringLiteral("\r\n")
             + (url.isLocalFile() ? url.toLocalFile() : url.toDisplayString());

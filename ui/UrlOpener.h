@@ -7,7 +7,8 @@
 class CAppSettings;
 class QWidget;
 
-// The one place where the program hands an address to the desktop (browser, mail program).
+// The one place where the program hands an address to the desktop (browser, mail program,
+// PDF viewer, file browser).
 //
 // Normally the address goes to QDesktopServices. A test installs a handler that takes the
 // address instead, so that no browser starts and the address can be checked.
@@ -21,11 +22,12 @@ public:
     static Handler install(Handler handler);
 
     // False, and nothing opened, for an empty or invalid address: an address setting left
-    // empty keeps its feature quiet.
+    // empty keeps its feature quiet. What Qt prints when the desktop has no program for the
+    // address (no launcher, no browser) is kept off the terminal; the caller reports it.
     static bool open(const QUrl &url);
 
     // For a command the user started: opens the address, or says in a message box why
-    // nothing opened: no address is set (`setting` names its address setting), or nothing
-    // on the system took it. True when it opened.
-    static bool openForUser(const QUrl &url, const QString &setting, CAppSettings *settings, QWidget *parent);
+    // nothing opened: no address is configured, the file is missing, or nothing on the system
+    // took it. True when it opened.
+    static bool openForUser(const QUrl &url, CAppSettings *settings, QWidget *parent);
 };

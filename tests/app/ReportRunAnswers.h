@@ -31,6 +31,7 @@ struct ReportRunAnswers
     std::function<void(QPrinter *)> onPrint;
     std::function<void()> onSave; // runs as the file is chosen
     QList<QUrl> opened;
+    bool desktopTakesIt = true; // false: nothing on the system opens what is handed over
     ModalSeam::Handler previousSeam;
     UrlOpener::Handler previousUrls;
 
@@ -69,7 +70,7 @@ struct ReportRunAnswers
         });
         previousUrls = UrlOpener::install([this](const QUrl &url) {
             opened << url;
-            return true;
+            return desktopTakesIt;
         });
     }
     ~ReportRunAnswers()

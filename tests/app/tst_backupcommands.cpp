@@ -22,6 +22,8 @@ struct Answers
     int questionAnswer = 0;
     std::function<void(COpenFileDlg *)> manager;
     std::function<void(CBackupManagerDlgWin *)> backupManager;
+    QString folderAnswer;        // what the folder chooser gives back
+    QStringList folderStarts;    // the folder each chooser started in, "(missing)" added when absent
     ModalSeam::Handler previous;
 
     Answers()
@@ -40,6 +42,8 @@ struct Answers
                     backupManager(win);
             } else if (r.kind == QLatin1String("folder")) {
                 asked << r.kind;
+                folderStarts << r.directory + (QFileInfo(r.directory).isDir() ? QString() : QString(" (missing)"));
+                a.path = folderAnswer;
             } else {
                 asked << r.kind + "|" + r.title + "|" + r.text;
                 if (r.kind == QLatin1String("question"))
@@ -264,6 +268,48 @@ private slots:
         QVERIFY2(names.contains("Restored") && !names.contains("coll"), qPrintable(names.join(", ")));
         QCOMPARE(readAll(live()), readAll(backupFile()));
         QVERIFY(c.datafile->isEmpty());
+        // Ended as the ribbon's command ends.
+        QCOMPARE(statusTexts(c).value(0), kRestored);
+    }
+
+    // Backup, on the ribbon and on the start page, starts its folder chooser in the backup
+    // folder of the settings, made when it is missing; taken as it is, the backup lands where
+    // the backup manager looks, and the status line says it is done.
+    void backupInTheBackupFolder_data()
+    {
+        QTest::addColumn<bool>("startPage");
+        QTest::newRow("ribbon") << false;
+        QTest::newRow("start page") << true;
+    }
+
+    void backupInTheBackupFolder()
+    {
+        QFETCH(bool, startPage);
+        writeFiles();
+        Answers answers;
+        CCollector c(nullptr);
+        const QString folder = dir() + "/fresh/Backup/";
+        if (startPage) {
+            c.settings->addRecentDocument(live(), false);
+            answers.manager = [&](COpenFileDlg *body) {
+                // The collection alone, without the samples of a first start.
+                c.settings->recentDocuments = QStringList{live()};
+                body->reloadList();
+                c.settings->backupFolder = folder;
+                answers.folderAnswer = folder;
+                c.dbBackupBtn->click();
+            };
+            c.OnOpenDoc(false);
+        } else {
+            openLive(c);
+            c.settings->backupFolder = folder;
+            answers.folderAnswer = folder;
+            c.manualBackupNow();
+        }
+        QCOMPARE(answers.folderStarts, QStringList{folder});
+        const QStringList made = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(made.size() == 1 && made.first().startsWith("coll"), qPrintable(made.join(", ")));
+        QCOMPARE(statusTexts(c).value(0), QString("Backing up database...done"));
     }
 };
 

@@ -790,11 +790,10 @@ private slots:
         SeamAnswers seam;
         m.body()->onHelp();
         UrlOpener::install(UrlOpener::Handler());
-        QCOMPARE(opened, address.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(address)});
-        // Without an address the user is told why nothing opened.
-        QCOMPARE(seam.requests, address.isEmpty() ? QStringList{"Message|No address is set for this command.\r\n"
-                                                                "Its setting is \"address.manual\" (zntset.cfg)."}
-                                                  : QStringList());
+        // Without an address the guide shipped in the data folder opens.
+        const QUrl guide = QUrl::fromLocalFile(m.settings.dataFolder + "guide/index.html");
+        QCOMPARE(opened, QList<QUrl>{address.isEmpty() ? guide : QUrl(address)});
+        QVERIFY(seam.requests.isEmpty());
     }
 
     void newAsksForANewCollection()

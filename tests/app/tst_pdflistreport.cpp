@@ -237,6 +237,19 @@ private slots:
         QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(out("list.pdf"))});
     }
 
+    // With nothing on the system to read PDFs the user is told where the written file is.
+    void noViewerSaysWhereTheFileIs()
+    {
+        makeFixture();
+        RunAnswers answers;
+        answers.savePath = out("list");
+        answers.desktopTakesIt = false;
+        run();
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(out("list.pdf"))});
+        QVERIFY(QFileInfo(out("list.pdf")).size() > 0);
+        QCOMPARE(answers.boxes, QStringList{"Message|Nothing on this system could open\r\n" + out("list.pdf")});
+    }
+
     // The same grid in the PDF: the columns third, first, fourth, fifth; the stars and the
     // markup-like value as text; the two pictures of the found record, none of the lost one.
     void printedTable()

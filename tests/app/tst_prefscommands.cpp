@@ -320,24 +320,22 @@ private slots:
         QVERIFY(!c.isAutoSaveSuspended());
     }
 
-    // Each command opens its address; one without an address, or with one that nothing on the
-    // system takes, says so in a box instead of doing nothing visible.
+    // Each command opens its address; User Guide without one opens the guide shipped in the data
+    // folder; a mail command without an address, or an address that nothing on the system takes,
+    // says so in a box instead of doing nothing visible.
     void helpLinks_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("address");
-        QTest::addColumn<QByteArray>("opened"); // empty: nothing
+        QTest::addColumn<QByteArray>("opened"); // empty: nothing; "guide": the shipped guide
         QTest::addColumn<bool>("desktopTakesIt");
         QTest::addColumn<QString>("message"); // the box's text, empty: no box
-        const QString unsetManual =
-            "No address is set for this command.\r\nIts setting is \"address.manual\" (zntset.cfg).";
-        const QString unsetMail =
-            "No address is set for this command.\r\nIts setting is \"address.supportMail\" (zntset.cfg).";
+        const QString unsetMail = "No address is configured for this command.";
         QTest::newRow("manual") << "OnManual"
                                 << "https://help.example.org/guide" << QByteArray("https://help.example.org/guide")
                                 << true << QString();
         QTest::newRow("manual, no address") << "OnManual"
-                                            << "" << QByteArray() << true << unsetManual;
+                                            << "" << QByteArray("guide") << true << QString();
         QTest::newRow("manual, nothing opens it")
             << "OnManual"
             << "https://help.example.org/guide" << QByteArray("https://help.example.org/guide") << false
@@ -377,12 +375,18 @@ private slots:
         urls.desktopTakesIt = desktopTakesIt;
         Seam seam;
         CCollector c(nullptr);
+        c.settings->dataFolder = ZT_DATA;
         c.settings->setAddress(CAppSettings::kManualAddress, address);
         c.settings->setAddress(CAppSettings::kSupportMailAddress, address);
         QVERIFY(QMetaObject::invokeMethod(&c, command.toLatin1().constData()));
         QCOMPARE(urls.opened.size(), opened.isEmpty() ? 0 : 1);
-        if (!opened.isEmpty())
+        if (opened == "guide") {
+            const QString guide = ZT_DATA "guide/index.html";
+            QVERIFY2(QFileInfo(guide).isFile(), qPrintable(guide));
+            QCOMPARE(urls.opened.first(), QUrl::fromLocalFile(guide));
+        } else if (!opened.isEmpty()) {
             QCOMPARE(urls.opened.first().toEncoded(), opened);
+        }
         QCOMPARE(seam.asked, message.isEmpty() ? QStringList() : QStringList{"info|Message|" + message});
     }
 
@@ -437,8 +441,7 @@ private slots:
         ModalSeam::install(inner);
         QStringList asked{"richMessage|About|Orvane Zentari for Win\r\nVersion 6.1.4"};
         if (answer == 0 && address.isEmpty())
-            asked << "info|Message|No address is set for this command.\r\nIts setting is \"address.homePage\" "
-                     "(zntset.cfg).";
+            asked << "info|Message|No address is configured for this command.";
         QCOMPARE(seam.asked, asked);
         QVERIFY2(picture, "logo.png is missing from the images");
         QVERIFY2(buttons.contains("Visit Orvane"), qPrintable(buttons.join(',')));

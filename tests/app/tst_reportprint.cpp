@@ -243,6 +243,20 @@ private slots:
         QCOMPARE(win->body->recordIndexes.size(), 3);
     }
 
+    // With nothing on the system to read PDFs the user is told where the written file is.
+    void noViewerSaysWhereTheFileIs()
+    {
+        QVERIFY(writeBarcodeTemplate());
+        RunAnswers answers;
+        answers.savePath = m_dir->path() + "/out/report";
+        answers.desktopTakesIt = false;
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(pdf())});
+        QCOMPARE(pdfInfo(pdf()).pages, 3);
+        QCOMPARE(answers.boxes, QStringList{"Message|Nothing on this system could open\r\n" + pdf()});
+    }
+
     // With rows selected the run asks which items: the selected, all, or none when closed.
     void printScope_data()
     {

@@ -3,9 +3,28 @@
 #include "CStatusWidget.h"
 #include "ZtTestEnvironment.h"
 
+#include <QPainter>
 #include <QTimer>
 
 namespace {
+
+// The rows holding dark ink in a picture: the first and the last, -1 for none.
+QPair<int, int> inkRows(const QImage &image)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
 
 // The widget's own timer is stopped, so that only the test's ticks age the lines.
 struct StatusLine
@@ -115,6 +134,61 @@ private slots:
         s.widget.showMessage("Saving database...done");
         QCOMPARE(s.texts(), texts);
         QCOMPARE(s.widget.entries().first().age, 0);
+    }
+
+    // The newest line is drawn whole inside the widget: as tall as the same text drawn with
+    // room to spare, and not touching the widget's bottom edge, which the controller sets on the
+    // bottom of its content area.
+    void newestLineIsWhole()
+    {
+        StatusLine s;
+        s.widget.resize(220, 44);
+        const QString text = "Backing up database...done";
+        s.widget.addMessage(text);
+        QImage shown(s.widget.size(), QImage::Format_RGB32);
+        shown.fill(Qt::white);
+        s.widget.render(&shown);
+
+        QFont font(QStringLiteral("Arial"), 11);
+        font.setPixelSize(13);
+        QImage free(400, 100, QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+            QPainter p(&free);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QRect(3, 30, 394, 40), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+        const QPair<int, int> whole = inkRows(free);
+        const QPair<int, int> drawn = inkRows(shown);
+        QVERIFY2(whole.first >= 0 && drawn.first >= 0, "no text drawn");
+        QCOMPARE(drawn.second - drawn.first, whole.second - whole.first);
+        QVERIFY2(drawn.second < shown.height() - 1, qPrintable(QString::number(drawn.second)));
+    }
+
+    // Over a dark background (the start page's strip) the newest line is dark text on a pale
+    // backdrop.
+    void newestLineReadsOverDarkGround()
+    {
+        StatusLine s;
+        s.widget.resize(220, 44);
+        // As the controller makes it: no background of its own.
+        s.widget.setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+        s.widget.addMessage("Backup database restored!");
+        QImage shown(s.widget.size(), QImage::Format_RGB32);
+        shown.fill(QColor(0x3a, 0x3a, 0x3a));
+        s.widget.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        int pale = 0;
+        int dark = 0;
+        for (int y = shown.height() - 16; y < shown.height(); ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const int g = qGray(shown.pixel(x, y));
+                pale += g > 200 ? 1 : 0;
+                dark += g < 40 ? 1 : 0;
+            }
+        }
+        QVERIFY2(pale > 600, qPrintable(QString("%1 pale pixels behind the line").arg(pale)));
+        QVERIFY2(dark > 40, qPrintable(QString("%1 dark pixels of text").arg(dark)));
     }
 
     void showMessageOnEmptyLineAdds()

@@ -16,6 +16,7 @@
 #include "ModalSeam.h"
 #include "Translation.h"
 #include "UrlOpener.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QActionGroup>
@@ -559,6 +560,21 @@ private slots:
         c->grab();
         QCOMPARE(mainWindow.windowTitle(), expected);
         QCOMPARE(c->windowTitle(), QString("Zentari"));
+    }
+
+    // The "*" follows the collection's modified flag, which commands set without repainting the
+    // controller.
+    void titleFollowsTheModifiedFlag()
+    {
+        QWidget mainWindow;
+        auto *c = new CCollector(&mainWindow);
+        openCollection(*c, m_dir.path(), false);
+        c->grab();
+        QCOMPARE(mainWindow.windowTitle(), QString("Zentari - Stamps"));
+        c->datafile->modified = true;
+        ZT_WAIT_COMPARE(mainWindow.windowTitle(), QString("Zentari - Stamps*"), "the star of unsaved changes", 5000);
+        c->datafile->modified = false;
+        ZT_WAIT_COMPARE(mainWindow.windowTitle(), QString("Zentari - Stamps"), "the title without the star", 5000);
     }
 
     // A controller without a main window keeps its own title however often it paints.

@@ -89,6 +89,31 @@ private slots:
         QVERIFY(!c.isAutoSaveSuspended());
     }
 
+    // A collection made through the manager's New opens as it was written: nothing to save.
+    void managerNewOpensUnmodified()
+    {
+        Seam seam;
+        bool newPressed = false;
+        seam.manager = [&newPressed](COpenFileDlg *manager) {
+            if (!std::exchange(newPressed, true))
+                manager->OnNew();
+        };
+        seam.folderAnswers = QStringList{dir()};
+        seam.wizard = [](CNewFileDlg *form) {
+            form->collectionNameEdit->setText("My Stamps");
+            form->OnOk();
+        };
+        ChooserSeam chooser(seam);
+        chooser.act = [](CDBCreatorManager *body) { body->standardButton->click(); };
+        CCollector c(nullptr);
+        c.settings->firstStart = false;
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.count("newCollection"), 1);
+        QCOMPARE(c.datafile->doc.docName, QString("My Stamps"));
+        QVERIFY2(!c.datafile->modified, "the new collection opened marked modified");
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
     // A copy of an existing collection replaces the open one: its changes are offered first,
     // and a Yes whose save fails stops before the wizard.
     void existingOffersSave_data()

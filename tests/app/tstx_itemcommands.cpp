@@ -16,6 +16,7 @@
 #include "GridRoles.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "ScrollArea.h"
 #include "MyQWebEnginePage.h"
 #include "WebTestSupport.h"
 
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -717,6 +719,59 @@ private slots:
         QCOMPARE(title->text(), QString("c"));
         QVERIFY(panel->isAncestorOf(body));
         QVERIFY(body->isVisible());
+    }
+
+    // A first page wider than the preview: Edit gives the preview the width the page needs, the
+    // list keeping a third, and narrows the fields to what is left, so that every field shows
+    // whole with no sideways scrolling. Details gives the list its width back; the form's own
+    // window shows the fields at their full width.
+    void fastEditFormFitsItsPane()
+    {
+        Controller f({D::FT_STRING, D::FT_STRING}, {"a", "b", "c"});
+        D::sheaderdata &title = f.c->datafile->doc.docHeader[0];
+        title.page = 1;
+        title.titlePos = 0x0101;
+        title.editPos = 0x0301;
+        title.titleSize = 0x0210;
+        title.editSize = 0x0350; // 80 units: 640 pixels wide
+        D::sheaderdata &second = f.c->datafile->doc.docHeader[1];
+        second.page = 1;
+        second.titlePos = 0x0701;
+        second.editPos = 0x0901;
+        second.titleSize = 0x0210;
+        second.editSize = 0x0350;
+        f.rebuildForm();
+        QVERIFY(f.showOnScreen());
+        const QList<int> before = f.c->innerSplitter->sizes();
+        f.clickRow(1);
+        f.c->ribbon->editButton()->click();
+        CEntryDlg *body = f.c->edlg->body;
+        QTRY_VERIFY2_WITH_TIMEOUT(body->isVisible(), "the form did not show in the panel", 5000);
+
+        QLineEdit *editor = f.titleEditor();
+        QVERIFY(editor);
+        const QWidget *viewport = body->scrollArea->viewport();
+        const QRect shown(editor->mapTo(viewport, QPoint(0, 0)), editor->size());
+        QVERIFY2(shown.right() < viewport->width(),
+                 qPrintable(QString("the title's editor ends at %1 in a view %2 wide")
+                                .arg(shown.right())
+                                .arg(viewport->width())));
+        QCOMPARE(body->scrollArea->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(editor->width() >= int(640 * body->formScale * CEntryDlg::narrowestWidthFit) - 1);
+        const QList<int> sizes = f.c->innerSplitter->sizes();
+        QVERIFY2(sizes.at(1) > before.at(1), "the preview did not get wider");
+        QVERIFY2(sizes.at(0) >= (sizes.at(0) + sizes.at(1)) / 3 - 1, "the list kept less than a third");
+
+        // Its own window shows the form as the structure lays it out.
+        int inWindow = -1;
+        {
+            FormDriver form(f.c.get(), -1, [&](CEntryDlg *) { inWindow = f.titleEditor()->width(); });
+            emit f.grid()->itemDoubleClicked(f.grid()->item(1, 0));
+        }
+        QCOMPARE(inWindow, int(640 * body->formScale));
+
+        f.c->OnDetails();
+        QCOMPARE(f.c->innerSplitter->sizes(), before);
     }
 
     // A window run while fast edit is shown has the form inside the window, showing the item it

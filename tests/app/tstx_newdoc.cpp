@@ -74,6 +74,32 @@ private slots:
         checkCollectionFile(path, "My Stamps");
     }
 
+    // The opening of the new collection waits with the window taking events; a command run then
+    // (an item added at once) keeps its change marked for saving.
+    void changeWhileOpeningStaysMarked()
+    {
+        Seam seam;
+        seam.folderAnswers = QStringList{dir()};
+        CCollector c(nullptr);
+        QTimer change;
+        // As any command run in those waits does; the file read at the open's start replaces
+        // what comes before it, so the mark is made again and again.
+        connect(&change, &QTimer::timeout, &c, [&c] {
+            if (!c.datafile->isEmpty())
+                c.datafile->modified = true;
+        });
+        seam.wizard = [&change](CNewFileDlg *form) {
+            form->collectionNameEdit->setText("My Stamps");
+            form->OnOk();
+            change.start(20);
+        };
+        c.OnNewDoc(false);
+        change.stop();
+        QCOMPARE(seam.count("newCollection"), 1);
+        QCOMPARE(c.datafile->doc.docName, QString("My Stamps"));
+        QVERIFY2(c.datafile->modified, "a change made while the new collection opened was dropped");
+    }
+
     void createFromTemplate()
     {
         const QString source = writeCollection(dir() + "/tpl", "Template", 1, 2);

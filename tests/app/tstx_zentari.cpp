@@ -95,6 +95,15 @@ void pressKeys(const QString &window, const QString &keys)
     run("xdotool", {"key", "--window", window, keys});
 }
 
+// Keys as the keyboard sends them, to the window that has the focus. A key sent to one window
+// alone is a synthetic event: one that closes its window leaves its release to a window that is
+// gone, and the program's next dialog did not show.
+void typeKeys(const QString &window, const QString &keys)
+{
+    run("xdotool", {"windowfocus", "--sync", window});
+    run("xdotool", {"key", keys});
+}
+
 // Where a window is on the screen.
 QRect windowGeometry(const QString &window)
 {
@@ -191,6 +200,15 @@ const QPoint kRibbonStatistic(263, 26);
 const QSize kWideWindow(1280, 700);
 const QRect kBelowRibbon(0, 70, 1280, 620);
 const int kAboveBars = 50;
+// The left tool bar: the page of Edit Template (the third button; the fourth, kLeftBarTools
+// below, shows the page of Backup), and the "i" at its foot.
+const QPoint kLeftBarStructurePage(24, 106);
+const QPoint kLeftBarHelp(24, 609);
+// Edit Template on the third page, Backup on the fourth.
+const QPoint kRibbonEditTemplate(190, 25);
+const QPoint kRibbonBackup(355, 27);
+// A question box's Yes.
+const QPoint kQuestionYes(150, 210);
 
 bool isWhite(QRgb p)
 {
@@ -480,6 +498,18 @@ class TestZentari : public QObject
     static bool waitUntilGone(QProcess *p, const QString &window)
     {
         return QTest::qWaitFor([&] { return !windowsOf(p->processId()).contains(window); }, kStartMs);
+    }
+
+    // Types the keys into a window until it closes: a dialog that has just appeared may not
+    // take keys yet (a file chooser reads its folder first). False when it stays open.
+    static bool keysClose(QProcess *p, const QString &window, const QString &keys)
+    {
+        return QTest::qWaitFor([&] {
+            if (!windowsOf(p->processId()).contains(window))
+                return true;
+            typeKeys(window, keys);
+            return QTest::qWaitFor([&] { return !windowsOf(p->processId()).contains(window); }, 2000);
+        }, kStartMs);
     }
 
     // The environment of a start with a home of its own under `root`, as on a first start.
@@ -984,6 +1014,88 @@ private slots:
         QVERIFY(p->waitForFinished(kStartMs));
         QCOMPARE(p->exitCode(), 0);
         QDir(parsers).removeRecursively();
+    }
+
+    // Commands that used to end in silence, on a system with nothing to open files with (no
+    // xdg-open, no browser on the PATH): the tool bar's "i" hands the shipped user guide to the
+    // desktop and, as nothing takes it, says so in a box centred on the window, which Escape
+    // closes; Backup's folder chooser starts in the backup folder, so that taking it as it is puts
+    // the backup where the backup manager looks; the template editor opens and closes. Nothing of
+    // this prints on the terminal.
+    void silentCommandsSpeak()
+    {
+        const QString root = QDir::homePath() + "/speak";
+        const QString home = root + "/home";
+        QProcessEnvironment env;
+        QVERIFY(freshHome(root, &env));
+        // Nothing to open files with: no xdg-open, no browser.
+        QVERIFY(QDir().mkpath(root + "/nothing"));
+        env.insert("PATH", root + "/nothing");
+        env.remove("BROWSER");
+        env.remove("DEFAULT_BROWSER");
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        const QString backups = home + "/Documents/Orvane Zentari Docs/Backup";
+
+        QProcess *p = m_started.add();
+        p->setWorkingDirectory(root);
+        p->setProcessEnvironment(env);
+        p->start(kProgram, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForTitled(p, "Zentari - Stamps");
+        QVERIFY2(!window.isEmpty(), "the sample did not open");
+
+        // The "i": the window takes clicks once the collection has opened in it.
+        QString message;
+        (void)QTest::qWaitFor([&] {
+            clickAt(window, kLeftBarHelp.x(), kLeftBarHelp.y());
+            message = QString();
+            (void)QTest::qWaitFor([&] {
+                for (const QString &w : windowsOf(p->processId())) {
+                    if (titleOf(w) == "Message")
+                        message = w;
+                }
+                return !message.isEmpty();
+            }, 3000);
+            return !message.isEmpty();
+        }, kStartMs);
+        QVERIFY2(!message.isEmpty(), "the i showed no message");
+        const QRect main = windowGeometry(window);
+        const QRect box = windowGeometry(message);
+        QVERIFY2((box.center() - main.center()).manhattanLength() <= 4,
+                 qPrintable(QString("the box's middle is at %1,%2, the window's at %3,%4")
+                                .arg(box.center().x())
+                                .arg(box.center().y())
+                                .arg(main.center().x())
+                                .arg(main.center().y())));
+        QVERIFY2(keysClose(p, message, "Escape"), "Escape did not close the message");
+
+        // Backup: the chooser's start, taken as it is.
+        clickAt(window, kLeftBarTools.x(), kLeftBarTools.y());
+        clickAt(window, kRibbonBackup.x(), kRibbonBackup.y());
+        const QString chooser = waitForTitled(p, "Backup");
+        QVERIFY2(!chooser.isEmpty(), "Backup showed no folder chooser");
+        QVERIFY2(QFileInfo(backups).isDir(), "the chooser opened before the backup folder was there");
+        QVERIFY2(keysClose(p, chooser, "Return"), "Return did not take the chooser's folder");
+        ZT_WAIT_FOR(QDir(backups).entryList({"Stamps_*.znt0"}, QDir::Dirs).size() == 1,
+                    "the backup in the backup folder", kStartMs);
+
+        // The template editor, answered Yes to its warning, then closed.
+        clickAt(window, kLeftBarStructurePage.x(), kLeftBarStructurePage.y());
+        clickAt(window, kRibbonEditTemplate.x(), kRibbonEditTemplate.y());
+        const QString question = waitForTitled(p, "Question");
+        QVERIFY2(!question.isEmpty(), "Edit Template asked nothing");
+        clickAt(question, kQuestionYes.x(), kQuestionYes.y());
+        const QString editor = waitForTitled(p, "Template Editor");
+        QVERIFY2(!editor.isEmpty(), "no template editor");
+        closeWindow(editor);
+        QVERIFY2(waitUntilGone(p, editor), "the template editor did not close");
+
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
+        const QString printed = QString::fromLocal8Bit(p->readAllStandardError() + p->readAllStandardOutput());
+        for (const QString &line : {QString("Unable to detect"), QString("resizeEvent")})
+            QVERIFY2(!printed.contains(line), qPrintable(printed));
     }
 
     // Where the settings file cannot be written the agreement comes up; closing it without

@@ -489,6 +489,32 @@ private slots:
         QVERIFY(other.view.pieColors != first);
     }
 
+    // A legend line wider than its column keeps its value: the name is shortened with an
+    // ellipsis so that the line ends inside the column instead of being cut at its edge.
+    void longPieLegendEndsInsideTheColumn()
+    {
+        Case c;
+        c.rows = {chartRow(CStats::KindPie, {3})};
+        c.rows[0].entries[0].name = QString(40, QLatin1Char('W'));
+        c.setWidths = {30};
+        F f;
+        f.view.pieColors = {kPieColour};
+        const QImage image = paintRows(f, c);
+        // Width 30: the column at 45 and its clip from 15 to 140; the legend line's text runs
+        // from x 30 in the rows of the square at y 95 to 105.
+        const int clipRight = 45 + 65 + 30;
+        for (int y = 90; y <= 110; ++y) {
+            for (int x = clipRight - 4; x < clipRight; ++x)
+                QVERIFY2(qGray(image.pixel(x, y)) > 160,
+                         qPrintable(QStringLiteral("legend ink at the column's edge (%1, %2)").arg(x).arg(y)));
+        }
+        const QFontMetrics metrics(f.view.font());
+        const QString line = CStats::pieLegendText(QString(40, QLatin1Char('W')), 3, metrics, 110);
+        QVERIFY2(line.endsWith(QStringLiteral("\u2026 (3)")), qPrintable(line));
+        QVERIFY(metrics.horizontalAdvance(line) <= 110);
+        QCOMPARE(CStats::pieLegendText(QStringLiteral("Italy"), 12, metrics, 110), QStringLiteral("Italy (12)"));
+    }
+
     // While busy the view draws nothing and keeps its width.
     void busyPaintsNothing()
     {

@@ -187,6 +187,21 @@ private slots:
         }
     }
 
+    // A caller deep inside a window (a pane of the main window, or one that is hidden at the
+    // time) gets its box centred on that window, in screen coordinates.
+    void placementOnTheWindow()
+    {
+        QWidget top;
+        top.setGeometry(100, 50, 600, 500);
+        QWidget pane(&top);
+        pane.setGeometry(50, 40, 500, 400);
+        QWidget inner(&pane);
+        inner.setGeometry(10, 10, 300, 200);
+        inner.hide();
+        CInfoDlgWin win(settings, &inner, 0, 400);
+        QCOMPARE(win.pos(), QPoint(100 + 100, 50 + 135));
+    }
+
     void placementOnParentAlone()
     {
         QWidget top;
@@ -201,7 +216,7 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("Ok") << "Ok" << 0;
         QTest::newRow("closed") << "close" << -1;
-        QTest::newRow("Enter and Escape ignored, then Ok") << "keys+Ok" << 0;
+        QTest::newRow("Enter ignored, then Ok") << "keys+Ok" << 0;
     }
 
     void infoBox()
@@ -220,7 +235,7 @@ private slots:
             }
             if (action.startsWith("keys")) {
                 win->body->okButton->setFocus();
-                for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
                     QTest::keyClick(win->body->okButton, Qt::Key(key));
                     QTest::keyClick(win, Qt::Key(key));
                 }
@@ -606,6 +621,40 @@ private slots:
             QCOMPARE(ok, QRect(200 - 90 - 40, 200, 110, 20));
             QCOMPARE(cancel, QRect(200 + 10, 200, 110, 20));
         }
+    }
+
+    // A box that only tells something (the About box among them) closes with Escape as with its
+    // close button; a choice between two answers does not take Escape for either.
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("message") << "info" << true;
+        QTest::newRow("rich message") << "rich" << true;
+        QTest::newRow("choice") << "choice" << false;
+    }
+
+    void escapeCloses()
+    {
+        QFETCH(QString, box);
+        QFETCH(bool, closes);
+        bool closed = false;
+        whenBoxOpens([&](CInfoDlgWin *win) {
+            win->body->okButton->setFocus();
+            QTest::keyClick(win->body->okButton, Qt::Key_Escape);
+            closed = !win->isVisible();
+            if (!closed)
+                win->close();
+        });
+        int result = 0;
+        if (box == "info")
+            result = showInfoBox("Message", "No address is configured for this command.", settings, nullptr);
+        else if (box == "rich")
+            result = showRichMessage("About", "Zentari", "Visit", settings, QString(), nullptr);
+        else
+            result = askChoice("Question", "Which?", "Go", settings, nullptr);
+        QCOMPARE(closed, closes);
+        QCOMPARE(result, -1);
     }
 
     void richMessagePicture_data()

@@ -43,6 +43,7 @@ private slots:
     void shownMenuKeepsItsSizeThroughChanges();
     void longMenuStaysAboveTheScreenBottom_data();
     void longMenuStaysAboveTheScreenBottom();
+    void menuStaysInsideItsWindow();
     void disabledEntriesLookDisabled();
     void choosingEntryChecks_data();
     void choosingEntryChecks();
@@ -256,6 +257,38 @@ void TestPopupMenus::longMenuStaysAboveTheScreenBottom()
                                                     .arg(shown.height())
                                                     .arg(screen.width())
                                                     .arg(screen.height())));
+    menu.close();
+}
+
+// A drop-down of a window lower than the screen (the ribbon's sort list) stays inside the
+// window, with more columns, as long as they fit its width.
+void TestPopupMenus::menuStaysInsideItsWindow()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, qMin(760, screen.width()), screen.height() / 2);
+    auto *button = new QWidget(&window);
+    button->setGeometry(40, 10, 120, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    AweasomePopupMenuColumnar menu(button);
+    menu.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    menu.setItemHeight(20);
+    for (int i = 0; i < 40; ++i)
+        menu.addAction(QStringLiteral("Sort %1").arg(i));
+    menu.showMenu(true);
+    QVERIFY(menu.isVisible());
+    const QRect shown = menu.geometry();
+    QVERIFY2(window.geometry().contains(shown),
+             qPrintable(QStringLiteral("menu %1,%2 %3x%4 in a window of %5x%6")
+                            .arg(shown.x())
+                            .arg(shown.y())
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(window.width())
+                            .arg(window.height())));
+    QCOMPARE(shown.top(), button->mapToGlobal(QPoint(0, button->height())).y());
     menu.close();
 }
 

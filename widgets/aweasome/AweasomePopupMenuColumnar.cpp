@@ -18,6 +18,8 @@ const int kEmptyMenuWidth = 100;
 // between that space and the bottom of the screen.
 const int kAnchorGap = 20;
 const int kScreenBottomGap = 50;
+// Kept between a menu and the bottom of the window it hangs in.
+const int kWindowBottomGap = 10;
 const int kArrangePauseMs = 100;
 const int kSeparatorHeight = 1;
 const double kIconColumnFactor = 1.2;
@@ -237,6 +239,15 @@ int AweasomePopupMenuColumnar::spaceToEndOfScreen() const
     return space;
 }
 
+int AweasomePopupMenuColumnar::spaceToEndOfWindow() const
+{
+    QWidget *under = m_hasFixedPosition ? nullptr : anchorWidget();
+    if (!under)
+        return -1;
+    const QPoint anchor = under->mapToGlobal(QPoint(0, under->height()));
+    return qMax(0, under->window()->geometry().bottom() + 1 - anchor.y());
+}
+
 void AweasomePopupMenuColumnar::layoutColumns(int columns, int rowsPerColumn, bool place)
 {
     m_columnWidths.clear();
@@ -315,8 +326,21 @@ void AweasomePopupMenuColumnar::arrangeColumns()
     close();
     const int h = safeItemHeight();
     const int savedMaxHeight = m_maxHeight;
-    setMaxHeight(spaceToEndOfScreen() - kScreenBottomGap);
-    arrangeWithin(h);
+    const int screenRoom = spaceToEndOfScreen() - kScreenBottomGap;
+    // A menu hanging from a button stays inside the button's window when its columns fit the
+    // window's width: a window lower than the screen would otherwise have the list run on
+    // below it. Too narrow a window gives the screen's room, as before.
+    const int windowRoom = spaceToEndOfWindow();
+    bool arranged = false;
+    if (windowRoom >= 0 && windowRoom - kWindowBottomGap < screenRoom) {
+        setMaxHeight(windowRoom - kWindowBottomGap);
+        arrangeWithin(h);
+        arranged = width() <= anchorWidget()->window()->width();
+    }
+    if (!arranged) {
+        setMaxHeight(screenRoom);
+        arrangeWithin(h);
+    }
     // Too little room below the anchor gives more columns than the screen is wide: the menu
     // then takes the screen's height, and showing it lifts it as far as it needs.
     const int screenWidth = m_screenSize.width();

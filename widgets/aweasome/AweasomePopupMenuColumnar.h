@@ -4,8 +4,9 @@
 
 #include <QPoint>
 
-// A popup menu that lays its rows out itself, in as many columns as the screen space
-// below its anchor requires.
+// A popup menu that lays its rows out itself, in as many columns as the space below its
+// anchor requires: the space down to the bottom of the anchor's window when the columns fit
+// that window, else down to the bottom of the screen.
 class AweasomePopupMenuColumnar : public AweasomePopupMenuAbstract
 {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
     void showMenu(bool arrange);
     void arrangeColumns();
     int spaceToEndOfScreen() const;
+    // The room between the anchor and the bottom of the anchor's window; -1 for a menu shown at
+    // a fixed place or without an anchor.
+    int spaceToEndOfWindow() const;
     // Lays the entries out in columns no higher than the current maximum height, rows of `h`.
     void arrangeWithin(int h);
     QList<int> columnWidths() const { return m_columnWidths; }

@@ -1,0 +1,3 @@
+#include "ReportsLogging.h"
+
+Q_LOGGING_CATEGORY(ztReports, "zt.reports")

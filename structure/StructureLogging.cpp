@@ -1,0 +1,3 @@
+#include "StructureLogging.h"
+
+Q_LOGGING_CATEGORY(ztStructure, "zt.structure")
