@@ -18,32 +18,74 @@ CDataGrid::CDataGrid(CAppSettings *settings, const QString &name, QWidget *paren
     setHorizontalHeader(m_header);
     // Left and Right move the view by one pixel, which needs a scroll bar counted in pixels.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A hidden column comes back with a width: from the column list, a layout, a drag.
+    connect(m_header, &QHeaderView::sectionResized, this, &CDataGrid::onSectionResized);
 }
 
 CDataGrid::~CDataGrid()
 {
     dropSpareCells();
+    dropParkedRows();
 }
 
-void CDataGrid::keepCellsAsSpare(int fromRow, int toRow)
+void CDataGrid::setColumnCellsLeftOut(int column, bool leftOut)
 {
-    // Taking a cell out reports its place as changed: nobody needs to hear of the rows going.
-    const QSignalBlocker quietModel(model());
-    const int columns = columnCount();
-    toRow = qMin(toRow, rowCount());
-    for (int r = qMax(0, fromRow); r < toRow; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            auto *cell = dynamic_cast<MyTableWidgetItem *>(item(r, c));
-            if (!cell || !cell->canRefill())
-                continue;
-            takeItem(r, c);
-            m_spareCells.push_back(cell);
-        }
+    if (column < 0)
+        return;
+    if (size_t(column) >= m_cellsLeftOut.size()) {
+        if (!leftOut)
+            return;
+        m_cellsLeftOut.resize(size_t(column) + 1, false);
     }
+    m_cellsLeftOut[size_t(column)] = leftOut;
+}
+
+bool CDataGrid::columnCellsLeftOut(int column) const
+{
+    return column >= 0 && size_t(column) < m_cellsLeftOut.size() && m_cellsLeftOut[size_t(column)];
+}
+
+void CDataGrid::makeColumnCells(int column)
+{
+    if (!columnCellsLeftOut(column) || column >= columnCount())
+        return;
+    m_cellsLeftOut[size_t(column)] = false;
+    if (m_cellMaker)
+        m_cellMaker(column);
+}
+
+void CDataGrid::onSectionResized(int column, int oldSize, int newSize)
+{
+    Q_UNUSED(oldSize)
+    if (newSize > 0 && !isColumnHidden(column))
+        makeColumnCells(column);
+}
+
+int CDataGrid::spareCellCount() const
+{
+    int count = int(m_spareCells.size());
+    for (const MyTableWidgetItem *cell : m_parked.cells)
+        count += cell ? 1 : 0;
+    return count;
+}
+
+void CDataGrid::putSpareCell(MyTableWidgetItem *cell)
+{
+    if (cell)
+        m_spareCells.push_back(cell);
+}
+
+void CDataGrid::dropParkedRows()
+{
+    for (MyTableWidgetItem *cell : m_parked.cells)
+        delete cell;
+    m_parked = ParkedRows();
 }
 
 void CDataGrid::sortRows(int column, Qt::SortOrder order)
 {
+    // The order is the column's cells'.
+    makeColumnCells(column);
     const int rows = rowCount();
     const int columns = columnCount();
     const QItemSelectionModel *selection = selectionModel();
