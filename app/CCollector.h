@@ -167,6 +167,11 @@ private:
     // Makes the cells of a column the last fill left out (CDataGrid::makeColumnCells).
     void makeGridColumnCells(int column);
 
+    // The scheme switch of OnApplyStyle; without rebuildForm the entry form is left for the
+    // caller to rebuild (opening a collection rebuilds it anyway).
+    void applyScheme(int a, bool setchecked, bool rebuildForm);
+    bool m_checkingSchemeEntry = false;
+
     // Keeps the status line at the bottom-left of the content area, above the panes.
     void placeStatusLine();
 
@@ -1158,7 +1163,7 @@ public slots:
     // The first checked Style entry becomes the colour scheme; nothing when none is checked.
     void OnStyleChange();
     // Switches to colour scheme a; with setchecked the Style entry is checked and triggered
-    // as well, which applies the scheme a second time.
+    // as well (its own command then leaves the scheme to this one).
     void OnApplyStyle(int a);
     void OnApplyStyle(int a, bool setchecked);
 

@@ -260,7 +260,8 @@ void CCollector::restoreViewState()
     restoreTagFilter();
     currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
-    OnApplyStyle(props.value(QStringLiteral("StyleID")).toInt());
+    // The scheme once, and the entry form once, in the scheme's colours.
+    applyScheme(props.value(QStringLiteral("StyleID")).toInt(), true, false);
     rebuildEmbeddedEntryForm();
     stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
 

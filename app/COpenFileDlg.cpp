@@ -270,6 +270,26 @@ void COpenFileDlg::enterEvent(QEvent *)
 {
 }
 
+// The pointer poll runs while the body can be seen: a hidden manager (a collection is open)
+// has no strip to follow the pointer over, and the poll would keep the program from idling.
+void COpenFileDlg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_hoverPollPaused) {
+        m_hoverPollPaused = false;
+        m_hoverTimer->start();
+    }
+}
+
+void COpenFileDlg::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_hoverTimer->isActive()) {
+        m_hoverTimer->stop();
+        m_hoverPollPaused = true;
+    }
+}
+
 void COpenFileDlg::selectedRowChangedDown(int row)
 {
     QScrollBar *bar = m_scrollArea->verticalScrollBar();

@@ -146,6 +146,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -175,6 +177,8 @@ private:
     bool m_overPicture = false;
     QFontMetrics m_pathMetrics{QFont()}; // of the font the path line was last painted in
     QString m_shownPath;
+    int m_shownPathWidth = 0; // of m_shownPath in m_pathMetrics: the poll asks a hundred times a second
+    bool m_hoverPollPaused = false; // stopped while the body is hidden, to run again when shown
     QString m_sizeCachePath;
     QString m_sizeCacheText;
     QTimer *m_hoverTimer = nullptr;
