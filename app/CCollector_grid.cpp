@@ -645,11 +645,8 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
                     return x != nullptr;
                 return a.record < b.record;
             }
-            if (ascending ? *x < *y : *y < *x)
-                return true;
-            if (ascending ? *y < *x : *x < *y)
-                return false;
-            return a.record < b.record;
+            const int order = ascending ? x->compare(*y) : y->compare(*x);
+            return order != 0 ? order < 0 : a.record < b.record;
         });
     }
 

@@ -335,22 +335,28 @@ void MyTableWidgetItem::keyView(KeyView *key) const
     key->text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData()) : nullptr;
 }
 
+int MyTableWidgetItem::compare(const MyTableWidgetItem &other) const
+{
+    KeyView a, b;
+    keyView(&a);
+    other.keyView(&b);
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == NumberRank)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    if (a.rank == NaNRank)
+        return 0;
+    // Code-unit order, as QString's operator< has it.
+    const int order = a.text && b.text ? a.text->compare(*b.text, Qt::CaseSensitive)
+                                       : (a.text ? *a.text : text()).compare(b.text ? *b.text : other.text(),
+                                                                            Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
 {
-    if (const auto *cell = dynamic_cast<const MyTableWidgetItem *>(&other)) {
-        KeyView a, b;
-        keyView(&a);
-        cell->keyView(&b);
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.rank == NumberRank)
-            return a.number < b.number;
-        if (a.rank == NaNRank)
-            return false;
-        if (a.text && b.text)
-            return *a.text < *b.text;
-        return (a.text ? *a.text : text()) < (b.text ? *b.text : other.text());
-    }
+    if (const auto *cell = dynamic_cast<const MyTableWidgetItem *>(&other))
+        return compare(*cell) < 0;
     const SortKey a = sortKeyOf(*this);
     const SortKey b = sortKeyOf(other);
     if (a.rank != b.rank)

@@ -24,6 +24,9 @@ public:
     ~MyTableWidgetItem() override;
 
     bool operator<(const QTableWidgetItem &other) const override;
+    // The same order between two cells of the grid, as -1, 0 or 1: one comparison where a
+    // sort needs both directions.
+    int compare(const MyTableWidgetItem &other) const;
 
     // The display text, alignment, sort value, field key and item id live in the cell itself
     // rather than in the base's list of role values: a fill writes them into every one of
