@@ -166,6 +166,18 @@ private:
     QByteArray m_gridFillSettings;
     // Makes the cells of a column the last fill left out (CDataGrid::makeColumnCells).
     void makeGridColumnCells(int column);
+    // The place of every item in the order of the last fill that listed them all, sorted by
+    // `column` (by record index; `from` a copy of the record list, shared while unchanged).
+    // A fill that writes none of its listed rows' sort cells takes their order from it.
+    struct GridOrder
+    {
+        int column = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        QList<CDataFile::slinedata *> from;
+        std::vector<int> rankOfRecord;
+    };
+    GridOrder m_gridOrder;
+    void forgetGridOrder();
 
     // The scheme switch of OnApplyStyle; without rebuildForm the entry form is left for the
     // caller to rebuild (opening a collection rebuilds it anyway).

@@ -207,6 +207,10 @@ struct CCollector::GridRows
     bool folding = false;
     // The document's settings are those the previous fill wrote its cells under.
     bool keepCurrentCells = false;
+    // The column the rows are sorted by (-1: none), and whether this fill wrote any listed
+    // row's cell in it: while it wrote none, the listed rows stand in the order they had.
+    int sortColumn = -1;
+    bool sortCellsWritten = false;
     std::vector<int> itemIds;                 // by slot
     std::vector<MyTableWidgetItem *> cells;   // columns a slot
     std::vector<int> slotOfRecord;            // by record index; -1: none
@@ -369,6 +373,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     // Cells are made for the columns shown, for column 0 (its cells carry the item ids) and
     // for the column the rows are sorted by. Nothing reads a hidden column's cells: they are
     // made when it is shown or sorted by (CDataGrid::makeColumnCells).
+    rows.sortColumn = sortColumn;
     std::vector<bool> made(size_t(columns.size()), false);
     for (int c = 0; c < columns.size(); ++c) {
         made[size_t(c)] = c == 0 || c == sortColumn || !grid->isColumnHidden(c);
@@ -573,10 +578,13 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
         QVariant sortValue;
         const int f = columns.at(c).headerIndex;
         if (f < 0 || f >= doc->docHeader.size() || !gridCellValues(record, c, &text, &sortValue)) {
+            rows->sortCellsWritten = rows->sortCellsWritten || (cell && c == rows->sortColumn);
             grid->putSpareCell(cell);
             cell = nullptr;
             continue;
         }
+        if (c == rows->sortColumn)
+            rows->sortCellsWritten = true;
         if (!cell)
             cell = grid->takeSpareCell();
         if (!cell) {
@@ -630,7 +638,25 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
 {
     auto *grid = static_cast<CDataGrid *>(table);
     std::vector<GridRows::Shown> &shown = rows->shown;
-    if (sortColumn >= 0) {
+    const QList<D::slinedata *> &records = doc->records;
+    const bool ranked = m_gridOrder.column == sortColumn && m_gridOrder.order == order
+                        && m_gridOrder.from.size() == records.size()
+                        && (records.isEmpty() || &records.constFirst() == &m_gridOrder.from.constFirst())
+                        && m_gridOrder.rankOfRecord.size() == size_t(records.size());
+    if (sortColumn >= 0 && ranked && !rows->sortCellsWritten) {
+        // The rows' sort cells are the very ones the order of every item was taken from, in
+        // the same list of items: the listed ones go in that order, nothing compared.
+        std::vector<int> atRank(size_t(records.size()), -1);
+        for (size_t i = 0; i < shown.size(); ++i)
+            atRank[size_t(m_gridOrder.rankOfRecord[size_t(shown[i].record)])] = int(i);
+        std::vector<GridRows::Shown> sorted;
+        sorted.reserve(shown.size());
+        for (int i : atRank) {
+            if (i >= 0)
+                sorted.push_back(shown[size_t(i)]);
+        }
+        shown.swap(sorted);
+    } else if (sortColumn >= 0) {
         // The table's own order: rows by the sort column's cells, equal ones (and rows without
         // a cell there, which come last) in document order. Taken from the slots' order, in
         // which the rows a fill took over stand as the previous fill sorted them.
@@ -648,6 +674,19 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
             const int order = ascending ? x->compare(*y) : y->compare(*x);
             return order != 0 ? order < 0 : a.record < b.record;
         });
+    }
+    // The order of every item, for a later fill of some of them (a search cleared again).
+    if (sortColumn >= 0 && shown.size() == size_t(records.size())) {
+        if (!ranked || rows->sortCellsWritten) {
+            m_gridOrder.column = sortColumn;
+            m_gridOrder.order = order;
+            m_gridOrder.from = records;
+            m_gridOrder.rankOfRecord.assign(size_t(records.size()), 0);
+            for (size_t r = 0; r < shown.size(); ++r)
+                m_gridOrder.rankOfRecord[size_t(shown[r].record)] = int(r);
+        }
+    } else if (sortColumn < 0 || rows->sortCellsWritten || !ranked) {
+        forgetGridOrder();
     }
 
     const int count = int(shown.size());
@@ -914,6 +953,9 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
     const D::sheaderdata &field = doc->docHeader.at(f);
     const int itemId = doc->records.at(recordIndex)->id;
 
+    // A cell written here was not sorted with the others.
+    if (column == m_gridOrder.column)
+        forgetGridOrder();
     if (auto *existing = dynamic_cast<CTableWidgetItem *>(grid->item(row, column))) {
         existing->setItemText(text);
         existing->setData(GridRoles::SortValue, sortValue);
@@ -934,6 +976,11 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
     item->refill(datafile, text, sortValue, field.key, known ? QVariant(int(alignment)) : QVariant(),
                  column == 0 ? QVariant(itemId) : QVariant());
     grid->setItem(row, column, item);
+}
+
+void CCollector::forgetGridOrder()
+{
+    m_gridOrder = GridOrder();
 }
 
 void CCollector::makeGridColumnCells(int column)

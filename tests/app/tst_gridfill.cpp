@@ -184,6 +184,8 @@ class TestGridFill : public QObject
         grid()->clearContents();
         grid()->dropParkedRows();
         grid()->dropSpareCells();
+        // A list of its own: nothing remembered of the old one (an order taken from it) holds.
+        doc().doc.records.detach();
         c().refillViews(true, false, QString());
         grid()->setCurrentCell(-1, -1);
         grid()->clearSelection();
@@ -826,6 +828,7 @@ private slots:
         QTest::newRow("the items reordered") << "reordered";
         QTest::newRow("a field's alignment") << "alignment";
         QTest::newRow("folded search") << "folding";
+        QTest::newRow("a listed item's sort value") << "sort value";
     }
     void keptCellsFollowChanges()
     {
@@ -847,6 +850,8 @@ private slots:
         doc().updateDocumentState();
         c().refillViews(false, false, QString());
         c().OnGridMouseClicked(1, Qt::DescendingOrder);
+        // A fill of every item first: its order is the one a later fill may take over.
+        search(QString());
         search(QStringLiteral("3"));
         QCOMPARE(grid()->rowCount(), 1);
 
@@ -879,6 +884,10 @@ private slots:
             doc().updateDocumentState();
         } else if (change == "folding") {
             doc().doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
+        } else if (change == "sort value") {
+            // The listed item's new value is written into its row, as an edit of it does.
+            doc().doc.records.at(3)->setNumberValue(1, -4.0);
+            c().fillItemRow(0, 3);
         }
 
         search(change == "folding" ? QStringLiteral("cafe") : QString());
