@@ -194,8 +194,9 @@ bool tagKey(const QList<int> &tags, quint64 *key)
 } // namespace
 
 // The rows of one refill. Each slot holds one row of cells: first the rows the grid showed
-// (in its order), then the rows parked by earlier fills, then rows made for items that had
-// none. A cell a slot holds is owned by the slot until it is placed or handed back.
+// (in its order), then, as the fill lists their items, rows taken back from the parked ones or
+// made for items that had none. A cell a slot holds is owned by the slot until it is placed or
+// handed back.
 struct CCollector::GridRows
 {
     struct Shown
@@ -213,14 +214,19 @@ struct CCollector::GridRows
     bool sortCellsWritten = false;
     std::vector<int> itemIds;                 // by slot
     std::vector<MyTableWidgetItem *> cells;   // columns a slot
-    std::vector<int> slotOfRecord;            // by record index; -1: none
+    // By slot: where the row stood before, for the sort (the grid's rows, then the parked
+    // ones in their order, then new rows in document order).
+    std::vector<qint64> before;
+    std::vector<int> slotOfRecord;            // by record index, for the grid's rows; -1: none
+    int gridRows = 0;                         // slots taken from the grid
     std::vector<Shown> shown;                 // in document order
     QVector<QVariant> alignments;             // by column
     CDataGrid *grid = nullptr;
 
-    int addSlot(int itemId)
+    int addSlot(int itemId, qint64 place)
     {
         itemIds.push_back(itemId);
+        before.push_back(place);
         cells.resize(cells.size() + size_t(columns), nullptr);
         return int(itemIds.size()) - 1;
     }
@@ -410,8 +416,16 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         }
         if (shown && record) {
             int slot = size_t(n) < rows.slotOfRecord.size() ? rows.slotOfRecord[size_t(n)] : -1;
-            if (slot < 0)
-                slot = rows.addSlot(record->id);
+            if (slot < 0) {
+                // The item's parked row, or a new one.
+                CDataGrid::ParkedRows &parked = grid->parkedRows();
+                const qint64 parkedRows = qint64(parked.itemIds.size());
+                slot = rows.addSlot(record->id, rows.gridRows + parkedRows + n);
+                const int parkedAt =
+                    parked.columns == rows.columns ? parked.takeBack(record->id, &rows.cell(slot, 0)) : -1;
+                if (parkedAt >= 0)
+                    rows.before[size_t(slot)] = rows.gridRows + parkedAt;
+            }
             rows.shown.push_back({n, slot});
             fillGridRow(&rows, slot, n, made);
         }
@@ -500,11 +514,9 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows)
     rows->grid = grid;
     const int columns = rows->columns;
     const int count = grid->rowCount();
-    CDataGrid::ParkedRows &parked = grid->parkedRows();
-    const bool parkedFit = parked.columns == columns;
-    const size_t parkedCount = parkedFit ? parked.itemIds.size() : 0;
-    rows->itemIds.reserve(size_t(count) + parkedCount);
-    rows->cells.reserve((size_t(count) + parkedCount) * size_t(columns));
+    rows->itemIds.reserve(size_t(count));
+    rows->before.reserve(size_t(count));
+    rows->cells.reserve(size_t(count) * size_t(columns));
     rows->slotOfRecord.assign(size_t(doc->records.size()), -1);
     {
         // Taking a cell out reports its place as changed: nobody needs to hear of the rows
@@ -514,22 +526,20 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows)
             bool isNumber = false;
             const QTableWidgetItem *first = grid->item(r, 0);
             const int id = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
-            const int slot = rows->addSlot(isNumber ? id : -1);
+            const int slot = rows->addSlot(isNumber ? id : -1, r);
             for (int c = 0; c < columns; ++c)
                 rows->cell(slot, c) = takeableCell(grid->takeItem(r, c));
         }
     }
-    if (parkedFit) {
-        rows->itemIds.insert(rows->itemIds.end(), parked.itemIds.begin(), parked.itemIds.end());
-        rows->cells.insert(rows->cells.end(), parked.cells.begin(), parked.cells.end());
-        parked = CDataGrid::ParkedRows();
-    } else {
+    rows->gridRows = count;
+    CDataGrid::ParkedRows &parked = grid->parkedRows();
+    if (parked.columns != columns) {
         grid->dropParkedRows();
+        grid->parkedRows().columns = columns;
     }
-    // Each item's slot; a slot of an item the document no longer has, or a second slot of
-    // one, gives its cells up.
-    const int slotCount = int(rows->itemIds.size());
-    for (int slot = 0; slot < slotCount; ++slot) {
+    // Each row's item; a row of an item the document no longer has, or a second row of one,
+    // gives its cells up.
+    for (int slot = 0; slot < count; ++slot) {
         const int id = rows->itemIds[size_t(slot)];
         const int n = id >= 0 ? datafile->recordIndexById(id) : -1;
         if (n >= 0 && n < int(rows->slotOfRecord.size()) && rows->slotOfRecord[size_t(n)] < 0) {
@@ -660,8 +670,9 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
         // The table's own order: rows by the sort column's cells, equal ones (and rows without
         // a cell there, which come last) in document order. Taken from the slots' order, in
         // which the rows a fill took over stand as the previous fill sorted them.
-        std::sort(shown.begin(), shown.end(),
-                  [](const GridRows::Shown &a, const GridRows::Shown &b) { return a.slot < b.slot; });
+        std::sort(shown.begin(), shown.end(), [rows](const GridRows::Shown &a, const GridRows::Shown &b) {
+            return rows->before[size_t(a.slot)] < rows->before[size_t(b.slot)];
+        });
         const bool ascending = order == Qt::AscendingOrder;
         sortByRuns(shown, [rows, sortColumn, ascending](const GridRows::Shown &a, const GridRows::Shown &b) {
             const MyTableWidgetItem *x = rows->cell(a.slot, sortColumn);
@@ -722,17 +733,33 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
             quietModel.reblock();
         }
     }
-    // The rows of items not listed now wait for a later fill.
+    // The rows of items not listed now wait for a later fill, after those parked before.
     CDataGrid::ParkedRows &parked = grid->parkedRows();
-    parked = CDataGrid::ParkedRows();
-    parked.columns = rows->columns;
+    if (parked.itemIds.empty())
+        parked.columns = rows->columns;
     for (size_t slot = 0; slot < placed.size(); ++slot) {
-        if (placed[slot] || rows->itemIds[slot] < 0)
+        if (placed[slot])
             continue;
-        parked.itemIds.push_back(rows->itemIds[slot]);
+        MyTableWidgetItem **rowCells = &rows->cell(int(slot), 0);
+        if (parked.columns == rows->columns && parked.park(rows->itemIds[slot], rowCells))
+            continue;
         for (int c = 0; c < rows->columns; ++c)
-            parked.cells.push_back(rows->cell(int(slot), c));
+            grid->putSpareCell(rowCells[c]);
     }
+    // Rows of items gone from the document give their cells up once the parked rows outnumber
+    // the items.
+    if (parked.count() > doc->records.size()) {
+        for (size_t row = 0; row < parked.itemIds.size(); ++row) {
+            const int id = parked.itemIds[row];
+            if (id < 0 || datafile->recordIndexById(id) >= 0)
+                continue;
+            std::vector<MyTableWidgetItem *> taken(size_t(parked.columns), nullptr);
+            parked.takeBack(id, taken.data());
+            for (MyTableWidgetItem *cell : taken)
+                grid->putSpareCell(cell);
+        }
+    }
+    parked.pack();
     reportRows(count);
 }
 

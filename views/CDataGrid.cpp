@@ -75,6 +75,53 @@ void CDataGrid::putSpareCell(MyTableWidgetItem *cell)
         m_spareCells.push_back(cell);
 }
 
+bool CDataGrid::ParkedRows::park(int itemId, MyTableWidgetItem *const *rowCells)
+{
+    if (itemId < 0 || rowOfId.contains(itemId))
+        return false;
+    rowOfId.insert(itemId, int(itemIds.size()));
+    itemIds.push_back(itemId);
+    cells.insert(cells.end(), rowCells, rowCells + columns);
+    return true;
+}
+
+int CDataGrid::ParkedRows::takeBack(int itemId, MyTableWidgetItem **rowCells)
+{
+    const auto it = rowOfId.constFind(itemId);
+    if (it == rowOfId.constEnd())
+        return -1;
+    const int row = it.value();
+    rowOfId.erase(it);
+    MyTableWidgetItem **from = cells.data() + size_t(row) * size_t(columns);
+    for (int c = 0; c < columns; ++c) {
+        rowCells[c] = from[c];
+        from[c] = nullptr;
+    }
+    itemIds[size_t(row)] = -1;
+    ++holes;
+    return row;
+}
+
+void CDataGrid::ParkedRows::pack()
+{
+    if (holes == 0 || holes < count())
+        return;
+    size_t to = 0;
+    rowOfId.clear();
+    for (size_t row = 0; row < itemIds.size(); ++row) {
+        if (itemIds[row] < 0)
+            continue;
+        itemIds[to] = itemIds[row];
+        std::copy(cells.begin() + long(row * size_t(columns)), cells.begin() + long((row + 1) * size_t(columns)),
+                  cells.begin() + long(to * size_t(columns)));
+        rowOfId.insert(itemIds[to], int(to));
+        ++to;
+    }
+    itemIds.resize(to);
+    cells.resize(to * size_t(columns));
+    holes = 0;
+}
+
 void CDataGrid::dropParkedRows()
 {
     for (MyTableWidgetItem *cell : m_parked.cells)

@@ -2,6 +2,7 @@
 
 #include "AweasomeTableWidget.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -42,12 +43,25 @@ public:
     // Rows of cells of items the current fill does not list, one row per item, each kept for
     // the item's row in a later fill: a search that is cleared brings its rows back with the
     // cells they had. Owned by the grid; `cells` holds `columns` entries a row (null where the
-    // row had none). A fill takes them over and hands back what it leaves.
+    // row had none). A fill takes back the rows of the items it lists, by item id, and parks
+    // the rows it leaves out at the end, so the rows stand in the order they were parked in;
+    // a row taken back leaves a hole (id -1) until the rows are packed.
     struct ParkedRows
     {
         int columns = 0;
         std::vector<int> itemIds;
         std::vector<MyTableWidgetItem *> cells;
+        QHash<int, int> rowOfId;
+        int holes = 0;
+
+        int count() const { return int(itemIds.size()) - holes; }
+        // Appends a row; its cells are handed over. False (nothing taken) for an id parked already.
+        bool park(int itemId, MyTableWidgetItem *const *rowCells);
+        // The row of the item, moved into `rowCells` (columns entries); its place in the parked
+        // order, or -1 when the item has none.
+        int takeBack(int itemId, MyTableWidgetItem **rowCells);
+        // Closes the holes, keeping the order, once they are as many as the rows.
+        void pack();
     };
     ParkedRows &parkedRows() { return m_parked; }
     void dropParkedRows();
