@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AweasomeAction;
 class AweasomePopupMenu;
@@ -21,6 +22,7 @@ class CItemPreview;
 class CListWidget;
 class COpenFileDlgWin;
 class EmptySpace;
+class MyTableWidgetItem;
 class QAction;
 class AweasomePopupMenuColumnar;
 class CAppSettings;
@@ -140,9 +142,47 @@ private:
     // Texts of recurring values, shared by the cells of one refill; null outside a refill.
     struct GridTexts;
     GridTexts *m_gridTexts = nullptr;
-    // While a refill writes over the previous fill's cells.
-    bool m_refillReusesCells = false;
     void startRefillOverCells(QTableWidget *grid);
+    // The rows of a refill, their cells taken over from the previous fill where it had them.
+    struct GridRows;
+    void takeGridRows(QTableWidget *grid, GridRows *rows);
+    void fillGridRow(GridRows *rows, int slot, int recordIndex, const std::vector<bool> &made);
+    // Places the rows in the table's order, reporting them together. `progress`, when given,
+    // is called with the share of rows placed so far: it may let events through, and every
+    // row placed before it is reported first.
+    void placeGridRows(QTableWidget *grid, GridRows *rows, int sortColumn, Qt::SortOrder order,
+                       const std::vector<bool> &made, const std::function<void(double)> &progress);
+    // The display text and sort value of column `column` for a record; false when the
+    // record has no value there (the grid has no cell there).
+    bool gridCellValues(CDataFile::slinedata *record, int column, QString *text, QVariant *sortValue);
+    // Whether a cell a fill wrote for column `column` still shows the record's value, so that
+    // it can stay as it is. Only kinds of value whose text follows from the stored value and
+    // the document's settings qualify; the others are made again.
+    bool gridCellCurrent(const MyTableWidgetItem *cell, CDataFile::slinedata *record, int column) const;
+    // Everything besides a record's own values that its cells' texts follow from: the listed
+    // fields, the date and number formats, the authors' order. Cells are kept as they are
+    // only while it stays the same.
+    QByteArray gridFillSettings() const;
+    QByteArray m_gridFillSettings;
+    // Makes the cells of a column the last fill left out (CDataGrid::makeColumnCells).
+    void makeGridColumnCells(int column);
+    // The place of every item in the order of the last fill that listed them all, sorted by
+    // `column` (by record index; `from` a copy of the record list, shared while unchanged).
+    // A fill that writes none of its listed rows' sort cells takes their order from it.
+    struct GridOrder
+    {
+        int column = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        QList<CDataFile::slinedata *> from;
+        std::vector<int> rankOfRecord;
+    };
+    GridOrder m_gridOrder;
+    void forgetGridOrder();
+
+    // The scheme switch of OnApplyStyle; without rebuildForm the entry form is left for the
+    // caller to rebuild (opening a collection rebuilds it anyway).
+    void applyScheme(int a, bool setchecked, bool rebuildForm);
+    bool m_checkingSchemeEntry = false;
 
     // Keeps the status line at the bottom-left of the content area, above the panes.
     void placeStatusLine();
@@ -1176,7 +1216,7 @@ public slots:
     // The first checked Style entry becomes the colour scheme; nothing when none is checked.
     void OnStyleChange();
     // Switches to colour scheme a; with setchecked the Style entry is checked and triggered
-    // as well, which applies the scheme a second time.
+    // as well (its own command then leaves the scheme to this one).
     void OnApplyStyle(int a);
     void OnApplyStyle(int a, bool setchecked);
 

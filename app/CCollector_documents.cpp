@@ -56,8 +56,6 @@ const QString kExtension = QStringLiteral(".znt");
 // choice in the tree always counts as a change.
 const QString kNoCategory = QStringLiteral("\x01no category\x01");
 const int kNoCategoryIndex = -2;
-const int kLoadingWaitMs = 200;
-const int kSettleWaitMs = 300;
 // The thumbnail size a document may ask for; a smaller one is taken as unset.
 const int kMinThumbSize = 16;
 const int kMaxThumbSize = 176;
@@ -218,7 +216,10 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
             passwordCheckedPath = chosen;
         const QString loading = translateText(QStringLiteral("Loading database..."));
         stat->addMessage(loading);
-        waitMs(kLoadingWaitMs);
+        // The message and the panes that replace the manager are painted before the load
+        // holds the event loop: what is pending is done, and nothing more is waited for.
+        stat->update();
+        waitMs(0);
         const bool loaded = loadDocument(true);
         passwordCheckedPath.clear();
         if (loaded) {
@@ -245,7 +246,9 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     OnChectDBToUStaticID();
     setFocus();
     updateControlStatus(false, false);
-    waitMs(kSettleWaitMs);
+    // What the open left pending (layouts, paints) is done before the first item is chosen;
+    // there is nothing to wait for beyond it.
+    waitMs(0);
     if (!selectFirsItem() && listWidget)
         listWidget->dataGrid->setCurrentCell(-1, -1);
 }
@@ -265,7 +268,8 @@ void CCollector::restoreViewState()
     restoreTagFilter();
     currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
-    OnApplyStyle(props.value(QStringLiteral("StyleID")).toInt());
+    // The scheme once, and the entry form once, in the scheme's colours.
+    applyScheme(props.value(QStringLiteral("StyleID")).toInt(), true, false);
     rebuildEmbeddedEntryForm();
     stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
 

@@ -100,6 +100,10 @@ bool CCollector::restoreCurrentItem(int itemId)
         QItemSelectionModel *selection = grid->selectionModel();
         const QModelIndex index = grid->model()->index(row, 0);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // The row is brought into view once the grid has taken its new rows in: a search
+        // cleared shows the item among all the others.
+        grid->doItemsLayout();
+        grid->scrollTo(index);
         return true;
     }
     return false;

@@ -17,18 +17,23 @@
 #include "Translation.h"
 #include "WaitMs.h"
 
+#include <QDataStream>
 #include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSplitter>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using D = CDataFile;
 
 namespace {
 
-// Progress marks of a refill: the records run from the third mark to the last but two.
+// Progress marks of a refill: the records are filled from the third mark on and their rows
+// placed up to the last but two.
+constexpr int kProgressRecordsFilled = 90;
 constexpr int kProgressRecordsEnd = 98;
 constexpr int kProgressPaintWaitMs = 100;
 constexpr int kThumbnailWidthStep = 80;
@@ -188,12 +193,53 @@ bool tagKey(const QList<int> &tags, quint64 *key)
 
 } // namespace
 
+// The rows of one refill. Each slot holds one row of cells: first the rows the grid showed
+// (in its order), then, as the fill lists their items, rows taken back from the parked ones or
+// made for items that had none. A cell a slot holds is owned by the slot until it is placed or
+// handed back.
+struct CCollector::GridRows
+{
+    struct Shown
+    {
+        int record;
+        int slot;
+    };
+    int columns = 0;
+    bool folding = false;
+    // The document's settings are those the previous fill wrote its cells under.
+    bool keepCurrentCells = false;
+    // The column the rows are sorted by (-1: none), and whether this fill wrote any listed
+    // row's cell in it: while it wrote none, the listed rows stand in the order they had.
+    int sortColumn = -1;
+    bool sortCellsWritten = false;
+    std::vector<int> itemIds;                 // by slot
+    std::vector<MyTableWidgetItem *> cells;   // columns a slot
+    // By slot: where the row stood before, for the sort (the grid's rows, then the parked
+    // ones in their order, then new rows in document order).
+    std::vector<qint64> before;
+    std::vector<int> slotOfRecord;            // by record index, for the grid's rows; -1: none
+    int gridRows = 0;                         // slots taken from the grid
+    std::vector<Shown> shown;                 // in document order
+    QVector<QVariant> alignments;             // by column
+    CDataGrid *grid = nullptr;
+
+    int addSlot(int itemId, qint64 place)
+    {
+        itemIds.push_back(itemId);
+        before.push_back(place);
+        cells.resize(cells.size() + size_t(columns), nullptr);
+        return int(itemIds.size()) - 1;
+    }
+    MyTableWidgetItem *&cell(int slot, int column) { return cells[size_t(slot) * size_t(columns) + size_t(column)]; }
+};
+
 void CCollector::buildGridPanes()
 {
     listWidget = new CListWidget(m_pStorage, settings, datafile, &fastSearchParam, innerSplitter);
     catList = new CCategoryList(settings, outerSplitter);
     catList->setContextMenuPolicy(Qt::CustomContextMenu);
     gridHeader = listWidget->dataGrid->horizontalHeader();
+    listWidget->dataGrid->setColumnCellMaker([this](int column) { makeGridColumnCells(column); });
     listWidget->setScaleAnchors(ribbon ? ribbon->listArrowButton() : nullptr,
                                 ribbon ? ribbon->cardsArrowButton() : nullptr);
 }
@@ -244,25 +290,30 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     grid->setUpdatesEnabled(false);
     grid->setSortingEnabled(false);
     // The cells of the previous fill are taken over where the columns are the same: making and
-    // deleting hundreds of thousands of cells costs more than the fill's own work. What the
-    // grid looks like afterwards is what a grid emptied and filled anew would look like.
-    m_refillReusesCells = columns.size() > 0 && grid->columnCount() == columns.size();
-    const int rowsWithCells = grid->rowCount();
-    if (m_refillReusesCells) {
+    // deleting hundreds of thousands of cells costs more than the fill's own work, and a cell
+    // that still shows its item's value is kept as it is. What the grid looks like afterwards
+    // is what a grid emptied and filled anew would look like.
+    const bool sameColumns = columns.size() > 0 && grid->columnCount() == columns.size();
+    GridRows rows;
+    rows.columns = columns.size();
+    rows.folding = datafile->searchFoldingApplies();
+    const QByteArray fillSettings = gridFillSettings();
+    rows.keepCurrentCells = sameColumns && fillSettings == m_gridFillSettings;
+    m_gridFillSettings.clear();
+    if (sameColumns) {
         startRefillOverCells(grid);
+        takeGridRows(grid, &rows);
     } else {
         grid->dropSpareCells();
+        grid->dropParkedRows();
         grid->clear();
         grid->setColumnCount(0);
-        grid->setRowCount(0);
     }
+    grid->setRowCount(0);
     // Every row takes this height as it is made; no row is sized on its own.
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setDefaultSectionSize(qMax(1, rowHeight));
     grid->setColumnCount(columns.size());
-    if (m_refillReusesCells)
-        grid->keepCellsAsSpare(recordCount, rowsWithCells);
-    grid->setRowCount(recordCount);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     setProgress(1);
@@ -315,8 +366,28 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         }
     }
 
+    // The rows are sorted by the header's indicator once filled; with the sort kept, the
+    // indicator is put on the stored column first (a column past the last means the last).
+    if (keepSort && header->count() > 0) {
+        const int column = qMin(doc->sortState & CDataFile::sdocdata::SORT_COLUMN_MASK, header->count() - 1);
+        header->setSortIndicator(column, (doc->sortState & CDataFile::sdocdata::SORT_DESCENDING) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    const int indicator = header->sortIndicatorSection();
+    const Qt::SortOrder indicatorOrder = header->sortIndicatorOrder();
+    const int sortColumn = indicator >= 0 && indicator < header->count() ? indicator : -1;
+
+    // Cells are made for the columns shown, for column 0 (its cells carry the item ids) and
+    // for the column the rows are sorted by. Nothing reads a hidden column's cells: they are
+    // made when it is shown or sorted by (CDataGrid::makeColumnCells).
+    rows.sortColumn = sortColumn;
+    std::vector<bool> made(size_t(columns.size()), false);
+    for (int c = 0; c < columns.size(); ++c) {
+        made[size_t(c)] = c == 0 || c == sortColumn || !grid->isColumnHidden(c);
+        grid->setColumnCellsLeftOut(c, !made[size_t(c)]);
+    }
+
     setProgress(3);
-    const double step = recordCount > 0 ? (kProgressRecordsEnd - 3.0) / recordCount : 0.0;
+    const double step = recordCount > 0 ? (kProgressRecordsFilled - 3.0) / recordCount : 0.0;
     double reached = 3.0;
     double fraction = 0.0;
 
@@ -326,23 +397,11 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
                                 && doc->docHeader.at(selectedField).type == D::FT_TAGS;
 
     m_gridTexts = &texts;
-    int row = 0;
-    // Placing a cell makes the model report that cell to everyone listening, one signal a
-    // cell; the rows are reported together instead, before anything else may run (the
-    // progress dialog lets events through) and at the end.
-    QAbstractItemModel *model = grid->model();
-    QSignalBlocker quietModel(model);
-    int unreported = 0;
-    const auto reportRows = [&] {
-        quietModel.unblock();
-        if (row > unreported && model->columnCount() > 0)
-            emit model->dataChanged(model->index(unreported, 0), model->index(row - 1, model->columnCount() - 1));
-        unreported = row;
-    };
     // Which records pass the selection and filter is the tree's question too: it is answered
     // here once and handed over, so the tree's rebuilds do not judge every record again.
     QVector<D::slinedata *> passing;
     passing.reserve(recordCount);
+    rows.shown.reserve(size_t(recordCount));
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
         bool shown = datafile->passesCategorySelection(record);
@@ -355,52 +414,54 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
             else
                 shown = t == selectedValue || (selectedIsTags && t.contains(selectedValue));
         }
-        if (shown) {
-            fillItemRow(row, n);
-            ++row;
+        if (shown && record) {
+            int slot = size_t(n) < rows.slotOfRecord.size() ? rows.slotOfRecord[size_t(n)] : -1;
+            if (slot < 0) {
+                // The item's parked row, or a new one.
+                CDataGrid::ParkedRows &parked = grid->parkedRows();
+                const qint64 parkedRows = qint64(parked.itemIds.size());
+                slot = rows.addSlot(record->id, rows.gridRows + parkedRows + n);
+                const int parkedAt =
+                    parked.columns == rows.columns ? parked.takeBack(record->id, &rows.cell(slot, 0)) : -1;
+                if (parkedAt >= 0)
+                    rows.before[size_t(slot)] = rows.gridRows + parkedAt;
+            }
+            rows.shown.push_back({n, slot});
+            fillGridRow(&rows, slot, n, made);
         }
         if (progress) {
             reached += step;
             fraction += step;
             if (fraction >= 1.0) {
                 fraction -= 1.0;
-                reportRows();
                 progress->setValue(reached);
                 waitMs(1);
-                quietModel.reblock();
             }
         }
     }
-
-    reportRows();
     m_gridTexts = nullptr;
     if (catList)
         catList->setVisibleRecords(datafile, passing, doc->records);
 
-    setProgress(kProgressRecordsEnd);
-    if (m_refillReusesCells)
-        grid->keepCellsAsSpare(row, qMin(rowsWithCells, recordCount));
-    m_refillReusesCells = false;
-    grid->setRowCount(row);
-    // Switching sorting on sorts by the header's indicator; with the sort kept, the indicator
-    // is put on the stored column first (a column past the last means the last), so the rows
-    // are sorted once, not twice.
-    if (keepSort && header->count() > 0) {
-        const int column = qMin(doc->sortState & CDataFile::sdocdata::SORT_COLUMN_MASK, header->count() - 1);
-        header->setSortIndicator(column, (doc->sortState & CDataFile::sdocdata::SORT_DESCENDING) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    std::function<void(double)> placing;
+    if (progress) {
+        placing = [&progress](double share) {
+            progress->setValue(kProgressRecordsFilled + share * (kProgressRecordsEnd - kProgressRecordsFilled));
+            waitMs(1);
+        };
     }
-    const int indicator = header->sortIndicatorSection();
-    if (indicator >= 0 && indicator < header->count()) {
-        grid->setSortingEnabled(true);
-    } else {
-        // No column to sort by: switching sorting on would still rebuild the table's cell
-        // order (every cell, for nothing). The table skips that for a section below -1, so
-        // the indicator stands there for the moment, unseen by anyone listening.
+    setProgress(kProgressRecordsFilled);
+    placeGridRows(grid, &rows, sortColumn, indicatorOrder, made, placing);
+    setProgress(kProgressRecordsEnd);
+    m_gridFillSettings = fillSettings;
+    // Sorting on, without the table sorting again: the rows stand in its order already. The
+    // table skips its sort for a section below -1, so the indicator stands there for the
+    // moment, unseen by anyone listening.
+    {
         const QSignalBlocker quiet(header);
-        const Qt::SortOrder order = header->sortIndicatorOrder();
-        header->setSortIndicator(-2, order);
+        header->setSortIndicator(-2, indicatorOrder);
         grid->setSortingEnabled(true);
-        header->setSortIndicator(indicator, order);
+        header->setSortIndicator(indicator, indicatorOrder);
     }
     grid->setIconSize(QSize(doc->thumbSize * kThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
     setProgress(99);
@@ -433,125 +494,477 @@ void CCollector::startRefillOverCells(QTableWidget *grid)
     grid->horizontalScrollBar()->setValue(0);
 }
 
+namespace {
+
+// A cell a fill can take over: the grid's own kind, holding nothing a fill does not write.
+MyTableWidgetItem *takeableCell(QTableWidgetItem *item)
+{
+    auto *cell = dynamic_cast<MyTableWidgetItem *>(item);
+    if (cell && cell->canRefill())
+        return cell;
+    delete item;
+    return nullptr;
+}
+
+} // namespace
+
+void CCollector::takeGridRows(QTableWidget *table, GridRows *rows)
+{
+    auto *grid = static_cast<CDataGrid *>(table);
+    rows->grid = grid;
+    const int columns = rows->columns;
+    const int count = grid->rowCount();
+    rows->itemIds.reserve(size_t(count));
+    rows->before.reserve(size_t(count));
+    rows->cells.reserve(size_t(count) * size_t(columns));
+    rows->slotOfRecord.assign(size_t(doc->records.size()), -1);
+    {
+        // Taking a cell out reports its place as changed: nobody needs to hear of the rows
+        // going, the refill reports the rows it places.
+        const QSignalBlocker quietModel(grid->model());
+        for (int r = 0; r < count; ++r) {
+            bool isNumber = false;
+            const QTableWidgetItem *first = grid->item(r, 0);
+            const int id = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
+            const int slot = rows->addSlot(isNumber ? id : -1, r);
+            for (int c = 0; c < columns; ++c)
+                rows->cell(slot, c) = takeableCell(grid->takeItem(r, c));
+        }
+    }
+    rows->gridRows = count;
+    CDataGrid::ParkedRows &parked = grid->parkedRows();
+    if (parked.columns != columns) {
+        grid->dropParkedRows();
+        grid->parkedRows().columns = columns;
+    }
+    // Each row's item; a row of an item the document no longer has, or a second row of one,
+    // gives its cells up.
+    for (int slot = 0; slot < count; ++slot) {
+        const int id = rows->itemIds[size_t(slot)];
+        const int n = id >= 0 ? datafile->recordIndexById(id) : -1;
+        if (n >= 0 && n < int(rows->slotOfRecord.size()) && rows->slotOfRecord[size_t(n)] < 0) {
+            rows->slotOfRecord[size_t(n)] = slot;
+            continue;
+        }
+        rows->itemIds[size_t(slot)] = -1;
+        for (int c = 0; c < columns; ++c) {
+            grid->putSpareCell(rows->cell(slot, c));
+            rows->cell(slot, c) = nullptr;
+        }
+    }
+}
+
+void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const std::vector<bool> &made)
+{
+    D::slinedata *record = doc->records.at(recordIndex);
+    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
+    CDataGrid *grid = listWidget->dataGrid;
+    if (rows->alignments.isEmpty()) {
+        rows->alignments.resize(columns.size());
+        for (int c = 0; c < columns.size(); ++c) {
+            const int f = columns.at(c).headerIndex;
+            bool known = false;
+            const Qt::Alignment alignment =
+                f >= 0 && f < doc->docHeader.size() ? cellAlignment(doc->docHeader.at(f).align, &known) : Qt::Alignment();
+            if (known)
+                rows->alignments[c] = int(alignment);
+        }
+    }
+    for (int c = 0; c < rows->columns; ++c) {
+        MyTableWidgetItem *&cell = rows->cell(slot, c);
+        if (!made[size_t(c)]) {
+            // Not placed now: a hidden column's cell is made again when it is shown.
+            if (cell) {
+                grid->putSpareCell(cell);
+                cell = nullptr;
+            }
+            continue;
+        }
+        if (cell && rows->keepCurrentCells && gridCellCurrent(cell, record, c)) {
+            cell->keepSearchTextFor(datafile, rows->folding);
+            continue;
+        }
+        QString text;
+        QVariant sortValue;
+        const int f = columns.at(c).headerIndex;
+        if (f < 0 || f >= doc->docHeader.size() || !gridCellValues(record, c, &text, &sortValue)) {
+            rows->sortCellsWritten = rows->sortCellsWritten || (cell && c == rows->sortColumn);
+            grid->putSpareCell(cell);
+            cell = nullptr;
+            continue;
+        }
+        if (c == rows->sortColumn)
+            rows->sortCellsWritten = true;
+        if (!cell)
+            cell = grid->takeSpareCell();
+        if (!cell) {
+            cell = new MyTableWidgetItem(datafile, 0);
+            cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        }
+        cell->refill(datafile, text, sortValue, doc->docHeader.at(f).key, rows->alignments.at(c),
+                     c == 0 ? QVariant(record->id) : QVariant(), rows->folding);
+    }
+}
+
+namespace {
+
+// Merge sort that takes the runs already in order as they stand: rows that kept their
+// order from the previous fill are merged, not sorted again.
+template <typename T, typename Less>
+void sortByRuns(std::vector<T> &items, Less less)
+{
+    const size_t n = items.size();
+    if (n < 2)
+        return;
+    std::vector<size_t> bounds{0};
+    for (size_t i = 1; i < n; ++i) {
+        if (less(items[i], items[i - 1]))
+            bounds.push_back(i);
+    }
+    bounds.push_back(n);
+    std::vector<T> merged(n);
+    while (bounds.size() > 2) {
+        std::vector<size_t> next{0};
+        size_t j = 0;
+        for (; j + 2 < bounds.size(); j += 2) {
+            std::merge(items.begin() + long(bounds[j]), items.begin() + long(bounds[j + 1]),
+                       items.begin() + long(bounds[j + 1]), items.begin() + long(bounds[j + 2]),
+                       merged.begin() + long(bounds[j]), less);
+            next.push_back(bounds[j + 2]);
+        }
+        if (j + 1 < bounds.size() - 1 || (j + 1 == bounds.size() - 1 && bounds[j] < n)) {
+            std::copy(items.begin() + long(bounds[j]), items.end(), merged.begin() + long(bounds[j]));
+            next.push_back(n);
+        }
+        items.swap(merged);
+        bounds.swap(next);
+    }
+}
+
+} // namespace
+
+void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColumn, Qt::SortOrder order,
+                               const std::vector<bool> &made, const std::function<void(double)> &progress)
+{
+    auto *grid = static_cast<CDataGrid *>(table);
+    std::vector<GridRows::Shown> &shown = rows->shown;
+    const QList<D::slinedata *> &records = doc->records;
+    const bool ranked = m_gridOrder.column == sortColumn && m_gridOrder.order == order
+                        && m_gridOrder.from.size() == records.size()
+                        && (records.isEmpty() || &records.constFirst() == &m_gridOrder.from.constFirst())
+                        && m_gridOrder.rankOfRecord.size() == size_t(records.size());
+    if (sortColumn >= 0 && ranked && !rows->sortCellsWritten) {
+        // The rows' sort cells are the very ones the order of every item was taken from, in
+        // the same list of items: the listed ones go in that order, nothing compared.
+        std::vector<int> atRank(size_t(records.size()), -1);
+        for (size_t i = 0; i < shown.size(); ++i)
+            atRank[size_t(m_gridOrder.rankOfRecord[size_t(shown[i].record)])] = int(i);
+        std::vector<GridRows::Shown> sorted;
+        sorted.reserve(shown.size());
+        for (int i : atRank) {
+            if (i >= 0)
+                sorted.push_back(shown[size_t(i)]);
+        }
+        shown.swap(sorted);
+    } else if (sortColumn >= 0) {
+        // The table's own order: rows by the sort column's cells, equal ones (and rows without
+        // a cell there, which come last) in document order. Taken from the slots' order, in
+        // which the rows a fill took over stand as the previous fill sorted them.
+        std::sort(shown.begin(), shown.end(), [rows](const GridRows::Shown &a, const GridRows::Shown &b) {
+            return rows->before[size_t(a.slot)] < rows->before[size_t(b.slot)];
+        });
+        const bool ascending = order == Qt::AscendingOrder;
+        sortByRuns(shown, [rows, sortColumn, ascending](const GridRows::Shown &a, const GridRows::Shown &b) {
+            const MyTableWidgetItem *x = rows->cell(a.slot, sortColumn);
+            const MyTableWidgetItem *y = rows->cell(b.slot, sortColumn);
+            if (!x || !y) {
+                if (x || y)
+                    return x != nullptr;
+                return a.record < b.record;
+            }
+            const int order = ascending ? x->compare(*y) : y->compare(*x);
+            return order != 0 ? order < 0 : a.record < b.record;
+        });
+    }
+    // The order of every item, for a later fill of some of them (a search cleared again).
+    if (sortColumn >= 0 && shown.size() == size_t(records.size())) {
+        if (!ranked || rows->sortCellsWritten) {
+            m_gridOrder.column = sortColumn;
+            m_gridOrder.order = order;
+            m_gridOrder.from = records;
+            m_gridOrder.rankOfRecord.assign(size_t(records.size()), 0);
+            for (size_t r = 0; r < shown.size(); ++r)
+                m_gridOrder.rankOfRecord[size_t(shown[r].record)] = int(r);
+        }
+    } else if (sortColumn < 0 || rows->sortCellsWritten || !ranked) {
+        forgetGridOrder();
+    }
+
+    const int count = int(shown.size());
+    grid->setRowCount(count);
+    QAbstractItemModel *model = grid->model();
+    // Placing a cell reports that cell to everyone listening, one signal a cell: the rows are
+    // reported together instead, before anything else may run and at the end.
+    QSignalBlocker quietModel(model);
+    int unreported = 0;
+    const auto reportRows = [&](int upTo) {
+        quietModel.unblock();
+        if (upTo > unreported && model->columnCount() > 0)
+            emit model->dataChanged(model->index(unreported, 0), model->index(upTo - 1, model->columnCount() - 1));
+        unreported = upTo;
+    };
+    const int progressStep = qMax(1, count / 8);
+    std::vector<bool> placed(rows->itemIds.size(), false);
+    for (int r = 0; r < count; ++r) {
+        const int slot = shown[size_t(r)].slot;
+        placed[size_t(slot)] = true;
+        for (int c = 0; c < rows->columns; ++c) {
+            if (!made[size_t(c)])
+                continue;
+            MyTableWidgetItem *&cell = rows->cell(slot, c);
+            if (cell) {
+                grid->setItem(r, c, cell);
+                cell = nullptr;
+            }
+        }
+        if (progress && (r + 1) % progressStep == 0 && r + 1 < count) {
+            reportRows(r + 1);
+            progress(double(r + 1) / count);
+            quietModel.reblock();
+        }
+    }
+    // The rows of items not listed now wait for a later fill, after those parked before.
+    CDataGrid::ParkedRows &parked = grid->parkedRows();
+    if (parked.itemIds.empty())
+        parked.columns = rows->columns;
+    for (size_t slot = 0; slot < placed.size(); ++slot) {
+        if (placed[slot])
+            continue;
+        MyTableWidgetItem **rowCells = &rows->cell(int(slot), 0);
+        if (parked.columns == rows->columns && parked.park(rows->itemIds[slot], rowCells))
+            continue;
+        for (int c = 0; c < rows->columns; ++c)
+            grid->putSpareCell(rowCells[c]);
+    }
+    // Rows of items gone from the document give their cells up once the parked rows outnumber
+    // the items.
+    if (parked.count() > doc->records.size()) {
+        for (size_t row = 0; row < parked.itemIds.size(); ++row) {
+            const int id = parked.itemIds[row];
+            if (id < 0 || datafile->recordIndexById(id) >= 0)
+                continue;
+            std::vector<MyTableWidgetItem *> taken(size_t(parked.columns), nullptr);
+            parked.takeBack(id, taken.data());
+            for (MyTableWidgetItem *cell : taken)
+                grid->putSpareCell(cell);
+        }
+    }
+    parked.pack();
+    reportRows(count);
+}
+
+bool CCollector::gridCellValues(D::slinedata *record, int c, QString *textOut, QVariant *sortOut)
+{
+    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
+    const D::sFieldSummary &column = columns.at(c);
+    const int f = column.headerIndex;
+    if (!record || f < 0 || f >= record->fieldCount())
+        return false;
+    const QString &key = column.key;
+    QString text = QStringLiteral("");
+    QVariant sortValue;
+    // Each node is read where the column says it lies; findField looks there first.
+    const D::sfielddata *node = record->findField(f, column.type, key);
+    switch (column.type) {
+    case D::FT_NUMBER: {
+        const double v = node ? static_cast<const D::sfieldNumber *>(node)->value : 0.0;
+        const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        text = m_gridTexts ? m_gridTexts->text(c, bits, make) : make();
+        sortValue = v;
+        break;
+    }
+    case D::FT_INTEGER:
+    case D::FT_RATING:
+    case D::FT_TIME: {
+        const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
+        const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+        text = m_gridTexts ? m_gridTexts->text(c, quint32(v), make) : make();
+        sortValue = v;
+        break;
+    }
+    case D::FT_DATE: {
+        const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
+        if (m_gridTexts) {
+            const QStringList &parts = m_gridTexts->dateParts;
+            text = m_gridTexts->text(c, quint32(v),
+                                     [&] { return formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, parts); });
+        } else {
+            text = formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, doc->dateFormat.dateFormat);
+        }
+        sortValue = v;
+        break;
+    }
+    case D::FT_TAGS: {
+        const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+        quint64 tags = 0;
+        const bool packed = m_gridTexts && node && tagKey(static_cast<const D::sfieldTags *>(node)->value, &tags);
+        text = packed ? m_gridTexts->text(c, tags, make) : make();
+        sortValue = text;
+        break;
+    }
+    case D::FT_STRING:
+    case D::FT_TEXT:
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY:
+        // The node's own string, as the document's text of the field would return it.
+        if (node && record->hasFieldAt(f) && f < doc->docHeader.size()
+            && doc->docHeader.at(f).type == column.type && doc->docHeader.at(f).key == key)
+            text = column.type == D::FT_STRING || column.type == D::FT_TEXT
+                       ? static_cast<const D::sfieldString *>(node)->value
+                       : static_cast<const D::sfieldCategory *>(node)->value;
+        else
+            text = datafile->fieldText(record, f, true, false);
+        sortValue = text;
+        break;
+    case D::FT_LOCATION:
+        text = datafile->fieldText(record, f, true, false);
+        sortValue = text;
+        break;
+    case D::FT_ICON:
+        sortValue = QStringLiteral("");
+        break;
+    case D::FT_AUTHORS: {
+        text = datafile->fieldText(record, f, true, false);
+        const QStringList names = node ? static_cast<const D::sfieldAuthors *>(node)->value : QStringList();
+        const QString first = names.isEmpty() ? QString() : names.constFirst();
+        if (names.isEmpty())
+            sortValue = QStringList(QStringLiteral(" "));
+        else
+            sortValue =
+                m_gridTexts ? m_gridTexts->authorSortValue(first) : QVariant(QStringList(authorSortName(first)));
+        break;
+    }
+    case D::FT_FORMULA: {
+        const auto *formula = static_cast<const D::sfieldFormula *>(node);
+        const auto make = [&] { return datafile->fieldText(record, f, true, false); };
+        // A result text is shown as it is (unless the field shows currency); only numbers
+        // are formatted, and those recur.
+        const bool currency =
+            f < doc->docHeader.size() && (doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY);
+        const bool formatted = !formula || formula->resultText.isEmpty() || currency;
+        if (formatted && m_gridTexts) {
+            const double v = formula ? formula->value : 0.0;
+            quint64 bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            text = m_gridTexts->text(c, bits, make);
+        } else {
+            text = make();
+        }
+        if (formula && !formula->resultText.isEmpty())
+            sortValue = formula->resultText;
+        else
+            sortValue = formula ? formula->value : 0.0;
+        break;
+    }
+    default: // Image List, 5 and 12: no text, no sort value
+        break;
+    }
+    *textOut = text;
+    *sortOut = sortValue;
+    return true;
+}
+
+bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *record, int c) const
+{
+    if (!cell->filledByFill())
+        return false;
+    const D::sFieldSummary &column = datafile->fieldSummaries.at(c);
+    const int f = column.headerIndex;
+    if (f < 0 || f >= record->fieldCount() || f >= doc->docHeader.size() || record->isFieldNull(f))
+        return false;
+    const D::sfielddata *node = record->findField(f, column.type, column.key);
+    const QVariant &sort = cell->filledSortValue();
+    const int kind = sort.userType();
+    switch (column.type) {
+    case D::FT_NUMBER: {
+        const double v = node ? static_cast<const D::sfieldNumber *>(node)->value : 0.0;
+        if (kind != QMetaType::Double)
+            return false;
+        const double was = *static_cast<const double *>(sort.constData());
+        return std::memcmp(&was, &v, sizeof v) == 0;
+    }
+    case D::FT_INTEGER:
+    case D::FT_RATING:
+    case D::FT_TIME:
+    case D::FT_DATE: {
+        const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
+        return kind == QMetaType::Int && *static_cast<const int *>(sort.constData()) == v;
+    }
+    case D::FT_STRING:
+    case D::FT_TEXT:
+    case D::FT_CATEGORY:
+    case D::FT_FIXEDCATEGORY: {
+        // The node's own string, where a fill takes it from.
+        if (!node || !record->hasFieldAt(f) || doc->docHeader.at(f).type != column.type
+            || doc->docHeader.at(f).key != column.key || kind != QMetaType::QString)
+            return false;
+        const QString &value = column.type == D::FT_STRING || column.type == D::FT_TEXT
+                                   ? static_cast<const D::sfieldString *>(node)->value
+                                   : static_cast<const D::sfieldCategory *>(node)->value;
+        const QVariant &shown = cell->filledText();
+        return shown.userType() == QMetaType::QString && *static_cast<const QString *>(sort.constData()) == value
+               && *static_cast<const QString *>(shown.constData()) == value;
+    }
+    case D::FT_ICON:
+        return kind == QMetaType::QString && static_cast<const QString *>(sort.constData())->isEmpty();
+    case D::FT_TAGS:
+    case D::FT_AUTHORS:
+    case D::FT_FORMULA:
+    case D::FT_LOCATION:
+        // Texts made of several values: made again.
+        return false;
+    default: // Image List, 5 and 12: no text, no sort value
+        return sort.isNull();
+    }
+}
+
+QByteArray CCollector::gridFillSettings() const
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    const D::sDateFormat &format = doc->dateFormat;
+    stream << quintptr(datafile) << format.currencyPosition << format.currencySymbol << format.numberMode
+           << format.dateFormat << m_reverseAuthorNames;
+    for (const D::sFieldSummary &column : datafile->fieldSummaries) {
+        stream << column.headerIndex << column.type << column.key;
+        const int f = column.headerIndex;
+        if (f >= 0 && f < doc->docHeader.size()) {
+            const D::sheaderdata &field = doc->docHeader.at(f);
+            stream << field.type << field.key << field.align << field.flags << field.values;
+        }
+    }
+    return out;
+}
+
 void CCollector::fillItemRow(int row, int recordIndex)
 {
     if (!datafile || recordIndex < 0 || recordIndex >= doc->records.size())
         return;
     D::slinedata *record = doc->records.at(recordIndex);
-    if (!record)
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    if (!record || !grid)
         return;
     const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
     for (int c = 0; c < columns.size(); ++c) {
-        const D::sFieldSummary &column = columns.at(c);
-        const int f = column.headerIndex;
-        if (f < 0 || f >= record->fieldCount()) {
-            // No cell here; one left by the previous fill would show another item's value.
-            if (m_refillReusesCells)
-                delete listWidget->dataGrid->takeItem(row, c);
+        // A column left out has no cells in any row until it is shown.
+        if (grid->columnCellsLeftOut(c))
             continue;
-        }
-        const QString &key = column.key;
-        QString text = QStringLiteral("");
+        QString text;
         QVariant sortValue;
-        // Each node is read where the column says it lies; findField looks there first.
-        const D::sfielddata *node = record->findField(f, column.type, key);
-        switch (column.type) {
-        case D::FT_NUMBER: {
-            const double v = node ? static_cast<const D::sfieldNumber *>(node)->value : 0.0;
-            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
-            quint64 bits = 0;
-            std::memcpy(&bits, &v, sizeof bits);
-            text = m_gridTexts ? m_gridTexts->text(c, bits, make) : make();
-            sortValue = v;
-            break;
-        }
-        case D::FT_INTEGER:
-        case D::FT_RATING:
-        case D::FT_TIME: {
-            const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
-            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
-            text = m_gridTexts ? m_gridTexts->text(c, quint32(v), make) : make();
-            sortValue = v;
-            break;
-        }
-        case D::FT_DATE: {
-            const int v = node ? static_cast<const D::sfieldInteger *>(node)->value : 0;
-            if (m_gridTexts) {
-                const QStringList &parts = m_gridTexts->dateParts;
-                text = m_gridTexts->text(c, quint32(v),
-                                         [&] { return formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, parts); });
-            } else {
-                text = formatDateText(v >> 16, (v >> 8) & 0xFF, v & 0xFF, doc->dateFormat.dateFormat);
-            }
-            sortValue = v;
-            break;
-        }
-        case D::FT_TAGS: {
-            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
-            quint64 tags = 0;
-            const bool packed = m_gridTexts && node && tagKey(static_cast<const D::sfieldTags *>(node)->value, &tags);
-            text = packed ? m_gridTexts->text(c, tags, make) : make();
-            sortValue = text;
-            break;
-        }
-        case D::FT_STRING:
-        case D::FT_TEXT:
-        case D::FT_CATEGORY:
-        case D::FT_FIXEDCATEGORY:
-            // The node's own string, as the document's text of the field would return it.
-            if (node && record->hasFieldAt(f) && f < doc->docHeader.size()
-                && doc->docHeader.at(f).type == column.type && doc->docHeader.at(f).key == key)
-                text = column.type == D::FT_STRING || column.type == D::FT_TEXT
-                           ? static_cast<const D::sfieldString *>(node)->value
-                           : static_cast<const D::sfieldCategory *>(node)->value;
-            else
-                text = datafile->fieldText(record, f, true, false);
-            sortValue = text;
-            break;
-        case D::FT_LOCATION:
-            text = datafile->fieldText(record, f, true, false);
-            sortValue = text;
-            break;
-        case D::FT_ICON:
-            sortValue = QStringLiteral("");
-            break;
-        case D::FT_AUTHORS: {
-            text = datafile->fieldText(record, f, true, false);
-            const QStringList names = node ? static_cast<const D::sfieldAuthors *>(node)->value : QStringList();
-            const QString first = names.isEmpty() ? QString() : names.constFirst();
-            if (names.isEmpty())
-                sortValue = QStringList(QStringLiteral(" "));
-            else
-                sortValue =
-                    m_gridTexts ? m_gridTexts->authorSortValue(first) : QVariant(QStringList(authorSortName(first)));
-            break;
-        }
-        case D::FT_FORMULA: {
-            const auto *formula = static_cast<const D::sfieldFormula *>(node);
-            const auto make = [&] { return datafile->fieldText(record, f, true, false); };
-            // A result text is shown as it is (unless the field shows currency); only numbers
-            // are formatted, and those recur.
-            const bool currency =
-                f < doc->docHeader.size() && (doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY);
-            const bool formatted = !formula || formula->resultText.isEmpty() || currency;
-            if (formatted && m_gridTexts) {
-                const double v = formula ? formula->value : 0.0;
-                quint64 bits = 0;
-                std::memcpy(&bits, &v, sizeof bits);
-                text = m_gridTexts->text(c, bits, make);
-            } else {
-                text = make();
-            }
-            if (formula && !formula->resultText.isEmpty())
-                sortValue = formula->resultText;
-            else
-                sortValue = formula ? formula->value : 0.0;
-            break;
-        }
-        default: // Image List, 5 and 12: no text, no sort value
-            break;
-        }
-        setItemCell(row, c, recordIndex, text, sortValue);
+        if (gridCellValues(record, c, &text, &sortValue))
+            setItemCell(row, c, recordIndex, text, sortValue);
     }
 }
 
@@ -562,24 +975,15 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
     if (!grid || column < 0 || column >= columns.size() || recordIndex < 0 || recordIndex >= doc->records.size())
         return;
     const int f = columns.at(column).headerIndex;
-    if (f < 0 || f >= doc->docHeader.size()) {
-        if (m_refillReusesCells)
-            delete grid->takeItem(row, column);
+    if (f < 0 || f >= doc->docHeader.size())
         return;
-    }
     const D::sheaderdata &field = doc->docHeader.at(f);
     const int itemId = doc->records.at(recordIndex)->id;
 
-    bool known = false;
-    const Qt::Alignment alignment = cellAlignment(field.align, &known);
-    const QVariant alignmentValue = known ? QVariant(int(alignment)) : QVariant();
-    const QVariant idValue = column == 0 ? QVariant(itemId) : QVariant();
-    QTableWidgetItem *placed = grid->item(row, column);
-    if (m_refillReusesCells && placed) {
-        auto *cell = dynamic_cast<MyTableWidgetItem *>(placed);
-        if (cell && cell->refill(datafile, text, sortValue, field.key, alignmentValue, idValue))
-            return;
-    } else if (auto *existing = dynamic_cast<CTableWidgetItem *>(placed)) {
+    // A cell written here was not sorted with the others.
+    if (column == m_gridOrder.column)
+        forgetGridOrder();
+    if (auto *existing = dynamic_cast<CTableWidgetItem *>(grid->item(row, column))) {
         existing->setItemText(text);
         existing->setData(GridRoles::SortValue, sortValue);
         existing->setData(GridRoles::FieldKey, field.key);
@@ -587,13 +991,75 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
             existing->setData(GridRoles::ItemId, itemId);
         return;
     }
+    bool known = false;
+    const Qt::Alignment alignment = cellAlignment(field.align, &known);
     // A spare cell of an earlier fill, or a new one; either is given its values before it is
     // placed, so nothing is reported cell by cell.
-    MyTableWidgetItem *item = m_refillReusesCells ? grid->takeSpareCell() : nullptr;
+    MyTableWidgetItem *item = grid->takeSpareCell();
     if (!item) {
         item = new MyTableWidgetItem(datafile, 0);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     }
-    item->refill(datafile, text, sortValue, field.key, alignmentValue, idValue);
+    item->refill(datafile, text, sortValue, field.key, known ? QVariant(int(alignment)) : QVariant(),
+                 column == 0 ? QVariant(itemId) : QVariant());
     grid->setItem(row, column, item);
+}
+
+void CCollector::forgetGridOrder()
+{
+    m_gridOrder = GridOrder();
+}
+
+void CCollector::makeGridColumnCells(int column)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    // A refill makes the cells it places itself.
+    if (!grid || !datafile || m_refillingGrid || column < 0 || column >= datafile->fieldSummaries.size()
+        || grid->columnCount() != datafile->fieldSummaries.size())
+        return;
+    const int f = datafile->fieldSummaries.at(column).headerIndex;
+    if (f < 0 || f >= doc->docHeader.size())
+        return;
+    const D::sheaderdata &field = doc->docHeader.at(f);
+    bool known = false;
+    const Qt::Alignment alignmentValue = cellAlignment(field.align, &known);
+    const QVariant alignment = known ? QVariant(int(alignmentValue)) : QVariant();
+    const bool folding = datafile->searchFoldingApplies();
+    QHeaderView *header = grid->horizontalHeader();
+    QAbstractItemModel *model = grid->model();
+    const int rows = grid->rowCount();
+    {
+        const QSignalBlocker quietModel(model);
+        // A cell placed in the column the table keeps sorted would move its row at once.
+        const QSignalBlocker quietHeader(header);
+        const int indicator = header->sortIndicatorSection();
+        const Qt::SortOrder order = header->sortIndicatorOrder();
+        if (indicator == column)
+            header->setSortIndicator(-2, order);
+        for (int r = 0; r < rows; ++r) {
+            const int n = recordOfGridRow(r);
+            QString text;
+            QVariant sortValue;
+            if (n < 0 || !gridCellValues(doc->records.at(n), column, &text, &sortValue)) {
+                delete grid->takeItem(r, column);
+                continue;
+            }
+            auto *cell = dynamic_cast<MyTableWidgetItem *>(grid->item(r, column));
+            if (cell && cell->refill(datafile, text, sortValue, field.key, alignment,
+                                     column == 0 ? QVariant(doc->records.at(n)->id) : QVariant(), folding))
+                continue;
+            MyTableWidgetItem *fresh = grid->takeSpareCell();
+            if (!fresh) {
+                fresh = new MyTableWidgetItem(datafile, 0);
+                fresh->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            }
+            fresh->refill(datafile, text, sortValue, field.key, alignment,
+                          column == 0 ? QVariant(doc->records.at(n)->id) : QVariant(), folding);
+            grid->setItem(r, column, fresh);
+        }
+        if (indicator == column)
+            header->setSortIndicator(indicator, order);
+    }
+    if (rows > 0)
+        emit model->dataChanged(model->index(0, column), model->index(rows - 1, column));
 }

@@ -90,6 +90,22 @@ void markPane(QWidget *widget, const char *missing)
     widget->setProperty(kPaneProperty, true);
 }
 
+// Sheets are set only when they change: setting one polishes the widget and all it holds
+// again, and a scheme applied again (each open applies the collection's) mostly sets the
+// sheets the widgets have.
+void setSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget && widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+// The role's sheet, as CAppStyle::applyStyleSheet gives it; the keep role leaves the sheet.
+void setRoleSheet(CAppStyle *style, QWidget *widget, int role, const QString &extra = QString())
+{
+    if (role != CAppStyle::keepSheetRole)
+        setSheet(widget, style->styleSheetForRole(role) + extra);
+}
+
 // Gives a scroll bar the sheet; with `mark` also the property that selects its tint rule.
 void styleBar(QScrollBar *bar, const QString &sheet, bool mark)
 {
@@ -97,7 +113,7 @@ void styleBar(QScrollBar *bar, const QString &sheet, bool mark)
         return;
     if (mark)
         bar->setProperty(scrollBarPropertyName(), true);
-    bar->setStyleSheet(sheet);
+    setSheet(bar, sheet);
 }
 
 void styleBars(QAbstractScrollArea *area, const QString &sheet, bool mark)
@@ -108,11 +124,9 @@ void styleBars(QAbstractScrollArea *area, const QString &sheet, bool mark)
     styleBar(area->horizontalScrollBar(), sheet, mark);
 }
 
-void replaceInSheet(QWidget *widget, const QString &marker, const QString &text)
+QString replaced(QString sheet, const QString &marker, const QString &text)
 {
-    QString sheet = widget->styleSheet();
-    sheet.replace(marker, text, Qt::CaseSensitive);
-    widget->setStyleSheet(sheet);
+    return sheet.replace(marker, text, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -178,21 +192,21 @@ void CCollector::applyStyle()
     }
     const double scale = settings->uiScale;
 
-    // 4. The sheets by role.
-    style->applyStyleSheet(this, CAppStyle::dialogRole);
-    style->applyStyleSheet(outerSplitter, CAppStyle::sidePaneRole + 1);
-    style->applyStyleSheet(innerSplitter, CAppStyle::sidePaneRole + 1);
-    style->applyStyleSheet(listWidget, CAppStyle::sidePaneRole + 1);
-    style->applyStyleSheet(catList, CAppStyle::sidePaneRole + 2);
-    style->applyStyleSheet(itemPreview, CAppStyle::sidePaneRole);
-    style->applyStyleSheet(ribbon, CAppStyle::tabBarRole);
-    style->applyStyleSheet(seriesButton, CAppStyle::plainButtonRole);
+    // 4. The sheets by role; each widget's sheet is set once, as the steps below finish it.
+    // 15. The controller's own font size.
+    setSheet(this, replaced(style->styleSheetForRole(CAppStyle::dialogRole), kFontMarker, fontSizeRule(scale)));
+    setRoleSheet(style, outerSplitter, CAppStyle::sidePaneRole + 1);
+    setRoleSheet(style, innerSplitter, CAppStyle::sidePaneRole + 1);
+    setRoleSheet(style, listWidget, CAppStyle::sidePaneRole + 1);
+    setRoleSheet(style, catList, CAppStyle::sidePaneRole + 2);
+    setRoleSheet(style, itemPreview, CAppStyle::sidePaneRole);
+    setRoleSheet(style, ribbon, CAppStyle::tabBarRole);
 
     // 5. and 6. The area under the ribbon in the scheme's dark grey.
     const QColor theme = style->themeColor;
     if (contentArea) {
-        contentArea->setStyleSheet(QStringLiteral("background-color: ")
-                                   + rgbString(style->tintedColor(QStringLiteral("444444"), 0)) + QStringLiteral(";"));
+        setSheet(contentArea, QStringLiteral("background-color: ")
+                                  + rgbString(style->tintedColor(QStringLiteral("444444"), 0)) + QStringLiteral(";"));
     }
 
     // 7. The ribbon's menus and commands.
@@ -242,32 +256,30 @@ void CCollector::applyStyle()
         }
     }
 
-    // 11. The Series button: a flat tool button with dark text.
-    if (seriesButton)
-        seriesButton->setStyleSheet(kSeriesButtonSheet);
+    // 11. The Series button: a flat tool button with dark text (over its role's sheet).
+    setSheet(seriesButton, kSeriesButtonSheet);
 
     // 12. Preview and list pane.
     if (itemPreview) {
         if (itemPreview->wvbkg)
-            style->applyStyleSheet(itemPreview->wvbkg, kPaneBackgroundRole);
+            setRoleSheet(style, itemPreview->wvbkg, kPaneBackgroundRole);
         else
             qCDebug(ztApp) << "ERR 9662d51 itemPreview->wvbkg == NULL";
         // The statistics view keeps its own sheet (role 3 sets nothing).
-        if (itemPreview->statview)
-            style->applyStyleSheet(itemPreview->statview, CAppStyle::keepSheetRole);
-        else
+        if (!itemPreview->statview)
             qCDebug(ztApp) << "ERR 9662d951 itemPreview->statview == NULL";
     } else {
         qCDebug(ztApp) << "ERR 96622351 itemPreview == NULL";
     }
     if (listWidget) {
-        style->applyStyleSheet(cards, CAppStyle::keepSheetRole);
+        // The card view keeps its own sheet (role 3).
         if (grid) {
-            grid->setStyleSheet(QStringLiteral("QHeaderView::section  { font-size: ") + pixels(12 * scale)
-                                + QStringLiteral("px;  }"));
+            setSheet(grid, QStringLiteral("QHeaderView::section  { font-size: ") + pixels(12 * scale)
+                               + QStringLiteral("px;  }"));
             grid->horizontalHeader()->setMinimumHeight(int(25 * scale));
         }
-        style->applyStyleSheet(listWidget->wvbkg, kPaneBackgroundRole);
+        if (listWidget->wvbkg)
+            setRoleSheet(style, listWidget->wvbkg, kPaneBackgroundRole);
     } else {
         qCDebug(ztApp) << "ERR 96622d351 listWidget == NULL";
     }
@@ -276,8 +288,9 @@ void CCollector::applyStyle()
     if (catList) {
         const QString font = fontSizeRule(scale);
         if (QPushButton *sort = catList->m_pSortButton) {
-            style->applyStyleSheet(sort, kGeneralRole);
-            replaceInSheet(sort, kFontMarker, font);
+            sort->setProperty(kGreyButtonProperty, true);
+            setSheet(sort, replaced(style->styleSheetForRole(kGeneralRole), kFontMarker, font)
+                               + greyButtonRules(QStringLiteral("QPushButton")));
         } else {
             qCDebug(ztApp) << "ERR 966dd5251 catList->m_pSortButton == NULL";
         }
@@ -294,41 +307,27 @@ void CCollector::applyStyle()
                 qCDebug(ztApp) << b.missing;
                 continue;
             }
-            style->applyStyleSheet(b.button, kGeneralRole);
+            b.button->setProperty(kGreyButtonProperty, true);
+            setRoleSheet(style, b.button, kGeneralRole, greyButtonRules(QStringLiteral("QToolButton")));
             QPixmap picture(settings->imagesFolder + QLatin1String(b.picture));
             if (!picture.isNull())
                 picture = picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             b.button->setIcon(QIcon(picture));
         }
         if (CTreeWidget *tree = catList->tree) {
-            style->applyStyleSheet(tree, CAppStyle::treeRole);
-            QString sheet = tree->styleSheet();
-            sheet.replace(kFontMarker, font, Qt::CaseSensitive);
-            sheet.replace(kItemHeightMarker, QStringLiteral("height: ") + pixels(22 * scale) + QStringLiteral("px;"),
-                          Qt::CaseSensitive);
-            tree->setStyleSheet(sheet);
+            const QString height = QStringLiteral("height: ") + pixels(22 * scale) + QStringLiteral("px;");
+            setSheet(tree, replaced(replaced(style->styleSheetForRole(CAppStyle::treeRole), kFontMarker, font),
+                                    kItemHeightMarker, height));
         } else {
             qCDebug(ztApp) << "ERR 966dd5251 catList->tree == NULL";
-        }
-
-        if (QPushButton *sort = catList->m_pSortButton) {
-            sort->setProperty(kGreyButtonProperty, true);
-            sort->setStyleSheet(sort->styleSheet() + greyButtonRules(QStringLiteral("QPushButton")));
-        }
-        for (QToolButton *button : {catList->pExpand, catList->pCollapse}) {
-            if (!button)
-                continue;
-            button->setProperty(kGreyButtonProperty, true);
-            button->setStyleSheet(button->styleSheet() + greyButtonRules(QStringLiteral("QToolButton")));
         }
     } else {
         qCDebug(ztApp) << "ERR 966dd251 catList == NULL";
     }
 
-    // 15. The controller's own font size, and the fast-edit area.
-    replaceInSheet(this, kFontMarker, fontSizeRule(scale));
+    // 15. The fast-edit area (the controller's font size went with its sheet in step 4).
     if (itemPreview && itemPreview->scrollFastEdit)
-        itemPreview->scrollFastEdit->setStyleSheet(QStringLiteral("QScrollArea {background: white}"));
+        setSheet(itemPreview->scrollFastEdit, QStringLiteral("QScrollArea {background: white}"));
     else
         qCDebug(ztApp) << "ERR 65423113215 itemPreview->scrollFastEdit == NULL";
 
@@ -338,6 +337,9 @@ void CCollector::applyStyle()
 
 void CCollector::OnStyleChange()
 {
+    // A scheme chosen by number checks its entry; it is applied once, by the chooser.
+    if (m_checkingSchemeEntry)
+        return;
     for (int i = 0; i < styleActions.size(); ++i) {
         if (styleActions.at(i)->isChecked()) {
             OnApplyStyle(i, false);
@@ -353,10 +355,20 @@ void CCollector::OnApplyStyle(int a)
 
 void CCollector::OnApplyStyle(int a, bool setchecked)
 {
+    applyScheme(a, setchecked, true);
+}
+
+void CCollector::applyScheme(int a, bool setchecked, bool rebuildForm)
+{
     if (setchecked && a >= 0 && a < styleActions.size()) {
-        // The entry's own command applies the scheme once; the rest below applies it again.
-        if (auto *entry = qobject_cast<AweasomeAction *>(styleActions.at(a)))
+        // The entry is chosen as a click would choose it (its menu and title follow), but its
+        // command, which would apply the scheme a second time, is left to this one.
+        if (auto *entry = qobject_cast<AweasomeAction *>(styleActions.at(a))) {
+            const bool before = m_checkingSchemeEntry;
+            m_checkingSchemeEntry = true;
             entry->setCheckedAndTrigger(true, true);
+            m_checkingSchemeEntry = before;
+        }
     }
     if (settings && settings->appstyle)
         settings->appstyle->setScheme(a);
@@ -365,7 +377,8 @@ void CCollector::OnApplyStyle(int a, bool setchecked)
 
     // The entry form takes its colours when it is built.
     const bool fastEditWasShown = fastEditShown();
-    rebuildEmbeddedEntryForm();
+    if (rebuildForm)
+        rebuildEmbeddedEntryForm();
 
     if (itemPreview)
         itemPreview->OnTemplateChange();
@@ -373,5 +386,6 @@ void CCollector::OnApplyStyle(int a, bool setchecked)
         ribbon->refreshLayout();
     if (datafile)
         datafile->modified = true;
-    runFastEditCheck(fastEditWasShown);
+    if (rebuildForm)
+        runFastEditCheck(fastEditWasShown);
 }

@@ -20,6 +20,7 @@
 #include "Translation.h"
 #include "UrlOpener.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -54,11 +55,13 @@ COpenFileDlg::COpenFileDlg(CDataFile *document, CAppSettings *settings, QWidget 
     , m_settings(settings)
     , m_document(document)
 {
-    // Polls the pointer for the information strip's hover states.
+    // Checks the pointer for the information strip's hover states, 10 ms after the pointer
+    // moved (see eventFilter): a pointer at rest costs nothing, where a poll every 10 ms kept
+    // the program from ever idling.
     m_hoverTimer = new QTimer(this);
     m_hoverTimer->setInterval(10);
+    m_hoverTimer->setSingleShot(true);
     connect(m_hoverTimer, &QTimer::timeout, this, static_cast<void (COpenFileDlg::*)()>(&COpenFileDlg::mouseMove));
-    m_hoverTimer->start();
 
     m_leftFiller = new QWidget(this);
     m_contentWidget = new QWidget;
@@ -268,6 +271,37 @@ void COpenFileDlg::keyPressEvent(QKeyEvent *event)
 
 void COpenFileDlg::enterEvent(QEvent *)
 {
+}
+
+// The pointer is followed while the body can be seen: a hidden manager (a collection is
+// open) has no strip to follow it over.
+void COpenFileDlg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A body shown under the pointer hears of it too: the shown widget is entered.
+    qApp->installEventFilter(this);
+}
+
+void COpenFileDlg::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    qApp->removeEventFilter(this);
+    m_hoverTimer->stop();
+}
+
+bool COpenFileDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+        if (!m_hoverTimer->isActive())
+            m_hoverTimer->start();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void COpenFileDlg::selectedRowChangedDown(int row)

@@ -92,7 +92,7 @@ public:
     int selectedIndex() const { return m_selectedIndex; }
     int lastOpenedRow() const { return m_lastOpenedRow; }
     bool isPreloadRunning() const { return !m_preloadFuture.isFinished(); }
-    // The information strip's pointer state and the timer that polls the pointer for it.
+    // The information strip's pointer state and the timer that checks the pointer for it.
     bool isOverLink() const { return m_overLink; }
     bool isOverPicture() const { return m_overPicture; }
     QTimer *hoverTimer() const { return m_hoverTimer; }
@@ -148,6 +148,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // While the body is shown: any move of the pointer over the program (or its leaving it)
+    // starts the strip's pointer check, at most one every 10 ms.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -177,6 +182,7 @@ private:
     bool m_overPicture = false;
     QFontMetrics m_pathMetrics{QFont()}; // of the font the path line was last painted in
     QString m_shownPath;
+    int m_shownPathWidth = 0; // of m_shownPath in m_pathMetrics, for the pointer check
     QString m_sizeCachePath;
     QString m_sizeCacheText;
     QTimer *m_hoverTimer = nullptr;

@@ -135,6 +135,7 @@ void COpenFileDlg::paintStrip(QPainter &painter)
     painter.drawText(QRect(kTextLeft, h - kPathTopFromBottom, w - kPathRightReserve, 74), Qt::AlignLeft,
                      elideText(m_shownPath, w - kPathRightReserve, font));
     m_pathMetrics = painter.fontMetrics();
+    m_shownPathWidth = m_pathMetrics.horizontalAdvance(m_shownPath);
 }
 
 void COpenFileDlg::mouseMove()
@@ -153,7 +154,7 @@ void COpenFileDlg::trackPointer(const QPoint &pos)
     // The link is what the path line shows: nothing while the line is hidden or empty, and no
     // wider than the room the line is cut to.
     const bool pathShown = !(m_settings && m_settings->hideDatabasePath) && !m_shownPath.isEmpty();
-    const int tw = qMin(m_pathMetrics.horizontalAdvance(m_shownPath), width() - kPathRightReserve);
+    const int tw = qMin(m_shownPathWidth, width() - kPathRightReserve);
     const int th = m_pathMetrics.height();
     const bool offLink = !pathShown || x < kTextLeft || y < h - kPathTopFromBottom || x > kTextLeft + tw
         || y > h - kPathTopFromBottom + th;

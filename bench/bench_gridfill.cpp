@@ -172,7 +172,7 @@ int main(int argc, char **argv)
                    .arg(median(refill), 0, 'f', 1)
                    .arg(median(refill) / median(plain), 0, 'f', 2);
         out << QStringLiteral(
-                   "  bare fill with MyTableWidgetItem cells (QObject base): cpu %1 ms = %2x the bare fill\n")
+                   "  bare fill with MyTableWidgetItem cells: cpu %1 ms = %2x the bare fill\n")
                    .arg(o, 0, 'f', 1)
                    .arg(o / b, 0, 'f', 2);
         out << QStringLiteral("  bare fill making each text from its node: cpu %1 ms = %2x the bare fill; "

@@ -55,6 +55,9 @@ int main(int argc, char **argv)
 
     const QList<int> sizes = collectionSizes(argc, argv, {20000, 100000});
 
+    // The deferred start would open the database manager (or the named collection) in the
+    // first event loop a refill's progress dialog runs, and wait there for an answer.
+    CCollector::setDeferredStartEnabled(false);
     CCollector collector(nullptr);
     CDataGrid *grid = collector.listWidget->dataGrid;
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

@@ -14,6 +14,13 @@ its own Xvfb with a primed temporary home, and three figures are taken from outs
            database manager follows the mouse every 10 ms, about 1 to 6 ticks a second
   memory   peak resident set (VmHWM) of the program and, summed, of its web-engine helpers
            (every descendant process), read when settled
+  idle     once settled, the main process's CPU time over --idle-span seconds in which nothing
+           is touched, as a percentage of one core
+  search   with a collection: a click into the ribbon's search box and --search typed there;
+           the time from the last key to the moment the CPU time settles again (the search
+           waits for a pause in the typing first, 500 ms)
+  cleared  then a click on the search box's clear button: the time from the click to the
+           settled window with every item back, the same pause included
 
 Each size runs once to warm up, then --runs times; the median is printed. With two or more
 --binary options the binaries take turns run by run, so a before/after pair shares the load.
@@ -125,7 +132,7 @@ def end_program(proc, helpers):
                 pass
 
 
-def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s):
+def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_span, search_text):
     args = [binary] + ([document] if document else [])
     pattern = f'^Zentari - {name}$' if document else '^Zentari'
     t0 = time.monotonic()
@@ -171,8 +178,19 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s):
         main_now = status_kb(pid, 'VmRSS') / 1024.0
         helper_peak = sum(status_kb(h, 'VmHWM') for h in helpers) / 1024.0
         cpu_s = (samples[-1][1] or 0) / CLK_TCK
+        # Idle: nothing touched, the pointer left where the start put it.
+        idle_pct = None
+        if idle_span > 0:
+            before = cpu_ticks(pid)
+            time.sleep(idle_span)
+            idle_pct = 100.0 * (cpu_ticks(pid) - before) / CLK_TCK / idle_span
+        search_s = cleared_s = None
+        if document and search_text:
+            search_s, cleared_s = search_and_clear(env, pattern, pid, t0, search_text, quiet_s, idle_ticks,
+                                                   timeout_s)
         return {'title': title, 'settled': result, 'cpu': cpu_s, 'main_peak': main_peak, 'main_now': main_now,
-                'helpers_peak': helper_peak, 'helpers': len(helpers)}
+                'helpers_peak': helper_peak, 'helpers': len(helpers), 'idle': idle_pct, 'search': search_s,
+                'cleared': cleared_s}
     finally:
         end_program(proc, sorted(helpers))
 
@@ -195,6 +213,54 @@ def home_environment(root):
     return env, dict(env, QT_QPA_PLATFORM='offscreen')
 
 
+def settle_after(pid, t0, since, quiet_s, idle_ticks, timeout_s):
+    """Samples the CPU time of `pid` from `since` (seconds after t0) on and returns the first
+    moment after it from which the CPU time grows by at most idle_ticks over quiet_s."""
+    samples = []
+    while True:
+        now = time.monotonic() - t0
+        samples.append((now, cpu_ticks(pid)))
+        for i, (ts, tk) in enumerate(samples):
+            if now - ts < quiet_s:
+                break
+            later = [k for (s, k) in samples[i:] if s <= ts + quiet_s]
+            if later[-1] - tk <= idle_ticks:
+                return ts
+        if now - since > timeout_s:
+            raise RuntimeError(f'not settled within {timeout_s} s')
+        time.sleep(SAMPLE_S)
+
+
+def window_geometry(env, pattern):
+    r = subprocess.run(['xdotool', 'search', '--name', pattern, 'getwindowgeometry', '--shell'], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    values = dict(line.split('=', 1) for line in r.stdout.split() if '=' in line)
+    return int(values.get('X', 0)), int(values.get('Y', 0))
+
+
+# Where the ribbon's search field and its clear button lie, from the window's top left corner,
+# at the interface scale of the primed settings.
+SEARCH_FIELD = (726, 33)
+SEARCH_CLEAR = (772, 32)
+
+
+def search_and_clear(env, pattern, pid, t0, text, quiet_s, idle_ticks, timeout_s):
+    x, y = window_geometry(env, pattern)
+    subprocess.run(['xdotool', 'mousemove', str(x + SEARCH_FIELD[0]), str(y + SEARCH_FIELD[1]), 'click', '1'],
+                   env=env, check=True)
+    time.sleep(0.3)
+    subprocess.run(['xdotool', 'type', '--delay', '60', text], env=env, check=True)
+    typed = time.monotonic() - t0
+    settled = settle_after(pid, t0, typed, quiet_s, idle_ticks, timeout_s)
+    search_s = settled - typed
+    time.sleep(0.5)
+    subprocess.run(['xdotool', 'mousemove', str(x + SEARCH_CLEAR[0]), str(y + SEARCH_CLEAR[1]), 'click', '1'],
+                   env=env, check=True)
+    clicked = time.monotonic() - t0
+    settled = settle_after(pid, t0, clicked, quiet_s, idle_ticks, timeout_s)
+    return search_s, settled - clicked
+
+
 def load_average():
     with open('/proc/loadavg') as f:
         return ' '.join(f.read().split()[:3])
@@ -208,6 +274,10 @@ def main():
     p.add_argument('--quiet', type=float, default=1.0, help='seconds without CPU growth that count as settled')
     p.add_argument('--idle', type=int, default=5, help='clock ticks the quiet span may still use')
     p.add_argument('--timeout', type=float, default=120.0)
+    p.add_argument('--idle-span', type=float, default=10.0,
+                   help='seconds of an untouched window over which idle CPU is measured (0: not measured)')
+    p.add_argument('--search', default='Birds',
+                   help='text typed into the search box and then cleared (empty: not measured)')
     p.add_argument('--keep', action='store_true', help='keep the temporary folder')
     p.add_argument('sizes', nargs='*', type=int, default=[0, 1000, 20000, 100000],
                    help='item counts; 0 starts without a file')
@@ -237,23 +307,27 @@ def main():
 
         print(f'# {os.cpu_count()} cores; load at start {load_average()}; median of {a.runs} after a warm-up')
         print(f'# {"binary":<24} {"items":>7} {"title s":>8} {"settled s":>10} {"cpu s":>6} '
-              f'{"main MiB":>9} {"helpers MiB":>12} {"total MiB":>10}  load')
+              f'{"main MiB":>9} {"helpers MiB":>12} {"total MiB":>10} {"idle %":>7} {"search s":>9} '
+              f'{"cleared s":>10}  load')
         for size in a.sizes:
             path, name = documents.get(size, (None, None))
             results = {b: [] for b in binaries}
             for turn in range(a.runs + 1):
                 for b in binaries:
-                    r = one_run(b, path, name, env, a.quiet, a.idle, a.timeout)
+                    r = one_run(b, path, name, env, a.quiet, a.idle, a.timeout, a.idle_span, a.search)
                     if turn > 0:
                         results[b].append(r)
             for b in binaries:
                 rs = results[b]
-                med = {k: statistics.median(r[k] for r in rs) for k in rs[0]}
+                med = {k: (statistics.median(r[k] for r in rs) if rs[0][k] is not None else None) for k in rs[0]}
+                shown = lambda v, f: ('-' if v is None else format(v, f))
                 label = os.path.relpath(b, os.getcwd())
                 spread = f'{min(r["settled"] for r in rs):.2f}-{max(r["settled"] for r in rs):.2f}'
                 print(f'{label:<26} {size:>7} {med["title"]:>8.2f} {med["settled"]:>10.2f} {med["cpu"]:>6.2f} '
                       f'{med["main_peak"]:>9.0f} {med["helpers_peak"]:>12.0f} '
-                      f'{med["main_peak"] + med["helpers_peak"]:>10.0f}  {load_average()}  (settled {spread})',
+                      f'{med["main_peak"] + med["helpers_peak"]:>10.0f} {shown(med["idle"], ".2f"):>7} '
+                      f'{shown(med["search"], ".2f"):>9} {shown(med["cleared"], ".2f"):>10}  '
+                      f'{load_average()}  (settled {spread})',
                       flush=True)
     finally:
         if xvfb:

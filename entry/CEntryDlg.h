@@ -393,6 +393,8 @@ protected:
     void paintEvent(QPaintEvent *ev) override;
     void resizeEvent(QResizeEvent *ev) override;
     void showEvent(QShowEvent *ev) override;
+    // Runs the web view's repaint timer only while the view can be seen.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void styleFormParts();

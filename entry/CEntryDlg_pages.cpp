@@ -171,6 +171,9 @@ void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
     pickHintLabel = nullptr;
     webContainer = nullptr;
     graphicsView = nullptr;
+    // Its view went with the pages.
+    if (webUpdateTimer)
+        webUpdateTimer->stop();
     webNoticeLabel = nullptr;
     scene = nullptr;
     phraseEdit = addressEdit = nullptr;

@@ -12,6 +12,7 @@
 #include "Translation.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -202,10 +203,28 @@ void CEntryDlg::connectWebSearchPage()
     addressEdit->setText(searchEngineHome());
 
     delete webUpdateTimer;
-    // The proxied view does not always tell its scene that it painted.
+    // The proxied view does not always tell its scene that it painted. Repainting it is
+    // needed only while it can be seen: a form kept hidden (the embedded one) or on another
+    // page would otherwise repaint forty times a second for nobody.
     webUpdateTimer = new QTimer(this);
+    webUpdateTimer->setInterval(webUpdateIntervalMs);
     connect(webUpdateTimer, &QTimer::timeout, this, &CEntryDlg::wviewUpdateTimerOut);
-    webUpdateTimer->start(webUpdateIntervalMs);
+    if (graphicsView) {
+        graphicsView->installEventFilter(this);
+        if (graphicsView->isVisible())
+            webUpdateTimer->start();
+    }
+}
+
+bool CEntryDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == graphicsView && webUpdateTimer) {
+        if (event->type() == QEvent::Show)
+            webUpdateTimer->start();
+        else if (event->type() == QEvent::Hide)
+            webUpdateTimer->stop();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CEntryDlg::connectWebView()

@@ -1,82 +1,55 @@
 #include "CCamCapture.h"
+#include "CCamVideo.h"
 
-#include "CameraMat.h"
-
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-
-#include <opencv2/videoio.hpp>
-
-#include <exception>
+#include <QLibrary>
 
 namespace {
 
-// A capture of the video library: a device or a file played as a camera.
+// Where the build puts the video module: beside the program, and this build's own copy for
+// programs built elsewhere in the tree (the tests).
+#ifndef ZT_CAM_VIDEO_MODULE
+#define ZT_CAM_VIDEO_MODULE ""
+#endif
+const char kModuleFileName[] = "ztcamvideo.so";
+
+// A capture of the video library, through the video module.
 class LibraryCapture : public CCamCapture
 {
 public:
-    // Null when nothing opened; *failed set when the library raised an error.
+    // Null when nothing opened; *failed set when the library raised an error or the video
+    // module could not be loaded.
     template <typename Opener>
     static std::unique_ptr<CCamCapture> open(Opener opener, bool *failed)
     {
-        std::unique_ptr<LibraryCapture> capture(new LibraryCapture);
-        try {
-            if (!opener(capture->m_video) || !capture->m_video.isOpened())
-                return nullptr;
-        } catch (const std::exception &) {
+        const CCamVideoFunctions *video = CCamVideo::functions();
+        if (!video) {
             if (failed)
                 *failed = true;
             return nullptr;
         }
-        return capture;
+        bool openFailed = false;
+        void *handle = opener(video, &openFailed);
+        if (failed)
+            *failed = openFailed;
+        if (!handle)
+            return nullptr;
+        return std::unique_ptr<CCamCapture>(new LibraryCapture(video, handle));
     }
 
-    ~LibraryCapture() override
-    {
-        try {
-            m_video.release();
-        } catch (const std::exception &) {
-            // A device that fails while closing is closed as far as we are concerned.
-        }
-    }
+    ~LibraryCapture() override { m_video->release(m_handle); }
 
-    bool setProperty(int property, double value) override
-    {
-        try {
-            m_video.set(property, value);
-            return true;
-        } catch (const std::exception &) {
-            return false;
-        }
-    }
-
-    bool grab() override
-    {
-        try {
-            return m_video.grab();
-        } catch (const std::exception &) {
-            return false;
-        }
-    }
-
-    bool retrieve(CCamFrame &frame) override
-    {
-        frame = CCamFrame();
-        try {
-            if (!m_video.retrieve(m_frame) || m_frame.empty())
-                return false;
-        } catch (const std::exception &) {
-            return false;
-        }
-        frame = CameraMat::frame(m_frame);
-        return !frame.isNull();
-    }
+    bool setProperty(int property, double value) override { return m_video->setProperty(m_handle, property, value); }
+    bool grab() override { return m_video->grab(m_handle); }
+    bool retrieve(CCamFrame &frame) override { return m_video->retrieve(m_handle, &frame); }
 
 private:
-    cv::VideoCapture m_video;
-    // The retrieved frame the last view points into; kept between ticks so that the next
-    // frame of the same size reuses its memory.
-    cv::Mat m_frame;
+    LibraryCapture(const CCamVideoFunctions *video, void *handle) : m_video(video), m_handle(handle) {}
+
+    const CCamVideoFunctions *m_video;
+    void *m_handle;
 };
 
 CCamCapture::Source &installedSource()
@@ -86,6 +59,29 @@ CCamCapture::Source &installedSource()
 }
 
 } // namespace
+
+const CCamVideoFunctions *CCamVideo::functions()
+{
+    static const CCamVideoFunctions *table = [] {
+        QStringList candidates{QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kModuleFileName)};
+        if (qstrlen(ZT_CAM_VIDEO_MODULE) > 0)
+            candidates << QFile::decodeName(ZT_CAM_VIDEO_MODULE);
+        for (const QString &path : qAsConst(candidates)) {
+            if (!QFileInfo::exists(path))
+                continue;
+            // Never unloaded: captures and their frames may live until the program ends.
+            auto *library = new QLibrary(path);
+            const auto entry = reinterpret_cast<CCamVideoEntry>(library->resolve(CCAM_VIDEO_ENTRY_NAME));
+            const CCamVideoFunctions *found = entry ? entry() : nullptr;
+            if (found && found->version == CCamVideoFunctions::currentVersion)
+                return found;
+            library->unload();
+            delete library;
+        }
+        return static_cast<const CCamVideoFunctions *>(nullptr);
+    }();
+    return table;
+}
 
 CCamCapture::~CCamCapture() = default;
 
@@ -100,15 +96,21 @@ std::unique_ptr<CCamCapture> CCamCapture::open(int index, bool *failed)
         return installedSource()(index, failed);
     if (index < 0)
         return nullptr;
-    return LibraryCapture::open([index](cv::VideoCapture &v) { return v.open(index, cv::CAP_V4L2); }, failed);
+    return LibraryCapture::open(
+        [index](const CCamVideoFunctions *video, bool *openFailed) { return video->openDevice(index, openFailed); },
+        failed);
 }
 
 std::unique_ptr<CCamCapture> CCamCapture::openImageSequence(const QString &pattern, bool *failed)
 {
     if (failed)
         *failed = false;
-    const std::string path = QFile::encodeName(pattern).toStdString();
-    return LibraryCapture::open([&path](cv::VideoCapture &v) { return v.open(path, cv::CAP_IMAGES); }, failed);
+    const QByteArray path = QFile::encodeName(pattern);
+    return LibraryCapture::open(
+        [&path](const CCamVideoFunctions *video, bool *openFailed) {
+            return video->openImageSequence(path.constData(), openFailed);
+        },
+        failed);
 }
 
 QList<int> CCamCapture::deviceIndexes(int count)

@@ -129,9 +129,13 @@ bool CAppStyle::loadImage(QString path, QImage *target)
 
 void CAppStyle::applyStyleSheet(QWidget *widget, int role)
 {
-    if (!widget)
+    if (!widget || role == keepSheetRole)
         return;
+    widget->setStyleSheet(styleSheetForRole(role));
+}
 
+QString CAppStyle::styleSheetForRole(int role)
+{
     const QString n = rgbString(tintedColor(QStringLiteral("AAAAAA"), 0));
     const QString h = rgbString(tintedColor(QStringLiteral("888888"), 0));
     const QString p = rgbString(tintedColor(QStringLiteral("666666"), 0));
@@ -143,7 +147,7 @@ void CAppStyle::applyStyleSheet(QWidget *widget, int role)
     QString sheet;
     switch (role) {
     case keepSheetRole:
-        return;
+        return QString();
     case buttonRulesRole:
     case buttonRulesRole + 1:
     case buttonRulesRole + 2:
@@ -197,7 +201,7 @@ void CAppStyle::applyStyleSheet(QWidget *widget, int role)
         sheet = panelSheet;
         break;
     }
-    widget->setStyleSheet(sheet + buttonRules);
+    return sheet + buttonRules;
 }
 
 void CAppStyle::paintBackground(QPainter *painter, QWidget *widget, int mode, bool grip)

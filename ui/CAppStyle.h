@@ -128,6 +128,8 @@ public:
     // Sets the role's sheet followed by the tinted push-button rules; keepSheetRole leaves the
     // sheet alone.
     void applyStyleSheet(QWidget *widget, int role);
+    // The sheet applyStyleSheet gives a widget of that role; null for keepSheetRole.
+    QString styleSheetForRole(int role);
 
     // Mode 0 fills with the scheme's grey and always draws the grip; other modes let the
     // widget's style sheet paint, with the grip only when asked for.

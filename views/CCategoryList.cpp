@@ -342,6 +342,79 @@ QVector<D::slinedata *> CCategoryList::visibleRecords() const
     return visible;
 }
 
+void CCategoryList::sortByTitle(QVector<D::slinedata *> &records, QVector<QString> &titles)
+{
+    const QList<D::slinedata *> &all = m_document->doc.records;
+    const int titleField = m_document->doc.titleField;
+    TitleOrder &known = m_titleOrder;
+    const bool sameList = known.document == m_document && known.titleField == titleField
+                          && known.from.size() == all.size()
+                          && (all.isEmpty() || &all.constFirst() == &known.from.constFirst());
+    if (sameList) {
+        // Each record at its place in the known order; any title changed since, and the
+        // records are sorted anew.
+        QVector<int> listedAt(known.titles.size(), -1);
+        bool current = true;
+        for (int i = 0; i < records.size() && current; ++i) {
+            const auto place = known.placeOf.constFind(records.at(i));
+            current = place != known.placeOf.constEnd() && known.titles.at(place.value()) == titles.at(i)
+                      && listedAt.at(place.value()) < 0;
+            if (current)
+                listedAt[place.value()] = i;
+        }
+        if (current) {
+            QVector<D::slinedata *> sortedRecords;
+            QVector<QString> sortedTitles;
+            sortedRecords.reserve(records.size());
+            sortedTitles.reserve(records.size());
+            for (int i : qAsConst(listedAt)) {
+                if (i < 0)
+                    continue;
+                sortedRecords.append(records.at(i));
+                sortedTitles.append(titles.at(i));
+            }
+            records.swap(sortedRecords);
+            titles.swap(sortedTitles);
+            return;
+        }
+    }
+
+    // Sorted as the tree widget sorts texts, so the order is the one a user expects; equal
+    // titles keep the document's order.
+    QCollator collator(QLocale::system().collation());
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(records.size()));
+    for (int i = 0; i < records.size(); ++i)
+        keys.push_back(collator.sortKey(titles.at(i)));
+    QVector<int> order(records.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    QVector<D::slinedata *> sortedRecords(records.size());
+    QVector<QString> sortedTitles(records.size());
+    for (int i = 0; i < order.size(); ++i) {
+        sortedRecords[i] = records.at(order.at(i));
+        sortedTitles[i] = titles.at(order.at(i));
+    }
+    records.swap(sortedRecords);
+    titles.swap(sortedTitles);
+
+    // The order of every record is what a later, narrower list can be taken from.
+    if (records.size() == all.size()) {
+        known.document = m_document;
+        known.from = all;
+        known.titleField = titleField;
+        known.titles = titles;
+        known.placeOf.clear();
+        known.placeOf.reserve(records.size());
+        for (int i = 0; i < records.size(); ++i)
+            known.placeOf.insert(records.at(i), i);
+        if (known.placeOf.size() != records.size())
+            known = TitleOrder();
+    }
+}
+
 // One pass: the visible records once, each put into its group(s) through a hash of
 // values, one sort of the records by title (groups then fill in title order) and one
 // of the few groups by value.
@@ -353,31 +426,13 @@ int CCategoryList::fillGroups(QTreeWidgetItem *top, int fieldIndex)
     const QString key = field.key;
 
     QVector<D::slinedata *> visible = visibleRecords();
+    QVector<QString> titles(visible.size());
+    for (int i = 0; i < visible.size(); ++i)
+        titles[i] = visible.at(i)->fieldValueText(doc->doc.titleField, doc);
+    sortByTitle(visible, titles);
 
     // Sorted as the tree widget sorts texts, so the order is the one a user expects.
     QCollator collator(QLocale::system().collation());
-    QVector<QString> titles(visible.size());
-    {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(visible.size());
-        for (int i = 0; i < visible.size(); ++i) {
-            titles[i] = visible.at(i)->fieldValueText(doc->doc.titleField, doc);
-            keys.push_back(collator.sortKey(titles.at(i)));
-        }
-        QVector<int> order(visible.size());
-        for (int i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-        QVector<D::slinedata *> sortedRecords(visible.size());
-        QVector<QString> sortedTitles(visible.size());
-        for (int i = 0; i < order.size(); ++i) {
-            sortedRecords[i] = visible.at(order.at(i));
-            sortedTitles[i] = titles.at(order.at(i));
-        }
-        visible.swap(sortedRecords);
-        titles.swap(sortedTitles);
-    }
     GroupTable table;
     // The field's own values, each at its own list position: a Tags value names its tag by
     // that position, so a name that repeats must still lead from each position to its group.

@@ -2,6 +2,7 @@
 
 #include "CDataFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -103,6 +104,8 @@ private:
     QVector<CDataFile::slinedata *> visibleRecords() const;
     // Fills the tree below `top` for the field at fieldIndex; the number of item rows.
     int fillGroups(QTreeWidgetItem *top, int fieldIndex);
+    // Puts the records (with their titles) into title order, as the tree lists them.
+    void sortByTitle(QVector<CDataFile::slinedata *> &records, QVector<QString> &titles);
     void connectExpandTracking(bool on);
     // Stores `state` under the item's raw value; the tree's own signals also give it the focus.
     void rememberGroupState(QTreeWidgetItem *item, const QString &state, bool focusTree);
@@ -127,4 +130,19 @@ private:
     // A copy of the record list they were taken from: while the document's list shares its
     // data with it, nothing was added, removed or moved since.
     QList<CDataFile::slinedata *> m_visibleFrom;
+
+    // Every record of the document in title order, as the last rebuild that listed them all
+    // sorted them: a search or a filter lists a part of them in the same order, and clearing
+    // it lists them all again, without sorting a hundred thousand titles once more. Taken only
+    // while the document's record list is the same (shared data, as above), the title field is
+    // the same and each listed record's title is still the one sorted.
+    struct TitleOrder
+    {
+        CDataFile *document = nullptr; // not owned
+        QList<CDataFile::slinedata *> from;
+        int titleField = -1;
+        QVector<QString> titles;                   // by place in the order
+        QHash<CDataFile::slinedata *, int> placeOf; // of each record
+    };
+    TitleOrder m_titleOrder;
 };

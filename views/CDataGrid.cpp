@@ -18,32 +18,121 @@ CDataGrid::CDataGrid(CAppSettings *settings, const QString &name, QWidget *paren
     setHorizontalHeader(m_header);
     // Left and Right move the view by one pixel, which needs a scroll bar counted in pixels.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A hidden column comes back with a width: from the column list, a layout, a drag.
+    connect(m_header, &QHeaderView::sectionResized, this, &CDataGrid::onSectionResized);
 }
 
 CDataGrid::~CDataGrid()
 {
     dropSpareCells();
+    dropParkedRows();
 }
 
-void CDataGrid::keepCellsAsSpare(int fromRow, int toRow)
+void CDataGrid::setColumnCellsLeftOut(int column, bool leftOut)
 {
-    // Taking a cell out reports its place as changed: nobody needs to hear of the rows going.
-    const QSignalBlocker quietModel(model());
-    const int columns = columnCount();
-    toRow = qMin(toRow, rowCount());
-    for (int r = qMax(0, fromRow); r < toRow; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            auto *cell = dynamic_cast<MyTableWidgetItem *>(item(r, c));
-            if (!cell || !cell->canRefill())
-                continue;
-            takeItem(r, c);
-            m_spareCells.push_back(cell);
-        }
+    if (column < 0)
+        return;
+    if (size_t(column) >= m_cellsLeftOut.size()) {
+        if (!leftOut)
+            return;
+        m_cellsLeftOut.resize(size_t(column) + 1, false);
     }
+    m_cellsLeftOut[size_t(column)] = leftOut;
+}
+
+bool CDataGrid::columnCellsLeftOut(int column) const
+{
+    return column >= 0 && size_t(column) < m_cellsLeftOut.size() && m_cellsLeftOut[size_t(column)];
+}
+
+void CDataGrid::makeColumnCells(int column)
+{
+    if (!columnCellsLeftOut(column) || column >= columnCount())
+        return;
+    m_cellsLeftOut[size_t(column)] = false;
+    if (m_cellMaker)
+        m_cellMaker(column);
+}
+
+void CDataGrid::onSectionResized(int column, int oldSize, int newSize)
+{
+    Q_UNUSED(oldSize)
+    if (newSize > 0 && !isColumnHidden(column))
+        makeColumnCells(column);
+}
+
+int CDataGrid::spareCellCount() const
+{
+    int count = int(m_spareCells.size());
+    for (const MyTableWidgetItem *cell : m_parked.cells)
+        count += cell ? 1 : 0;
+    return count;
+}
+
+void CDataGrid::putSpareCell(MyTableWidgetItem *cell)
+{
+    if (cell)
+        m_spareCells.push_back(cell);
+}
+
+bool CDataGrid::ParkedRows::park(int itemId, MyTableWidgetItem *const *rowCells)
+{
+    if (itemId < 0 || rowOfId.contains(itemId))
+        return false;
+    rowOfId.insert(itemId, int(itemIds.size()));
+    itemIds.push_back(itemId);
+    cells.insert(cells.end(), rowCells, rowCells + columns);
+    return true;
+}
+
+int CDataGrid::ParkedRows::takeBack(int itemId, MyTableWidgetItem **rowCells)
+{
+    const auto it = rowOfId.constFind(itemId);
+    if (it == rowOfId.constEnd())
+        return -1;
+    const int row = it.value();
+    rowOfId.erase(it);
+    MyTableWidgetItem **from = cells.data() + size_t(row) * size_t(columns);
+    for (int c = 0; c < columns; ++c) {
+        rowCells[c] = from[c];
+        from[c] = nullptr;
+    }
+    itemIds[size_t(row)] = -1;
+    ++holes;
+    return row;
+}
+
+void CDataGrid::ParkedRows::pack()
+{
+    if (holes == 0 || holes < count())
+        return;
+    size_t to = 0;
+    rowOfId.clear();
+    for (size_t row = 0; row < itemIds.size(); ++row) {
+        if (itemIds[row] < 0)
+            continue;
+        itemIds[to] = itemIds[row];
+        std::copy(cells.begin() + long(row * size_t(columns)), cells.begin() + long((row + 1) * size_t(columns)),
+                  cells.begin() + long(to * size_t(columns)));
+        rowOfId.insert(itemIds[to], int(to));
+        ++to;
+    }
+    itemIds.resize(to);
+    cells.resize(to * size_t(columns));
+    holes = 0;
+}
+
+void CDataGrid::dropParkedRows()
+{
+    for (MyTableWidgetItem *cell : m_parked.cells)
+        delete cell;
+    m_parked = ParkedRows();
 }
 
 void CDataGrid::sortRows(int column, Qt::SortOrder order)
 {
+    // The order is the column's cells'.
+    makeColumnCells(column);
     const int rows = rowCount();
     const int columns = columnCount();
     const QItemSelectionModel *selection = selectionModel();

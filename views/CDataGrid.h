@@ -2,8 +2,10 @@
 
 #include "AweasomeTableWidget.h"
 
+#include <QHash>
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 class CCustomHeaderView;
@@ -28,15 +30,50 @@ public:
     void handleMousePress(QMouseEvent *event) { mousePressEvent(event); }
     void handleKeyPress(QKeyEvent *event) { keyPressEvent(event); }
 
-    // Cells of rows a fill no longer needs, kept for the next fill instead of deleted: a
-    // search that narrows the grid and is then cleared would otherwise delete and make
-    // again a cell for every value. Only cells a fill can write over are kept; the others are
-    // deleted with their rows.
-    void keepCellsAsSpare(int fromRow, int toRow);
+    // Cells a fill no longer needs, kept for the next fill instead of deleted, which would
+    // otherwise make them again. Only cells a fill can write over are kept.
     // A kept cell, no longer in the table and owned by the caller; nullptr when none is left.
     MyTableWidgetItem *takeSpareCell();
+    // Takes over a cell that is in no table; nothing for null.
+    void putSpareCell(MyTableWidgetItem *cell);
     void dropSpareCells();
-    int spareCellCount() const { return int(m_spareCells.size()); }
+    // Every cell kept for a later fill: the spare ones and those of parked rows.
+    int spareCellCount() const;
+
+    // Rows of cells of items the current fill does not list, one row per item, each kept for
+    // the item's row in a later fill: a search that is cleared brings its rows back with the
+    // cells they had. Owned by the grid; `cells` holds `columns` entries a row (null where the
+    // row had none). A fill takes back the rows of the items it lists, by item id, and parks
+    // the rows it leaves out at the end, so the rows stand in the order they were parked in;
+    // a row taken back leaves a hole (id -1) until the rows are packed.
+    struct ParkedRows
+    {
+        int columns = 0;
+        std::vector<int> itemIds;
+        std::vector<MyTableWidgetItem *> cells;
+        QHash<int, int> rowOfId;
+        int holes = 0;
+
+        int count() const { return int(itemIds.size()) - holes; }
+        // Appends a row; its cells are handed over. False (nothing taken) for an id parked already.
+        bool park(int itemId, MyTableWidgetItem *const *rowCells);
+        // The row of the item, moved into `rowCells` (columns entries); its place in the parked
+        // order, or -1 when the item has none.
+        int takeBack(int itemId, MyTableWidgetItem **rowCells);
+        // Closes the holes, keeping the order, once they are as many as the rows.
+        void pack();
+    };
+    ParkedRows &parkedRows() { return m_parked; }
+    void dropParkedRows();
+
+    // A fill may leave the cells of hidden columns unmade: nothing reads them while they are
+    // hidden. They are made when the column is shown, however it is shown, or sorted by,
+    // through the maker the filler gives (which writes a cell in every row of the column).
+    void setColumnCellMaker(std::function<void(int column)> maker) { m_cellMaker = std::move(maker); }
+    void setColumnCellsLeftOut(int column, bool leftOut);
+    bool columnCellsLeftOut(int column) const;
+    // Makes the cells of a column left out; nothing for a column that has them.
+    void makeColumnCells(int column);
 
     // The rows in the order sortItems(column, order) gives them, indicator included. While no
     // cell is selected or current nothing outside the table holds a place in it, and the rows
@@ -58,6 +95,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void onSectionResized(int column, int oldSize, int newSize);
+
     CCustomHeaderView *m_header = nullptr; // owned by the table once installed
     std::vector<MyTableWidgetItem *> m_spareCells; // owned
+    ParkedRows m_parked;                           // their cells owned
+    std::vector<bool> m_cellsLeftOut;              // by column
+    std::function<void(int)> m_cellMaker;
 };

@@ -6,7 +6,8 @@
 
 CTableWidgetItem::CTableWidgetItem(CDataFile *document, int type) : QTableWidgetItem(type), datafile(document)
 {
-    updateSearchText(text());
+    // A new item has no text yet.
+    updateSearchText(QString());
 }
 
 CTableWidgetItem::CTableWidgetItem(CDataFile *document, const QString &text, int type)
@@ -32,6 +33,18 @@ void CTableWidgetItem::updateSearchText(const QString &text)
     // An empty text folds to itself; most new cells start empty, and the document's
     // settings need not be looked up for them.
     m_folded = !text.isEmpty() && datafile->searchFoldingApplies();
+    if (m_folded)
+        foldSearchText(m_searchText);
+}
+
+void CTableWidgetItem::updateSearchText(const QString &text, bool foldingApplies)
+{
+    if (!datafile) {
+        updateSearchText(text);
+        return;
+    }
+    m_searchText = text;
+    m_folded = !text.isEmpty() && foldingApplies;
     if (m_folded)
         foldSearchText(m_searchText);
 }

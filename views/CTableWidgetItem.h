@@ -17,6 +17,9 @@ public:
     // The one way the grid's texts are set: keeps the search text in step.
     void setItemText(const QString &text);
     void updateSearchText(const QString &text);
+    // The same, with the document's folding already looked up by the caller: a fill asks
+    // once for hundreds of thousands of cells.
+    void updateSearchText(const QString &text, bool foldingApplies);
 
     // Folds the kept text first when the document switched folding on since it was set.
     // Once folded it stays folded until the text is set again.

@@ -1,5 +1,6 @@
 #include "MyTableWidgetItem.h"
 
+#include "CDataFile.h"
 #include "GridRoles.h"
 
 #include <QAbstractItemModel>
@@ -180,8 +181,7 @@ void MyTableWidgetItem::operator delete(void *memory, std::size_t size)
         ::operator delete(memory);
 }
 
-MyTableWidgetItem::MyTableWidgetItem(CDataFile *document, int type) : QObject(nullptr), CTableWidgetItem(document, type)
-{}
+MyTableWidgetItem::MyTableWidgetItem(CDataFile *document, int type) : CTableWidgetItem(document, type) {}
 
 MyTableWidgetItem::~MyTableWidgetItem() = default;
 
@@ -212,6 +212,7 @@ QVariant MyTableWidgetItem::data(int role) const
 
 void MyTableWidgetItem::setData(int role, const QVariant &value)
 {
+    m_filledByFill = false;
     const int kept = keptIndex(role);
     if (kept < 0) {
         m_baseRoles = true;
@@ -235,6 +236,14 @@ bool MyTableWidgetItem::canRefill() const
 bool MyTableWidgetItem::refill(CDataFile *document, const QString &text, const QVariant &sortValue,
                                const QString &key, const QVariant &alignment, const QVariant &itemId)
 {
+    return refill(document, text, sortValue, key, alignment, itemId,
+                  document && !text.isEmpty() && document->searchFoldingApplies());
+}
+
+bool MyTableWidgetItem::refill(CDataFile *document, const QString &text, const QVariant &sortValue,
+                               const QString &key, const QVariant &alignment, const QVariant &itemId,
+                               bool foldingApplies)
+{
     if (!canRefill())
         return false;
     datafile = document;
@@ -245,8 +254,20 @@ bool MyTableWidgetItem::refill(CDataFile *document, const QString &text, const Q
     m_kept[IdKept] = itemId;
     m_keptSet = quint8((1u << DisplayKept) | (1u << SortKept) | (1u << KeyKept)
                        | (alignment.isValid() ? 1u << AlignmentKept : 0u) | (itemId.isValid() ? 1u << IdKept : 0u));
-    updateSearchText(text);
+    updateSearchText(text, foldingApplies);
+    m_filledByFill = true;
     return true;
+}
+
+void MyTableWidgetItem::keepSearchTextFor(CDataFile *document, bool foldingApplies)
+{
+    datafile = document;
+    const QVariant &shown = m_kept[DisplayKept];
+    const QString *text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData())
+                                                                 : nullptr;
+    const bool folds = text && !text->isEmpty() && foldingApplies;
+    if (folds != isSearchTextFolded())
+        updateSearchText(text ? *text : QString(), foldingApplies);
 }
 
 // What the base's table model does for a changed item: its cell's data changed (the table
@@ -314,22 +335,28 @@ void MyTableWidgetItem::keyView(KeyView *key) const
     key->text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData()) : nullptr;
 }
 
+int MyTableWidgetItem::compare(const MyTableWidgetItem &other) const
+{
+    KeyView a, b;
+    keyView(&a);
+    other.keyView(&b);
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == NumberRank)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    if (a.rank == NaNRank)
+        return 0;
+    // Code-unit order, as QString's operator< has it.
+    const int order = a.text && b.text ? a.text->compare(*b.text, Qt::CaseSensitive)
+                                       : (a.text ? *a.text : text()).compare(b.text ? *b.text : other.text(),
+                                                                            Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
 {
-    if (const auto *cell = dynamic_cast<const MyTableWidgetItem *>(&other)) {
-        KeyView a, b;
-        keyView(&a);
-        cell->keyView(&b);
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.rank == NumberRank)
-            return a.number < b.number;
-        if (a.rank == NaNRank)
-            return false;
-        if (a.text && b.text)
-            return *a.text < *b.text;
-        return (a.text ? *a.text : text()) < (b.text ? *b.text : other.text());
-    }
+    if (const auto *cell = dynamic_cast<const MyTableWidgetItem *>(&other))
+        return compare(*cell) < 0;
     const SortKey a = sortKeyOf(*this);
     const SortKey b = sortKeyOf(other);
     if (a.rank != b.rank)

@@ -2,7 +2,7 @@
 
 #include "CTableWidgetItem.h"
 
-#include <QObject>
+#include <QVariant>
 
 #include <cstddef>
 
@@ -14,14 +14,19 @@
 // alike) come first in numeric order, then NaN, then texts in code-unit order. A list of
 // texts counts as its first element; a cell without a sort value (or one of any other kind)
 // counts as its display text.
-class MyTableWidgetItem : public QObject, public CTableWidgetItem
+//
+// A plain table item: it has no signals, slots or properties, and a Qt object part would cost
+// each of the grid's hundreds of thousands of cells a heap block of its own.
+class MyTableWidgetItem : public CTableWidgetItem
 {
-    Q_OBJECT
 public:
     MyTableWidgetItem(CDataFile *document, int type = Type);
     ~MyTableWidgetItem() override;
 
     bool operator<(const QTableWidgetItem &other) const override;
+    // The same order between two cells of the grid, as -1, 0 or 1: one comparison where a
+    // sort needs both directions.
+    int compare(const MyTableWidgetItem &other) const;
 
     // The display text, alignment, sort value, field key and item id live in the cell itself
     // rather than in the base's list of role values: a fill writes them into every one of
@@ -38,7 +43,19 @@ public:
     // flags of its own); the caller then makes a new cell.
     bool refill(CDataFile *document, const QString &text, const QVariant &sortValue, const QString &key,
                 const QVariant &alignment, const QVariant &itemId);
+    // The same, with the document's search folding looked up once by the caller.
+    bool refill(CDataFile *document, const QString &text, const QVariant &sortValue, const QString &key,
+                const QVariant &alignment, const QVariant &itemId, bool foldingApplies);
     bool canRefill() const;
+
+    // What the last fill wrote, read in place: a fill compares it with the item's values to
+    // keep a cell that already shows them.
+    const QVariant &filledText() const { return m_kept[DisplayKept]; }
+    const QVariant &filledSortValue() const { return m_kept[SortKept]; }
+    // True while the cell holds what refill() wrote, with no role written since.
+    bool filledByFill() const { return m_filledByFill; }
+    // Brings the search text to what a fill with this folding would give the cell's text.
+    void keepSearchTextFor(CDataFile *document, bool foldingApplies);
 
     // Cells come and go by the hundred thousand with every refill of the grid. Their memory
     // is kept on a free list for the next fill instead of going back to the heap, where so
@@ -56,4 +73,5 @@ private:
     QVariant m_kept[KeptCount];
     quint8 m_keptSet = 0; // one bit per role written, as the base keeps a role once written
     bool m_baseRoles = false; // a role was written into the base's list
+    bool m_filledByFill = false;
 };

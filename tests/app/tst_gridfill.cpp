@@ -113,6 +113,31 @@ QString gridState(QTableWidget *grid)
     return out;
 }
 
+// The cells of a grid alone, by item and column: what a fill writes, whatever the order of
+// the rows and columns.
+QStringList cellsByItem(QTableWidget *grid)
+{
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QString row;
+        QDebug d(&row);
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            const QTableWidgetItem *cell = grid->item(r, col);
+            d << col;
+            if (!cell) {
+                d << "none";
+                continue;
+            }
+            d << cell->text() << cell->data(GridRoles::SortValue) << cell->data(GridRoles::FieldKey)
+              << cell->data(GridRoles::ItemId) << cell->data(Qt::TextAlignmentRole) << int(cell->flags())
+              << const_cast<CTableWidgetItem *>(static_cast<const CTableWidgetItem *>(cell))->searchText();
+        }
+        rows << row;
+    }
+    rows.sort();
+    return rows;
+}
+
 // A document of String fields with the given grid positions and one record per row of texts.
 void stringCollection(D &d, const QList<int> &positions, const QList<QStringList> &rows)
 {
@@ -141,6 +166,40 @@ class TestGridFill : public QObject
     CCollector &c() { return *m_collector; }
     D &doc() { return *m_collector->datafile; }
     CDataGrid *grid() { return m_collector->listWidget->dataGrid; }
+
+    // A search as the controller runs it: the text typed, then the pause over at once.
+    void search(const QString &text)
+    {
+        c().slotOnSearch(text);
+        QTimerEvent expiry(c().searchTimerId);
+        QCoreApplication::sendEvent(m_collector.get(), &expiry);
+    }
+
+    // The grid a fill gives with every cell made anew, for the document and the sort as they
+    // are now; the grid's cells are replaced by it.
+    QString freshGridState()
+    {
+        grid()->setCurrentCell(-1, -1);
+        grid()->clearSelection();
+        grid()->clearContents();
+        grid()->dropParkedRows();
+        grid()->dropSpareCells();
+        // A list of its own: nothing remembered of the old one (an order taken from it) holds.
+        doc().doc.records.detach();
+        c().refillViews(true, false, QString());
+        grid()->setCurrentCell(-1, -1);
+        grid()->clearSelection();
+        return gridState(grid());
+    }
+
+    // The column-0 cell of each item, by item id.
+    QHash<int, const QTableWidgetItem *> firstCells()
+    {
+        QHash<int, const QTableWidgetItem *> cells;
+        for (int r = 0; r < grid()->rowCount(); ++r)
+            cells.insert(grid()->item(r, 0)->data(GridRoles::ItemId).toInt(), grid()->item(r, 0));
+        return cells;
+    }
 
 private slots:
     void initTestCase()
@@ -667,6 +726,179 @@ private slots:
         c().refillViews(true, true, QStringLiteral("Searching..."));
         QCOMPARE(grid()->rowCount(), 3);
         QVERIFY(!c().isRefillingGrid());
+    }
+
+    // A hidden column's cells are made when it is shown (the column list, a layout and a drag
+    // all show it through the header) or sorted by; until then the grid has none. Nothing
+    // else reads them: sort and search read the sort column's cells and the records.
+    void hiddenColumnCellsMadeWhenNeeded()
+    {
+        stringCollection(doc(), {1, 0, 2, 0}, {{"b", "2", "x", "q"}, {"a", "3", "y", "r"}, {"c", "1", "z", "p"}});
+        c().refillViews(false, false, QString());
+        QVERIFY(grid()->isColumnHidden(1) && grid()->isColumnHidden(3));
+        for (int r = 0; r < grid()->rowCount(); ++r) {
+            QVERIFY(grid()->item(r, 0) && grid()->item(r, 2));
+            QVERIFY(!grid()->item(r, 1) && !grid()->item(r, 3));
+        }
+
+        // Shown: every row gets its cell, as a fill with the column shown gives it.
+        grid()->setColumnHidden(1, false);
+        QCOMPARE(columnTexts(grid(), 1), (QStringList{"2", "3", "1"}));
+        const QStringList shown = cellsByItem(grid());
+        doc().doc.docHeader[1].gridPosition = 3;
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        QCOMPARE(cellsByItem(grid()), shown);
+
+        // Sorted by from the sort list while hidden: its cells are made for the sort.
+        QVERIFY(grid()->isColumnHidden(3));
+        c().OnGridMouseClicked(3, Qt::DescendingOrder);
+        QCOMPARE(columnTexts(grid(), 3), (QStringList{"r", "q", "p"}));
+        QCOMPARE(columnTexts(grid(), 0), (QStringList{"a", "b", "c"}));
+
+        // A stored sort on a hidden column: the refill makes that column's cells to sort by.
+        c().refillViews(true, false, QString());
+        QCOMPARE(doc().doc.sortState, 0x10003);
+        QCOMPARE(columnTexts(grid(), 3), (QStringList{"r", "q", "p"}));
+        QCOMPARE(columnTexts(grid(), 0), (QStringList{"a", "b", "c"}));
+        c().refillViews(false, false, QString());
+        QVERIFY(!grid()->item(0, 3));
+    }
+
+    // A search keeps the cells of the items it lists, and clearing it brings every item back
+    // with the cells it had, in the sorted order a fill gives.
+    void searchKeepsEachItemsCells_data()
+    {
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("sorted by the text") << 0 << false;
+        QTest::newRow("sorted by the number, descending") << 1 << true;
+        QTest::newRow("unsorted") << -1 << false;
+    }
+    void searchKeepsEachItemsCells()
+    {
+        QFETCH(int, sortColumn);
+        QFETCH(bool, descending);
+        // Equal sort values among the rows, so that ties must stay in document order.
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_NUMBER, D::FT_CATEGORY});
+        const char *names[] = {"pear", "apple", "fig", "apple pie", "plum", "grape", "apricot"};
+        const double numbers[] = {2, 1, 2, 3, 1, 2, 3};
+        for (int i = 0; i < 7; ++i) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, QString::fromLatin1(names[i]), D::FT_STRING);
+            r->setNumberValue(1, numbers[i]);
+            r->setCategoryValue(2, i % 2 ? QStringLiteral("red") : QStringLiteral("green"));
+        }
+        doc().updateDocumentState();
+        doc().doc.sortState = sortColumn < 0 ? 0 : (sortColumn | (descending ? 0x10000 : 0));
+        c().refillViews(false, false, QString());
+        if (sortColumn >= 0)
+            c().OnGridMouseClicked(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        const QHash<int, const QTableWidgetItem *> before = firstCells();
+
+        search(QStringLiteral("ap"));
+        QCOMPARE(grid()->rowCount(), 4);
+        const QHash<int, const QTableWidgetItem *> during = firstCells();
+        for (auto it = during.constBegin(); it != during.constEnd(); ++it)
+            QCOMPARE(it.value(), before.value(it.key()));
+        grid()->setCurrentCell(-1, -1);
+        const QString searched = gridState(grid());
+
+        search(QString());
+        QCOMPARE(grid()->rowCount(), 7);
+        QCOMPARE(firstCells(), before);
+        grid()->setCurrentCell(-1, -1);
+        QCOMPARE(gridState(grid()), freshGridState());
+
+        search(QStringLiteral("ap"));
+        QCOMPARE(searched, freshGridState());
+    }
+
+    // What changed while a search hid an item, or since the cells were written, shows when
+    // the item comes back: the kept cells are only those that still show what a fill from
+    // nothing would.
+    void keptCellsFollowChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a hidden item's values") << "values";
+        QTest::newRow("the date format") << "date format";
+        QTest::newRow("the currency") << "currency";
+        QTest::newRow("a cell written from outside") << "cell";
+        QTest::newRow("a hidden item removed") << "removed";
+        QTest::newRow("the items reordered") << "reordered";
+        QTest::newRow("a field's alignment") << "alignment";
+        QTest::newRow("folded search") << "folding";
+        QTest::newRow("a listed item's sort value") << "sort value";
+    }
+    void keptCellsFollowChanges()
+    {
+        QFETCH(QString, change);
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_NUMBER, D::FT_DATE, D::FT_INTEGER, D::FT_RATING,
+                                     D::FT_CATEGORY, D::FT_TAGS, D::FT_TEXT});
+        doc().doc.docHeader[1].flags |= D::sheaderdata::FLAG_CURRENCY;
+        for (int i = 0; i < 6; ++i) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, QStringLiteral("Caf\u00e9 %1").arg(i), D::FT_STRING);
+            r->setNumberValue(1, 1.5 * i);
+            r->setDateValue(2, (2000 + i) << 16 | 3 << 8 | 4);
+            r->setIntValue(3, 10 * i, D::FT_INTEGER);
+            r->setRatingValue(4, i % 4);
+            r->setCategoryValue(5, i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+            r->setTags(6, {i % 3});
+            r->setStringValue(7, QStringLiteral("note %1").arg(i), D::FT_TEXT);
+        }
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        c().OnGridMouseClicked(1, Qt::DescendingOrder);
+        // A fill of every item first: its order is the one a later fill may take over.
+        search(QString());
+        search(QStringLiteral("3"));
+        QCOMPARE(grid()->rowCount(), 1);
+
+        D::slinedata *hidden = doc().doc.records.at(1);
+        if (change == "values") {
+            hidden->setStringValue(0, QStringLiteral("Renamed"), D::FT_STRING);
+            hidden->setNumberValue(1, 99.25);
+            hidden->setDateValue(2, 1999 << 16 | 12 << 8 | 31);
+            hidden->setIntValue(3, -7, D::FT_INTEGER);
+            hidden->setRatingValue(4, 5);
+            hidden->setCategoryValue(5, QStringLiteral("other"));
+            hidden->setTags(6, {0, 2});
+            hidden->setStringValue(7, QStringLiteral("new note"), D::FT_TEXT);
+        } else if (change == "date format") {
+            doc().doc.dateFormat.dateFormat = QStringLiteral("yyyy-MM-dd");
+        } else if (change == "currency") {
+            doc().doc.dateFormat.currencyPosition = 2;
+            doc().doc.dateFormat.currencySymbol = QStringLiteral(" EUR");
+        } else if (change == "cell") {
+            grid()->item(0, 3)->setText(QStringLiteral("written"));
+        } else if (change == "removed") {
+            delete doc().doc.records.takeAt(1);
+            doc().updateDocumentState();
+        } else if (change == "reordered") {
+            doc().doc.records.move(5, 0);
+            doc().doc.records.move(2, 4);
+        } else if (change == "alignment") {
+            doc().doc.docHeader[0].align = 2;
+            doc().doc.docHeader[3].align = 1;
+            doc().updateDocumentState();
+        } else if (change == "folding") {
+            doc().doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
+        } else if (change == "sort value") {
+            // The listed item's new value is written into its row, as an edit of it does.
+            doc().doc.records.at(3)->setNumberValue(1, -4.0);
+            c().fillItemRow(0, 3);
+        }
+
+        search(change == "folding" ? QStringLiteral("cafe") : QString());
+        grid()->setCurrentCell(-1, -1);
+        const QString kept = gridState(grid());
+        QCOMPARE(kept, freshGridState());
+        if (change == "folding") {
+            search(QString());
+            grid()->setCurrentCell(-1, -1);
+            QCOMPARE(gridState(grid()), freshGridState());
+        }
     }
 };
 

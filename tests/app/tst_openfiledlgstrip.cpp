@@ -286,6 +286,30 @@ private slots:
         QCOMPARE(m.body()->entries().at(1).filePath, paths[1]);
         QCOMPARE(m.body()->entries().at(1).imageCount, -1);
     }
+
+    // The strip follows the pointer only when it moves, and only while the manager can be
+    // seen: a pointer at rest, or a manager hidden behind an open collection, costs nothing.
+    void pointerCheckedOnlyAfterMoves()
+    {
+        ManagerFixture m(m_collections);
+        m.body()->reloadList();
+        QTimer *check = m.body()->hoverTimer();
+        QVERIFY(!check->isActive());
+        m.win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.win.get()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!check->isActive(), "the pointer check kept running at rest", 5000);
+        QTest::qWait(50);
+        QVERIFY2(!check->isActive(), "the pointer check ran without the pointer moving");
+
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m.list(), &move);
+        QVERIFY2(check->isActive(), "a move of the pointer was not followed");
+        QTRY_VERIFY2_WITH_TIMEOUT(!check->isActive(), "the check after the move never ran", 5000);
+
+        m.win->hide();
+        QCoreApplication::sendEvent(m.list(), &move);
+        QVERIFY2(!check->isActive(), "a hidden manager followed the pointer");
+    }
 };
 
 ZT_TEST_WIDGETS_MAIN(TestOpenFileDlgStrip)

@@ -159,8 +159,9 @@ private slots:
             "QScrollBar:horizontal { height: 13px; }"));
     }
 
-    // Choosing a scheme by number checks its Style entry, whose own command applies it once
-    // more; the embedded entry form is built anew each time.
+    // Choosing a scheme by number checks its Style entry as a click would, but applies the
+    // scheme once (the entry's own command does not apply it again); the embedded entry form
+    // is built anew.
     void applyByNumber()
     {
         QSignalSpy repaints(c().ribbon, &CTab::signalRepaint);
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(c().settings->appstyle->schemeIndex, 5);
         for (int i = 0; i < c().styleActions.size(); ++i)
             QCOMPARE(c().styleActions.at(i)->isChecked(), i == 5);
-        QCOMPARE(repaints.size(), 2);
+        QCOMPARE(repaints.size(), 1);
         QVERIFY(c().edlg);
         QVERIFY(c().datafile->modified);
 

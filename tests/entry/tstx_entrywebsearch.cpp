@@ -237,6 +237,30 @@ private slots:
         QCOMPARE(WebTest::evalJs(view.webPage(), "document.title").toString(), QString());
     }
 
+
+    // The web view is repainted on its timer only while it can be seen: on another page of the
+    // form, or in a hidden form (the embedded one is kept hidden), it is left alone.
+    void viewRepaintedOnlyWhileSeen()
+    {
+        SearchFixture f;
+        SearchForm w(f, m_server.origin());
+        QTRY_VERIFY2_WITH_TIMEOUT(w.form->graphicsView->isVisible(), "the web-search page never showed",
+                                  WebTest::ceilingMs);
+        QVERIFY(w.form->webUpdateTimer->isActive());
+        w.form->tabList->setCurrentRow(0);
+        QTRY_VERIFY2_WITH_TIMEOUT(!w.form->graphicsView->isVisible(), "the first page never showed", WebTest::ceilingMs);
+        QVERIFY2(!w.form->webUpdateTimer->isActive(), "the view was repainted on another page");
+        w.form->tabList->setCurrentRow(w.form->pageWidgets.size() - 2);
+        QTRY_VERIFY2_WITH_TIMEOUT(w.form->webUpdateTimer->isActive(), "the view shown again was not repainted",
+                                  WebTest::ceilingMs);
+        w.win->hide();
+        QVERIFY2(!w.form->webUpdateTimer->isActive(), "the view of a hidden form was repainted");
+
+        CEntryDlgWin hidden(nullptr, &f.env.store, &f.env.settings, false);
+        hidden.body->buildPages(&f.doc, true);
+        QVERIFY(hidden.body->webUpdateTimer);
+        QVERIFY2(!hidden.body->webUpdateTimer->isActive(), "a form built hidden repaints its view");
+    }
 };
 
 ZT_TEST_WEBENGINE_MAIN(TestEntryWebSearch)

@@ -554,6 +554,50 @@ private slots:
         QCOMPARE(list.pExpand->geometry(), expand);
         QCOMPARE(list.pCollapse->geometry(), collapse);
     }
+
+    // A tree of part of the records lists them in the order a tree of all of them sorted
+    // them, and follows titles changed and records moved since: always the tree a fresh
+    // pane builds for the same records.
+    void partialTreesTakeTheTitleOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("narrowed") << QStringList{"all", "filter"};
+        QTest::newRow("a title changed, then narrowed") << QStringList{"all", "rename", "filter"};
+        QTest::newRow("a title changed while narrowed") << QStringList{"all", "filter", "rename", "all"};
+        QTest::newRow("the records moved") << QStringList{"all", "move", "filter"};
+    }
+    void partialTreesTakeTheTitleOrder()
+    {
+        QFETCH(QStringList, steps);
+        D d(nullptr, nullptr);
+        buildCollection(d, {QStringLiteral("Country")});
+        // Equal titles, which keep the document's order.
+        for (const char *country : {"Italy", "Spain"}) {
+            auto *r = new D::slinedata;
+            d.initRecordFields(r);
+            r->setStringValue(0, QStringLiteral("Dove"), D::FT_STRING);
+            r->setCategoryValue(1, QString::fromLatin1(country));
+            d.doc.records.insert(1, r);
+        }
+        d.updateDocumentState();
+        CCategoryList list(m_settings);
+        for (const QString &step : qAsConst(steps)) {
+            if (step == "all")
+                d.filterId = 0;
+            else if (step == "filter")
+                d.filterId = 2;
+            else if (step == "rename") // Clipper, of Italy, moves behind Italy's Dove
+                d.doc.records.at(3)->setStringValue(0, QStringLiteral("Zulu"), D::FT_STRING);
+            else if (step == "move")
+                d.doc.records.move(0, 5);
+            list.buildCategoryMenu(&d);
+            chooseEntry(list, 0);
+        }
+        CCategoryList fresh(m_settings);
+        fresh.buildCategoryMenu(&d);
+        chooseEntry(fresh, 0);
+        QCOMPARE(treeShape(list), treeShape(fresh));
+    }
 };
 
 ZT_TEST_WIDGETS_MAIN(TestCategoryList)
