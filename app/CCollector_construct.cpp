@@ -32,8 +32,6 @@ namespace {
 // The width the settings hold for a window that was maximised when the program ended.
 const int kMaximizedWidth = -5;
 const int kLeftToolBarWidth = 50;
-// How often the window title is brought in line with the collection's modified flag.
-const int kTitleRefreshMs = 250;
 
 } // namespace
 
@@ -135,10 +133,9 @@ CCollector::CCollector(QWidget *parent)
     // Twice, as the program always has: the second settles what the first may have resized.
     updateZtTitle();
     updateZtTitle();
-    // The "*" of unsaved changes shows within a fraction of a second of any command.
-    auto *titleTimer = new QTimer(this);
-    connect(titleTimer, &QTimer::timeout, this, &CCollector::refreshWindowTitle);
-    titleTimer->start(kTitleRefreshMs);
+    // The "*" of unsaved changes shows within a fraction of a second of any command: the
+    // title follows the status line's ticks, so an idle window wakes for nothing more.
+    connect(stat, &CStatusWidget::ticked, this, &CCollector::refreshWindowTitle);
     applyStoredLayout();
 
     copySamplesOnFirstStart();

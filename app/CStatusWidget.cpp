@@ -53,6 +53,7 @@ int CStatusWidget::lineAlpha(int age) const
 
 void CStatusWidget::OnPTmr()
 {
+    emit ticked();
     if (m_entries.isEmpty())
         return;
     for (Entry &e : m_entries)

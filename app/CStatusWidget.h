@@ -37,6 +37,10 @@ public slots:
     // One tick: every line ages by the tick interval; lines past two seconds go.
     void OnPTmr();
 
+signals:
+    // Every tick, with or without lines: what the window keeps in step cheaply follows it.
+    void ticked();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
