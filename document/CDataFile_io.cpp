@@ -348,9 +348,6 @@ void CDataFile::removeUnusedThumbnails()
 {
     if (!storage)
         return;
-    const QString folder = storage->imageSettings.cachePath();
-    if (folder.isEmpty())
-        return;
     QSet<int> used;
     auto collect = [&used](const slinedata *r) {
         if (!r)
@@ -365,17 +362,7 @@ void CDataFile::removeUnusedThumbnails()
     for (const slinedata *r : qAsConst(doc.records))
         collect(r);
     collect(doc.templateRecord);
-
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("i*")}, QDir::Files | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        bool ok = false;
-        // The image id is the low 32 bits of the 16 hexadecimal digits that end the name.
-        const qulonglong tail = name.right(16).toULongLong(&ok, 16);
-        const int id = ok ? int(quint32(tail & 0xFFFFFFFFu)) : 0;
-        if (!used.contains(id) || name.startsWith(QLatin1String("it")))
-            QFile::remove(dir.filePath(name));
-    }
+    storage->removeThumbnailFilesExcept(used);
 }
 
 // ---- Reading ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,9 @@ public:
 
     // ---- thumbnail cache files ---------------------------------------------------
     QString thumbnailCacheFile(int id) const;
+    // Removes the cache files of images not in `used` (and any file of the old "it" kind),
+    // holding the lock the background writers hold, so no file is taken from under them.
+    void removeThumbnailFilesExcept(const QSet<int> &used);
     QString thumbnailFilePath(int id, bool folderOnly = false) const;
     QString imagePathForThumbnail(const QString &cacheFilePath) const;
     QSize thumbnailSize() const;

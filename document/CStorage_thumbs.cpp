@@ -83,6 +83,24 @@ void CStorage::writeThumbnailBytes(const QByteArray &bytes, const QString &path)
         QFile::remove(part);
 }
 
+void CStorage::removeThumbnailFilesExcept(const QSet<int> &used)
+{
+    const QString folder = imageSettings.cachePath();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    std::lock_guard<std::mutex> lock(thumbMutex);
+    const QStringList names = dir.entryList({QStringLiteral("i*")}, QDir::Files | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        bool ok = false;
+        // The image id is the low 32 bits of the 16 hexadecimal digits that end the name.
+        const qulonglong tail = name.right(16).toULongLong(&ok, 16);
+        const int id = ok ? int(quint32(tail & 0xFFFFFFFFu)) : 0;
+        if (!used.contains(id) || name.startsWith(QLatin1String("it")))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 void CStorage::writeThumbnailFile(const QList<QImage> &thumbnails, int id)
 {
     writeThumbnailBytes(encodeThumbnails(thumbnails), thumbnailCacheFile(id));

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -177,6 +178,8 @@ private slots:
     void cleanThumbnailCache();
     void cleanThumbnailCache_unsetFolders();
     void cleanThumbnailCache_thumbnailsWhileCleaning();
+    void unusedThumbnailFilesRemoved();
+    void unusedThumbnailSweepWhileWorkersWrite();
     void resaveFolderImages_data();
     void resaveFolderImages();
 };
@@ -647,6 +650,68 @@ void TestStorage::loadThumbIcon_delImg()
     store.loadThumbIcon(0, icons, 0, vals, true, true, -1);
     QVERIFY(!store.hasLoadedThumbnails(0));
     QCOMPARE(store.loadedThumbnailCount(), 0);
+}
+
+// A save's sweep of the cache folder: the files of images still in use stay, those of
+// images no record names go, as do the old kind's files and side files left by a crash.
+void TestStorage::unusedThumbnailFilesRemoved()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const int kept = store.addImage(makeImage(80, 60), QString()).id;
+    const int dropped = store.addImage(makeImage(60, 80), QString()).id;
+    QList<QImage> icons;
+    store.loadThumbIcon(0, icons, 0, imagesOf({kept, dropped}), false, false, -1);
+    const QString keptFile = store.thumbnailCacheFile(kept);
+    const QString droppedFile = store.thumbnailCacheFile(dropped);
+    QVERIFY(QFile::exists(keptFile) && QFile::exists(droppedFile));
+    const QDir cache(store.imageSettings.cachePath());
+    const QStringList leftovers{keptFile + QStringLiteral(".part"), cache.filePath(QStringLiteral("it0000000000000001"))};
+    for (const QString &name : leftovers) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    store.removeThumbnailFilesExcept({kept});
+
+    QVERIFY(QFile::exists(keptFile));
+    QVERIFY(!QFile::exists(droppedFile));
+    for (const QString &name : leftovers)
+        QVERIFY2(!QFile::exists(name), qPrintable(name));
+}
+
+// A save while workers are still making thumbnails takes no file from under them: every
+// thumbnail of an image in use is there when they are done.
+void TestStorage::unusedThumbnailSweepWhileWorkersWrite()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings(1));
+    QSet<int> used;
+    QList<LoadThumbIconArgs> tasks;
+    for (int r = 0; r < 60; ++r) {
+        LoadThumbIconArgs args;
+        args.thumbId = r;
+        args.threadId = r;
+        args.vals.append(store.addImage(makeImage(400, 300, QColor(r * 4, 40, 0)), QString()));
+        used.insert(args.vals.first().id);
+        tasks.append(args);
+    }
+    QList<QFuture<void>> running;
+    for (const LoadThumbIconArgs &args : qAsConst(tasks))
+        running.append(store.startThumbIconTask(args));
+    const auto allDone = [&running] {
+        return std::all_of(running.begin(), running.end(), [](const QFuture<void> &t) { return t.isFinished(); });
+    };
+    QElapsedTimer bound;
+    bound.start();
+    while (!allDone()) {
+        QVERIFY2(bound.elapsed() < 60000, "the thumbnail workers did not finish within 60 s");
+        store.removeThumbnailFilesExcept(used);
+    }
+    for (const LoadThumbIconArgs &args : qAsConst(tasks)) {
+        const QString file = store.thumbnailCacheFile(args.vals.first().id);
+        QVERIFY2(!QImageReader(file, "jpg").read().isNull(), qPrintable(file + " is missing or unreadable"));
+    }
 }
 
 // More records than one batch, built by worker tasks on the global pool.
