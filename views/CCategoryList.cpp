@@ -269,11 +269,6 @@ void CCategoryList::OnCatChange()
     const int chosenBefore = m_chosenMenuIndex;
     const QString chosenKeyBefore = m_chosenKey;
 
-    // Expanding in code must not be taken for the user's choice (nor move the focus).
-    connectExpandTracking(false);
-    tree->clear();
-    tree->setColumnCount(1);
-
     m_chosenMenuIndex = -1;
     m_chosenKey.clear();
     for (int i = 0; i < m_actions.size(); ++i) {
@@ -290,6 +285,22 @@ void CCategoryList::OnCatChange()
     // be saved on closing, and autosave write it again.
     if (m_document && (m_chosenMenuIndex != chosenBefore || m_chosenKey != chosenKeyBefore))
         m_document->modified = true;
+
+    // Shut in its splitter, the tree is seen by no one: it is made when it opens again
+    // (a search over a large collection would otherwise spend half its time on it).
+    m_treeStale = width() == 0;
+    if (m_treeStale)
+        return;
+    fillTree();
+}
+
+void CCategoryList::fillTree()
+{
+    m_treeStale = false;
+    // Expanding in code must not be taken for the user's choice (nor move the focus).
+    connectExpandTracking(false);
+    tree->clear();
+    tree->setColumnCount(1);
 
     auto *top = new QTreeWidgetItem(QStringList(translateText(QStringLiteral("All"))));
     m_groupItemIds.clear();
@@ -620,5 +631,7 @@ void CCategoryList::paintEvent(QPaintEvent *)
 void CCategoryList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (m_treeStale && width() > 0)
+        fillTree();
     sizeUpdate();
 }

@@ -104,6 +104,8 @@ private:
     QVector<CDataFile::slinedata *> visibleRecords() const;
     // Fills the tree below `top` for the field at fieldIndex; the number of item rows.
     int fillGroups(QTreeWidgetItem *top, int fieldIndex);
+    // Makes the tree for the chosen field anew.
+    void fillTree();
     // Puts the records (with their titles) into title order, as the tree lists them.
     void sortByTitle(QVector<CDataFile::slinedata *> &records, QVector<QString> &titles);
     void connectExpandTracking(bool on);
@@ -125,6 +127,7 @@ private:
     QString m_selectedValue;
     QMap<QString, QString> m_expandStates;
     int m_rebuilds = 0; // OnCatChange runs, to tell whether a menu rebuild has rebuilt the tree
+    bool m_treeStale = false; // the tree was left unmade while shut; made when it opens
     CDataFile *m_visibleDocument = nullptr; // not owned
     QVector<CDataFile::slinedata *> m_visibleRecords;
     // A copy of the record list they were taken from: while the document's list shares its

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QSplitter>
 
 #include "../widgets/LanguageFileWriter.h"
 #include "AweasomeAction.h"
@@ -278,6 +279,38 @@ private slots:
         list.buildCategoryMenu(&d);
         QCOMPARE(treeShape(list), expected);
         QCOMPARE(list.selectedFieldIndex(), -1);
+    }
+
+    // Shut in its splitter, the tree is made only when it opens again, and then for the
+    // field chosen meanwhile.
+    void shutTreeIsMadeWhenOpened()
+    {
+        const QStringList fields{"Country", "Theme", "Colours", "Marks", "Empty"};
+        D d(nullptr, nullptr);
+        buildCollection(d, fields);
+        QSplitter splitter;
+        auto *list = new CCategoryList(m_settings);
+        splitter.addWidget(list);
+        splitter.addWidget(new QWidget);
+        splitter.resize(500, 300);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        list->buildCategoryMenu(&d);
+        const QStringList countries{"All (5)", "Uncategorized (2): Albatross, Heron", "France (2): Dove, Eagle",
+                                    "Italy (1): Clipper"};
+        QCOMPARE(treeShape(*list), countries);
+
+        splitter.setSizes({0, 500});
+        QCOMPARE(list->width(), 0);
+        chooseEntry(*list, 1);
+        QCOMPARE(list->chosenMenuIndex(), 1);
+        QCOMPARE(list->m_pSortButton->text(), QString("Theme"));
+        QCOMPARE(treeShape(*list), countries);
+
+        splitter.setSizes({200, 300});
+        QVERIFY(list->width() > 0);
+        QCOMPARE(treeShape(*list),
+                 (QStringList{"All (4)", "Uncategorized (1): Dove", "Birds (2): Eagle, Heron", "Ships (1): Clipper"}));
     }
 
     void reselection_data()
