@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QSplitter>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHeaderView>
@@ -288,7 +289,7 @@ void CCategoryList::OnCatChange()
 
     // Shut in its splitter, the tree is seen by no one: it is made when it opens again
     // (a search over a large collection would otherwise spend half its time on it).
-    m_treeStale = width() == 0;
+    m_treeStale = isShut();
     if (m_treeStale)
         return;
     fillTree();
@@ -628,10 +629,32 @@ void CCategoryList::paintEvent(QPaintEvent *)
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
+bool CCategoryList::isShut() const
+{
+    // A splitter shuts a pane by giving it no room: it keeps its size, moved out of sight.
+    if (const auto *splitter = qobject_cast<const QSplitter *>(parentWidget())) {
+        const int index = splitter->indexOf(const_cast<CCategoryList *>(this));
+        if (index >= 0)
+            return splitter->sizes().value(index) == 0;
+    }
+    return width() == 0;
+}
+
+void CCategoryList::fillTreeIfOpened()
+{
+    if (m_treeStale && !isShut())
+        fillTree();
+}
+
+void CCategoryList::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fillTreeIfOpened();
+}
+
 void CCategoryList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_treeStale && width() > 0)
-        fillTree();
+    fillTreeIfOpened();
     sizeUpdate();
 }

@@ -96,6 +96,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     // The document's index of the (menuIndex + 1)-th category field; -1 when there is none.
@@ -106,6 +107,9 @@ private:
     int fillGroups(QTreeWidgetItem *top, int fieldIndex);
     // Makes the tree for the chosen field anew.
     void fillTree();
+    // Shut in its splitter (or given no width), the tree is seen by no one.
+    bool isShut() const;
+    void fillTreeIfOpened();
     // Puts the records (with their titles) into title order, as the tree lists them.
     void sortByTitle(QVector<CDataFile::slinedata *> &records, QVector<QString> &titles);
     void connectExpandTracking(bool on);

@@ -184,6 +184,9 @@ private slots:
         CCollector::setDeferredStartEnabled(false);
         m_collector = std::make_unique<CCollector>(nullptr);
         QVERIFY(c().ribbon && box() && c().catList && c().listWidget);
+        // The tree beside the grid: a shut tree is only made when it opens.
+        QVERIFY(!c().layoutActions.isEmpty());
+        c().layoutActions.first()->trigger();
     }
 
     void init()

@@ -301,14 +301,14 @@ private slots:
         QCOMPARE(treeShape(*list), countries);
 
         splitter.setSizes({0, 500});
-        QCOMPARE(list->width(), 0);
+        QCOMPARE(splitter.sizes().value(0), 0);
         chooseEntry(*list, 1);
         QCOMPARE(list->chosenMenuIndex(), 1);
         QCOMPARE(list->m_pSortButton->text(), QString("Theme"));
         QCOMPARE(treeShape(*list), countries);
 
         splitter.setSizes({200, 300});
-        QVERIFY(list->width() > 0);
+        QVERIFY(splitter.sizes().value(0) > 0);
         QCOMPARE(treeShape(*list),
                  (QStringList{"All (4)", "Uncategorized (1): Dove", "Birds (2): Eagle, Heron", "Ships (1): Clipper"}));
     }
