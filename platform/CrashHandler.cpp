@@ -100,7 +100,11 @@ void onFault(int sig, siginfo_t *, void *)
         writeText(fd, " (");
         writeNumber(fd, sig);
         writeText(fd, ")\nTime: ");
-        writeNumber(fd, (long long)::time(nullptr));
+        // The precise clock, as everyone else reads it: time() may read a coarse copy that is
+        // still on the second before. (clock_gettime is safe in a signal handler.)
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        writeNumber(fd, (long long)now.tv_sec);
         writeText(fd, " seconds since 1970-01-01 UTC\nBacktrace:\n");
         void *frames[kMaxFrames];
         const int count = ::backtrace(frames, kMaxFrames);

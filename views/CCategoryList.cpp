@@ -10,7 +10,6 @@
 #include <QActionGroup>
 #include <QCollator>
 #include <QCollatorSortKey>
-#include <QSplitter>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolButton>
