@@ -205,7 +205,8 @@ private slots:
         c.settings->autosaveMinutes = 3;
         c.stopAutoSave();
         c.restartAutoSave();
-        const void *entryWindow = c.edlg;
+        // Marked rather than remembered by address: a new window may be made where the old one was.
+        c.edlg->setProperty("zt_windowBeforeTheCommand", true);
         bool suspendedMeanwhile = false;
         seam.dialog = [&](QDialog *dlg) {
             suspendedMeanwhile = c.isAutoSaveSuspended();
@@ -226,7 +227,7 @@ private slots:
         QCOMPARE(c.settings->autosaveMinutes, accept ? 1 : 3);
         QCOMPARE(c.autoSaveTimer->interval(), (accept ? 1 : 3) * 60000);
         QVERIFY(c.autoSaveTimer->isActive());
-        QCOMPARE(c.edlg != entryWindow, accept);
+        QCOMPARE(!c.edlg->property("zt_windowBeforeTheCommand").toBool(), accept);
         // The panes are styled again at the interface scale chosen.
         QCOMPARE(c.listWidget->dataGrid->styleSheet(),
                  QStringLiteral("QHeaderView::section  { font-size: %1px;  }").arg(accept ? 18 : 12));
@@ -634,7 +635,8 @@ private slots:
         c.OnFastEdit(false);
         QVERIFY(c.itemPreview->isFastEditActive());
         QCOMPARE(c.itemPreview->fastEditWidget.data(), static_cast<QWidget *>(c.edlg->body));
-        const void *form = c.edlg->body;
+        // Marked rather than remembered by address: a new form may be made where the old one was.
+        c.edlg->body->setProperty("zt_formBeforeTheCommand", true);
         c.datafile->modified = false;
         seam.dialog = [accept](QDialog *dlg) {
             if (auto *prefs = qobject_cast<CSettingsDlgWin *>(dlg))
@@ -646,7 +648,7 @@ private slots:
             c.OnPreferences();
         else
             c.OnCurSettings();
-        QCOMPARE(c.edlg->body != form, accept);
+        QCOMPARE(!c.edlg->body->property("zt_formBeforeTheCommand").toBool(), accept);
         QVERIFY(c.itemPreview->isFastEditActive());
         QCOMPARE(c.itemPreview->fastEditWidget.data(), static_cast<QWidget *>(c.edlg->body));
         if (!accept || command == "preferences")

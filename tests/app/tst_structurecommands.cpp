@@ -8,6 +8,7 @@
 #include "CCollector.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
+#include "CEntryDlgWin.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "CTmplEditor.h"
@@ -199,7 +200,8 @@ private slots:
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder());
-        const void *entryWindow = c.edlg;
+        // Marked rather than remembered by address: a new window may be made where the old one was.
+        c.edlg->setProperty("zt_windowBeforeTheCommand", true);
         QStringList titleEntries;
         seam.settingsDialog = [&](CDBStructureDlg *b) {
             for (int i = 0; i < b->titleFieldCombo->count(); ++i)
@@ -214,7 +216,7 @@ private slots:
         QCOMPARE(titleEntries, (QStringList{"NAME=0", "COUNTRY=1"}));
         QCOMPARE(rebuilds(spy), thumbRebuilds);
         QCOMPARE(c.datafile->modified, finished);
-        QCOMPARE(c.edlg != entryWindow, finished);
+        QCOMPARE(!c.edlg->property("zt_windowBeforeTheCommand").toBool(), finished);
         QCOMPARE(statusTexts(c).contains("Structure changed"), finished);
         QVERIFY(!c.isAutoSaveSuspended());
         // The three places agree.
@@ -423,14 +425,15 @@ private slots:
         QVERIFY(c.saveDocument(false));
         QVERIFY(QDir().mkpath(folder() + "/coll.znt.tmp"));
         c.datafile->doc.docHeader[0].caption = QStringLiteral("Designation");
-        const void *entryWindow = c.edlg;
+        // Marked rather than remembered by address: a new window may be made where the old one was.
+        c.edlg->setProperty("zt_windowBeforeTheCommand", true);
         c.applyEditedTemplate(false);
         QCOMPARE(seam.boxes.size(), 1);
         QVERIFY2(seam.boxes.first().startsWith("Error|Can't save DB!"), qPrintable(seam.boxes.first()));
         QVERIFY(c.datafile->modified);
         QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
         QVERIFY(!statusTexts(c).contains("Loading database...done"));
-        QVERIFY(c.edlg != entryWindow);
+        QVERIFY(!c.edlg->property("zt_windowBeforeTheCommand").toBool());
     }
 
     void staticIds()
