@@ -231,14 +231,21 @@ private slots:
         QVERIFY2(verdict.first, qPrintable(verdict.second));
         QVERIFY2(contrast(chosenAlone, plain) > 1.5, "the chosen card shows apart from a plain one");
 
-        QCursor::setPos(win.mapToGlobal(cards[1].center()));
-        ZT_WAIT_FOR((shot = grab(win), shot.pixel(other.background) != plain), "the hovered card's colour", 10000);
+        // What is read here is the colours of a hovered card; the pointer is put on it again each
+        // round, as a loaded X server may not pass on one warp.
+        int nudge = 0;
+        const auto pointAt = [&](const QRect &card) {
+            QCursor::setPos(win.mapToGlobal(card.center()) + QPoint(nudge++ % 2, 0));
+        };
+        pointAt(cards[1]);
+        ZT_WAIT_FOR((shot = grab(win), shot.pixel(other.background) != plain || (pointAt(cards[1]), false)),
+                    "the hovered card's colour", 10000);
         verdict = readable(other, "hovered card");
         QVERIFY2(verdict.first, qPrintable(verdict.second));
 
-        QCursor::setPos(win.mapToGlobal(cards[0].center()));
-        ZT_WAIT_FOR((shot = grab(win), shot.pixel(chosen.background) != chosenAlone), "the hovered chosen card's colour",
-                    10000);
+        pointAt(cards[0]);
+        ZT_WAIT_FOR((shot = grab(win), shot.pixel(chosen.background) != chosenAlone || (pointAt(cards[0]), false)),
+                    "the hovered chosen card's colour", 10000);
         verdict = readable(chosen, "chosen card under the pointer");
         QVERIFY2(verdict.first, qPrintable(verdict.second));
         QVERIFY2(contrast(shot.pixel(chosen.background), plain) > 1.5, "the hovered chosen card still shows chosen");
