@@ -164,6 +164,16 @@ class TestScriptRoads : public QObject
         return result.text();
     }
 
+    // The paths the site was asked for since the test began. The pictures of a site that never
+    // answers (detailPicturesBounded) may reach it late, while a later test runs: they are
+    // that test's, not the later one's.
+    QStringList siteRequests() const
+    {
+        QStringList paths = m_site.requests();
+        paths.removeAll(QStringLiteral("/hang.png"));
+        return paths;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -248,7 +258,7 @@ private slots:
         script.search(text, QString(), "Colnect", "Stamps", "English");
         ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
         QCOMPARE(result.text(), told);
-        QCOMPARE(m_site.requests(), requests);
+        QCOMPARE(siteRequests(), requests);
         checkHeaders();
         if (cutShort)
             ZT_WAIT_COMPARE(m_site.cutShort(), requests, "the server's note of the aborted transfer", kWaitMs);
@@ -300,7 +310,7 @@ private slots:
                                         : QStringLiteral("result 0 [] []\nstatus The address was refused: it "
                                                          "belongs to the local network."));
         QCOMPARE(other.requests(), QStringList());
-        QCOMPARE(m_site.requests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
+        QCOMPARE(siteRequests(), reached ? QStringList{"/colnect/list/ok"} : QStringList());
         if (reached)
             QCOMPARE(m_site.requestDetails().last().header("Host"), QUrl(address).authority().toUtf8());
     }
@@ -377,7 +387,7 @@ private slots:
         ZT_WAIT_FOR(result.statuses == 1, "the first search's end", kWaitMs);
         script.search("throw", QString(), "Colnect", "Stamps", "English");
         ZT_WAIT_FOR(result.statuses == 2, "the second search's end", kWaitMs);
-        QCOMPARE(m_site.requests(), QStringList{"/colnect/list/ok"});
+        QCOMPARE(siteRequests(), QStringList{"/colnect/list/ok"});
         QCOMPARE(result.lines.last(), QStringLiteral("status The parser gave no address."));
     }
 
@@ -388,7 +398,7 @@ private slots:
         script.setParsers(fixtureSet(colnectParsers(m_site.origin())));
         Told result(script);
         script.search("/slow", QString(), "Colnect", "Stamps", "English");
-        ZT_WAIT_FOR(m_site.requests().size() == 1, "the first search's request", kWaitMs);
+        ZT_WAIT_FOR(siteRequests().size() == 1, "the first search's request", kWaitMs);
         script.search("ok", QString(), "Colnect", "Stamps", "English");
         ZT_WAIT_FOR(result.statuses == 1, "the second search's end", kWaitMs);
         QSignalSpy late(&script, &Script::searchResult);
@@ -406,7 +416,7 @@ private slots:
         plain.abort();
         plain.search("ok", QString(), "Colnect", "Stamps", "English");
         QVERIFY(!plain.isAborted());
-        ZT_WAIT_FOR(m_site.requests().size() == 1, "the request", kWaitMs);
+        ZT_WAIT_FOR(siteRequests().size() == 1, "the request", kWaitMs);
         QSignalSpy none(&plain, &Script::searchResult);
         QVERIFY(!none.wait(500));
         QVERIFY(ignored.lines.isEmpty());
@@ -443,7 +453,7 @@ private slots:
         script.search(text, code, "Amazon", "Books", "English");
         ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
         QCOMPARE(result.text(), told);
-        QCOMPARE(m_site.requests(), requests);
+        QCOMPARE(siteRequests(), requests);
         checkHeaders();
         if (!code.isEmpty()) {
             QCOMPARE(script.idType, QStringLiteral("ISBN"));
@@ -538,7 +548,7 @@ private slots:
         QCOMPARE(item.fields.value("Links"), "Colnect(Stamps)(English):" + m_site.origin() + pagePrefix + "7");
         QCOMPARE(item.images.size(), 1);
         QCOMPARE(item.images.first().size(), QSize(7, 5));
-        QCOMPARE(m_site.requests(), requests);
+        QCOMPARE(siteRequests(), requests);
         checkHeaders();
     }
 
@@ -606,7 +616,7 @@ private slots:
         for (auto it = item.fields.cbegin(); it != item.fields.cend(); ++it)
             got << it.key() + '=' + (it.key() == "Links" ? QString("L") : it.value());
         QCOMPARE(got.join(','), expected);
-        QCOMPARE(m_site.requests().contains("/page/7"), pageFetched);
+        QCOMPARE(siteRequests().contains("/page/7"), pageFetched);
     }
 
     // A page's country stays until a page gives another.
@@ -619,9 +629,9 @@ private slots:
         script.fetchItemPage(m_site.origin() + "/page/none");
         QCOMPARE(script.htmlPage, QString());
         QCOMPARE(script.country, QStringLiteral("Chile"));
-        const int before = m_site.requests().size();
+        const int before = siteRequests().size();
         script.fetchItemPage(QString());
-        QCOMPARE(m_site.requests().size(), before);
+        QCOMPARE(siteRequests().size(), before);
     }
 
     void fieldList_data()
@@ -651,7 +661,7 @@ private slots:
         script.lang = lang;
         Told result(script);
         script.setFieldsColnect(category);
-        ZT_WAIT_FOR(m_site.requests().size() == 1, "the field list's request", kWaitMs);
+        ZT_WAIT_FOR(siteRequests().size() == 1, "the field list's request", kWaitMs);
         if (lists)
             ZT_WAIT_FOR(result.fieldLists == 1, "the field list", kWaitMs);
         else
@@ -672,7 +682,7 @@ private slots:
         script.setSearchIndex("Stamps");
         script.setLang("Deutsch");
         ZT_WAIT_FOR(result.fieldLists == 1, "the field list", kWaitMs);
-        QCOMPARE(m_site.requests(), QStringList{"/colnect/fields/st"});
+        QCOMPARE(siteRequests(), QStringList{"/colnect/fields/st"});
         QCOMPARE(script.listFields, (QStringList{"Name", "Year", "Name En"}));
     }
 
@@ -741,7 +751,7 @@ private slots:
         QCOMPARE(item.images.size(), 2);
         QCOMPARE(item.images.at(0).size(), QSize(7, 5));
         QCOMPARE(item.images.at(1).size(), QSize(3, 3));
-        QCOMPARE(m_site.requests(), (QStringList{"/amazon/item?asin=B01", "/img/stamp.png", "/img/other.png"}));
+        QCOMPARE(siteRequests(), (QStringList{"/amazon/item?asin=B01", "/img/stamp.png", "/img/other.png"}));
         checkHeaders();
     }
 
@@ -820,7 +830,7 @@ private slots:
         Script script(&m_doc);
         script.fetchImage(address.replace("SERVER", m_site.origin()));
         QCOMPARE(script.itemData().images.size(), images);
-        QCOMPARE(m_site.requests(), requests);
+        QCOMPARE(siteRequests(), requests);
     }
 };
 
