@@ -178,14 +178,19 @@ QString CStorage::longerCacheName(const QString &path) const
     return m_longerNames.value(name);
 }
 
+bool CStorage::cacheFileIdDigits(const QString &fileName, qulonglong *digits)
+{
+    if (fileName.size() < kCacheIdDigits)
+        return false;
+    bool ok = false;
+    *digits = fileName.rightRef(kCacheIdDigits).toULongLong(&ok, 16);
+    return ok;
+}
+
 QString CStorage::imagePathForThumbnail(const QString &cacheFilePath) const
 {
-    const QString name = QFileInfo(cacheFilePath).fileName();
-    if (name.size() < kCacheIdDigits)
-        return QString();
-    bool ok = false;
-    const qulonglong id = name.rightRef(kCacheIdDigits).toULongLong(&ok, 16);
-    if (!ok)
+    qulonglong id = 0;
+    if (!cacheFileIdDigits(QFileInfo(cacheFilePath).fileName(), &id))
         return QString();
     return imageFilePath(int(quint32(id)));
 }

@@ -126,6 +126,9 @@ public:
     void removeThumbnailFilesExcept(const QSet<int> &used);
     QString thumbnailFilePath(int id, bool folderOnly = false) const;
     QString imagePathForThumbnail(const QString &cacheFilePath) const;
+    // The 16 hexadecimal digits that end a cache file's name (the image id in their low 32
+    // bits); false for a name without them.
+    static bool cacheFileIdDigits(const QString &fileName, qulonglong *digits);
     QSize thumbnailSize() const;
 
     // ---- in-memory image cache (GUI thread) ----------------------------------------

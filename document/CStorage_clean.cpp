@@ -45,8 +45,8 @@ void CStorage::cleanThumbnailCache(CProgressDialog *progress)
 
     QStringList stale;
     for (const QString &name : cacheFiles) {
-        bool ok = false;
-        const qulonglong id = name.size() >= 16 ? name.rightRef(16).toULongLong(&ok, 16) : 0;
+        qulonglong id = 0;
+        const bool ok = cacheFileIdDigits(name, &id);
         auto it = ok && id <= qulonglong(INT_MAX) ? wanted.find(int(id)) : wanted.end();
         if (it != wanted.end() && it.value() == name)
             wanted.erase(it); // keep the first match only

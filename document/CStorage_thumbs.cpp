@@ -92,10 +92,8 @@ void CStorage::removeThumbnailFilesExcept(const QSet<int> &used)
     std::lock_guard<std::mutex> lock(thumbMutex);
     const QStringList names = dir.entryList({QStringLiteral("i*")}, QDir::Files | QDir::NoSymLinks);
     for (const QString &name : names) {
-        bool ok = false;
-        // The image id is the low 32 bits of the 16 hexadecimal digits that end the name.
-        const qulonglong tail = name.right(16).toULongLong(&ok, 16);
-        const int id = ok ? int(quint32(tail & 0xFFFFFFFFu)) : 0;
+        qulonglong digits = 0;
+        const int id = cacheFileIdDigits(name, &digits) ? int(quint32(digits)) : 0;
         if (!used.contains(id) || name.startsWith(QLatin1String("it")))
             QFile::remove(dir.filePath(name));
     }
