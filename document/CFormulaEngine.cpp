@@ -312,9 +312,14 @@ CFormulaEngine::sFormulaRun CFormulaEngine::runFormula(const FormulaGlobals &glo
     // makes all later runs set every field global.
     fieldsReadBy(script);
     sFormulaRun run;
-    if (m_stoppedFormulas.contains(script) || isPassStopped()) {
+    // Inside an action (a statistic drawn) the run gets what the action has left, and none once
+    // another of its scripts was stopped.
+    const CScriptAction::Handle action = CScriptAction::current();
+    if (m_stoppedFormulas.contains(script) || isPassStopped() || (action && action->stopped)) {
         run.stopped = true;
     } else {
+        // A script cut short by the action's end rather than its own limit is not held against it.
+        const bool actionBound = action && action->leftMs >= 0 && action->leftMs < formulaTimeLimitMs;
         const auto known = compileFormulas ? m_compiledFormulas.find(script) : m_compiledFormulas.end();
         const bool seen = known != m_compiledFormulas.end();
         // Setting a global may call a setter an earlier script defined, and reading the
@@ -325,6 +330,8 @@ CFormulaEngine::sFormulaRun CFormulaEngine::runFormula(const FormulaGlobals &glo
         for (const auto &g : globals)
             m_scriptGlobal.setProperty(g.first, g.second);
         const QJSValue r = seen && known->isCallable() ? known->call() : m_engine.evaluate(script, QString(), 1);
+        // Promise reactions the script queued run now, under its limit.
+        m_formulaWatchdog.settle();
         run.text = r.toString();
         run.number = r.isError() ? qQNaN() : r.toNumber();
         // A syntax error is left out of the cache: only a script that parses as a program
@@ -332,8 +339,8 @@ CFormulaEngine::sFormulaRun CFormulaEngine::runFormula(const FormulaGlobals &glo
         const bool decide = compileFormulas && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
         const QJSValue compiled = decide ? compiledFormula(script) : QJSValue();
         if (m_formulaWatchdog.disarm()) {
-            m_engine.setInterrupted(false);
-            m_stoppedFormulas.insert(script);
+            if (!actionBound)
+                m_stoppedFormulas.insert(script);
             ++m_passStops;
             run.stopped = true;
         } else if (decide) {

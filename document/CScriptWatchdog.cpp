@@ -1,5 +1,9 @@
 #include "CScriptWatchdog.h"
 
+#include "ScriptGuards.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJSEngine>
 
 #include <pthread.h>
@@ -26,9 +30,72 @@ clockid_t threadClock()
     return clock;
 }
 
+// The engine queues a promise reaction as an event of a type of its own, posted to an object
+// of its own. The two types (a reaction, and the resolution of a promise by a "thenable") are
+// found once, on a thread of their own where nothing else is posted: each candidate type is
+// delivered there until a probe engine's reaction has run. Zero when not found (or without an
+// application object, which delivers events): reactions then only ever meet an interrupted
+// engine.
+struct PromiseJobTypes
+{
+    int reaction = 0;
+    int thenable = 0;
+};
+
+const PromiseJobTypes &promiseJobTypes()
+{
+    static const PromiseJobTypes types = [] {
+        PromiseJobTypes found;
+        if (!QCoreApplication::instance())
+            return found;
+        std::unique_ptr<QThread> probe(QThread::create([&found] {
+            QJSEngine engine;
+            engine.evaluate(QStringLiteral("var reacted = false, resolved = false;"
+                                           "Promise.resolve().then(function () { reacted = true; });"
+                                           "new Promise(function (r) { r({ then: function () { resolved = true; } }); });"));
+            const QJSValue global = engine.globalObject();
+            for (int type = QEvent::MaxUser; type >= QEvent::User && !(found.reaction && found.thenable); --type) {
+                QCoreApplication::sendPostedEvents(nullptr, type);
+                if (!found.reaction && global.property(QStringLiteral("reacted")).toBool())
+                    found.reaction = type;
+                if (!found.thenable && global.property(QStringLiteral("resolved")).toBool())
+                    found.thenable = type;
+            }
+        }));
+        probe->start();
+        probe->wait();
+        return found;
+    }();
+    return types;
+}
+
+// Counts the promise jobs delivered while it filters the application's events.
+class PromiseJobCounter : public QObject
+{
+public:
+    explicit PromiseJobCounter(const PromiseJobTypes &types) : m_types(types) {}
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const int type = event->type();
+        if (type == m_types.reaction || (m_types.thenable && type == m_types.thenable))
+            ++delivered;
+        return false;
+    }
+
+private:
+    const PromiseJobTypes &m_types;
+};
+
 } // namespace
 
-CScriptWatchdog::CScriptWatchdog(QJSEngine *engine) : m_engine(engine) {}
+CScriptWatchdog::CScriptWatchdog(QJSEngine *engine) : m_engine(engine), m_guards(std::make_unique<ScriptGuards>(engine))
+{
+    // No script code runs until the first arm().
+    m_engine->setInterrupted(true);
+}
 
 CScriptWatchdog::~CScriptWatchdog()
 {
@@ -45,6 +112,13 @@ CScriptWatchdog::~CScriptWatchdog()
 
 void CScriptWatchdog::arm(int milliseconds)
 {
+    m_action = CScriptAction::current();
+    if (m_action) {
+        // The first run of an action sets its time; a stopped action runs nothing more.
+        if (m_action->leftMs < 0)
+            m_action->leftMs = qMax(0, milliseconds);
+        milliseconds = m_action->stopped ? 0 : int(qMin<qint64>(milliseconds, qMax<qint64>(0, m_action->leftMs)));
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_deadline = QDeadlineTimer(qMax(0, milliseconds));
     m_limitNs = qint64(qMax(0, milliseconds)) * 1000000;
@@ -52,6 +126,7 @@ void CScriptWatchdog::arm(int milliseconds)
     m_startNs = nowNs(m_clock);
     m_armed = true;
     m_fired = false;
+    m_engine->setInterrupted(false);
     if (!isRunning())
         start();
     // A thread already sleeping until an earlier deadline looks again then and finds this
@@ -62,11 +137,50 @@ void CScriptWatchdog::arm(int milliseconds)
 
 bool CScriptWatchdog::disarm()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_armed = false;
-    const bool fired = m_fired;
-    m_fired = false;
+    bool fired = false;
+    qint64 used = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        used = usedNs();
+        m_armed = false;
+        m_engine->setInterrupted(true);
+        fired = m_fired;
+        m_fired = false;
+    }
+    if (m_action) {
+        // Never below zero, which stands for a time not set yet.
+        m_action->leftMs = qMax<qint64>(0, m_action->leftMs - used / 1000000);
+        if (fired)
+            m_action->stopped = true;
+        m_action.reset();
+    }
     return fired;
+}
+
+void CScriptWatchdog::settle()
+{
+    const PromiseJobTypes &types = promiseJobTypes();
+    QCoreApplication *app = QCoreApplication::instance();
+    // The application's filters see only the events of its own thread.
+    if (!types.reaction || !app || QThread::currentThread() != app->thread())
+        return;
+    PromiseJobCounter counter(types);
+    app->installEventFilter(&counter);
+    // A reaction may queue the next one, which comes only with the next delivery; an endless
+    // chain ends when the watchdog stops the run (the jobs still queued then meet an
+    // interrupted engine later).
+    do {
+        counter.delivered = 0;
+        QCoreApplication::sendPostedEvents(nullptr, types.reaction);
+        if (types.thenable)
+            QCoreApplication::sendPostedEvents(nullptr, types.thenable);
+    } while (counter.delivered > 0 && !m_engine->isInterrupted());
+    app->removeEventFilter(&counter);
+}
+
+int CScriptWatchdog::refusals() const
+{
+    return m_guards->refusals();
 }
 
 void CScriptWatchdog::run()

@@ -1,27 +1,40 @@
 #pragma once
 
+#include "CScriptAction.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <condition_variable>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 class QJSEngine;
+class ScriptGuards;
 
 // Stops a script engine that runs past a deadline. Scripts come from collection files,
-// templates and cloud copies, so none may hold the program: the owner arms the watchdog
-// before it hands control to the engine and disarms it afterwards. One thread serves every
-// evaluation; it sleeps while nothing is armed and starts with the first arm().
+// templates, parser files and cloud copies, so none may hold the program: the owner arms the
+// watchdog before it hands control to the engine and disarms it afterwards. One thread serves
+// every evaluation; it sleeps while nothing is armed and starts with the first arm().
+//
+// The engine runs script code only while the watchdog is armed: it is interrupted from the
+// start and again at every disarm(), so that code the engine would run at another time (a
+// promise reaction the event loop delivers later, a setter reached from C++) ends at once
+// instead of running unwatched. Its built-ins are guarded before any script runs
+// (ScriptGuards): no script can connect a function of its own to a signal, and the built-ins
+// that would run long in one call are bounded or replaced by interruptible ones.
 //
 // The limit counts the processor time of the thread that armed the watchdog, not the time on
 // the clock: a script that finishes at once on an idle machine is not stopped because the
 // machine was busy with other work meanwhile. (Where threads have no clock of their own, the
-// time on the clock counts.)
+// time on the clock counts.) While a CScriptAction is open, the run counts against the
+// action's budget as well: it gets no more than the action has left, and a stop stops the
+// action.
 //
 // When the limit is reached while armed, the watchdog interrupts the engine (every script
-// then fails at once) and disarm() reports it; the owner must then re-enable the engine
-// with setInterrupted(false). No interruption can arrive after disarm() has returned.
+// then fails at once) and disarm() reports it. No interruption can arrive after disarm() has
+// returned.
 class CScriptWatchdog : public QThread
 {
 public:
@@ -32,6 +45,15 @@ public:
     // True when the deadline passed since the last arm().
     bool disarm();
 
+    // Within an armed run, after the script: runs the promise reactions the script left queued,
+    // and those they queue in turn, so that they count against the run (the watchdog stops
+    // them like any script) instead of running later from the event loop.
+    void settle();
+
+    // How many times scripts of the engine tried to connect to a signal (each attempt was
+    // refused and thrown as a TypeError in the script).
+    int refusals() const;
+
 protected:
     void run() override;
 
@@ -41,6 +63,9 @@ private:
     qint64 usedNs() const;
 
     QJSEngine *m_engine;
+    std::unique_ptr<ScriptGuards> m_guards;
+    // The action the armed run counts against; only the arming thread touches it.
+    CScriptAction::Handle m_action;
     // Standard ones rather than QMutex and QWaitCondition: the thread checker sees only locks
     // taken outside Qt's libraries when those are not built for it.
     std::mutex m_mutex;

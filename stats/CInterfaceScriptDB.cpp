@@ -116,7 +116,12 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
     for (int p = 0; p < header.size(); ++p)
         keyIndex.insert(header.at(p).key, p);
 
-    bool stopped = m_stoppedScripts.contains(script);
+    // Inside an action (a statistic drawn) the run gets what the action has left, and none once
+    // another of its scripts was stopped.
+    const CScriptAction::Handle action = CScriptAction::current();
+    bool stopped = m_stoppedScripts.contains(script) || (action && action->stopped);
+    // A script cut short by the action's end rather than its own limit is not held against it.
+    const bool actionBound = action && action->leftMs >= 0 && action->leftMs < timeLimitMs;
     if (!stopped) {
         // The aggregates are plain C++ over the nodes, computed before the watchdog is armed so
         // that the limit measures script time only.
@@ -196,13 +201,16 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
             global.setProperty(kTotalName, QJSValue(int(records.size())));
             global.setProperty(kObjectName, self);
             lastValue = engine->evaluate(script, QString(), 1);
+            // Promise reactions the script queued run now, under its limit.
+            watchdog->settle();
             *isError = lastValue.isError();
             m_lastValueText = lastValue.toString();
             stopped = watchdog->disarm();
         }
         m_fieldGlobals = names;
         if (stopped) {
-            m_stoppedScripts.insert(script);
+            if (!actionBound)
+                m_stoppedScripts.insert(script);
             makeEngine();
         }
     }

@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CInterfaceScriptDB.h"
+#include "CScriptAction.h"
 #include "StatsLogging.h"
 #include "Translation.h"
 
@@ -619,6 +620,9 @@ void CStats::recalculate()
     if (!isVisible() || settingsList.isEmpty() || !datafile)
         return;
     rows.clear();
+    // One statistic drawn is one action: its formulas and scripts together have the time of one
+    // script, and once one of them is stopped the others of this drawing are not run.
+    const CScriptAction drawing(scriptObject ? scriptObject->timeLimitMs : CInterfaceScriptDB::kDefaultTimeLimitMs);
 
     double c[counterCount] = {};
     const FieldRef stat = fieldOfType(datafile, kStatKey, D::FT_FIXEDCATEGORY);

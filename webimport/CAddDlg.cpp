@@ -8,6 +8,7 @@
 #include "CAppStyle.h"
 #include "CDataFile.h"
 #include "CParserSettings.h"
+#include "CScriptAction.h"
 #include "DialogHooks.h"
 #include "ModalSeam.h"
 #include "ParserLogging.h"
@@ -233,6 +234,9 @@ void CAddDlg::setButtonColors()
 
 void CAddDlg::initParsers()
 {
+    // Opening the window is one thing the user did: the set-up scripts of the parser file
+    // (and the answers to what they ask for) share the limits of one script.
+    const CScriptAction opening;
     disconnect(parserCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, nullptr);
     parserCombo->clear();
     parsers = scanParserFolders(settings);

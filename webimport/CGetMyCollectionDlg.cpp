@@ -7,6 +7,7 @@
 #include "CAppStyle.h"
 #include "CDataFile.h"
 #include "CParserSettings.h"
+#include "CScriptAction.h"
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
@@ -188,6 +189,9 @@ void CGetMyCollectionDlg::applyStyle()
 
 void CGetMyCollectionDlg::initParsers()
 {
+    // Opening the window is one thing the user did: the set-up scripts of the parser file
+    // (and the answers to what they ask for) share the limits of one script.
+    const CScriptAction opening;
     if (!giCBSearchIndex) {
         qCDebug(lcParser) << "ERR 9312458932  giCBSearchIndex == NULL";
         return;

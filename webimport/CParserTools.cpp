@@ -134,13 +134,14 @@ void CParserTools::appendToAhrefpx()
         return;
     const QUrl url(ahrefi.last(), QUrl::TolerantMode);
     {
-        // A script calling this in a loop waits for every download: the waits of its chain
-        // have a total, past which nothing more is fetched.
+        // A script calling this in a loop waits for every download: the waits of its action
+        // have a total, and its requests a number, past which nothing more is fetched.
         const ParserScriptEngine::ChainWait wait(pixmapTimeoutMs);
         // The call's own manager: a reply still running ends with it.
         QNetworkAccessManager manager;
-        pxReply = wait.refused() ? nullptr
-                                 : ParserRequest::send(&manager, url, ParserRequest::Picture, wait.allowedMs());
+        pxReply = wait.refused() || !ParserScriptEngine::mayRequest()
+                      ? nullptr
+                      : ParserRequest::send(&manager, url, ParserRequest::Picture, wait.allowedMs());
         if (pxReply) {
             // The wait is the download's, not the script's.
             engine.pause();
@@ -344,7 +345,10 @@ void CParserTools::startImage(QNetworkAccessManager *manager, const QString &url
 {
     ++pendingImages;
     const QUrl address(QUrl::fromPercentEncoding(url.toUtf8()), QUrl::StrictMode);
-    if (QNetworkReply *reply = ParserRequest::send(manager, address, ParserRequest::Picture, imageTimeoutMs)) {
+    QNetworkReply *reply = ParserScriptEngine::mayRequest()
+                               ? ParserRequest::send(manager, address, ParserRequest::Picture, imageTimeoutMs)
+                               : nullptr;
+    if (reply) {
         // The request travels on a manager of its own: its reply, not the manager, says it ended.
         if (manager == imageManager2)
             connect(reply, &QNetworkReply::finished, this, [this, reply] { imreplyFinished2(reply); });

@@ -95,6 +95,7 @@ void ParserHtml::loadPage(const QString &url, const CParserSet &set, int parser,
     parserNo = parser;
     scriptNo = script;
     failure = ParserRequest::NoFailure;
+    stopped = false;
 
     const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode);
     // The address comes from a downloaded script: it may reach the web, not the user's files.
@@ -114,7 +115,11 @@ void ParserHtml::loadPage(const QString &url, const CParserSet &set, int parser,
     }
     pending = reply;
     loadStart();
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { pageFetched(reply); });
+    // The page's script spends what is left of the action that asked for the page.
+    connect(reply, &QNetworkReply::finished, this, [this, reply, action = CScriptAction::current()] {
+        const CScriptAction answer(action);
+        pageFetched(reply);
+    });
 }
 
 void ParserHtml::pageFetched(QNetworkReply *reply)
@@ -157,7 +162,8 @@ void ParserHtml::runScript()
     const quint64 before = requests;
     // A copy: a receiver of the result may start the next load, which replaces the set.
     const QString script = parsers.entries.at(parserNo).scripts.at(scriptNo);
-    engine->run(script, scriptLimitMs);
+    const ParserScriptEngine::Outcome outcome = engine->run(script, scriptLimitMs);
+    stopped = outcome == ParserScriptEngine::Stopped || outcome == ParserScriptEngine::Refused;
     if (requests == before)
         emit finishParserNone();
 }

@@ -42,6 +42,8 @@ public:
     void stop();
     // Why the last load gave no page (NoFailure when it gave one).
     ParserRequest::Failure lastFailure() const { return failure; }
+    // Whether the script of the last load was stopped (or refused).
+    bool scriptStopped() const { return stopped; }
 
     // What the scripts reach through "PTools".
     QStringList getElements(int id, int subId, const QString &tag, const QString &atr = QString(),
@@ -88,6 +90,7 @@ private:
     // The fetch under way; an answer of any other is dropped.
     QPointer<QNetworkReply> pending;
     ParserRequest::Failure failure = ParserRequest::NoFailure;
+    bool stopped = false;
     // Loads started or dropped so far: a refusal reported later belongs to the load it counted.
     quint64 loads = 0;
     // setRequest calls so far; a run that leaves it unchanged handed over nothing.

@@ -198,7 +198,7 @@ ParserRequest::Result ParserRequest::fetch(const QUrl &url, Kind kind, int timeo
                                            bool dataToo, bool redirectExpected, bool anyHost)
 {
     Result result;
-    // Inside a chain of scripts the wait is the chain's too.
+    // Inside an action the wait is the action's too.
     const ParserScriptEngine::ChainWait wait(timeoutMs);
     if (wait.refused()) {
         result.failure = Unreachable;

@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QVector>
 
+#include <optional>
+
 #include <ctime>
 
 Q_LOGGING_CATEGORY(lcParser, "zt.webimport.parser")
@@ -39,11 +41,8 @@ struct ParserScriptChain
     // While the innermost evaluation's time counts: since when, and whose watchdog is armed.
     bool clockRunning = false;
     qint64 clockStartMs = 0;
-    bool stopped = false;
-    qint64 waitLeftMs = 0;
-    // WaitScopes open outside any evaluation.
-    int waitScopes = 0;
-    QVector<std::function<void()>> after;
+    // The action the evaluations count against, while any runs.
+    CScriptAction::Handle action;
 
     static ParserScriptChain &current()
     {
@@ -59,26 +58,30 @@ struct ParserScriptChain
         const qint64 used = threadCpuMs() - clockStartMs;
         for (Frame &f : frames)
             f.leftMs -= used;
-        if (frames.last().engine->m_watchdog.disarm())
+        // The watchdog charges the action and marks it stopped when it fired.
+        frames.last().engine->m_watchdog.disarm();
+        if (action->stopped)
             markStopped();
     }
 
     void startClock()
     {
-        if (clockRunning || frames.isEmpty() || frames.last().pauses > 0 || stopped)
+        if (clockRunning || frames.isEmpty() || frames.last().pauses > 0 || action->stopped)
             return;
         qint64 left = frames.first().leftMs;
         for (const Frame &f : qAsConst(frames))
             left = qMin(left, f.leftMs);
         clockRunning = true;
         clockStartMs = threadCpuMs();
+        // The watchdog gives no more than the action has left.
         frames.last().engine->m_watchdog.arm(int(qMax<qint64>(0, left)));
     }
 
-    // Every evaluation of the chain fails as soon as it runs script code again.
+    // Every evaluation of the chain fails as soon as it runs script code again, and the action
+    // runs no further one.
     void markStopped()
     {
-        stopped = true;
+        action->stopped = true;
         for (Frame &f : frames)
             f.engine->m_engine.setInterrupted(true);
     }
@@ -111,15 +114,19 @@ ParserScriptEngine::Outcome ParserScriptEngine::run(const QString &script, int l
         qCDebug(lcParser).noquote() << "Script error: the script is too large to run:" << script.size() << "characters";
         return TooLarge;
     }
+    // Outside any action the evaluation makes one of its own, which ends with it; what waits
+    // for the action runs then.
+    std::optional<CScriptAction> ownAction;
+    if (!CScriptAction::current())
+        ownAction.emplace();
     ParserScriptChain &chain = ParserScriptChain::current();
-    if (chain.frames.isEmpty()) {
-        chain.stopped = false;
-        if (chain.waitScopes == 0)
-            chain.waitLeftMs = chainWaitLimitMs;
-    }
+    if (chain.frames.isEmpty())
+        chain.action = CScriptAction::current();
     // From here on the time is this evaluation's, and counts for every one it runs inside.
     chain.stopClock();
-    if (chain.stopped) {
+    if (chain.action->stopped) {
+        if (chain.frames.isEmpty())
+            chain.action.reset();
         qCDebug(lcParser).noquote() << "Script error: not run, the scripts that started it were stopped";
         return Stopped;
     }
@@ -127,26 +134,29 @@ ParserScriptEngine::Outcome ParserScriptEngine::run(const QString &script, int l
     frame.engine = this;
     frame.leftMs = qMax(0, limitMs);
     chain.frames.append(frame);
+    const int refusals = m_watchdog.refusals();
     chain.startClock();
 
     const QJSValue result = m_engine.evaluate(script, QString(), 1);
+    // The reactions the script queued are its own work, under its limit.
+    if (chain.clockRunning)
+        m_watchdog.settle();
 
     chain.stopClock();
+    const bool refused = m_watchdog.refusals() != refusals;
     chain.frames.removeLast();
-    const bool stopped = chain.stopped;
-    // An engine of an evaluation still under way stays interrupted until that one has ended.
-    if (chain.topmostOf(this) < 0)
-        m_engine.setInterrupted(false);
-    if (chain.frames.isEmpty()) {
-        const QVector<std::function<void()>> after = std::move(chain.after);
-        chain.after.clear();
-        chain.stopped = false;
-        for (const std::function<void()> &work : after)
-            work();
-    } else {
+    if (refused)
+        chain.markStopped();
+    const bool stopped = chain.action->stopped;
+    if (chain.frames.isEmpty())
+        chain.action.reset();
+    else
         chain.startClock();
-    }
 
+    if (refused) {
+        qCDebug(lcParser).noquote() << "Script error: the script tried to connect to a signal of the program";
+        return Refused;
+    }
     if (stopped) {
         qCDebug(lcParser).noquote() << "Script error:"
                                     << "the script ran too long and was stopped";
@@ -188,55 +198,38 @@ QVariant ParserScriptEngine::plainValue(const QVariant &value)
     return value;
 }
 
-bool ParserScriptEngine::chainActive()
-{
-    return !ParserScriptChain::current().frames.isEmpty();
-}
-
-void ParserScriptEngine::afterChain(std::function<void()> work)
-{
-    ParserScriptChain &chain = ParserScriptChain::current();
-    if (chain.frames.isEmpty())
-        work();
-    else
-        chain.after.append(std::move(work));
-}
-
 void ParserScriptEngine::setChainWaitLimitMs(int ms)
 {
     chainWaitLimitMs = qMax(0, ms);
 }
 
-ParserScriptEngine::WaitScope::WaitScope()
+bool ParserScriptEngine::mayRequest()
 {
-    ParserScriptChain &chain = ParserScriptChain::current();
-    if (chain.frames.isEmpty() && chain.waitScopes == 0)
-        chain.waitLeftMs = chainWaitLimitMs;
-    ++chain.waitScopes;
+    const CScriptAction::Handle action = CScriptAction::current();
+    if (!action)
+        return true;
+    if (action->stopped) {
+        qCDebug(lcParser).noquote() << "request not sent: the scripts that asked for it were stopped";
+        return false;
+    }
+    if (action->requestsLeft < 0)
+        action->requestsLeft = kActionRequests;
+    if (action->requestsLeft == 0) {
+        qCDebug(lcParser).noquote() << "request not sent: the scripts' requests are used up";
+        return false;
+    }
+    --action->requestsLeft;
+    return true;
 }
-
-ParserScriptEngine::WaitScope::~WaitScope()
-{
-    --ParserScriptChain::current().waitScopes;
-}
-
-namespace {
-
-bool waitsCounted()
-{
-    const ParserScriptChain &chain = ParserScriptChain::current();
-    return !chain.frames.isEmpty() || chain.waitScopes > 0;
-}
-
-} // namespace
 
 ParserScriptEngine::ChainWait::ChainWait(int wantedMs)
     : m_allowedMs(qMax(0, wantedMs))
-    , m_counted(waitsCounted())
+    , m_action(CScriptAction::current())
 {
-    if (m_counted) {
-        const qint64 left = ParserScriptChain::current().waitLeftMs;
-        m_allowedMs = int(qBound<qint64>(0, left, m_allowedMs));
+    if (m_action) {
+        if (m_action->waitLeftMs < 0)
+            m_action->waitLeftMs = chainWaitLimitMs;
+        m_allowedMs = m_action->stopped ? 0 : int(qBound<qint64>(0, m_action->waitLeftMs, m_allowedMs));
         if (m_allowedMs <= 0)
             qCDebug(lcParser).noquote() << "download not started: the scripts' waits are used up";
     }
@@ -245,6 +238,7 @@ ParserScriptEngine::ChainWait::ChainWait(int wantedMs)
 
 ParserScriptEngine::ChainWait::~ChainWait()
 {
-    if (m_counted && waitsCounted())
-        ParserScriptChain::current().waitLeftMs -= m_clock.elapsed();
+    // Never below zero, which stands for waits not counted yet.
+    if (m_action)
+        m_action->waitLeftMs = qMax<qint64>(0, m_action->waitLeftMs - m_clock.elapsed());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CScriptAction.h"
 #include "CScriptWatchdog.h"
 
 #include <QElapsedTimer>
@@ -7,19 +8,22 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
-
 class QObject;
 
 // The engine of one parser host. Parser scripts are downloaded code: each evaluation runs under
 // a watchdog, and the host is reached only through the one object published as "PTools".
 //
+// What the scripts spend belongs to the user's action that made them run (CScriptAction): the
+// host's entry points open one, or join the one their caller opened, and a request carries it
+// to its answer, whose scripts spend what the action has left. An evaluation outside any action
+// makes one of its own for as long as it runs. Every evaluation of an action counts against one
+// script time (the limit of the action's first evaluation); once one of them is stopped, or
+// refused, the whole action is (the outer evaluations stop as soon as they get control back,
+// and no further one starts in it). The downloads the host waits for on the action's behalf
+// have a total of their own, and the requests it sends for it are bounded in number.
 // Evaluations started while another one runs on the thread, in this engine or in another
 // host's (a script selecting a parser, a result whose receiver runs the next script...), make
-// one chain with it: the chain has the script time of its first evaluation, every evaluation
-// in it counts against that, and once one of them is stopped the whole chain is (the outer
-// ones stop as soon as they get control back, and no further one starts in it). The host's
-// downloads that a chain waits for have a total of their own. GUI thread only.
+// one chain with it. GUI thread only.
 class ParserScriptEngine
 {
 public:
@@ -29,10 +33,14 @@ public:
     // some short forms compile in quadratic time (a function of 32 Ki characters of parameters
     // takes about half a second); parser scripts are a few kilobytes.
     static constexpr int kMaxScriptChars = 32 * 1024;
-    // What the downloads one chain waits for may take together, in milliseconds.
+    // What the downloads one action waits for may take together, in milliseconds.
     static constexpr int kChainWaitMs = 60000;
+    // The requests the host sends for one action: a search, an item with its page and
+    // pictures, a field list take a handful; a script that keeps asking again is cut off.
+    static constexpr int kActionRequests = 64;
 
-    enum Outcome { Finished, Threw, Stopped, TooLarge };
+    // Refused: a script tried to connect to a signal (see ScriptGuards).
+    enum Outcome { Finished, Threw, Stopped, TooLarge, Refused };
 
     ParserScriptEngine();
     ~ParserScriptEngine();
@@ -43,15 +51,15 @@ public:
     // an error in the script rather than a deletion under its owner.
     void publish(QObject *tools);
 
-    // Evaluates `script` (empty file name, line 1), stopping it after `limitMs` of its own time
-    // and at the latest when its chain's time is used up. A script longer than kMaxScriptChars
-    // is not compiled. A throw, a stop or a refusal is written to the debug output after
-    // "Script error:".
+    // Evaluates `script` (empty file name, line 1), and the promise reactions it leaves queued,
+    // stopping them after `limitMs` of their own time and at the latest when their action's
+    // time is used up. A script longer than kMaxScriptChars is not compiled. A throw, a stop or
+    // a refusal is written to the debug output after "Script error:".
     Outcome run(const QString &script, int limitMs);
 
     // Within run(): the time until resume() does not count. The host's receivers of a script's
     // result work meanwhile and may take as long as they need; what they wait for on the web
-    // counts against the chain's waits (ChainWait), and evaluations they start against its
+    // counts against the action's waits (ChainWait), and evaluations they start against its
     // script time. No effect outside run(). Pairs may nest.
     void pause();
     void resume();
@@ -64,30 +72,19 @@ public:
 
     static bool isTooLarge(const QString &script) { return script.size() > kMaxScriptChars; }
 
-    // Whether an evaluation is under way on this thread.
-    static bool chainActive();
-    // Runs `work` once the chain under way has ended, or at once when none is: work that must
-    // not count as the chain's (an import of many items that a list script reported).
-    static void afterChain(std::function<void()> work);
-    // The total of the chain's waits, for chains started from now on (shorter only in tests).
+    // The total of an action's waits, for actions that count theirs from now on (shorter only in
+    // tests).
     static void setChainWaitLimitMs(int ms);
 
-    // Work of the host that follows what scripts reported, outside any evaluation (an item's
-    // pictures an answer listed): while one lives, waits count as a chain's do, against a total
-    // of their own. Scopes may nest; the outermost one sets the total.
-    class WaitScope
-    {
-    public:
-        WaitScope();
-        ~WaitScope();
-        WaitScope(const WaitScope &) = delete;
-        WaitScope &operator=(const WaitScope &) = delete;
-    };
+    // Whether the host may send one more request for the action under way (counting it): not
+    // once the action is stopped or has sent kActionRequests. Always, outside any action.
+    static bool mayRequest();
 
-    // One wait of the host, inside a chain, for a download a script asked for (directly, or
-    // through a receiver of its result). It may last allowedMs() at most: what the chain has
-    // left of its waits, or `wantedMs` outside a chain. When nothing is left it is refused and
-    // the download is not to be started. The time it lasted counts once it goes.
+    // One wait of the host, inside an action, for a download a script asked for (directly, or
+    // through a receiver of its result). It may last allowedMs() at most: what the action has
+    // left of its waits, or `wantedMs` outside an action. When nothing is left, or the action
+    // was stopped, it is refused and the download is not to be started. The time it lasted
+    // counts once it goes.
     class ChainWait
     {
     public:
@@ -100,7 +97,7 @@ public:
 
     private:
         int m_allowedMs;
-        bool m_counted;
+        CScriptAction::Handle m_action;
         QElapsedTimer m_clock;
     };
 

@@ -197,6 +197,13 @@ QString Script::tooLargeMessage(const QString &parser)
     return translateText(QStringLiteral("The parser \"%1\" was not run: its script is too large.")).arg(parser);
 }
 
+QString Script::refusedMessage(const QString &parser)
+{
+    return translateText(QStringLiteral("The parser \"%1\" was stopped: its script tried to connect to a signal of the "
+                                        "program."))
+        .arg(parser);
+}
+
 QString Script::stopMessage() const
 {
     return stopText.isEmpty() ? scriptStoppedMessage() : stopText;
@@ -220,6 +227,7 @@ void Script::noteStop(const QString &message)
 
 void Script::setParsers(const CParserSet &set)
 {
+    const CScriptAction action;
     parsers = set;
     parserIndex.clear();
     for (int i = 0; i < parsers.entries.size(); ++i)
@@ -253,6 +261,8 @@ bool Script::runParserScript(int parser, int script)
         noteStop(scriptStoppedMessage());
     else if (outcome == ParserScriptEngine::TooLarge)
         noteStop(tooLargeMessage(name));
+    else if (outcome == ParserScriptEngine::Refused)
+        noteStop(refusedMessage(name));
     return true;
 }
 
@@ -266,6 +276,7 @@ bool Script::runParserScript(const QString &name, int script)
 
 QString Script::parserSelection(const QString &name)
 {
+    const CScriptAction action;
     if (!parserIndex.contains(kInit))
         return QString();
     if (name == kAmazon)
@@ -293,12 +304,14 @@ void Script::waitForFieldList(QDialog *window)
 
 QList<CParserFieldInfo> Script::parserFields()
 {
+    const CScriptAction action;
     runParserScript(kInit, 1);
     return fieldInfos;
 }
 
 void Script::setTypeOperation(const QString &type)
 {
+    const CScriptAction action;
     if (!parserIndex.contains(type)) {
         currentParser = QStringLiteral("ERROR");
         return;
@@ -310,6 +323,7 @@ void Script::setTypeOperation(const QString &type)
 void Script::setLang(const QString &language)
 {
     qCDebug(lcScript).noquote() << "setLang: " << language;
+    const CScriptAction action;
     lang = language;
     // The field names come in the chosen language.
     if (!searchIndex.isEmpty() && currentParser == kColnect)
@@ -488,7 +502,7 @@ void Script::setSearchResult(const QStringList &images, const QStringList &names
             // The import runs its items one by one, each with scripts and downloads of its own:
             // after the list's script, whose time and waits would otherwise be the whole import's.
             QPointer<Script> alive(this);
-            ParserScriptEngine::afterChain([alive, ids] {
+            CScriptAction::afterAction([alive, ids] {
                 if (alive)
                     emit alive->checkLinks(ids);
             });
@@ -646,6 +660,8 @@ void Script::search(const QString &text, const QString &code, const QString &par
     aborted = false;
     if (!parserIndex.contains(kInit))
         return;
+    // The selection and address scripts, the request and the scripts of its answer: one action.
+    const CScriptAction action;
     searchName = text;
     searchCode = code;
     lang = language;
@@ -693,14 +709,19 @@ void Script::sendListRequest()
         searchFailed(ParserRequest::noAddressMessage());
         return;
     }
-    QNetworkReply *reply = ParserRequest::send(&manager, ParserRequest::scriptAddress(urlRequest), ParserRequest::Text,
-                                               requestTimeoutMs);
+    QNetworkReply *reply = ParserScriptEngine::mayRequest()
+                               ? ParserRequest::send(&manager, ParserRequest::scriptAddress(urlRequest),
+                                                     ParserRequest::Text, requestTimeoutMs)
+                               : nullptr;
     if (!reply) {
         searchFailed(ParserRequest::message(ParserRequest::Refused));
         return;
     }
     searchReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinishedSearchRec(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, action = CScriptAction::current()] {
+        const CScriptAction answer(action);
+        onFinishedSearchRec(reply);
+    });
 }
 
 void Script::importCollection(const QString &parserName, const QString &category, const QString &language,
@@ -714,6 +735,7 @@ void Script::importCollection(const QString &parserName, const QString &category
     searchType = parserName;
     searchIndex = category;
     login = userLogin;
+    const CScriptAction action;
     dropListRequest();
     // A list script that fails must not fetch the previous list again.
     urlRequest.clear();
@@ -745,7 +767,7 @@ void Script::onFinishedSearchRec(QNetworkReply *reply)
         if (tooLarge(kParserXml, 0))
             searchFailed(tooLargeMessage(kParserXml));
         else if (!xmlHandler->parse(resImage.toUtf8(), 0))
-            searchFailed(ParserRequest::message(ParserRequest::Unreadable));
+            searchFailed(xmlFailure());
         return;
     }
     const bool empty = resImage.isEmpty()
@@ -779,6 +801,14 @@ void Script::finishParserCommon(QList<QMap<QString, QString>> data)
     }
     emit searchResult(images, names, ids);
     emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
+}
+
+QString Script::xmlFailure()
+{
+    if (!xmlHandler->scriptStopped())
+        return ParserRequest::message(ParserRequest::Unreadable);
+    noteStop(scriptStoppedMessage());
+    return stopMessage();
 }
 
 void Script::searchFailed(const QString &message)
@@ -817,6 +847,14 @@ void Script::htmlRunEnded()
 {
     const HtmlRun run = htmlRun;
     htmlRun = HtmlIdle;
+    if (htmlParser && htmlParser->scriptStopped()) {
+        noteStop(scriptStoppedMessage());
+        if (run == HtmlSearch)
+            searchFailed(stopMessage());
+        else if (run == HtmlDetail)
+            detailFailed(stopMessage());
+        return;
+    }
     // The script runs after a failed load too; when it reported nothing, the load's failure is
     // what the user needs to hear.
     ParserRequest::Failure failure = htmlParser ? htmlParser->lastFailure() : ParserRequest::NoFailure;
@@ -830,6 +868,8 @@ void Script::htmlRunEnded()
 
 void Script::addWebId(const QString &id)
 {
+    // The detail scripts, its request and the scripts of its answer: one action.
+    const CScriptAction action;
     if (currentParser == kAmazon || currentParser == kColnect) {
         getDetailDataAmazon(id, QStringLiteral("ASIN"));
         return;
@@ -858,7 +898,7 @@ QString Script::loadScriptPage(const QString &address, HtmlRun run, int mode, in
         return tooLargeMessage(currentParser);
     if (address.isEmpty())
         return ParserRequest::noAddressMessage();
-    if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(address)))
+    if (!ParserRequest::isAllowed(ParserRequest::scriptAddress(address)) || !ParserScriptEngine::mayRequest())
         return ParserRequest::message(ParserRequest::Refused);
     htmlRun = run;
     htmlParser->setMode(mode);
@@ -868,6 +908,7 @@ QString Script::loadScriptPage(const QString &address, HtmlRun run, int mode, in
 
 void Script::getDetailDataAmazon(const QString &id, const QString &type)
 {
+    const CScriptAction action;
     if (!parserIndex.contains(kInit)) {
         // The import waits for each item: without parsers this one ends at once.
         if (importMode)
@@ -901,13 +942,18 @@ void Script::getDetailDataAmazon(const QString &id, const QString &type)
         // Built by the host: an id that does not make a valid address is refused.
         address = QUrl(urlRequest3 + id, QUrl::StrictMode);
     }
-    QNetworkReply *reply = ParserRequest::send(&manager, address, ParserRequest::Text, requestTimeoutMs);
+    QNetworkReply *reply = ParserScriptEngine::mayRequest()
+                               ? ParserRequest::send(&manager, address, ParserRequest::Text, requestTimeoutMs)
+                               : nullptr;
     if (!reply) {
         detailFailed(ParserRequest::message(ParserRequest::Refused));
         return;
     }
     detailReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { parseAndAddF(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, action = CScriptAction::current()] {
+        const CScriptAction answer(action);
+        parseAndAddF(reply);
+    });
 }
 
 void Script::parseAndAddF(QNetworkReply *reply)
@@ -925,7 +971,7 @@ void Script::parseAndAddF(QNetworkReply *reply)
         if (tooLarge(kParserXml, 1))
             detailFailed(tooLargeMessage(kParserXml));
         else if (!xmlHandler->parse(answer.toUtf8(), 1))
-            detailFailed(ParserRequest::message(ParserRequest::Unreadable));
+            detailFailed(xmlFailure());
         return;
     }
     if (currentParser != kColnect)
@@ -963,8 +1009,9 @@ void Script::detailFailed(const QString &message)
 
 void Script::finishParserDetail(QMap<QString, QString> data)
 {
-    // The answer may list any number of pictures: their downloads have the total of a script's.
-    const ParserScriptEngine::WaitScope waits;
+    // The answer may list any number of pictures: their downloads count against the action's
+    // waits and requests (one of their own when the answer came outside any).
+    const CScriptAction action;
     qCDebug(lcScript).noquote() << "detail Data: " << data.keys();
     if (currentParser == kAmazon)
         finishDetailAmazon(data);
@@ -1049,9 +1096,9 @@ void Script::fetchItemPage(const QString &address)
 ParserRequest::Result Script::fetchStoppable(const QUrl &url, ParserRequest::Kind kind, bool redirectExpected)
 {
     ParserRequest::Result result;
-    // Inside a chain of scripts the wait is the chain's too.
+    // Inside an action the wait is the action's too.
     const ParserScriptEngine::ChainWait wait(requestTimeoutMs);
-    if (wait.refused())
+    if (wait.refused() || !ParserScriptEngine::mayRequest())
         return result;
     // The manager owns the reply: leaving this function ends a download still running.
     QNetworkAccessManager own;
@@ -1074,6 +1121,8 @@ QString Script::ratingFromReviews(const QString &address)
     if (address.isEmpty())
         return QStringLiteral("1");
     runParserScript(QStringLiteral("Other"), 0);
+    if (!ParserScriptEngine::mayRequest())
+        return QStringLiteral("1");
     const ParserRequest::Result answer =
         ParserRequest::fetch(ParserRequest::scriptAddress(address), ParserRequest::Text, requestTimeoutMs);
     const QString page = answer.failure == ParserRequest::NoFailure ? QString::fromUtf8(answer.body) : QString();
@@ -1114,7 +1163,7 @@ void Script::fetchPicture(const QString &address, bool second)
     if (text.isEmpty())
         return;
     const ParserScriptEngine::ChainWait wait(requestTimeoutMs);
-    if (wait.refused())
+    if (wait.refused() || !ParserScriptEngine::mayRequest())
         return;
     // The manager owns the reply: leaving this function ends a download still running.
     QNetworkAccessManager pictures;
@@ -1155,6 +1204,9 @@ void Script::appendImage(QNetworkReply *reply)
 
 void Script::setFieldsColnect(const QString &index)
 {
+    // The field-list script, its request and the script of its answer: one action, or part of
+    // the one under way (a field list asked for again from its own answer is the same action).
+    const CScriptAction action;
     searchIndex = index;
     listFields.clear();
     parserSel.clear();
@@ -1164,12 +1216,17 @@ void Script::setFieldsColnect(const QString &index)
     // The field list fails silently: the dialog keeps the list it has.
     if (urlFields.isEmpty())
         return;
+    if (!ParserScriptEngine::mayRequest())
+        return;
     QNetworkReply *reply = ParserRequest::send(&managerFields, ParserRequest::scriptAddress(urlFields),
                                                ParserRequest::Text, requestTimeoutMs);
     if (!reply)
         return;
     fieldsReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFieldsColnect(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, action = CScriptAction::current()] {
+        const CScriptAction answer(action);
+        onFieldsColnect(reply);
+    });
 }
 
 void Script::onFieldsColnect(QNetworkReply *reply)

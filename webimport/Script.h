@@ -129,6 +129,8 @@ public:
     static QString scriptStoppedMessage();
     // A script of `parser` too large to run (translated).
     static QString tooLargeMessage(const QString &parser);
+    // A script of `parser` that tried to connect to a signal, and was stopped (translated).
+    static QString refusedMessage(const QString &parser);
 
     // The script time of one evaluation, in milliseconds (shorter only in tests).
     int scriptLimitMs;
@@ -249,6 +251,9 @@ private:
     void sendListRequest();
     void detailFailed(const QString &message);
     void htmlRunEnded();
+    // Why an XML answer was not read: its scripts were stopped (noted as the host's stop), or
+    // it did not read.
+    QString xmlFailure();
     void finishDetailAmazon(QMap<QString, QString> map);
     void finishDetailGeneric(QMap<QString, QString> map);
     // A search or detail address a script set, sent through manager; false when it ended the

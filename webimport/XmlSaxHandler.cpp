@@ -37,6 +37,10 @@ bool XmlSaxHandler::parse(const QByteArray &data, int mode)
     elements.clear();
     detailMode = mode;
     answerLeftMs = answerLimitMs;
+    stopped = false;
+    // The scripts of one answer are one action's, or part of the one that asked for it: once
+    // one of them is stopped, the answer is given up.
+    const CScriptAction action;
 
     // The whole answer at once: an answer that ends early is an error, not a wait for more.
     QXmlStreamReader reader(data);
@@ -52,7 +56,8 @@ bool XmlSaxHandler::parse(const QByteArray &data, int mode)
         case QXmlStreamReader::Characters:
             // Text outside the document element (white space only) is no piece of the answer.
             if (!elements.isEmpty() && !characters(reader.text().toString())) {
-                fatalError(QStringLiteral("the scripts' time for the answer is used up"));
+                stopped = true;
+                fatalError(QStringLiteral("its scripts were stopped"));
                 return false;
             }
             break;
@@ -98,9 +103,11 @@ bool XmlSaxHandler::characters(const QString &text)
         return false;
     QElapsedTimer clock;
     clock.start();
-    engine->run(parsers.entries.at(xmlParser).scripts.at(script), int(qMin<qint64>(scriptLimitMs, answerLeftMs)));
+    const ParserScriptEngine::Outcome outcome =
+        engine->run(parsers.entries.at(xmlParser).scripts.at(script), int(qMin<qint64>(scriptLimitMs, answerLeftMs)));
     answerLeftMs -= clock.elapsed();
-    return true;
+    return outcome != ParserScriptEngine::Stopped && outcome != ParserScriptEngine::Refused
+           && outcome != ParserScriptEngine::TooLarge;
 }
 
 void XmlSaxHandler::endDocument()

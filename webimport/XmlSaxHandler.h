@@ -29,9 +29,14 @@ public:
     void setParsers(const CParserSet &set, int index);
     // Reads one answer; detailMode 0 for a result list, 1 for one item's details. The result
     // arrives as a signal before this returns. False, with nothing emitted, when the answer was
-    // not read to its end: not well formed, too many entity expansions, the scripts' time for
-    // the answer used up, or no "ParserXml" parser to read it with.
+    // not read to its end: not well formed, too many entity expansions, no "ParserXml" parser
+    // to read it with, or its scripts stopped (scriptStopped()). The scripts of one answer are
+    // one action, or part of the action that asked for the answer: together they have the
+    // script time of one script, and once one of them is stopped (or was refused) the answer
+    // is given up.
     bool parse(const QByteArray &data, int detailMode);
+    // Whether the last parse was given up because its scripts were stopped or ran out of time.
+    bool scriptStopped() const { return stopped; }
 
     // What the scripts reach through "PTools".
     QString nameXml(int index) const;
@@ -43,7 +48,8 @@ public:
     void scriptLog(const QVariant &str);
     QString getCurrentData() const { return currentData; }
 
-    // Limits, in milliseconds, of one script run and of all runs of one answer together.
+    // Limits, in milliseconds, of one script run, and of the time on the clock the runs of one
+    // answer may take together.
     int scriptLimitMs; // ParserScriptEngine::kScriptLimitMs unless a test shortens it
     int answerLimitMs = 10000;
     // The most characters one entity may expand to: a document that expands further (the
@@ -81,6 +87,7 @@ private:
     QString blockItem;
     QString currentData;
     QString currentIsbn;
-    // Script time left for the answer being read.
+    // Time on the clock left for the answer's scripts, the host's own work between them included.
     qint64 answerLeftMs = 0;
+    bool stopped = false;
 };

@@ -297,6 +297,8 @@ QStringList computedFieldNames(const QStringList &keys)
 QString probedGlobals(D &d, const QStringList &keys, const QString &wordField)
 {
     d.formulaEngine().scriptEngineHoldsCode();
+    // The engine runs code only while its watchdog is armed: the probe reads it from outside.
+    d.scriptEngine().setInterrupted(false);
     QString out = "engine: "
                   + d.scriptEngine().evaluate(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).toString();
     // Naming a String field that holds a word in the first record makes the result text.
@@ -711,8 +713,8 @@ private slots:
         CScriptWatchdog watchdog(&engine);
         watchdog.arm(20);
         QThread::msleep(300);
-        QVERIFY(!watchdog.disarm());
         QVERIFY(!engine.isInterrupted());
+        QVERIFY(!watchdog.disarm());
 
         watchdog.arm(20);
         QElapsedTimer clock;

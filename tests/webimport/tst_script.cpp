@@ -739,19 +739,28 @@ private slots:
         QCOMPARE(script->urlRequest, QStringLiteral("alive"));
     }
 
-    // The host's signals reach the scripts; a script's emission of one stays with the scripts.
-    void signalsForwarded()
+    // The host's signals are visible to the scripts, and a script's emission of one stays with
+    // the scripts; but a script cannot connect a function to one, which would run whenever the
+    // host emits it, outside any script's run and limit. The attempt stops the script and the
+    // host names its parser.
+    void signalsNotConnectable()
     {
         Script script;
-        script.setParsers(fixtureSet({parser("T", {"PTools.statusMes.connect(function (m) { PTools.setRequest(m); });",
-                                                   "PTools.statusMes('from script');"})}));
-        QVERIFY(script.runParserScript(0, 0));
+        script.setParsers(fixtureSet({parser(
+            "T", {"PTools.setRequest(typeof PTools.statusMes);", "PTools.statusMes('from script');",
+                  "PTools.statusMes.connect(function (m) { PTools.setRequest(m); }); PTools.setRequest('after');"})}));
         QSignalSpy hostStatus(&script, &Script::statusMes);
-        emit script.statusMes("Not found");
-        QCOMPARE(script.urlRequest, QStringLiteral("Not found"));
+        QVERIFY(script.runParserScript(0, 0));
+        QCOMPARE(script.urlRequest, QStringLiteral("function"));
         QVERIFY(script.runParserScript(0, 1));
-        QCOMPARE(script.urlRequest, QStringLiteral("from script"));
-        QCOMPARE(hostStatus.size(), 1);
+        QCOMPARE(hostStatus.size(), 0);
+        QVERIFY(!script.scriptStopped());
+        QVERIFY(script.runParserScript(0, 2));
+        QCOMPARE(script.urlRequest, QStringLiteral("function"));
+        QVERIFY(script.scriptStopped());
+        QCOMPARE(script.stopMessage(), Script::refusedMessage("T"));
+        emit script.statusMes("Not found");
+        QCOMPARE(script.urlRequest, QStringLiteral("function"));
     }
 
     // Two reads of the time stamp in different seconds differ, each stored as handed out.

@@ -213,20 +213,27 @@ private slots:
         QCOMPARE(handler.answerLimitMs, 10000);
     }
 
-    // A piece whose script never ends is stopped and the answer goes on with the next piece.
+    // A piece whose script never ends is stopped, and with it the answer's scripts: the answer
+    // is given up as stopped, the next piece runs nothing.
     void endlessPieceStopped()
     {
         XmlSaxHandler handler;
         handler.scriptLimitMs = 150;
-        handler.setParsers(xmlSet({QString(), QStringLiteral("if (PTools.currentData == 'spin') for (;;) {}") + kByName}),
-                           1);
+        handler.setParsers(
+            xmlSet({QString(), QStringLiteral("PTools.scriptLog('piece ' + PTools.currentData);"
+                                              "if (PTools.currentData == 'spin') for (;;) {}")
+                                   + kByName}),
+            1);
         Results results(handler);
         MessageCollector log({QtDebugMsg});
-        QVERIFY(handler.parse("<r><s>spin</s><t>after</t></r>", 1));
-        QCOMPARE(results.text(), QStringLiteral("detail {t=after}"));
+        QVERIFY(!handler.parse("<r><s>spin</s><t>after</t></r>", 1));
+        QVERIFY(handler.scriptStopped());
+        QVERIFY(results.lines.isEmpty());
         QVERIFY2(log.text().contains("Script error: the script ran too long and was stopped"), qPrintable(log.text()));
+        QVERIFY2(!log.text().contains("piece after"), qPrintable(log.text()));
         // The engine runs again after the stop.
         QVERIFY(handler.parse("<r><t>again</t></r>", 1));
+        QVERIFY(!handler.scriptStopped());
         QCOMPARE(results.lines.last(), QStringLiteral("detail {t=again}"));
     }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+// What one thing the user did may spend on scripts, whatever engines and however many runs
+// it takes: opening a web dialog (its set-up scripts), a search with the answers to the
+// requests it sent, one statistic drawn. Every run armed under a CScriptWatchdog while an
+// action is open on the thread counts against the action's one limit, and once a run of it has
+// been stopped, no further script of the action runs: the watchdog stops each at once.
+//
+// A scope opens an action on the thread, or joins the one already open, so that code which
+// opens its own scope can be called alone or from within a larger action. A request the
+// action sent carries its budget (current()) to its answer, whose handler opens a scope on it
+// again: the answer's scripts spend what the action has left.
+//
+// GUI thread only, like the engines; each thread has its own.
+class CScriptAction
+{
+public:
+    struct Budget
+    {
+        // Script time left, in milliseconds of processor time. Below zero until the first run
+        // of the action, which sets it to its own limit.
+        qint64 leftMs = -1;
+        // A run of the action was stopped (or refused): the action runs no further script.
+        bool stopped = false;
+        // What the host may still spend waiting for downloads on the action's behalf, in
+        // milliseconds, and the requests it may still send for it; below zero until a host
+        // first counts them.
+        qint64 waitLeftMs = -1;
+        int requestsLeft = -1;
+    };
+    using Handle = std::shared_ptr<Budget>;
+
+    // A new action whose script time is `limitMs` (below zero: the limit of its first run).
+    explicit CScriptAction(int limitMs = -1);
+    // The action `budget` again (a null handle opens a new one).
+    explicit CScriptAction(Handle budget);
+    ~CScriptAction();
+    CScriptAction(const CScriptAction &) = delete;
+    CScriptAction &operator=(const CScriptAction &) = delete;
+
+    // The action open on this thread; null when none is.
+    static Handle current();
+    // Runs `work` once the outermost scope open on this thread has closed, or at once when none
+    // is open: work that must not count as the action's (an import of many items that one
+    // answer listed).
+    static void afterAction(std::function<void()> work);
+
+private:
+    void open(Handle budget);
+
+    Handle m_previous;
+    bool m_joined = false;
+};
