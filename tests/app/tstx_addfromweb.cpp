@@ -286,14 +286,46 @@ private slots:
 
     // A parser file whose set-up selects a looping parser again and again: "Add (Web)" still
     // opens, within a script's time, and says why it cannot search.
-    void loopingParserFileStopped()
+    // A parser file whose set-up scripts do not end, or would leave code running after them: the
+    // window comes up within one script's time, greyed, with the reason. Its set-up scripts are
+    // one action: three that loop are stopped together within one script's time.
+    void parserFileStopped_data()
     {
+        QTest::addColumn<QList<ParserFileWriter::Parser>>("parsers");
+        QTest::addColumn<QString>("message");
+        const QString stopped = QStringLiteral("The parser script ran too long and was stopped.");
+        const QString refused =
+            QStringLiteral("The parser \"Init\" was stopped: its script tried to connect to a signal of the program.");
+        QTest::newRow("a loop re-running a looping parser")
+            << QList<ParserFileWriter::Parser>{{"Init", {"for (;;) PTools.setTypeOperation('Loop');"}},
+                                               {"Loop", {"for (;;) {}"}}}
+            << stopped;
+        QTest::newRow("a looping handler of a result")
+            << QList<ParserFileWriter::Parser>{
+                   {"Init", {"PTools.searchResult.connect(function () { for (;;) {} }); PTools.setSearchResult([], [], []);"}}}
+            << refused;
+        QTest::newRow("a looping handler of a message")
+            << QList<ParserFileWriter::Parser>{{"Init", {"PTools.statusMes.connect(function () { for (;;) {} });"}}}
+            << refused;
+        QTest::newRow("a looping promise reaction")
+            << QList<ParserFileWriter::Parser>{{"Init", {"Promise.resolve(1).then(function () { for (;;) {} });"}}}
+            << stopped;
+        QTest::newRow("looping Init, selection and field list")
+            << QList<ParserFileWriter::Parser>{{"Init", {"for (;;) {}"}},
+                                               {"Colnect", {"for (;;) {}", "", "", "", "for (;;) {}"}}}
+            << stopped;
+    }
+
+    void parserFileStopped()
+    {
+        QFETCH(QList<ParserFileWriter::Parser>, parsers);
+        QFETCH(QString, message);
         Seam seam;
-        auto c = openSample("looping");
+        auto c = openSample(QString("stopped%1").arg(QTest::currentDataTag()).remove(' '));
         QVERIFY(c);
-        ParserFileWriter looping;
-        looping.add("Init", {"for (;;) PTools.setTypeOperation('Loop');"}).add("Loop", {"for (;;) {}"});
-        QVERIFY(looping.write(c->settings->localDataPath() + "/OrvaneZT"));
+        ParserFileWriter hostile;
+        hostile.parsers = parsers;
+        QVERIFY(hostile.write(c->settings->localDataPath() + "/OrvaneZT"));
 
         QString shown;
         bool controlsOff = false;
@@ -313,12 +345,20 @@ private slots:
             return a;
         });
         clock.start();
+        const qint64 cpuStart = ztThreadCpuMs();
         c->OnAddItemWeb();
+        const qint64 cpuUsed = ztThreadCpuMs() - cpuStart;
         ModalSeam::install(previous);
         QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(shown, QStringLiteral("The parser script ran too long and was stopped."));
+        // One script's time (2 s) and the window's own work, never one per script.
+        QVERIFY2(cpuUsed < 2 * 2000, qPrintable(QString::number(cpuUsed)));
+        QCOMPARE(shown, message);
         QVERIFY(controlsOff);
         QVERIFY(!c->isAutoSaveSuspended());
+        // Nothing of the scripts runs later.
+        clock.restart();
+        QTest::qWait(200);
+        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
     }
 
     // The dialog closed without a choice: the controller adds nothing and autosave runs again.

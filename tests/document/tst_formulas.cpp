@@ -752,6 +752,24 @@ private slots:
                  QString("Error: the formula ran too long and was stopped"));
     }
 
+    // A Formula value whose script leaves a promise reaction that never ends: the reaction runs
+    // within the formula's run and is stopped with it; the value shows the stopped text, and
+    // nothing is left to run later.
+    void loopingReactionStopped()
+    {
+        FormulaDoc f({D::FT_FORMULA});
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
+        D::slinedata *r = f.rec();
+        r->setFormulaScript(0, "Promise.resolve(1).then(function () { for (;;) {} }); 5");
+        QElapsedTimer clock;
+        clock.start();
+        f.d.calcFormula(r, 0, r->id);
+        QVERIFY(std::isnan(r->formulaField(0).value));
+        QCOMPARE(r->formulaField(0).resultText, QString("Error: the formula ran too long and was stopped"));
+        QTest::qWait(100);
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+    }
+
     void trapOnAFieldGlobalIsStopped()
     {
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});

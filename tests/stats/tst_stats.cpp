@@ -1,6 +1,8 @@
 #include "ZtTestEnvironment.h"
 
+#include "CInterfaceScriptDB.h"
 #include "StatsFixture.h"
+#include "TestTimeScale.h"
 
 #include <QtTest>
 
@@ -377,6 +379,32 @@ private slots:
         f.view.recalculate();
         QCOMPARE(f.rendered(), rows);
         QCOMPARE(f.view.resultCache.size(), cacheEntries);
+    }
+
+    // One statistic drawn is one action: its looping scripts and formulas are stopped together
+    // within one script's time, not one after the other, and each says it was stopped.
+    void drawingStoppedTogether()
+    {
+        F f;
+        f.addFields({"n:0"});
+        f.addRecords({"1", "2"});
+        f.view.scriptObject->timeLimitMs = 300;
+        QStringList sets;
+        for (int i = 0; i < 5; ++i) {
+            sets << F::set(QString("S%1").arg(i), 14, "", "", "", 0, QString("for (;;) {} // %1").arg(i))
+                 << F::set(QString("F%1").arg(i), 13, "", "", "", 0, QString("for (;;) {} // %1").arg(i));
+        }
+        f.useSets(sets);
+        const qint64 start = ztThreadCpuMs();
+        f.view.recalculate();
+        const qint64 used = ztThreadCpuMs() - start;
+        QVERIFY2(used < 2 * 300, qPrintable(QString::number(used)));
+        const QStringList rows = f.rendered();
+        QCOMPARE(rows.size(), 10);
+        for (int i = 0; i < rows.size(); i += 2)
+            QCOMPARE(rows.at(i), CInterfaceScriptDB::stoppedText() + "@0.00");
+        // Stopped with the drawing, not for their own sake: the next drawing runs them again.
+        QVERIFY(!f.view.scriptObject->isScriptStopped("for (;;) {} // 4"));
     }
 
     // The grouping field a chart was given at recalculation is the one the setting keeps.

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CDataFile.h"
+#include "CScriptAction.h"
 #include "MessageCollector.h"
 #include "ParserFileWriter.h"
 #include "ParserHtml.h"
@@ -678,6 +679,72 @@ private slots:
         QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(told.first().first().toString(), Script::scriptStoppedMessage());
         QCOMPARE(script.urlRequest, QString());
+    }
+
+    // The promise reactions a script leaves queued run within its run: their results count,
+    // and one that does not end is stopped with the script, instead of running later from the
+    // event loop with nothing to stop it.
+    void promiseReactions()
+    {
+        Script script;
+        script.scriptLimitMs = 300;
+        script.setParsers(fixtureSet({parser("T", {"Promise.resolve('then').then(function (v) { PTools.setRequest(v); });",
+                                                   "Promise.resolve(1).then(function () { for (;;) {} });"})}));
+        QVERIFY(script.runParserScript(0, 0));
+        QCOMPARE(script.urlRequest, QStringLiteral("then"));
+        QVERIFY(!script.scriptStopped());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(script.runParserScript(0, 1));
+        QVERIFY(script.scriptStopped());
+        QCOMPARE(script.stopMessage(), Script::scriptStoppedMessage());
+        // Nothing is left for the event loop.
+        QTest::qWait(100);
+        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // One thing the user did is one action: the set-up scripts of a dialog (the file's Init, the
+    // parser's selection, its field list) have one script time between them. Three that loop
+    // are stopped together within it, not one after the other.
+    void actionStoppedTogether()
+    {
+        const int limit = 300;
+        CDataFile doc(nullptr, nullptr, true);
+        Script script(&doc);
+        script.scriptLimitMs = limit;
+        const qint64 start = ztThreadCpuMs();
+        {
+            const CScriptAction opening;
+            script.setParsers(fixtureSet({parser("Init", {"for (;;) {}"}),
+                                          parser("Colnect", {"for (;;) {}", "", "", "", "for (;;) {}"})}));
+            script.setTypeOperation("Colnect");
+            script.setFieldsColnect("Stamps");
+        }
+        const qint64 used = ztThreadCpuMs() - start;
+        QVERIFY(script.scriptStopped());
+        QVERIFY2(used < 2 * limit, qPrintable(QString::number(used)));
+        // The next action runs again.
+        QVERIFY(script.runParserScript("Init", 0));
+    }
+
+    // A sort of two million numbers, one call of a built-in, is stopped within the script's
+    // limit like any script.
+    void longSortStopped()
+    {
+        Script script;
+        script.setParsers(fixtureSet({parser(
+            "T", {"var a = new Array(2000000); for (var i = 0; i < a.length; ++i) a[i] = (i * 7919) % 2000003;",
+                  "a.sort(); PTools.setRequest('sorted');"})}));
+        script.scriptLimitMs = 60000;
+        QVERIFY(script.runParserScript(0, 0));
+        QVERIFY(!script.scriptStopped());
+        script.scriptLimitMs = ParserScriptEngine::kScriptLimitMs;
+        const qint64 start = ztThreadCpuMs();
+        QVERIFY(script.runParserScript(0, 1));
+        const qint64 used = ztThreadCpuMs() - start;
+        QVERIFY(script.scriptStopped());
+        QCOMPARE(script.urlRequest, QString());
+        QVERIFY2(used < ParserScriptEngine::kScriptLimitMs + 1000, qPrintable(QString::number(used)));
     }
 
     // A script too large to compile within a script's time is not compiled: refused at once,

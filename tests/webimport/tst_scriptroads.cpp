@@ -9,6 +9,7 @@
 #include "ParserRequest.h"
 #include "ParserScriptEngine.h"
 #include "Script.h"
+#include "XmlSaxHandler.h"
 #include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
@@ -669,6 +670,62 @@ private slots:
         QCOMPARE(result.fieldLists, lists);
         QCOMPARE(script.parserSel, parserSel);
         checkHeaders();
+    }
+
+    // A field list whose answer asks for the field list again: the answers belong to the action
+    // that asked first, so the requests end (bounded in number, or with the action's script
+    // time when the answer's script also spins), and nothing runs after a stop.
+    void fieldListAskingAgain_data()
+    {
+        QTest::addColumn<QString>("answerScript");
+        QTest::addColumn<int>("mostRequests");
+        QTest::newRow("asks again") << "PTools.setFieldsColnect(PTools.searchIndex);"
+                                    << ParserScriptEngine::kActionRequests;
+        QTest::newRow("asks again and spins") << "PTools.setFieldsColnect(PTools.searchIndex); for (;;) {}" << 2;
+    }
+
+    void fieldListAskingAgain()
+    {
+        QFETCH(QString, answerScript);
+        QFETCH(int, mostRequests);
+        Parsers parsers = colnectParsers(m_site.origin());
+        parsers[1].second[7] = answerScript;
+        Script script(&m_doc);
+        script.scriptLimitMs = 300;
+        script.setParsers(fixtureSet(parsers));
+        script.setTypeOperation("Colnect");
+        script.categoryCodes = {{"st", "st"}};
+        const qint64 start = ztThreadCpuMs();
+        script.setFieldsColnect("st");
+        // Until the site has heard nothing new for a second.
+        QElapsedTimer clock;
+        clock.start();
+        int heard = -1;
+        while (heard != siteRequests().size() && clock.elapsed() < ztScaledMs(30000)) {
+            heard = siteRequests().size();
+            QTest::qWait(1000);
+        }
+        QVERIFY2(heard == siteRequests().size(), "the requests did not end");
+        QVERIFY2(heard >= 1 && heard <= mostRequests, qPrintable(QString::number(heard)));
+        QVERIFY2(ztThreadCpuMs() - start < 2 * script.scriptLimitMs + 1000,
+                 qPrintable(QString::number(ztThreadCpuMs() - start)));
+    }
+
+    // An XML answer whose script does not end: the answer's scripts are stopped within one
+    // script's time, and the search says so.
+    void xmlScriptStopped()
+    {
+        Parsers parsers = amazonParsers(m_site.origin());
+        parsers[1].second[0] = "for (;;) {}";
+        Script script(&m_doc);
+        script.setParsers(fixtureSet(parsers));
+        script.xmlHost()->scriptLimitMs = 300;
+        Told result(script);
+        const qint64 start = ztThreadCpuMs();
+        script.search("", "", "Amazon", "Books", "English");
+        ZT_WAIT_FOR(result.statuses == 1, "the search's end", kWaitMs);
+        QCOMPARE(result.text(), "result 0 [] []\nstatus " + Script::scriptStoppedMessage());
+        QVERIFY2(ztThreadCpuMs() - start < 2 * 300 + 1000, qPrintable(QString::number(ztThreadCpuMs() - start)));
     }
 
     // A new language fetches the chosen category's field list again, in that language.

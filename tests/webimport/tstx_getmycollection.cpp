@@ -865,19 +865,40 @@ private slots:
 
     // A parser file whose set-up selects a looping parser again and again: the window still
     // comes up, within a script's time, says why, and offers no start.
-    void loopingParserFileStopped()
+    // Set-up scripts that do not end, or would leave code running after them: the window comes
+    // up within one script's time with the reason and nothing to start. They are one action:
+    // three that loop are stopped together within one script's time.
+    void parserFileStopped_data()
     {
+        QTest::addColumn<QList<ParserFileWriter::Parser>>("parsers");
+        QTest::newRow("a loop re-running a looping parser")
+            << QList<ParserFileWriter::Parser>{{"Init", {"for (;;) PTools.setTypeOperation('Loop');"}},
+                                               {"Loop", {"for (;;) {}"}}};
+        QTest::newRow("a looping promise reaction")
+            << QList<ParserFileWriter::Parser>{{"Init", {"Promise.resolve(1).then(function () { for (;;) {} });"}}};
+        QTest::newRow("looping Init, selection and field list")
+            << QList<ParserFileWriter::Parser>{{"Init", {"for (;;) {}"}},
+                                               {"Colnect", {"for (;;) {}", "", "", "", "for (;;) {}"}}};
+    }
+
+    void parserFileStopped()
+    {
+        QFETCH(QList<ParserFileWriter::Parser>, parsers);
         makeDocument();
-        ParserFileWriter looping;
-        looping.add("Init", {"for (;;) PTools.setTypeOperation('Loop');"}).add("Loop", {"for (;;) {}"});
+        ParserFileWriter hostile;
+        hostile.parsers = parsers;
         QDir(userParserFolder()).removeRecursively();
-        QVERIFY(looping.write(userParserFolder()));
+        QVERIFY(hostile.write(userParserFolder()));
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuStart = ztThreadCpuMs();
         makeWindow(0);
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        const qint64 cpuUsed = ztThreadCpuMs() - cpuStart;
         QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        // One script's time (2 s) and the window's own work, never one per script.
+        QVERIFY2(cpuUsed < 2 * 2000, qPrintable(QString::number(cpuUsed)));
         QCOMPARE(m_dlg->statusLabel->text(), QStringLiteral("The parser script ran too long and was stopped."));
         QVERIFY(!m_dlg->startButton->isEnabled());
         QVERIFY(m_dlg->abortButton->isEnabled());
