@@ -24,7 +24,11 @@
 // and gives an error result, and a script text that was stopped once is not run again by
 // this engine (it gives the same error result at once). Within one pass (see Pass) at most
 // kStoppedPerPass scripts are stopped; after that no further formula of the pass runs, so
-// that a collection full of different endless formulas still opens in a few seconds.
+// that a collection full of different endless formulas still opens in a few seconds. The
+// promise reactions a script leaves queued run within its evaluation, under the same limit.
+// Within an action (a statistic drawn, CScriptAction) an evaluation gets no more than the
+// action has left and none once another of its scripts was stopped; a script cut short that way
+// is not remembered as stopped.
 class CFormulaEngine
 {
 public:

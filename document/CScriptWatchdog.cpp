@@ -141,7 +141,9 @@ bool CScriptWatchdog::disarm()
     qint64 used = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        used = usedNs();
+        // (A thread's processor clock is read by a system call: only when an action counts it.)
+        if (m_action)
+            used = usedNs();
         m_armed = false;
         m_engine->setInterrupted(true);
         fired = m_fired;
@@ -159,6 +161,9 @@ bool CScriptWatchdog::disarm()
 
 void CScriptWatchdog::settle()
 {
+    // Only a script that reached the engine's promises can have queued a reaction.
+    if (!m_guards->promisesUsed())
+        return;
     const PromiseJobTypes &types = promiseJobTypes();
     QCoreApplication *app = QCoreApplication::instance();
     // The application's filters see only the events of its own thread.

@@ -11,7 +11,7 @@ namespace {
 // hold of an unguarded built-in. Each replacement keeps its original's name and length and is
 // installed as the original was (writable, configurable, not enumerable).
 const char *const kGuardsScript = R"JS(
-(function (refuse, maxMatched, maxConverted, maxBuilt) {
+(function (refuse, notePromises, maxMatched, maxConverted, maxBuilt) {
     'use strict';
     var defineProperty = Object.defineProperty, keysOf = Object.keys, isArray = Array.isArray,
         applyFunction = Reflect.apply, toText = String, toNumber = Number, floor = Math.floor,
@@ -49,6 +49,17 @@ const char *const kGuardsScript = R"JS(
     function searchesAll(pattern) {
         return isObject(pattern) && !!pattern.global;
     }
+
+    // Promises: their reactions are queued for later, and the watchdog runs them within the
+    // run, but only for an engine whose scripts took the constructor.
+    var global = (0, eval)('this'), PromiseType = Promise;
+    defineProperty(global, 'Promise', {
+        get: function () { notePromises(); return PromiseType; },
+        set: function (value) {
+            defineProperty(global, 'Promise', { value: value, writable: true, enumerable: false, configurable: true });
+        },
+        enumerable: false, configurable: true
+    });
 
     // Signals: a connected function would run outside any script's run.
     function refuseConnection() {
@@ -308,7 +319,6 @@ const char *const kGuardsScript = R"JS(
         }, original);
     }
     limitInput(JSON, 'parse', 'JSON.parse');
-    var global = (0, eval)('this');
     ['encodeURI', 'encodeURIComponent', 'decodeURI', 'decodeURIComponent', 'escape', 'unescape'].forEach(
         function (name) { limitInput(global, name, name); });
 
@@ -336,8 +346,9 @@ ScriptGuards::ScriptGuards(QJSEngine *engine)
     // C++: the engine never deletes it.
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     QJSValue install = engine->evaluate(QString::fromUtf8(kGuardsScript));
-    const QJSValue refuse = engine->newQObject(this).property(QStringLiteral("refuse"));
-    const QJSValue result = install.call(
-        {refuse, QJSValue(kMaxMatchedChars), QJSValue(kMaxConvertedChars), QJSValue(kMaxBuiltChars)});
+    const QJSValue self = engine->newQObject(this);
+    const QJSValue result =
+        install.call({self.property(QStringLiteral("refuse")), self.property(QStringLiteral("notePromises")),
+                      QJSValue(kMaxMatchedChars), QJSValue(kMaxConvertedChars), QJSValue(kMaxBuiltChars)});
     Q_ASSERT_X(!install.isError() && !result.isError(), "ScriptGuards", qPrintable(result.toString()));
 }

@@ -6,6 +6,8 @@ class QJSEngine;
 
 // What a script engine of the program gets before its first script, so that no single call a
 // script makes can hold the program beyond the script's time limit:
+// - The global "Promise" notes its first use, so that a run looks for queued reactions only
+//   in an engine whose scripts can have queued any (there are no async functions in this engine).
 // - Connecting a function to a signal (`connect` and `disconnect` of every function) is
 //   refused with a TypeError: a connected function would run whenever the program emits the
 //   signal, outside the script's run and its limit. Each attempt is counted (refusals()).
@@ -34,10 +36,16 @@ public:
     explicit ScriptGuards(QJSEngine *engine);
 
     int refusals() const { return m_refusals; }
+    // Whether a script has reached the engine's Promise (through the global of that name, the
+    // one way to it): only then can reactions be queued.
+    bool promisesUsed() const { return m_promisesUsed; }
 
-    // Reached only by the refusing `connect` and `disconnect` the guards install.
+    // Reached only by the guards' own code: the refusing `connect` and `disconnect`, and the
+    // global "Promise".
     Q_INVOKABLE void refuse() { ++m_refusals; }
+    Q_INVOKABLE void notePromises() { m_promisesUsed = true; }
 
 private:
     int m_refusals = 0;
+    bool m_promisesUsed = false;
 };

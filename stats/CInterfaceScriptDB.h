@@ -28,12 +28,14 @@ class CDataFile;
 // for later runs of the same object, except after a stopped run (see below).
 //
 // Every run is limited to timeLimitMs of script time, setters and conversions an earlier script
-// left behind included: a script still running then is stopped, the run reports
-// stoppedText() as an error, and this object never runs that text again (a fresh object does).
-// A stopped run also gives the object a fresh engine, since the one it stopped may hold a trap
-// that would stop every later run too. The limit cannot cut short a single built-in call (a
-// sort of 10^8 elements takes seconds and finishes first), nor does anything bound the memory
-// a script allocates within its time.
+// left behind and the promise reactions it leaves queued included: a script still running then
+// is stopped, the run reports stoppedText() as an error, and this object never runs that text
+// again (a fresh object does). A stopped run also gives the object a fresh engine, since the one
+// it stopped may hold a trap that would stop every later run too. Within an action (a statistic
+// drawn, CScriptAction) a run gets no more than the action has left and none once another of its
+// scripts was stopped; a script cut short that way is not held against it. The built-ins that
+// could outlast the limit in one call are guarded (ScriptGuards); nothing bounds the memory a
+// script allocates within its time.
 //
 // An item whose node at a field's position is missing, or of another type than the field,
 // counts as holding no value there.

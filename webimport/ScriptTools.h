@@ -8,9 +8,11 @@
 class Script;
 
 // "PTools" in the parser host's engine: the names parser files rely on, each passed on to the
-// host, and the host's signals passed on to the scripts. Nothing else of the host (its network
-// managers, its set-up, its reply handlers) is within a script's reach, and neither is the
-// deletion of this object: the host owns it.
+// host, and the host's signals, which the scripts see (and may emit among themselves) but cannot
+// connect a function to: it would run whenever the host emits, outside any script's run
+// (ScriptGuards refuses it). Nothing else of the host (its network managers, its set-up, its
+// reply handlers) is within a script's reach, and neither is the deletion of this object: the
+// host owns it.
 class ScriptTools : public QObject
 {
     Q_OBJECT

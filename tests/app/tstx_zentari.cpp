@@ -595,6 +595,41 @@ private slots:
         QVERIFY2(recent.contains(secondFile), qPrintable(recent.join('\n')));
     }
 
+    // A collection someone sent, whose Formula values each leave a promise reaction that never
+    // ends: the program opens it (the formulas are stopped as a looping one is) and the window
+    // answers afterwards, closing as ever.
+    void formulaLeavingALoopOpens()
+    {
+        const QString root = QDir::homePath() + "/hostile-formula";
+        const QString path = writeCollection(root, "Hostile", 1, 0, [&root](CDataFile &d) {
+            makeListedCollection(d, {CDataFile::FT_STRING, CDataFile::FT_FORMULA});
+            d.doc.docName = "Hostile";
+            d.doc.cfuid = "cf-Hostile";
+            d.setCurrentFolder(root);
+            d.setCurrentFileName("Hostile.znt");
+            for (int i = 0; i < 5; ++i) {
+                CDataFile::slinedata *r = appendRecord(d);
+                r->setStringValue(0, QString("item %1").arg(i), CDataFile::FT_STRING);
+                r->setFormulaScript(1, QString("Promise.resolve(1).then(function () { for (;;) {} }); %1").arg(i));
+            }
+        });
+        QCOMPARE(path, root + "/Hostile.znt");
+        QProcess *p = startProgram(root, {"Hostile.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForWindow(p);
+        QVERIFY2(!window.isEmpty(), "no window appeared");
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Hostile"), "the collection in the window", kStartMs);
+        // A close that comes while the window still settles after the load is not taken (as with
+        // any collection whose formulas are stopped): asked again until it is.
+        const bool closed = QTest::qWaitFor([&] {
+            run(kPython, {kCloseWindow, window});
+            return p->waitForFinished(3000);
+        }, kStartMs);
+        QVERIFY2(closed, "the window did not close");
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+
     // A collector's first use: an empty home, the preferences first, then the database manager;
     // its New leads through the standard structure and the wizard to a stamp collection; an item
     // with a title added through the entry form and saved; at the next start the collection

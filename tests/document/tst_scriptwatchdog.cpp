@@ -80,6 +80,10 @@ private slots:
         w.run("Promise.resolve(1).then(function () { for (;;) {} });", 200, &stopped);
         QVERIFY(stopped);
         QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        // Also when the constructor was reached by a computed name, in a fresh engine.
+        Watched other;
+        other.run("this['Pro' + 'mise'].resolve(1).then(function () { for (;;) {} });", 200, &stopped);
+        QVERIFY(stopped);
         // A chain that queues its next link forever is stopped too.
         w.run("(function next() { Promise.resolve().then(next); })();", 200, &stopped);
         QVERIFY(stopped);

@@ -434,6 +434,9 @@ private slots:
             << "DB.outRes(1); ({ toString: function () { for (;;) {} } })" << 1.0;
         QTest::newRow("looping toString left behind") << "Array.prototype.toString = function () { for (;;) {} }; 0"
                                                       << "DB.outRes(1); [1, 2]" << 1.0;
+        // Run within the run, not later from the event loop.
+        QTest::newRow("looping promise reaction")
+            << "" << "DB.outRes(1); Promise.resolve().then(function () { for (;;) {} }); 5" << 1.0;
     }
     void stoppedRuns()
     {
