@@ -778,6 +778,53 @@ private slots:
             QVERIFY2(!inkInRow(y), "a line is cut by the box's lower edge");
     }
 
+    // A box lower than one line of its text still shows that line, cut at the box's bottom,
+    // in every way a field or a label is drawn: never nothing.
+    void lowBoxShowsItsFirstLine_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("literal");
+        QTest::newRow("field in print") << int(REKindField) << int(Data) << false;
+        QTest::newRow("field in a preview") << int(REKindField) << int(Preview) << false;
+        QTest::newRow("field, plain text") << int(REKindField) << int(-1) << false;
+        QTest::newRow("field in the editor") << int(REKindField) << int(Editor) << false;
+        QTest::newRow("label in print") << int(REKindLabel) << int(Data) << false;
+        QTest::newRow("label in the editor") << int(REKindLabel) << int(Editor) << false;
+        QTest::newRow("typed text") << int(REKindLabel) << int(Data) << true;
+        QTest::newRow("typed text in the editor") << int(REKindLabel) << int(Editor) << true;
+    }
+    void lowBoxShowsItsFirstLine()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(bool, literal);
+        CREPage page(&m_style, nullptr);
+        page.setSize(QSizeF(300, 100));
+        // 18-pixel text in a box 14 units high.
+        const QRectF box(20, 20, 200, 14);
+        CREPageItem *content = addElement(page, kind, box);
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSize(15);
+        content->setFont(font);
+        content->literalText = literal;
+        content->setText(QStringLiteral("Walk notes of the Commonwealth definitives, second printing"));
+        CDrawMode m = drawMode(mode == -1 ? Preview : mode, nullptr);
+        m.plainText = mode == -1;
+        m.boundaries = false;
+        const double scale = 4;
+        const QImage img = render(page, m, scale);
+        int ink = 0;
+        for (int y = int(box.top() * scale); y < int(box.bottom() * scale); ++y)
+            for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x)
+                ink += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+        QVERIFY2(ink > 200, qPrintable(QStringLiteral("%1 dark pixels in the box").arg(ink)));
+        // Cut at the box: nothing below it.
+        for (int y = int(box.bottom() * scale); y < int((box.bottom() + 10) * scale); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                QVERIFY2(qGray(img.pixel(x, y)) >= 100, qPrintable(QStringLiteral("ink at (%1, %2)").arg(x).arg(y)));
+    }
+
     void placeholderNumbers_data()
     {
         QTest::addColumn<int>("kind");
