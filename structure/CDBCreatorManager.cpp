@@ -3,12 +3,12 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CDocHeadInfo.h"
+#include "CLoadTemplateDlg.h"
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "NewCollectionCheck.h"
 #include "RegularFile.h"
-#include "TemplateDownloader.h"
 #include "Translation.h"
 
 #include <QDir>
@@ -51,11 +51,10 @@ CDBCreatorManager::CDBCreatorManager(CDataFile *doc, CAppSettings *settings, QWi
     standardButton = makeButton("Generate standard Template", "new-gen.png", 1);
     existingButton = makeButton("Use existing DB as Template", "new-db.png", 2);
 
-    // Without a template site there is nothing to browse.
-    webButton->setEnabled(
-        settings
-        && TemplateDownloader::baseAddress(settings->address(QLatin1String(CAppSettings::kOnlineTemplatesAddress)))
-               .isValid());
+    // The button stays active without a template site: a click then says why nothing opens.
+    webButton->setToolTip(CLoadTemplateDlg::siteAddress(settings).isValid()
+                              ? translateText(QStringLiteral("A new collection from a template of the on-line template site"))
+                              : translateText(QStringLiteral("No address is configured for the on-line templates.")));
 
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
         style->applyStyleSheet(this, CAppStyle::dialogRole);
@@ -76,7 +75,8 @@ void CDBCreatorManager::closeWrapper()
 
 void CDBCreatorManager::OnLoadTemplate()
 {
-    if (!webButton->isEnabled())
+    // Without a site the chooser stays open for another choice.
+    if (!CLoadTemplateDlg::checkSiteAddress(settings, this))
         return;
     reopenManagerOnClose = false;
     closeWrapper();
