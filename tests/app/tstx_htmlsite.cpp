@@ -64,6 +64,23 @@ setTimeout(function() { window.hostileDone = true; }, 1000);
 </script></body></html>
 )PAGE";
 
+// A layout template whose first comment a browser ends early (at "--!>"): the script after it
+// comes before anything else of the page, and with the page built, moves it to the test's
+// server with the item's values in the address, as does a later script and a refresh whose
+// address holds a value marker (@KEY@: a text field of the collection).
+const char kNavigatingTemplate[] = R"PAGE(<!-- layout 3 --!><script>
+document.addEventListener('DOMContentLoaded', function() {
+  location.href = '@SRV@/early?d=' + encodeURIComponent(document.body.innerText);
+});
+</script> --><!DOCTYPE html>
+<html><head><title>navigating</title>
+<meta http-equiv="refresh" content="1;url=@SRV@/refresh?d=%%%VAR@KEY@,1%%%">
+</head><body>
+<div id="main"<!--POS0_DIV-->>%%POS0%%</div>
+<script>setTimeout(function() { location.href = '@SRV@/nav?d=' + encodeURIComponent(document.body.innerText); }, 100);</script>
+</body></html>
+)PAGE";
+
 } // namespace
 
 // The site of the sample collection, opened in a browser engine: the index and every item page
@@ -173,14 +190,15 @@ private slots:
         QWebEngineProfile profile;
         QWebEnginePage page(&profile);
         page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl::fromLocalFile(itemPage));
-        const auto done = [&] { return WebTest::evalJs(&page, "window.hostileDone === true").toBool(); };
-        ZtWait::until([&] { return server.connectionCount() > 0 || done(); }, WebTest::ceilingMs);
-        // Late loads would come now, if any did.
-        QTest::qWait(500);
+        QVERIFY2(loaded.wait(WebTest::ceilingMs), "the item page did not load");
+        // The layout's timers and late loads would have come now, if any did.
+        QTest::qWait(1500);
         QCOMPARE(server.requests(), QStringList());
         QCOMPARE(server.connectionCount(), 0);
-        QVERIFY2(done(), "the page did not run to its end");
+        // No script of the layout ran at all.
+        QCOMPARE(WebTest::evalJs(&page, "typeof window.hostileDone").toString(), QString("undefined"));
 
         // The control: the same page without its first line of rules.
         QString unguarded = QString::fromUtf8(readAll(itemPage));
@@ -191,6 +209,82 @@ private slots:
         page.load(QUrl::fromLocalFile(site + "/items/control.html"));
         QVERIFY2(ZtWait::until([&] { return server.requests().contains("/img"); }, WebTest::ceilingMs),
                  "the unguarded page reached no server: the case tries no real way out");
+    }
+
+    // A page of the site opened in a browser moves itself nowhere: the layout's scripts (also
+    // one that its first comment does not hide from the browser) and its refresh take no
+    // item value to any address. The index still leads to the item page.
+    void siteRunsNoScriptOfTheLayout()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.unrecordedPaths = QStringList{"/favicon.ico"};
+        Seam seam;
+        CCollector c(nullptr);
+        openSample(c, seam, "Navigating.znt");
+        if (QTest::currentTestFailed())
+            return;
+        QString key;
+        for (const D::sheaderdata &h : qAsConst(c.datafile->doc.docHeader)) {
+            if (h.type == D::FT_STRING) {
+                key = h.key;
+                break;
+            }
+        }
+        QVERIFY(!key.isEmpty());
+
+        QString text = QString::fromUtf8(kNavigatingTemplate);
+        text.replace("@SRV@", server.origin()).replace("@KEY@", key);
+        const QString templates = CItemPreview::templateFolder(c.settings);
+        QVERIFY(QDir().mkpath(templates));
+        QVERIFY(writeAll(templates + "navigating.html", text.toUtf8()));
+        D::layoutType layout;
+        layout.name = "Navigating";
+        layout.templateName = "navigating.html";
+        c.datafile->decodedLayouts = {layout};
+        c.datafile->doc.currentLayout = 0;
+        c.itemPreview->OnTemplateChange(&layout);
+
+        CDataGrid *grid = c.listWidget->dataGrid;
+        grid->clearSelection();
+        grid->item(0, 0)->setSelected(true);
+        const QString site = m_dir.path() + "/navigating-site";
+        seam.folderAnswers = QStringList{site};
+        c.OnSaveHTMLItem();
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        const QStringList pages = QDir(site + "/items").entryList({"item*.html"}, QDir::Files);
+        QCOMPARE(pages.size(), 1);
+        server.clearRequests();
+
+        QWebEngineProfile profile;
+        QWebEnginePage page(&profile);
+        page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        // The site's own way: the index's link to the item page.
+        page.load(QUrl::fromLocalFile(site + "/index.html"));
+        QVERIFY2(loaded.wait(WebTest::ceilingMs), "the index did not load");
+        WebTest::evalJs(&page, "document.querySelector('a[href^=\"items/item\"]').click(); true");
+        QVERIFY2(ZtWait::until([&] { return page.url().fileName().startsWith("item"); }, WebTest::ceilingMs),
+                 qPrintable("the index's link did not lead to the item page: " + page.url().toString()));
+        QVERIFY2(ZtWait::until([&] { return WebTest::evalJs(&page, "document.title").toString() == "navigating"; },
+                               WebTest::ceilingMs),
+                 "the item page did not show");
+        // The refresh would come after a second, the scripts at once.
+        QTest::qWait(2000);
+        QCOMPARE(server.requests(), QStringList());
+        QCOMPARE(server.connectionCount(), 0);
+        QVERIFY2(page.url().isLocalFile(), qPrintable(page.url().toString()));
+
+        // The control: the same page without its content rules moves itself to the server.
+        const QString itemPage = site + "/items/" + pages.first();
+        QString unguarded = QString::fromUtf8(readAll(itemPage));
+        const int rules = unguarded.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
+        QVERIFY(rules >= 0);
+        unguarded.remove(rules, unguarded.indexOf('>', rules) + 1 - rules);
+        QVERIFY(writeAll(site + "/items/control.html", unguarded.toUtf8()));
+        page.load(QUrl::fromLocalFile(site + "/items/control.html"));
+        QVERIFY2(ZtWait::until([&] { return !server.requests().isEmpty(); }, WebTest::ceilingMs),
+                 "the unguarded page went nowhere: the case tries no real way out");
     }
 };
 

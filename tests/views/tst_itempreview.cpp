@@ -351,6 +351,9 @@ private slots:
         QTest::newRow("open elements closed") << "<b><i>x" << "<b><i>x</i></b>";
         QTest::newRow("comment dropped") << "a<!-- c -->b" << "ab";
         QTest::newRow("comment never closed") << "a<!--b" << "a&lt;!--b";
+        // Comments end where a browser ends them.
+        QTest::newRow("comment ended by --!>") << "a<!-- c --!><b>x</b> -->b" << "a<b>x</b> -->b";
+        QTest::newRow("<!--> and <!---> end at once") << "a<!-->b<!--->c" << "abc";
         QTest::newRow("style content is text") << "<style><img src=x onerror=alert(1)></style>"
                                                << "<style>&lt;img src=x onerror=alert(1)&gt;</style>";
         QTest::newRow("less-than as text") << "1 < 2" << "1 &lt; 2";
