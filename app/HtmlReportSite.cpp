@@ -6,6 +6,7 @@
 #include "HtmlText.h"
 #include "ItemHtmlText.h"
 #include "MapLink.h"
+#include "RegularFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,6 +36,9 @@ const QChar kHtmlReportSiteBlackStar(0x2605);
 const QLatin1String kWhiteStarReference("&#9734;");
 // An Image List marker: VAR key, mode, (unused), width, height, prefix, name position, suffix.
 constexpr int kImageMarkerParameters = 8;
+// What is read of one picture of the store: its size is not what it gives (a planted link to
+// one of the system's files says 0 and never ends). The store copies no larger file either.
+constexpr qint64 kMaxImageFileBytes = qint64(64) * 1024 * 1024;
 
 // Blanks the page keeps after its first two lines.
 const QString kLineGap = QString(13, QLatin1Char(' ')) + QLatin1String("\r\n");
@@ -206,10 +210,9 @@ QString HtmlReportSite::copyImage(const QString &source)
                  + (from.suffix().isEmpty() ? QString() : QLatin1Char('.') + from.suffix());
     }
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return name;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !writeFile(kImages + QLatin1Char('/') + chosen, bytes))
+    QByteArray bytes;
+    if (!openRegularFile(file) || !readBoundedFile(file, kMaxImageFileBytes, &bytes)
+        || !writeFile(kImages + QLatin1Char('/') + chosen, bytes))
         return name;
     return chosen;
 }

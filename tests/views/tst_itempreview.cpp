@@ -610,6 +610,8 @@ private slots:
         QTest::newRow("link out of the folder") << "link.html";
         QTest::newRow("missing") << "missing.html";
         QTest::newRow("empty file") << "empty.html";
+        // Far larger than a downloaded layout page may be (the file holds no data).
+        QTest::newRow("larger than a layout page") << "huge.html";
     }
     void templateNameRefused()
     {
@@ -620,6 +622,7 @@ private slots:
         f.writeTemplate("sub\\x.html", "OUTSIDE %%POS0%%");
         f.writeTemplate("x.htm", "OUTSIDE %%POS0%%");
         f.writeTemplate("empty.html", "");
+        QVERIFY(QFile::resize(f.writeTemplate("huge.html", "OUTSIDE %%POS0%%"), qint64(3) << 30));
         QFile::link(outside, CItemPreview::templateFolder(&f.settings) + "link.html");
         if (templateName == "ABSOLUTE")
             templateName = QFileInfo(outside).canonicalFilePath();
