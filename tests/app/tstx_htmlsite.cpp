@@ -113,6 +113,44 @@ class TestHtmlSite : public QObject
         QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
     }
 
+    // Makes `templateText` the layout `name` of the open collection, shown in the preview, and
+    // writes the site of the first item into `site`; `itemPage` is its item page.
+    void writeFirstItemSite(CCollector &c, Seam &seam, const QString &name, const QString &templateText,
+                            const QString &site, QString *itemPage)
+    {
+        const QString templates = CItemPreview::templateFolder(c.settings);
+        QVERIFY(QDir().mkpath(templates));
+        QVERIFY(writeAll(templates + name.toLower() + ".html", templateText.toUtf8()));
+        D::layoutType layout;
+        layout.name = name;
+        layout.templateName = name.toLower() + ".html";
+        c.datafile->decodedLayouts = {layout};
+        c.datafile->doc.currentLayout = 0;
+        c.itemPreview->OnTemplateChange(&layout);
+
+        CDataGrid *grid = c.listWidget->dataGrid;
+        grid->clearSelection();
+        grid->item(0, 0)->setSelected(true);
+        seam.folderAnswers = QStringList{site};
+        c.OnSaveHTMLItem();
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        const QStringList pages = QDir(site + "/items").entryList({"item*.html"}, QDir::Files);
+        QCOMPARE(pages.size(), 1);
+        *itemPage = site + "/items/" + pages.first();
+    }
+
+    // A copy of the item page without its first line of content rules, beside it.
+    static QString unguardedCopy(const QString &itemPage)
+    {
+        QString unguarded = QString::fromUtf8(readAll(itemPage));
+        const int rules = unguarded.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
+        if (rules < 0)
+            return QString();
+        unguarded.remove(rules, unguarded.indexOf('>', rules) + 1 - rules);
+        const QString copy = QFileInfo(itemPage).path() + "/control.html";
+        return writeAll(copy, unguarded.toUtf8()) ? copy : QString();
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath())); }
 
@@ -144,9 +182,9 @@ private slots:
             QCOMPARE(unloaded(&page, site + "/items/" + name), QStringList());
     }
 
-    // The item pages of a site written with a downloaded layout carry the preview's content
-    // rules: opened in a browser, the layout's scripts and the collection's area style send
-    // nothing to any server. The same page without those rules does.
+    // The item pages of a site written with a downloaded layout carry content rules: opened in
+    // a browser, no script of the layout runs and the collection's area style sends nothing to
+    // any server. The same page without those rules does.
     void hostileLayoutSendsNothing()
     {
         LocalHttpServer server;
@@ -160,30 +198,12 @@ private slots:
 
         QString text = QString::fromUtf8(kHostileTemplate);
         text.replace("@SRV@", server.origin()).replace("@WS@", QString(server.origin()).replace("http:", "ws:"));
-        const QString templates = CItemPreview::templateFolder(c.settings);
-        QVERIFY(QDir().mkpath(templates));
-        QFile file(templates + "hostile.html");
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0);
-        file.close();
-        D::layoutType layout;
-        layout.name = "Hostile";
-        layout.templateName = "hostile.html";
-        storeItemPreviewSetting(c.datafile->doc.props, layout.name, layout.templateName, "center", false, false,
+        storeItemPreviewSetting(c.datafile->doc.props, "Hostile", "hostile.html", "center", false, false,
                                 "red; background-image: url(" + server.origin() + "/area.png)", "300px");
-        c.datafile->decodedLayouts = {layout};
-        c.datafile->doc.currentLayout = 0;
-        c.itemPreview->OnTemplateChange(&layout);
-
-        CDataGrid *grid = c.listWidget->dataGrid;
-        grid->clearSelection();
-        grid->item(0, 0)->setSelected(true);
-        const QString site = m_dir.path() + "/hostile-site";
-        seam.folderAnswers = QStringList{site};
-        c.OnSaveHTMLItem();
-        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
-        const QStringList pages = QDir(site + "/items").entryList({"item*.html"}, QDir::Files);
-        QCOMPARE(pages.size(), 1);
-        const QString itemPage = site + "/items/" + pages.first();
+        QString itemPage;
+        writeFirstItemSite(c, seam, "Hostile", text, m_dir.path() + "/hostile-site", &itemPage);
+        if (QTest::currentTestFailed())
+            return;
         server.clearRequests();
 
         // As a browser opens a page of the disk: it may load from the network.
@@ -201,12 +221,9 @@ private slots:
         QCOMPARE(WebTest::evalJs(&page, "typeof window.hostileDone").toString(), QString("undefined"));
 
         // The control: the same page without its first line of rules.
-        QString unguarded = QString::fromUtf8(readAll(itemPage));
-        const int rules = unguarded.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
-        QVERIFY(rules >= 0);
-        unguarded.remove(rules, unguarded.indexOf('>', rules) + 1 - rules);
-        QVERIFY(writeAll(site + "/items/control.html", unguarded.toUtf8()));
-        page.load(QUrl::fromLocalFile(site + "/items/control.html"));
+        const QString control = unguardedCopy(itemPage);
+        QVERIFY(!control.isEmpty());
+        page.load(QUrl::fromLocalFile(control));
         QVERIFY2(ZtWait::until([&] { return server.requests().contains("/img"); }, WebTest::ceilingMs),
                  "the unguarded page reached no server: the case tries no real way out");
     }
@@ -235,25 +252,11 @@ private slots:
 
         QString text = QString::fromUtf8(kNavigatingTemplate);
         text.replace("@SRV@", server.origin()).replace("@KEY@", key);
-        const QString templates = CItemPreview::templateFolder(c.settings);
-        QVERIFY(QDir().mkpath(templates));
-        QVERIFY(writeAll(templates + "navigating.html", text.toUtf8()));
-        D::layoutType layout;
-        layout.name = "Navigating";
-        layout.templateName = "navigating.html";
-        c.datafile->decodedLayouts = {layout};
-        c.datafile->doc.currentLayout = 0;
-        c.itemPreview->OnTemplateChange(&layout);
-
-        CDataGrid *grid = c.listWidget->dataGrid;
-        grid->clearSelection();
-        grid->item(0, 0)->setSelected(true);
         const QString site = m_dir.path() + "/navigating-site";
-        seam.folderAnswers = QStringList{site};
-        c.OnSaveHTMLItem();
-        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
-        const QStringList pages = QDir(site + "/items").entryList({"item*.html"}, QDir::Files);
-        QCOMPARE(pages.size(), 1);
+        QString itemPage;
+        writeFirstItemSite(c, seam, "Navigating", text, site, &itemPage);
+        if (QTest::currentTestFailed())
+            return;
         server.clearRequests();
 
         QWebEngineProfile profile;
@@ -276,13 +279,9 @@ private slots:
         QVERIFY2(page.url().isLocalFile(), qPrintable(page.url().toString()));
 
         // The control: the same page without its content rules moves itself to the server.
-        const QString itemPage = site + "/items/" + pages.first();
-        QString unguarded = QString::fromUtf8(readAll(itemPage));
-        const int rules = unguarded.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
-        QVERIFY(rules >= 0);
-        unguarded.remove(rules, unguarded.indexOf('>', rules) + 1 - rules);
-        QVERIFY(writeAll(site + "/items/control.html", unguarded.toUtf8()));
-        page.load(QUrl::fromLocalFile(site + "/items/control.html"));
+        const QString control = unguardedCopy(itemPage);
+        QVERIFY(!control.isEmpty());
+        page.load(QUrl::fromLocalFile(control));
         QVERIFY2(ZtWait::until([&] { return !server.requests().isEmpty(); }, WebTest::ceilingMs),
                  "the unguarded page went nowhere: the case tries no real way out");
     }
