@@ -160,11 +160,11 @@ void CCollector::genHTMLReport(bool isSelected)
         const int record = rowRecord(grid, datafile, row, &id);
         if (record < 0)
             continue;
-        // A page that cannot be written leaves the others to be written. Each carries the
-        // preview's content rules: a downloaded layout's scripts and the collection's texts
-        // reach no server from the site either.
+        // A page that cannot be written leaves the others to be written. Each carries content
+        // rules from its first byte: opened in a browser, where nothing else guards it, a
+        // downloaded layout runs no script and the collection's texts reach no server.
         site.writeText(QStringLiteral("items/item%1.html").arg(id),
-                       LocalContentPolicy::withContentPolicy(pages.page(datafile->doc.records.at(record))));
+                       LocalContentPolicy::withStaticContentPolicy(pages.page(datafile->doc.records.at(record))));
         if (stopRequested) {
             site.removeOutput();
             return;

@@ -38,6 +38,9 @@ const QChar kHtmlReportSiteBlackStar(0x2605);
 const QLatin1String kWhiteStarReference("&#9734;");
 // An Image List marker: VAR key, mode, (unused), width, height, prefix, name position, suffix.
 constexpr int kImageMarkerParameters = 8;
+// What is read of one picture of the store: its size is not what it gives (a planted link to
+// one of the system's files says 0 and never ends). The store copies no larger file either.
+constexpr qint64 kMaxImageFileBytes = qint64(64) * 1024 * 1024;
 
 // The record of the site's own files: this line, then one line per file, the hexadecimal
 // SHA-256 of its content, a blank and its path below the target.
@@ -405,10 +408,9 @@ QString HtmlReportSite::copyImage(const QString &source)
                  + (from.suffix().isEmpty() ? QString() : QLatin1Char('.') + from.suffix());
     }
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return name;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !writeFile(kImages + QLatin1Char('/') + chosen, bytes))
+    QByteArray bytes;
+    if (!openRegularFile(file) || !readBoundedFile(file, kMaxImageFileBytes, &bytes)
+        || !writeFile(kImages + QLatin1Char('/') + chosen, bytes))
         return name;
     return chosen;
 }

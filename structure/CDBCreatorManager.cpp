@@ -20,6 +20,11 @@ namespace {
 
 const QLatin1String kExtension(".znt");
 const QLatin1String kImageFilter("*.jpg");
+// What is read of a chosen collection and of each of its pictures. The file's size is not what
+// it gives (a link to one of the system's files says 0 and never ends), so the reading itself
+// is bounded: far above any real collection, and the store's bound for one picture.
+constexpr qint64 kMaxTemplateFileBytes = qint64(1) << 30;
+constexpr qint64 kMaxTemplatePictureBytes = qint64(64) * 1024 * 1024;
 const int kDBCreatorManagerWidth = 604;
 const int kDBCreatorManagerHeight = 180;
 const QSize kButtonSize(180, 128);
@@ -97,9 +102,10 @@ bool CDBCreatorManager::readTemplate(const QString &path)
     QFile file(path);
     if (!openRegularFile(file))
         return false;
-    QByteArray data = file.readAll();
+    QByteArray data;
     CDocHeadInfo head;
-    if (file.error() != QFileDevice::NoError || data.isEmpty() || !readDocumentHeader(path, &head, QString(), &data))
+    if (!readBoundedFile(file, kMaxTemplateFileBytes, &data) || data.isEmpty()
+        || !readDocumentHeader(path, &head, QString(), &data))
         return false;
     if (templateFileData)
         *templateFileData = data;
@@ -111,8 +117,9 @@ bool CDBCreatorManager::readTemplate(const QString &path)
         return true;
     for (const QString &name : folder.entryList(QStringList(kImageFilter), QDir::Files)) {
         QFile image(folder.filePath(name));
-        if (openRegularFile(image))
-            templateImages->append(TemplateImageFile(name, image.readAll()));
+        QByteArray bytes;
+        if (openRegularFile(image) && readBoundedFile(image, kMaxTemplatePictureBytes, &bytes))
+            templateImages->append(TemplateImageFile(name, bytes));
     }
     return true;
 }

@@ -565,12 +565,13 @@ private slots:
         c().OnSaveHTMLItem();
         QCOMPARE(readAll(dir("site/items/Site/style.css")), QByteArray("body { color: #123456; }"));
         QCOMPARE(readAll(dir("site/items/Site/logo.png")), QByteArray("png"));
-        // With the preview's content rules before anything the page holds.
+        // With the content rules of a page for any browser before anything the page holds.
         QCOMPARE(QString::fromUtf8(readAll(dir("site/items/item7.html"))),
-                 LocalContentPolicy::withContentPolicy(
+                 LocalContentPolicy::withStaticContentPolicy(
                      "<html><head><link rel=\"stylesheet\" href=\"Site/style.css\"></head><body>"
                      "<img src=\"Site/logo.png\">Gamma|red; blue; ||ten</body></html>"));
-        QVERIFY(readAll(dir("site/items/item7.html")).startsWith("<meta http-equiv=\"Content-Security-Policy\""));
+        QVERIFY(readAll(dir("site/items/item7.html"))
+                    .startsWith("<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\""));
     }
 
     // The built-in layout copies no folder and keeps its page as compiled.
