@@ -1,0 +1,34 @@
+#include "KeyMoveSelection.h"
+
+#include <QKeyEvent>
+
+bool isKeyMove(const QEvent *event)
+{
+    if (!event || event->type() != QEvent::KeyPress)
+        return false;
+    switch (static_cast<const QKeyEvent *>(event)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QItemSelectionModel::SelectionFlags keyMoveSelection(const QEvent *event,
+                                                     QItemSelectionModel::SelectionFlags given)
+{
+    if (!isKeyMove(event))
+        return given;
+    const Qt::KeyboardModifiers modifiers = static_cast<const QKeyEvent *>(event)->modifiers();
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::ShiftModifier))
+        return given;
+    // Rows stay rows: the view's selection behaviour comes with the command it was given.
+    return QItemSelectionModel::ClearAndSelect | (given & (QItemSelectionModel::Rows | QItemSelectionModel::Columns));
+}
