@@ -250,7 +250,7 @@ void CDataGrid::keyPressEvent(QKeyEvent *event)
 
 QItemSelectionModel::SelectionFlags CDataGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
-    return keyMoveSelection(event, AweasomeTableWidget::selectionCommand(index, event));
+    return keyMoveSelection(event, AweasomeTableWidget::selectionCommand(index, event), selectionBehavior());
 }
 
 void CDataGrid::selectAll()

@@ -26,5 +26,5 @@ void CListView::keyPressEvent(QKeyEvent *event)
 
 QItemSelectionModel::SelectionFlags CListView::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
-    return keyMoveSelection(event, QListView::selectionCommand(index, event));
+    return keyMoveSelection(event, QListView::selectionCommand(index, event), selectionBehavior());
 }

@@ -22,13 +22,19 @@ bool isKeyMove(const QEvent *event)
 }
 
 QItemSelectionModel::SelectionFlags keyMoveSelection(const QEvent *event,
-                                                     QItemSelectionModel::SelectionFlags given)
+                                                     QItemSelectionModel::SelectionFlags given,
+                                                     QAbstractItemView::SelectionBehavior behavior)
 {
     if (!isKeyMove(event))
         return given;
     const Qt::KeyboardModifiers modifiers = static_cast<const QKeyEvent *>(event)->modifiers();
     if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::ShiftModifier))
         return given;
-    // Rows stay rows: the view's selection behaviour comes with the command it was given.
-    return QItemSelectionModel::ClearAndSelect | (given & (QItemSelectionModel::Rows | QItemSelectionModel::Columns));
+    // Qt's command for the Control move carries no behaviour of its own: rows are added here.
+    QItemSelectionModel::SelectionFlags command = QItemSelectionModel::ClearAndSelect;
+    if (behavior == QAbstractItemView::SelectRows)
+        command |= QItemSelectionModel::Rows;
+    else if (behavior == QAbstractItemView::SelectColumns)
+        command |= QItemSelectionModel::Columns;
+    return command;
 }

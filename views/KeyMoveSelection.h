@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QItemSelectionModel>
 
 class QEvent;
@@ -8,10 +9,12 @@ class QEvent;
 // cards), which let the user pick several items. Qt's own rule moves the current item alone
 // when Control is held (Ctrl+End, Ctrl+Home, Ctrl+arrows, Ctrl+Page Up/Down): the preview then
 // followed the current item while the highlight stayed behind, and a delete took the
-// highlighted item, not the one on screen. Here every move takes the highlight with it; Shift
-// still extends the selection, and every other event keeps the command it was given.
+// highlighted item, not the one on screen. Here every move takes the highlight with it (whole
+// rows in a view that selects rows); Shift still extends the selection, and every other event
+// keeps the command it was given.
 QItemSelectionModel::SelectionFlags keyMoveSelection(const QEvent *event,
-                                                     QItemSelectionModel::SelectionFlags given);
+                                                     QItemSelectionModel::SelectionFlags given,
+                                                     QAbstractItemView::SelectionBehavior behavior);
 
 // Whether the event is a key press that moves the current item (arrows, Home, End, Page
 // Up/Down), whatever modifiers it carries.

@@ -15,6 +15,7 @@
 #include "CTreeWidget.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
+#include "CollectionFile.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
@@ -704,10 +705,7 @@ private slots:
             CAppSettings settings;
             CStorage store(nullptr, CStorage::sImageSettings());
             D back(&store, &settings);
-            QFile file(dir.path() + "/search.znt");
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QDataStream stream(&file);
-            QCOMPARE(back.load(stream, dir.path() + "/", file.fileName()), 0);
+            QCOMPARE(readCollectionFile(dir.path() + "/search.znt", back), 0);
             QCOMPARE(back.doc.props.value(kIgnore), QStringLiteral("1"));
         }
 

@@ -13,6 +13,7 @@
 #include "CStorage.h"
 #include "CTab.h"
 #include "CWView.h"
+#include "CollectionFile.h"
 #include "CProgressDialog.h"
 #include "FieldNodes.h"
 #include "GridCollection.h"
@@ -506,7 +507,9 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, onScreen);
         // In title order: Basel Dove, Blue Mauritius, Inverted Jenny, Penny Black, Penny Red.
-        Controller f({D::FT_STRING}, {"Penny Black", "Blue Mauritius", "Inverted Jenny", "Basel Dove", "Penny Red"});
+        // Two columns: Ctrl+End and Ctrl+Home also move to the last and the first column.
+        Controller f({D::FT_STRING, D::FT_STRING},
+                     {"Penny Black", "Blue Mauritius", "Inverted Jenny", "Basel Dove", "Penny Red"});
         QVERIFY(f.showOnScreen());
         QWidget *view = f.grid();
         if (cards) {
@@ -524,6 +527,10 @@ private slots:
         QCOMPARE(f.c->itemPreview->shownRecord() ? f.c->itemPreview->shownRecord()->stringValue(0, D::FT_STRING)
                                                  : QString(),
                  onScreen);
+        // The highlight is the current item's whole row, and nothing else.
+        const QModelIndexList highlighted = f.grid()->selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(f.rowTitle(highlighted.first().row()), onScreen);
 
         QStringList questions;
         const ModalSeam::Handler previous = ModalSeam::install([&questions](const ModalSeam::Request &r) {
@@ -545,10 +552,7 @@ private slots:
         CAppSettings settings;
         CStorage store(nullptr, CStorage::sImageSettings());
         D back(&store, &settings);
-        QFile file(dir.path() + "/keys.znt");
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QDataStream stream(&file);
-        QCOMPARE(back.load(stream, dir.path() + "/", file.fileName()), 0);
+        QCOMPARE(readCollectionFile(dir.path() + "/keys.znt", back), 0);
         QStringList left;
         for (D::slinedata *r : qAsConst(back.doc.records))
             left << r->stringValue(0, D::FT_STRING);

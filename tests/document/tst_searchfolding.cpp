@@ -113,7 +113,7 @@ private slots:
     {
         for (int c : {0x00C0, 0x1E00}) {
             for (int u = c; u < c + 0x190; ++u) {
-                QString a(QChar(char16_t(u))), b = a;
+                QString a{QChar(char16_t(u))}, b = a;
                 foldSearchText(a);
                 foldSearchTextByRows(b);
                 QVERIFY2(a == b, qPrintable(QString("U+%1").arg(u, 4, 16, QChar('0'))));
