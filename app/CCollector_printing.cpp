@@ -163,7 +163,7 @@ void CCollector::OnGFPDFLoadFinished(bool)
         reportPageFile = fileName;
         ItemPrintPages::makePrintable(reportHtml);
         QSaveFile file(fileName);
-        const QByteArray bytes = reportHtml.toUtf8();
+        const QByteArray bytes = ItemPrintPages::pageFileText(reportHtml).toUtf8();
         const bool written =
             file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
         if (written)

@@ -2,13 +2,18 @@
 
 #include "CDataFile.h"
 #include "CItemPreview.h"
+#include "LocalContentPolicy.h"
 
 namespace ItemPrintPages {
 
 const QLatin1String pageBreak("</div><div style=\"page-break-before:always; \"></div>");
 const QLatin1String viewportTag(
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0; maximum-scale=4.0;\">");
-const QLatin1String printScript("<body onload=\" setTimeout( function() { window.print(); }, 300);\" ");
+// The handler stands in the script text and, alone, in the page's content rules.
+#define ZT_PRINT_HANDLER " setTimeout( function() { window.print(); }, 300);"
+const QLatin1String printHandler(ZT_PRINT_HANDLER);
+const QLatin1String printScript("<body onload=\"" ZT_PRINT_HANDLER "\" ");
+#undef ZT_PRINT_HANDLER
 const QLatin1String pageMarginRule("<style type=\"text/css\">@page {margin: 0mm;}</style></head>");
 
 void appendPage(QString &text, const QString &page, bool keepViewport)
@@ -46,6 +51,11 @@ void makePrintable(QString &text)
 {
     text.replace(QLatin1String("<body"), printScript, Qt::CaseSensitive);
     text.replace(QLatin1String("</head>"), pageMarginRule, Qt::CaseSensitive);
+}
+
+QString pageFileText(const QString &text)
+{
+    return LocalContentPolicy::withStaticContentPolicy(text, {printHandler});
 }
 
 } // namespace ItemPrintPages

@@ -20,6 +20,8 @@ extern const QLatin1String viewportTag;
 // Every "<body" becomes this (with its trailing blank): the browser prints the page 300 ms
 // after loading it.
 extern const QLatin1String printScript;
+// The print script's handler, as its onload attribute holds it.
+extern const QLatin1String printHandler;
 // Every "</head>" becomes this: the browser adds no page margins of its own.
 extern const QLatin1String pageMarginRule;
 
@@ -37,5 +39,11 @@ QString itemPagesText(CItemPreview *preview, CDataFile *document, const QList<in
 // Puts the print script into every body start tag and the margin rule into every head end
 // tag, both matched case-sensitively.
 void makePrintable(QString &text);
+
+// What is written to the page file for `text` (made printable): the page opens in the user's
+// browser, where nothing of the program guards it, so it carries the content rules of a page
+// for any browser from its first byte: no script of a downloaded layout runs, nothing is sent
+// anywhere and no refresh moves it; the print script alone still runs.
+QString pageFileText(const QString &text);
 
 } // namespace ItemPrintPages

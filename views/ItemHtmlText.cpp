@@ -1,6 +1,7 @@
 #include "ItemHtmlText.h"
 
 #include "CDataFile.h"
+#include "HtmlTag.h"
 #include "HtmlText.h"
 #include "SearchFolding.h"
 
@@ -144,94 +145,6 @@ bool isAsciiLetter(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-bool isTagSpace(QChar c)
-{
-    const ushort u = c.unicode();
-    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f';
-}
-
-struct Attribute
-{
-    QString name;
-    QString value;
-    bool hasValue = false;
-};
-
-struct Tag
-{
-    QString name; // lower case
-    QList<Attribute> attributes;
-    bool endTag = false;
-    bool selfClosing = false;
-    int next = -1; // position after its ">"; -1 when the text ends inside it
-};
-
-// Reads a tag beginning at s[at] == '<' the way a browser tokenises it: the name runs to
-// white space, "/" or ">"; attribute names to white space, "/", ">" or "="; values quoted
-// with either quote or running to white space or ">".
-Tag readTag(const QString &s, int at)
-{
-    Tag tag;
-    const int n = s.size();
-    int i = at + 1;
-    if (i < n && s.at(i) == QLatin1Char('/')) {
-        tag.endTag = true;
-        ++i;
-    }
-    const int nameStart = i;
-    while (i < n && !isTagSpace(s.at(i)) && s.at(i) != QLatin1Char('/') && s.at(i) != QLatin1Char('>'))
-        ++i;
-    tag.name = s.mid(nameStart, i - nameStart).toLower();
-    while (i < n) {
-        const QChar c = s.at(i);
-        if (isTagSpace(c)) {
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('>')) {
-            tag.next = i + 1;
-            return tag;
-        }
-        if (c == QLatin1Char('/')) {
-            tag.selfClosing = i + 1 < n && s.at(i + 1) == QLatin1Char('>');
-            ++i;
-            continue;
-        }
-        Attribute attribute;
-        const int attrStart = i;
-        ++i; // a first "=" belongs to the name
-        while (i < n && !isTagSpace(s.at(i)) && s.at(i) != QLatin1Char('/') && s.at(i) != QLatin1Char('>')
-               && s.at(i) != QLatin1Char('='))
-            ++i;
-        attribute.name = s.mid(attrStart, i - attrStart).toLower();
-        int j = i;
-        while (j < n && isTagSpace(s.at(j)))
-            ++j;
-        if (j < n && s.at(j) == QLatin1Char('=')) {
-            attribute.hasValue = true;
-            ++j;
-            while (j < n && isTagSpace(s.at(j)))
-                ++j;
-            if (j < n && (s.at(j) == QLatin1Char('"') || s.at(j) == QLatin1Char('\''))) {
-                const QChar quote = s.at(j);
-                const int close = s.indexOf(quote, j + 1);
-                if (close < 0)
-                    return tag; // unterminated: the tag never ends
-                attribute.value = s.mid(j + 1, close - j - 1);
-                i = close + 1;
-            } else {
-                const int valueStart = j;
-                while (j < n && !isTagSpace(s.at(j)) && s.at(j) != QLatin1Char('>'))
-                    ++j;
-                attribute.value = s.mid(valueStart, j - valueStart);
-                i = j;
-            }
-        }
-        tag.attributes.append(attribute);
-    }
-    return tag;
-}
-
 // Letters, digits and "-", "_", ":", "." only: a name that is written back as it stands.
 bool isPlainName(const QString &name)
 {
@@ -321,7 +234,7 @@ QString addressForm(const QString &value)
     return out;
 }
 
-bool keepsAttribute(const Attribute &a)
+bool keepsAttribute(const HtmlTag::Attribute &a)
 {
     if (!isPlainName(a.name) || a.name.startsWith(QLatin1String("on")))
         return false;
@@ -336,10 +249,10 @@ QString keptMarkupText(QString text)
     return text.replace(QLatin1Char('<'), QLatin1String("&lt;")).replace(QLatin1Char('>'), QLatin1String("&gt;"));
 }
 
-QString writeTag(const Tag &tag)
+QString writeTag(const HtmlTag &tag)
 {
     QString out = QLatin1Char('<') + tag.name;
-    for (const Attribute &a : tag.attributes) {
+    for (const HtmlTag::Attribute &a : tag.attributes) {
         if (!keepsAttribute(a))
             continue;
         out += QLatin1Char(' ') + a.name;
@@ -359,7 +272,7 @@ int findEndTag(const QString &s, const QString &name, int from)
     for (int p = s.indexOf(head, from, Qt::CaseInsensitive); p >= 0;
          p = s.indexOf(head, p + 1, Qt::CaseInsensitive)) {
         const int after = p + head.size();
-        if (after >= s.size() || isTagSpace(s.at(after)) || s.at(after) == QLatin1Char('/')
+        if (after >= s.size() || HtmlTag::isSpace(s.at(after)) || s.at(after) == QLatin1Char('/')
             || s.at(after) == QLatin1Char('>'))
             return p;
     }
@@ -437,7 +350,7 @@ QString sanitizeTextHtml(const QString &html)
             ++i;
             continue;
         }
-        const Tag tag = readTag(html, i);
+        const HtmlTag tag = HtmlTag::read(html, i);
         if (tag.next < 0) {
             // The browser would read the page after the value as the rest of this tag.
             out += QLatin1String("&lt;");

@@ -2,8 +2,10 @@
 
 #include "CDataFile.h"
 #include "CStorage.h"
+#include "HtmlTag.h"
 #include "HtmlText.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -22,17 +24,100 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Pages opened outside the program (a site in the user's browser), where no interceptor
-// guards them: no script at all, since nothing but the content policy stops a script that moves
-// its page to an address carrying what it read (location.href = ...?d=...).
+// Pages opened outside the program (a site or a print page in the user's browser), where no
+// interceptor guards them: no script but the program's own (%1: "'none'", or their hashes),
+// since nothing but the content policy stops a script that moves its page to an address
+// carrying what it read (location.href = ...?d=...).
 const QLatin1String kStaticContentPolicy(
     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src file: data: 'unsafe-inline';"
-    " script-src 'none'; child-src 'none'; frame-src 'none'; worker-src 'none'; object-src 'none';"
+    " script-src %1; child-src 'none'; frame-src 'none'; worker-src 'none'; object-src 'none';"
     " form-action 'none'\">");
 
 // Such pages are read from disk, where nothing else tells the browser their encoding: the
 // page's own declaration may be renamed below.
 const QLatin1String kUtf8Declaration("<meta charset=\"utf-8\">");
+
+// A browser looks up the host names a page links to before anything is clicked; no content
+// policy governs that look-up, and a host name may carry a value ("<a href=http://VALUE.e.org>").
+// Once off, the page cannot turn it on again.
+const QLatin1String kNoDnsPrefetch("<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">");
+
+// Link relations by which a browser reaches an address ahead of any use of it: a host name
+// looked up, a connection opened, a fetch or a page made ready in the background. The content
+// policy governs some of them only (none the look-up or the connection), and no page needs one
+// to show. "next": Firefox prefetches those too.
+const char *const kResourceHints[] = {"dns-prefetch", "preconnect", "prefetch", "prerender",
+                                      "preload",      "modulepreload", "next"};
+
+// Calls visit(tag) for every start tag of the text named `tagName` (lower case), read as a
+// browser reads tags. What a browser takes for text (inside comments, scripts, other tags'
+// values) may be visited too: the callers lose nothing by looking at too much, only by
+// missing a tag.
+template <typename Visit>
+void forEachStartTag(const QString &html, const QString &tagName, Visit visit)
+{
+    const int n = html.size();
+    const int length = tagName.size();
+    int i = 0;
+    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
+        // The name first: only a tag of that name is read whole, so that a text full of other
+        // tags is read once.
+        const int after = i + 1 + length;
+        const bool named = html.midRef(i + 1, length).compare(tagName, Qt::CaseInsensitive) == 0
+                           && (after == n || HtmlTag::isSpace(html.at(after)) || html.at(after) == QLatin1Char('/')
+                               || html.at(after) == QLatin1Char('>'));
+        if (!named) {
+            ++i;
+            continue;
+        }
+        const HtmlTag tag = HtmlTag::read(html, i);
+        if (tag.next < 0) {
+            // The text ends inside it: a browser that takes it for a tag drops it, and the rest
+            // of the text with it. Its quote may stand in what the browser reads as text, though
+            // (in a script): tags may follow, unless no tag of the rest is ever closed.
+            if (html.indexOf(QLatin1Char('>'), i) < 0)
+                return;
+            ++i;
+            continue;
+        }
+        visit(tag);
+        i = tag.next;
+    }
+}
+
+// Whether a link's rel value names a resource hint, as a browser reads it: tokens apart by
+// white space, case aside. A character reference could spell one: such a value counts as one.
+bool namesResourceHint(const QString &rel)
+{
+    if (rel.contains(QLatin1Char('&')))
+        return true;
+    static const QRegularExpression space(QStringLiteral("[\\t\\n\\f\\r ]+"));
+    const QVector<QStringRef> tokens = rel.splitRef(space, Qt::SkipEmptyParts);
+    for (const QStringRef &token : tokens) {
+        for (const char *hint : kResourceHints) {
+            if (token.compare(QLatin1String(hint), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The page with the rel attribute of every link that names a resource hint renamed (to
+// data-rel): the link stays in the page and does nothing.
+QString withoutResourceHints(const QString &html)
+{
+    QList<int> renamed;
+    forEachStartTag(html, QStringLiteral("link"), [&](const HtmlTag &tag) {
+        for (const HtmlTag::Attribute &attribute : tag.attributes) {
+            if (attribute.name == QLatin1String("rel") && namesResourceHint(attribute.value))
+                renamed.append(attribute.nameAt);
+        }
+    });
+    QString page = html;
+    for (int k = renamed.size() - 1; k >= 0; --k)
+        page.insert(renamed.at(k), QLatin1String("data-"));
+    return page;
+}
 
 // The page's document type as the browser takes it, with nothing of the page before it that a
 // browser would act on; empty when the page has none there (it then renders in quirks mode,
@@ -182,69 +267,39 @@ QString LocalContentPolicy::withContentPolicy(const QString &html)
     return withPolicyFirst(html, kContentPolicy);
 }
 
-QString LocalContentPolicy::withStaticContentPolicy(const QString &html)
+QString LocalContentPolicy::withStaticContentPolicy(const QString &html, const QStringList &ownScripts)
 {
     // An http-equiv attribute name, wherever a tag may hold one (after white space, a quote or
     // a "/", and ended by white space, "/", ">" or "="), case aside as the browser reads it.
     static const QRegularExpression equiv(QStringLiteral("(?<=[\\t\\n\\f\\r /\"'])http-equiv(?=[\\t\\n\\f\\r />=])"),
                                           QRegularExpression::CaseInsensitiveOption);
-    QString page = html;
+    QString page = withoutResourceHints(html);
     page.replace(equiv, QStringLiteral("data-http-equiv"));
-    return withPolicyFirst(page, kUtf8Declaration + kStaticContentPolicy);
+    // Event handler attributes among the program's scripts need 'unsafe-hashes' to be matched by
+    // their hash; a browser that does not know the word runs none of them, and still no other.
+    QString scripts = QStringLiteral("'none'");
+    if (!ownScripts.isEmpty()) {
+        scripts = QStringLiteral("'unsafe-hashes'");
+        for (const QString &script : ownScripts) {
+            const QByteArray hash = QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256);
+            scripts += QStringLiteral(" 'sha256-%1'").arg(QString::fromLatin1(hash.toBase64()));
+        }
+    }
+    return withPolicyFirst(page, kUtf8Declaration + QString(kStaticContentPolicy).arg(scripts) + kNoDnsPrefetch);
 }
 
 QSet<QString> LocalContentPolicy::writtenLinks(const QString &html)
 {
     QSet<QString> links;
-    const int n = html.size();
-    int i = 0;
-    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
-        int j = i + 1;
-        while (j < n && html.at(j).isLetterOrNumber())
-            ++j;
-        const QString name = html.mid(i + 1, j - i - 1).toLower();
-        i = j;
-        if (name != QLatin1String("a") && name != QLatin1String("area"))
-            continue;
-        // The attributes up to the end of the tag, quoted values kept whole.
-        while (j < n && html.at(j) != QLatin1Char('>')) {
-            while (j < n && (html.at(j).isSpace() || html.at(j) == QLatin1Char('/')))
-                ++j;
-            const int nameStart = j;
-            while (j < n && !html.at(j).isSpace() && html.at(j) != QLatin1Char('=') && html.at(j) != QLatin1Char('>'))
-                ++j;
-            const QString attribute = html.mid(nameStart, j - nameStart).toLower();
-            while (j < n && html.at(j).isSpace())
-                ++j;
-            if (j >= n || html.at(j) != QLatin1Char('='))
-                continue;
-            ++j;
-            while (j < n && html.at(j).isSpace())
-                ++j;
-            if (j >= n)
-                break;
-            QString value;
-            const QChar quote = html.at(j);
-            if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
-                const int end = html.indexOf(quote, j + 1);
-                if (end < 0) {
-                    j = n;
-                    break;
-                }
-                value = html.mid(j + 1, end - j - 1);
-                j = end + 1;
-            } else {
-                const int valueStart = j;
-                while (j < n && !html.at(j).isSpace() && html.at(j) != QLatin1Char('>'))
-                    ++j;
-                value = html.mid(valueStart, j - valueStart);
-            }
-            if (attribute == QLatin1String("href")) {
-                links.insert(value);
-                links.insert(decodeReferences(value));
+    const auto addHrefs = [&links](const HtmlTag &tag) {
+        for (const HtmlTag::Attribute &attribute : tag.attributes) {
+            if (attribute.name == QLatin1String("href")) {
+                links.insert(attribute.value);
+                links.insert(decodeReferences(attribute.value));
             }
         }
-        i = j;
-    }
+    };
+    forEachStartTag(html, QStringLiteral("a"), addHrefs);
+    forEachStartTag(html, QStringLiteral("area"), addHrefs);
     return links;
 }

@@ -34,12 +34,18 @@ public:
     // document type is repeated before it, for the rendering mode): no connections but to file:
     // and data: addresses, WebSockets included (which the interceptor does not see), no frames,
     // workers, plug-ins or form submissions. The page's own scripts still run: the interceptor and
-    // the page's navigation rules guard the rest.
+    // the page's navigation rules guard the rest. (The engine's pages look up no host name and
+    // open no connection ahead of use; what a resource hint fetches, these rules govern.)
     static QString withContentPolicy(const QString &html);
-    // The same for a page written to disk and opened in any browser (the HTML report site):
-    // no script of the page runs, the page's http-equiv attributes are renamed so that none
-    // refreshes it to another address, and the page says it is UTF-8.
-    static QString withStaticContentPolicy(const QString &html);
+    // The same for a page written to disk and opened in any browser (the HTML report site, the
+    // print page): no script of the page runs but `ownScripts`, the program's own, each as the
+    // page holds it (an event handler's text between its quotes, or a script element's text),
+    // allowed by its hash; the page's http-equiv attributes are renamed so that none refreshes it
+    // to another address, and so is the rel of every link that is a resource hint (a browser
+    // looks up a host name, opens a connection or fetches ahead of use, which no content
+    // policy fully governs); the page says it is UTF-8 and asks for no look-up of the host
+    // names it links to.
+    static QString withStaticContentPolicy(const QString &html, const QStringList &ownScripts = QStringList());
 
     // The addresses the page text links to: the href of every link ("a" and "area" elements)
     // as written and as the browser reads it (character references decoded).

@@ -214,7 +214,10 @@ private slots:
         QCOMPARE(requests.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         QCOMPARE(c().reportPageFile, path);
         const QString text = readUtf8(path);
-        QCOMPARE(text, c().reportHtml);
+        // The page made printable, with the content rules of a page for any browser first.
+        QCOMPARE(text, P::pageFileText(c().reportHtml));
+        const int rules = text.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
+        QVERIFY(rules >= 0 && rules < text.indexOf("<body"));
         QVERIFY(inOrder(text, {"Charlie", "Bravo", "Alpha"}));
         QCOMPARE(text.count(P::pageBreak), 2);
         QCOMPARE(text.count(P::viewportTag), 3);

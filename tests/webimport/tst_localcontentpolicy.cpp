@@ -172,6 +172,64 @@ private slots:
         QVERIFY(lead.contains("script-src 'none';"));
         QVERIFY(lead.contains("default-src file: data: 'unsafe-inline';"));
         QVERIFY(!lead.contains("unsafe-eval"));
+        // No look-up of the host names the page links to: one may carry a value.
+        QVERIFY(lead.endsWith("<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">"));
+    }
+
+    // The program's own scripts on such a page run by their hash (an event handler's too, which
+    // asks for 'unsafe-hashes'); nothing else does.
+    void staticContentPolicyOwnScripts()
+    {
+        const QString out = LocalContentPolicy::withStaticContentPolicy("<body onload=\"alert(1)\">", {"alert(1)"});
+        QVERIFY2(out.contains("script-src 'unsafe-hashes' 'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI=';"),
+                 qPrintable(out));
+        QCOMPARE(out.count("script-src"), 1);
+    }
+
+    // A link that is a resource hint makes a browser look up its host name, connect to it or
+    // fetch from it before anything is clicked, and a content policy governs the look-up and the
+    // connection not at all: on a page for any browser its rel is renamed. Other links, and what
+    // only looks like such a link, are left as they are.
+    void resourceHints_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("page"); // what follows the content rules
+        for (const char *hint : {"dns-prefetch", "preconnect", "prefetch", "prerender", "preload", "modulepreload", "next"}) {
+            const QString tag = QString("<link rel=\"%1\" href=\"http://v.e.org/\">").arg(hint);
+            QTest::newRow(hint) << tag << QString(tag).replace("rel=", "data-rel=");
+        }
+        QTest::newRow("any case") << "<LINK REL=PreConnect href=//v.e.org>" << "<LINK data-REL=PreConnect href=//v.e.org>";
+        QTest::newRow("among other words")
+            << "<link rel='stylesheet\tpreload' href=s.css>" << "<link data-rel='stylesheet\tpreload' href=s.css>";
+        QTest::newRow("after a slash and a quoted value")
+            << "<link/href=\"//v.e.org\"rel=dns-prefetch>" << "<link/href=\"//v.e.org\"data-rel=dns-prefetch>";
+        QTest::newRow("white space around =") << "<link rel = \"preconnect\">" << "<link data-rel = \"preconnect\">";
+        QTest::newRow("after a quoted >") << "<link title=\"a>b\" rel=preconnect>" << "<link title=\"a>b\" data-rel=preconnect>";
+        QTest::newRow("after a lone <") << "<<link rel=preconnect>" << "<<link data-rel=preconnect>";
+        QTest::newRow("character reference") << "<link rel=\"pre&#99;onnect\">" << "<link data-rel=\"pre&#99;onnect\">";
+        QTest::newRow("after a quote that a script holds")
+            << "<script>var t = \"<link title='\";</script><link rel=preconnect href=//v.e.org>"
+            << "<script>var t = \"<link title='\";</script><link data-rel=preconnect href=//v.e.org>";
+        QTest::newRow("two in a row")
+            << "<link rel=preconnect href=//a.e.org><link rel=dns-prefetch href=//b.e.org>"
+            << "<link data-rel=preconnect href=//a.e.org><link data-rel=dns-prefetch href=//b.e.org>";
+        QTest::newRow("style sheet") << "<link rel=\"stylesheet\" href=\"s.css\">" << "<link rel=\"stylesheet\" href=\"s.css\">";
+        QTest::newRow("icon") << "<link rel=icon href=i.png>" << "<link rel=icon href=i.png>";
+        QTest::newRow("longer word") << "<link rel=preconnected>" << "<link rel=preconnected>";
+        QTest::newRow("other element") << "<a rel=prefetch href=x>x</a>" << "<a rel=prefetch href=x>x</a>";
+        QTest::newRow("other attribute") << "<link data-rel=preconnect>" << "<link data-rel=preconnect>";
+        QTest::newRow("other tag name") << "<linked rel=preconnect>" << "<linked rel=preconnect>";
+        QTest::newRow("text") << "<p>rel=preconnect</p>" << "<p>rel=preconnect</p>";
+        QTest::newRow("value never closed") << "<link rel=\"preconnect" << "<link rel=\"preconnect";
+    }
+
+    void resourceHints()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, page);
+        const QString out = LocalContentPolicy::withStaticContentPolicy(html);
+        QVERIFY2(out.endsWith(page), qPrintable(out));
+        QVERIFY2(out.left(out.size() - page.size()).endsWith("content=\"off\">"), qPrintable(out));
     }
 
     void writtenLinks_data()
