@@ -79,42 +79,6 @@ int createFresh(const QByteArray &path, const struct stat *like)
     return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, like ? 0600 : 0666);
 }
 
-// A copy of `from` at `to` with from's mode and owner from its first byte, on the disk before
-// it is used. Where neither is possible, `reason` says why and nothing is left at `to`.
-bool copyWhole(const QString &from, const QString &to, const struct stat &like, QString *reason)
-{
-    QFile source(from);
-    if (!openRegularFile(source, reason))
-        return false;
-    const QByteArray target = encoded(to);
-    const int fd = createFresh(target, &like);
-    if (fd < 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    SafeReplace::TemporaryFile copy;
-    bool ok = copyOwnership(fd, like)
-        && copy.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
-    if (!ok) {
-        *reason = systemReason(errno);
-        if (!copy.isOpen())
-            ::close(fd);
-    }
-    ok = ok && SafeReplace::copyContent(source, copy, reason);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        *reason = systemReason(errno);
-    }
-    copy.close();
-    if (ok && copy.error() != QFileDevice::NoError) {
-        ok = false;
-        *reason = copy.errorString();
-    }
-    if (!ok)
-        ::unlink(target.constData());
-    return ok;
-}
-
 // How many links a name may lead through before it counts as a loop, as the system counts.
 constexpr int kMaxLinkHops = 40;
 
@@ -206,33 +170,10 @@ bool copyContent(QIODevice &from, TemporaryFile &to, QString *reason)
     return true;
 }
 
-bool writeCopy(const QString &source, const QString &target, const QString &temporary, Failure *failure)
-{
-    QFile from(source);
-    QString reason;
-    if (!openRegularFile(from, &reason))
-        return failed(failure, source, reason);
-    TemporaryFile file(temporary);
-    if (!openTemporary(file, target, failure))
-        return false;
-    bool ok = copyContent(from, file, &reason);
-    if (ok && ::fsync(file.handle()) != 0) {
-        ok = false;
-        reason = systemReason(errno);
-    }
-    file.close();
-    if (ok && file.error() != QFileDevice::NoError) {
-        ok = false;
-        reason = file.errorString();
-    }
-    if (!ok) {
-        ::unlink(encoded(temporary).constData());
-        return failed(failure, temporary, reason);
-    }
-    return true;
-}
+namespace {
 
-bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
+// openTemporary; `hooked` lets a test act on the step that gives the new file its mode.
+bool openLike(TemporaryFile &file, const QString &target, Failure *failure, bool hooked)
 {
     const QString temporary = file.fileName();
     struct stat old {};
@@ -245,7 +186,7 @@ bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
     if (fd < 0)
         return failed(failure, temporary, systemReason(errno));
     if (hadFile) {
-        const StepAction a = actionFor(StepCopyOwnership);
+        const StepAction a = hooked ? actionFor(StepCopyOwnership) : Run;
         if (a == Stop) {
             ::close(fd);
             return stoppedAt(failure, temporary);
@@ -265,6 +206,49 @@ bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
         return failed(failure, temporary, reason);
     }
     return true;
+}
+
+} // namespace
+
+bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
+{
+    return openLike(file, target, failure, true);
+}
+
+namespace {
+
+// writeCopy; `hooked` as for openLike.
+bool copyLike(const QString &source, const QString &target, const QString &temporary, Failure *failure, bool hooked)
+{
+    QFile from(source);
+    QString reason;
+    if (!openRegularFile(from, &reason))
+        return failed(failure, source, reason);
+    TemporaryFile file(temporary);
+    if (!openLike(file, target, failure, hooked))
+        return false;
+    bool ok = copyContent(from, file, &reason);
+    if (ok && ::fsync(file.handle()) != 0) {
+        ok = false;
+        reason = systemReason(errno);
+    }
+    file.close();
+    if (ok && file.error() != QFileDevice::NoError) {
+        ok = false;
+        reason = file.errorString();
+    }
+    if (!ok) {
+        ::unlink(encoded(temporary).constData());
+        return failed(failure, temporary, reason);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeCopy(const QString &source, const QString &target, const QString &temporary, Failure *failure)
+{
+    return copyLike(source, target, temporary, failure, true);
 }
 
 bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
@@ -298,14 +282,12 @@ bool replaceKeepingPrevious(const QString &target, const QString &temporary, con
             a = actionFor(StepCopyPrevious);
             if (a == Stop)
                 return stoppedAt(failure, target);
-            struct stat like {};
-            QString reason;
-            if (a == Run && ::stat(encoded(target).constData(), &like) != 0)
-                reason = systemReason(errno);
-            else if (a == Run)
-                made = copyWhole(target, next, like, &reason);
+            // A copy with the file's mode and owner from its first byte, on the disk before it
+            // is used.
+            Failure copy;
+            made = a == Run && copyLike(target, target, next, &copy, false);
             if (!made)
-                return fail(previous, reason);
+                return fail(previous, copy.reason);
         }
 
         a = actionFor(StepKeepPrevious);
