@@ -21,10 +21,7 @@
 #include <QSplitter>
 #include <QTimer>
 
-#include <cerrno>
 #include <climits>
-
-#include <unistd.h>
 
 namespace {
 
@@ -158,17 +155,12 @@ bool CCollector::saveDocument(bool asTemplate)
     bool written = write == SafeReplace::Run
         && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false)
         && stream.status() == QDataStream::Ok && out.flush();
-    if (!written)
+    if (!written) {
         reason = out.writeFailure();
-    // On the disk, not only in the system's cache, before it replaces the good file.
-    if (written && ::fsync(out.handle()) != 0) {
-        written = false;
-        reason = qt_error_string(errno);
-    }
-    out.close();
-    if (written && out.error() != QFileDevice::NoError) {
-        written = false;
-        reason = out.errorString();
+        out.close();
+    } else {
+        // On the disk, not only in the system's cache, before it replaces the good file.
+        written = out.syncAndClose(&reason);
     }
     if (!written) {
         QFile::remove(temporary);

@@ -135,6 +135,19 @@ qint64 TemporaryFile::writeData(const char *data, qint64 length)
     return written;
 }
 
+bool TemporaryFile::syncAndClose(QString *reason)
+{
+    bool ok = ::fsync(handle()) == 0;
+    if (!ok)
+        *reason = systemReason(errno);
+    close();
+    if (ok && error() != QFileDevice::NoError) {
+        ok = false;
+        *reason = errorString();
+    }
+    return ok;
+}
+
 QString linkedFile(const QString &path)
 {
     QString current = QFileInfo(path).absoluteFilePath();
@@ -228,15 +241,10 @@ bool copyLike(const QString &source, const QString &target, const QString &tempo
     if (!openLike(file, target, failure, hooked))
         return false;
     bool ok = copyContent(from, file, &reason);
-    if (ok && ::fsync(file.handle()) != 0) {
-        ok = false;
-        reason = systemReason(errno);
-    }
-    file.close();
-    if (ok && file.error() != QFileDevice::NoError) {
-        ok = false;
-        reason = file.errorString();
-    }
+    if (ok)
+        ok = file.syncAndClose(&reason);
+    else
+        file.close();
     if (!ok) {
         ::unlink(encoded(temporary).constData());
         return failed(failure, temporary, reason);

@@ -53,6 +53,9 @@ public:
     using QFile::QFile;
     // Why the first write that fell short did; empty while none has.
     QString writeFailure() const { return m_writeFailure; }
+    // Puts what was written on the disk, not only in the system's cache, and closes the file.
+    // False when either fails, `reason` then holding the system's words for it.
+    bool syncAndClose(QString *reason);
 
 protected:
     qint64 writeData(const char *data, qint64 length) override;

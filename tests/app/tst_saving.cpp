@@ -168,6 +168,16 @@ class TestSaving : public QObject
         QCOMPARE(readBack(file()).items, 2);
     }
 
+    // A third item added and saved with the steps of the save in `hook`'s hands.
+    static void thirdItemSavedWith(CCollector &c, const SafeReplace::StepHook &hook)
+    {
+        addItem(c.datafile, "third");
+        c.datafile->modified = true;
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook(hook);
+        c.OnSaveDoc();
+        SafeReplace::setStepHook(previous);
+    }
+
     // The collection "coll" of one item, saved, then given `mode` by the user; `saved` gets its
     // mode and owner.
     void savedWithMode(CCollector &c, int mode, struct stat *saved)
@@ -732,14 +742,9 @@ private slots:
         savedTwice(c);
         if (QTest::currentTestFailed())
             return;
-        addItem(c.datafile, "third");
-        c.datafile->modified = true;
-
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([&](SafeReplace::Step s) {
+        thirdItemSavedWith(c, [&](SafeReplace::Step s) {
             return int(s) == step ? SafeReplace::StepAction(action) : SafeReplace::Run;
         });
-        c.OnSaveDoc();
-        SafeReplace::setStepHook(previous);
 
         QCOMPARE(readBack(file()).result, 0);
         QCOMPARE(readBack(file()).items, itemsUnderName);
@@ -785,15 +790,10 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
         const QByteArray underName = readAll(file());
         const QByteArray previousVersion = readAll(file() + ".000");
-        addItem(c.datafile, "third");
-        c.datafile->modified = true;
-
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([&](SafeReplace::Step s) {
+        thirdItemSavedWith(c, [&](SafeReplace::Step s) {
             const bool failing = s == SafeReplace::StepLinkPrevious || (copyFails && s == SafeReplace::StepCopyPrevious);
             return failing ? SafeReplace::Fail : SafeReplace::Run;
         });
-        c.OnSaveDoc();
-        SafeReplace::setStepHook(previous);
 
         QVERIFY(!QFile::exists(file() + ".tmp"));
         QVERIFY(!QFile::exists(file() + ".000.next"));
@@ -945,15 +945,11 @@ private slots:
             savedTwice(c);
             if (QTest::currentTestFailed())
                 return;
-            addItem(c.datafile, "third");
-            c.datafile->modified = true;
-            const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
+            thirdItemSavedWith(c, [](SafeReplace::Step s) {
                 return s == SafeReplace::StepLinkPrevious ? SafeReplace::Fail
                     : s == SafeReplace::StepSwap          ? SafeReplace::Stop
                                                           : SafeReplace::Run;
             });
-            c.OnSaveDoc();
-            SafeReplace::setStepHook(previous);
         }
         QCOMPARE(readBack(file() + ".tmp").items, 3);
         QCOMPARE(readBack(file() + ".000").items, 2);
