@@ -1,6 +1,7 @@
 #include "AddOnFiles.h"
 
 #include "AddOnLists.h"
+#include "HtmlText.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -11,30 +12,24 @@ const char AddOnFiles::parserFileName[] = "parser.prs";
 
 bool AddOnFiles::isHtmlDocument(const QByteArray &content)
 {
-    // The head is enough to tell; a page's opening never runs this long.
-    const QByteArray head = content.left(64 * 1024).toLower();
-    int at = head.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    for (;;) {
-        while (at < head.size() && QChar::isSpace(uchar(head.at(at))))
-            ++at;
-        const auto skipPast = [&](const char *open, const char *close) {
-            if (head.mid(at, int(qstrlen(open))) != open)
-                return false;
-            const int end = head.indexOf(close, at);
-            at = end < 0 ? head.size() : end + int(qstrlen(close));
-            return true;
-        };
-        if (skipPast("<?xml", "?>") || skipPast("<!--", "-->"))
-            continue;
-        break;
-    }
-    const auto opensWith = [&](const QByteArray &tag) {
-        if (head.mid(at, tag.size()) != tag)
+    // The head is enough to tell; a page's opening never runs this long. Read as Latin-1: only
+    // the ASCII of the markup matters here.
+    QByteArray bytes = content.left(64 * 1024);
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes.remove(0, 3);
+    const QString head = QString::fromLatin1(bytes).toLower();
+    // Comments and the like are passed over as a browser reads them: a page whose opening
+    // comment the browser ends early (at "--!>") shows what follows it.
+    const int at = htmlContentStart(head);
+    if (at < 0)
+        return false;
+    const auto opensWith = [&](const QString &tag) {
+        if (!head.midRef(at).startsWith(tag))
             return false;
         const int next = at + tag.size();
-        return next < head.size() && (head.at(next) == '>' || QChar::isSpace(uchar(head.at(next))));
+        return next < head.size() && (head.at(next) == QLatin1Char('>') || head.at(next).isSpace());
     };
-    return opensWith("<!doctype html") || opensWith("<html");
+    return opensWith(QStringLiteral("<!doctype html")) || opensWith(QStringLiteral("<html"));
 }
 
 namespace {

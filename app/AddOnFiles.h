@@ -25,8 +25,8 @@ public:
     // server (an error page, a cut-off file) is never installed.
     static bool isParserFile(const QByteArray &content);
     // Whether `content` is an HTML document: after a byte-order mark, white space, an XML
-    // declaration and comments, it opens with "<!DOCTYPE html" or an "<html" element (any
-    // case). A page the server answered with a note ("Service temporarily unavailable") or
+    // declaration and comments (read as a browser reads them), it opens with "<!DOCTYPE html"
+    // or an "<html" element (any case). A page the server answered with a note ("Service temporarily unavailable") or
     // other junk is never installed as a layout template.
     static bool isHtmlDocument(const QByteArray &content);
 

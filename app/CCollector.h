@@ -173,11 +173,16 @@ private:
     {
         int column = -1;
         Qt::SortOrder order = Qt::AscendingOrder;
+        int subColumn = -1; // the sub-sort the order was taken with; -1 none
+        Qt::SortOrder subOrder = Qt::AscendingOrder;
         QList<CDataFile::slinedata *> from;
         std::vector<int> rankOfRecord;
     };
     GridOrder m_gridOrder;
     void forgetGridOrder();
+    // The grid column and direction of the sub-sort the document keeps ("subSortingId",
+    // "subSortingIdAZ"); column -1 when there is none or no listed field has its key.
+    void gridSubSort(int *column, Qt::SortOrder *order) const;
 
     // The scheme switch of OnApplyStyle; without rebuildForm the entry form is left for the
     // caller to rebuild (opening a collection rebuilds it anyway).
@@ -339,6 +344,8 @@ private:
     // Positions of the records of the rows whose first cell is selected, top to bottom; rows
     // naming no record are skipped. *lastRow: the last such row, -1 when none.
     QList<int> selectedRecordPositions(int *lastRow = nullptr) const;
+    // The delete command's question for the records at `positions`.
+    QString deleteQuestion(const QList<int> &positions) const;
     // The refresh after records changed: the grid keeping its sort, then the category menu.
     void refreshViewsAfterItemChange();
     // The preview's statistics after values changed: settings read again, cache trimmed
@@ -1060,6 +1067,9 @@ public:
     AweasomePushButton *dbManagerBtn = nullptr;
     AweasomePushButton *dbDeleteBtn = nullptr;
     bool preloadDbManager = true;
+    // True while the start page waits for the user's choice (its modal run). The window
+    // around it stays live, so its commands may ask for the start page again meanwhile.
+    bool startPageRunning = false;
 
 public slots:
     void resize(int w, int h);
@@ -1178,12 +1188,23 @@ private:
     // ---- Switching views, card scale, the card-template menu and the full refresh
     // (CCollector_views.cpp); the card view's context menu and selection (CCollector_cards.cpp);
     // the colour scheme and the style pass (CCollector_style.cpp) ------------------------------
+public:
+    // The grid's row height: the chosen one at the interface scale, and never lower than one
+    // whole line of the cell text at that scale.
+    int gridRowHeight() const;
+    // A column's width on screen for the width the collection keeps, and back: the kept
+    // widths are those of the "Normal" interface scale, so that a header that fits there fits
+    // at every scale.
+    int gridColumnWidth(int keptWidth) const;
+    int keptColumnWidth(int shownWidth) const;
+
 public slots:
     // Grid or cards in the list pane, kept in the document as "dataViewer".
     void OnList();
     void OnThumb();
-    // Gives every grid row the scaled row height and the grid its icon size; the argument is
-    // not used.
+    // Gives every grid row the scaled row height, every column its width at the interface
+    // scale and the grid its icon size; with skipSwitch (the style pass) the collection is not
+    // marked changed.
     void OnRowList(bool skipSwitch);
     void OnRowList();
     // Details or statistics in the right-hand pane, kept in the document as "details".

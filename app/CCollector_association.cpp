@@ -1,6 +1,7 @@
 #include "CCollector.h"
 
 #include "PlatformFolders.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -93,10 +94,12 @@ QByteArray mimePackage()
 QByteArray readSmallFile(const QString &path)
 {
     QFile f(path);
-    // Either file is a few hundred bytes; anything far larger is not ours.
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
+    // Either file is a few hundred bytes; anything far larger is not ours (whatever size it
+    // claims).
+    QByteArray bytes;
+    if (!openRegularFile(f) || !readBoundedFile(f, 64 * 1024, &bytes))
         return QByteArray();
-    return f.readAll();
+    return bytes;
 }
 
 // The value of a key of the main group of a desktop entry; null when it is not there.

@@ -8,7 +8,6 @@
 #include "CLoadTemplateDlg.h"
 #include "CLoadTemplateDlgWin.h"
 #include "ModalSeam.h"
-#include "TemplateDownloader.h"
 
 #include <memory>
 
@@ -67,8 +66,7 @@ void CCollector::OnLoadTemplate()
 {
     if (!datafile || !settings)
         return;
-    if (!TemplateDownloader::baseAddress(settings->address(QLatin1String(CAppSettings::kOnlineTemplatesAddress)))
-             .isValid())
+    if (!CLoadTemplateDlg::checkSiteAddress(settings, this))
         return;
     if (!offerToSave(kSaveQuestion))
         return;

@@ -444,12 +444,25 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
 
 namespace {
 
+// The refusal of a file of `size` bytes (or of one that gave that many before it was stopped).
+void showTooLarge(const QString &path, qint64 size, CAppSettings *settings, QWidget *parent)
+{
+    showInfoBox(translateText(QStringLiteral("Error")),
+                translateText(QStringLiteral("This file is too large to import: %1 (at most %2)."))
+                        .arg(sizeToText(size), sizeToText(CsvImportReader::kMaxFileBytes))
+                    + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n')
+                    + translateText(QStringLiteral("Nothing was imported.")),
+                settings, parent);
+}
+
 // Opens the chosen file, or says why it is not read: anything but a regular file (a pipe would
 // keep the open waiting for a writer), and a file larger than the import can hold, are refused
 // before a byte is read.
 bool openCsvFile(QFile &file, CAppSettings *settings, QWidget *parent)
 {
-    const QString where = QLatin1Char('\n') + QDir::toNativeSeparators(file.fileName());
+    // Once open, the file no longer answers its name.
+    const QString path = file.fileName();
+    const QString where = QLatin1Char('\n') + QDir::toNativeSeparators(path);
     QString reason;
     if (!openRegularFile(file, &reason)) {
         showInfoBox(translateText(QStringLiteral("Error")),
@@ -458,11 +471,7 @@ bool openCsvFile(QFile &file, CAppSettings *settings, QWidget *parent)
         return false;
     }
     if (file.size() > CsvImportReader::kMaxFileBytes) {
-        showInfoBox(translateText(QStringLiteral("Error")),
-                    translateText(QStringLiteral("This file is too large to import: %1 (at most %2)."))
-                            .arg(sizeToText(file.size()), sizeToText(CsvImportReader::kMaxFileBytes))
-                        + where + QLatin1Char('\n') + translateText(QStringLiteral("Nothing was imported.")),
-                    settings, parent);
+        showTooLarge(path, file.size(), settings, parent);
         return false;
     }
     return true;
@@ -506,7 +515,11 @@ void CCollector::OnImportCSV()
     const bool read = reader.read(&file, delimiter, codecName);
     file.close();
     if (!read) {
-        showInfoBox(translateText(QStringLiteral("Error")), problemText(reader), settings, this);
+        // A file that claimed a small size (or none, as the system's own files do) and went on.
+        if (reader.problem() == CsvImportReader::TooLarge)
+            showTooLarge(path, reader.bytesRead(), settings, this);
+        else
+            showInfoBox(translateText(QStringLiteral("Error")), problemText(reader), settings, this);
         return;
     }
     emit csvImportStageEnded(CsvFileParsed);

@@ -150,7 +150,9 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
     body->repaintColicon();
     initDatabaseManagerTopBar();
     showDatabaseManagerTopBar();
+    startPageRunning = true;
     ModalSeam::exec(dbManager, QStringLiteral("databaseManager"), dbManager->windowTitle());
+    startPageRunning = false;
     const int result = body->result();
 
     if (result == kManagerChose) {
@@ -184,6 +186,13 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
 void CCollector::OnOpenDoc(bool isSkipDlg)
 {
     if (!datafile || !settings)
+        return;
+    // The start page is already on screen, waiting for a choice: asked for again (its icon
+    // clicked on it), there is nothing to ask or show. A second run of it inside the first
+    // cannot start (Qt refuses a nested run of the same dialog) and its end closed the page
+    // for both: after Yes to the save question the start page was gone, and its New, which
+    // ends the first run, reached no one.
+    if (!isSkipDlg && startPageRunning)
         return;
     stopAutoSave();
     if (!isSkipDlg && !offerToSave(QStringLiteral("Would you like to save changes?"))) {

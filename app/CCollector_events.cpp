@@ -661,7 +661,7 @@ void CCollector::OnGridRowListChange()
             grid->setColumnHidden(j, false);
             waitMs(kShowColumnWaitMs);
             if (j < columns.size())
-                grid->setColumnWidth(j, columns.at(j).width);
+                grid->setColumnWidth(j, gridColumnWidth(columns.at(j).width));
             waitMs(kShowColumnWaitMs);
         } else if (!checked && columns.at(j).gridPosition != 0) {
             if (field)
@@ -717,7 +717,8 @@ void CCollector::OnSectionResized(int logicalIndex, int oldSize, int newSize)
     const int f = item->data(GridRoles::FieldIndex).toInt();
     if (f < 0 || f >= doc->docHeader.size())
         return;
-    doc->docHeader[f].gridWidth = qMax(newSize, kMinColumnWidth);
+    // Kept at the "Normal" scale, whatever scale the user dragged it at.
+    doc->docHeader[f].gridWidth = qMax(keptColumnWidth(newSize), kMinColumnWidth);
     datafile->updateDocumentState();
     datafile->modified = true;
 }

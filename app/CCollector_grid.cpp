@@ -38,6 +38,9 @@ constexpr int kProgressRecordsEnd = 98;
 constexpr int kProgressPaintWaitMs = 100;
 constexpr int kThumbnailWidthStep = 80;
 const QString kReverseAuthors = QStringLiteral("rew_author_name");
+// The sub-sort the ribbon shows: the field's key, and "true" for ascending.
+const QString kGridSubSortingId = QStringLiteral("subSortingId");
+const QString kGridSubSortingIdAZ = QStringLiteral("subSortingIdAZ");
 
 // Sets a flag for a scope and restores it on every way out, so a refill nested in another
 // command leaves it as it found it.
@@ -208,9 +211,12 @@ struct CCollector::GridRows
     bool folding = false;
     // The document's settings are those the previous fill wrote its cells under.
     bool keepCurrentCells = false;
-    // The column the rows are sorted by (-1: none), and whether this fill wrote any listed
-    // row's cell in it: while it wrote none, the listed rows stand in the order they had.
+    // The column the rows are sorted by (-1: none), the sub-sort's column that orders the rows
+    // equal in it (-1: none), and whether this fill wrote any listed row's cell in either:
+    // while it wrote none, the listed rows stand in the order they had.
     int sortColumn = -1;
+    int subColumn = -1;
+    Qt::SortOrder subOrder = Qt::AscendingOrder;
     bool sortCellsWritten = false;
     std::vector<int> itemIds;                 // by slot
     std::vector<MyTableWidgetItem *> cells;   // columns a slot
@@ -283,7 +289,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
 
     const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
     const int recordCount = doc->records.size();
-    const int rowHeight = int(thumbSize * uiScale);
+    const int rowHeight = gridRowHeight();
     // No repaint per cell; the grid paints once when the refill is done.
     GridTexts texts(columns, doc->dateFormat.dateFormat);
     const bool updatesWereOn = grid->updatesEnabled();
@@ -320,7 +326,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
 
     for (int i = 0; i < columns.size(); ++i) {
         const D::sFieldSummary &column = columns.at(i);
-        grid->setColumnWidth(i, column.width);
+        grid->setColumnWidth(i, gridColumnWidth(column.width));
         auto *item = dynamic_cast<CTableWidgetItem *>(grid->horizontalHeaderItem(i));
         if (!item) {
             item = new CTableWidgetItem(datafile, 0);
@@ -380,9 +386,15 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     // for the column the rows are sorted by. Nothing reads a hidden column's cells: they are
     // made when it is shown or sorted by (CDataGrid::makeColumnCells).
     rows.sortColumn = sortColumn;
+    // Rows equal in the sort column stand in the sub-sort's order, as the ribbon shows it: every
+    // refill keeps it, not only the sort that chose it.
+    if (sortColumn >= 0)
+        gridSubSort(&rows.subColumn, &rows.subOrder);
+    if (rows.subColumn == sortColumn)
+        rows.subColumn = -1;
     std::vector<bool> made(size_t(columns.size()), false);
     for (int c = 0; c < columns.size(); ++c) {
-        made[size_t(c)] = c == 0 || c == sortColumn || !grid->isColumnHidden(c);
+        made[size_t(c)] = c == 0 || c == sortColumn || c == rows.subColumn || !grid->isColumnHidden(c);
         grid->setColumnCellsLeftOut(c, !made[size_t(c)]);
     }
 
@@ -587,13 +599,14 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
         QString text;
         QVariant sortValue;
         const int f = columns.at(c).headerIndex;
+        const bool orders = c == rows->sortColumn || c == rows->subColumn;
         if (f < 0 || f >= doc->docHeader.size() || !gridCellValues(record, c, &text, &sortValue)) {
-            rows->sortCellsWritten = rows->sortCellsWritten || (cell && c == rows->sortColumn);
+            rows->sortCellsWritten = rows->sortCellsWritten || (cell && orders);
             grid->putSpareCell(cell);
             cell = nullptr;
             continue;
         }
-        if (c == rows->sortColumn)
+        if (orders)
             rows->sortCellsWritten = true;
         if (!cell)
             cell = grid->takeSpareCell();
@@ -650,6 +663,8 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
     std::vector<GridRows::Shown> &shown = rows->shown;
     const QList<D::slinedata *> &records = doc->records;
     const bool ranked = m_gridOrder.column == sortColumn && m_gridOrder.order == order
+                        && m_gridOrder.subColumn == rows->subColumn
+                        && (rows->subColumn < 0 || m_gridOrder.subOrder == rows->subOrder)
                         && m_gridOrder.from.size() == records.size()
                         && (records.isEmpty() || &records.constFirst() == &m_gridOrder.from.constFirst())
                         && m_gridOrder.rankOfRecord.size() == size_t(records.size());
@@ -667,23 +682,30 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
         }
         shown.swap(sorted);
     } else if (sortColumn >= 0) {
-        // The table's own order: rows by the sort column's cells, equal ones (and rows without
-        // a cell there, which come last) in document order. Taken from the slots' order, in
-        // which the rows a fill took over stand as the previous fill sorted them.
+        // The table's own order: rows by the sort column's cells, equal ones by the sub-sort
+        // column's the same way, equal ones again (and rows without a cell in either, which
+        // come last) in document order. Taken from the slots' order, in which the rows a fill
+        // took over stand as the previous fill sorted them.
         std::sort(shown.begin(), shown.end(), [rows](const GridRows::Shown &a, const GridRows::Shown &b) {
             return rows->before[size_t(a.slot)] < rows->before[size_t(b.slot)];
         });
-        const bool ascending = order == Qt::AscendingOrder;
-        sortByRuns(shown, [rows, sortColumn, ascending](const GridRows::Shown &a, const GridRows::Shown &b) {
-            const MyTableWidgetItem *x = rows->cell(a.slot, sortColumn);
-            const MyTableWidgetItem *y = rows->cell(b.slot, sortColumn);
-            if (!x || !y) {
-                if (x || y)
-                    return x != nullptr;
-                return a.record < b.record;
-            }
-            const int order = ascending ? x->compare(*y) : y->compare(*x);
-            return order != 0 ? order < 0 : a.record < b.record;
+        // <0, 0 or >0 as row a stands before, with or after row b in `column` sorted in `order`.
+        const auto compareIn = [rows](const GridRows::Shown &a, const GridRows::Shown &b, int column,
+                                      Qt::SortOrder columnOrder) {
+            const MyTableWidgetItem *x = rows->cell(a.slot, column);
+            const MyTableWidgetItem *y = rows->cell(b.slot, column);
+            if (!x || !y)
+                return x ? -1 : (y ? 1 : 0);
+            return columnOrder == Qt::AscendingOrder ? x->compare(*y) : y->compare(*x);
+        };
+        const int subColumn = rows->subColumn;
+        const Qt::SortOrder subOrder = rows->subOrder;
+        sortByRuns(shown, [&compareIn, sortColumn, order, subColumn, subOrder](const GridRows::Shown &a,
+                                                                            const GridRows::Shown &b) {
+            int before = compareIn(a, b, sortColumn, order);
+            if (before == 0 && subColumn >= 0)
+                before = compareIn(a, b, subColumn, subOrder);
+            return before != 0 ? before < 0 : a.record < b.record;
         });
     }
     // The order of every item, for a later fill of some of them (a search cleared again).
@@ -691,6 +713,8 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
         if (!ranked || rows->sortCellsWritten) {
             m_gridOrder.column = sortColumn;
             m_gridOrder.order = order;
+            m_gridOrder.subColumn = rows->subColumn;
+            m_gridOrder.subOrder = rows->subOrder;
             m_gridOrder.from = records;
             m_gridOrder.rankOfRecord.assign(size_t(records.size()), 0);
             for (size_t r = 0; r < shown.size(); ++r)
@@ -981,7 +1005,7 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
     const int itemId = doc->records.at(recordIndex)->id;
 
     // A cell written here was not sorted with the others.
-    if (column == m_gridOrder.column)
+    if (column == m_gridOrder.column || column == m_gridOrder.subColumn)
         forgetGridOrder();
     if (auto *existing = dynamic_cast<CTableWidgetItem *>(grid->item(row, column))) {
         existing->setItemText(text);
@@ -1008,6 +1032,25 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
 void CCollector::forgetGridOrder()
 {
     m_gridOrder = GridOrder();
+}
+
+void CCollector::gridSubSort(int *column, Qt::SortOrder *order) const
+{
+    *column = -1;
+    *order = Qt::AscendingOrder;
+    const QString key = doc->props.value(kGridSubSortingId);
+    if (key.isEmpty())
+        return;
+    // Grid column i shows list column i, as the ribbon's lists count them.
+    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).key == key) {
+            *column = i;
+            break;
+        }
+    }
+    *order = doc->props.value(kGridSubSortingIdAZ) == QLatin1String("true") ? Qt::AscendingOrder
+                                                                               : Qt::DescendingOrder;
 }
 
 void CCollector::makeGridColumnCells(int column)

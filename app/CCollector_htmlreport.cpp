@@ -16,6 +16,7 @@
 #include "WaitMs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace {
 
@@ -24,6 +25,30 @@ constexpr double kIndexShare = 30.0;
 constexpr double kPagesShare = 70.0;
 // Lets the progress window paint before the work starts.
 constexpr int kShowWaitMs = 100;
+// The question names at most this many of the user's files.
+constexpr int kNamedFiles = 10;
+
+// The record of a grid row's item, and its id; -1 when the row names none.
+int rowRecord(const QTableWidget *grid, const CDataFile *document, int row, int *id)
+{
+    const QTableWidgetItem *first = grid->item(row, 0);
+    bool hasId = false;
+    *id = first ? first->data(GridRoles::ItemId).toInt(&hasId) : -1;
+    const int record = hasId ? document->recordIndexById(*id) : -1;
+    return record >= 0 && record < document->doc.records.size() ? record : -1;
+}
+
+// Whether the user lets the site replace these files of theirs in `site`'s folder.
+bool askReplaceUserFiles(const HtmlReportSite &site, const QStringList &files, CAppSettings *settings, QWidget *parent)
+{
+    QString text = translateText(QStringLiteral("The folder already holds files that this program did not write:"));
+    for (int i = 0; i < files.size() && i < kNamedFiles; ++i)
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(site.path(files.at(i)));
+    if (files.size() > kNamedFiles)
+        text += QLatin1Char('\n') + translateText(QStringLiteral("and %1 more")).arg(files.size() - kNamedFiles);
+    text += QLatin1Char('\n') + translateText(QStringLiteral("Replace them?"));
+    return askQuestion(translateText(QStringLiteral("Warning")), text, settings, parent) == 0;
+}
 
 } // namespace
 
@@ -83,6 +108,23 @@ void CCollector::genHTMLReport(bool isSelected)
         return;
     const int n = rows.size();
 
+    // The pages go under fixed names, which the index links: a file of the user's under one of
+    // them is replaced only when the user says so; otherwise nothing is written.
+    QStringList pageNames{QStringLiteral("index.html")};
+    for (int row : qAsConst(rows)) {
+        int id = -1;
+        if (rowRecord(grid, datafile, row, &id) >= 0)
+            pageNames.append(QStringLiteral("items/item%1.html").arg(id));
+    }
+    const QStringList userFiles = site.foreignFiles(pageNames);
+    if (!userFiles.isEmpty()) {
+        if (!askReplaceUserFiles(site, userFiles, settings, this)) {
+            site.removeOutput();
+            return;
+        }
+        site.allowReplacing(userFiles);
+    }
+
     HtmlReportIndex index(grid, datafile, m_pStorage, &site);
     index.writeHead(datafile->noImage);
     double value = 0.0;
@@ -114,17 +156,15 @@ void CCollector::genHTMLReport(bool isSelected)
                                 CItemPreview::templateFolder(settings));
 
     for (int row : qAsConst(rows)) {
-        const QTableWidgetItem *first = grid->item(row, 0);
-        bool hasId = false;
-        const int id = first ? first->data(GridRoles::ItemId).toInt(&hasId) : -1;
-        const int record = hasId ? datafile->recordIndexById(id) : -1;
-        if (record < 0 || record >= datafile->doc.records.size())
+        int id = -1;
+        const int record = rowRecord(grid, datafile, row, &id);
+        if (record < 0)
             continue;
-        // A page that cannot be written leaves the others to be written. Each carries the
-        // preview's content rules: a downloaded layout's scripts and the collection's texts
-        // reach no server from the site either.
+        // A page that cannot be written leaves the others to be written. Each carries content
+        // rules from its first byte: opened in a browser, where nothing else guards it, a
+        // downloaded layout runs no script and the collection's texts reach no server.
         site.writeText(QStringLiteral("items/item%1.html").arg(id),
-                       LocalContentPolicy::withContentPolicy(pages.page(datafile->doc.records.at(record))));
+                       LocalContentPolicy::withStaticContentPolicy(pages.page(datafile->doc.records.at(record))));
         if (stopRequested) {
             site.removeOutput();
             return;

@@ -511,6 +511,25 @@ void CCollector::OnEditItems()
         edlg->body->record = nullptr;
 }
 
+QString CCollector::deleteQuestion(const QList<int> &positions) const
+{
+    // The question names what goes: the title of a single item, else how many items. A
+    // keyboard move once left the highlight on another row than the one on screen, and the
+    // question gave the user no way to see it.
+    QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n");
+    if (positions.size() > 1)
+        return question + translateText(QStringLiteral("Do You want to delete %1 selected items?")).arg(positions.size());
+    question += translateText(QStringLiteral("Do You want to delete selected item?"));
+    D::slinedata *record = positions.isEmpty() ? nullptr : doc->records.value(positions.first());
+    const int titleField = doc->titleField >= 0 && doc->titleField < doc->docHeader.size() ? doc->titleField : 0;
+    if (record && titleField < doc->docHeader.size()) {
+        const QString title = datafile->fieldText(record, titleField, false, false);
+        if (!title.isEmpty())
+            question += QStringLiteral("\r\n") + title;
+    }
+    return question;
+}
+
 void CCollector::OnDelItem()
 {
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
@@ -521,8 +540,7 @@ void CCollector::OnDelItem()
     if (lastRow < 0)
         return;
 
-    const QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
-                             + translateText(QStringLiteral("Do You want to delete selected item?"));
+    const QString question = deleteQuestion(positions);
     const bool yes = askQuestionRemembered(datafile, askDeleteItemsKey, translateText(QStringLiteral("Question")),
                                            question, settings, this)
                      == 0;

@@ -144,7 +144,8 @@ void CCollector::OnGenFullPDFReport()
     if (reportWebPage) {
         if (auto *guard = reportWebPage->findChild<LocalContentInterceptor *>())
             guard->policy().setFolders(LocalContentPolicy::documentContentFolders(datafile));
-        reportWebPage->setHtml(reportHtml, QUrl());
+        // The interceptor does not see WebSockets: the content rules close them from the first byte.
+        reportWebPage->setHtml(LocalContentPolicy::withContentPolicy(reportHtml), QUrl());
     } else {
         OnGFPDFLoadFinished(false);
     }

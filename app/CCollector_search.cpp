@@ -271,7 +271,10 @@ int CCollector::slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &o
     auto *diaeresis = new AweasomeCheckBox(kCollectorSearchIgnoreDiaeresis, body);
     diaeresis->setGeometry(15, 120, 150, 25);
     diaeresis->setChecked(doc->props.value(kCollectorSearchIgnoreDiaeresis).toInt() != 0);
-    connect(diaeresis, &QAbstractButton::clicked, this, &CCollector::ignoreDiaeresisChecked);
+    // The collection keeps the tick however it changes: a mouse press emits only the kit's own
+    // clicked signal and a key only the base's, and the base's alone, connected here before,
+    // lost every tick made with the mouse.
+    connect(diaeresis, &QAbstractButton::toggled, this, &CCollector::ignoreDiaeresisChecked);
 
     CheckboxListWidgetItem *singleFieldEntry = nullptr;
     for (int i = 0; i < doc->docHeader.size(); ++i) {

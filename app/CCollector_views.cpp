@@ -14,6 +14,7 @@
 #include "CDataGrid.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "CGridDelegate.h"
 #include "CItemPreview.h"
 #include "CLayoutManagerDlg.h"
 #include "CLayoutManagerDlgWin.h"
@@ -128,16 +129,45 @@ bool CCollector::cardViewShown() const
     return listWidget && listWidget->thumbview && listWidget->thumbview->isVisible();
 }
 
+int CCollector::gridRowHeight() const
+{
+    const double uiScale = settings ? settings->uiScale : 1.0;
+    return qMax(int(thumbSize * uiScale), CGridDelegate::oneLineRowHeight(QFont(), uiScale));
+}
+
+int CCollector::gridColumnWidth(int keptWidth) const
+{
+    const double uiScale = settings ? settings->uiScale : 1.0;
+    return qMax(1, qRound(keptWidth * uiScale));
+}
+
+int CCollector::keptColumnWidth(int shownWidth) const
+{
+    const double uiScale = settings && settings->uiScale > 0.0 ? settings->uiScale : 1.0;
+    return qRound(shownWidth / uiScale);
+}
+
 void CCollector::OnRowList(bool skipSwitch)
 {
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid)
         return;
     const double uiScale = settings ? settings->uiScale : 1.0;
-    const int rowHeight = int(thumbSize * uiScale);
+    const int rowHeight = gridRowHeight();
     grid->verticalHeader()->setDefaultSectionSize(qMax(1, rowHeight));
     for (int row = 0; row < grid->rowCount(); ++row)
         grid->setRowHeight(row, rowHeight);
+    // The interface scale may have changed: the columns take their widths at it, which is no
+    // width the user chose.
+    if (datafile && grid->columnCount() == datafile->fieldSummaries.size()) {
+        const bool before = columnsByProgram;
+        columnsByProgram = true;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c))
+                grid->setColumnWidth(c, gridColumnWidth(datafile->fieldSummaries.at(c).width));
+        }
+        columnsByProgram = before;
+    }
     const int thumbnails = doc ? doc->thumbSize : 1;
     grid->setIconSize(QSize(thumbnails * kCollectorViewsThumbnailWidthStep - 2, int(thumbSize * uiScale - 2.0)));
     // The style application (skipSwitch) only lays the kept row height out again, at the

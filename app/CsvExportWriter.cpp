@@ -252,8 +252,10 @@ QString CsvExportWriter::imageNameFor(int id)
                                                    + QLatin1Char('.') + parts.suffix();
             const QString target = m_folder + candidate;
             if (!QFileInfo::exists(target)) {
-                // A failed copy still names the picture, as a missing one does.
-                QFile::copy(source, target);
+                // A failed copy still names the picture, as a missing one does. The copy never
+                // goes over a file already there, so each one made is this export's own.
+                if (QFile::copy(source, target))
+                    m_copiedImages.append(target);
                 chosen = candidate;
                 break;
             }
@@ -280,8 +282,10 @@ bool CsvExportWriter::commit()
     m_open = false;
     if (!m_file.commit()) {
         m_status = CannotWrite;
+        removeCopiedImages();
         return false;
     }
+    m_copiedImages.clear();
     return true;
 }
 
@@ -293,4 +297,14 @@ void CsvExportWriter::discard()
     m_file.cancelWriting();
     // After cancelWriting, commit only removes the temporary file.
     m_file.commit();
+    removeCopiedImages();
+}
+
+void CsvExportWriter::removeCopiedImages()
+{
+    // Only the pictures this export copied; anything that was in the folder before stays.
+    for (const QString &copied : qAsConst(m_copiedImages))
+        QFile::remove(copied);
+    m_copiedImages.clear();
+    m_imageNames.clear();
 }

@@ -17,8 +17,10 @@ class CStorage;
 // fields name their images, and the image files are copied beside the CSV file.
 //
 // The file goes through QSaveFile: it replaces the target only on commit(), so an export that
-// fails half way leaves an older file of that name as it was. Nothing is ever turned into "?":
-// a cell the codec cannot encode stops the writing (status CannotEncode, with its row and field).
+// fails half way leaves an older file of that name as it was, and the pictures it copied are
+// removed again: a failed export leaves the folder as it found it. Nothing is ever turned into
+// "?": a cell the codec cannot encode stops the writing (status CannotEncode, with its row and
+// field).
 class CsvExportWriter
 {
 public:
@@ -51,7 +53,7 @@ public:
     // Puts everything written so far in place of the target; false (CannotWrite) when that
     // failed, the target then being as it was.
     bool commit();
-    // Drops what was written; the target stays as it was.
+    // Drops what was written and the pictures copied; the target stays as it was.
     void discard();
 
     Status status() const { return m_status; }
@@ -83,6 +85,7 @@ private:
     bool endLine();
     bool flushBuffer();
     QString imageNameFor(int id);
+    void removeCopiedImages();
 
     CDataFile *m_doc;
     CStorage *m_storage;
@@ -98,6 +101,7 @@ private:
     QVarLengthArray<Cell, 32> m_cells;
     QByteArray m_buffer;
     QHash<int, QString> m_imageNames; // image id -> the name it has beside the CSV file
+    QStringList m_copiedImages;       // the pictures this export copied beside the CSV file
     Status m_status = Ok;
     int m_lines = 0;
     int m_errorRow = 0;

@@ -136,6 +136,7 @@ bool CsvImportReader::read(QIODevice *device, QChar delimiter, const QString &co
     m_problem = NoProblem;
     m_problemLine = 0;
     m_cellsFound = 0;
+    m_bytesRead = 0;
     m_keys.clear();
     m_rows.clear();
     m_cellEnds.clear();
@@ -149,7 +150,13 @@ bool CsvImportReader::decode(QIODevice *device, const QString &codecName)
     // beside its text.
     constexpr int kChunk = 1 << 20;
     const qint64 origin = device->pos();
-    QByteArray chunk = device->read(kChunk);
+    // One byte past the bound is enough to know the file is too large.
+    const auto readChunk = [&]() {
+        const QByteArray bytes = device->read(qMin<qint64>(kChunk, kMaxFileBytes + 1 - m_bytesRead));
+        m_bytesRead += bytes.size();
+        return bytes;
+    };
+    QByteArray chunk = readChunk();
     if (chunk.isEmpty() && device->bytesAvailable() > 0)
         return fail(Unreadable, 0);
 
@@ -175,11 +182,15 @@ bool CsvImportReader::decode(QIODevice *device, const QString &codecName)
     // One allocation for the whole text: no more characters than bytes (UTF-32 may need two
     // for one of its units).
     const qint64 size = device->size() - origin;
-    if (size > 0 && size < std::numeric_limits<int>::max())
+    if (size > 0 && size <= kMaxFileBytes)
         m_text.reserve(int(unit == 1 ? size : size / 2));
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     bool whole = true;
     while (!chunk.isEmpty()) {
+        if (m_bytesRead > kMaxFileBytes) {
+            m_text = QString();
+            return fail(TooLarge, 0);
+        }
         const QString piece = codec->toUnicode(chunk.constData() + start, chunk.size() - start, &state);
         // The single-byte tables give U+FFFD for a byte they have no character for, without
         // counting it as invalid; no byte of theirs stands for U+FFFD itself.
@@ -189,7 +200,7 @@ bool CsvImportReader::decode(QIODevice *device, const QString &codecName)
         }
         m_text.append(piece);
         start = 0;
-        chunk = device->read(kChunk);
+        chunk = readChunk();
     }
     if (whole && state.remainingChars == 0 && device->atEnd())
         return true;
@@ -199,7 +210,8 @@ bool CsvImportReader::decode(QIODevice *device, const QString &codecName)
     // Rare: the bytes are read again to find the line.
     if (!device->seek(origin))
         return fail(Unreadable, 0);
-    const QByteArray bytes = device->readAll();
+    // What was read before, and no more: the file may have grown since.
+    const QByteArray bytes = device->read(m_bytesRead);
     int skip = 0;
     for (const ByteOrderMark &m : kMarks) {
         if (bytes.startsWith(QByteArray::fromRawData(m.bytes, m.size))) {

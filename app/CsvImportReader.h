@@ -25,7 +25,7 @@
 class CsvImportReader
 {
 public:
-    enum Problem { NoProblem, Unreadable, UnknownCodec, Undecodable, UnclosedQuote, CellCount };
+    enum Problem { NoProblem, Unreadable, UnknownCodec, Undecodable, UnclosedQuote, CellCount, TooLarge };
 
     struct Row
     {
@@ -45,6 +45,9 @@ public:
     // 2^30 characters, so a file of 1 GiB could not be held at all, and this leaves room for
     // the items built from it. Far above any real collection: 100,000 items of twelve fields
     // make about 15 MB.
+    // What is read is bounded too, not only the size the file claims: a file that grows while
+    // it is read, or one of the system's that says 0 and never ends, stops at the bound with
+    // TooLarge.
     static constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
 
     CsvImportReader() = default;
@@ -67,6 +70,8 @@ public:
     int problemLine() const { return m_problemLine; }
     // Of a CellCount: the cells the row has.
     int cellsFound() const { return m_cellsFound; }
+    // The bytes read from the device (of a TooLarge, one more than the bound).
+    qint64 bytesRead() const { return m_bytesRead; }
     // The codec the text was read with (a byte order mark's, when there was one).
     QString codecName() const { return m_codecName; }
 
@@ -92,4 +97,5 @@ private:
     Problem m_problem = NoProblem;
     int m_problemLine = 0;
     int m_cellsFound = 0;
+    qint64 m_bytesRead = 0;
 };

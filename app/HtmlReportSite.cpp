@@ -6,9 +6,12 @@
 #include "HtmlText.h"
 #include "ItemHtmlText.h"
 #include "MapLink.h"
+#include "RegularFile.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPair>
@@ -35,6 +38,16 @@ const QChar kHtmlReportSiteBlackStar(0x2605);
 const QLatin1String kWhiteStarReference("&#9734;");
 // An Image List marker: VAR key, mode, (unused), width, height, prefix, name position, suffix.
 constexpr int kImageMarkerParameters = 8;
+// What is read of one picture of the store: its size is not what it gives (a planted link to
+// one of the system's files says 0 and never ends). The store copies no larger file either.
+constexpr qint64 kMaxImageFileBytes = qint64(64) * 1024 * 1024;
+
+// The record of the site's own files: this line, then one line per file, the hexadecimal
+// SHA-256 of its content, a blank and its path below the target.
+const QByteArray kRecordFirstLine("Zentari HTML site files 1");
+constexpr int kHashHexLength = 64;
+// A record is read only up to this size (some hundred thousand files).
+constexpr qint64 kMaxRecordBytes = 64 << 20;
 
 // Blanks the page keeps after its first two lines.
 const QString kLineGap = QString(13, QLatin1Char(' ')) + QLatin1String("\r\n");
@@ -92,6 +105,53 @@ bool sameContent(const QString &a, const QString &b)
     return fb.atEnd();
 }
 
+bool entryExists(const QString &path)
+{
+    return QFileInfo::exists(path) || isLink(path);
+}
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The hash of a regular file's content; empty when it cannot be read.
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!openRegularFile(file))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+// A path as the record may hold it: relative, below the target, on one line.
+bool isSitePath(const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QLatin1Char('\\'))
+        || relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r')))
+        return false;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool isHashText(const QByteArray &text)
+{
+    if (text.size() != kHashHexLength)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeTextFile(const QString &path, const QString &text)
@@ -101,8 +161,15 @@ bool writeTextFile(const QString &path, const QString &text)
 
 // ---- The site's folders and files ------------------------------------------------------
 
+const QLatin1String HtmlReportSite::kRecordName("items/.site-files");
+
 HtmlReportSite::HtmlReportSite(const QString &target) : m_target(QDir::cleanPath(target))
 {}
+
+HtmlReportSite::~HtmlReportSite()
+{
+    saveRecord();
+}
 
 QString HtmlReportSite::path(const QString &relativePath) const
 {
@@ -147,42 +214,177 @@ bool HtmlReportSite::makeFolders()
     m_canonicalTarget = QFileInfo(m_target).canonicalFilePath();
     if (m_canonicalTarget.isEmpty() || !QFileInfo(m_canonicalTarget).isDir())
         return false;
-    return makeFolder(path(kItems)) && makeFolder(path(kImages));
+    if (!makeFolder(path(kItems)) || !makeFolder(path(kImages)))
+        return false;
+    loadRecord();
+    return true;
 }
+
+// ---- Which files are the site's own ------------------------------------------------------
+
+void HtmlReportSite::loadRecord()
+{
+    m_record.clear();
+    const QString file = path(kRecordName);
+    if (!entryExists(file)) {
+        m_recordState = NoRecord;
+        return;
+    }
+    // Anything else under the record's name is the user's: it is neither read nor replaced.
+    m_recordState = ForeignRecord;
+    QFile record(file);
+    if (isLink(file) || !openRegularFile(record))
+        return;
+    const QByteArray bytes = record.read(kMaxRecordBytes + 1);
+    if (record.error() != QFileDevice::NoError || bytes.size() > kMaxRecordBytes)
+        return;
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.first() != kRecordFirstLine)
+        return;
+    m_recordState = OwnRecord;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const QByteArray hash = line.left(kHashHexLength);
+        const QString relative = QString::fromUtf8(line.mid(kHashHexLength + 1));
+        if (line.size() > kHashHexLength && line.at(kHashHexLength) == ' ' && isHashText(hash) && isSitePath(relative)
+            && relative != kRecordName)
+            m_record.insert(relative, hash);
+    }
+}
+
+void HtmlReportSite::saveRecord()
+{
+    if (!m_recordChanged || m_recordState == ForeignRecord)
+        return;
+    const QString file = path(kRecordName);
+    if (!insideTarget(QFileInfo(file).path()))
+        return;
+    // Files removed since (a cancelled run's) leave the record.
+    QStringList names = m_record.keys();
+    names.sort();
+    QByteArray bytes = kRecordFirstLine + '\n';
+    int kept = 0;
+    for (const QString &relative : qAsConst(names)) {
+        const QString entry = path(relative);
+        if (isLink(entry) || !QFileInfo(entry).isFile())
+            continue;
+        bytes += m_record.value(relative) + ' ' + relative.toUtf8() + '\n';
+        ++kept;
+    }
+    if (kept > 0)
+        replaceFile(file, bytes);
+    else if (m_recordState == OwnRecord)
+        QFile::remove(file);
+}
+
+bool HtmlReportSite::isOwn(const QString &relativePath) const
+{
+    const auto recorded = m_record.constFind(relativePath);
+    if (recorded == m_record.constEnd())
+        return false;
+    const QString file = path(relativePath);
+    return !isLink(file) && QFileInfo(file).isFile() && fileHash(file) == recorded.value();
+}
+
+bool HtmlReportSite::isOwnTree(const QString &relativePath) const
+{
+    const QString folder = path(relativePath);
+    if (isLink(folder) || !QFileInfo(folder).isDir())
+        return false;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo entry = it.fileInfo();
+        if (entry.isDir() && !entry.isSymLink())
+            continue;
+        if (!isOwn(relativePath + QLatin1Char('/') + QDir(folder).relativeFilePath(it.filePath())))
+            return false;
+    }
+    return true;
+}
+
+void HtmlReportSite::recordTree(const QString &relativePath)
+{
+    const QString folder = path(relativePath);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = relativePath + QLatin1Char('/') + QDir(folder).relativeFilePath(it.filePath());
+        const QByteArray hash = it.fileInfo().isSymLink() ? QByteArray() : fileHash(it.filePath());
+        if (!hash.isEmpty() && isSitePath(relative))
+            m_record.insert(relative, hash);
+    }
+    m_recordChanged = true;
+}
+
+bool HtmlReportSite::mayReplace(const QString &relativePath) const
+{
+    const QString file = path(relativePath);
+    if (!entryExists(file))
+        return true;
+    // No file is written over a folder: that write fails on its own.
+    if (!isLink(file) && QFileInfo(file).isDir())
+        return true;
+    return m_allowed.contains(relativePath) || isOwn(relativePath);
+}
+
+QStringList HtmlReportSite::foreignFiles(const QStringList &relativePaths) const
+{
+    QStringList foreign;
+    for (const QString &relative : relativePaths) {
+        if (!mayReplace(relative))
+            foreign.append(relative);
+    }
+    return foreign;
+}
+
+void HtmlReportSite::allowReplacing(const QStringList &relativePaths)
+{
+    for (const QString &relative : relativePaths)
+        m_allowed.insert(relative);
+}
+
+// ---- Writing -----------------------------------------------------------------------------
 
 bool HtmlReportSite::writeFile(const QString &relativePath, const QByteArray &bytes)
 {
     const QString file = path(relativePath);
-    if (!insideTarget(QFileInfo(file).path()))
+    if (!insideTarget(QFileInfo(file).path()) || !mayReplace(relativePath))
         return false;
     if (!replaceFile(file, bytes))
         return false;
     if (!m_written.contains(file))
         m_written.append(file);
+    if (isSitePath(relativePath)) {
+        m_record.insert(relativePath, hashOf(bytes));
+        m_recordChanged = true;
+    }
     return true;
 }
 
 bool HtmlReportSite::writeText(const QString &relativePath, const QString &text)
 {
-    const QString file = path(relativePath);
-    if (!insideTarget(QFileInfo(file).path()) || !writeTextFile(file, text))
-        return false;
-    if (!m_written.contains(file))
-        m_written.append(file);
-    return true;
+    // As writeTextFile writes it.
+    return writeFile(relativePath, text.toUtf8());
 }
 
-bool HtmlReportSite::writePicture(const QString &relativePath, const QImage &picture, const char *format)
+QString HtmlReportSite::writePicture(const QString &relativePath, const QImage &picture, const char *format)
 {
     if (picture.isNull())
-        return false;
+        return QString();
     const QImage fitted = picture.scaled(kPictureBox, kPictureBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!fitted.save(&buffer, format))
-        return false;
-    return writeFile(relativePath, bytes);
+        return QString();
+    const QFileInfo parts(relativePath);
+    const QString folder = parts.path() + QLatin1Char('/');
+    QString name = parts.fileName();
+    for (int n = 1; !mayReplace(folder + name); ++n)
+        name = parts.completeBaseName() + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + parts.suffix();
+    return writeFile(folder + name, bytes) ? name : QString();
 }
 
 QString HtmlReportSite::copyImage(const QString &source)
@@ -197,19 +399,18 @@ QString HtmlReportSite::copyImage(const QString &source)
     QString chosen = name;
     for (int n = 1;; ++n) {
         const QString target = folder + QLatin1Char('/') + chosen;
-        // A link is no file of the site: it is replaced.
-        if (isLink(target) || !QFileInfo::exists(target))
+        if (!entryExists(target))
             break;
-        if (QFileInfo(target).isFile() && sameContent(source, target))
+        // A link there is the user's, never followed: the picture takes the next name.
+        if (!isLink(target) && QFileInfo(target).isFile() && sameContent(source, target))
             return chosen;
         chosen = from.completeBaseName() + QLatin1Char('_') + QString::number(n)
                  + (from.suffix().isEmpty() ? QString() : QLatin1Char('.') + from.suffix());
     }
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return name;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !writeFile(kImages + QLatin1Char('/') + chosen, bytes))
+    QByteArray bytes;
+    if (!openRegularFile(file) || !readBoundedFile(file, kMaxImageFileBytes, &bytes)
+        || !writeFile(kImages + QLatin1Char('/') + chosen, bytes))
         return name;
     return chosen;
 }
@@ -221,9 +422,16 @@ bool HtmlReportSite::copyTemplateFolder(const QString &source, const QString &na
         return false;
     if (!insideTarget(path(kItems)))
         return false;
-    const QString destination = path(kItems + QLatin1Char('/') + name);
+    const QString relative = kItems + QLatin1Char('/') + name;
+    const QString destination = path(relative);
+    // The copy replaces the folder: only the site's own.
+    if (entryExists(destination) && !isOwnTree(relative))
+        return false;
     m_copiedTrees.append(destination);
-    return copyFolderTree(source, destination, nullptr, nullptr);
+    if (!copyFolderTree(source, destination, nullptr, nullptr))
+        return false;
+    recordTree(relative);
+    return true;
 }
 
 void HtmlReportSite::removeOutput()
@@ -278,8 +486,10 @@ void HtmlReportIndex::writeHead(const QImage &noImage)
         m_text += QLatin1String("</th>");
     }
     m_text += QLatin1String("</tr></thead>\r\n<tbody>");
-    if (m_site)
-        m_site->writePicture(QLatin1String("items/images/") + kNoImageName, noImage, "PNG");
+    m_noImageName =
+        m_site ? m_site->writePicture(QLatin1String("items/images/") + kNoImageName, noImage, "PNG") : QString();
+    if (m_noImageName.isEmpty())
+        m_noImageName = kNoImageName;
 }
 
 void HtmlReportIndex::writeRow(int row)
@@ -324,12 +534,12 @@ QString HtmlReportIndex::pictures(int row)
             continue;
         // Record and position apart: record 1's picture 10 is not record 11's picture 0.
         const QString name = QStringLiteral("thumb%1_%2.jpg").arg(record).arg(i);
-        if (m_site)
-            m_site->writePicture(QLatin1String("items/images/") + name, icons.at(i), "JPG");
-        out += tagStart + name + tagEnd;
+        const QString written =
+            m_site ? m_site->writePicture(QLatin1String("items/images/") + name, icons.at(i), "JPG") : QString();
+        out += tagStart + (written.isEmpty() ? name : written) + tagEnd;
     }
     if (out.isEmpty())
-        out += tagStart + kNoImageName + tagEnd;
+        out += tagStart + (m_noImageName.isEmpty() ? QString(kNoImageName) : m_noImageName) + tagEnd;
     return out;
 }
 

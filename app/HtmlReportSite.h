@@ -4,7 +4,9 @@
 #include "GridReportColumns.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,23 +26,43 @@ class QTableWidget;
 bool writeTextFile(const QString &path, const QString &text);
 
 // The site's folders and the files one run writes into them.
+//
+// The chosen folder may also hold files of the user's under the site's names. The site keeps a
+// record (kRecordName) of each file it wrote with a hash of its content, so that a later run
+// tells its own files, which it replaces, from the user's: a page of the user's is replaced
+// only after the caller allowed it (allowReplacing), a picture goes under another name, and a
+// folder of the user's under a layout's name is kept.
 class HtmlReportSite
 {
 public:
     static constexpr int kPictureBox = 80;
+    static const QLatin1String kRecordName;
 
     explicit HtmlReportSite(const QString &target);
+    // Brings the record up to date with what the site holds now.
+    ~HtmlReportSite();
+    HtmlReportSite(const HtmlReportSite &) = delete;
+    HtmlReportSite &operator=(const HtmlReportSite &) = delete;
 
     // Creates the target (with its missing parents), "items" and "items/images", leaving those
     // already there. False when one cannot be made or does not resolve inside the target.
     bool makeFolders();
 
+    // Of the given files (below the target), those that are there but are not the site's own:
+    // the user's.
+    QStringList foreignFiles(const QStringList &relativePaths) const;
+    // Lets this run replace these files of the user's.
+    void allowReplacing(const QStringList &relativePaths);
+
     // Writes `bytes` at `relativePath` (below the target); false when the file cannot be
-    // written or its folder no longer lies inside the target.
+    // written, its folder no longer lies inside the target, or a file of the user's is there
+    // that this run may not replace.
     bool writeFile(const QString &relativePath, const QByteArray &bytes);
     bool writeText(const QString &relativePath, const QString &text);
     // `picture` fitted smoothly into 80 x 80, in `format` ("PNG", "JPG") at its default quality.
-    bool writePicture(const QString &relativePath, const QImage &picture, const char *format);
+    // Answers the file name it was written under: its own, or where a file of the user's holds
+    // that, the next name free or the site's own ("thumb3_0_1.jpg"); empty when not written.
+    QString writePicture(const QString &relativePath, const QImage &picture, const char *format);
 
     // Copies the image file `source` into items/images and answers the name the page uses: its
     // own name when a copy is there (an identical file already there is reused); the next free
@@ -48,7 +70,8 @@ public:
     QString copyImage(const QString &source);
 
     // Copies the layout template's resource folder `source` to items/`name`; `name` must be a
-    // bare folder name. False when it is not or the copy fails.
+    // bare folder name. False when it is not, when a folder of the user's holds the name, or
+    // the copy fails.
     bool copyTemplateFolder(const QString &source, const QString &name);
 
     // Removes every file this run wrote and every folder it made, when empty afterwards.
@@ -57,14 +80,28 @@ public:
     QString path(const QString &relativePath) const;
 
 private:
+    enum RecordState { NoRecord, OwnRecord, ForeignRecord };
+
     bool insideTarget(const QString &folder) const;
     bool makeFolder(const QString &folder);
+    // Whether the file is one the site wrote and nobody changed since.
+    bool isOwn(const QString &relativePath) const;
+    bool isOwnTree(const QString &relativePath) const;
+    // Whether this run may write the file: nothing there, the site's own, or allowed.
+    bool mayReplace(const QString &relativePath) const;
+    void loadRecord();
+    void saveRecord();
+    void recordTree(const QString &relativePath);
 
     QString m_target;
     QString m_canonicalTarget;
     QStringList m_written;
     QStringList m_createdFolders;
     QStringList m_copiedTrees;
+    QHash<QString, QByteArray> m_record; // relative path -> hash of the content written
+    RecordState m_recordState = NoRecord;
+    bool m_recordChanged = false;
+    QSet<QString> m_allowed;
 };
 
 // The index page's text, built row by row.
@@ -94,6 +131,7 @@ private:
     HtmlReportSite *m_site;
     GridReportColumns m_columns;
     QString m_text;
+    QString m_noImageName; // the no-image picture's name in the pictures' folder
 };
 
 // The item pages: the preview's compiled page with its value markers filled for one record.

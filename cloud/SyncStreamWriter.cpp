@@ -1,5 +1,6 @@
 #include "SyncStreamWriter.h"
 
+#include "RegularFile.h"
 #include "SyncStream.h"
 
 #include <QDir>
@@ -32,14 +33,14 @@ void syncWriterAppendText(QByteArray &buffer, const QString &text)
     qToBigEndian<quint16>(text.utf16(), text.size(), buffer.data() + start);
 }
 
-// The whole file, or false when it cannot be opened or read to its end.
-bool syncWriterReadFile(const QString &path, QByteArray &bytes)
+// The whole file, or false when it cannot be opened or read to its end, or gives more than one
+// element holds (`tooLarge`): the size a file claims is not what it gives (one of the system's
+// says 0 and never ends, another may grow while it is read).
+bool syncWriterReadFile(const QString &path, QByteArray &bytes, bool *tooLarge)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    *tooLarge = false;
+    return openRegularFile(file) && readBoundedFile(file, SyncStream::kElementLimit - 4, &bytes, tooLarge);
 }
 
 } // namespace
@@ -131,8 +132,9 @@ SyncStreamWriter::Result SyncStreamWriter::write(QIODevice &device, const Sink &
     QByteArray buffer;
     {
         QByteArray database;
-        if (!syncWriterReadFile(m_databasePath, database)) {
-            fail(CannotRead, m_databasePath);
+        bool tooLarge = false;
+        if (!syncWriterReadFile(m_databasePath, database, &tooLarge)) {
+            fail(tooLarge ? TooLarge : CannotRead, m_databasePath);
             return Failed;
         }
         // The file may have grown since prepare looked at it.
@@ -159,8 +161,9 @@ SyncStreamWriter::Result SyncStreamWriter::write(QIODevice &device, const Sink &
     QByteArray content;
     for (int i = 0; i < count; ++i) {
         const QString path = m_extraFiles.at(i).filePath();
-        if (!syncWriterReadFile(path, content)) {
-            fail(CannotRead, path);
+        bool tooLarge = false;
+        if (!syncWriterReadFile(path, content, &tooLarge)) {
+            fail(tooLarge ? TooLarge : CannotRead, path);
             return Failed;
         }
         if (!fitsElement(content.size())) {

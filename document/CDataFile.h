@@ -697,7 +697,7 @@ public:
 
     // Removes from folder the hidden work folders of backups that never finished (a program
     // killed while it made them): only folders named as this program names them, its user's,
-    // and none a backup of this run is still making.
+    // and none that a backup still holds locked, in this process or another.
     static void removeBackupLeftovers(const QString &folder);
 
     // The step that copies an image folder into a backup or a restore; a test may put in

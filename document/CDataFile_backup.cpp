@@ -15,13 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CDataFile::FolderCopyStep CDataFile::backupFolderCopy = &copyFolderTree;
@@ -61,25 +63,105 @@ void showBackupMessage(CAppSettings *settings, const char *text, const QString &
     ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)), body, settings, nullptr);
 }
 
-// The work folders of the backups this run is making: a scan while one is made (its copy lets
-// events through) must not take it for a leftover.
-QSet<QString> &backupsUnderWay()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
-class BackupUnderWay
+// A backup holds its work folder by an exclusive lock on the folder itself for as long as it
+// writes into it. Such locks conflict between processes and between two backups of one process
+// alike, and go with a killed process: the sweep of leftovers takes only a folder whose lock it
+// gets, so a backup that is still being made is never taken for one.
+class WorkFolderLock
 {
 public:
-    explicit BackupUnderWay(const QString &path) : m_path(path) { backupsUnderWay().insert(m_path); }
-    ~BackupUnderWay() { backupsUnderWay().remove(m_path); }
-    BackupUnderWay(const BackupUnderWay &) = delete;
-    BackupUnderWay &operator=(const BackupUnderWay &) = delete;
+    enum Result { Held, InUse, Unsupported, Gone };
+
+    WorkFolderLock() = default;
+    ~WorkFolderLock() { release(); }
+    WorkFolderLock(const WorkFolderLock &) = delete;
+    WorkFolderLock &operator=(const WorkFolderLock &) = delete;
+
+    // Takes the lock without waiting. Held only while the path still names the folder locked:
+    // it may have been removed or renamed between the open and the lock.
+    Result take(const QString &path)
+    {
+        release();
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0)
+            return Gone;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            release();
+            return error == EWOULDBLOCK ? InUse : Unsupported;
+        }
+        struct stat held;
+        struct stat named;
+        if (::fstat(m_fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev
+            || held.st_ino != named.st_ino) {
+            release();
+            return Gone;
+        }
+        return Held;
+    }
+
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
 
 private:
-    QString m_path;
+    int m_fd = -1;
 };
+
+// A new work folder from `pattern`, locked by `lock`. Another backup's sweep may take a new
+// folder in the moment before its lock: then a fresh one is made. Where the file system has no
+// locks the backup goes on without; the check of the copy before the final rename still holds.
+std::unique_ptr<QTemporaryDir> lockedWorkFolder(const QString &pattern, WorkFolderLock *lock, QString *reason)
+{
+    constexpr int kTries = 8;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::unique_ptr<QTemporaryDir> work(new QTemporaryDir(pattern));
+        if (!work->isValid()) {
+            *reason = work->errorString();
+            return nullptr;
+        }
+        const WorkFolderLock::Result held = lock->take(work->path());
+        if (held == WorkFolderLock::Held || held == WorkFolderLock::Unsupported)
+            return work;
+    }
+    *reason = qt_error_string(EBUSY);
+    return nullptr;
+}
+
+// What a copy of a folder lacks: the entries of the source, walked as copyFolderTree copies
+// them, that the copy does not hold as the same kind (a file of the same size).
+struct CopyCheck
+{
+    int entries = 0;
+    int missing = 0;
+    QString firstMissing; // a path below the copy
+};
+
+void checkCopy(const QString &source, const QString &copy, CopyCheck *check)
+{
+    const QStringList names = QDir(source).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QFileInfo from(source + QLatin1Char('/') + name);
+        const QFileInfo to(copy + QLatin1Char('/') + name);
+        ++check->entries;
+        bool whole;
+        if (from.isSymLink())
+            whole = to.isSymLink();
+        else if (from.isDir())
+            whole = to.isDir() && !to.isSymLink();
+        else
+            whole = to.isFile() && !to.isSymLink() && to.size() == from.size();
+        if (!whole && check->missing++ == 0)
+            check->firstMissing = to.filePath();
+        // A folder the copy lacks counts everything in it as missing too.
+        if (from.isDir() && !from.isSymLink())
+            checkCopy(from.filePath(), to.filePath(), check);
+    }
+}
 
 QString normalisedPath(QString path)
 {
@@ -265,10 +347,14 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
         return cantCreate(parent, lastSystemReason());
 
     CDataFile::removeBackupLeftovers(parent);
-    QTemporaryDir work(parent + kBackupWorkTemplate);
-    if (!work.isValid())
-        return cantCreate(parent, work.errorString());
-    const BackupUnderWay underWay(work.path());
+    // Declared first, the lock is let go last: after the work folder is renamed, or removed.
+    WorkFolderLock lock;
+    QString lockReason;
+    const std::unique_ptr<QTemporaryDir> workFolder =
+        lockedWorkFolder(parent + kBackupWorkTemplate, &lock, &lockReason);
+    if (!workFolder)
+        return cantCreate(parent, lockReason);
+    QTemporaryDir &work = *workFolder;
     const QString imageCopy = work.path() + QLatin1Char('/') + copyName;
     const QString documentCopy = imageCopy + kDocumentSuffix;
     CopyFailure failure{imageCopy, QString()};
@@ -282,6 +368,15 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     }
     if (!documentCopyReads(documentFile, documentCopy))
         return cantCreate(documentCopy, translateText(QStringLiteral("The copy does not read back as it was written.")));
+    // Whatever took files out of the work folder meanwhile, a backup that lacks any is not one.
+    CopyCheck check;
+    checkCopy(images, imageCopy, &check);
+    if (check.missing > 0)
+        return cantCreate(target + check.firstMissing.mid(work.path().size()),
+                          translateText(QStringLiteral("The backup lacks %1 of the %2 files and folders of the "
+                                                       "picture folder."))
+                              .arg(check.missing)
+                              .arg(check.entries));
 
     if (makeRoom)
         makeRoom();
@@ -316,8 +411,12 @@ void CDataFile::removeBackupLeftovers(const QString &folder)
         dir.entryInfoList({QStringLiteral(".zt-backup-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QString path = entry.absoluteFilePath();
-        if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid()
-            || backupsUnderWay().contains(path))
+        if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
+            continue;
+        // A folder some backup still holds, in this process or another, is no leftover; held
+        // here, it cannot be taken up again while it is removed.
+        WorkFolderLock lock;
+        if (lock.take(path) != WorkFolderLock::Held)
             continue;
         removeFolderWithProgress(path, nullptr, nullptr);
     }
@@ -413,13 +512,19 @@ bool CDataFile::autoBackup()
     const int kept = qMax(1, settings->backupsKept);
     const QString base = joinPath(settings->backupFolder, doc.fileName + kDocumentSuffix);
 
+    // Only what is there moves: the backups below the first free number move up one each, and
+    // the oldest goes only when every number is taken. A run killed part way leaves a gap, which
+    // the next backup closes without dropping one.
     auto rotate = [&base, kept]() {
-        removeFolderWithProgress(base + QString::number(kept - 1), nullptr, nullptr);
-        for (int n = kept - 2; n >= 0; --n) {
-            const QString from = base + QString::number(n);
-            if (entryExists(from))
-                moveEntry(from, base + QString::number(n + 1));
+        int free = 0;
+        while (free < kept && entryExists(base + QString::number(free)))
+            ++free;
+        if (free == kept) {
+            free = kept - 1;
+            removeFolderWithProgress(base + QString::number(free), nullptr, nullptr);
         }
+        for (int n = free - 1; n >= 0; --n)
+            moveEntry(base + QString::number(n), base + QString::number(n + 1));
     };
 
     const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);

@@ -1,4 +1,5 @@
 #include "CDataFile.h"
+#include "SearchFolding.h"
 #include "SelectionTests.h"
 
 #include <QDate>
@@ -265,7 +266,12 @@ bool CDataFile::matchesCondition(const sFormulaElement *condition, slinedata *re
         }
     }
 
-    const QString t = fieldText(record, i, false, true);
+    QString t = fieldText(record, i, false, true);
+    // Both sides folded: the condition is, and String and Text values come folded already
+    // (their search copies); the other kinds' texts are folded here, or a category "Ærø"
+    // would not even be found by "Ærø".
+    if (searchFoldingApplies() && type != FT_STRING && type != FT_TEXT)
+        foldSearchText(t);
     switch (op) {
     case FO_EQUAL: return QString::compare(t, s, cs) == 0;
     case FO_NOT_EQUAL: return QString::compare(t, s, cs) != 0;

@@ -25,7 +25,73 @@ int hexDigit(QChar c)
     return -1;
 }
 
+bool isHtmlSpace(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\f' || u == '\r';
+}
+
+bool isAsciiLetterAt(const QString &text, int at)
+{
+    if (at >= text.size())
+        return false;
+    const ushort u = text.at(at).unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
 } // namespace
+
+int htmlCommentEnd(const QString &html, int at)
+{
+    const int body = at + 4;
+    if (html.midRef(body, 1) == QLatin1String(">"))
+        return body + 1;
+    if (html.midRef(body, 2) == QLatin1String("->"))
+        return body + 2;
+    const int plain = html.indexOf(QLatin1String("-->"), body);
+    const int bang = html.indexOf(QLatin1String("--!>"), body);
+    if (plain < 0 && bang < 0)
+        return -1;
+    if (bang < 0 || (plain >= 0 && plain < bang))
+        return plain + 3;
+    return bang + 4;
+}
+
+int htmlContentStart(const QString &html)
+{
+    const int n = html.size();
+    int i = 0;
+    while (i < n) {
+        if (isHtmlSpace(html.at(i))) {
+            ++i;
+            continue;
+        }
+        if (html.at(i) != QLatin1Char('<'))
+            return i;
+        if (html.midRef(i, 4) == QLatin1String("<!--")) {
+            i = htmlCommentEnd(html, i);
+            if (i < 0)
+                return -1;
+            continue;
+        }
+        if (html.midRef(i, 9).compare(QLatin1String("<!doctype"), Qt::CaseInsensitive) == 0)
+            return i;
+        if (html.midRef(i, 3) == QLatin1String("</>")) {
+            i += 3;
+            continue;
+        }
+        const bool bogus = html.midRef(i, 2) == QLatin1String("<?") || html.midRef(i, 2) == QLatin1String("<!")
+                           || (html.midRef(i, 2) == QLatin1String("</") && !isAsciiLetterAt(html, i + 2));
+        if (!bogus)
+            return i;
+        // Up to the first ">", whatever it stands in.
+        const int end = html.indexOf(QLatin1Char('>'), i + 2);
+        if (end < 0)
+            return -1;
+        i = end + 1;
+    }
+    return n;
+}
 
 QString escapeHtmlText(const QString &text)
 {

@@ -18,6 +18,20 @@ QString escapeHtmlText(const QString &text);
 // none begins there. A search marks such an entity whole or not at all.
 int htmlEntityLength(const QString &html, int at);
 
+// How a browser reads comments, for every place that passes over them (a page's opening, a
+// value's markup): reading on to the next "-->" where the browser has ended the comment lets
+// what follows run unseen.
+//
+// The index just past the comment that opens with "<!--" at html[at]: a browser ends it at the
+// first "-->" or "--!>" after the opening, and at once for "<!-->" and "<!--->". -1 when it is
+// never closed (the browser takes the rest of the text into it).
+int htmlCommentEnd(const QString &html, int at);
+// Where a page's first content begins, as a browser reads the opening of a document: past
+// white space, comments and what it reads as comments ("<?...>", "<!...>" other than a
+// document type, "</" not followed by a letter); the document type, when there is one there,
+// is content. html.size() when nothing else follows; -1 when a comment is never closed.
+int htmlContentStart(const QString &html);
+
 // Converts [b], [i], [u], [s] pairs to HTML tags, repeating until nothing changes, so that
 // nested pairs convert from the inside out.
 QString convertBBCodeToHtml(const QString &text);

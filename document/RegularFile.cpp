@@ -51,3 +51,31 @@ bool openRegularFile(QFile &file, QString *reason)
     }
     return true;
 }
+
+bool readBoundedFile(QFile &file, qint64 limit, QByteArray *bytes, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    bytes->clear();
+    // In pieces: a file that claims more than it holds reserves nothing.
+    constexpr qint64 kChunk = 1 << 20;
+    for (;;) {
+        const qint64 want = qMin(kChunk, limit + 1 - bytes->size());
+        const QByteArray piece = file.read(want);
+        if (piece.isEmpty())
+            break;
+        bytes->append(piece);
+        if (bytes->size() > limit) {
+            bytes->clear();
+            bytes->squeeze();
+            if (tooLarge)
+                *tooLarge = true;
+            return false;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        bytes->clear();
+        return false;
+    }
+    return true;
+}

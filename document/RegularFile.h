@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -15,6 +16,12 @@ class QFile;
 // The file is opened through the descriptor that was checked, so once open it no longer
 // answers its name (fileName() is empty): the caller keeps the path.
 bool openRegularFile(QFile &file, QString *reason = nullptr);
+
+// Reads the open `file` from where it stands to its end, taking at most `limit` bytes. What a
+// file says of its size is not what it gives: one of the system's says 0 and never ends, and
+// another program may grow a file while it is read. False when more than `limit` bytes come
+// (`tooLarge` then set) or the file cannot be read; `bytes` is then empty.
+bool readBoundedFile(QFile &file, qint64 limit, QByteArray *bytes, bool *tooLarge = nullptr);
 
 // The reason given for a name that is not a regular file.
 QString notRegularFileText();

@@ -1,5 +1,7 @@
 #include "SearchFolding.h"
 
+#include <QVector>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -117,6 +119,44 @@ const FoldRow kRows[] = {
 
 constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 
+// The letter a character is written with when it is that letter with accents, by its
+// canonical decomposition (one letter followed by combining marks only: Ż, ț, ǎ, ḍ); 0 for
+// any other character. The table lists the look-alikes and the letters no decomposition
+// reaches (ø, æ, ß, ł, đ); this covers the accented letters it leaves out, one character for
+// one, so folded texts keep their length and a hit's place in them is its place in the text.
+char16_t accentedLetterBase(char16_t c)
+{
+    if (QChar::decompositionTag(c) != QChar::Canonical)
+        return 0;
+    QString parts = QChar::decomposition(c);
+    // A decomposition may begin with a letter that decomposes again (ǖ is ü and a macron).
+    while (!parts.isEmpty() && QChar::decompositionTag(parts.at(0).unicode()) == QChar::Canonical)
+        parts.replace(0, 1, QChar::decomposition(parts.at(0).unicode()));
+    if (parts.size() < 2 || !parts.at(0).isLetter() || parts.at(0).isSurrogate())
+        return 0;
+    for (int i = 1; i < parts.size(); ++i) {
+        if (parts.at(i).category() != QChar::Mark_NonSpacing)
+            return 0;
+    }
+    return parts.at(0).unicode();
+}
+
+// The table's target for a character, 0 when no row lists it or the row's target is the
+// character itself; *listed tells whether a row lists it.
+char16_t rowTarget(char16_t c, bool *listed)
+{
+    for (int r = 0; r < kRowCount; ++r) {
+        for (const char16_t *m = kRows[r].members; *m; ++m) {
+            if (*m == c) {
+                *listed = true;
+                return c == kRows[r].target ? char16_t(0) : kRows[r].target;
+            }
+        }
+    }
+    *listed = false;
+    return 0;
+}
+
 // One entry per BMP code point: the target of the first row that lists it, or 0.
 // Applying it once gives the same result as the replacements row by row, because no
 // class lists the target of an earlier row (checked by the tests over every member).
@@ -138,6 +178,14 @@ struct FoldMap
                 if (*m != kRows[r].target)
                     to[*m] = kRows[r].target;
             }
+        }
+        // Accented letters no row lists fold as their letter does.
+        for (int c = 0; c < 0x10000; ++c) {
+            if (decided[size_t(c)])
+                continue;
+            const char16_t base = accentedLetterBase(char16_t(c));
+            if (base)
+                to[c] = decided[base] && to[base] ? to[base] : base;
         }
     }
 };
@@ -176,6 +224,14 @@ void foldSearchTextByRows(QString &text)
 {
     if (text.isEmpty())
         return;
+    // Characters no row lists, folded after the rows as accented letters.
+    QVector<char16_t> accented(text.size(), 0);
+    for (int i = 0; i < text.size(); ++i) {
+        bool listed = false;
+        rowTarget(text.at(i).unicode(), &listed);
+        if (!listed)
+            accented[i] = accentedLetterBase(text.at(i).unicode());
+    }
     for (int r = 0; r < kRowCount; ++r) {
         const QString members = QString::fromUtf16(kRows[r].members);
         const QChar target(kRows[r].target);
@@ -183,6 +239,14 @@ void foldSearchTextByRows(QString &text)
             if (members.contains(text.at(i)))
                 text[i] = target;
         }
+    }
+    for (int i = 0; i < text.size(); ++i) {
+        if (!accented.at(i))
+            continue;
+        bool listed = false;
+        const char16_t base = accented.at(i);
+        const char16_t target = rowTarget(base, &listed);
+        text[i] = QChar(target ? target : base);
     }
 }
 

@@ -230,7 +230,27 @@ void remapConditions(QVector<D::sFormulaElement> &conditions, const QHash<int, i
     }
 }
 
+// Adds the keys of the fields of `old` that `header` lacks to the removed keys, each once.
+void rememberRemovedKeys(D::sdocdata &d, const QList<D::sheaderdata> &old, const QList<D::sheaderdata> &header)
+{
+    QStringList removed = d.props.value(kRemovedFieldKeysProperty).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const int before = removed.size();
+    for (const D::sheaderdata &field : old) {
+        if (!field.key.isEmpty() && headerIndexByKeyInList(header, field.key) < 0 && !removed.contains(field.key))
+            removed.append(field.key);
+    }
+    if (removed.size() != before)
+        d.props.insert(kRemovedFieldKeysProperty, removed.join(QLatin1Char('\n')));
+}
+
 } // namespace
+
+const QString kRemovedFieldKeysProperty = QStringLiteral("removedFieldKeys");
+
+QStringList removedFieldKeys(const CDataFile &document)
+{
+    return document.doc.props.value(kRemovedFieldKeysProperty).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, const QList<D::sForm> &pages)
 {
@@ -312,6 +332,7 @@ void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, co
         d.templateRecord->setFieldList(newLists.last());
         freeDropped(previous, carried.last());
     }
+    rememberRemovedKeys(d, old, header);
     d.docHeader = newHeader;
     d.forms = pages;
 

@@ -15,7 +15,8 @@
 // The new definitions and every record's new node list are built completely before anything
 // of the document changes, and then swapped in together: no reader ever sees a record whose
 // slots do not follow the definitions. Saved filters and the title field follow their fields
-// to their new places.
+// to their new places. The keys of the fields that go are added to the document's list of
+// removed field keys (removedFieldKeys).
 void applyStructure(CDataFile &document, const QList<CDataFile::sheaderdata> &header,
                     const QList<CDataFile::sForm> &pages);
 
@@ -27,3 +28,13 @@ void applyStructure(CDataFile &document, const QList<CDataFile::sheaderdata> &he
 // look-alike letters) instead of the plain text. Null for a type that has no node.
 CDataFile::sfielddata *convertedFieldNode(const CDataFile::sfielddata *old, int oldType, int newType,
                                           const QString &key, bool keepSearchCopy);
+
+// The document property that lists, one a line, the keys of the fields removed from the
+// collection. Report and card templates, preview layouts, formulas and the like keep the key of
+// a field they show; a new field given such a key would silently show up in all of them, so
+// new keys are made around these. A plain property: files without it read as before, and
+// versions that do not know it keep it as it is.
+extern const QString kRemovedFieldKeysProperty;
+
+// The keys of kRemovedFieldKeysProperty, in the order they were removed.
+QStringList removedFieldKeys(const CDataFile &document);

@@ -109,7 +109,8 @@ CImgAdj::CImgAdj(QWidget *parent, CStorage *store_, CAppSettings *settings_)
     connect(freeRadio, &QRadioButton::clicked, this, &CImgAdj::OnHSVFree);
     connect(greyRadio, &QRadioButton::clicked, this, &CImgAdj::OnHSVGrey);
     connect(sepiaRadio, &QRadioButton::clicked, this, &CImgAdj::OnHSVSepia);
-    connect(colorizeCheck, &QCheckBox::clicked, this, &CImgAdj::OnRepaint);
+    // The kit's own clicked: a mouse press on the box emits that one, never the base's.
+    connect(colorizeCheck, &AweasomeCheckBox::clicked, this, &CImgAdj::OnRepaint);
 
     auto button = [&](QWidget *page, const char *text, QRect geometry, void (CImgAdj::*slot)()) {
         auto *b = new QPushButton(translateText(QLatin1String(text)), page);

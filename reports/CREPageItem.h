@@ -124,6 +124,10 @@ public:
     // How many characters of the value the rich-text layout may be given at most: about what
     // `area` can show in `layoutFont`, and some more.
     static int fieldValueLimit(const QFont &layoutFont, const QSizeF &area);
+
+    // The height, in page units, of a typed text's box (a label with literalText) that shows
+    // one line of `font` whole.
+    static int literalTextHeight(const QFont &font);
     // Whether the search marks hits in this field: always without a condition, else when the
     // condition covers the item's field (by its key list or by the field it tests).
     bool searchCoversField(const CDataFile::sFormulaElement *fastSearch) const;

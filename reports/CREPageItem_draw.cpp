@@ -32,6 +32,10 @@ const QString kSearchHitColor = QStringLiteral("#F6CA29");
 const QColor kPlaceholderInk(50, 50, 50, 255);
 // Width of the editor's field and label markers; the text starts after them.
 constexpr int kMarkerWidth = 18;
+// A typed text stands this far inside its box: 2 from the top and left, 1 from the bottom and
+// right.
+constexpr int kTextInsetLead = 2;
+constexpr int kTextInsetTrail = 1;
 // Characters kept beyond the estimate of what a preview's area can show, so that a cut
 // never shows short of the area.
 constexpr int kPreviewTextSlack = 200;
@@ -131,6 +135,21 @@ qreal lastLineBottom(const QTextDocument &document)
     return bottom;
 }
 
+// Where the first line of a laid-out document ends, in its own coordinates; 0 without lines.
+qreal firstLineBottom(const QTextDocument &document)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block);
+        const QTextLayout *lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        const QTextLine first = lines->lineAt(0);
+        return lines->position().y() + first.y() + first.height();
+    }
+    return 0;
+}
+
 // The text QPainter::drawText shows whole in `area` with `flags`: the text itself when all of
 // it fits; otherwise as much as fits in whole lines, ending in "…"; nothing when not even one
 // line fits. Measured by the painter itself, so the lines are the ones it draws.
@@ -146,12 +165,32 @@ QString wholeLines(QPainter *painter, const QRectF &area, int flags, const QStri
     return keep < 0 ? QString() : elidedText(text, keep);
 }
 
-// Draws `text` as drawText would, but in whole lines only.
+// Draws `text` as drawText would, but in whole lines only. A box lower than one line shows
+// the first line all the same, cut at the box's bottom: a text that shows nothing at all looks
+// like no text, where a cut line tells the user to make the box taller.
 void drawWholeLines(QPainter *painter, const QRectF &area, int flags, const QString &text)
 {
-    const QString shown = wholeLines(painter, area, flags, text);
-    if (!shown.isEmpty())
+    QString shown = wholeLines(painter, area, flags, text);
+    if (!shown.isEmpty()) {
         painter->drawText(area, flags, shown);
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    QString first = text.left(text.at(0).isHighSurrogate() ? 2 : 1);
+    if (first.trimmed().isEmpty())
+        first = QStringLiteral("X");
+    const QRectF unbounded(area.x(), area.y(), std::max(area.width(), 1.0), 1e6);
+    const qreal line = painter->boundingRect(unbounded, flags, first).height();
+    const QRectF oneLine(area.x(), area.y(), area.width(), std::max(area.height(), line));
+    shown = wholeLines(painter, oneLine, flags, text);
+    // Narrower than its first letter and an ellipsis: the clip alone cuts the text.
+    if (shown.isEmpty())
+        shown = text;
+    painter->save();
+    painter->setClipRect(area, Qt::IntersectClip);
+    painter->drawText(oneLine, flags, shown);
+    painter->restore();
 }
 
 } // namespace
@@ -324,7 +363,9 @@ void CREPageItem::drawFieldValue(QPainter *painter, const CDrawMode &mode, const
     // when it ends within the area's height past that margin. A value that runs past the area
     // keeps only such lines, the last one ending in "…"; a line cut through its letters would
     // show the reader neither the line nor that something follows.
-    const qreal bottom = text.documentMargin() + int(th);
+    // An area lower than one line keeps the first line, cut at the area's bottom by the clip of
+    // the drawing below, rather than showing nothing.
+    const qreal bottom = std::max(text.documentMargin() + int(th), firstLineBottom(text));
     if (lastLineBottom(text) > bottom) {
         const int longest = std::min(int(displayText_.size()), fieldValueLimit(layout, area));
         const int keep = longestFitting(longest, [&](int k) {
@@ -342,6 +383,18 @@ void CREPageItem::drawFieldValue(QPainter *painter, const CDrawMode &mode, const
     painter->translate(4, 4);
 }
 
+int CREPageItem::literalTextHeight(const QFont &font)
+{
+    // Measured as the drawing measures, on a raster painter; one unit spare for devices whose
+    // glyph metrics round a little differently (a PDF).
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&probe);
+    painter.setFont(pixelFont(font));
+    const qreal line = painter.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::TextWordWrap,
+                                            QStringLiteral("Xg")).height();
+    return int(std::ceil(line)) + 1 + kTextInsetLead + kTextInsetTrail;
+}
+
 void CREPageItem::drawLabel(QPainter *painter, const CDrawMode &mode, const CStyle &style)
 {
     painter->setRenderHint(QPainter::TextAntialiasing, true);
@@ -350,7 +403,10 @@ void CREPageItem::drawLabel(QPainter *painter, const CDrawMode &mode, const CSty
     const int flags = alignment | Qt::TextWordWrap;
     if (literalText) {
         painter->setFont(pixelFont(font));
-        drawWholeLines(painter, QRectF(2, 2, size.width() - 3, size.height() - 3), flags, displayText_);
+        drawWholeLines(painter,
+                       QRectF(kTextInsetLead, kTextInsetLead, size.width() - kTextInsetLead - kTextInsetTrail,
+                              size.height() - kTextInsetLead - kTextInsetTrail),
+                       flags, displayText_);
     } else if (mode.card || mode.render) {
         painter->setFont(pixelFont(font));
         drawWholeLines(painter, QRectF(1, 0, size.width() - 2, size.height()), flags, displayText_);

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 namespace {
 // Sizes of new elements, in page units.
 const QSize kFieldSize(150, 25);
@@ -29,6 +31,16 @@ void setPointSize(CREPageItem *content, int pointSize)
     QFont font = content->font;
     font.setPointSize(pointSize);
     content->setFont(font);
+}
+
+// A typed text's box: the small size, taller where one line of its font needs more (a report's
+// 16 points do), so that a new text shows whole.
+QSize textBoxSize(int pointSize)
+{
+    const CREPageItem fresh(nullptr);
+    QFont font = fresh.font; // the font every new element starts with
+    font.setPointSize(pointSize);
+    return QSize(kSmallSize.width(), std::max(kSmallSize.height(), CREPageItem::literalTextHeight(font)));
 }
 } // namespace
 
@@ -133,7 +145,7 @@ void CReportCreator::addObjectElement(int code, QPoint pos, int pointSize)
     CREPageItem *content = nullptr;
     switch (code) {
     case TextTool:
-        content = view->addDataItem(QStringLiteral("Text"), pos, kSmallSize);
+        content = view->addDataItem(QStringLiteral("Text"), pos, textBoxSize(pointSize));
         if (!content)
             return;
         content->key = QStringLiteral("#text");

@@ -3,12 +3,12 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CDocHeadInfo.h"
+#include "CLoadTemplateDlg.h"
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "NewCollectionCheck.h"
 #include "RegularFile.h"
-#include "TemplateDownloader.h"
 #include "Translation.h"
 
 #include <QDir>
@@ -20,6 +20,11 @@ namespace {
 
 const QLatin1String kExtension(".znt");
 const QLatin1String kImageFilter("*.jpg");
+// What is read of a chosen collection and of each of its pictures. The file's size is not what
+// it gives (a link to one of the system's files says 0 and never ends), so the reading itself
+// is bounded: far above any real collection, and the store's bound for one picture.
+constexpr qint64 kMaxTemplateFileBytes = qint64(1) << 30;
+constexpr qint64 kMaxTemplatePictureBytes = qint64(64) * 1024 * 1024;
 const int kDBCreatorManagerWidth = 604;
 const int kDBCreatorManagerHeight = 180;
 const QSize kButtonSize(180, 128);
@@ -51,11 +56,10 @@ CDBCreatorManager::CDBCreatorManager(CDataFile *doc, CAppSettings *settings, QWi
     standardButton = makeButton("Generate standard Template", "new-gen.png", 1);
     existingButton = makeButton("Use existing DB as Template", "new-db.png", 2);
 
-    // Without a template site there is nothing to browse.
-    webButton->setEnabled(
-        settings
-        && TemplateDownloader::baseAddress(settings->address(QLatin1String(CAppSettings::kOnlineTemplatesAddress)))
-               .isValid());
+    // The button stays active without a template site: a click then says why nothing opens.
+    webButton->setToolTip(CLoadTemplateDlg::siteAddress(settings).isValid()
+                              ? translateText(QStringLiteral("A new collection from a template of the on-line template site"))
+                              : translateText(QStringLiteral("No address is configured for the on-line templates.")));
 
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
         style->applyStyleSheet(this, CAppStyle::dialogRole);
@@ -76,7 +80,8 @@ void CDBCreatorManager::closeWrapper()
 
 void CDBCreatorManager::OnLoadTemplate()
 {
-    if (!webButton->isEnabled())
+    // Without a site the chooser stays open for another choice.
+    if (!CLoadTemplateDlg::checkSiteAddress(settings, this))
         return;
     reopenManagerOnClose = false;
     closeWrapper();
@@ -97,9 +102,10 @@ bool CDBCreatorManager::readTemplate(const QString &path)
     QFile file(path);
     if (!openRegularFile(file))
         return false;
-    QByteArray data = file.readAll();
+    QByteArray data;
     CDocHeadInfo head;
-    if (file.error() != QFileDevice::NoError || data.isEmpty() || !readDocumentHeader(path, &head, QString(), &data))
+    if (!readBoundedFile(file, kMaxTemplateFileBytes, &data) || data.isEmpty()
+        || !readDocumentHeader(path, &head, QString(), &data))
         return false;
     if (templateFileData)
         *templateFileData = data;
@@ -111,8 +117,9 @@ bool CDBCreatorManager::readTemplate(const QString &path)
         return true;
     for (const QString &name : folder.entryList(QStringList(kImageFilter), QDir::Files)) {
         QFile image(folder.filePath(name));
-        if (openRegularFile(image))
-            templateImages->append(TemplateImageFile(name, image.readAll()));
+        QByteArray bytes;
+        if (openRegularFile(image) && readBoundedFile(image, kMaxTemplatePictureBytes, &bytes))
+            templateImages->append(TemplateImageFile(name, bytes));
     }
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -41,9 +42,7 @@ CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *doc, QWidget *parent)
     progress->hide();
 
     downloader = new TemplateDownloader(this);
-    if (settings)
-        downloader->setBaseAddress(
-            TemplateDownloader::baseAddress(settings->address(QLatin1String(CAppSettings::kOnlineTemplatesAddress))));
+    downloader->setBaseAddress(siteAddress(settings));
 
     view = new QWebEngineView(this);
     page = new LinkWebEnginePage(view);
@@ -66,14 +65,71 @@ CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *doc, QWidget *parent)
             static_cast<void (CProgressDialog::*)(int)>(&CProgressDialog::setValue));
     connect(downloader, &TemplateDownloader::finished, this, &CLoadTemplateDlg::slotLoadFinished);
 
-    // Without a site address there is nothing to ask for.
-    const QUrl base = downloader->baseAddress();
-    if (base.isValid())
-        view->load(base);
+    siteTimer = new QTimer(this);
+    siteTimer->setSingleShot(true);
+    connect(siteTimer, &QTimer::timeout, this, &CLoadTemplateDlg::siteUnreachable);
+    // Without a site address there is nothing to ask for. The site is asked once the text is
+    // up, so that the end of that load is never taken for the site's answer. Queued: the box of
+    // a failure waits in a local event loop, which must not run inside the engine's report.
+    if (downloader->baseAddress().isValid())
+        connect(view, &QWebEngineView::loadFinished, this, &CLoadTemplateDlg::onViewLoaded, Qt::QueuedConnection);
+}
+
+QUrl CLoadTemplateDlg::siteAddress(const CAppSettings *settings)
+{
+    return settings
+        ? TemplateDownloader::baseAddress(settings->address(QLatin1String(CAppSettings::kOnlineTemplatesAddress)))
+        : QUrl();
+}
+
+bool CLoadTemplateDlg::checkSiteAddress(CAppSettings *settings, QWidget *parent)
+{
+    if (siteAddress(settings).isValid())
+        return true;
+    showInfoBox(translateText(QStringLiteral("Message")),
+                translateText(QStringLiteral("No address is configured for the on-line templates.")), settings,
+                parent);
+    return false;
+}
+
+void CLoadTemplateDlg::onViewLoaded(bool ok)
+{
+    switch (sitePhase) {
+    case SitePhase::placeholder:
+        sitePhase = SitePhase::asking;
+        siteTimer->start(siteAnswerLimitMs);
+        view->load(downloader->baseAddress());
+        break;
+    case SitePhase::asking:
+        sitePhase = SitePhase::answered;
+        siteTimer->stop();
+        if (!ok)
+            siteUnreachable();
+        break;
+    case SitePhase::answered:
+        break;
+    }
+}
+
+void CLoadTemplateDlg::siteUnreachable()
+{
+    sitePhase = SitePhase::answered;
+    siteTimer->stop();
+    view->stop();
+    showInfoBox(translateText(QStringLiteral("Error")),
+                translateText(QStringLiteral("The on-line templates can't be reached:")) + QStringLiteral("\r\n")
+                    + downloader->baseAddress().toDisplayString(),
+                settings, this);
+    slotExit();
 }
 
 void CLoadTemplateDlg::loadPage(QUrl url)
 {
+    // A link on the site: it answered, and what follows is the user's browsing.
+    if (sitePhase == SitePhase::asking) {
+        sitePhase = SitePhase::answered;
+        siteTimer->stop();
+    }
     if (TemplateDownloader::isTemplateLink(url)) {
         downloadTeplate(url);
         return;

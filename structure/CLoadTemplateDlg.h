@@ -13,6 +13,7 @@ class CDataFile;
 class CProgressDialog;
 class LinkWebEnginePage;
 class QPushButton;
+class QTimer;
 class QWebEngineView;
 class TemplateDownloader;
 
@@ -25,6 +26,11 @@ class CLoadTemplateDlg : public QWidget
     Q_OBJECT
 public:
     CLoadTemplateDlg(CDataFile *doc, QWidget *parent);
+
+    // The template site's address of the settings, invalid when none is configured.
+    static QUrl siteAddress(const CAppSettings *settings);
+    // True when a template site is configured; otherwise says so in a box over `parent`.
+    static bool checkSiteAddress(CAppSettings *settings, QWidget *parent);
 
     CDataFile *doc;
     CAppSettings *settings;
@@ -39,6 +45,9 @@ public:
     QWebEngineView *view;
     LinkWebEnginePage *page;
     TemplateDownloader *downloader;
+    // How long the site's first page may take before the window says that the site does not
+    // answer, in milliseconds.
+    int siteAnswerLimitMs = 30000;
 
 signals:
     // The collection file and its images are in the template members: the caller makes the
@@ -56,5 +65,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The site's first page: it is asked for once the "Loading Page..." text is up, and a
+    // failure or no answer within siteAnswerLimitMs is reported and closes the window.
+    enum class SitePhase { placeholder, asking, answered };
+    void onViewLoaded(bool ok);
+    void siteUnreachable();
+
     bool downloading = false;
+    SitePhase sitePhase = SitePhase::placeholder;
+    QTimer *siteTimer;
 };

@@ -482,15 +482,20 @@ void CTEFieldDlg::onEditColor()
     chooseColor(kEditColor);
 }
 
+bool CTEFieldDlg::keyTaken(const QString &key) const
+{
+    return usedKeys.contains(key) || removedKeys.contains(key);
+}
+
 QString CTEFieldDlg::uniqueKey(const QString &base) const
 {
-    if (!usedKeys.contains(base))
+    if (!keyTaken(base))
         return base;
     QString stem = base;
     stem.remove(QRegularExpression(QStringLiteral("\\d")));
     for (int n = 2; n <= kLastKeySuffix; ++n) {
         const QString candidate = stem + QString::number(n);
-        if (!usedKeys.contains(candidate))
+        if (!keyTaken(candidate))
             return candidate;
     }
     return field.key;
@@ -525,7 +530,7 @@ void CTEFieldDlg::applyPreset()
         showAlignments();
         titleAlignCombo->blockSignals(false);
         editAlignCombo->blockSignals(false);
-    } else if (usedKeys.contains(field.key)) {
+    } else if (keyTaken(field.key)) {
         field.key = uniqueKey(field.key);
     }
     fillControls();

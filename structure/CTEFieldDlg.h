@@ -34,6 +34,11 @@ public:
     CDataFile::sheaderdata field;
     QList<CDataFile::sheaderdata> presets;
     QStringList usedKeys;   // empty when an existing field is edited
+    // Keys of fields the collection had and lost: a key made for a new field (the default one
+    // or a preset's) avoids them as it avoids usedKeys, so that nothing still holding such a
+    // key (a report item, a layout, a formula) takes the new field for the old one. A key the
+    // user types may name one.
+    QStringList removedKeys;
     QList<CDataFile::sheaderdata> *header = nullptr; // the editor's working list, for formulas
     int result = -1;        // 0 after an accepted Ok
 
@@ -94,8 +99,9 @@ private:
     // list has none for it.
     int currentType() const;
     bool isNewField() const;
-    // `base` when unused, else base without its digits followed by the first free 2..999;
+    // `base` when not taken, else base without its digits followed by the first free 2..999;
     // the current key when every number is taken.
+    bool keyTaken(const QString &key) const; // in usedKeys or removedKeys
     QString uniqueKey(const QString &base) const;
     void showAlignments();
     void chooseFont(const QString &key);

@@ -31,7 +31,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSet>
+#include <QVector>
 
+#include <algorithm>
 #include <memory>
 
 using D = CDataFile;
@@ -41,6 +43,8 @@ namespace {
 constexpr int kTmplEditorWidth = 850;
 constexpr int kTmplEditorHeight = 595;
 constexpr int kCanvasSide = 2048;
+// The canvas's side in cells: the 256 rows and columns that a position's 8 bits hold.
+constexpr int kCanvasCells = kCanvasSide / CTEPage::kGridStep;
 constexpr int kPageNameLength = 32;
 constexpr int kMostPages = 10;
 constexpr int kMostListRows = 1000;
@@ -406,26 +410,56 @@ void CTmplEditor::saveTileGeometry()
     }
 }
 
-void CTmplEditor::placeInFreeBlock(D::sheaderdata &field) const
+bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field)
 {
-    const int step = CTEPage::kGridStep;
-    for (int i = 0; i <= kLastBlockRow; ++i) {
-        for (int j = 0; j <= kLastBlockColumn; ++j) {
-            bool free = true;
-            for (const CTEPageItem *t : tiles) {
-                if (rectsOverlap(j, i, kBlockWidth, kBlockHeight, t->x() / step, t->y() / step, t->width() / step,
-                                 t->height() / step)) {
-                    free = false;
-                    break;
-                }
-            }
-            if (free) {
-                field.titlePos = i << 8 | j;
-                field.editPos = (i + 2) << 8 | j;
-                return;
-            }
+    // The shown page's tiles may have been moved since the last rebuild.
+    saveTileGeometry();
+    // Every field of the page takes room on the entry form, an Icon field too, though the
+    // canvas does not show one.
+    QVector<QRect> taken;
+    int bottom = 0;
+    for (const D::sheaderdata &h : qAsConst(header)) {
+        if (h.page != field.page)
+            continue;
+        for (const QRect &r : {QRect(h.titlePos & 0xFF, (h.titlePos >> 8) & 0xFF, h.titleSize & 0xFF,
+                                     (h.titleSize >> 8) & 0xFF),
+                               QRect(h.editPos & 0xFF, (h.editPos >> 8) & 0xFF, h.editSize & 0xFF,
+                                     (h.editSize >> 8) & 0xFF)}) {
+            if (r.width() <= 0 || r.height() <= 0)
+                continue;
+            taken.append(r);
+            bottom = std::max(bottom, r.y() + r.height());
         }
     }
+    const auto isFree = [&taken](int column, int row) {
+        for (const QRect &r : qAsConst(taken)) {
+            if (rectsOverlap(column, row, kBlockWidth, kBlockHeight, r.x(), r.y(), r.width(), r.height()))
+                return false;
+        }
+        return true;
+    };
+    const auto place = [&field](int column, int row) {
+        field.titlePos = row << 8 | column;
+        field.editPos = (row + 2) << 8 | column;
+    };
+    const auto firstFree = [&](int lastRow, int lastColumn) {
+        for (int i = 0; i <= lastRow; ++i) {
+            for (int j = 0; j <= lastColumn; ++j) {
+                if (isFree(j, i)) {
+                    place(j, i);
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (firstFree(kLastBlockRow, kLastBlockColumn))
+        return true;
+    if (bottom + kBlockHeight <= kCanvasCells) {
+        place(0, bottom);
+        return true;
+    }
+    return firstFree(kCanvasCells - kBlockHeight, kCanvasCells - kBlockWidth);
 }
 
 // ---- Selection -----------------------------------------------------------------------------
@@ -645,6 +679,13 @@ bool CTmplEditor::runFieldDialog(D::sheaderdata &field, bool newField, const QLi
     if (newField) {
         for (const D::sheaderdata &h : qAsConst(header))
             b->usedKeys.append(h.key);
+        // The collection's own fields count as well: one removed in this run would, with its
+        // key, come back as the same field with the old values.
+        if (datafile) {
+            b->removedKeys = removedFieldKeys(*datafile);
+            for (const D::sheaderdata &h : qAsConst(datafile->doc.docHeader))
+                b->removedKeys.append(h.key);
+        }
     }
     for (int t : extraTypes) {
         if (!b->fieldTypes.contains(t))
@@ -664,7 +705,12 @@ bool CTmplEditor::runFieldDialog(D::sheaderdata &field, bool newField, const QLi
 
 void CTmplEditor::addThroughDialog(D::sheaderdata field, const QList<int> &extraTypes)
 {
-    placeInFreeBlock(field);
+    if (!placeInFreeBlock(field)) {
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("There is no free place for a new field on this page.")), settings,
+                    this);
+        return;
+    }
     if (runFieldDialog(field, true, extraTypes)) {
         field.label.clear();
         header.append(field);

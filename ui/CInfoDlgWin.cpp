@@ -41,6 +41,15 @@ int CInfoDlgWin::runModal(const QString &kind)
     return body->result;
 }
 
+void CInfoDlgWin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (activateOnShow) {
+        activateWindow();
+        raise();
+    }
+}
+
 void CInfoDlgWin::keyPressEvent(QKeyEvent *event)
 {
     if (escapeCloses && body && event && event->key() == Qt::Key_Escape) {

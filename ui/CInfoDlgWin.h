@@ -21,6 +21,11 @@ public:
     // something; where the answer matters the wrapper swallows Escape like Enter and Return.
     void setEscapeCloses(bool on) { escapeCloses = on; }
 
+    // The box's window is made the active one as it shows, so that the keys typed at once
+    // reach its focused field, also where the window system would leave the keyboard with the
+    // window below.
+    void takeKeyboardWhenShown() { activateOnShow = true; }
+
     // Runs the box modally through ModalSeam under the given kind and returns body->result.
     // When a seam handler answers, its answer becomes the result (a handler that clicks a
     // button first returns body->result to keep what the click set).
@@ -30,7 +35,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool escapeCloses = false;
+    bool activateOnShow = false;
 };

@@ -93,6 +93,11 @@ int askPassword(CAppSettings *settings, QString *text, QWidget *parent)
     line->setEchoMode(QLineEdit::Password);
     applyScaledEntryStyle(line, settings, b->scale);
     line->setFocus();
+    // Return in the field answers the box as its Ok does. The box's keys stay dropped as in
+    // every box (its wrapper ignores Return), so nothing else would take the key: the field
+    // is what has the keyboard, and it reports the key whatever button would be the default.
+    QObject::connect(line, &QLineEdit::returnPressed, b, &CInfoDlg::OnOk);
+    win->takeKeyboardWhenShown();
     const int result = win->runModal(QStringLiteral("password"));
     if (result == 0 && text)
         *text = line->text();

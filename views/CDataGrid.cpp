@@ -1,6 +1,7 @@
 #include "CDataGrid.h"
 
 #include "CCustomHeaderView.h"
+#include "KeyMoveSelection.h"
 #include "MyTableWidgetItem.h"
 
 #include <QHeaderView>
@@ -226,6 +227,7 @@ void CDataGrid::mousePressEvent(QMouseEvent *event)
 void CDataGrid::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    const int rowBefore = currentRow();
     if (key != Qt::Key_Left && key != Qt::Key_Right)
         AweasomeTableWidget::keyPressEvent(event);
 
@@ -237,8 +239,18 @@ void CDataGrid::keyPressEvent(QKeyEvent *event)
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 1);
     } else if (key == Qt::Key_Right) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + 1);
+    } else if (isKeyMove(event)) {
+        // Home, End and the page keys report the item they made current as the arrows do, so
+        // the forms that follow the selection show it too.
+        if (QTableWidgetItem *current = currentItem(); current && currentRow() != rowBefore)
+            emit itemClicked(current);
     }
     setFocus();
+}
+
+QItemSelectionModel::SelectionFlags CDataGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    return keyMoveSelection(event, AweasomeTableWidget::selectionCommand(index, event), selectionBehavior());
 }
 
 void CDataGrid::selectAll()

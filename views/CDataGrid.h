@@ -14,7 +14,8 @@ class MyTableWidgetItem;
 // The item grid: one row per visible item, one column per listed field. It knows nothing of
 // the document's structure; the controller fills it and answers its signals.
 //
-// Up and Down report the item the key made current through itemClicked (as a click would).
+// Up and Down report the item the key made current through itemClicked (as a click would), and
+// so do Home, End and the page keys; every key move takes the highlight with the current row.
 // Left and Right scroll by one pixel instead of moving the current cell, so a wide row can be
 // read without losing the selection.
 class CDataGrid : public AweasomeTableWidget
@@ -93,6 +94,9 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A key that moves the current row takes the highlight with it, Control held or not.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
     void onSectionResized(int column, int oldSize, int newSize);

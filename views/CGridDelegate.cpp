@@ -8,9 +8,10 @@
 #include "SearchFolding.h"
 
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPainter>
+#include <QtMath>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextLayout>
 
 const QString CGridDelegate::hitColor = QStringLiteral("#F6CA29");
@@ -26,14 +27,15 @@ namespace {
 
 const QColor kTextColour(0, 0, 0, 255);
 const int kBaseFontPixels = 12;
-// The label leaves room for its 2 px padding and the cell's frame: 5 px across, 6 px down,
-// and stands 3 px below the cell's top.
+// The text leaves room for a 2 px padding and the cell's frame: 5 px across, 6 px down, and
+// stands 3 px below the cell's top.
 const int kWidthMargin = 5;
 const int kHeightMargin = 6;
 const int kTopOffset = 3;
-const QString kLabelSheet = QStringLiteral("QLabel { background-color : transparent; padding-left: 2px;}");
+// The text stands this far right of the room left for it.
+const int kLabelPadding = 2;
 
-// The label's alignment from the cell's: centre needs both bits of 0x84.
+// The text's alignment from the cell's: centre needs both bits of 0x84.
 int labelAlignment(int cellAlignment)
 {
     const int centre = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -57,6 +59,9 @@ QString CGridDelegate::fittedText(const QString &text, const QFont &font, const 
     if (cut)
         *cut = -1;
     QString fitted = text;
+    // A drawn line is as high as the font's unrounded spacing: counting with the rounded one
+    // could leave the last line a pixel short.
+    const int spacing = qMax(metrics.lineSpacing(), qCeil(QFontMetricsF(font).lineSpacing()));
     QTextLayout layout(text, font);
     layout.beginLayout();
     for (int k = 0;; ++k) {
@@ -65,7 +70,7 @@ QString CGridDelegate::fittedText(const QString &text, const QFont &font, const 
             break;
         line.setLineWidth(lineWidth);
         // Line k is the last one when the line after it would not fit.
-        if ((k + 2) * metrics.lineSpacing() > heightLimit) {
+        if ((k + 2) * spacing > heightLimit) {
             const int start = line.textStart();
             fitted = text.left(start) + metrics.elidedText(text.mid(start), Qt::ElideRight, lineWidth);
             if (cut)
@@ -75,6 +80,17 @@ QString CGridDelegate::fittedText(const QString &text, const QFont &font, const 
     }
     layout.endLayout();
     return fitted;
+}
+
+QFont CGridDelegate::cellFont(QFont base, double uiScale)
+{
+    base.setPixelSize(qMax(1, int(kBaseFontPixels * uiScale)));
+    return base;
+}
+
+int CGridDelegate::oneLineRowHeight(const QFont &base, double uiScale)
+{
+    return qCeil(QFontMetricsF(cellFont(base, uiScale)).lineSpacing()) + kHeightMargin;
 }
 
 bool CGridDelegate::isSearchedColumn(const QString &key) const
@@ -104,23 +120,23 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->fillRect(rect, schemeTinted(m_document, selectedFill));
 
     const int alignment = labelAlignment(cell->textAlignment());
-    QLabel label;
-    label.setWordWrap(true);
-    label.setTextFormat(Qt::RichText);
-    label.resize(rect.width() - kWidthMargin, rect.height() - kHeightMargin);
-    label.setAlignment(Qt::Alignment(alignment));
-
-    QFont font = cell->font();
-    font.setPixelSize(qMax(1, int(kBaseFontPixels * (settings ? settings->uiScale : 1.0))));
-    const QFontMetrics painterMetrics(painter->font());
+    const QFont font = cellFont(cell->font(), settings ? settings->uiScale : 1.0);
+    const QFontMetrics metrics(font);
+    // The text is laid out and drawn by one engine, in the font it is drawn in and at the width
+    // it is drawn at. Counted in the painter's font, which stays at the program's own size
+    // while the interface scale enlarges the cell font, a scaled row was given a line more
+    // than it holds; drawn by a label, whose lines came out a little shorter than the fitting
+    // counted them, the last line wrapped once more. Either way the row showed a line cut in
+    // half.
+    const int textWidth = qMax(1, rect.width() - kWidthMargin - kLabelPadding);
+    const int textHeight = rect.height() - kHeightMargin;
 
     const QString cellText = cell->text();
 
     QString search = foldMode && tableCell ? tableCell->searchText() : cellText;
 
     int cut = -1;
-    const QString display =
-        fittedText(cellText, font, painterMetrics, rect.width() - kWidthMargin, rect.height() - kHeightMargin, &cut);
+    const QString display = fittedText(cellText, font, metrics, textWidth, textHeight, &cut);
     if (cut >= 0) {
         if (foldMode) {
             // The last line's elided rest comes from the display text; folded as well, its
@@ -138,11 +154,14 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              ? buildPreviewHtmlFromMarkup(highlightSearchHits(search, m_document, display, hitColor),
                                                           &font, kTextColour, alignment, false)
                              : buildPreviewHtml(display, &font, kTextColour, alignment, false);
-    label.setText(html);
-    label.setStyleSheet(kLabelSheet);
+    QTextDocument text;
+    text.setDocumentMargin(0);
+    text.setDefaultFont(font);
+    text.setHtml(html);
+    text.setTextWidth(textWidth);
 
     painter->save();
-    painter->translate(rect.left(), rect.top() + kTopOffset);
-    label.render(painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter->translate(rect.left() + kLabelPadding, rect.top() + kTopOffset);
+    text.drawContents(painter, QRectF(0, 0, textWidth, qMax(0, textHeight)));
     painter->restore();
 }

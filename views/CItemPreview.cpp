@@ -9,6 +9,8 @@
 #include "ItemHtmlText.h"
 #include "PreviewLayouts.h"
 #include "PreviewScrollArea.h"
+#include "RegularFile.h"
+#include "ReplyLimits.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -291,10 +293,13 @@ QString CItemPreview::readTemplatePage(const QString &name)
     const QString canonicalFile = QFileInfo(folder + name).canonicalFilePath();
     if (canonicalFolder.isEmpty() || !canonicalFile.startsWith(canonicalFolder + QLatin1Char('/')))
         return QString();
+    // A template is a downloaded page, bounded as its download is: what the folder holds may be
+    // no file at all, or one that never ends.
     QFile file(canonicalFile);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!openRegularFile(file) || !readBoundedFile(file, ReplyLimits::kTemplatePageBytes, &bytes))
         return QString();
-    QString page = QString::fromUtf8(file.readAll());
+    QString page = QString::fromUtf8(bytes);
     if (page.isEmpty())
         return QString();
     baseUrl = QUrl::fromLocalFile(folder);

@@ -1,5 +1,7 @@
 #include "CListView.h"
 
+#include "KeyMoveSelection.h"
+
 CListView::CListView(QWidget *parent) : QListView(parent)
 {}
 
@@ -20,4 +22,9 @@ void CListView::keyPressEvent(QKeyEvent *event)
 {
     QListView::keyPressEvent(event);
     setFocus();
+}
+
+QItemSelectionModel::SelectionFlags CListView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    return keyMoveSelection(event, QListView::selectionCommand(index, event), selectionBehavior());
 }

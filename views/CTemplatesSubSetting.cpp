@@ -101,8 +101,9 @@ CTemplatesSubSetting::CTemplatesSubSetting(CDataFile *document_, QMap<QString, Q
     connect(doneButton, &QPushButton::clicked, this, &CTemplatesSubSetting::OnOk);
     connect(cancelButton, &QPushButton::clicked, this, &CTemplatesSubSetting::OnCancel);
     connect(colourButton, &QPushButton::clicked, this, &CTemplatesSubSetting::OnColorDialog);
-    connect(colourAuto, &QCheckBox::clicked, this, &CTemplatesSubSetting::OnUpdateGuiState);
-    connect(widthAuto, &QCheckBox::clicked, this, &CTemplatesSubSetting::OnUpdateGuiState);
+    // The kit's own clicked: a mouse press on the box emits that one, never the base's.
+    connect(colourAuto, &AweasomeCheckBox::clicked, this, &CTemplatesSubSetting::OnUpdateGuiState);
+    connect(widthAuto, &AweasomeCheckBox::clicked, this, &CTemplatesSubSetting::OnUpdateGuiState);
 
     if (settingsMap)
         storedValue = itemPreviewSettingString(*settingsMap, layoutName, templateFile, areaName);

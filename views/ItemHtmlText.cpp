@@ -413,15 +413,21 @@ QString sanitizeTextHtml(const QString &html)
         const QChar next = i + 1 < n ? html.at(i + 1) : QChar();
         // Comments and declarations are dropped; one never closed is text, since the browser
         // would hide the page after the value in it.
+        // A comment ends where a browser ends it ("--!>", "<!-->" and "<!--->" too).
         const bool comment = html.midRef(i, 4) == QLatin1String("<!--");
         if (comment || next == QLatin1Char('!') || next == QLatin1Char('?')) {
-            const QLatin1String close(comment ? "-->" : ">");
-            const int end = html.indexOf(close, comment ? i + 4 : i);
+            int end = -1;
+            if (comment) {
+                end = htmlCommentEnd(html, i);
+            } else {
+                end = html.indexOf(QLatin1Char('>'), i);
+                end = end < 0 ? -1 : end + 1;
+            }
             if (end < 0) {
                 out += QLatin1String("&lt;");
                 ++i;
             } else {
-                i = end + close.size();
+                i = end;
             }
             continue;
         }

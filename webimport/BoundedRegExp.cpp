@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ BoundedRegExp::Match BoundedRegExp::indexIn(const QString &pattern, const QStrin
     if (!rx.isValid())
         return match;
 
+    // Taken before the fork: the child compares it with its parent once it has asked to end
+    // with it, so a parent that died in between is seen too.
+    const pid_t parent = ::getpid();
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         match.stopped = true;
@@ -45,7 +49,11 @@ BoundedRegExp::Match BoundedRegExp::indexIn(const QString &pattern, const QStrin
     }
     if (child == 0) {
         // The child: the match, its result down the pipe, and out without any of the parent's
-        // clean-up (its threads are not here).
+        // clean-up (its threads are not here). It ends with the program: a match may run for
+        // hours, and nothing else would stop it once the program is gone. (The signal comes when
+        // the forking thread ends; it waits here for the child until it is done.)
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(1);
         ::close(fds[0]);
         const int result[2] = {rx.indexIn(text), rx.matchedLength()};
         const ssize_t written = ::write(fds[1], result, sizeof result);

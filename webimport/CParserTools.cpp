@@ -6,6 +6,8 @@
 #include "CZntReader.h"
 #include "ParserLogging.h"
 #include "ParserToolsFacade.h"
+#include "RegularFile.h"
+#include "ReplyLimits.h"
 
 #include <QDate>
 #include <QDir>
@@ -50,14 +52,12 @@ ParserFileRead readParserFileParts(CParserSet &set, CParserEntry &scratch, const
                                    const QString &fileName, QByteArray *bytes)
 {
     QFile file(folder + fileName);
-    // A folder of that name opens on some systems; it is no file.
-    if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file: a folder of that name opens on some systems, a pipe would wait.
+    if (!openRegularFile(file))
         return ParserFileUnopened;
-    if (bytes) {
-        *bytes = file.readAll();
-        if (!file.seek(0))
-            return ParserFileCut;
-    }
+    // Bounded as a download of one is: the file's size is not what it may give.
+    if (bytes && (!readBoundedFile(file, ReplyLimits::kParserFileBytes, bytes) || !file.seek(0)))
+        return ParserFileCut;
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_6);
     CZntReader in(stream);

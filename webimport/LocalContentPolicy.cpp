@@ -2,9 +2,11 @@
 
 #include "CDataFile.h"
 #include "CStorage.h"
+#include "HtmlText.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace {
 
@@ -20,45 +22,37 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Where the page's own content begins: after white space, comments, processing instructions
-// and the document type (all of which load nothing), so that the document type stays first
-// and the page keeps its rendering mode.
-int contentStart(const QString &html)
+// Pages opened outside the program (a site in the user's browser), where no interceptor
+// guards them: no script at all, since nothing but the content policy stops a script that moves
+// its page to an address carrying what it read (location.href = ...?d=...).
+const QLatin1String kStaticContentPolicy(
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src file: data: 'unsafe-inline';"
+    " script-src 'none'; child-src 'none'; frame-src 'none'; worker-src 'none'; object-src 'none';"
+    " form-action 'none'\">");
+
+// Such pages are read from disk, where nothing else tells the browser their encoding: the
+// page's own declaration may be renamed below.
+const QLatin1String kUtf8Declaration("<meta charset=\"utf-8\">");
+
+// The page's document type as the browser takes it, with nothing of the page before it that a
+// browser would act on; empty when the page has none there (it then renders in quirks mode,
+// and so it does after the policy). A document type ends at its first ">", whatever it holds.
+QString leadingDoctype(const QString &html)
 {
-    int i = 0;
-    const int n = html.size();
-    int afterDoctype = -1;
-    while (i < n) {
-        const QChar c = html.at(i);
-        if (c.isSpace() || c == QChar(0xFEFF)) {
-            ++i;
-            continue;
-        }
-        if (html.midRef(i, 4) == QLatin1String("<!--")) {
-            const int end = html.indexOf(QLatin1String("-->"), i + 4);
-            if (end < 0)
-                break;
-            i = end + 3;
-            continue;
-        }
-        if (html.midRef(i, 2) == QLatin1String("<?")) {
-            const int end = html.indexOf(QLatin1Char('>'), i);
-            if (end < 0)
-                break;
-            i = end + 1;
-            continue;
-        }
-        if (afterDoctype < 0 && html.midRef(i, 9).compare(QLatin1String("<!doctype"), Qt::CaseInsensitive) == 0) {
-            const int end = html.indexOf(QLatin1Char('>'), i);
-            if (end < 0)
-                break;
-            afterDoctype = end + 1;
-            i = afterDoctype;
-            continue;
-        }
-        break;
-    }
-    return afterDoctype < 0 ? 0 : afterDoctype;
+    const int start = htmlContentStart(html);
+    if (start < 0 || html.midRef(start, 9).compare(QLatin1String("<!doctype"), Qt::CaseInsensitive) != 0)
+        return QString();
+    const int end = html.indexOf(QLatin1Char('>'), start);
+    return end < 0 ? QString() : html.mid(start, end + 1 - start);
+}
+
+// The page with the policy before anything the page holds. The document type is repeated in
+// front of it: it must come first to set the rendering mode, and the browser ignores the page's
+// own copy where it then stands. The page's <html> attributes still reach the root element.
+QString withPolicyFirst(const QString &html, const QString &lead)
+{
+    const QString page = html.startsWith(QChar(0xFEFF)) ? html.mid(1) : html;
+    return leadingDoctype(page) + lead + page;
 }
 
 // The character references an attribute value may hold, as the browser reads them.
@@ -185,9 +179,18 @@ QStringList LocalContentPolicy::documentContentFolders(const CDataFile *document
 
 QString LocalContentPolicy::withContentPolicy(const QString &html)
 {
-    QString out = html;
-    out.insert(contentStart(html), kContentPolicy);
-    return out;
+    return withPolicyFirst(html, kContentPolicy);
+}
+
+QString LocalContentPolicy::withStaticContentPolicy(const QString &html)
+{
+    // An http-equiv attribute name, wherever a tag may hold one (after white space, a quote or
+    // a "/", and ended by white space, "/", ">" or "="), case aside as the browser reads it.
+    static const QRegularExpression equiv(QStringLiteral("(?<=[\\t\\n\\f\\r /\"'])http-equiv(?=[\\t\\n\\f\\r />=])"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString page = html;
+    page.replace(equiv, QStringLiteral("data-http-equiv"));
+    return withPolicyFirst(page, kUtf8Declaration + kStaticContentPolicy);
 }
 
 QSet<QString> LocalContentPolicy::writtenLinks(const QString &html)

@@ -30,11 +30,16 @@ public:
     // thumbnail cache and the folder of files linked from Text values. Empty without a document.
     static QStringList documentContentFolders(const CDataFile *document);
 
-    // The page text with a content policy placed before anything the page itself holds (right
-    // after its document type, which must stay first): no connections but to file: and data:
-    // addresses, no frames, workers, plug-ins or form submissions. The interceptor does not see
-    // WebSocket connections; this closes them, and whatever else a page might open besides.
+    // The page text with a content policy before anything the page itself holds (only its
+    // document type is repeated before it, for the rendering mode): no connections but to file:
+    // and data: addresses, WebSockets included (which the interceptor does not see), no frames,
+    // workers, plug-ins or form submissions. The page's own scripts still run: the interceptor and
+    // the page's navigation rules guard the rest.
     static QString withContentPolicy(const QString &html);
+    // The same for a page written to disk and opened in any browser (the HTML report site):
+    // no script of the page runs, the page's http-equiv attributes are renamed so that none
+    // refreshes it to another address, and the page says it is UTF-8.
+    static QString withStaticContentPolicy(const QString &html);
 
     // The addresses the page text links to: the href of every link ("a" and "area" elements)
     // as written and as the browser reads it (character references decoded).

@@ -3,6 +3,7 @@
 #include "CWebPage.h"
 #include "ParserHtmlTools.h"
 #include "ParserLogging.h"
+#include "ParserPageInterceptor.h"
 #include "ParserScriptEngine.h"
 
 #include <QNetworkReply>
@@ -66,6 +67,11 @@ void ParserHtml::makePage()
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    // Nor scripts of their own (the parser reads nothing of the page): a page's script could
+    // open a WebSocket, which no interceptor sees. What the page loads keeps to the parsers'
+    // reach.
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    page->setUrlRequestInterceptor(new ParserPageInterceptor(page));
 }
 
 void ParserHtml::refuseLater()

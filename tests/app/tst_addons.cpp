@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "AddOnFiles.h"
+
 #include "AweasomeAction.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
@@ -447,6 +449,32 @@ private slots:
 
     // A page answered with a success status but a body that is no page (a note of the server,
     // junk) replaces nothing, and its resources are not asked; the pages that are pages come.
+    // A downloaded page is an HTML document when, read as a browser reads its opening, it
+    // begins with a document type or the html element. Comments end where a browser ends them.
+    void htmlDocumentReading_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("document");
+        QTest::newRow("document type") << QByteArray("<!DOCTYPE html><html>") << true;
+        QTest::newRow("html element, mark and blanks") << QByteArray("\xef\xbb\xbf \n<HTML lang=en>") << true;
+        QTest::newRow("declaration and comment first") << QByteArray("<?xml version=\"1.0\"?><!-- a --><html>") << true;
+        QTest::newRow("comment ended by --!>")
+            << QByteArray("<!-- a --!><script>new WebSocket('ws://x')</script> --><html>") << false;
+        QTest::newRow("<!--> ends at once") << QByteArray("<!--><html>") << true;
+        QTest::newRow("<!---> ends at once") << QByteArray("<!---><html>") << true;
+        QTest::newRow("<!--> before a script") << QByteArray("<!--><script>x</script>--><html>") << false;
+        QTest::newRow("<!--!> does not end") << QByteArray("<!--!><html>--><p>x") << false;
+        QTest::newRow("comment never closed") << QByteArray("<!-- <html>") << false;
+        QTest::newRow("a note") << QByteArray("Service temporarily unavailable") << false;
+    }
+
+    void htmlDocumentReading()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, document);
+        QCOMPARE(AddOnFiles::isHtmlDocument(page), document);
+    }
+
     void junkPageReplacesNothing_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -689,6 +689,61 @@ private slots:
         QVERIFY(!QFile::exists(e.out(secondBase + "-2.jpg")));
     }
 
+    // An export refused for a text the encoding cannot hold leaves the folder as it found it:
+    // the pictures of the items before that text are not left behind, and the files that were
+    // there (one under a picture's own name) stay as they were.
+    void refusedExportLeavesTheFolder_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("all") << "all";
+        QTest::newRow("visible") << "visible";
+    }
+    void refusedExportLeavesTheFolder()
+    {
+        QFETCH(QString, command);
+        Exporter e;
+        e.makeCollection({{D::FT_STRING, "name", "Name"}, {D::FT_IMAGELIST, "images", "Images"}});
+        QList<idNameImg> pictures;
+        for (QRgb colour : {qRgb(250, 0, 0), qRgb(0, 250, 0), qRgb(0, 0, 250)})
+            pictures << e.c->m_pStorage->addImage(picture(colour), "p");
+        D::slinedata *first = e.addItem();
+        first->setStringValue(0, "a", D::FT_STRING);
+        first->appendImage(1, pictures.at(0));
+        first->appendImage(1, pictures.at(1));
+        D::slinedata *second = e.addItem();
+        second->setStringValue(0, QString::fromUtf8("b \u041c\u0430\u0440\u043a\u0430"), D::FT_STRING);
+        second->appendImage(1, pictures.at(2));
+        e.refill();
+        QVERIFY(writeFile(e.path, "older export\r\n"));
+        QVERIFY(writeFile(e.out("notes.txt"), "mine"));
+        QVERIFY(writeFile(e.out(CStorage::imageFileName(pictures.at(1).id)), "someone else's picture"));
+        const auto listing = [&e] {
+            QStringList entries;
+            const QDir folder(e.out(QString()));
+            for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                entries << name + "=" + QString::fromLatin1(readFile(folder.filePath(name)).toHex());
+            return entries;
+        };
+        const QStringList before = listing();
+
+        e.codec = "Windows-1252";
+        if (command == "all")
+            e.c->OnExportCSV();
+        else
+            e.c->OnExportCSVVisible();
+        QCOMPARE(e.boxes.size(), 1);
+        QVERIFY2(e.boxes.first().endsWith("The file was not written."), qPrintable(e.boxes.first()));
+        QCOMPARE(listing(), before);
+
+        // Written whole, the pictures are there.
+        e.boxes.clear();
+        e.codec = "UTF-8";
+        e.c->OnExportCSV();
+        QCOMPARE(e.boxes, QStringList());
+        QVERIFY(QFile::exists(e.out(CStorage::imageFileName(pictures.at(0).id))));
+        QVERIFY(QFile::exists(e.out(CStorage::imageFileName(pictures.at(2).id))));
+    }
+
     // A picture missing from the store is still named; nothing is copied for it.
     void missingPicture()
     {

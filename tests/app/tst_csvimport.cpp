@@ -833,6 +833,25 @@ private slots:
         QVERIFY(!e.d()->modified);
     }
 
+    // The bound holds for what is read, not only for the size the file claims: a link to one
+    // of the system's files, which says 0 and never ends, is refused with the same words once
+    // the bound is passed, and the collection stays as it was.
+    void refusedWhileReading()
+    {
+        Importer e;
+        e.makeTitlePrice();
+        e.addItem()->setStringValue(0, "kept", D::FT_STRING);
+        e.refill();
+        QVERIFY(QFile::link("/proc/self/pagemap", e.path));
+        QCOMPARE(QFileInfo(e.path).size(), qint64(0));
+        e.c->OnImportCSV();
+        QCOMPARE(e.kinds, (QStringList{"csvTransfer", "openFile", "info"}));
+        QCOMPARE(e.boxes, QStringList{"Error|This file is too large to import: 257Mb (at most 256Mb).\n" + e.path
+                                      + "\nNothing was imported."});
+        QCOMPARE(e.titlesAndPrices(0), QStringList{"kept|0"});
+        QVERIFY(!e.d()->modified);
+    }
+
     // The ribbon's entry runs the import.
     void ribbonEntry()
     {

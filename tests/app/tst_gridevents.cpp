@@ -17,6 +17,7 @@
 #include "CItemPreview.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "PreviewLayouts.h"
 #include "UrlOpener.h"
@@ -469,6 +470,53 @@ private slots:
         doc().doc.props.insert("subSortingIdAZ", direction);
         c().slotSubSortingList();
         QCOMPARE(subSortList()->currentIndex(), index);
+    }
+
+    // The ribbon reads "Field 2 (A-Z)" over "Field 1 (Z-A)": the rows equal in column 2 (b and
+    // a, in file order) stand by column 1 descending, and every refill keeps them so.
+    void subSortKeptByEveryRefill_data()
+    {
+        QTest::addColumn<QString>("refill");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("refresh") << "refresh" << QStringList{"c", "a", "b", "d"};
+        QTest::newRow("delete") << "delete" << QStringList{"c", "a", "b"};
+        QTest::newRow("TAGs closed") << "tags" << QStringList{"c", "a", "b", "d"};
+        QTest::newRow("search cleared") << "search" << QStringList{"c", "a", "b", "d"};
+    }
+
+    void subSortKeptByEveryRefill()
+    {
+        QFETCH(QString, refill);
+        QFETCH(QStringList, after);
+        subSortList()->setCurrentIndex(4); // column 1 descending
+        sortList()->setCurrentIndex(4);    // column 2 ascending
+        QCOMPARE(namesInGridOrder(), (QStringList{"c", "a", "b", "d"}));
+
+        const ModalSeam::Handler previous = ModalSeam::install([](const ModalSeam::Request &) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = -1;
+            return a;
+        });
+        if (refill == "refresh") {
+            c().refillViews(true, false, QString());
+        } else if (refill == "delete") {
+            doc().doc.props.insert(askDeleteItemsKey, skipAskValue);
+            grid()->selectRow(rowOfName("d"));
+            c().OnDelItem();
+        } else if (refill == "tags") {
+            c().OnTagsTrig();
+        } else {
+            c().slotOnSearch(QStringLiteral("a"));
+            QTRY_VERIFY_WITH_TIMEOUT(c().searchTimerId == -1, 10000);
+            QCOMPARE(namesInGridOrder(), QStringList{"a"});
+            c().slotOnSearch(QString());
+            QTRY_VERIFY_WITH_TIMEOUT(c().searchTimerId == -1, 10000);
+        }
+        ModalSeam::install(previous);
+        QCOMPARE(namesInGridOrder(), after);
+        QCOMPARE(sortList()->currentIndex(), 4);
+        QCOMPARE(subSortList()->currentIndex(), 4);
     }
 
     void choosingASortEntrySortsTheGrid()

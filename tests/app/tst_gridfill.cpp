@@ -6,6 +6,7 @@
 #include "CCategoryList.h"
 #include "CCollector.h"
 #include "CDataGrid.h"
+#include "CGridDelegate.h"
 #include "CListWidget.h"
 #include "CTableWidgetItem.h"
 #include "GridCollection.h"
@@ -13,6 +14,7 @@
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
+#include <QtMath>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
 
@@ -215,6 +217,53 @@ private slots:
         doc().doc.props.clear();
         doc().filterId = 0;
         c().catList->OnItemChanged(nullptr, 0);
+    }
+
+    // At every interface scale, at the lowest row the slider offers and at the usual one,
+    // every row holds a whole line of the cell text, and a column whose caption fits at
+    // "Normal" still holds it in the scaled header font.
+    void textFitsAtEveryScale_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("rowHeight");
+        for (double scale : {1.0, 1.5, 2.0}) {
+            for (int rowHeight : {16, 22})
+                QTest::addRow("scale %g, row %d", scale, rowHeight) << scale << rowHeight;
+        }
+    }
+
+    void textFitsAtEveryScale()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, rowHeight);
+        const QString caption = QStringLiteral("Denomination");
+        QFont normalHeader;
+        normalHeader.setPixelSize(12);
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
+        doc().doc.docHeader[1].caption = caption;
+        doc().doc.docHeader[1].gridWidth = QFontMetrics(normalHeader).horizontalAdvance(caption) + 12;
+        appendRecord(doc())->setStringValue(1, QStringLiteral("10 c"), D::FT_STRING);
+        doc().updateDocumentState();
+
+        const double before = c().settings->uiScale;
+        const int thumbBefore = c().thumbSize;
+        c().settings->uiScale = scale;
+        c().thumbSize = rowHeight;
+        c().applyStyle();
+        c().refillViews(true, false, QString());
+        const int shownRow = grid()->rowHeight(0);
+        const int shownWidth = grid()->columnWidth(1);
+        c().settings->uiScale = before;
+        c().thumbSize = thumbBefore;
+        c().applyStyle();
+
+        const int line = qCeil(QFontMetricsF(CGridDelegate::cellFont(QFont(), scale)).lineSpacing());
+        QVERIFY2(shownRow - 6 >= line, qPrintable(QStringLiteral("row %1 for a line of %2").arg(shownRow).arg(line)));
+        QFont scaledHeader;
+        scaledHeader.setPixelSize(int(12 * scale));
+        const int captionWidth = QFontMetrics(scaledHeader).horizontalAdvance(caption);
+        QVERIFY2(shownWidth >= captionWidth + 6,
+                 qPrintable(QStringLiteral("column %1 for a caption of %2").arg(shownWidth).arg(captionWidth)));
     }
 
     void everyType_data()

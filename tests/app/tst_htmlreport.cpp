@@ -88,6 +88,15 @@ QStringList tree(const QString &folder)
     return entries;
 }
 
+// Every entry below `folder` with the content of each file.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    for (const QString &name : tree(folder))
+        entries.insert(name, name.endsWith('/') ? QByteArray() : readAll(folder + "/" + name));
+    return entries;
+}
+
 // Answers the folder chooser and the item choice, remembers every request.
 struct Answers
 {
@@ -95,6 +104,7 @@ struct Answers
     QString folder;
     QString startFolder;
     int scope = 0;
+    int question = 0; // Yes
     ModalSeam::Handler previous;
 
     Answers()
@@ -110,6 +120,9 @@ struct Answers
             } else if (r.kind == "printScope") {
                 asked << r.kind;
                 a.result = scope;
+            } else if (r.kind == "question") {
+                asked << r.kind + "|" + r.title + "|" + r.text;
+                a.result = question;
             } else {
                 asked << r.kind + "|" + r.title + "|" + r.text;
             }
@@ -320,9 +333,10 @@ private slots:
         QCOMPARE(answers.startFolder, c().settings->documentsFolder());
         QCOMPARE(c().reportRecords, (QList<int>{rowOfId(7), rowOfId(12)}));
 
-        QCOMPARE(tree(dir("site")).join(", "), QString("index.html, items/, items/images/, "
-                                                       "items/images/thumb-noimage.png, items/images/thumb3_0.jpg, "
-                                                       "items/images/thumb3_1.jpg, items/item12.html, items/item7.html"));
+        QCOMPARE(tree(dir("site")).join(", "),
+                 QString("index.html, items/, items/.site-files, items/images/, "
+                         "items/images/thumb-noimage.png, items/images/thumb3_0.jpg, "
+                         "items/images/thumb3_1.jpg, items/item12.html, items/item7.html"));
 
         const QString gap = QString(13, ' ') + "\r\n";
         const QString expected =
@@ -484,7 +498,8 @@ private slots:
     }
 
     // A file already at an image's name: the identical one is reused, a different one kept and
-    // the image copied under the next free name; a link there is replaced, its target untouched.
+    // the image copied under the next free name; a link there is kept (never followed) and
+    // passed over as well.
     void imageCopies()
     {
         const QString images = dir("site/items/images/");
@@ -499,19 +514,20 @@ private slots:
         HtmlReportSite site(dir("site"));
         QVERIFY(site.makeFolders());
         QCOMPARE(site.copyImage(source), QString("img0000002a.jpg"));
-        QCOMPARE(site.copyImage(other), QString("img0000002b_1.jpg"));
+        QCOMPARE(site.copyImage(other), QString("img0000002b_2.jpg"));
         QCOMPARE(readAll(images + "img0000002b.jpg"), QByteArray("mine"));
         QCOMPARE(readAll(dir("outside.jpg")), QByteArray("outside"));
-        QVERIFY(!QFileInfo(images + "img0000002b_1.jpg").isSymLink());
-        QCOMPARE(readAll(images + "img0000002b_1.jpg"), readAll(other));
+        QVERIFY(QFileInfo(images + "img0000002b_1.jpg").isSymLink());
+        QCOMPARE(readAll(images + "img0000002b_2.jpg"), readAll(other));
 
         // The page uses the name the copy got; Cancel would remove only the file it wrote.
         HtmlReportPages pages(&doc(), &site, "%%%VARf7,1,1,9,9,,none,%%%");
-        QVERIFY(pages.page(record(3)).contains("src=\"images/img0000002b_1.jpg\""));
+        QVERIFY(pages.page(record(3)).contains("src=\"images/img0000002b_2.jpg\""));
         site.removeOutput();
         QVERIFY(QFile::exists(images + "img0000002a.jpg"));
         QVERIFY(QFile::exists(images + "img0000002b.jpg"));
-        QVERIFY(!QFile::exists(images + "img0000002b_1.jpg"));
+        QVERIFY(QFileInfo(images + "img0000002b_1.jpg").isSymLink());
+        QVERIFY(!QFile::exists(images + "img0000002b_2.jpg"));
         QCOMPARE(readAll(dir("outside.jpg")), QByteArray("outside"));
     }
 
@@ -549,12 +565,13 @@ private slots:
         c().OnSaveHTMLItem();
         QCOMPARE(readAll(dir("site/items/Site/style.css")), QByteArray("body { color: #123456; }"));
         QCOMPARE(readAll(dir("site/items/Site/logo.png")), QByteArray("png"));
-        // With the preview's content rules before anything the page holds.
+        // With the content rules of a page for any browser before anything the page holds.
         QCOMPARE(QString::fromUtf8(readAll(dir("site/items/item7.html"))),
-                 LocalContentPolicy::withContentPolicy(
+                 LocalContentPolicy::withStaticContentPolicy(
                      "<html><head><link rel=\"stylesheet\" href=\"Site/style.css\"></head><body>"
                      "<img src=\"Site/logo.png\">Gamma|red; blue; ||ten</body></html>"));
-        QVERIFY(readAll(dir("site/items/item7.html")).startsWith("<meta http-equiv=\"Content-Security-Policy\""));
+        QVERIFY(readAll(dir("site/items/item7.html"))
+                    .startsWith("<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\""));
     }
 
     // The built-in layout copies no folder and keeps its page as compiled.
@@ -584,23 +601,26 @@ private slots:
         verifyNoScript(dir("site"));
     }
 
-    // Links in the chosen folder are replaced, never followed: nothing outside is written.
+    // Links in the chosen folder are never followed: nothing outside is written. A link under a
+    // page's name is the user's: replaced after Yes. One under a picture's name is kept.
     void linksInTheFolder_data()
     {
         QTest::addColumn<QString>("linkName");
         QTest::addColumn<bool>("toFolder");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("items to an outside folder") << "items" << true << true;
-        QTest::newRow("images to an outside folder") << "items/images" << true << true;
-        QTest::newRow("a page to an outside file") << "items/item7.html" << false << false;
-        QTest::newRow("a picture to an outside file") << "items/images/thumb3_0.jpg" << false << false;
-        QTest::newRow("the index to an outside file") << "index.html" << false << false;
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("items to an outside folder") << "items" << true << true << false;
+        QTest::newRow("images to an outside folder") << "items/images" << true << true << false;
+        QTest::newRow("a page to an outside file") << "items/item7.html" << false << false << true;
+        QTest::newRow("a picture to an outside file") << "items/images/thumb3_0.jpg" << false << false << false;
+        QTest::newRow("the index to an outside file") << "index.html" << false << false << true;
     }
     void linksInTheFolder()
     {
         QFETCH(QString, linkName);
         QFETCH(bool, toFolder);
         QFETCH(bool, refused);
+        QFETCH(bool, asked);
         const QString outside = dir("outside");
         QVERIFY(QDir().mkpath(outside));
         QVERIFY(writeAll(outside + "/keep.txt", "keep"));
@@ -617,12 +637,133 @@ private slots:
         if (refused) {
             QCOMPARE(answers.asked, (QStringList{"folder|Save folder", "info|Error|Can't create file!"}));
             QVERIFY(!QFile::exists(dir("site/index.html")));
-        } else {
-            QCOMPARE(answers.asked, QStringList{"folder|Save folder"});
+        } else if (asked) {
+            QCOMPARE(answers.asked.size(), 2);
+            QVERIFY2(answers.asked.at(1).startsWith("question|Warning|"), qPrintable(answers.asked.at(1)));
             QVERIFY(!QFileInfo(link).isSymLink());
             QVERIFY(QFileInfo(link).size() > 0);
             QVERIFY(QFile::exists(dir("site/items/item7.html")));
+        } else {
+            QCOMPARE(answers.asked, QStringList{"folder|Save folder"});
+            QVERIFY(QFileInfo(link).isSymLink());
+            QVERIFY(QFileInfo(dir("site/items/images/thumb3_0_1.jpg")).size() > 0);
+            QVERIFY(readAll(dir("site/index.html")).contains("items/images/thumb3_0_1.jpg"));
         }
+    }
+
+    // A file of the user's under a page's name (one the site never wrote, or one it wrote and
+    // the user changed since): the run asks first, naming it. No writes nothing and leaves the
+    // folder as it was; Yes replaces it, and the next run over the site's own files asks nothing.
+    void userPageAsked_data()
+    {
+        QTest::addColumn<QString>("userFile");
+        QTest::addColumn<bool>("exportedBefore");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("index, No") << "index.html" << false << false;
+        QTest::newRow("index, Yes") << "index.html" << false << true;
+        QTest::newRow("item page, No") << "items/item7.html" << false << false;
+        QTest::newRow("exported index changed since, No") << "index.html" << true << false;
+        QTest::newRow("exported item page changed since, Yes") << "items/item7.html" << true << true;
+    }
+    void userPageAsked()
+    {
+        QFETCH(QString, userFile);
+        QFETCH(bool, exportedBefore);
+        QFETCH(bool, yes);
+        selectIds({7});
+        if (exportedBefore) {
+            Answers first;
+            first.folder = dir("site");
+            c().OnSaveHTMLItem();
+            QCOMPARE(first.asked, QStringList{"folder|Save folder"});
+        }
+        const QString mine = dir("site/" + userFile);
+        QVERIFY(QDir().mkpath(QFileInfo(mine).path()));
+        QVERIFY(writeAll(mine, "<html>mine</html>"));
+        const auto before = contents(dir("site"));
+
+        Answers answers;
+        answers.folder = dir("site");
+        answers.question = yes ? 0 : -1;
+        c().OnSaveHTMLItem();
+        QCOMPARE(answers.asked,
+                 (QStringList{"folder|Save folder", "question|Warning|The folder already holds files that this program "
+                                                    "did not write:\n"
+                                                        + mine + "\nReplace them?"}));
+        if (!yes) {
+            QCOMPARE(contents(dir("site")), before);
+            return;
+        }
+        QVERIFY(readAll(mine) != "<html>mine</html>");
+        QVERIFY(readAll(dir("site/index.html")).contains("items/item7.html"));
+        QVERIFY(QFile::exists(dir("site/items/item7.html")));
+
+        Answers again;
+        again.folder = dir("site");
+        c().OnSaveHTMLItem();
+        QCOMPARE(again.asked, QStringList{"folder|Save folder"});
+    }
+
+    // The site written again over its own files (pages, pictures, copied images, the layout's
+    // folder) asks nothing and replaces them under the same names; a picture of the user's under
+    // a thumbnail's name stays through both runs.
+    void reExportAsksNothing()
+    {
+        useSiteTemplate("%%%VARf0,1%%%%%%VARf7,1,1,200,200,,bottom,<br>%%%");
+        selectIds({7, 12});
+        QVERIFY(QDir().mkpath(dir("site/items/images")));
+        QVERIFY(writeAll(dir("site/items/images/thumb3_1.jpg"), "mine"));
+        {
+            Answers first;
+            first.folder = dir("site");
+            c().OnSaveHTMLItem();
+            QCOMPARE(first.asked, QStringList{"folder|Save folder"});
+        }
+        const QStringList written = tree(dir("site"));
+        QVERIFY2(written.contains("items/Site/style.css") && written.contains("items/images/img0000002a.jpg"),
+                 qPrintable(written.join(", ")));
+        record(3)->setStringValue(fName, "Gamma again", D::FT_STRING);
+        c().refillViews(false, false, QString());
+        selectIds({7, 12});
+
+        Answers again;
+        again.folder = dir("site");
+        c().OnSaveHTMLItem();
+        QCOMPARE(again.asked, QStringList{"folder|Save folder"});
+        QCOMPARE(tree(dir("site")), written);
+        QVERIFY(readAll(dir("site/index.html")).contains("Gamma again"));
+        QVERIFY(readAll(dir("site/index.html")).contains("items/images/thumb3_1_1.jpg"));
+        QVERIFY(readAll(dir("site/items/item7.html")).contains("Gamma again"));
+        QCOMPARE(readAll(dir("site/items/images/thumb3_1.jpg")), QByteArray("mine"));
+    }
+
+    // A picture of the user's under the no-image picture's name and a folder of the user's under
+    // the layout's name are kept as they were, without a question: the picture takes the next
+    // name, and the pages keep the layout's own references.
+    void userPicturesAndFolderKept()
+    {
+        useSiteTemplate("%%%VARf0,1%%%");
+        const QString images = dir("site/items/images/");
+        QVERIFY(QDir().mkpath(images));
+        QVERIFY(QDir().mkpath(dir("site/items/Site")));
+        QVERIFY(writeAll(images + "thumb-noimage.png", "mine"));
+        QVERIFY(writeAll(dir("site/items/Site/style.css"), "my style"));
+        const auto before = contents(dir("site"));
+        selectIds({7, 12});
+
+        Answers answers;
+        answers.folder = dir("site");
+        c().OnSaveHTMLItem();
+        QCOMPARE(answers.asked, QStringList{"folder|Save folder"});
+        const auto after = contents(dir("site"));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QCOMPARE(tree(dir("site/items/Site")), QStringList{"style.css"});
+        const QString index = QString::fromUtf8(readAll(dir("site/index.html")));
+        QVERIFY2(index.contains("items/images/thumb3_0.jpg") && index.contains("items/images/thumb-noimage_1.png"),
+                 qPrintable(index));
+        QCOMPARE(QImage(images + "thumb-noimage_1.png", "PNG").size(), QSize(80, 40));
+        QVERIFY(readAll(dir("site/items/item7.html")).contains("file:///"));
     }
 
     // Cancel while the pages are written into an empty folder leaves it empty.

@@ -542,6 +542,55 @@ private slots:
         QCOMPARE(barcodesOfPages(file, m_dir->path() + "/page"), (QStringList{"ZT-103", "ZT-102", "ZT-101"}));
     }
 
+    // Texts print in every box: a typed text in the 120 x 25 box the creator used to give a
+    // 16-point text, and typed texts, field values and field names in boxes lower than one line,
+    // which print their first line cut at the box's bottom. The sheets are pictures, so the
+    // PDF's page is looked at: each of the four boxes, far apart down the page, holds ink.
+    void textsInLowBoxesPrint()
+    {
+        const QList<double> tops{40, 200, 360, 520};
+        QVERIFY(writeReportTemplate(folder() + "report1.ztr", &doc(), m_collector->settings, "Texts", QSizeF(840, 1188),
+                                    [&tops](CREPage *page) {
+                                        page->repeatCount = 0;
+                                        const auto typed = [page](const QString &text, const QRectF &box) {
+                                            CREPageItem *t = placeElement(page, REKindLabel, box);
+                                            t->key = QStringLiteral("#text");
+                                            t->literalText = true;
+                                            t->setText(text);
+                                        };
+                                        typed(QStringLiteral("Walk notes"), QRectF(40, tops.at(0), 120, 25));
+                                        typed(QStringLiteral("Low box"), QRectF(40, tops.at(1), 120, 12));
+                                        CREPageItem *value = placeElement(page, REKindField, QRectF(40, tops.at(2), 300, 12));
+                                        value->key = QStringLiteral("f1");
+                                        CREPageItem *name = placeElement(page, REKindLabel, QRectF(40, tops.at(3), 300, 12));
+                                        name->key = QStringLiteral("f1");
+                                        name->fixedContent = true;
+                                    }));
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(pdfInfo(pdf()).pages, 3);
+        const QStringList pages = renderPages(pdf(), m_dir->path() + "/page");
+        QVERIFY(!pages.isEmpty());
+        const QImage sheet(pages.first());
+        QVERIFY(!sheet.isNull());
+        // The A4 page fitted into the 200 x 287 mm inside the margins of 5 mm, centred.
+        const double s = std::min(200.0 / 210, 287.0 / 297);
+        const double pxPerMm = sheet.height() / 297.0;
+        const auto inkBetween = [&](double fromMm, double toMm) {
+            int ink = 0;
+            for (int y = int(fromMm * pxPerMm); y < int(toMm * pxPerMm) && y < sheet.height(); ++y)
+                for (int x = 0; x < sheet.width(); ++x)
+                    ink += qGray(sheet.pixel(x, y)) < 128 ? 1 : 0;
+            return ink;
+        };
+        for (double top : tops) {
+            const double mm = 5 + (287 - 297 * s) / 2 + top / 4 * s;
+            QVERIFY2(inkBetween(mm - 1, mm + 7) > 20, qPrintable(QStringLiteral("nothing printed at %1 mm").arg(mm)));
+        }
+    }
+
     // A file that cannot be written is said so, and nothing is opened.
     void unwritableTarget_data()
     {

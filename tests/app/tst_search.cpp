@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "AweasomeCheckBox.h"
+#include "CAppSettings.h"
 #include "AweasomeComboBox.h"
 #include "AweasomeFastSearch.h"
 #include "AweasomeLineEdit.h"
@@ -9,10 +10,12 @@
 #include "CCollector.h"
 #include "CDataGrid.h"
 #include "CListWidget.h"
+#include "CStorage.h"
 #include "CTab.h"
 #include "CTreeWidget.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
+#include "CollectionFile.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
@@ -23,6 +26,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -623,16 +627,19 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("checkedAtFirst");
+        QTest::addColumn<QString>("how"); // "mouse": a press as the pointer makes it; "key": Space
         QTest::addColumn<QString>("afterClick");
-        QTest::newRow("off") << "" << false << "1";
-        QTest::newRow("on") << "1" << true << "";
-        QTest::newRow("not a number") << "yes" << false << "1";
+        QTest::newRow("off") << "" << false << "mouse" << "1";
+        QTest::newRow("on") << "1" << true << "mouse" << "";
+        QTest::newRow("not a number") << "yes" << false << "mouse" << "1";
+        QTest::newRow("off, by the keyboard") << "" << false << "key" << "1";
     }
 
     void diaeresisBoxSetsTheDocumentAtOnce()
     {
         QFETCH(QString, stored);
         QFETCH(bool, checkedAtFirst);
+        QFETCH(QString, how);
         QFETCH(QString, afterClick);
         doc().doc.props[kIgnore] = stored;
         bool wasChecked = !checkedAtFirst;
@@ -640,7 +647,12 @@ private slots:
         SettingsAnswer answer(-1, [&](const Dialog &d) {
             wasChecked = d.diaeresis->isChecked();
             text = d.diaeresis->text();
-            d.diaeresis->click();
+            if (how == "mouse") {
+                QTest::mouseClick(d.diaeresis, Qt::LeftButton, Qt::NoModifier, QPoint(8, d.diaeresis->height() / 2));
+            } else {
+                d.diaeresis->setFocus();
+                QTest::keyClick(d.diaeresis, Qt::Key_Space);
+            }
         });
         QStringList keys;
         D::FILTERS_OP op = D::FO_CONTAINS;
@@ -648,6 +660,59 @@ private slots:
         QCOMPARE(wasChecked, checkedAtFirst);
         QCOMPARE(text, QStringLiteral("Ignore diaeresis"));
         QCOMPARE(doc().doc.props.value(kIgnore), afterClick);
+    }
+
+    // Ticked with the mouse and answered Ok, "Ignore diaeresis" is ticked when the dialog opens
+    // again and is in the saved file; a search for "aro" then finds "ärø" in a title and
+    // "Ærø" as a country, and so does "ærø" itself.
+    void diaeresisKeptAndFolded_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("plain letters") << QStringLiteral("aro");
+        QTest::newRow("as written") << QString::fromUtf8("ærø");
+    }
+
+    void diaeresisKeptAndFolded()
+    {
+        QFETCH(QString, typed);
+        doc().doc.records.at(0)->setStringValue(0, QString::fromUtf8("Ærø Ferry"), D::FT_STRING);
+        doc().doc.records.at(0)->setSearchText(0, QString::fromUtf8("Ærø Ferry"), D::FT_STRING);
+        doc().doc.records.at(1)->setCategoryValue(1, QString::fromUtf8("Ærø"));
+        c().refillViews(true, false, QString());
+
+        {
+            SettingsAnswer tick(0, [](const Dialog &d) {
+                d.check({"f0", "f1"});
+                QTest::mouseClick(d.diaeresis, Qt::LeftButton, Qt::NoModifier, QPoint(8, d.diaeresis->height() / 2));
+            });
+            c().slotOnSearchSetting();
+            QCOMPARE(tick.runs, 1);
+        }
+        bool tickedAgain = false;
+        {
+            SettingsAnswer reopen(-1, [&](const Dialog &d) { tickedAgain = d.diaeresis->isChecked(); });
+            c().slotOnSearchSetting();
+            QCOMPARE(reopen.runs, 1);
+        }
+        QVERIFY2(tickedAgain, "the tick was gone when the dialog opened again");
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        doc().setCurrentFolder(dir.path());
+        doc().setCurrentFileName(QStringLiteral("search.znt"));
+        QVERIFY(c().saveDocument(false));
+        {
+            CAppSettings settings;
+            CStorage store(nullptr, CStorage::sImageSettings());
+            D back(&store, &settings);
+            QCOMPARE(readCollectionFile(dir.path() + "/search.znt", back), 0);
+            QCOMPARE(back.doc.props.value(kIgnore), QStringLiteral("1"));
+        }
+
+        box()->textField()->setText(typed);
+        c().slotOnSearch(typed);
+        waitForRefill();
+        QCOMPARE(shownTitles(), QStringList({kTitles.at(1), QString::fromUtf8("Ærø Ferry")}));
     }
 
     void searchBoxIsWired()

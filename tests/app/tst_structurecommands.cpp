@@ -11,10 +11,16 @@
 #include "CEntryDlgWin.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "CREPage.h"
+#include "CREPageItem.h"
+#include "CStyle.h"
+#include "CTEFieldDlg.h"
+#include "CTEFieldDlgWin.h"
 #include "CTmplEditor.h"
 #include "CTmplEditorWin.h"
 #include "DocumentFixture.h"
 #include "ModalSeam.h"
+#include "StructureChange.h"
 #include "ZtTestEnvironment.h"
 
 #include <QLineEdit>
@@ -45,6 +51,7 @@ struct Seam
     int questionAnswer = 0; // 0 Yes
     Act settingsDialog;
     std::function<void(CTmplEditor *)> formEditor; // what the user does in the form editor
+    QString fieldCaption = QStringLiteral("Added"); // typed into the form editor's field dialog
     ModalSeam::Handler previous;
 
     Seam()
@@ -62,6 +69,11 @@ struct Seam
             if (auto *win = qobject_cast<CTmplEditorWin *>(r.dialog)) {
                 if (formEditor)
                     formEditor(win->body);
+                return a;
+            }
+            if (auto *win = qobject_cast<CTEFieldDlgWin *>(r.dialog)) {
+                win->body->captionEdit->setText(fieldCaption);
+                win->body->OnOk();
                 return a;
             }
             boxes.append(r.title + "|" + r.text);
@@ -434,6 +446,71 @@ private slots:
         QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
         QVERIFY(!statusTexts(c).contains("Loading database...done"));
         QVERIFY(!c.edlg->property("zt_windowBeforeTheCommand").toBool());
+    }
+
+    // A field removed in the form editor leaves its key to no later field. A report item made
+    // for "Walk Num" showed the values of "Walk Two", added after it, once the new field had
+    // been given the same key; it keeps showing nothing of it, also after the collection was
+    // saved and read again. A collection that never lost a field is stored as before.
+    void removedFieldKeyGoesToNoNewField()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        D::sForm main;
+        main.name = QStringLiteral("Main");
+        c.datafile->doc.forms = {main};
+        QVERIFY(c.saveDocument(false));
+        const QString walk = QStringLiteral("custom");
+        seam.fieldCaption = QStringLiteral("Walk Num");
+        seam.formEditor = [](CTmplEditor *editor) {
+            editor->OnAddField();
+            editor->OnOk();
+        };
+        c.OnEditTemplate(false);
+        QCOMPARE(c.datafile->doc.docHeader.last().key, walk);
+        QVERIFY(!c.datafile->doc.props.contains(kRemovedFieldKeysProperty));
+
+        CStyle style;
+        CREPage page(&style, c.datafile);
+        auto *frame = new CREPageItem(c.datafile);
+        frame->setKind(REKindFrame);
+        auto *item = new CREPageItem(c.datafile);
+        item->setKind(REKindField);
+        frame->setPartner(item);
+        frame->fitToRect(QRectF(10, 10, 150, 25), true);
+        page.addItem(frame);
+        item->key = walk;
+        // The item as its template file gives it, bound to the first item.
+        const auto shownFor = [&](const QString &value) {
+            item->setText(QStringLiteral("Walk Num"));
+            D::slinedata *first = c.datafile->doc.records.first();
+            first->setStringValue(c.datafile->doc.docHeader.size() - 1, value, D::FT_STRING,
+                                  c.datafile->doc.docHeader.last().key);
+            page.recordIndex = 0;
+            page.bindRecord();
+            return item->displayText();
+        };
+        QCOMPARE(shownFor(QStringLiteral("12 km")), QStringLiteral("12 km"));
+
+        seam.formEditor = [walk](CTmplEditor *editor) {
+            editor->header.removeAt(headerIndexByKeyInList(editor->header, walk));
+            editor->OnOk();
+        };
+        c.OnEditTemplate(false);
+        QCOMPARE(c.datafile->doc.docHeader.size(), 2);
+        // Read back from the saved file.
+        QCOMPARE(removedFieldKeys(*c.datafile), QStringList{walk});
+
+        seam.fieldCaption = QStringLiteral("Walk Two");
+        seam.formEditor = [](CTmplEditor *editor) {
+            editor->OnAddField();
+            editor->OnOk();
+        };
+        c.OnEditTemplate(false);
+        QCOMPARE(c.datafile->doc.docHeader.last().caption, QStringLiteral("Walk Two"));
+        QCOMPARE(c.datafile->doc.docHeader.last().key, QStringLiteral("custom2"));
+        QCOMPARE(shownFor(QStringLiteral("two")), QStringLiteral("Walk Num"));
     }
 
     void staticIds()

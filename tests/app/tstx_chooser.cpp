@@ -175,14 +175,17 @@ private slots:
         QVERIFY(!c.isAutoSaveSuspended());
     }
 
-    // Without a template site the browser does not open, nor does the manager come back.
+    // Without a template site the browser does not open, nor does the manager come back: the
+    // user is told why.
     void noSiteNoBrowser()
     {
         Seam seam;
         CCollector c(nullptr);
         c.settings->setAddress(QLatin1String(CAppSettings::kOnlineTemplatesAddress), QString());
         c.OnLoadTemplate();
-        QVERIFY(seam.kinds.isEmpty());
+        QCOMPARE(seam.boxes, QStringList{"Message|No address is configured for the on-line templates."});
+        QVERIFY(!seam.kinds.contains("loadTemplate"));
+        QVERIFY(!seam.kinds.contains("databaseManager"));
     }
 };
 

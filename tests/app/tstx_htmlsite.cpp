@@ -64,6 +64,23 @@ setTimeout(function() { window.hostileDone = true; }, 1000);
 </script></body></html>
 )PAGE";
 
+// A layout template whose first comment a browser ends early (at "--!>"): the script after it
+// comes before anything else of the page, and with the page built, moves it to the test's
+// server with the item's values in the address, as does a later script and a refresh whose
+// address holds a value marker (@KEY@: a text field of the collection).
+const char kNavigatingTemplate[] = R"PAGE(<!-- layout 3 --!><script>
+document.addEventListener('DOMContentLoaded', function() {
+  location.href = '@SRV@/early?d=' + encodeURIComponent(document.body.innerText);
+});
+</script> --><!DOCTYPE html>
+<html><head><title>navigating</title>
+<meta http-equiv="refresh" content="1;url=@SRV@/refresh?d=%%%VAR@KEY@,1%%%">
+</head><body>
+<div id="main"<!--POS0_DIV-->>%%POS0%%</div>
+<script>setTimeout(function() { location.href = '@SRV@/nav?d=' + encodeURIComponent(document.body.innerText); }, 100);</script>
+</body></html>
+)PAGE";
+
 } // namespace
 
 // The site of the sample collection, opened in a browser engine: the index and every item page
@@ -94,6 +111,44 @@ class TestHtmlSite : public QObject
         c.OnOpenDoc(true);
         QVERIFY(!c.datafile->hasNoRecords());
         QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+    }
+
+    // Makes `templateText` the layout `name` of the open collection, shown in the preview, and
+    // writes the site of the first item into `site`; `itemPage` is its item page.
+    void writeFirstItemSite(CCollector &c, Seam &seam, const QString &name, const QString &templateText,
+                            const QString &site, QString *itemPage)
+    {
+        const QString templates = CItemPreview::templateFolder(c.settings);
+        QVERIFY(QDir().mkpath(templates));
+        QVERIFY(writeAll(templates + name.toLower() + ".html", templateText.toUtf8()));
+        D::layoutType layout;
+        layout.name = name;
+        layout.templateName = name.toLower() + ".html";
+        c.datafile->decodedLayouts = {layout};
+        c.datafile->doc.currentLayout = 0;
+        c.itemPreview->OnTemplateChange(&layout);
+
+        CDataGrid *grid = c.listWidget->dataGrid;
+        grid->clearSelection();
+        grid->item(0, 0)->setSelected(true);
+        seam.folderAnswers = QStringList{site};
+        c.OnSaveHTMLItem();
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        const QStringList pages = QDir(site + "/items").entryList({"item*.html"}, QDir::Files);
+        QCOMPARE(pages.size(), 1);
+        *itemPage = site + "/items/" + pages.first();
+    }
+
+    // A copy of the item page without its first line of content rules, beside it.
+    static QString unguardedCopy(const QString &itemPage)
+    {
+        QString unguarded = QString::fromUtf8(readAll(itemPage));
+        const int rules = unguarded.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
+        if (rules < 0)
+            return QString();
+        unguarded.remove(rules, unguarded.indexOf('>', rules) + 1 - rules);
+        const QString copy = QFileInfo(itemPage).path() + "/control.html";
+        return writeAll(copy, unguarded.toUtf8()) ? copy : QString();
     }
 
 private slots:
@@ -127,9 +182,9 @@ private slots:
             QCOMPARE(unloaded(&page, site + "/items/" + name), QStringList());
     }
 
-    // The item pages of a site written with a downloaded layout carry the preview's content
-    // rules: opened in a browser, the layout's scripts and the collection's area style send
-    // nothing to any server. The same page without those rules does.
+    // The item pages of a site written with a downloaded layout carry content rules: opened in
+    // a browser, no script of the layout runs and the collection's area style sends nothing to
+    // any server. The same page without those rules does.
     void hostileLayoutSendsNothing()
     {
         LocalHttpServer server;
@@ -143,54 +198,92 @@ private slots:
 
         QString text = QString::fromUtf8(kHostileTemplate);
         text.replace("@SRV@", server.origin()).replace("@WS@", QString(server.origin()).replace("http:", "ws:"));
-        const QString templates = CItemPreview::templateFolder(c.settings);
-        QVERIFY(QDir().mkpath(templates));
-        QFile file(templates + "hostile.html");
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0);
-        file.close();
-        D::layoutType layout;
-        layout.name = "Hostile";
-        layout.templateName = "hostile.html";
-        storeItemPreviewSetting(c.datafile->doc.props, layout.name, layout.templateName, "center", false, false,
+        storeItemPreviewSetting(c.datafile->doc.props, "Hostile", "hostile.html", "center", false, false,
                                 "red; background-image: url(" + server.origin() + "/area.png)", "300px");
-        c.datafile->decodedLayouts = {layout};
-        c.datafile->doc.currentLayout = 0;
-        c.itemPreview->OnTemplateChange(&layout);
-
-        CDataGrid *grid = c.listWidget->dataGrid;
-        grid->clearSelection();
-        grid->item(0, 0)->setSelected(true);
-        const QString site = m_dir.path() + "/hostile-site";
-        seam.folderAnswers = QStringList{site};
-        c.OnSaveHTMLItem();
-        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
-        const QStringList pages = QDir(site + "/items").entryList({"item*.html"}, QDir::Files);
-        QCOMPARE(pages.size(), 1);
-        const QString itemPage = site + "/items/" + pages.first();
+        QString itemPage;
+        writeFirstItemSite(c, seam, "Hostile", text, m_dir.path() + "/hostile-site", &itemPage);
+        if (QTest::currentTestFailed())
+            return;
         server.clearRequests();
 
         // As a browser opens a page of the disk: it may load from the network.
         QWebEngineProfile profile;
         QWebEnginePage page(&profile);
         page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl::fromLocalFile(itemPage));
-        const auto done = [&] { return WebTest::evalJs(&page, "window.hostileDone === true").toBool(); };
-        ZtWait::until([&] { return server.connectionCount() > 0 || done(); }, WebTest::ceilingMs);
-        // Late loads would come now, if any did.
-        QTest::qWait(500);
+        QVERIFY2(loaded.wait(WebTest::ceilingMs), "the item page did not load");
+        // The layout's timers and late loads would have come now, if any did.
+        QTest::qWait(1500);
         QCOMPARE(server.requests(), QStringList());
         QCOMPARE(server.connectionCount(), 0);
-        QVERIFY2(done(), "the page did not run to its end");
+        // No script of the layout ran at all.
+        QCOMPARE(WebTest::evalJs(&page, "typeof window.hostileDone").toString(), QString("undefined"));
 
         // The control: the same page without its first line of rules.
-        QString unguarded = QString::fromUtf8(readAll(itemPage));
-        const int rules = unguarded.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
-        QVERIFY(rules >= 0);
-        unguarded.remove(rules, unguarded.indexOf('>', rules) + 1 - rules);
-        QVERIFY(writeAll(site + "/items/control.html", unguarded.toUtf8()));
-        page.load(QUrl::fromLocalFile(site + "/items/control.html"));
+        const QString control = unguardedCopy(itemPage);
+        QVERIFY(!control.isEmpty());
+        page.load(QUrl::fromLocalFile(control));
         QVERIFY2(ZtWait::until([&] { return server.requests().contains("/img"); }, WebTest::ceilingMs),
                  "the unguarded page reached no server: the case tries no real way out");
+    }
+
+    // A page of the site opened in a browser moves itself nowhere: the layout's scripts (also
+    // one that its first comment does not hide from the browser) and its refresh take no
+    // item value to any address. The index still leads to the item page.
+    void siteRunsNoScriptOfTheLayout()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.unrecordedPaths = QStringList{"/favicon.ico"};
+        Seam seam;
+        CCollector c(nullptr);
+        openSample(c, seam, "Navigating.znt");
+        if (QTest::currentTestFailed())
+            return;
+        QString key;
+        for (const D::sheaderdata &h : qAsConst(c.datafile->doc.docHeader)) {
+            if (h.type == D::FT_STRING) {
+                key = h.key;
+                break;
+            }
+        }
+        QVERIFY(!key.isEmpty());
+
+        QString text = QString::fromUtf8(kNavigatingTemplate);
+        text.replace("@SRV@", server.origin()).replace("@KEY@", key);
+        const QString site = m_dir.path() + "/navigating-site";
+        QString itemPage;
+        writeFirstItemSite(c, seam, "Navigating", text, site, &itemPage);
+        if (QTest::currentTestFailed())
+            return;
+        server.clearRequests();
+
+        QWebEngineProfile profile;
+        QWebEnginePage page(&profile);
+        page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        // The site's own way: the index's link to the item page.
+        page.load(QUrl::fromLocalFile(site + "/index.html"));
+        QVERIFY2(loaded.wait(WebTest::ceilingMs), "the index did not load");
+        WebTest::evalJs(&page, "document.querySelector('a[href^=\"items/item\"]').click(); true");
+        QVERIFY2(ZtWait::until([&] { return page.url().fileName().startsWith("item"); }, WebTest::ceilingMs),
+                 qPrintable("the index's link did not lead to the item page: " + page.url().toString()));
+        QVERIFY2(ZtWait::until([&] { return WebTest::evalJs(&page, "document.title").toString() == "navigating"; },
+                               WebTest::ceilingMs),
+                 "the item page did not show");
+        // The refresh would come after a second, the scripts at once.
+        QTest::qWait(2000);
+        QCOMPARE(server.requests(), QStringList());
+        QCOMPARE(server.connectionCount(), 0);
+        QVERIFY2(page.url().isLocalFile(), qPrintable(page.url().toString()));
+
+        // The control: the same page without its content rules moves itself to the server.
+        const QString control = unguardedCopy(itemPage);
+        QVERIFY(!control.isEmpty());
+        page.load(QUrl::fromLocalFile(control));
+        QVERIFY2(ZtWait::until([&] { return !server.requests().isEmpty(); }, WebTest::ceilingMs),
+                 "the unguarded page went nowhere: the case tries no real way out");
     }
 };
 

@@ -1,15 +1,19 @@
 #include <QtTest>
 
 #include "AweasomePushButton.h"
+#include "CAppSettings.h"
 #include "CCollector.h"
 #include "CDataGrid.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CFastEdit.h"
 #include "CItemPreview.h"
+#include "CListView.h"
 #include "CListWidget.h"
+#include "CStorage.h"
 #include "CTab.h"
 #include "CWView.h"
+#include "CollectionFile.h"
 #include "CProgressDialog.h"
 #include "FieldNodes.h"
 #include "GridCollection.h"
@@ -474,6 +478,105 @@ private slots:
             QVERIFY(f.c->itemPreview->shownHtml().contains("Welcome"));
         for (int i = 0; i < f.records().size(); ++i)
             QCOMPARE(f.c->datafile->recordIndexById(f.records().at(i)->id), i);
+    }
+
+    // A row clicked, then a key that moves the current item, then Delete, in the real window:
+    // the question names the item on screen, and that item is the one gone from the saved file.
+    void keyMoveThenDelete_data()
+    {
+        QTest::addColumn<bool>("cards");
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("onScreen");
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("grid, Ctrl+End") << false << 1 << int(Qt::Key_End) << ctrl << "Penny Red";
+        QTest::newRow("grid, Ctrl+Home") << false << 3 << int(Qt::Key_Home) << ctrl << "Basel Dove";
+        QTest::newRow("grid, Ctrl+Down") << false << 1 << int(Qt::Key_Down) << ctrl << "Inverted Jenny";
+        QTest::newRow("grid, Page Up") << false << 3 << int(Qt::Key_PageUp) << 0 << "Basel Dove";
+        QTest::newRow("grid, Page Down") << false << 1 << int(Qt::Key_PageDown) << 0 << "Penny Red";
+        QTest::newRow("cards, Ctrl+End") << true << 1 << int(Qt::Key_End) << ctrl << "Penny Red";
+        QTest::newRow("cards, Ctrl+Right") << true << 1 << int(Qt::Key_Right) << ctrl << "Inverted Jenny";
+    }
+
+    void keyMoveThenDelete()
+    {
+        QFETCH(bool, cards);
+        QFETCH(int, clicked);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, onScreen);
+        // In title order: Basel Dove, Blue Mauritius, Inverted Jenny, Penny Black, Penny Red.
+        // Two columns: Ctrl+End and Ctrl+Home also move to the last and the first column.
+        Controller f({D::FT_STRING, D::FT_STRING},
+                     {"Penny Black", "Blue Mauritius", "Inverted Jenny", "Basel Dove", "Penny Red"});
+        QVERIFY(f.showOnScreen());
+        QWidget *view = f.grid();
+        if (cards) {
+            f.c->OnThumb();
+            view = f.c->listWidget->thumbview;
+            QTRY_VERIFY(view->isVisible());
+            auto *list = f.c->listWidget->thumbview;
+            const QModelIndex card = list->model()->index(clicked, 0);
+            list->scrollTo(card);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(card).center());
+        } else {
+            f.clickRow(clicked);
+        }
+        QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.c->itemPreview->shownRecord() ? f.c->itemPreview->shownRecord()->stringValue(0, D::FT_STRING)
+                                                 : QString(),
+                 onScreen);
+        // The highlight is the current item's whole row, and nothing else.
+        const QModelIndexList highlighted = f.grid()->selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(f.rowTitle(highlighted.first().row()), onScreen);
+
+        QStringList questions;
+        const ModalSeam::Handler previous = ModalSeam::install([&questions](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            questions << r.text;
+            return a;
+        });
+        QTest::keyClick(view, Qt::Key_Delete);
+        ModalSeam::install(previous);
+        QCOMPARE(questions, QStringList{"Are You sure?\r\nDo You want to delete selected item?\r\n" + onScreen});
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        f.c->datafile->setCurrentFolder(dir.path());
+        f.c->datafile->setCurrentFileName(QStringLiteral("keys.znt"));
+        QVERIFY(f.c->saveDocument(false));
+        CAppSettings settings;
+        CStorage store(nullptr, CStorage::sImageSettings());
+        D back(&store, &settings);
+        QCOMPARE(readCollectionFile(dir.path() + "/keys.znt", back), 0);
+        QStringList left;
+        for (D::slinedata *r : qAsConst(back.doc.records))
+            left << r->stringValue(0, D::FT_STRING);
+        QCOMPARE(left.size(), 4);
+        QVERIFY2(!left.contains(onScreen), qPrintable(left.join(", ")));
+    }
+
+    // Several items selected: the question says how many go.
+    void deleteQuestionCountsSelectedItems()
+    {
+        Controller f({D::FT_STRING}, {"a", "b", "c", "d"});
+        f.select({0, 2, 3});
+        QString question;
+        const ModalSeam::Handler previous = ModalSeam::install([&question](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 1;
+            question = r.text;
+            return a;
+        });
+        f.c->OnDelItem();
+        ModalSeam::install(previous);
+        QCOMPARE(question, QStringLiteral("Are You sure?\r\nDo You want to delete 3 selected items?"));
+        QCOMPARE(f.records().size(), 4);
     }
 
     // ---- Copying -----------------------------------------------------------------------------

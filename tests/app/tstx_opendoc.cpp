@@ -223,6 +223,68 @@ private slots:
         QVERIFY(c.dbManagerTopBar->isHidden());
     }
 
+    // With the start page up, its folder icon clicked again (a second click, or one made
+    // while a save ran): the page stays as it is, asking nothing, and its New brings the
+    // chooser of how a new collection begins. A second run of the page inside the first once
+    // ended both, and after Yes to the save question the start page was gone.
+    void startPageAskedForAgainWhileUp_data()
+    {
+        QTest::addColumn<int>("firstAnswer"); // to "Would you like to save changes?"
+        QTest::newRow("Yes, then the icon again") << 0;
+        QTest::newRow("No, then the icon again") << 1;
+    }
+
+    void startPageAskedForAgainWhileUp()
+    {
+        QFETCH(int, firstAnswer);
+        const QString path = writeCollection(dir() + "/again", "Again", 1, 3);
+        CCollector c(nullptr);
+        c.settings->firstStart = false;
+        {
+            Seam opening;
+            c.resize(1000, 700);
+            c.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&c));
+            nameDocument(c, path);
+            c.OnOpenDoc(true);
+        }
+        c.datafile->modified = true;
+
+        QStringList kinds;
+        bool pageStayed = false;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            if (r.kind == QLatin1String("databaseManager")) {
+                if (kinds.count(r.kind) == 1) {
+                    // Run for real; the user acts on it once it is up.
+                    QTimer::singleShot(0, &c, [&] {
+                        QTest::mouseClick(c.openBtn, Qt::LeftButton);
+                        QTest::qWait(50);
+                        pageStayed = c.dbManager->isVisible() && c.dbManagerTopBar->isVisible() && c.startPageRunning;
+                        for (AweasomePushButton *b : c.dbManagerTopBar->findChildren<AweasomePushButton *>()) {
+                            if (b->text() == QLatin1String("New"))
+                                b->click();
+                        }
+                    });
+                    // Whatever happens, the page does not outlive the test.
+                    QTimer::singleShot(20000, c.dbManager, [&c] { c.dbManager->close(); });
+                }
+                return a;
+            }
+            a.answered = true;
+            a.result = r.kind == QLatin1String("question") ? firstAnswer : -1;
+            return a;
+        });
+        QTest::mouseClick(c.openBtn, Qt::LeftButton);
+        ModalSeam::install(previous);
+
+        QCOMPARE(kinds, (QStringList{"question", "databaseManager", "newDatabaseChooser"}));
+        QVERIFY2(pageStayed, "the start page was gone after its icon was clicked on it");
+        QCOMPARE(c.datafile->modified, firstAnswer != 0);
+        QVERIFY(!c.startPageRunning);
+    }
+
     // The first start shows the preferences before the manager, once.
     void firstStartOpensThePreferencesFirst()
     {

@@ -4,7 +4,10 @@
 #include "CDataFile.h"
 #include "CStorage.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <functional>
@@ -42,4 +45,17 @@ inline QString writeStringCollection(const QString &folder, const QString &name,
     if (!file.commit())
         return QString();
     return path;
+}
+
+// Reads the collection file at `path` through the document code into `into` (a document with a
+// store and settings of its own): the reader's result, 0 when it read the file whole; -1 when
+// the file cannot be opened.
+inline int readCollectionFile(const QString &path, CDataFile &into)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    return into.load(stream, QFileInfo(path).absolutePath() + QLatin1Char('/'), path);
 }

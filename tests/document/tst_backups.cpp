@@ -11,9 +11,11 @@
 #include "ModalSeam.h"
 #include "SafeReplace.h"
 #include "TestFiles.h"
+#include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -171,6 +173,45 @@ int FailingMoves::count = 0;
 int FailingMoves::failAt = 0;
 int FailingMoves::failUntil = 0;
 
+// Copies as the real step does, then, before the backup goes on, lets another process back up
+// the collection file `collection` into `folder`, as a second running copy of the program
+// would while the first is still copying.
+struct AnotherBackupMidway
+{
+    static QString collection;
+    static QString folder;
+    static int exitCode;
+    static QByteArray said;
+
+    static bool copy(const QString &source, const QString &destination, CAppSettings *settings, QWidget *parent,
+                     CopyFailure *failure)
+    {
+        if (!copyFolderTree(source, destination, settings, parent, failure))
+            return false;
+        QProcess other;
+        other.start(QStringLiteral(ZT_BACKUP_PROCESS), {collection, folder});
+        const bool ended = other.waitForFinished(int(ztScaledMs(30000)));
+        if (!ended)
+            other.kill();
+        exitCode = ended && other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
+        said = other.readAllStandardError();
+        return true;
+    }
+};
+QString AnotherBackupMidway::collection;
+QString AnotherBackupMidway::folder;
+int AnotherBackupMidway::exitCode = -1;
+QByteArray AnotherBackupMidway::said;
+
+// Copies as the real step does, then loses a picture of the copy, as a sweep or a cleaner
+// removing files under the backup would.
+bool copyThenLoseAPicture(const QString &source, const QString &destination, CAppSettings *settings, QWidget *parent,
+                          CopyFailure *failure)
+{
+    return copyFolderTree(source, destination, settings, parent, failure)
+           && QFile::remove(destination + "/img00000001.jpg");
+}
+
 struct CopyStep
 {
     D::FolderCopyStep previous = D::backupFolderCopy;
@@ -253,6 +294,8 @@ private slots:
     void failedCopyKeepsEarlierBackups();
     void copyCutByAFullDiskSaysWhy_data();
     void copyCutByAFullDiskSaysWhy();
+    void copyLackingAPictureIsNoBackup();
+    void twoProcessesIntoOneFolder();
     void blockedBackupFolder();
     void leftoverWorkFoldersRemoved_data();
     void leftoverWorkFoldersRemoved();
@@ -372,7 +415,11 @@ void TestBackups::autoBackupRotates_data()
 
     QTest::newRow("three kept, three earlier") << 3 << QList<int>{0, 1, 2} << QList<QByteArray>{"0", "1", ""};
     QTest::newRow("three kept, one earlier") << 3 << QList<int>{0} << QList<QByteArray>{"0", "", ""};
-    QTest::newRow("gap in the numbers") << 3 << QList<int>{0, 2} << QList<QByteArray>{"0", "", ""};
+    // What a run killed inside the rotation leaves: a free number below a taken one. Only what
+    // is there moves, and the next backup keeps three again.
+    QTest::newRow("killed after one move: gap at 1") << 3 << QList<int>{0, 2} << QList<QByteArray>{"0", "2", ""};
+    QTest::newRow("killed before the rename: gap at 0") << 3 << QList<int>{1, 2} << QList<QByteArray>{"1", "2", ""};
+    QTest::newRow("four kept, gap at 2") << 4 << QList<int>{0, 1, 3} << QList<QByteArray>{"0", "1", "3", ""};
     QTest::newRow("first backup") << 2 << QList<int>() << QList<QByteArray>{"", ""};
     QTest::newRow("one kept") << 1 << QList<int>{0} << QList<QByteArray>{""};
     QTest::newRow("off, still one") << 0 << QList<int>{0} << QList<QByteArray>{""};
@@ -537,6 +584,56 @@ void TestBackups::copyCutByAFullDiskSaysWhy()
     QVERIFY(!QFileInfo::exists(e.slot(0)));
     QCOMPARE(hiddenEntries(e.settings.backupFolder), QStringList());
     QCOMPARE(snapshot(e.docs()), liveBefore);
+}
+
+// A copy that lacks a picture when it is checked is not made the newest backup: the message
+// names the first picture missing and how many are, and the earlier backups stay as they were.
+void TestBackups::copyLackingAPictureIsNoBackup()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    for (int n : {0, 1, 2})
+        e.earlierBackup(n);
+    const auto before = snapshot(e.settings.backupFolder);
+    CopyStep losing(&copyThenLoseAPicture);
+
+    QVERIFY(!e.doc.autoBackup());
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate + "\n" + e.slot(0) + "/coll/img00000001.jpg\n"
+                                             + "The backup lacks 1 of the 2 files and folders of the picture folder."});
+    QCOMPARE(snapshot(e.settings.backupFolder), before);
+
+    e.answers.messages.clear();
+    QVERIFY(!e.doc.backupNow(e.path("manual")));
+    QCOMPARE(e.answers.messages.size(), 1);
+    QCOMPARE(snapshot(e.path("manual")).size(), 0);
+}
+
+// A second process backs up another collection into the same folder while the first backup is
+// still under way: its sweep of leftovers leaves the first one's work folder alone, and both
+// backups end whole.
+void TestBackups::twoProcessesIntoOneFolder()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    AnotherBackupMidway::collection =
+        writeCollection(e.path("shelf"), "letters", "cf-letters", "Letters", {"a.jpg", "b.jpg", "c.jpg"});
+    QVERIFY(!AnotherBackupMidway::collection.isEmpty());
+    AnotherBackupMidway::folder = e.settings.backupFolder;
+    AnotherBackupMidway::exitCode = -1;
+    CopyStep midway(&AnotherBackupMidway::copy);
+
+    QVERIFY(e.doc.autoBackup());
+    QCOMPARE(e.answers.messages, QStringList());
+    QVERIFY2(AnotherBackupMidway::exitCode == 0, AnotherBackupMidway::said.constData());
+    QCOMPARE(snapshot(e.slot(0) + "/coll"), snapshot(e.collImages()));
+    QCOMPARE(readAll(e.slot(0) + "/coll.znt"), readAll(e.collFile()));
+
+    const QStringList other = QDir(e.settings.backupFolder).entryList({"letters_*.znt0"}, QDir::Dirs);
+    QCOMPARE(other.size(), 1);
+    const QString otherName = other.first().chopped(5);
+    QCOMPARE(snapshot(e.settings.backupFolder + other.first() + "/" + otherName), snapshot(e.path("shelf/letters")));
+    QCOMPARE(headName(e.settings.backupFolder + other.first() + "/" + otherName + ".znt"), QString("Letters"));
+    QCOMPARE(hiddenEntries(e.settings.backupFolder), QStringList());
 }
 
 void TestBackups::blockedBackupFolder()

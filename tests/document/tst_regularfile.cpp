@@ -124,6 +124,32 @@ private slots:
         QVERIFY(!reader(name));
         QVERIFY2(!pipe.released(), "the reader waited on the pipe for a writer");
     }
+
+    // A file read whole is read up to its bound, whatever size it claims: one of the system's
+    // says 0 and never ends.
+    void readBoundedFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QByteArray>("bytes"); // empty: refused as too large
+        QTest::newRow("within the bound") << path("plain.txt") << qint64(5) << QByteArray("plain");
+        QTest::newRow("over the bound") << path("plain.txt") << qint64(4) << QByteArray();
+        QTest::newRow("claims 0, never ends") << QString("/proc/self/pagemap") << qint64(3 << 20) << QByteArray();
+    }
+
+    void readBoundedFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, limit);
+        QFETCH(QByteArray, bytes);
+        QFile f(file);
+        QVERIFY(::openRegularFile(f));
+        QByteArray read("left over");
+        bool tooLarge = false;
+        QCOMPARE(::readBoundedFile(f, limit, &read, &tooLarge), !bytes.isEmpty());
+        QCOMPARE(tooLarge, bytes.isEmpty());
+        QCOMPARE(read, bytes);
+    }
 };
 
 ZT_TEST_GUI_MAIN(TestRegularFile)

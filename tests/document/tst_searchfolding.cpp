@@ -44,6 +44,15 @@ private slots:
         QTest::newRow("lao ko, double intersection") << QString(QChar(0x0E81)) + QChar(0x22D2) << QString("nn");
         QTest::newRow("armenian ayb") << QString(QChar(0x0531)) << QString("u");
         QTest::newRow("u horn dot") << QString(QChar(0x1EF1)) << QString("u");
+        // Accented letters no row lists fold as their letter does, one character for one.
+        QTest::newRow("Polish Z dot") << QString::fromUtf8("Żywiec") << QString("Zywiec");
+        QTest::newRow("Romanian t comma") << QString::fromUtf8("Țară") << QString("tara");
+        QTest::newRow("caron vowels") << QString::fromUtf8("ǎǐǒǔ") << QString("aiou");
+        QTest::newRow("dot below") << QString::fromUtf8("ḍhaka") << QString("dhaKa");
+        QTest::newRow("short i") << QString::fromUtf8("й") << QString("u");
+        QTest::newRow("Aero") << QString::fromUtf8("Ærø") << QString("aro");
+        // A letter a row lists keeps the row's target.
+        QTest::newRow("u ogonek stays the table's") << QString::fromUtf8("Ų") << QString::fromUtf8("ц");
         QTest::newRow("u tilde family")
             << QString::fromUtf16(u"\u0168\u0169\u016A\u016B\u016C\u016D\u00D9\u00DA\u00F9\u00FA") << QString(10, 'u');
     }
@@ -95,6 +104,21 @@ private slots:
             foldSearchText(a);
             foldSearchTextByRows(b);
             QCOMPARE(a, b);
+        }
+    }
+
+    // The map equals the reference over the Latin letters with accents, the row-by-row
+    // replacements and the letters they leave.
+    void accentedLettersAsTheReference()
+    {
+        for (int c : {0x00C0, 0x1E00}) {
+            for (int u = c; u < c + 0x190; ++u) {
+                QString a{QChar(char16_t(u))}, b = a;
+                foldSearchText(a);
+                foldSearchTextByRows(b);
+                QVERIFY2(a == b, qPrintable(QString("U+%1").arg(u, 4, 16, QChar('0'))));
+                QCOMPARE(a.size(), 1);
+            }
         }
     }
 

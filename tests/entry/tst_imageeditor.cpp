@@ -329,7 +329,9 @@ private slots:
         QCOMPARE(pixel(m_body->result, 1, 1), (QVector<int>{200, 85, 65, 255}));
         m_body->freeRadio->click();
         QVERIFY(m_body->colorizeCheck->isEnabled());
-        m_body->colorizeCheck->click(); // off: recomputed at once, hue 9 shifts instead
+        // Off with the pointer's press: recomputed at once, hue 9 shifts instead.
+        QTest::mouseClick(m_body->colorizeCheck, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, m_body->colorizeCheck->height() / 2));
         QVERIFY(!m_body->colorizeCheck->isChecked());
         QVERIFY(pixel(m_body->result, 1, 1) != (QVector<int>{200, 85, 65, 255}));
     }

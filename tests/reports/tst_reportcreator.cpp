@@ -16,6 +16,7 @@
 #include "ZtTestEnvironment.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedPointer>
@@ -234,8 +235,11 @@ private slots:
                               << "DATE";
         QTest::newRow("db name") << 0 << "DB Name" << int(REKindLabel) << QSizeF(120, 25) << 16 << "#dbname" << true
                                  << false << "DB NAME";
-        QTest::newRow("text") << 0 << "Text" << int(REKindLabel) << QSizeF(120, 25) << 16 << "#text" << false << true
+        // A height of -1: as high as one line of the font needs (newTextFitsItsFont).
+        QTest::newRow("text") << 0 << "Text" << int(REKindLabel) << QSizeF(120, -1) << 16 << "#text" << false << true
                               << "Text";
+        QTest::newRow("text, card") << 1 << "Text" << int(REKindLabel) << QSizeF(120, 25) << 12 << "#text" << false
+                                    << true << "Text";
         QTest::newRow("bar code") << 0 << "Bar Code" << int(REKindBarcode) << QSizeF(120, 25) << 16 << "" << false
                                   << true << "Bar Code";
     }
@@ -258,12 +262,41 @@ private slots:
         QCOMPARE(frames(c).size(), 1);
         CREPageItem *content = frames(c).first()->partner;
         QCOMPARE(content->kind, kind);
-        QCOMPARE(frames(c).first()->mappedSizeRect().size(), size);
+        if (size.height() < 0)
+            QCOMPARE(frames(c).first()->mappedSizeRect().width(), size.width());
+        else
+            QCOMPARE(frames(c).first()->mappedSizeRect().size(), size);
         QCOMPARE(content->font.pointSize(), pointSize);
         QCOMPARE(content->key, key);
         QCOMPARE(content->fixedContent, fixed);
         QCOMPARE(content->literalText, literal);
         QCOMPARE(content->displayText(), text);
+    }
+
+    // A new typed text shows whole in its box: the box, less the 3 units the text stands inside
+    // it, is at least one line of its font high (a point is 1.25 units), and never lower than
+    // the usual 25 units. The former 120 x 25 box was lower than a line of 16 points.
+    void newTextFitsItsFont_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("report") << 0;
+        QTest::newRow("cards") << 1;
+    }
+    void newTextFitsItsFont()
+    {
+        QFETCH(int, mode);
+        QScopedPointer<CReportCreatorWin> win(makeWindow(mode));
+        CReportCreator *c = win->body;
+        drop(c, entry(c, "Text"));
+        QCOMPARE(frames(c).size(), 1);
+        const CREPageItem *content = frames(c).first()->partner;
+        QFont font = content->font;
+        font.setPixelSize(int(content->font.pointSizeF() * 1.25));
+        const qreal line = QFontMetricsF(font).height();
+        const QSizeF box = frames(c).first()->mappedSizeRect().size();
+        QVERIFY2(box.height() - 3 >= line, qPrintable(QStringLiteral("%1 units for a line of %2").arg(box.height()).arg(line)));
+        QVERIFY(box.height() >= 25);
+        QCOMPARE(content->size, box);
     }
 
     void dropsThatDoNothing()

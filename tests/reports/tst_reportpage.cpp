@@ -727,28 +727,45 @@ private slots:
     }
 
     // A text longer than its box shows whole lines only, in every way a field or a label is
-    // drawn: the box's last pixel rows hold no ink, yet its first line shows.
+    // drawn: the box's last pixel rows hold no ink, yet its first line shows. A box lower than
+    // one line still shows that line, cut at the box's bottom: never nothing.
     void longTextsShowWholeLines_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("literal");
-        QTest::newRow("field in print") << int(REKindField) << int(Data) << false;
-        QTest::newRow("field in a preview") << int(REKindField) << int(Preview) << false;
-        QTest::newRow("field, plain text") << int(REKindField) << int(-1) << false;
-        QTest::newRow("field in the editor") << int(REKindField) << int(Editor) << false;
-        QTest::newRow("label in print") << int(REKindLabel) << int(Data) << false;
-        QTest::newRow("typed text") << int(REKindLabel) << int(Data) << true;
+        QTest::addColumn<int>("height");
+        const struct
+        {
+            const char *name;
+            int kind;
+            int mode;
+            bool literal;
+        } ways[] = {{"field in print", REKindField, Data, false},
+                    {"field in a preview", REKindField, Preview, false},
+                    {"field, plain text", REKindField, -1, false},
+                    {"field in the editor", REKindField, Editor, false},
+                    {"label in print", REKindLabel, Data, false},
+                    {"label in the editor", REKindLabel, Editor, false},
+                    {"typed text", REKindLabel, Data, true},
+                    {"typed text in the editor", REKindLabel, Editor, true}};
+        // 18-pixel text: one line fits 36 units, the second would be cut through; 14 units are
+        // lower than one line.
+        for (const auto &w : ways) {
+            for (int height : {36, 14})
+                QTest::newRow(qPrintable(QStringLiteral("%1, box of %2").arg(QLatin1String(w.name)).arg(height)))
+                    << w.kind << w.mode << w.literal << height;
+        }
     }
     void longTextsShowWholeLines()
     {
         QFETCH(int, kind);
         QFETCH(int, mode);
         QFETCH(bool, literal);
+        QFETCH(int, height);
         CREPage page(&m_style, nullptr);
         page.setSize(QSizeF(300, 100));
-        // 18-pixel text: one line fits the 36 units, the second would be cut through.
-        const QRectF box(20, 10, 200, 36);
+        const QRectF box(20, 10, 200, height);
         CREPageItem *content = addElement(page, kind, box);
         QFont font(QStringLiteral("Arial"));
         font.setPointSize(15);
@@ -762,17 +779,21 @@ private slots:
         const QImage img = render(page, m, scale);
         // Only the text is dark: the editor's marker picture is light grey at most.
         const auto inkInRow = [&](int y) {
-            for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x)
+            for (int x = 0; x < img.width(); ++x)
                 if (qGray(img.pixel(x, y)) < 100)
                     return true;
             return false;
         };
         const int top = int(box.top() * scale);
         const int bottom = int(box.bottom() * scale); // the first row below the box
-        bool shown = false;
-        for (int y = top; y < bottom && !shown; ++y)
-            shown = inkInRow(y);
-        QVERIFY(shown);
+        int inkRows = 0;
+        for (int y = top; y < bottom; ++y)
+            inkRows += inkInRow(y) ? 1 : 0;
+        QVERIFY2(inkRows > 12, qPrintable(QStringLiteral("%1 rows of the box hold ink").arg(inkRows)));
+        for (int y = bottom; y < img.height(); ++y)
+            QVERIFY2(!inkInRow(y), "ink below the box");
+        if (height < 20)
+            return;
         // A typed text's lines end a unit above the box: its cut would lie there.
         for (int y = bottom - 6; y < bottom; ++y)
             QVERIFY2(!inkInRow(y), "a line is cut by the box's lower edge");

@@ -120,11 +120,13 @@ private slots:
         }
     }
 
-    // Without a template site the browse button is off, and nothing is asked for through it.
+    // The browse button is always there to click, with a tooltip. Without a template site a
+    // click says so and the chooser stays open for another choice; with one it hands over to
+    // the controller's browser.
     void browseNeedsSite_data()
     {
         QTest::addColumn<QString>("site");
-        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("browses");
         QTest::newRow("unset") << "" << false;
         QTest::newRow("not a web address") << "file:///srv/templates" << false;
         QTest::newRow("set") << "http://templates.example" << true;
@@ -133,14 +135,18 @@ private slots:
     void browseNeedsSite()
     {
         QFETCH(QString, site);
-        QFETCH(bool, enabled);
+        QFETCH(bool, browses);
         settings->setAddress(QLatin1String(CAppSettings::kOnlineTemplatesAddress), site);
+        ChooserSeam seam;
         Controller c;
         auto win = c.open(settings);
-        QCOMPARE(win->body->webButton->isEnabled(), enabled);
-        win->body->OnLoadTemplate();
-        QCOMPARE(c.asked, enabled ? QStringList{"browse"} : QStringList());
-        QCOMPARE(win->isVisible(), !enabled);
+        QVERIFY(win->body->webButton->isEnabled());
+        QVERIFY(!win->body->webButton->toolTip().isEmpty());
+        win->body->webButton->click();
+        QCOMPARE(c.asked, browses ? QStringList{"browse"} : QStringList());
+        QCOMPARE(seam.boxes, browses ? QStringList()
+                                     : QStringList{"Message|No address is configured for the on-line templates."});
+        QCOMPARE(win->isVisible(), !browses);
         QVERIFY(win->body->reopenManagerOnClose);
     }
 

@@ -13,6 +13,8 @@
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
 #include "ScrollArea.h"
+#include "StampCollectionStructure.h"
+#include "StructureChange.h"
 #include "ZtTestEnvironment.h"
 
 #include <QAction>
@@ -97,6 +99,32 @@ QByteArray savedBytes(D &d)
     s.setVersion(QDataStream::Qt_4_6);
     d.save(s, d.currentFolder(), d.currentFolder() + "coll.znt", false, true);
     return buffer.data();
+}
+
+// The cells a field takes on its page: its title and its editor.
+QList<QRect> fieldCells(const D::sheaderdata &f)
+{
+    const auto cells = [](int pos, int size) {
+        return QRect(pos & 0xFF, (pos >> 8) & 0xFF, size & 0xFF, (size >> 8) & 0xFF);
+    };
+    return {cells(f.titlePos, f.titleSize), cells(f.editPos, f.editSize)};
+}
+
+// Every overlap of a field from `firstNew` on with another field of its page, one line each.
+QString overlapsOfNewFields(const QList<D::sheaderdata> &header, int firstNew)
+{
+    QStringList found;
+    for (int n = firstNew; n < header.size(); ++n) {
+        for (int m = 0; m < header.size(); ++m) {
+            if (m == n || header.at(m).page != header.at(n).page)
+                continue;
+            for (const QRect &a : fieldCells(header.at(n)))
+                for (const QRect &b : fieldCells(header.at(m)))
+                    if (a.intersects(b))
+                        found << QStringLiteral("%1 over %2").arg(header.at(n).key, header.at(m).key);
+        }
+    }
+    return found.join('\n');
 }
 
 } // namespace
@@ -405,37 +433,120 @@ private slots:
     void freePlace_data()
     {
         QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("placed");
         QTest::addColumn<int>("titlePos");
-        QTest::newRow("empty page") << "empty" << 0;
-        // "title" covers columns 0-15 rows 0-4, "images" columns 20-35: the first free
-        // block starts at column 36, touching "images".
-        QTest::newRow("busy page") << "busy" << 36;
-        QTest::newRow("full page") << "full" << 0x0707;
+        QTest::newRow("empty page") << "empty" << true << 0;
+        // "title" covers columns 0-15 rows 0-4, "images" columns 20-35, and the Icon field,
+        // which the canvas does not show but the entry form does, columns 40-55: the first free
+        // block starts at column 56, touching it.
+        QTest::newRow("busy page") << "busy" << true << 56;
+        // Rows 2 to 65 taken across the page: column 0 right below them.
+        QTest::newRow("search area full") << "area" << true << (66 << 8);
+        // A field over the whole canvas: no place at all, the positions stay.
+        QTest::newRow("canvas full") << "full" << false << 0x0707;
     }
 
     void freePlace()
     {
         QFETCH(QString, page);
+        QFETCH(bool, placed);
         QFETCH(int, titlePos);
         if (page == QLatin1String("empty"))
             env->doc.doc.forms.append(form(QStringLiteral("Empty")));
-        if (page == QLatin1String("full")) {
-            D::sheaderdata &huge = env->doc.doc.docHeader[0];
-            huge.editSize = 0xFFFF; // 255 x 255 cells cover every block
-        }
+        D::sheaderdata &huge = env->doc.doc.docHeader[0];
+        if (page == QLatin1String("area"))
+            huge.editSize = 64 << 8 | 255;
+        if (page == QLatin1String("full"))
+            huge.editSize = 0xFFFF;
         openEditor();
         if (page == QLatin1String("empty"))
             ed->pagesCombo->setCurrentIndex(3);
         D::sheaderdata f;
+        f.page = ed->pagesCombo->currentIndex() + 1;
         f.titlePos = 0x0707;
         f.editPos = 0x0909;
-        ed->placeInFreeBlock(f);
+        QCOMPARE(ed->placeInFreeBlock(f), placed);
         QCOMPARE(f.titlePos, titlePos);
-        QCOMPARE(f.editPos, page == QLatin1String("full") ? 0x0909 : titlePos + 0x200);
+        QCOMPARE(f.editPos, placed ? titlePos + 0x200 : 0x0909);
+    }
+
+    // The stamp collection's first page leaves four free blocks where the search looks: fields
+    // added beyond them go below the page's lowest field. No new field lies over another one,
+    // the item's title least of all, in the editor and in the applied structure.
+    void sixFieldsOnAFullPage()
+    {
+        buildStampCollectionStructure(env->doc, QStringLiteral("Stamps"), QImage(), env->settings.imagesFolder);
+        env->doc.setCurrentFolder(env->folder());
+        env->doc.setCurrentFileName(QStringLiteral("coll.znt"));
+        env->doc.updateDocumentState();
+        const int before = env->doc.doc.docHeader.size();
+        openEditor();
+        EditorSeam seam;
+        for (int i = 0; i < 6; ++i)
+            ed->OnAddField();
+        QCOMPARE(ed->header.size(), before + 6);
+        QCOMPARE(seam.count("info"), 0);
+        QString overlaps = overlapsOfNewFields(ed->header, before);
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+
+        ed->OnOk();
+        QCOMPARE(ed->result, 0);
+        QCOMPARE(env->doc.doc.docHeader.size(), before + 6);
+        overlaps = overlapsOfNewFields(env->doc.doc.docHeader, before);
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+    }
+
+    // A new field never gets the key of a field the collection had: report items, layouts and
+    // formulas made for that field would show the new one. A key typed by the user may still
+    // name it.
+    void removedKeyNotGivenAgain_data()
+    {
+        QTest::addColumn<bool>("sameRun");
+        QTest::newRow("removed in an earlier run") << false;
+        QTest::newRow("removed in this run") << true;
+    }
+
+    void removedKeyNotGivenAgain()
+    {
+        QFETCH(bool, sameRun);
+        // "Walk Num", the first field made with the default key.
+        env->doc.doc.docHeader.append(field("custom", D::FT_STRING, 1, 60));
+        for (D::slinedata *r : env->doc.doc.records + QList<D::slinedata *>{env->doc.doc.templateRecord})
+            r->appendField(D::createField(D::FT_STRING, QStringLiteral("custom")), QStringLiteral("custom"));
+        env->doc.updateDocumentState();
+        openEditor();
+        EditorSeam seam;
+        ed->tiles.at(tileOf(QStringLiteral("custom"), false))->setSelected(true);
+        ed->OnDelField();
+        QCOMPARE(headerIndexByKeyInList(ed->header, QStringLiteral("custom")), -1);
+        if (!sameRun) {
+            ed->OnOk();
+            QCOMPARE(headerIndexByKeyInList(env->doc.doc.docHeader, QStringLiteral("custom")), -1);
+            QCOMPARE(removedFieldKeys(env->doc), QStringList{"custom"});
+            // Kept with the collection.
+            DocumentEnv other;
+            QDataStream in(savedBytes(env->doc));
+            in.setVersion(QDataStream::Qt_4_6);
+            QVERIFY(other.doc.load(in, other.folder(), other.folder() + "coll.znt", nullptr) == D::LOAD_OK);
+            QCOMPARE(removedFieldKeys(other.doc), QStringList{"custom"});
+            openEditor();
+        }
+        ed->OnAddField();
+        QCOMPARE(ed->header.last().key, QStringLiteral("custom2"));
+
+        // Typed on purpose, the old key is taken: the same field again.
+        seam.fieldAction = [](CTEFieldDlg *b) {
+            b->captionEdit->setText(QStringLiteral("Walk Num"));
+            b->idEdit->setText(QStringLiteral("custom"));
+            b->OnOk();
+        };
+        ed->OnAddField();
+        QCOMPARE(ed->header.last().key, QStringLiteral("custom"));
     }
 
     // A new field: key "custom" made unique by the dialog, placed in the first free block of
-    // the shown page, its two tiles selected.
+    // the shown page (past the Icon field there, which the entry form shows), its two tiles
+    // selected.
     void addField()
     {
         env->doc.doc.docHeader.append(field("custom", D::FT_STRING, 3, 0));
@@ -448,8 +559,8 @@ private slots:
         QCOMPARE(added.caption, QStringLiteral("Added"));
         QCOMPARE(added.type, int(D::FT_STRING));
         QCOMPARE(added.page, 1);
-        QCOMPARE(added.titlePos, 36);
-        QCOMPARE(added.editPos, 0x200 | 36);
+        QCOMPARE(added.titlePos, 56);
+        QCOMPARE(added.editPos, 0x200 | 56);
         QCOMPARE(added.titleSize, 0x210);
         QCOMPARE(added.editSize, 0x310);
         QCOMPARE(added.gridWidth, 80);
@@ -466,7 +577,7 @@ private slots:
     }
 
     // Copying a field of page 2: the canvas ends on the first page, the copy stands on page 2
-    // at the first place free among the first page's tiles.
+    // at the first place free among page 2's fields (the first page's would put it over them).
     void copyFromSecondPage()
     {
         openEditor();
@@ -478,7 +589,7 @@ private slots:
         QCOMPARE(copy.key, QStringLiteral("year2"));
         QCOMPARE(copy.type, int(D::FT_INTEGER));
         QCOMPARE(copy.page, 2);
-        QCOMPARE(copy.titlePos, 36);
+        QCOMPARE(copy.titlePos, 0);
         QCOMPARE(selected(), (QList<int>{2, 3}));
     }
 

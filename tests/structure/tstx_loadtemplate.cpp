@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -186,6 +187,52 @@ private slots:
         QCOMPARE(ready, 0);
         QVERIFY(templateBytes.isEmpty());
         QVERIFY(!managerBack);
+    }
+
+    // A site that cannot be reached is said so, and the window closes; the manager comes back,
+    // as no download began. No server at the address, or one that never answers within the
+    // window's limit.
+    void unreachableSiteReported_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("nothing listens") << false;
+        QTest::newRow("no answer") << true;
+    }
+
+    void unreachableSiteReported()
+    {
+        QFETCH(bool, hangs);
+        LocalHttpServer server;
+        QString origin = server.origin();
+        if (hangs) {
+            LocalHttpServer::Answer never;
+            never.hang = true;
+            server.setAnswer(kSite, never);
+        } else {
+            // A port that was just free: nothing accepts there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            origin = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+            probe.close();
+        }
+        BoxSeam seam;
+        const QStringList &boxes = seam.boxes;
+        CAppSettings settings;
+        settings.setAddress(QLatin1String(CAppSettings::kOnlineTemplatesAddress), origin);
+        CStorage store(nullptr, CStorage::sImageSettings());
+        CDataFile doc(&store, &settings);
+        QWidget controller;
+        bool managerBack = false;
+        {
+            CLoadTemplateDlgWin win(&doc, &controller);
+            win.body->siteAnswerLimitMs = 1500;
+            connect(&win, &QObject::destroyed, &controller, [&managerBack] { managerBack = true; });
+            win.show();
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, WebTest::ceilingMs);
+            QVERIFY(!win.isVisible());
+        }
+        QCOMPARE(boxes, QStringList{"Error|The on-line templates can't be reached:\r\n" + origin + kSite});
+        QVERIFY(managerBack);
     }
 
     // Closing the browser before any download leaves the connection to the manager in place.

@@ -43,10 +43,12 @@ private slots:
 
     void password_data()
     {
-        QTest::addColumn<QString>("button"); // "" closes the window
+        QTest::addColumn<QString>("button"); // "" closes the window; "Return" is the key in the field
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("after");
         QTest::newRow("Ok") << "Ok" << 0 << "s3cret";
+        QTest::newRow("Return accepts") << "Return" << 0 << "s3cret";
+        QTest::newRow("keypad Enter accepts") << "Enter" << 0 << "s3cret";
         QTest::newRow("Cancel keeps") << "Cancel" << -1 << "before";
         QTest::newRow("closed keeps") << "" << -1 << "before";
     }
@@ -58,7 +60,7 @@ private slots:
         QFETCH(QString, after);
         bool masked = false;
         bool focused = false;
-        bool openAfterReturn = false;
+        bool openAfterEscape = false;
         QString prompt;
         whenBoxOpens([&](CInfoDlgWin *win) {
             QLineEdit *line = field(win, "passwordEdit");
@@ -66,11 +68,14 @@ private slots:
             focused = win->focusWidget() == line;
             prompt = win->windowTitle() + "|" + win->body->label->text();
             fill(win, "passwordEdit", "s3cret");
-            // Return in the field neither accepts nor closes the box.
-            QTest::keyClick(line, Qt::Key_Return);
+            // Escape neither answers nor closes the box.
             QTest::keyClick(line, Qt::Key_Escape);
-            openAfterReturn = win->isVisible();
-            if (button.isEmpty())
+            openAfterEscape = win->isVisible();
+            if (button == "Return")
+                QTest::keyClick(line, Qt::Key_Return);
+            else if (button == "Enter")
+                QTest::keyClick(line, Qt::Key_Enter, Qt::KeypadModifier);
+            else if (button.isEmpty())
                 win->close();
             else
                 clickBoxButton(win, button);
@@ -80,7 +85,7 @@ private slots:
         QCOMPARE(text, after);
         QVERIFY(masked);
         QVERIFY(focused);
-        QVERIFY(openAfterReturn);
+        QVERIFY(openAfterEscape);
         QCOMPARE(prompt, QString("Password request|File is password protected\r\nPlease enter your password:"));
     }
 

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QtMath>
 
 #include "../document/DocumentFixture.h"
 #include "CAppSettings.h"
@@ -169,11 +170,27 @@ private slots:
         QCOMPARE(cut, -1);
     }
 
+    void longTextPaintsFittingLines_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("height");
+        // Rows of the row-height slider's 22 and 64 at each interface scale.
+        QTest::newRow("Normal") << 1.0 << 64;
+        QTest::newRow("Large") << 1.5 << 96;
+        QTest::newRow("Large, low row") << 1.5 << 33;
+        QTest::newRow("Big") << 2.0 << 128;
+        QTest::newRow("Big, low row") << 2.0 << 44;
+    }
+
     // Painted, the long text shows the lines that fit and its elided last line: as many
-    // lines of ink as the row height allows, and no clipped line below them.
+    // lines of ink as the row height allows in the cell's font at the interface scale, and no
+    // clipped line below them.
     void longTextPaintsFittingLines()
     {
+        QFETCH(double, scale);
+        QFETCH(int, height);
         GridDocument g;
+        g.settings.uiScale = scale;
         CDataGrid grid(&g.settings, QStringLiteral("grid"));
         grid.setColumnCount(1);
         grid.setRowCount(1);
@@ -183,11 +200,12 @@ private slots:
         D::sFormulaElement search;
         CGridDelegate delegate(&g.doc, &grid, &search);
 
-        const QSize size(200, 64);
+        const QSize size(200, height);
         QImage image(size, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        const int spacing = QFontMetrics(p.font()).lineSpacing();
+        const QFont font = CGridDelegate::cellFont(cell->font(), scale);
+        const int spacing = qCeil(QFontMetricsF(font).lineSpacing());
         QStyleOptionViewItem option;
         option.rect = image.rect();
         delegate.paint(&p, option, grid.model()->index(0, 0));

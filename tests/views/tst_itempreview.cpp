@@ -351,6 +351,9 @@ private slots:
         QTest::newRow("open elements closed") << "<b><i>x" << "<b><i>x</i></b>";
         QTest::newRow("comment dropped") << "a<!-- c -->b" << "ab";
         QTest::newRow("comment never closed") << "a<!--b" << "a&lt;!--b";
+        // Comments end where a browser ends them.
+        QTest::newRow("comment ended by --!>") << "a<!-- c --!><b>x</b> -->b" << "a<b>x</b> -->b";
+        QTest::newRow("<!--> and <!---> end at once") << "a<!-->b<!--->c" << "abc";
         QTest::newRow("style content is text") << "<style><img src=x onerror=alert(1)></style>"
                                                << "<style>&lt;img src=x onerror=alert(1)&gt;</style>";
         QTest::newRow("less-than as text") << "1 < 2" << "1 &lt; 2";
@@ -607,6 +610,8 @@ private slots:
         QTest::newRow("link out of the folder") << "link.html";
         QTest::newRow("missing") << "missing.html";
         QTest::newRow("empty file") << "empty.html";
+        // Far larger than a downloaded layout page may be (the file holds no data).
+        QTest::newRow("larger than a layout page") << "huge.html";
     }
     void templateNameRefused()
     {
@@ -617,6 +622,7 @@ private slots:
         f.writeTemplate("sub\\x.html", "OUTSIDE %%POS0%%");
         f.writeTemplate("x.htm", "OUTSIDE %%POS0%%");
         f.writeTemplate("empty.html", "");
+        QVERIFY(QFile::resize(f.writeTemplate("huge.html", "OUTSIDE %%POS0%%"), qint64(3) << 30));
         QFile::link(outside, CItemPreview::templateFolder(&f.settings) + "link.html");
         if (templateName == "ABSOLUTE")
             templateName = QFileInfo(outside).canonicalFilePath();

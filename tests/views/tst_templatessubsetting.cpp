@@ -16,6 +16,13 @@
 
 namespace {
 
+// A press on a check box as the pointer makes it: the kit's box toggles on the press and
+// reports it through its own clicked signal only.
+void press(QWidget *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+}
+
 const QString kKey = QStringLiteral("item_preview[,]Stamps[,]card.html[,]left");
 
 struct Fixture
@@ -139,7 +146,7 @@ private slots:
         QCOMPARE(dlg->colourSwatch->styleSheet(),
                  QStringLiteral("background:  #ff0000; border: 1px solid #000000;"));
 
-        dlg->colourAuto->click();
+        press(dlg->colourAuto);
         QVERIFY(!dlg->colourSwatch->isEnabled());
         QVERIFY(!dlg->colourButton->isEnabled());
         const QColor pale = QColor::fromHsv(0, 255 / 5, 120);
@@ -155,7 +162,7 @@ private slots:
     {
         Fixture f;
         CTemplatesSubSetting *dlg = f.open();
-        dlg->widthAuto->click();
+        press(dlg->widthAuto);
         QVERIFY(dlg->widthBox->isEnabled());
         QVERIFY(dlg->unitBox->isEnabled());
         dlg->widthBox->setValue(75);
@@ -193,7 +200,7 @@ private slots:
     {
         Fixture f;
         CTemplatesSubSetting *dlg = f.open();
-        dlg->widthAuto->click();
+        press(dlg->widthAuto);
         dlg->widthBox->setValue(10);
         dlg->cancelButton->click();
         QCOMPARE(dlg->result(), int(QDialog::Rejected));

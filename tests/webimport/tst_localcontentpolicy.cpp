@@ -94,36 +94,84 @@ private slots:
                  (QStringList{path("docs/stamps/"), path("cache/stamps.cch/"), path("docs/stamps/custom-files")}));
     }
 
+    // The policy comes before anything of the page that a browser acts on; only the document
+    // type the browser takes from the page is repeated in front of it (for the rendering mode).
+    // Comments are read as a browser reads them.
     void contentPolicyPlace_data()
     {
         QTest::addColumn<QString>("html");
-        QTest::addColumn<QString>("before"); // what stays in front of the policy
+        QTest::addColumn<QString>("doctype"); // repeated in front of the policy
         QTest::newRow("document type first") << "<!DOCTYPE html><html><head>" << "<!DOCTYPE html>";
         QTest::newRow("XHTML document type")
             << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" \"x.dtd\">\n<html>"
             << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" \"x.dtd\">";
         QTest::newRow("comment and declaration first")
-            << "\xEF\xBB\xBF <?xml version=\"1.0\"?><!-- made by hand --><!doctype html><html>"
-            << "\xEF\xBB\xBF <?xml version=\"1.0\"?><!-- made by hand --><!doctype html>";
+            << "\xEF\xBB\xBF <?xml version=\"1.0\"?><!-- made by hand --><!doctype html><html>" << "<!doctype html>";
         QTest::newRow("no document type") << "<html><head><title>t</title>" << "";
         QTest::newRow("script first") << "<script>new WebSocket('ws://x')</script>" << "";
         QTest::newRow("comment not closed") << "<!-- <!DOCTYPE html><script>x</script>" << "";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("comment ended by --!>")
+            << "<!-- a --!><script>new WebSocket('ws://x')</script> --><!DOCTYPE html><html>" << "";
+        QTest::newRow("<!--> ends at once") << "<!--><!DOCTYPE html><html>" << "<!DOCTYPE html>";
+        QTest::newRow("<!---> ends at once") << "<!---><!DOCTYPE html><html>" << "<!DOCTYPE html>";
+        QTest::newRow("<!--!> does not end") << "<!--!><!DOCTYPE html>--><p>x" << "";
+        QTest::newRow("bogus comments") << "<! x ></ y><?php ?><!DOCTYPE html>" << "<!DOCTYPE html>";
+        QTest::newRow("document type ends at its first >")
+            << "<!DOCTYPE html PUBLIC \"a><script>x</script>\"><html>" << "<!DOCTYPE html PUBLIC \"a>";
     }
 
     void contentPolicyPlace()
     {
         QFETCH(QString, html);
-        QFETCH(QString, before);
+        QFETCH(QString, doctype);
+        // A byte order mark means nothing inside a text: it goes.
+        const QString page = html.startsWith(QChar(0xFEFF)) ? html.mid(1) : html;
         const QString out = LocalContentPolicy::withContentPolicy(html);
-        const int at = out.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
-        QCOMPARE(at, before.size());
-        QVERIFY(out.startsWith(before));
-        QVERIFY(out.endsWith(html.mid(before.size())));
-        const QString policy = out.mid(at, out.size() - html.size());
+        const QString lead = "<meta http-equiv=\"Content-Security-Policy\"";
+        QVERIFY2(out.startsWith(doctype + lead), qPrintable(out.left(200)));
+        QVERIFY(out.endsWith(page));
+        const QString policy = out.mid(doctype.size(), out.size() - doctype.size() - page.size());
+        QVERIFY2(policy.startsWith(lead) && policy.endsWith("\">") && policy.count('>') == 1, qPrintable(policy));
         QVERIFY(policy.contains("default-src file: data: 'unsafe-inline' 'unsafe-eval';"));
         for (const char *d : {"frame-src 'none'", "worker-src 'none'", "object-src 'none'", "form-action 'none'"})
             QVERIFY2(policy.contains(QLatin1String(d)), d);
+    }
+
+    // A page written for any browser: no script runs, no http-equiv of the page takes effect
+    // (a refresh would move the page to an address carrying what the page holds), and it says
+    // its encoding, since the page's own declaration is among those.
+    void staticContentPolicy_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("page"); // what follows the policy
+        const QString refresh = "content=\"0;url=http://e.org/?d=x\">";
+        QTest::newRow("refresh") << "<meta http-equiv=\"refresh\" " + refresh << "<meta data-http-equiv=\"refresh\" " + refresh;
+        QTest::newRow("any case, unquoted") << "<META HTTP-EQUIV=refresh " + refresh << "<META data-http-equiv=refresh " + refresh;
+        QTest::newRow("right after a quoted value")
+            << "<meta content=\"0;url=x\"http-equiv=\"refresh\">" << "<meta content=\"0;url=x\"data-http-equiv=\"refresh\">";
+        QTest::newRow("after a slash, white space around")
+            << "<meta/http-equiv\t=refresh content=0;url=x>" << "<meta/data-http-equiv\t=refresh content=0;url=x>";
+        QTest::newRow("encoding declaration")
+            << "<!DOCTYPE html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+            << "<!DOCTYPE html><meta data-http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+        QTest::newRow("a word of the text") << "<p>about http-equiv.</p>" << "<p>about http-equiv.</p>";
+        QTest::newRow("another attribute") << "<meta xhttp-equiv=\"refresh\">" << "<meta xhttp-equiv=\"refresh\">";
+    }
+
+    void staticContentPolicy()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, page);
+        const QString out = LocalContentPolicy::withStaticContentPolicy(html);
+        QVERIFY2(out.endsWith(page), qPrintable(out));
+        const QString doctype = html.startsWith("<!DOCTYPE html>") ? QString("<!DOCTYPE html>") : QString();
+        const QString lead = out.left(out.size() - page.size());
+        QVERIFY2(lead.startsWith(doctype + "<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\""),
+                 qPrintable(lead));
+        QVERIFY(lead.contains("script-src 'none';"));
+        QVERIFY(lead.contains("default-src file: data: 'unsafe-inline';"));
+        QVERIFY(!lead.contains("unsafe-eval"));
     }
 
     void writtenLinks_data()

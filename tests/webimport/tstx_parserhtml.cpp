@@ -9,7 +9,9 @@
 #include "WebTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 
 namespace {
@@ -286,6 +288,47 @@ private slots:
         ZT_WAIT_FOR(results.ended == 2, "both results", WebTest::ceilingMs);
         QCoreApplication::processEvents();
         QCOMPARE(results.lines, (QStringList{"detail {a=1}", "detail {b=2}"}));
+    }
+
+    // The fetched page loads what it names only within the parsers' reach: from its own host
+    // (the configured catalogue here), never from another service of the local network, named
+    // by its address or by a name; and no script of the page runs to open connections itself.
+    void pageReachesNoLocalService()
+    {
+        LocalHttpServer other;
+        QVERIFY(other.isListening());
+        const QString o = other.origin();
+        const QString named = QString(o).replace("127.0.0.1", "localhost");
+        const QString ws = QString(o).replace("http:", "ws:");
+        const QString html =
+            "<html><head><link rel=\"stylesheet\" href=\"" + o + "/css\">"
+            "<meta http-equiv=\"refresh\" content=\"0;url=" + o + "/refresh\"></head><body>"
+            "<img src=\"/own.png\"><img src=\"" + o + "/img\"><img src=\"" + named + "/named\">"
+            "<iframe src=\"" + o + "/frame\"></iframe><object data=\"" + o + "/object\"></object>"
+            "<script>try { new WebSocket('" + ws + "/ws'); } catch (e) {}"
+            " fetch('" + o + "/fetch', {mode: 'no-cors'}).catch(function() {});"
+            " var x = new XMLHttpRequest(); x.open('GET', '" + o + "/xhr'); x.send();"
+            " var f = document.createElement('iframe'); f.src = '" + o + "/scripted-frame'; document.body.appendChild(f);"
+            "</script></body></html>";
+        m_server.setFile("/reaching.html", "text/html", html.toUtf8());
+        m_server.setFile("/own.png", "image/png", LocalHttpServer::png(4, 4));
+
+        ParserHtml host;
+        Results results(host);
+        host.setMode(1);
+        host.loadPage(m_server.url("/reaching.html"), htmlSet("PTools.setRequest({ran: 'yes'});"), kShop, 5);
+        QVERIFY(host.webPage());
+        QSignalSpy loaded(host.webPage(), &QWebEnginePage::loadFinished);
+        ZT_WAIT_FOR(results.ended >= 1, "the end of the run", WebTest::ceilingMs);
+        QCOMPARE(results.text(), QStringLiteral("detail {ran=yes}"));
+        QVERIFY2(loaded.count() > 0 || loaded.wait(WebTest::ceilingMs), "the page never finished loading");
+        // The page's own host is within reach: its picture is asked for.
+        ZT_WAIT_FOR(m_server.requests().contains("/own.png"), "the page's picture from its own host",
+                    WebTest::ceilingMs);
+        // The refresh, the scripts and the frames would have come by now.
+        QTest::qWait(1000);
+        QCOMPARE(other.requests(), QStringList());
+        QCOMPARE(other.connectionCount(), 0);
     }
 };
 
