@@ -351,15 +351,21 @@ void CCollector::warnOfSharedImages()
 
 bool CCollector::offerLeftoverCopy(const QString &path)
 {
+    // Saves write through a link, and leave their copies beside the file it points to.
+    const QString file = SafeReplace::linkedFile(path);
     // Only when the name stands empty: a file under it is what the user saved last.
-    const QFileInfo named(path);
+    const QFileInfo named(file);
     if (named.exists() || named.isSymLink())
         return false;
+    // The newest whole copy by the save that wrote it: where the file system has no hard
+    // links, the previous version is a copy written after the new file.
     QString whole;
-    for (const QString &copy : SafeReplace::leftoverCopies(path)) {
-        if (CDataFile::fileLoadsWhole(copy, settings)) {
+    qint64 newest = -1;
+    for (const QString &copy : SafeReplace::leftoverCopies(file)) {
+        qint64 number = 0;
+        if (CDataFile::fileLoadsWhole(copy, settings, &number) && number > newest) {
             whole = copy;
-            break;
+            newest = number;
         }
     }
     if (whole.isEmpty())
@@ -372,13 +378,13 @@ bool CCollector::offerLeftoverCopy(const QString &path)
     if (askQuestion(translateText(QStringLiteral("Warning")), text, settings, this) != 0)
         return false;
     // Copied, not moved: the leftover stays until a save replaces it.
-    if (!QFile::copy(whole, path)) {
+    if (!QFile::copy(whole, file)) {
         showInfoBox(translateText(QStringLiteral("Error")),
                     translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
                     settings, this);
         return false;
     }
-    SafeReplace::syncFolder(QFileInfo(path).absolutePath());
+    SafeReplace::syncFolder(QFileInfo(file).absolutePath());
     return true;
 }
 

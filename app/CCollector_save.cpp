@@ -21,16 +21,11 @@
 #include <QSplitter>
 #include <QTimer>
 
-#include <cerrno>
 #include <climits>
-
-#include <unistd.h>
 
 namespace {
 
 const QString kCollectorSaveExtension = QStringLiteral(".znt");
-const QString kTempSuffix = QStringLiteral(".tmp");
-const QString kPreviousSuffix = QStringLiteral(".000");
 // Characters a collection name may not carry: they are not allowed in Windows file names,
 // and a full stop would cut the name short where the image folder's name is taken from it.
 const QString kBadNameCharacters = QStringLiteral("*|:\"<>?/.");
@@ -129,8 +124,11 @@ bool CCollector::saveDocument(bool asTemplate)
     }
 
     const QString target = folder + QLatin1Char('/') + name;
-    const QString temporary = target + kTempSuffix;
-    const QString previous = target + kPreviousSuffix;
+    // Through a link to the file it points to: the link stays, and the new file and the
+    // previous version lie beside the file that is replaced.
+    const QString file = SafeReplace::linkedFile(target);
+    const QString temporary = file + SafeReplace::kTemporarySuffix;
+    const QString previous = file + SafeReplace::kPreviousSuffix;
     const auto fail = [&](const QString &path, const QString &reason) {
         if (asTemplate)
             restoreIdentity(templateStash);
@@ -138,35 +136,31 @@ bool CCollector::saveDocument(bool asTemplate)
         return false;
     };
 
-    QDir().mkpath(QFileInfo(temporary).absolutePath());
-    SafeReplace::TemporaryFile file(temporary);
+    QDir().mkpath(folder);
+    SafeReplace::TemporaryFile out(temporary);
     SafeReplace::Failure failure;
     // The new file shows to no one the collection does not show to, from its first byte on.
-    if (!SafeReplace::openTemporary(file, target, &failure))
+    if (!SafeReplace::openTemporary(out, file, &failure))
         return fail(failure.path, failure.reason);
 
     storeViewState();
+    datafile->countSave();
 
     const SafeReplace::StepAction write = SafeReplace::actionFor(SafeReplace::StepWrite);
     if (write == SafeReplace::Stop)
         return fail(temporary, QString());
     QString reason;
-    QDataStream stream(&file);
+    QDataStream stream(&out);
     stream.setVersion(QDataStream::Qt_4_6);
     bool written = write == SafeReplace::Run
         && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false)
-        && stream.status() == QDataStream::Ok && file.flush();
-    if (!written)
-        reason = file.writeFailure();
-    // On the disk, not only in the system's cache, before it replaces the good file.
-    if (written && ::fsync(file.handle()) != 0) {
-        written = false;
-        reason = qt_error_string(errno);
-    }
-    file.close();
-    if (written && file.error() != QFileDevice::NoError) {
-        written = false;
-        reason = file.errorString();
+        && stream.status() == QDataStream::Ok && out.flush();
+    if (!written) {
+        reason = out.writeFailure();
+        out.close();
+    } else {
+        // On the disk, not only in the system's cache, before it replaces the good file.
+        written = out.syncAndClose(&reason);
     }
     if (!written) {
         QFile::remove(temporary);
@@ -175,7 +169,7 @@ bool CCollector::saveDocument(bool asTemplate)
 
     // The good file becomes the previous version only once the new one is complete, and
     // the name holds one of them at every moment.
-    if (!SafeReplace::replaceKeepingPrevious(target, temporary, previous, &failure))
+    if (!SafeReplace::replaceKeepingPrevious(file, temporary, previous, &failure))
         return fail(failure.path, failure.reason);
 
     if (asTemplate) {

@@ -10,6 +10,7 @@
 #include "InfoBoxes.h"
 #include "QDropboxAccount.h"
 #include "QDropboxFile.h"
+#include "SafeReplace.h"
 #include "SyncStream.h"
 #include "SyncStreamWriter.h"
 #include "Translation.h"
@@ -300,7 +301,6 @@ void CDropBoxManager::emitDataList()
         return;
     const QString ending = QLatin1String(kStreamSuffix);
     const QString cfuid = datafile->doc.cfuid;
-    const QString format = datafile->doc.dateFormat.dateFormat + QLatin1String(" hh:mm");
     for (const QDropboxFileInfo &entry : qAsConst(fileList)) {
         const QString path = entry.pathDisplay();
         if (!path.endsWith(ending))
@@ -311,10 +311,18 @@ void CDropBoxManager::emitDataList()
         const int cut = name.lastIndexOf(QLatin1Char('_'));
         const QString id = name.mid(cut + 1);
         name = cut >= 0 ? name.left(cut) : QString();
-        const QString otherData = entry.clientModified().toString(format) + QLatin1String(", ")
-            + sizeToText(entry.size()) + QLatin1String(", ID:") + id;
+        const QString otherData =
+            copyDateText(entry.clientModified()) + QLatin1String(", ") + sizeToText(entry.size()) + QLatin1String(", ID:") + id;
         emit addData(unescapeUnicode(path), name, otherData, isCurDb);
     }
+}
+
+QString CDropBoxManager::copyDateText(const QDateTime &date) const
+{
+    if (!date.isValid())
+        return tr_("unknown");
+    const QString format = datafile ? datafile->doc.dateFormat.dateFormat : QString();
+    return date.toString((format.isEmpty() ? QStringLiteral("yyyy-MM-dd") : format) + QLatin1String(" hh:mm"));
 }
 
 QString CDropBoxManager::getLink()
@@ -911,6 +919,7 @@ bool CDropBoxManager::sync(QString path)
     cancelRequested = false;
     cloudCfuid.clear();
     takeBackDocName.clear();
+    cloudCopyDate = QDateTime();
     takeBackPlace = WorkPlace();
     // A copy an earlier take-back left waiting for its place is not this one.
     staged.reset();
@@ -963,6 +972,13 @@ bool CDropBoxManager::sync(QString path)
         return false;
     }
     emit progressDropBoxManager(100.0);
+    // The date the listing showed the user; else the one the download's own answer gave.
+    for (const QDropboxFileInfo &entry : qAsConst(fileList)) {
+        if (unescapeUnicode(entry.pathDisplay()) == path)
+            cloudCopyDate = entry.clientModified();
+    }
+    if (!cloudCopyDate.isValid() && dropboxFile->fileInfo())
+        cloudCopyDate = dropboxFile->fileInfo()->clientModified();
 
     if (outcome == TakeBack::Ask) {
         emit requestPath(takeBackDocName, QFileInfo(streamReader.databaseName()).baseName());
@@ -1005,6 +1021,28 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
     return placeWork(place, errorsBefore);
 }
 
+CDropBoxManager::Keeping CDropBoxManager::keepReplacedCollection(const QString &file)
+{
+    CAppSettings *settings = datafile->settings;
+    const QString folder = settings ? settings->preparedBackupFolder() : QString();
+    CDocHeadInfo head;
+    const QFileInfo info(file);
+    const QString name = readDocumentHeader(file, &head, QString()) && !head.docName.isEmpty() ? head.docName
+                                                                                                : info.completeBaseName();
+    const QString text = tr_("The cloud copy will replace this collection:") + QLatin1Char('\n') + name
+        + QLatin1Char('\n') + QDir::toNativeSeparators(file) + QLatin1Char('\n') + tr_("Date of the cloud copy:")
+        + QLatin1Char(' ') + copyDateText(cloudCopyDate) + QLatin1Char('\n')
+        + tr_("The replaced collection is kept as a backup in:") + QLatin1Char('\n')
+        + QDir::toNativeSeparators(folder) + QLatin1Char('\n') + tr_("Would you like to replace it?");
+    if (askQuestion(tr_("Warning"), text, settings, qobject_cast<QWidget *>(parentObject)) != 0)
+        return Keeping::Declined;
+    // A collection whose pictures were never stored has no image folder, and a backup needs one.
+    const QString images = info.absolutePath() + QLatin1Char('/') + info.baseName();
+    if (!syncEntryExists(images))
+        QDir().mkpath(images);
+    return !folder.isEmpty() && datafile->backupToFolder(file, folder) ? Keeping::Kept : Keeping::Failed;
+}
+
 bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
 {
     const QString suffix = QStringLiteral(".znt");
@@ -1033,12 +1071,34 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
             emit error(QString::fromLatin1(SyncStream::kCorruptedText));
         return failWork();
     }
+    const QString place = path + dbName + suffix;
+    const QString placedFile = place + QLatin1Char('/') + dbName + suffix;
+    // The copy written straight to its place is new: nothing is replaced then.
+    const bool intoWork =
+        QDir::cleanPath(QFileInfo(work).absoluteFilePath()) != QDir::cleanPath(QFileInfo(place).absoluteFilePath());
+    const QString backup = place + QLatin1Char('/') + QLatin1String(kSyncBackupFolder);
+    // Left by an earlier replacement that could not be undone: it may hold the only good
+    // copy, so nothing is touched until the user has looked at it.
+    if (!inPlace && intoWork && syncEntryExists(backup)) {
+        removeFolderWithProgress(work, nullptr, nullptr);
+        emit progressDropBoxManager(100.0);
+        emit error(tr_("Synchronization failed") + QLatin1Char('\n') + QDir::toNativeSeparators(backup));
+        return false;
+    }
+    const QString replaced = inPlace ? foolPath : intoWork && syncEntryExists(placedFile) ? placedFile : QString();
     emit progressDropBoxManager(100.0);
+    const Keeping keeping = replaced.isEmpty() ? Keeping::Kept : keepReplacedCollection(replaced);
+    if (keeping != Keeping::Kept) {
+        removeFolderWithProgress(work, nullptr, nullptr);
+        // A No is the user's own answer; a backup that failed has said why, and this says
+        // that nothing was taken back.
+        if (keeping == Keeping::Failed)
+            reportSyncFailure(errorsBefore);
+        return false;
+    }
     emit lock();
     wait(100);
 
-    const QString place = path + dbName + suffix;
-    const QString placedFile = place + QLatin1Char('/') + dbName + suffix;
     if (inPlace) {
         // The new folder holds the copy; the plain files it replaces go.
         if (CAppSettings *settings = datafile->settings) {
@@ -1056,53 +1116,47 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
             removeFolderWithProgress(oldImages, nullptr, nullptr);
         else
             qCDebug(ztCloud).noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
-    } else if (QDir::cleanPath(QFileInfo(work).absoluteFilePath())
-               != QDir::cleanPath(QFileInfo(place).absoluteFilePath())) {
-        // The old copy is moved aside into the backup folder and the new one moved in, by
+    } else if (intoWork) {
+        // The file is written as a save writes it: beside the file the name stands for (through
+        // a link), swapped in by one rename that keeps the replaced one as the previous version.
+        // The pictures are moved aside into the backup folder and the new ones moved in, by
         // renames that never replace an entry; a failure moves everything back.
-        const QString backup = place + QLatin1Char('/') + QLatin1String(kSyncBackupFolder);
         const QString liveImages = place + QLatin1Char('/') + dbName;
-        const QString backupFolder = backup + QLatin1Char('/') + dbName + suffix;
-        const QString backupFile = backupFolder + QLatin1Char('/') + dbName + suffix;
-        const QString backupImages = backupFolder + QLatin1Char('/') + dbName;
-        // Left by an earlier replacement that could not be undone: it may hold the only good
-        // copy, so nothing is touched until the user has looked at it.
-        if (syncEntryExists(backup)) {
-            removeFolderWithProgress(work, nullptr, nullptr);
-            emit progressDropBoxManager(100.0);
-            emit error(tr_("Synchronization failed") + QLatin1Char('\n') + QDir::toNativeSeparators(backup));
-            return false;
-        }
-        if (!QDir().mkpath(backupFolder)) {
+        const QString backupImages = backup + QLatin1Char('/') + dbName + suffix + QLatin1Char('/') + dbName;
+        const QString liveFile = SafeReplace::linkedFile(placedFile);
+        const QString newFile = liveFile + SafeReplace::kTemporarySuffix;
+        SafeReplace::Failure failure;
+        if (!SafeReplace::writeCopy(copy, liveFile, newFile, &failure))
+            return failWork(failure.path + QLatin1Char('\n') + failure.reason);
+        if (!QDir().mkpath(QFileInfo(backupImages).path())) {
+            QFile::remove(newFile);
             removeFolderWithProgress(backup, nullptr, nullptr);
             return failWork();
         }
-        const bool hadFile = syncEntryExists(placedFile);
-        const bool hadImages = syncEntryExists(liveImages);
-        if (!hadFile)
+        if (!syncEntryExists(placedFile))
             qCDebug(ztCloud).noquote() << "original file DB missing!!! " << placedFile;
-        bool fileAside = false;
+        const bool hadImages = syncEntryExists(liveImages);
         bool imagesAside = false;
-        bool fileIn = false;
+        bool imagesIn = false;
         bool swapped = true;
-        if (hadFile)
-            swapped = fileAside = CDataFile::backupRename(placedFile, backupFile);
-        if (swapped && hadImages)
+        if (hadImages)
             swapped = imagesAside = CDataFile::backupRename(liveImages, backupImages);
         if (swapped)
-            swapped = fileIn = CDataFile::backupRename(copy, placedFile);
+            swapped = imagesIn = CDataFile::backupRename(copyImages, liveImages);
         if (swapped)
-            swapped = CDataFile::backupRename(copyImages, liveImages);
+            swapped = SafeReplace::replaceKeepingPrevious(liveFile, newFile,
+                                                          liveFile + SafeReplace::kPreviousSuffix, &failure)
+                || failure.inPlace;
+        else
+            QFile::remove(newFile);
         if (!swapped) {
             bool putBack = true;
-            if (fileIn)
-                putBack = CDataFile::backupRename(placedFile, copy) && putBack;
+            if (imagesIn)
+                putBack = CDataFile::backupRename(liveImages, copyImages) && putBack;
             if (imagesAside)
                 putBack = CDataFile::backupRename(backupImages, liveImages) && putBack;
-            if (fileAside)
-                putBack = CDataFile::backupRename(backupFile, placedFile) && putBack;
             if (!putBack) {
-                qCWarning(ztCloud).noquote() << "sync: the replaced collection could not be put back; it is kept in"
+                qCWarning(ztCloud).noquote() << "sync: the replaced pictures could not be put back; they are kept in"
                                              << backup;
                 return failWork(backup);
             }

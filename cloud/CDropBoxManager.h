@@ -5,6 +5,7 @@
 #include "SyncStreamReader.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QList>
 #include <QObject>
@@ -175,6 +176,14 @@ private:
     // Checks the copy in the working folder and puts it in place; on any failure the working
     // folder goes and the local collection stays as it was.
     bool placeWork(const WorkPlace &where, int errorsBefore);
+    // Before a local collection is replaced: asks the user, naming it, its path and the
+    // copy's date, and keeps it as a backup, which the backup manager restores. Unless it was
+    // kept (the user said No, or no backup could be made, which the backup said), nothing may
+    // be replaced.
+    enum class Keeping { Kept, Declined, Failed };
+    Keeping keepReplacedCollection(const QString &file);
+    // The date of a cloud copy as the listing shows it.
+    QString copyDateText(const QDateTime &date) const;
     // The head of a copy being taken back has come: decides where the rest of the same
     // download goes.
     void takeHead();
@@ -191,6 +200,7 @@ private:
     int syncErrorsBefore = 0;
     QString cloudCfuid;      // the copy's collection identifier, from its head
     QString takeBackDocName; // and its document name
+    QDateTime cloudCopyDate;  // and when it was sent, as the service says (invalid when it did not)
     // A copy downloaded whole that waits for the place the user chooses (syncNewDB).
     std::unique_ptr<QTemporaryDir> staged;
     bool cancelRequested = false;

@@ -631,6 +631,12 @@ public:
     static QString newCollectionId();
     // Per-user data folder + "/OrvaneZT/" + cacheFolderId(cfuid) + fileName + ".cch/".
     QString thumbnailCacheFolder() const;
+    // The number of the save that wrote the document (0 for a file saved before saves were
+    // counted), kept among its properties. A save cut off may leave two copies beside the
+    // name, and the file times need not tell which is newer: their numbers do.
+    qint64 saveNumber() const;
+    // Counts one save more, before the document is written.
+    void countSave();
 
     // ---- Password (CDataFile_password.cpp) -------------------------------------------
     // doc.password holds the scrambled form.
@@ -664,8 +670,9 @@ public:
     // False when no backup was made (the reason has been shown).
     bool backupToFolder(const QString &documentPath, const QString &folder);
 
-    // Whether the collection file reads whole, as opening it would (nothing is kept of it).
-    static bool fileLoadsWhole(const QString &path, CAppSettings *settings);
+    // Whether the collection file reads whole, as opening it would (nothing is kept of it but,
+    // when asked for, its save number).
+    static bool fileLoadsWhole(const QString &path, CAppSettings *settings, qint64 *saveNumber = nullptr);
     // The other collection files beside documentPath whose image folder is the same one
     // (their names share the part before the first "."), by file name, sorted.
     static QStringList collectionsSharingImages(const QString &documentPath);

@@ -7,6 +7,7 @@
 #include "FileUtilities.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
+#include "SafeReplace.h"
 #include "Translation.h"
 
 #include <QDateTime>
@@ -276,14 +277,18 @@ QString nameWithoutStamp(const QString &baseName)
 
 // Reads the whole collection file into a scratch document, as opening it would. The
 // scratch document has no image store, so reading it writes nothing anywhere.
-bool documentLoads(const QString &path, CAppSettings *settings)
+bool documentLoads(const QString &path, CAppSettings *settings, qint64 *saveNumber = nullptr)
 {
     QFile file(path);
     if (!openRegularFile(file))
         return false;
     QDataStream stream(&file);
     CDataFile scratch(nullptr, settings);
-    return scratch.load(stream, QFileInfo(path).path() + QLatin1Char('/'), path) == CDataFile::LOAD_OK;
+    if (scratch.load(stream, QFileInfo(path).path() + QLatin1Char('/'), path) != CDataFile::LOAD_OK)
+        return false;
+    if (saveNumber)
+        *saveNumber = scratch.saveNumber();
+    return true;
 }
 
 // Whether two files hold the same bytes.
@@ -417,9 +422,9 @@ void CDataFile::removeBackupLeftovers(const QString &folder)
     }
 }
 
-bool CDataFile::fileLoadsWhole(const QString &path, CAppSettings *settings)
+bool CDataFile::fileLoadsWhole(const QString &path, CAppSettings *settings, qint64 *saveNumber)
 {
-    return documentLoads(path, settings);
+    return documentLoads(path, settings, saveNumber);
 }
 
 QString CDataFile::openDocumentPath() const
@@ -631,46 +636,49 @@ int CDataFile::restoreBackup(const QString &path)
         return RESTORE_FAILED;
 
     // Everything is copied and checked beside the live collection first, so a failure
-    // anywhere before the swap leaves it as it was.
+    // anywhere before the swap leaves it as it was. The file is written as a save writes it:
+    // through a link, the replaced one kept as the previous version.
     QTemporaryDir work(folder + kRestoreWorkTemplate);
     if (!work.isValid()) {
         showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
         return RESTORE_FAILED;
     }
     const QString stagedImages = work.path() + QStringLiteral("/images");
-    const QString stagedFile = work.path() + QStringLiteral("/document") + kDocumentSuffix;
+    const QString target = SafeReplace::linkedFile(liveFile);
+    const QString stagedFile = target + SafeReplace::kTemporarySuffix;
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     // The copy must hold exactly the bytes that were just read whole.
     if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr, nullptr)
-        || !QFile::copy(backupFile.filePath(), stagedFile) || !sameContent(backupFile.filePath(), stagedFile)) {
+        || !SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile)
+        || !sameContent(backupFile.filePath(), stagedFile)) {
+        QFile::remove(stagedFile);
         showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
         return RESTORE_FAILED;
     }
 
     const QString previousImages = work.path() + QStringLiteral("/previous-images");
-    const QString previousFile = work.path() + QStringLiteral("/previous") + kDocumentSuffix;
     const bool hadImages = entryExists(liveImages);
-    const bool hadFile = entryExists(liveFile);
     bool imagesAside = false;
-    bool fileAside = false;
     bool imagesIn = false;
     bool swapped = true;
     if (hadImages)
         swapped = imagesAside = moveEntry(liveImages, previousImages);
-    if (swapped && hadFile)
-        swapped = fileAside = moveEntry(liveFile, previousFile);
     if (swapped)
         swapped = imagesIn = moveEntry(stagedImages, liveImages);
+    SafeReplace::Failure fileFailure;
     if (swapped)
-        swapped = moveEntry(stagedFile, liveFile);
+        swapped = SafeReplace::replaceKeepingPrevious(target, stagedFile, target + SafeReplace::kPreviousSuffix,
+                                                      &fileFailure)
+            || fileFailure.inPlace;
+    else
+        QFile::remove(stagedFile);
     if (!swapped) {
         // Puts back what was moved, in reverse order; the work folder takes the rest away,
-        // unless something could not be put back: then it holds the only copy of it.
+        // unless something could not be put back: then it holds the only copy of it. The file
+        // under the name was never replaced.
         bool putBack = true;
         if (imagesIn)
             putBack = moveEntry(liveImages, stagedImages) && putBack;
-        if (fileAside)
-            putBack = moveEntry(previousFile, liveFile) && putBack;
         if (imagesAside)
             putBack = moveEntry(previousImages, liveImages) && putBack;
         if (!putBack) {

@@ -48,6 +48,8 @@ constexpr int kFieldPropsSince = 534;
 constexpr int kImageSizeSince = 535;        // also definition alignment
 // Files up to this version carry the old fixed field keys.
 constexpr int kOldKeysUpTo = 513;
+// The property that numbers the saves of a document.
+const QString kSaveNumberKey = QStringLiteral("SaveNumber");
 
 // Least stored size of one field definition of a file version.
 qint64 minimumDefinitionBytes(int version)
@@ -281,6 +283,18 @@ QString CDataFile::thumbnailCacheFolder() const
 {
     const QString local = settings ? settings->localDataPath() : localDataFolder();
     return local + QStringLiteral("/OrvaneZT/") + cacheFolderId(doc.cfuid) + doc.fileName + QStringLiteral(".cch/");
+}
+
+qint64 CDataFile::saveNumber() const
+{
+    bool ok = false;
+    const qint64 number = doc.props.value(kSaveNumberKey).toLongLong(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
+void CDataFile::countSave()
+{
+    doc.props.insert(kSaveNumberKey, QString::number(saveNumber() + 1));
 }
 
 int CDataFile::loadProgressValue(int index, int count)

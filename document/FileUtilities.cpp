@@ -5,6 +5,7 @@
 #include "CProgressDialog.h"
 #include "PlatformFolders.h"
 #include "RegularFile.h"
+#include "SafeReplace.h"
 #include "Translation.h"
 
 #include <QCoreApplication>
@@ -360,19 +361,13 @@ bool copyFileTo(const QString &source, const QString &target, CopyFailure *failu
     QString reason;
     if (!openRegularFile(from, &reason))
         return failed(source, reason);
-    QFile to(target);
+    // Unbuffered, so that a write the disk cut short keeps the system's reason.
+    SafeReplace::TemporaryFile to(target);
     // New only: nothing that appeared under the name meanwhile is written over or through.
-    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return failed(target, to.errorString());
-    constexpr qint64 kChunk = 1 << 20;
-    bool ok = true;
-    while (ok && !from.atEnd()) {
-        const QByteArray chunk = from.read(kChunk);
-        ok = !chunk.isEmpty() && to.write(chunk) == chunk.size();
-        if (!ok)
-            reason = chunk.isEmpty() ? from.errorString() : to.errorString();
-    }
-    if (ok && (!to.setPermissions(from.permissions()) || !to.flush())) {
+    bool ok = SafeReplace::copyContent(from, to, &reason);
+    if (ok && !to.setPermissions(from.permissions())) {
         ok = false;
         reason = to.errorString();
     }

@@ -36,6 +36,7 @@ bool failed(SafeReplace::Failure *failure, const QString &path, const QString &r
         failure->path = path;
         failure->reason = reason;
         failure->stopped = false;
+        failure->inPlace = false;
     }
     return false;
 }
@@ -47,6 +48,7 @@ bool stoppedAt(SafeReplace::Failure *failure, const QString &path)
         failure->path = path;
         failure->reason.clear();
         failure->stopped = true;
+        failure->inPlace = false;
     }
     return false;
 }
@@ -77,47 +79,24 @@ int createFresh(const QByteArray &path, const struct stat *like)
     return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, like ? 0600 : 0666);
 }
 
-// A copy of `from` at `to` with from's mode and owner from its first byte, on the disk before
-// it is used. Where neither is possible, `reason` says why and nothing is left at `to`.
-bool copyWhole(const QString &from, const QString &to, const struct stat &like, QString *reason)
+// How many links a name may lead through before it counts as a loop, as the system counts.
+constexpr int kMaxLinkHops = 40;
+
+// What the link at `path` points to, as a path: empty when it is no link.
+QString readLink(const QString &path)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *reason = source.errorString();
-        return false;
+    const QByteArray name = encoded(path);
+    QByteArray buffer(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(name.constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0)
+            return QString();
+        if (n < buffer.size()) {
+            buffer.truncate(int(n));
+            return QFile::decodeName(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
     }
-    const QByteArray target = encoded(to);
-    const int fd = createFresh(target, &like);
-    if (fd < 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    QFile copy;
-    bool ok = copyOwnership(fd, like) && copy.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (!ok) {
-        *reason = systemReason(errno);
-        if (!copy.isOpen())
-            ::close(fd);
-    }
-    constexpr qint64 kChunk = 1 << 20;
-    while (ok && !source.atEnd()) {
-        const QByteArray chunk = source.read(kChunk);
-        ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
-        if (!ok)
-            *reason = chunk.isEmpty() ? source.errorString() : copy.errorString();
-    }
-    if (ok && (!copy.flush() || ::fsync(fd) != 0)) {
-        ok = false;
-        *reason = copy.error() != QFileDevice::NoError ? copy.errorString() : systemReason(errno);
-    }
-    copy.close();
-    if (ok && copy.error() != QFileDevice::NoError) {
-        ok = false;
-        *reason = copy.errorString();
-    }
-    if (!ok)
-        ::unlink(target.constData());
-    return ok;
 }
 
 } // namespace
@@ -156,7 +135,58 @@ qint64 TemporaryFile::writeData(const char *data, qint64 length)
     return written;
 }
 
-bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
+bool TemporaryFile::syncAndClose(QString *reason)
+{
+    bool ok = ::fsync(handle()) == 0;
+    if (!ok)
+        *reason = systemReason(errno);
+    close();
+    if (ok && error() != QFileDevice::NoError) {
+        ok = false;
+        *reason = errorString();
+    }
+    return ok;
+}
+
+QString linkedFile(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        const QString pointed = readLink(current);
+        if (pointed.isEmpty())
+            return current;
+        const QFileInfo next(QDir::isAbsolutePath(pointed) ? pointed
+                                                           : QFileInfo(current).absolutePath() + QLatin1Char('/') + pointed);
+        // The folder as the system reaches it: a ".." after a linked folder leaves the link's
+        // target, not the folder the link lies in.
+        const QString folder = QFileInfo(next.path()).canonicalFilePath();
+        current = (folder.isEmpty() ? next.path() : folder) + QLatin1Char('/') + next.fileName();
+    }
+    // A loop: the name itself, which no save can write through.
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool copyContent(QIODevice &from, TemporaryFile &to, QString *reason)
+{
+    constexpr qint64 kChunk = 1 << 20;
+    while (!from.atEnd()) {
+        const QByteArray chunk = from.read(kChunk);
+        if (chunk.isEmpty()) {
+            *reason = from.errorString();
+            return false;
+        }
+        if (to.write(chunk) != chunk.size()) {
+            *reason = to.writeFailure().isEmpty() ? to.errorString() : to.writeFailure();
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// openTemporary; `hooked` lets a test act on the step that gives the new file its mode.
+bool openLike(TemporaryFile &file, const QString &target, Failure *failure, bool hooked)
 {
     const QString temporary = file.fileName();
     struct stat old {};
@@ -169,7 +199,7 @@ bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
     if (fd < 0)
         return failed(failure, temporary, systemReason(errno));
     if (hadFile) {
-        const StepAction a = actionFor(StepCopyOwnership);
+        const StepAction a = hooked ? actionFor(StepCopyOwnership) : Run;
         if (a == Stop) {
             ::close(fd);
             return stoppedAt(failure, temporary);
@@ -189,6 +219,44 @@ bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
         return failed(failure, temporary, reason);
     }
     return true;
+}
+
+} // namespace
+
+bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
+{
+    return openLike(file, target, failure, true);
+}
+
+namespace {
+
+// writeCopy; `hooked` as for openLike.
+bool copyLike(const QString &source, const QString &target, const QString &temporary, Failure *failure, bool hooked)
+{
+    QFile from(source);
+    QString reason;
+    if (!openRegularFile(from, &reason))
+        return failed(failure, source, reason);
+    TemporaryFile file(temporary);
+    if (!openLike(file, target, failure, hooked))
+        return false;
+    bool ok = copyContent(from, file, &reason);
+    if (ok)
+        ok = file.syncAndClose(&reason);
+    else
+        file.close();
+    if (!ok) {
+        ::unlink(encoded(temporary).constData());
+        return failed(failure, temporary, reason);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeCopy(const QString &source, const QString &target, const QString &temporary, Failure *failure)
+{
+    return copyLike(source, target, temporary, failure, true);
 }
 
 bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
@@ -222,14 +290,12 @@ bool replaceKeepingPrevious(const QString &target, const QString &temporary, con
             a = actionFor(StepCopyPrevious);
             if (a == Stop)
                 return stoppedAt(failure, target);
-            struct stat like {};
-            QString reason;
-            if (a == Run && ::stat(encoded(target).constData(), &like) != 0)
-                reason = systemReason(errno);
-            else if (a == Run)
-                made = copyWhole(target, next, like, &reason);
+            // A copy with the file's mode and owner from its first byte, on the disk before it
+            // is used.
+            Failure copy;
+            made = a == Run && copyLike(target, target, next, &copy, false);
             if (!made)
-                return fail(previous, reason);
+                return fail(previous, copy.reason);
         }
 
         a = actionFor(StepKeepPrevious);
@@ -253,22 +319,25 @@ bool replaceKeepingPrevious(const QString &target, const QString &temporary, con
     if (a == Fail || ::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
         return fail(target, a == Fail ? QString() : systemReason(errno));
 
+    // The new file is in place from here; only its durability may not be made sure of.
     a = actionFor(StepSyncFolder);
-    if (a == Stop)
-        return stoppedAt(failure, target);
     const QString folder = QFileInfo(target).absolutePath();
-    if (a == Fail || !syncFolder(folder)) {
-        // The new file is in place; only its durability could not be made sure of.
-        return failed(failure, folder, a == Fail ? QString() : systemReason(errno));
-    }
-    return true;
+    if (a == Stop)
+        stoppedAt(failure, target);
+    else if (a == Fail || !syncFolder(folder))
+        failed(failure, folder, a == Fail ? QString() : systemReason(errno));
+    else
+        return true;
+    if (failure)
+        failure->inPlace = true;
+    return false;
 }
 
 QStringList leftoverCopies(const QString &target)
 {
     QList<QFileInfo> found;
-    for (const char *suffix : {".tmp", ".000"}) {
-        const QFileInfo info(target + QLatin1String(suffix));
+    for (const QString &suffix : {kTemporarySuffix, kPreviousSuffix}) {
+        const QFileInfo info(target + suffix);
         if (info.isFile())
             found.append(info);
     }

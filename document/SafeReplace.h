@@ -10,6 +10,10 @@
 // standing empty, and finding what is left beside a name after a save that was cut off.
 namespace SafeReplace {
 
+// Beside the file under the name: the new file while a save writes it, and the previous version.
+inline const QString kTemporarySuffix = QStringLiteral(".tmp");
+inline const QString kPreviousSuffix = QStringLiteral(".000");
+
 // The steps of a save, in their order.
 enum Step {
     StepCopyOwnership, // the new file, just created, takes the mode and owner of the one it replaces
@@ -37,17 +41,21 @@ struct Failure
     QString path;
     QString reason;
     bool stopped = false; // a test stopped the save: whatever it left stays as it is
+    bool inPlace = false; // the new file is under the name all the same: only the folder's sync failed
 };
 
-// The new file of a save. It writes straight through to the system, so that a write the
-// system cut short (a full disk, a file size limit) leaves the system's reason here: the device
-// itself only learns that fewer bytes were written.
+// The new file of a save, or of a copy. It writes straight through to the system when opened
+// unbuffered, so that a write the system cut short (a full disk, a file size limit) leaves the
+// system's reason here: the device itself only learns that fewer bytes were written.
 class TemporaryFile : public QFile
 {
 public:
     using QFile::QFile;
     // Why the first write that fell short did; empty while none has.
     QString writeFailure() const { return m_writeFailure; }
+    // Puts what was written on the disk, not only in the system's cache, and closes the file.
+    // False when either fails, `reason` then holding the system's words for it.
+    bool syncAndClose(QString *reason);
 
 protected:
     qint64 writeData(const char *data, qint64 length) override;
@@ -72,6 +80,20 @@ bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure 
 // what could not be done.
 bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
                             Failure *failure = nullptr);
+
+// The file a collection name stands for: where `path` is a symbolic link, the end of its chain
+// of links (which need not exist yet), its folder resolved; otherwise `path` itself. A save
+// writes there, so a link stays a link and the file it points to gets the new content.
+QString linkedFile(const QString &path);
+
+// Copies the rest of `from` into `to` (opened unbuffered), a chunk at a time. False when a read
+// or a write falls short; `reason` then holds the system's words for it.
+bool copyContent(QIODevice &from, TemporaryFile &to, QString *reason);
+
+// Writes a whole copy of the file `source` as `temporary`, the new file of a save of `target`
+// (made as openTemporary makes it), on the disk before it returns; replaceKeepingPrevious then
+// puts it in place. On failure nothing is left at `temporary` and `failure` says why.
+bool writeCopy(const QString &source, const QString &target, const QString &temporary, Failure *failure = nullptr);
 
 // Flushes the folder's entries (renames, links) to the disk.
 bool syncFolder(const QString &folder);

@@ -3,6 +3,7 @@
 #include "AutoSaveHold.h"
 #include "ControllerTestSetup.h"
 #include "CAppStyle.h"
+#include "CDataGrid.h"
 #include "CDropBoxManager.h"
 #include "CDropBoxManagerDlg.h"
 #include "CDropBoxManagerDlgWin.h"
@@ -222,6 +223,50 @@ class TestCloudCommands : public QObject
         if (in.status() != QDataStream::Ok || magic != SyncStream::kMagic || name != QLatin1String("coll.znt"))
             return QByteArray();
         return bytes;
+    }
+
+    // The stand-in lists one copy of the collection "coll" (identifier "cf-coll", named "Cloud
+    // copy", one item, sent on 5 March 2024 at 14:07) and serves it.
+    bool serveCloudCopy()
+    {
+        const QString copy = QStringLiteral("/ZentariVelloma/coll_coll_cf-coll.zntsync");
+        const QString source = writeCollection(m_fixture.dir() + "/cloud", "coll", 1, 1,
+                                               [](CDataFile &d) { d.doc.docName = QStringLiteral("Cloud copy"); });
+        if (source.isEmpty())
+            return false;
+        QByteArray stream;
+        {
+            QDataStream out(&stream, QIODevice::WriteOnly);
+            out.setVersion(SyncStream::kVersion);
+            out << SyncStream::kMagic << QStringLiteral("coll.znt") << readAll(source) << quint32(0);
+        }
+        m_server.answerFor = [copy, stream](const LocalHttpServer::Request &r, LocalHttpServer::Answer *a) {
+            const QString path = bare(r.path);
+            if (path == QLatin1String("/2/files/list_folder"))
+                *a = json(200, QStringLiteral("{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", "
+                                              "\"path_display\": \"%1\", \"size\": %2, \"client_modified\": "
+                                              "\"2024-03-05T14:07:09Z\"}], \"cursor\": \"AAE\", \"has_more\": false}")
+                                   .arg(copy)
+                                   .arg(stream.size())
+                                   .toUtf8());
+            else if (path == QLatin1String("/2/files/get_metadata"))
+                *a = json(200, "{\".tag\": \"file\", \"size\": 1}");
+            else if (path == QLatin1String("/2/files/download"))
+                *a = json(200, stream);
+            else
+                return false;
+            return true;
+        };
+        return true;
+    }
+
+    // The question asked before the local collection `local`, named `docName`, is replaced by
+    // the copy the stand-in serves.
+    static QString replaceQuestion(const CCollector &c, const QString &docName, const QString &local)
+    {
+        return "Warning|The cloud copy will replace this collection:\n" + docName + "\n" + local
+            + "\nDate of the cloud copy: 03/05/2024 14:07\nThe replaced collection is kept as a backup in:\n"
+            + c.settings->backupFolder + "\nWould you like to replace it?";
     }
 
 private slots:
@@ -682,33 +727,7 @@ private slots:
         CCollector c(nullptr);
         openLive(c);
         edit(c);
-        const QString copy = QStringLiteral("/ZentariVelloma/coll_coll_cf-coll.zntsync");
-        const QString source = writeCollection(m_fixture.dir() + "/cloud", "coll", 1, 1,
-                                               [](CDataFile &d) { d.doc.docName = QStringLiteral("Cloud copy"); });
-        QVERIFY(!source.isEmpty());
-        QByteArray stream;
-        {
-            QDataStream out(&stream, QIODevice::WriteOnly);
-            out.setVersion(SyncStream::kVersion);
-            out << SyncStream::kMagic << QStringLiteral("coll.znt") << readAll(source) << quint32(0);
-        }
-        m_server.answerFor = [&](const LocalHttpServer::Request &r, LocalHttpServer::Answer *a) {
-            const QString path = bare(r.path);
-            if (path == QLatin1String("/2/files/list_folder"))
-                *a = json(200, QStringLiteral("{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", "
-                                              "\"path_display\": \"%1\", \"size\": %2, \"client_modified\": "
-                                              "\"2024-03-05T14:07:09Z\"}], \"cursor\": \"AAE\", \"has_more\": false}")
-                                   .arg(copy)
-                                   .arg(stream.size())
-                                   .toUtf8());
-            else if (path == QLatin1String("/2/files/get_metadata"))
-                *a = json(200, "{\".tag\": \"file\", \"size\": 1}");
-            else if (path == QLatin1String("/2/files/download"))
-                *a = json(200, stream);
-            else
-                return false;
-            return true;
-        };
+        QVERIFY(serveCloudCopy());
         bool edited = false;
         ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
             if (r.kind != QLatin1String("dropboxManager"))
@@ -731,8 +750,9 @@ private slots:
 
         QVERIFY2(edited, "the edit was not saved before the dialog");
         QVERIFY(imported);
-        QCOMPARE(firstLines(seam.boxes),
-                 (QStringList{kOverwriteQuestion, kImportSaveQuestion, QStringLiteral("Message|Synchronization successful")}));
+        QCOMPARE(firstLines(seam.boxes), (QStringList{kOverwriteQuestion, kImportSaveQuestion,
+                                                      replaceQuestion(c, "coll", live()),
+                                                      QStringLiteral("Message|Synchronization successful")}));
         QCOMPARE(c.datafile->doc.docName, QStringLiteral("Cloud copy"));
         QCOMPARE(c.datafile->doc.records.size(), 1);
         QVERIFY(!c.datafile->modified);
@@ -821,6 +841,92 @@ private slots:
         QCOMPARE(c->addWebBtn->isHidden(), !imported);
         QCOMPARE(c->dbManagerTopBar->isVisible(), !imported);
         QCOMPARE(c->ribbon->isVisible(), imported);
+        QVERIFY(!c->isAutoSaveSuspended());
+    }
+
+    // The start page's Dropbox, importing the copy of a collection on this computer: the user
+    // is asked first, told which collection, where, and the copy's date. No leaves everything
+    // as it was, the start page included; Yes opens the copy in the collection's place and
+    // keeps the replaced collection as a backup, which the restore puts back.
+    void startPageTakeBackAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << 0;
+        QTest::newRow("No") << 1;
+    }
+    void startPageTakeBackAsksFirst()
+    {
+        QFETCH(int, answer);
+        Seam seam;
+        seam.questionAnswer = answer;
+        auto c = makeShownController();
+        QVERIFY(c);
+        pointAtTheFake(*c);
+        c->settings->backupFolder = m_fixture.dir() + "/backups/";
+        const QString docs = m_fixture.dir() + "/docs";
+        const QString local = writeCollection(docs, "coll", 1, 3);
+        QVERIFY(!local.isEmpty());
+        QVERIFY(writeAll(docs + "/coll/img00000001.jpg", "its picture"));
+        c->settings->recentDocuments = QStringList{local};
+        const QByteArray localBytes = readAll(local);
+        QVERIFY(serveCloudCopy());
+        QVERIFY(c->dbManagerTopBar && c->dbManagerTopBar->isVisible());
+
+        int runs = 0;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("dropboxManager"))
+                return seam.answer(r);
+            ++runs;
+            // The user picks the one copy listed and imports it.
+            if (auto *win = qobject_cast<CDropBoxManagerDlgWin *>(r.dialog)) {
+                CDataGrid *grid = win->form->grid;
+                if (grid->rowCount() == 1) {
+                    grid->setCurrentCell(0, 0);
+                    emit grid->itemClicked(grid->item(0, 0));
+                    win->form->importButton->click();
+                }
+            }
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+        c->dbDropboxBtn->click();
+        ModalSeam::install(previous);
+        m_server.answerFor = nullptr;
+
+        QCOMPARE(runs, 1);
+        const QString question = replaceQuestion(*c, "coll", local);
+        const QStringList backups =
+            QDir(m_fixture.dir() + "/backups").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (answer != 0) {
+            QCOMPARE(seam.boxes, QStringList{question});
+            QCOMPARE(readAll(local), localBytes);
+            QCOMPARE(QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     (QStringList{"coll", "coll.znt"}));
+            QCOMPARE(backups, QStringList());
+            QVERIFY(c->datafile->isEmpty());
+            QVERIFY(c->dbManagerTopBar->isVisible());
+            QVERIFY(!c->saveBtn->isEnabled());
+            QVERIFY(!c->isAutoSaveSuspended());
+            return;
+        }
+        QCOMPARE(seam.boxes, (QStringList{question, QStringLiteral("Message|Synchronization successful")}));
+        // The copy is open in the collection's place, the replaced one kept as a backup.
+        const QString placed = docs + "/coll0.znt/coll0.znt";
+        QCOMPARE(c->datafile->currentFolder() + "/" + c->datafile->currentFileName(), placed);
+        QCOMPARE(c->datafile->doc.docName, QStringLiteral("Cloud copy"));
+        QVERIFY(!c->dbManagerTopBar->isVisible());
+        QCOMPARE(backups.size(), 1);
+        const QString name = backups.first().chopped(1);
+        const QString backup = m_fixture.dir() + "/backups/" + backups.first() + "/" + name;
+        QCOMPARE(readAll(backup), localBytes);
+        QCOMPARE(readAll(backup.chopped(4) + "/img00000001.jpg"), QByteArray("its picture"));
+
+        // Restored, as the backup manager restores it: the collection is back.
+        QCOMPARE(c->datafile->restoreBackup(backup), int(CDataFile::RESTORE_OK));
+        QCOMPARE(readAll(placed), localBytes);
+        QCOMPARE(readAll(docs + "/coll0.znt/coll0/img00000001.jpg"), QByteArray("its picture"));
         QVERIFY(!c->isAutoSaveSuspended());
     }
 

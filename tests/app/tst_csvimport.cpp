@@ -646,6 +646,9 @@ private slots:
         QCOMPARE(stages.size(), 1);
         QCOMPARE(stages.first().first().toInt(), int(CCollector::CsvFileChosen));
         QVERIFY(!e.c->isAutoSaveSuspended());
+        // Every save writes its number; counted from where the first one was, the bytes of the
+        // second are the first's when the import changed nothing.
+        e.d()->doc.props.remove(QStringLiteral("SaveNumber"));
         QVERIFY(e.c->saveDocument(false));
         QCOMPARE(readFile(file), before);
     }

@@ -9,6 +9,7 @@
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "DocumentFixture.h"
+#include "FileSizeLimit.h"
 #include "ModalSeam.h"
 #include "SafeReplace.h"
 #include "TestFiles.h"
@@ -21,11 +22,9 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
 #include <functional>
 #include <memory>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using D = CDataFile;
@@ -149,32 +148,6 @@ void fireAutoSaveTimer(CCollector &c)
     QVERIFY(QMetaObject::invokeMethod(c.autoSaveTimer, "timeout"));
 }
 
-// Lowers the largest file this process may write for as long as it lives; a write past it
-// fails with EFBIG instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
-
 } // namespace
 
 class TestSaving : public QObject
@@ -193,6 +166,16 @@ class TestSaving : public QObject
         addItem(c.datafile, "second");
         c.OnSaveDoc();
         QCOMPARE(readBack(file()).items, 2);
+    }
+
+    // A third item added and saved with the steps of the save in `hook`'s hands.
+    static void thirdItemSavedWith(CCollector &c, const SafeReplace::StepHook &hook)
+    {
+        addItem(c.datafile, "third");
+        c.datafile->modified = true;
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook(hook);
+        c.OnSaveDoc();
+        SafeReplace::setStepHook(previous);
     }
 
     // The collection "coll" of one item, saved, then given `mode` by the user; `saved` gets its
@@ -759,14 +742,9 @@ private slots:
         savedTwice(c);
         if (QTest::currentTestFailed())
             return;
-        addItem(c.datafile, "third");
-        c.datafile->modified = true;
-
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([&](SafeReplace::Step s) {
+        thirdItemSavedWith(c, [&](SafeReplace::Step s) {
             return int(s) == step ? SafeReplace::StepAction(action) : SafeReplace::Run;
         });
-        c.OnSaveDoc();
-        SafeReplace::setStepHook(previous);
 
         QCOMPARE(readBack(file()).result, 0);
         QCOMPARE(readBack(file()).items, itemsUnderName);
@@ -812,15 +790,10 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
         const QByteArray underName = readAll(file());
         const QByteArray previousVersion = readAll(file() + ".000");
-        addItem(c.datafile, "third");
-        c.datafile->modified = true;
-
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([&](SafeReplace::Step s) {
+        thirdItemSavedWith(c, [&](SafeReplace::Step s) {
             const bool failing = s == SafeReplace::StepLinkPrevious || (copyFails && s == SafeReplace::StepCopyPrevious);
             return failing ? SafeReplace::Fail : SafeReplace::Run;
         });
-        c.OnSaveDoc();
-        SafeReplace::setStepHook(previous);
 
         QVERIFY(!QFile::exists(file() + ".tmp"));
         QVERIFY(!QFile::exists(file() + ".000.next"));
@@ -959,6 +932,137 @@ private slots:
             QVERIFY(!QFile::exists(file()));
             QVERIFY2(seam.boxes.last() == "Error|Can't open file!", qPrintable(seam.boxes.join('\n')));
         }
+    }
+
+    // After a save killed just before its last rename on a file system without hard links,
+    // and the name removed since, the open offers the newer save (the new file), although the
+    // copy that stands in for the previous version was written after it.
+    void offerAfterAKilledSaveWithoutLinks()
+    {
+        {
+            Seam seam;
+            CCollector c(nullptr);
+            savedTwice(c);
+            if (QTest::currentTestFailed())
+                return;
+            thirdItemSavedWith(c, [](SafeReplace::Step s) {
+                return s == SafeReplace::StepLinkPrevious ? SafeReplace::Fail
+                    : s == SafeReplace::StepSwap          ? SafeReplace::Stop
+                                                          : SafeReplace::Run;
+            });
+        }
+        QCOMPARE(readBack(file() + ".tmp").items, 3);
+        QCOMPARE(readBack(file() + ".000").items, 2);
+        QVERIFY(QFile::remove(file()));
+        // The order the save wrote them in, whatever the clock's granularity.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const auto &[suffix, when] : {std::pair<const char *, QDateTime>{".tmp", now.addSecs(-60)},
+                                           std::pair<const char *, QDateTime>{".000", now}}) {
+            QFile f(file() + suffix);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        c.datafile->setCurrentFileName("coll.znt");
+        c.datafile->setCurrentFolder(folder());
+        QVERIFY(c.loadDocument(false));
+        QCOMPARE(seam.boxes.filter("Warning|No collection file was found under this name:").size(), 1);
+        QVERIFY2(seam.boxes.first().contains(file() + ".tmp"), qPrintable(seam.boxes.first()));
+        QCOMPARE(c.datafile->doc.records.size(), 3);
+        QCOMPARE(readAll(file()), readAll(file() + ".tmp"));
+    }
+
+    // A collection opened through a symbolic link is saved through it: the file the link
+    // points to gets the new content and keeps its mode, its previous version lies beside
+    // it, and the link stays a link.
+    void saveThroughALink_data()
+    {
+        QTest::addColumn<QString>("link");  // what docs/coll.znt points to
+        QTest::addColumn<bool>("autoSave"); // written by autosave rather than Save
+        QTest::newRow("absolute link, Save") << "%ROOT%/elsewhere/coll.znt" << false;
+        QTest::newRow("relative link, autosave") << "../elsewhere/coll.znt" << true;
+        QTest::newRow("link to a link, Save") << "%ROOT%/middle.znt" << false;
+    }
+
+    void saveThroughALink()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, autoSave);
+        link.replace("%ROOT%", m_dir->path());
+        const QString real = m_dir->path() + "/elsewhere/coll.znt";
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        QVERIFY(QDir().mkpath(m_dir->path() + "/elsewhere"));
+        QVERIFY(QFile::rename(file(), real));
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+        QVERIFY(QFile::link(real, m_dir->path() + "/middle.znt"));
+        QCOMPARE(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(file()).constData()), 0);
+
+        for (int items = 2; items <= 3; ++items) {
+            addItem(c.datafile, QStringLiteral("more %1").arg(items));
+            c.datafile->modified = true;
+            if (autoSave)
+                fireAutoSaveTimer(c);
+            else
+                c.OnSaveDoc();
+            QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+            QVERIFY(QFileInfo(file()).isSymLink());
+            QCOMPARE(readBack(real).items, items);
+            QCOMPARE(readBack(real + ".000").items, items - 1);
+            struct stat saved {};
+            QCOMPARE(::stat(QFile::encodeName(real).constData(), &saved), 0);
+            QCOMPARE(int(saved.st_mode & 07777), 0640);
+        }
+        // Nothing of the save beside the link, and the link's own text unchanged.
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{"coll.znt"});
+        char text[4096] = {};
+        QVERIFY(::readlink(QFile::encodeName(file()).constData(), text, sizeof text - 1) > 0);
+        QCOMPARE(QString::fromLocal8Bit(text), link);
+        QCOMPARE(QDir(m_dir->path() + "/elsewhere").entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"coll.znt", "coll.znt.000"}));
+    }
+
+    // The copy that stands in for the previous version where the file system has no hard
+    // links, cut by a full disk part way through a chunk: the message says why.
+    void previousVersionCopyCutShortSaysWhy()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 0);
+        // Over 2 MiB under the name, a small new file: only the copy of the old one meets the limit.
+        for (int i = 0; i < 2200; ++i)
+            addItem(c.datafile, QString(1000, QLatin1Char('x')) + QString::number(i));
+        c.OnSaveDoc();
+        const QByteArray good = readAll(file());
+        QVERIFY(good.size() > 2 * (1 << 20));
+        QList<int> surplus;
+        for (int i = 1; i < c.datafile->doc.records.size(); ++i)
+            surplus << i;
+        c.datafile->removeRecords(surplus);
+        c.datafile->modified = true;
+
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
+            return s == SafeReplace::StepLinkPrevious ? SafeReplace::Fail : SafeReplace::Run;
+        });
+        {
+            FileSizeLimit limit(3 << 19); // 1.5 MiB: in the middle of the second chunk
+            QVERIFY(limit.ok());
+            c.OnSaveDoc();
+        }
+        SafeReplace::setStepHook(previous);
+
+        QCOMPARE(seam.boxes, QStringList{QString(kCantSave) + "\n" + file() + ".000\n" + qt_error_string(EFBIG)});
+        QCOMPARE(readAll(file()), good);
+        QVERIFY(!QFile::exists(file() + ".000"));
+        QVERIFY(!QFile::exists(file() + ".000.next"));
+        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QVERIFY(c.datafile->modified);
     }
 };
 

@@ -649,7 +649,12 @@ void TstDropboxManagerDlg::importReplacesTheKnownCollection()
     QCOMPARE(readAll(placed), m_cloudDatabase);
     QCOMPARE(readAll(docs + "/Stamps0.znt/Stamps0/new1.jpg"), QByteArray("one"));
     QVERIFY(!QFileInfo::exists(local));
-    QCOMPARE(m_boxes, QStringList{"info|Message|" + kSyncDone});
+    // Asked first, naming the collection replaced.
+    QCOMPARE(m_boxes.size(), 2);
+    QVERIFY2(m_boxes.first().startsWith("question|Warning|The cloud copy will replace this collection:\n"),
+             qPrintable(m_boxes.first()));
+    QVERIFY2(m_boxes.first().contains("\n" + local + "\n"), qPrintable(m_boxes.first()));
+    QCOMPARE(m_boxes.last(), "info|Message|" + kSyncDone);
     QVERIFY(!win->isVisible());
     QVERIFY(form->imported);
     // The controller opens the placed copy without asking.

@@ -9,7 +9,9 @@
 #include "CollectionFile.h"
 #include "DropboxTestSupport.h"
 #include "LocalHttpServer.h"
+#include "ModalSeam.h"
 #include "QDropboxFile.h"
+#include "SafeReplace.h"
 #include "SyncStream.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
@@ -123,6 +125,8 @@ private slots:
     void failureKeepsTheLocalCollection_data();
     void failureKeepsTheLocalCollection();
     void everySuffixTaken();
+    void replacingAsksFirst_data();
+    void replacingAsksFirst();
 
 private:
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
@@ -134,8 +138,18 @@ private:
     // The cloud copy: a collection "Cloud stamps" with the cloud identifier and two pictures.
     void makeCloudCopy();
 
+    // The question asked before `local`, named `docName`, is replaced.
+    QString question(const QString &docName, const QString &local) const;
+    // The one backup of the collection `name` in the backup folder: its collection file, or "".
+    QString backupOf(const QString &name) const;
+
     QTemporaryDir m_dir;
     LocalHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_backups;
+    ModalSeam::Handler m_previousSeam;
+    int m_answer = 0;        // to every question (0 = Yes)
+    QStringList m_questions; // title + "|" + text of each
+    QStringList m_boxes;     // and of every other box
     std::unique_ptr<QTemporaryDir> m_docDir;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CStorage> m_store;
@@ -181,16 +195,37 @@ void TstDropboxSync::init()
     m_settings = std::make_unique<CAppSettings>();
     pointCloudAt(*m_settings, host());
     m_settings->recentDocuments.clear();
+    m_backups = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_backups->isValid());
+    m_settings->backupFolder = m_backups->path() + "/";
+    m_answer = 0;
+    m_questions.clear();
+    m_boxes.clear();
+    m_previousSeam = ModalSeam::install([this](const ModalSeam::Request &r) {
+        ModalSeam::Answer a;
+        a.answered = true;
+        a.result = 0;
+        if (r.kind == QLatin1String("question")) {
+            m_questions << r.title + "|" + r.text;
+            a.result = m_answer;
+        } else {
+            m_boxes << r.title + "|" + r.text;
+        }
+        return a;
+    });
     m_store = std::make_unique<CStorage>(nullptr, CStorage::sImageSettings());
     m_doc = std::make_unique<CDataFile>(m_store.get(), m_settings.get());
     m_doc->doc.fileName = QStringLiteral("open");
     m_doc->doc.cfuid = QStringLiteral("0pen");
-    m_server.setAnswer("POST", "/2/files/get_metadata", answer(200, "{\".tag\": \"file\", \"size\": 1}"));
+    m_server.setAnswer("POST", "/2/files/get_metadata",
+                       answer(200, "{\".tag\": \"file\", \"size\": 1, \"client_modified\": \"2024-03-05T14:07:09Z\"}"));
     m_server.setAnswer("GET", kDownload, whole(m_stream));
 }
 
 void TstDropboxSync::cleanup()
 {
+    ModalSeam::install(m_previousSeam);
+    SafeReplace::setStepHook(SafeReplace::StepHook());
     CDataFile::backupRename = g_realRename;
     m_doc.reset();
     m_store.reset();
@@ -222,6 +257,22 @@ QString TstDropboxSync::writeLocal(const QString &folder, const QString &name, c
         return QString();
     m_settings->recentDocuments << path;
     return path;
+}
+
+QString TstDropboxSync::question(const QString &docName, const QString &local) const
+{
+    return "Warning|The cloud copy will replace this collection:\n" + docName + "\n" + local
+        + "\nDate of the cloud copy: 03/05/2024 14:07\nThe replaced collection is kept as a backup in:\n"
+        + m_settings->backupFolder + "\nWould you like to replace it?";
+}
+
+QString TstDropboxSync::backupOf(const QString &name) const
+{
+    const QStringList made = QDir(m_backups->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QRegularExpression pattern("^" + QRegularExpression::escape(name) + "_[0-9a-f]+\\.znt0$");
+    if (made.size() != 1 || !pattern.match(made.first()).hasMatch())
+        return QString();
+    return m_backups->path() + "/" + made.first() + "/" + made.first().chopped(1);
 }
 
 int TstDropboxSync::downloads() const
@@ -292,6 +343,7 @@ void TstDropboxSync::replacesTheKnownCollection()
     if (sharedPictures)
         QVERIFY(writeAll(docs + "/Stamps.old.znt", "another collection"));
     const QStringList recentBefore = m_settings->recentDocuments;
+    const QByteArray localBytes = readAll(local);
 
     // While the swap runs, the working folder and the backup folder hold the two copies.
     QStringList during;
@@ -315,17 +367,22 @@ void TstDropboxSync::replacesTheKnownCollection()
     QVERIFY(m_server.cutShort().isEmpty());
 
     const QString images = QFileInfo(placedPath).path() + "/" + QFileInfo(placedPath).baseName();
+    QCOMPARE(m_questions, QStringList{question("Local stamps", local)});
     QCOMPARE(readAll(placedPath), m_cloudDatabase);
     QCOMPARE(readAll(images + "/new2.jpg"), QByteArray("two"));
     QCOMPARE(QFileInfo(images + "/new1.jpg").size(), qint64(3000000));
     QVERIFY(!QFileInfo::exists(images + "/old.jpg"));
     if (cloudLayout) {
-        QCOMPARE(during, (QStringList{"1 1", "1 1", "1 1", "1 1"}));
+        // The backup of the replaced collection is made first.
+        QCOMPARE(during, (QStringList{"1 0", "1 1", "1 1"}));
         QCOMPARE(m_settings->recentDocuments, recentBefore);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
+        // Written as a save writes: the replaced file is the previous version.
+        QCOMPARE(readAll(placedPath + ".000"), localBytes);
     } else {
-        QVERIFY(during.isEmpty());
+        // Only the backup of the replaced collection is moved into place.
+        QCOMPARE(during, QStringList{"0 0"});
         QStringList recent = recentBefore;
         recent.replace(1, placedPath);
         QCOMPARE(m_settings->recentDocuments, recent);
@@ -395,8 +452,11 @@ void TstDropboxSync::failureKeepsTheLocalCollection_data()
     QTest::newRow("plain, stream that stops")
         << false << "stalled" << "The cloud service's answer did not come in time, and was cut off.";
     QTest::newRow("cloud, backUp left by an earlier sync") << true << "backup" << failed + "\n%BACKUP%";
-    for (int at = 1; at <= 4; ++at)
-        QTest::addRow("cloud, rename %d fails", at) << true << QStringLiteral("rename%1").arg(at) << failed;
+    // The first rename puts the backup of the replaced collection in place.
+    QTest::newRow("cloud, the pictures cannot be moved aside") << true << "rename2" << failed;
+    QTest::newRow("cloud, the new pictures cannot be moved in") << true << "rename3" << failed;
+    QTest::newRow("cloud, the new file cannot take the name") << true << "newfile" << failed;
+    QTest::newRow("plain, no backup can be made") << false << "nobackup" << failed;
 }
 
 void TstDropboxSync::failureKeepsTheLocalCollection()
@@ -455,6 +515,14 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     m_server.setAnswer("GET", kDownload, served);
     if (failure.startsWith(QLatin1String("rename")))
         g_failRenameAt = failure.mid(6).toInt();
+    if (failure == QLatin1String("newfile"))
+        SafeReplace::setStepHook([](SafeReplace::Step step) {
+            return step == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
+        });
+    if (failure == QLatin1String("nobackup")) {
+        QVERIFY(writeAll(m_backups->path() + "/file", "a file where the backup folder goes"));
+        m_settings->backupFolder = m_backups->path() + "/file/backups/";
+    }
 
     auto manager = makeManager();
     // Bounds a test can reach: more than one copy, and, where the row asks for it, a stall of
@@ -484,6 +552,14 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     QCOMPARE(m_settings->recentDocuments, recentBefore);
     // Byte for byte as before: nothing moved, no working folder, no backup folder left.
     QCOMPARE(treeOf(docs), before);
+    // Asked only once the copy is whole and in its working folder; a backup that cannot be
+    // made says why.
+    const bool asked = failure.startsWith(QLatin1String("rename")) || failure == QLatin1String("newfile")
+        || failure == QLatin1String("nobackup");
+    QCOMPARE(m_questions.size(), asked ? 1 : 0);
+    QCOMPARE(m_boxes.size(), failure == QLatin1String("nobackup") ? 1 : 0);
+    if (!m_boxes.isEmpty())
+        QVERIFY2(m_boxes.first().startsWith("Error|Can't create Backup!\n"), qPrintable(m_boxes.first()));
 }
 
 void TstDropboxSync::everySuffixTaken()
@@ -502,6 +578,74 @@ void TstDropboxSync::everySuffixTaken()
     QVERIFY(log.complete.isEmpty());
     QCOMPARE(downloads(), 1);
     QCOMPARE(treeOf(docs), before);
+}
+
+// Before a local collection is replaced, on every road (the one known collection in either
+// layout, or a place the user chose where one stands), the user is asked, and told which
+// collection, where, and the copy's date. No replaces nothing; after Yes the replaced
+// collection is a backup, which the restore puts back.
+void TstDropboxSync::replacingAsksFirst_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("answer");
+    for (const char *road : {"plain", "cloud", "chosen"}) {
+        QTest::addRow("%s, Yes", road) << road << 0;
+        QTest::addRow("%s, No", road) << road << 1;
+    }
+}
+
+void TstDropboxSync::replacingAsksFirst()
+{
+    QFETCH(QString, road);
+    QFETCH(int, answer);
+    m_answer = answer;
+    const QString docs = m_docDir->path();
+    const bool chosen = road == QLatin1String("chosen");
+    const QString folder = road == QLatin1String("plain") ? docs : docs + "/Stamps.znt";
+    // Known by the copy's identifier, or only standing where the user places a copy.
+    const QString local = writeLocal(folder, QStringLiteral("Stamps"), chosen ? QStringLiteral("other9") : kCloudId,
+                                     QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    const QByteArray localBytes = readAll(local);
+    const Tree before = treeOf(docs);
+
+    auto manager = makeManager();
+    SyncLog log(*manager);
+    bool done = manager->sync(kCloudFile);
+    if (chosen) {
+        QVERIFY(done);
+        QCOMPARE(log.requests.size(), 1);
+        QVERIFY(m_questions.isEmpty());
+        done = manager->syncNewDB(docs + "/", QStringLiteral("Stamps"), QString());
+    }
+    QCOMPARE(m_questions, QStringList{question("Local stamps", local)});
+    QCOMPARE(log.errors, QStringList());
+    QCOMPARE(m_boxes, QStringList());
+    const QString backup = backupOf(QStringLiteral("Stamps"));
+    if (answer != 0) {
+        QVERIFY(!done);
+        QVERIFY(log.complete.isEmpty());
+        QVERIFY(log.opened.isEmpty());
+        QVERIFY(log.added.isEmpty());
+        QCOMPARE(treeOf(docs), before);
+        QCOMPARE(treeOf(m_backups->path()), Tree());
+        return;
+    }
+    QVERIFY(done);
+    QCOMPARE(log.complete, QStringList{"Synchronization successful"});
+    QCOMPARE(log.added.size(), 1);
+    const QString placed = log.added.first();
+    QCOMPARE(readAll(placed), m_cloudDatabase);
+    // The replaced collection whole, file and pictures, in the backup folder...
+    QVERIFY2(!backup.isEmpty(), qPrintable(QDir(m_backups->path()).entryList().join(", ")));
+    QCOMPARE(readAll(backup), localBytes);
+    QCOMPARE(readAll(backup.chopped(4) + "/old.jpg"), QByteArray("old picture"));
+    if (chosen)
+        return;
+    // ... from where the backup manager's restore puts it back over the copy taken back.
+    QCOMPARE(m_doc->restoreBackup(backup), int(CDataFile::RESTORE_OK));
+    QCOMPARE(readAll(placed), localBytes);
+    QCOMPARE(readAll(placed.chopped(4) + "/old.jpg"), QByteArray("old picture"));
 }
 
 ZT_TEST_WIDGETS_MAIN(TstDropboxSync)

@@ -6,8 +6,10 @@
 #include "CStorage.h"
 #include "CollectionFile.h"
 #include "DocumentFixture.h"
+#include "FileSizeLimit.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
+#include "SafeReplace.h"
 #include "TestFiles.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
@@ -290,6 +292,8 @@ private slots:
     void missingSourcesAreErrors_data();
     void missingSourcesAreErrors();
     void failedCopyKeepsEarlierBackups();
+    void copyCutByAFullDiskSaysWhy_data();
+    void copyCutByAFullDiskSaysWhy();
     void copyLackingAPictureIsNoBackup();
     void twoProcessesIntoOneFolder();
     void blockedBackupFolder();
@@ -300,6 +304,7 @@ private slots:
     void restoreName_data();
     void restoreName();
     void restoreOverKnownCollection();
+    void restoreThroughALink();
     void restoreIntoChosenFolder();
     void restoreCancelled();
     void restoreSeveralKnownCopies();
@@ -553,6 +558,34 @@ void TestBackups::failedCopyKeepsEarlierBackups()
     QCOMPARE(snapshot(e.docs()), liveBefore);
 }
 
+// A copy cut short part way through a chunk (a disk that fills up; here the file size limit)
+// says the system's reason, for the pictures and for the collection file alike.
+void TestBackups::copyCutByAFullDiskSaysWhy_data()
+{
+    QTest::addColumn<QString>("large"); // the file of the collection too large for the disk
+    QTest::newRow("a picture") << "coll/big.jpg";
+    QTest::newRow("the collection file") << "coll.znt";
+}
+
+void TestBackups::copyCutByAFullDiskSaysWhy()
+{
+    QFETCH(QString, large);
+    Env e;
+    QVERIFY(e.openColl());
+    // Read by nothing before it is copied: only its size matters.
+    writeFile(e.docs() + "/" + large, QByteArray(3 << 20, 'x'));
+    const auto liveBefore = snapshot(e.docs());
+    {
+        FileSizeLimit limit(3 << 19); // 1.5 MiB: in the middle of the second chunk
+        QVERIFY(limit.ok());
+        QVERIFY(!e.doc.autoBackup());
+    }
+    QCOMPARE(e.answers.messages, QStringList{cantCreate(e.slot(0) + "/" + large, EFBIG)});
+    QVERIFY(!QFileInfo::exists(e.slot(0)));
+    QCOMPARE(hiddenEntries(e.settings.backupFolder), QStringList());
+    QCOMPARE(snapshot(e.docs()), liveBefore);
+}
+
 // A copy that lacks a picture when it is checked is not made the newest backup: the message
 // names the first picture missing and how many are, and the earlier backups stay as they were.
 void TestBackups::copyLackingAPictureIsNoBackup()
@@ -776,12 +809,37 @@ void TestBackups::restoreOverKnownCollection()
     QCOMPARE(headName(e.collFile()), QString("Stamps"));
     QCOMPARE(readAll(e.collFile()), readAll(backup));
     QCOMPARE(snapshot(e.collImages()), backupImages);
+    // The replaced file is kept as the previous version, as a save keeps it.
     QCOMPARE(QDir(e.docs()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"coll", "coll.znt"}));
+             (QStringList{"coll", "coll.znt", "coll.znt.000"}));
+    QCOMPARE(headName(e.collFile() + ".000"), QString("Changed"));
     QVERIFY(e.answers.folderTitles.isEmpty());
     QCOMPARE(e.settings.recentDocuments, known);
     // The backup itself is untouched.
     QCOMPARE(snapshot(e.slot(0) + "/coll"), backupImages);
+}
+
+// A known collection reached through a symbolic link is restored through it: the link stays,
+// the file it points to gets the backup's content, the replaced one kept beside it.
+void TestBackups::restoreThroughALink()
+{
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    const QString real = e.path("elsewhere/coll.znt");
+    QVERIFY(QDir().mkpath(e.path("elsewhere")));
+    QVERIFY(QFile::rename(e.collFile(), real));
+    QVERIFY(QFile::link("../elsewhere/coll.znt", e.collFile()));
+    const QByteArray changed = readAll(real);
+
+    QCOMPARE(e.doc.restoreBackup(backup), 0);
+    QVERIFY(e.answers.messages.isEmpty());
+    QVERIFY(QFileInfo(e.collFile()).isSymLink());
+    QCOMPARE(readAll(real), readAll(backup));
+    QCOMPARE(readAll(real + ".000"), changed);
+    QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
+    QCOMPARE(QDir(e.docs()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"coll", "coll.znt"}));
 }
 
 void TestBackups::restoreIntoChosenFolder()
@@ -932,20 +990,21 @@ void TestBackups::damagedBackupRestoresNothing()
     QVERIFY(e.answers.folderTitles.isEmpty());
 }
 
-// Each of the four moves of the swap (live images aside, live file aside, new images in,
-// new file in) may fail; what was moved goes back, and the live collection is as it was.
+// Each step of the swap (live images aside, new images in, new file in) may fail; what was
+// moved goes back, and the live collection is as it was.
 void TestBackups::failedSwapPutsBack_data()
 {
-    QTest::addColumn<int>("failingMove");
-    QTest::newRow("live images aside") << 1;
-    QTest::newRow("live file aside") << 2;
-    QTest::newRow("new images in") << 3;
-    QTest::newRow("new file in") << 4;
+    QTest::addColumn<int>("failingMove"); // 0: none
+    QTest::addColumn<bool>("fileFails");  // the new file cannot take the name
+    QTest::newRow("live images aside") << 1 << false;
+    QTest::newRow("new images in") << 2 << false;
+    QTest::newRow("new file in") << 0 << true;
 }
 
 void TestBackups::failedSwapPutsBack()
 {
     QFETCH(int, failingMove);
+    QFETCH(bool, fileFails);
     Env e;
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
@@ -953,7 +1012,11 @@ void TestBackups::failedSwapPutsBack()
 
     {
         FailingMoves failing(failingMove, failingMove);
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook([fileFails](SafeReplace::Step s) {
+            return fileFails && s == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
+        });
         QCOMPARE(e.doc.restoreBackup(backup), -1);
+        SafeReplace::setStepHook(previous);
     }
     QCOMPARE(snapshot(e.docs()), live);
     QCOMPARE(e.answers.messages, QStringList{kCantRestore + backup});
@@ -971,8 +1034,12 @@ void TestBackups::unreturnedCollectionIsKept()
 
     {
         // The new file cannot go in, and the new images cannot come out again.
-        FailingMoves failing(4, 5);
+        FailingMoves failing(3, 3);
+        const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
+            return s == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
+        });
         QCOMPARE(e.doc.restoreBackup(backup), -1);
+        SafeReplace::setStepHook(previous);
     }
     QCOMPARE(readAll(e.collFile()), liveFile);
     const QStringList kept = hiddenEntries(e.docs());
