@@ -461,6 +461,9 @@ private:
     // After a failed open the document names the last collection loaded or saved again (or
     // none), so nothing is ever written under the failed file's name.
     void forgetFailedOpen();
+    // Opens the collection the document's names point at (named on the command line or handed
+    // over by a second start); when that fails and nothing is open, shows the start page.
+    void openNamedDocument();
     // Empties the document and forgets every collection it named.
     void abandonDocument();
     bool askDocumentPassword(const QString &path);
