@@ -184,7 +184,9 @@ private:
     void applyScheme(int a, bool setchecked, bool rebuildForm);
     bool m_checkingSchemeEntry = false;
 
-    // Keeps the status line at the bottom-left of the content area, above the panes.
+    // Keeps the status line at the bottom of the content area, above the panes: at the left
+    // under the collection's panes, at the right on the start page, whose strip shows the
+    // chosen collection's path at the left.
     void placeStatusLine();
 
     // ---- The preview pane and its template menu (CCollector_templates.cpp) ----------------
