@@ -189,7 +189,9 @@ private:
     void applyScheme(int a, bool setchecked, bool rebuildForm);
     bool m_checkingSchemeEntry = false;
 
-    // Keeps the status line at the bottom-left of the content area, above the panes.
+    // Keeps the status line at the bottom of the content area, above the panes: at the left
+    // under the collection's panes, at the right on the start page, whose strip shows the
+    // chosen collection's path at the left.
     void placeStatusLine();
 
     // ---- The preview pane and its template menu (CCollector_templates.cpp) ----------------
@@ -468,6 +470,9 @@ private:
     // After a failed open the document names the last collection loaded or saved again (or
     // none), so nothing is ever written under the failed file's name.
     void forgetFailedOpen();
+    // Opens the collection the document's names point at (named on the command line or handed
+    // over by a second start); when that fails and nothing is open, shows the start page.
+    void openNamedDocument();
     // Empties the document and forgets every collection it named.
     void abandonDocument();
     bool askDocumentPassword(const QString &path);

@@ -8,6 +8,7 @@
 #include "AweasomePopupMenu.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "CAppStyle.h"
+#include "COpenFileDlgWin.h"
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
@@ -247,6 +248,8 @@ void CCollector::addWidgetRedesignContentLayput(QWidget *wgt)
     contentAreaLayout->addWidget(wgt, 0);
     if (wgt->isHidden())
         wgt->show();
+    // The start page and the panes keep their free room in different corners.
+    placeStatusLine();
 }
 
 bool CCollector::eventFilter(QObject *watched, QEvent *event)
@@ -261,8 +264,10 @@ bool CCollector::eventFilter(QObject *watched, QEvent *event)
 
 void CCollector::placeStatusLine()
 {
+    const bool startPage = dbManager && contentAreaLayout->indexOf(dbManager) >= 0;
     const QPoint bottomLeft = contentArea->mapTo(this, QPoint(0, contentArea->height()));
-    stat->move(bottomLeft.x(), bottomLeft.y() - stat->height());
+    const int x = startPage ? bottomLeft.x() + contentArea->width() - stat->width() : bottomLeft.x();
+    stat->move(x, bottomLeft.y() - stat->height());
     // Widgets laid out later would otherwise cover it.
     stat->raise();
 }

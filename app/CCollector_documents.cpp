@@ -45,6 +45,7 @@
 #include <QSplitter>
 #include <QThread>
 
+#include <cerrno>
 #include <memory>
 
 using D = CDataFile;
@@ -85,6 +86,19 @@ bool isSafeTemplateFileName(const QString &folder, const QString &name)
     // A name that exists already may be a link pointing out of the folder.
     const QString resolved = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
     return QFileInfo(resolved).absolutePath() == root;
+}
+
+// Why the reader refused a file, in the user's words.
+QString loadFailureText(int result)
+{
+    switch (result) {
+    case D::LOAD_BAD_MAGIC:
+        return translateText(QStringLiteral("This is not a collection file."));
+    case D::LOAD_TOO_NEW:
+        return translateText(QStringLiteral("The collection was written by a newer version of the program."));
+    default:
+        return translateText(QStringLiteral("The file is damaged or incomplete."));
+    }
 }
 
 } // namespace
@@ -215,7 +229,7 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
         result = runDatabaseManager(&chosen, &passwordChecked);
     }
 
-    if (result == kManagerChose) {
+    while (result == kManagerChose) {
         if (!isSkipDlg) {
             const QFileInfo path(chosen);
             datafile->setCurrentFileName(path.fileName());
@@ -233,17 +247,24 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
         passwordCheckedPath.clear();
         if (loaded) {
             restoreViewState();
-        } else {
-            forgetFailedOpen();
+            break;
         }
-    } else if (result == kManagerNew) {
+        forgetFailedOpen();
+        // A collection picked on the start page that cannot be opened leads back to the start
+        // page (its message has said why), not to an empty window whose commands are all off.
+        if (isSkipDlg || !datafile->isEmpty())
+            break;
+        passwordChecked = false;
+        result = runDatabaseManager(&chosen, &passwordChecked);
+    }
+    if (result == kManagerNew) {
         slotCreatDBDialog();
         slotSubSortingList();
         // Only a collection the chooser led to has layouts to read.
         if (!datafile->isEmpty())
             datafile->loadLayouts();
         itemPreview->updateLayoutMenu();
-    } else {
+    } else if (result != kManagerChose) {
         categoryMemoValue = kNoCategory;
         categoryMemoIndex = kNoCategoryIndex;
     }
@@ -260,6 +281,15 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     waitMs(0);
     if (!selectFirsItem() && listWidget)
         listWidget->dataGrid->setCurrentCell(-1, -1);
+}
+
+void CCollector::openNamedDocument()
+{
+    OnOpenDoc(true);
+    // Nothing open after it (the message said why): the start page, as at a start without a
+    // collection named.
+    if (datafile && datafile->isEmpty())
+        OnOpenDoc(false);
 }
 
 void CCollector::onCreateNew()
@@ -445,17 +475,16 @@ bool CCollector::loadDocument(bool showProgress)
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
 
     const QString path = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
-    // With the reason the system gave, when it gave one, under the path.
-    const auto cantOpen = [this, &path](const QString &reason = QString()) {
-        QString text = translateText(QStringLiteral("Can't open file!"));
-        if (!reason.isEmpty())
-            text += QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
+    // The file by its path, and why it could not be opened.
+    const auto cantOpen = [this, &path](const QString &reason) {
+        const QString text = translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n')
+            + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
         showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
         return false;
     };
     QFile file(path);
     if (!file.exists() && !offerLeftoverCopy(path))
-        return cantOpen();
+        return cantOpen(qt_error_string(ENOENT));
     // The name may be a pipe, which the open would wait on for good.
     QString reason;
     if (!openRegularFile(file, &reason))
@@ -482,7 +511,7 @@ bool CCollector::loadDocument(bool showProgress)
     progress->hide();
     if (result != D::LOAD_OK) {
         qCWarning(ztApp) << "the collection" << path << "was refused:" << result;
-        return cantOpen();
+        return cantOpen(loadFailureText(result));
     }
 
     QMap<QString, QString> &props = datafile->doc.props;

@@ -427,7 +427,9 @@ void CCollector::OnGridItemDoubleClicked(QTableWidgetItem *item)
             const int shown = datafile->recordIndexById(lastGridRow);
             itemPreview->showItem(datafile, shown >= 0 ? doc->records.at(shown) : record);
         }
-        datafile->modified = true;
+        // OK on a form the user changed nothing in leaves the collection as its file holds it.
+        if (form->changedInRun())
+            datafile->modified = true;
     }
 
     // The form may have changed the pictures, accepted or not: the thumbnails are made anew.
@@ -510,8 +512,6 @@ void CCollector::OnMoveLeft(bool isReverse)
         // The stepped-to row becomes current and is reported as a click, which loads its item
         // into the open form: the form's OK then writes the item it shows.
         onSelectItem(datafile->recordIndexById(id));
-        // The form writes each field as it is left, so the item left behind may have changed.
-        datafile->modified = true;
     } else {
         qCDebug(ztApp) << "CCollector::OnMoveLeft(bool isReverse)  ok == false";
         if (edlg) {

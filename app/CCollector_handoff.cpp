@@ -70,7 +70,7 @@ void CCollector::applyHandOff(const QByteArray &payload)
     settings->addRecentDocument(document.absoluteFilePath(), true);
     datafile->setCurrentFileName(document.fileName());
     datafile->setCurrentFolder(document.absolutePath());
-    OnOpenDoc(true);
+    openNamedDocument();
 }
 
 void CCollector::takeWaitingHandOffs()

@@ -201,10 +201,12 @@ void applyCommonValue(int type, const D::sfielddata *common, D::sfielddata *targ
 }
 
 // Fields the form left without a node were not changed and stay as each record has them.
-void applyCommonValues(D &data, const D::slinedata *common, const QList<int> &positions)
+// False when the form kept no field the user changed: nothing was written.
+bool applyCommonValues(D &data, const D::slinedata *common, const QList<int> &positions)
 {
     const bool folding = foldsSearch(data.doc);
     const QList<D::sheaderdata> &header = data.doc.docHeader;
+    bool written = false;
     for (int p : positions) {
         D::slinedata *r = data.doc.records.value(p);
         if (!r)
@@ -213,10 +215,13 @@ void applyCommonValues(D &data, const D::slinedata *common, const QList<int> &po
             const int type = header.at(i).type;
             if (common->isFieldNull(i) || common->fieldAt(i)->type != type)
                 continue;
-            if (D::sfielddata *t = r->findField(i, type, header.at(i).key))
+            if (D::sfielddata *t = r->findField(i, type, header.at(i).key)) {
                 applyCommonValue(type, common->fieldAt(i), t, folding);
+                written = true;
+            }
         }
     }
+    return written;
 }
 
 void freeRecord(D &data, D::slinedata *record)
@@ -461,9 +466,10 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
         OnChectDBToUStaticID();
     }
     else if (result == kFormOk) {
-        applyCommonValues(*datafile, record, positions);
+        // OK on a mass edit the user changed nothing in leaves the items as they were.
+        if (applyCommonValues(*datafile, record, positions))
+            datafile->modified = true;
         freeRecord(*datafile, record);
-        datafile->modified = true;
     }
     else {
         freeRecord(*datafile, record);

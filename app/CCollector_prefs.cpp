@@ -115,7 +115,9 @@ void CCollector::OnDataDefValues()
     win->fitToScreen();
     defaults->editingDefaults = false;
 
-    datafile->modified = true;
+    // Closed without a change, the default values are as the file holds them.
+    if (win->body->changedInRun())
+        datafile->modified = true;
     stat->addMessage(tr_("Default values set"));
     delete win;
     restartAutoSave();
@@ -268,10 +270,16 @@ void CCollector::OnCurSettings()
     }
 
     stopAutoSave();
+    const CDataFile::sDateFormat before = datafile->doc.dateFormat;
     auto *win = new CCurSettingsDlgWin(datafile, settings, this);
     ModalSeam::exec(win, QStringLiteral("currencySettings"), win->windowTitle());
     const int accepted = win->body->result;
     delete win;
+    const CDataFile::sDateFormat &after = datafile->doc.dateFormat;
+    // OK on the settings as they were changes nothing the collection keeps.
+    const bool changed = after.currencyPosition != before.currencyPosition
+        || after.currencySymbol != before.currencySymbol || after.numberMode != before.numberMode
+        || after.dateFormat != before.dateFormat;
 
     // The refill below empties the grid's selection, which puts fast edit away.
     const bool fastEditWasShown = fastEditShown();
@@ -284,7 +292,8 @@ void CCollector::OnCurSettings()
             currentItemMemo = -1;
             OnGridItemChanged(item);
         }
-        datafile->modified = true;
+        if (changed)
+            datafile->modified = true;
         refillViews(true, false, QString());
         // New currency and date forms change texts, not values.
         itemPreview->statview->recalculate();

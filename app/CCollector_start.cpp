@@ -56,7 +56,12 @@ void CCollector::OnOVTimer()
         // A document named on the command line is opened directly; otherwise the user picks one.
         const bool named =
             datafile && (!datafile->currentFileName().isEmpty() || !datafile->currentFolder().isEmpty());
-        OnOpenDoc(!datafile || named);
+        if (!datafile)
+            OnOpenDoc(true);
+        else if (named)
+            openNamedDocument();
+        else
+            OnOpenDoc(false);
     }
     if (QWidget *mainWindow = parentWidget())
         mainWindow->update();

@@ -23,32 +23,37 @@ CStatusWidget::CStatusWidget(QWidget *parent)
     tickTimer->start(tickInterval);
 }
 
+int CStatusWidget::holdFor(const QString &text)
+{
+    return qMin(kHoldMostMs, kHoldBaseMs + kHoldPerCharacterMs * int(text.size()));
+}
+
 void CStatusWidget::addMessage(const QString &text)
 {
-    m_entries.prepend(Entry{text, 0});
+    m_entries.prepend(Entry{text, 0, holdFor(text)});
 }
 
 void CStatusWidget::showMessage(const QString &text)
 {
-    if (m_entries.isEmpty() || m_entries.first().age >= kHoldMs) {
+    if (m_entries.isEmpty() || m_entries.first().age >= m_entries.first().hold) {
         addMessage(text);
         return;
     }
-    m_entries.first() = Entry{text, 0};
+    m_entries.first() = Entry{text, 0, holdFor(text)};
 }
 
-int CStatusWidget::lineOffset(int age) const
+int CStatusWidget::lineOffset(int age, int hold) const
 {
     int offset = rowHeight;
     // A quarter of the tick per pixel: the line climbs one pixel every 15 ms.
-    if (age > kHoldMs)
-        offset += (age - kHoldMs) / (tickInterval / 4);
+    if (age > hold)
+        offset += (age - hold) / (tickInterval / 4);
     return offset;
 }
 
-int CStatusWidget::lineAlpha(int age) const
+int CStatusWidget::lineAlpha(int age, int hold) const
 {
-    return qMax(0, 255 - (lineOffset(age) - rowHeight) * kAlphaPerPixel);
+    return qMax(0, 255 - (lineOffset(age, hold) - rowHeight) * kAlphaPerPixel);
 }
 
 void CStatusWidget::OnPTmr()
@@ -59,7 +64,7 @@ void CStatusWidget::OnPTmr()
     for (Entry &e : m_entries)
         e.age += tickInterval;
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [](const Entry &e) { return e.age > kLifeMs; }),
+                                   [](const Entry &e) { return e.age > e.hold + kFadeMs; }),
                     m_entries.end());
     if (!m_entries.isEmpty())
         repaint();
@@ -87,8 +92,8 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     // with it: the line is read over the grid's scroll bar as over the start page's dark strip.
     for (int i = m_entries.size() - 1; i >= 0; --i) {
         const Entry &e = m_entries.at(i);
-        const int alpha = lineAlpha(e.age);
-        const QRect r(3, height() - lineOffset(e.age) - i * rowHeight - lift, width() - 6, lineHeight);
+        const int alpha = lineAlpha(e.age, e.hold);
+        const QRect r(3, height() - lineOffset(e.age, e.hold) - i * rowHeight - lift, width() - 6, lineHeight);
         const int textWidth = qMin(r.width(), metrics.horizontalAdvance(e.text));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, alpha * kBackdropAlpha / 255));

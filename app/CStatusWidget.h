@@ -6,9 +6,9 @@
 
 class QTimer;
 
-// The controller's short-lived message line. A line stays for a second, then drifts up
-// while it fades out, and is gone after two seconds; the newest line is at the bottom.
-// Callers pass texts already translated.
+// The controller's short-lived message line. A line stands long enough to be read (a few
+// seconds, longer for a longer text), then drifts up while it fades out, and is gone a second
+// later; the newest line is at the bottom. Callers pass texts already translated.
 class CStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -16,25 +16,30 @@ public:
     struct Entry
     {
         QString text;
-        int age = 0; // milliseconds
+        int age = 0;  // milliseconds
+        int hold = 0; // how long it stands still, in milliseconds (holdFor its text)
     };
+
+    // How long a line with this text stands still before it fades: 2.5 s and 60 ms a
+    // character (a slow reader's pace), at most 8 s.
+    static int holdFor(const QString &text);
 
     explicit CStatusWidget(QWidget *parent = nullptr);
 
     void addMessage(const QString &text);
-    // Reuses the newest line while it is younger than a second, so that a quick series of
-    // messages shows as one line.
+    // Reuses the newest line while it still stands, so that a quick series of messages ("...",
+    // then "...done") shows as one line.
     void showMessage(const QString &text);
 
     // Newest first.
     const QVector<Entry> &entries() const { return m_entries; }
-    // How far above the bottom edge a line of this age is drawn (before the rows of the
-    // newer lines are added), and with which alpha.
-    int lineOffset(int age) const;
-    int lineAlpha(int age) const;
+    // How far above the bottom edge a line of this age and hold is drawn (before the rows of
+    // the newer lines are added), and with which alpha.
+    int lineOffset(int age, int hold) const;
+    int lineAlpha(int age, int hold) const;
 
 public slots:
-    // One tick: every line ages by the tick interval; lines past two seconds go.
+    // One tick: every line ages by the tick interval; lines a second past their hold go.
     void OnPTmr();
 
 signals:
@@ -45,8 +50,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static constexpr int kHoldMs = 1000;   // a line stands still this long
-    static constexpr int kLifeMs = 2000;   // and is removed once older than this
+    static constexpr int kHoldBaseMs = 2500;
+    static constexpr int kHoldPerCharacterMs = 60;
+    static constexpr int kHoldMostMs = 8000;
+    static constexpr int kFadeMs = 1000;   // after its hold a line is removed once older than this
     static constexpr int kAlphaPerPixel = 6;
 
     int rowHeight = 11;

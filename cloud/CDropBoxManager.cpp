@@ -197,6 +197,7 @@ void CDropBoxManager::init(CDataFile *dat)
         dropbox = nullptr;
     }
 
+    registrationRefused = false;
     CAppSettings *settings = dat->settings;
     const auto address = [settings](const char *name) {
         return settings ? settings->address(QLatin1String(name)) : CAppSettings::defaultAddress(QLatin1String(name));
@@ -236,6 +237,11 @@ bool CDropBoxManager::getDataListCheckSuccess(bool showEmptyListErrorMsg, bool *
     authorisationRequested = false;
     fileList.clear();
     emit clear();
+    if (registrationRefused) {
+        if (success)
+            *success = false;
+        return false;
+    }
     if (!dropbox || dropbox->isCancelled())
         return true;
 
@@ -363,6 +369,13 @@ void CDropBoxManager::requestAccessToken(QString authCode, bool wait)
     if (dropbox->registrationRefused()) {
         takeFailure();
         forgetRegistration();
+        // The command that asked for the login ends here: the waits under this call return,
+        // and neither a second login nor a request with the refused key follows.
+        registrationRefused = true;
+        dropbox->setAppKey(QString());
+        dropbox->setAppSecret(QString());
+        dropbox->cancelRequests();
+        guardTimer.stop();
         emit error(tr_("Dropbox did not accept this program's registration: its app key or app secret is wrong.")
                    + QLatin1Char('\n') + tr_("The next cloud command asks for them again."));
         return;
@@ -395,7 +408,7 @@ void CDropBoxManager::forgetRegistration()
 
 void CDropBoxManager::requestToken()
 {
-    if (!tokenRequestAllowed || !dropbox)
+    if (!tokenRequestAllowed || !dropbox || registrationRefused)
         return;
     if (datafile && datafile->settings) {
         datafile->settings->cloudToken.clear();
@@ -411,6 +424,9 @@ void CDropBoxManager::tokenExpired(QString k, QString s)
 {
     Q_UNUSED(k)
     Q_UNUSED(s)
+    // No code can log in with a registration the service refused.
+    if (registrationRefused)
+        return;
     authorisationRequested = true;
     emit signalTokenExpired(getLink());
     tokenRequestAllowed = false;
@@ -598,7 +614,13 @@ void CDropBoxManager::uploadDB()
 
     const QString folder = QLatin1String(kCloudFolder);
     takeFailure();
-    if (!dropbox->fetchMetadataAndWait(folder, true).isValid()) {
+    const bool folderFound = dropbox->fetchMetadataAndWait(folder, true).isValid();
+    // The login the service asked for meanwhile failed on the registration, which has been said.
+    if (registrationRefused) {
+        local.stop();
+        return;
+    }
+    if (!folderFound) {
         if (transportFailure())
             return;
         local.stop();
@@ -907,7 +929,7 @@ void CDropBoxManager::takeHead()
 
 bool CDropBoxManager::sync(QString path)
 {
-    if (!dropboxFile)
+    if (!dropboxFile || registrationRefused)
         return false;
     disconnect(dropboxFile, &QDropboxFile::progressByte, this, &CDropBoxManager::calcProgressDownloadBase);
     disconnect(dropboxFile, &QDropboxFile::progressDropboxFile, this, &CDropBoxManager::calcProgressDownloadPacket);

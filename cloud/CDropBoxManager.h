@@ -102,6 +102,10 @@ public:
     // True: one automatic token request may still be made during the current operation. The
     // cloud dialog clears it before it sends a pasted code.
     bool tokenRequestAllowed = true;
+    // The service refused the program's registration (its app key or secret) during this
+    // client's life: nothing more goes to the service with it, no login is asked for, and the
+    // command that met it ends after its message. The next command's init starts afresh.
+    bool registrationWasRefused() const { return registrationRefused; }
 
 signals:
     void clear();
@@ -211,6 +215,7 @@ private:
     qint64 baseSize = 0;
     QTimer guardTimer;
     bool authorisationRequested = false;
+    bool registrationRefused = false;
     QString openPath;
     QDropbox *dropbox = nullptr;
     QDropboxFile *dropboxFile = nullptr;

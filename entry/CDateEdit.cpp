@@ -40,13 +40,13 @@ int daysIn(int y, int m)
 } // namespace
 
 CDateEdit::CDateEdit(const QString &fmt, bool *resetModifier_, QWidget *parent, QWidget *owner_)
-    : QLineEdit(parent), resetModifier(resetModifier_), owner(owner_ ? owner_ : this)
+    : StartShownLineEdit(parent), resetModifier(resetModifier_), owner(owner_ ? owner_ : this)
 {
     init(fmt);
 }
 
 CDateEdit::CDateEdit(const QString &fmt, QWidget *parent)
-    : QLineEdit(parent)
+    : StartShownLineEdit(parent)
 {
     init(fmt);
 }

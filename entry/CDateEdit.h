@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDate>
-#include <QLineEdit>
+#include "StartShownLineEdit.h"
 #include <QStringList>
 
 class AweasomePushButton;
@@ -9,7 +9,7 @@ class AweasomePushButton;
 // The Date field editor: a whole date as three numeric blocks separated by "/", typed block
 // by block, stepped with Up and Down, pasted, or picked from a calendar popup. A part may be
 // unknown; it shows as "-" while `date` holds its placeholder (year 2000, month 1, day 1).
-class CDateEdit : public QLineEdit
+class CDateEdit : public StartShownLineEdit
 {
     Q_OBJECT
 public:

@@ -280,6 +280,9 @@ void CEntryDlg::snapshotRecord()
     if (!document || !record)
         return;
     freeSnapshot();
+    // What was written before this copy stays whatever a later Cancel does.
+    changesKept = changesKept || changesSinceSnapshot;
+    changesSinceSnapshot = false;
     const bool keepSearchCopy = !document->doc.props.value(QStringLiteral("Ignore diaeresis")).isEmpty();
     const int count = document->doc.docHeader.size();
     // One slot per field, even an empty one: the restore puts slot i back at field i.
@@ -304,6 +307,7 @@ void CEntryDlg::restoreRecord()
     }
     record->setFieldList(recordSnapshot);
     record->dateTime = snapshotTime;
+    changesSinceSnapshot = false;
     // The record owns the nodes now.
     recordSnapshot.clear();
     snapshotHeld = false;

@@ -121,6 +121,12 @@ public:
     bool dismissed = false;
     // Apply was pressed since the form was filled: a later Cancel returns to what was applied.
     bool applied = false;
+    // The run wrote a change that stays: one written since the record's copy was taken, which
+    // Cancel takes back, or one kept before it (applied, or written into an item the form then
+    // stepped away from). OK on a form the user did not change leaves the collection as it was.
+    bool changedInRun() const { return changesKept || changesSinceSnapshot; }
+    // The window starts each run with nothing changed.
+    void beginRun() { changesKept = changesSinceSnapshot = false; }
     // closeWindow is under way: the window's close is the form's own, not the user's.
     bool closingFromForm = false;
 
@@ -182,6 +188,10 @@ public:
 
     // Replaces the pages by one page per form of `data`, then "Web search" and "Manage images".
     void buildPages(CDataFile *data, bool connectFocus);
+    // Gives the keyboard to the first field of the first page (top row, leftmost), when that
+    // page is shown: the window does it each time it opens, whichever button had the focus when
+    // it last closed.
+    void focusFirstField();
     // Shows `cld` (or, for a new item, the document's default values) in the editors.
     void updateLayout(CDataFile *cdata, CDataFile::slinedata *cld, bool newLD, int id, bool isMassEdit,
                       bool isFirstTab, bool conectFormulaAutoupdate);
@@ -237,6 +247,8 @@ private:
 
     class CWView *m_webView = nullptr;
     class QGraphicsProxyWidget *webProxy = nullptr;
+    // The editor that comes first on the first page, in the order Tab follows.
+    QPointer<QWidget> firstField;
 
     // ---- Web search (CEntryDlg_websearch.cpp) ----
 public:
@@ -425,4 +437,9 @@ private:
     bool snapshotHeld = false;
     // The record the snapshot was taken of; a restore goes nowhere else.
     const CDataFile::slinedata *snapshotOf = nullptr;
+    // See changedInRun.
+    bool changesSinceSnapshot = false;
+    bool changesKept = false;
+    // A write-back changed the record: noted for changedInRun, and told to the controller.
+    void noteRecordChanged();
 };

@@ -107,6 +107,8 @@ int CEntryDlgWin::fitToScreen()
                              + awesomeFontFamily() + QStringLiteral("' }"));
         }
     }
+    if (body)
+        body->beginRun();
     return ModalSeam::exec(this, QStringLiteral("entryForm"), windowTitle());
 }
 
@@ -133,6 +135,9 @@ void CEntryDlgWin::showEvent(QShowEvent *event)
         b->show();
     body->ensureMinimumWindowSize();
     resize(body->size());
+    // Typing goes into the first field, also when a button (OK, clicked last time) kept the
+    // window's focus since it last closed.
+    body->focusFirstField();
 }
 
 void CEntryDlgWin::releaseRecordAndCamera()

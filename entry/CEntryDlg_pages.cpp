@@ -230,6 +230,7 @@ void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
 
     for (const QList<QWidget *> &editors : qAsConst(pageEditors))
         orderTabs(editors);
+    firstField = nullptr;
     if (!pageEditors.isEmpty() && !pageEditors.first().isEmpty()) {
         auto first = std::min_element(pageEditors.first().begin(), pageEditors.first().end(),
                                       [](const QWidget *a, const QWidget *b) {
@@ -238,8 +239,15 @@ void CEntryDlg::buildPages(CDataFile *data, bool connectFocus)
                                           };
                                           return key(a) < key(b);
                                       });
-        (*first)->setFocus();
+        firstField = *first;
     }
+    focusFirstField();
+}
+
+void CEntryDlg::focusFirstField()
+{
+    if (firstField && firstFormShown && firstField->isEnabled())
+        firstField->setFocus();
 }
 
 void CEntryDlg::orderTabs(QList<QWidget *> editors) const

@@ -481,27 +481,32 @@ void CEntryDlg::OnOk(bool noExit)
     if (record) {
         const int headerSize = document->doc.docHeader.size();
         QSet<int> written;
+        // A field the user changed was written (a form written whole writes the others too).
+        bool edited = false;
         for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
             const int i = entry.headerIndex;
             if (i < 0 || i >= headerSize || i >= record->fieldCount() || record->isFieldNull(i))
                 continue;
+            bool differs = true;
             if (massEdit) {
                 // The marker, not the text, says what the user changed: a text typed back to
                 // the common value is still a change, a Control-click takes one back.
                 if (entry.editor()->property("isMassEdit").toString() != QLatin1String("true|edited"))
                     continue;
             }
-            else if (!writeWhole && editorState(entry) == filledState.value(i)) {
-                continue;
+            else {
+                differs = editorState(entry) != filledState.value(i);
+                if (!writeWhole && !differs)
+                    continue;
             }
             if (!writeField(entry))
                 continue;
             written.insert(i);
+            edited = edited || differs;
             if (!massEdit)
                 filledState.insert(i, editorState(entry));
         }
-        const bool changed = writeWhole || !written.isEmpty();
-        if (changed) {
+        if (writeWhole || !written.isEmpty()) {
             if (document->recalcAllFormulas)
                 document->calcAllFormulas();
             else
@@ -510,14 +515,20 @@ void CEntryDlg::OnOk(bool noExit)
         if (massEdit)
             stripUnchanged(written);
         exitCode = 0;
-        if (changed) {
+        if (edited) {
             record->dateTime = QDateTime::currentDateTimeUtc();
-            emit recordChanged(record);
+            noteRecordChanged();
         }
     }
     emit itemUpdated(record);
     if (!noExit)
         closeWindow();
+}
+
+void CEntryDlg::noteRecordChanged()
+{
+    changesSinceSnapshot = true;
+    emit recordChanged(record);
 }
 
 void CEntryDlg::OnOk()
@@ -566,6 +577,7 @@ void CEntryDlg::OnFormulaUpdated()
         return;
     const int headerSize = document->doc.docHeader.size();
     bool scriptWritten = false;
+    bool scriptEdited = false;
     for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
         const int i = entry.headerIndex;
         if (i < 0 || i >= headerSize)
@@ -575,16 +587,20 @@ void CEntryDlg::OnFormulaUpdated()
         if (i >= record->fieldCount() || record->isFieldNull(i))
             return;
         auto *e = qobject_cast<CFormulaWidget *>(entry.editor());
-        if (!e || (!writeWhole && editorState(entry) == filledState.value(i)))
+        if (!e)
+            continue;
+        const bool differs = editorState(entry) != filledState.value(i);
+        if (!writeWhole && !differs)
             continue;
         record->setFormulaScript(i, e->formula.left(longestFormula), document->doc.docHeader.at(i).key);
         scriptWritten = true;
+        scriptEdited = scriptEdited || differs;
     }
     // An unchanged existing item is not recalculated: viewing it must leave it as stored.
     if (writeWhole || scriptWritten)
         document->calcFormula(record, itemId);
-    if (scriptWritten)
-        emit recordChanged(record);
+    if (scriptEdited)
+        noteRecordChanged();
     for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
         const int i = entry.headerIndex;
         auto *e = qobject_cast<CFormulaWidget *>(entry.editor());

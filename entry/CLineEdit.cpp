@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 
 CLineEdit::CLineEdit(bool *resetModifier_, QWidget *parent, QWidget *owner_)
-    : QLineEdit(parent), resetModifier(resetModifier_), owner(owner_ ? owner_ : this)
+    : StartShownLineEdit(parent), resetModifier(resetModifier_), owner(owner_ ? owner_ : this)
 {
     connect(this, &QLineEdit::textEdited, this, &CLineEdit::slotEditText);
 }

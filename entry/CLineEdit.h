@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLineEdit>
+#include "StartShownLineEdit.h"
 
 // A single-line field editor that takes part in the mass-edit marker, on its own behalf or
 // on behalf of the editor it is part of (its owner).
-class CLineEdit : public QLineEdit
+class CLineEdit : public StartShownLineEdit
 {
     Q_OBJECT
 public:

@@ -300,6 +300,8 @@ void CManagerThumbnailDlg::OnEdit()
         return;
     const int row = list->currentRow();
     const int position = entry->position;
+    const QByteArray before = doc->doc.cardTemplates.at(position);
+    QByteArray asOpened;
     {
         bool tooLarge = false;
         std::unique_ptr<CReportCreatorWin> editor =
@@ -318,12 +320,19 @@ void CManagerThumbnailDlg::OnEdit()
         editor->body->view->fileName.clear();
         editor->body->refreshPanels();
         editor->body->markStored();
+        asOpened = editor->body->storedBytes();
         // The editor's own save writes the template back at cardIndex.
         ModalSeam::exec(editor.get(), QStringLiteral("cardEditor"), editor->windowTitle());
     }
+    // Only a template the editor saved changed is a change: a look, or a save of the template as
+    // it was opened, leaves the collection as its file holds it (the stored bytes included).
+    QList<QByteArray> &cards = doc->doc.cardTemplates;
+    if (position < cards.size() && !asOpened.isEmpty() && cards.at(position) == asOpened)
+        cards[position] = before;
+    if (position < cards.size() && cards.at(position) == before)
+        return;
     OnUpdateSettingList();
     selectRow(row);
-    // Marked whether or not the editor saved: the manager cannot tell an edit from a look.
     changed = true;
     doc->modified = true;
 }

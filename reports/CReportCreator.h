@@ -105,6 +105,8 @@ public:
     // Takes the template as it stands for what its file or card holds, as after loading it:
     // Close then asks only once something changed.
     void markStored();
+    // The template as markStored or the last save wrote it.
+    const QByteArray &storedBytes() const { return savedBytes; }
 
 public slots:
     // ---- saving and closing (CReportCreator_save.cpp) ----

@@ -135,6 +135,8 @@ int askChangePassword(CAppSettings *settings, QString *oldPassword, QString *new
     }
     addScaledCaption(b, "New password:", 10, 90, 380, 25);
     addScaledCaption(b, "Repeat password:", 10, 140, 380, 25);
+    // Typing goes into the first field as soon as the box opens, as in the other boxes.
+    fields[0].edit->setFocus();
 
     const int result = win->runModal(QStringLiteral("changePassword"));
     if (result == 0) {
@@ -184,6 +186,7 @@ int askSearchText(CAppSettings *settings, QString *text, const QStringList &choi
     combo->addItems(choices);
     if (index)
         combo->setCurrentIndex(*index);
+    line->setFocus();
 
     const int result = win->runModal(QStringLiteral("searchText"));
     if (result == 0) {
@@ -215,6 +218,7 @@ int askSeriesParameters(CAppSettings *settings, QStringList *parameters, QWidget
                             addCaption(b, "Start Number", 10, 105, 180, 25),
                             addCaption(b, "End Number", 210, 105, 180, 25)})
         applyRole(caption, settings, CAppStyle::transparentRole);
+    title->setFocus();
 
     const int result = win->runModal(QStringLiteral("seriesParameters"));
     if (result == 0 && parameters)
@@ -236,6 +240,7 @@ int askCloudRegistration(CAppSettings *settings, QString *key, QString *secret, 
         applyScaledEntryStyle(line, settings, b->scale);
     addScaledCaption(b, "App key:", 10, 60, 380, 25);
     addScaledCaption(b, "App secret:", 10, 115, 380, 25);
+    keyLine->setFocus();
 
     const int result = win->runModal(QStringLiteral("cloudRegistration"));
     if (result == 0) {

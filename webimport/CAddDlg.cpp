@@ -248,8 +248,7 @@ void CAddDlg::initParsers()
     } else {
         disableControls();
         // Greyed-out controls alone leave the user guessing: say what is missing and where it goes.
-        showSingleLine(translateText(QStringLiteral("No look-up parser is installed. Place \"parser.prs\" at:"))
-                       + QLatin1Char('\n') + userParserFilePath(settings));
+        showSingleLine(noParserInstalledText(settings));
     }
 
     const QString stored = dataF ? dataF->doc.props.value(QLatin1String(kAddDlgParsersKey)) : QString();

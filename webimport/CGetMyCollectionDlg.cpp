@@ -243,12 +243,22 @@ void CGetMyCollectionDlg::initParsers()
     connect(giCBSearchIndex, qOverload<int>(&QComboBox::currentIndexChanged), host,
             [host, categories](int index) { host->setFieldsColnect(categories->itemText(index)); });
     slotParserSel(language);
-    // A parser file whose set-up scripts were stopped or refused cannot import: the window says
-    // so instead of starting.
-    if (scriptEngine->scriptStopped()) {
-        statusLabel->setText(scriptEngine->stopMessage());
-        setControlsEnabled(false);
-    }
+    // Without a parser file, or with one whose set-up scripts were stopped or refused, nothing
+    // can be imported: the window says so instead of starting.
+    if (parsers.entries.isEmpty())
+        showStartRefused(noParserInstalledText(settings));
+    else if (scriptEngine->scriptStopped())
+        showStartRefused(scriptEngine->stopMessage());
+}
+
+void CGetMyCollectionDlg::showStartRefused(const QString &text)
+{
+    progressBar->hide();
+    statusLabel->setWordWrap(true);
+    statusLabel->setGeometry(statusLabel->x(), statusLabel->y(), statusLabel->width(),
+                             progressBar->geometry().bottom() - statusLabel->y() + 1);
+    statusLabel->setText(text);
+    setControlsEnabled(false);
 }
 
 void CGetMyCollectionDlg::slotParserSel(QString lang)

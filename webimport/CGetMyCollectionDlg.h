@@ -99,6 +99,9 @@ private:
     // One pass of Start: false when it asked for the links mapping to be set and must run again.
     bool startOnce();
     void setControlsEnabled(bool on);
+    // Says why the dialog cannot start, over the status line and the progress bar (which has
+    // nothing to show then), and greys out the controls.
+    void showStartRefused(const QString &text);
     // Stores "Links" -> "links" in the mapping the mapping object wrote; false when the stored
     // mapping has no "Links" entry to change.
     bool storeDefaultLinks(const QString &storedBefore);

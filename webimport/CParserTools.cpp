@@ -8,6 +8,7 @@
 #include "ParserToolsFacade.h"
 #include "RegularFile.h"
 #include "ReplyLimits.h"
+#include "Translation.h"
 
 #include <QDate>
 #include <QDir>
@@ -512,6 +513,12 @@ QString userParserFilePath(CAppSettings *settings)
         return QString();
     return QDir::toNativeSeparators(settings->localDataPath() + QLatin1String(kParserToolsUserFolder)
                                     + QLatin1String(CParserSet::kFileName));
+}
+
+QString noParserInstalledText(CAppSettings *settings)
+{
+    return translateText(QStringLiteral("No look-up parser is installed. Place \"parser.prs\" at:")) + QLatin1Char('\n')
+        + userParserFilePath(settings);
 }
 
 CParserSet scanParserFolders(CAppSettings *settings)

@@ -150,6 +150,8 @@ CParserSet scanParserFolders(CAppSettings *settings);
 
 // Where the user's parser file is looked for, for messages that tell the user where to put it.
 QString userParserFilePath(CAppSettings *settings);
+// What a window that needs a parser says when none is installed: that, and where the file goes.
+QString noParserInstalledText(CAppSettings *settings);
 
 // Reads the parser file folder + fileName into `set`, each entry through `scratch`; `bytes`
 // (when given) receives the raw file. False only when the file does not open: a file of another

@@ -1115,6 +1115,78 @@ private slots:
         QVERIFY(!c->isAutoSaveSuspended());
     }
 
+    // A registration the service refuses at the login ends the command with its one message:
+    // no second login is asked for, no second code goes out with the refused key, and nothing
+    // is sent or listed. The next cloud command asks for the registration again.
+    void refusedRegistrationEndsTheCommand_data()
+    {
+        QTest::addColumn<bool>("send"); // Send to Dropbox, else Import from Dropbox
+        QTest::newRow("Send to Dropbox") << true;
+        QTest::newRow("Import from Dropbox") << false;
+    }
+    void refusedRegistrationEndsTheCommand()
+    {
+        QFETCH(bool, send);
+        Seam seam;
+        CCollector c(nullptr);
+        openLive(c);
+        answerUploads();
+        // The token held is refused everywhere; the code's exchange refuses the registration.
+        const LocalHttpServer::Answer expired = json(401, "{\"error_summary\": \"expired_access_token/\"}");
+        m_server.setAnswer("POST", "/2/files/get_metadata", expired);
+        m_server.setAnswer("POST", "/2/files/list_folder", expired);
+        m_server.setAnswer("POST", "/oauth2/token",
+                           json(400, "{\"error\": \"invalid_client\", \"error_description\": \"Invalid client_id or "
+                                     "client_secret\"}"));
+        QStringList links;
+        ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind != QLatin1String("cloudLogin") && r.kind != QLatin1String("dropboxLink"))
+                return seam.answer(r);
+            links << r.text;
+            ModalSeam::Answer a;
+            a.answered = true;
+            // A third prompt would only repeat the fault: the test goes on without a code.
+            if (links.size() > 2) {
+                buttonOf(r.dialog, QStringLiteral("Cancel"))->click();
+                a.result = QDialog::Rejected;
+                return a;
+            }
+            r.dialog->findChild<QLineEdit *>()->setText(kCode);
+            buttonOf(r.dialog, QStringLiteral("Done"))->click();
+            a.result = QDialog::Accepted;
+            return a;
+        });
+        Urls urls;
+        if (send)
+            c.OnSendDropBox();
+        else
+            c.onSyncDropBox();
+        ModalSeam::install(previous);
+
+        QCOMPARE(links.size(), 1);
+        QVERIFY2(links.first().contains(kAppKey), qPrintable(links.first()));
+        QCOMPARE(requestsTo("/oauth2/token").size(), 1);
+        const QString refused = "Message|Dropbox did not accept this program's registration: its app key or app "
+                                "secret is wrong.\nThe next cloud command asks for them again.";
+        const QStringList boxes = send ? QStringList{refused} : QStringList{kOverwriteQuestion, refused};
+        QCOMPARE(seam.boxes, boxes);
+        QVERIFY(requestsTo("/2/files/upload_session/start").isEmpty());
+        QVERIFY2(!seam.kinds.contains(QLatin1String("dropboxManager")), "the cloud manager was shown");
+        QVERIFY(!c.isAutoSaveSuspended());
+
+        // The next command asks for the registration, and No sends nothing.
+        seam.boxes.clear();
+        seam.questionAnswer = 1;
+        m_server.clearRequests();
+        if (send)
+            c.OnSendDropBox();
+        else
+            c.onSyncDropBox();
+        QVERIFY2(!seam.boxes.isEmpty() && seam.boxes.first().startsWith("Dropbox|Cloud copies need"),
+                 qPrintable(seam.boxes.join('\n')));
+        QVERIFY(m_server.requestDetails().isEmpty());
+    }
+
     // A listing that fails shows only why, and no cloud manager that would read as "no copies":
     // a service that answered with an error refused the request, with its status; only a
     // connection that broke is a connection failure.

@@ -628,7 +628,9 @@ private slots:
         QCOMPARE(c().lastGridRow, grid()->item(2, 0)->data(GridRoles::ItemId).toInt());
         QVERIFY(c().gridMoveFlag);
         QVERIFY(doc().recalcAllFormulas);
-        QVERIFY(doc().modified);
+        // The step itself changes nothing the collection keeps: the form's run tells, when it
+        // ends, whether anything it wrote stays.
+        QVERIFY(!doc().modified);
         doc().recalcAllFormulas = false;
     }
 
@@ -672,7 +674,8 @@ private slots:
         QVERIFY(suspendedInside);
         QVERIFY(!c().isAutoSaveSuspended());
         QCOMPARE(grid()->item(rowOfName(name), 1)->text() != "marked", refilled);
-        QCOMPARE(doc().modified, refilled);
+        // Accepted without a change, the collection is as its file holds it.
+        QVERIFY(!doc().modified);
         QVERIFY(!doc().recalcAllFormulas);
         QCOMPARE(grid()->verticalScrollBar()->value(), vertical);
         QCOMPARE(grid()->horizontalScrollBar()->value(), horizontal);

@@ -306,7 +306,8 @@ private slots:
         QVERIFY(editsDefaults);
         QVERIFY(suspended);
         QVERIFY(!defaults->editingDefaults);
-        QVERIFY(c.datafile->modified);
+        // Nothing was changed in it.
+        QVERIFY(!c.datafile->modified);
         QVERIFY(statusTexts(c).contains("Default values set"));
         QVERIFY(!c.isAutoSaveSuspended());
     }
@@ -579,17 +580,20 @@ private slots:
     }
 
     // Accepted: the views show the new money format and the collection is modified;
-    // cancelled: nothing changes.
+    // cancelled: nothing changes; accepted as it was: the collection is not modified.
     void currencySettings_data()
     {
         QTest::addColumn<bool>("accept");
-        QTest::newRow("accepted") << true;
-        QTest::newRow("cancelled") << false;
+        QTest::addColumn<bool>("change");
+        QTest::newRow("accepted") << true << true;
+        QTest::newRow("cancelled") << false << true;
+        QTest::newRow("accepted unchanged") << true << false;
     }
 
     void currencySettings()
     {
         QFETCH(bool, accept);
+        QFETCH(bool, change);
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder());
@@ -598,18 +602,21 @@ private slots:
         seam.dialog = [&](QDialog *dlg) {
             suspended = c.isAutoSaveSuspended();
             CCurSettingsDlg *b = qobject_cast<CCurSettingsDlgWin *>(dlg)->body;
-            b->currencyCombo->setEditText("EUR");
-            b->positionCombo->setCurrentIndex(1);
+            if (change) {
+                b->currencyCombo->setEditText("EUR");
+                b->positionCombo->setCurrentIndex(1);
+            }
             (accept ? b->okButton : b->cancelButton)->click();
         };
         c.OnCurSettings();
         QCOMPARE(seam.kinds(), QStringList{"currencySettings"});
         QVERIFY(suspended);
         QVERIFY(!c.isAutoSaveSuspended());
-        QCOMPARE(c.datafile->modified, accept);
+        const bool changed = accept && change;
+        QCOMPARE(c.datafile->modified, changed);
         QCOMPARE(statusTexts(c).contains("Currency, Date Settings updated..."), accept);
-        QCOMPARE(gridTexts(c).contains("EUR5"), accept);
-        QCOMPARE(gridTexts(c).contains("5"), !accept);
+        QCOMPARE(gridTexts(c).contains("EUR5"), changed);
+        QCOMPARE(gridTexts(c).contains("5"), !changed);
     }
 
     // An accepted dialog rebuilds the entry form; the fast-edit panel then shows the new one.

@@ -930,7 +930,9 @@ private slots:
             QVERIFY(QFile::exists(file() + (itemsOpened == 2 ? ".tmp" : ".000")));
         } else {
             QVERIFY(!QFile::exists(file()));
-            QVERIFY2(seam.boxes.last() == "Error|Can't open file!", qPrintable(seam.boxes.join('\n')));
+            // The message names the file and why it was not opened.
+            QVERIFY2(seam.boxes.last() == "Error|Can't open file!\n" + file() + "\nNo such file or directory",
+                     qPrintable(seam.boxes.join('\n')));
         }
     }
 

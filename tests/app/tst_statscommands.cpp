@@ -61,8 +61,10 @@ struct Seam
             } else if (auto *csv = qobject_cast<CCSVTransferDlgWin *>(r.dialog)) {
                 csv->body->OnOk();
             } else if (auto *manager = qobject_cast<COpenFileDlgWin *>(r.dialog)) {
-                // A choice that names no file: the opening fails after it.
-                manager->body->setResult(2);
+                // A choice that names no file: the opening fails after it, and the start page
+                // that comes back then is left without a choice.
+                if (kinds.count(QStringLiteral("databaseManager")) == 1)
+                    manager->body->setResult(2);
             } else if (auto *form = qobject_cast<CEntryDlgWin *>(r.dialog)) {
                 form->body->exitCode = 0;
                 form->done(0);

@@ -65,8 +65,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.entries().isEmpty(), 10000);
     }
 
-    // Ages reached by 60 ms ticks: the line stands for a second, climbs one pixel every
-    // 15 ms while losing 6 alpha steps a pixel, and is gone on the tick past two seconds.
+    // A line stands long enough to be read: 2.5 s and 60 ms a character, at most 8 s.
+    void holdFollowsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("hold");
+        QTest::newRow("Item added") << "Item added" << 3100;
+        QTest::newRow("Backing up database...done") << "Backing up database...done" << 4060;
+        QTest::newRow("Backup database restored!") << "Backup database restored!" << 4000;
+        QTest::newRow("a long text") << QString(120, QLatin1Char('x')) << 8000;
+    }
+
+    void holdFollowsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, hold);
+        QCOMPARE(CStatusWidget::holdFor(text), hold);
+        StatusLine s;
+        s.widget.addMessage(text);
+        QCOMPARE(s.widget.entries().first().hold, hold);
+    }
+
+    // Ages reached by 60 ms ticks ("Item added" stands 3.1 s): the line stands still, then
+    // climbs one pixel every 15 ms while losing 6 alpha steps a pixel, and is gone on the tick
+    // a second past its hold.
     void fadeAndRemoval_data()
     {
         QTest::addColumn<int>("ticks");
@@ -74,12 +96,12 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("alpha");
         QTest::newRow("new") << 0 << true << 11 << 255;
-        QTest::newRow("1 s") << 16 << true << 11 << 255;
-        QTest::newRow("1020 ms") << 17 << true << 12 << 249;
-        QTest::newRow("1620 ms") << 27 << true << 52 << 9;
-        QTest::newRow("1680 ms") << 28 << true << 56 << 0;
-        QTest::newRow("1980 ms") << 33 << true << 76 << 0;
-        QTest::newRow("2040 ms") << 34 << false << 0 << 0;
+        QTest::newRow("3060 ms") << 51 << true << 11 << 255;
+        QTest::newRow("3120 ms") << 52 << true << 12 << 249;
+        QTest::newRow("3720 ms") << 62 << true << 52 << 9;
+        QTest::newRow("3780 ms") << 63 << true << 56 << 0;
+        QTest::newRow("4080 ms") << 68 << true << 76 << 0;
+        QTest::newRow("4140 ms") << 69 << false << 0 << 0;
     }
 
     void fadeAndRemoval()
@@ -94,34 +116,35 @@ private slots:
         QCOMPARE(s.widget.entries().size(), present ? 1 : 0);
         if (!present)
             return;
-        const int age = s.widget.entries().first().age;
-        QCOMPARE(age, ticks * 60);
-        QCOMPARE(s.widget.lineOffset(age), offset);
-        QCOMPARE(s.widget.lineAlpha(age), alpha);
+        const CStatusWidget::Entry &e = s.widget.entries().first();
+        QCOMPARE(e.age, ticks * 60);
+        QCOMPARE(s.widget.lineOffset(e.age, e.hold), offset);
+        QCOMPARE(s.widget.lineAlpha(e.age, e.hold), alpha);
     }
 
+    // Lines of one hold that pass it on the same tick go together; a newer line stays.
     void twoLinesGoOnOneTick()
     {
         StatusLine s;
         s.widget.addMessage("first");
-        s.widget.addMessage("second");
+        s.widget.addMessage("other");
         s.tick(10);
         s.widget.addMessage("third");
-        s.tick(23);
-        QCOMPARE(s.texts(), QStringList({"third", "second", "first"}));
+        s.tick(53);
+        QCOMPARE(s.texts(), QStringList({"third", "other", "first"}));
         s.tick(1);
         QCOMPARE(s.texts(), QStringList({"third"}));
-        QCOMPARE(s.widget.entries().first().age, 24 * 60);
+        QCOMPARE(s.widget.entries().first().age, 54 * 60);
     }
 
-    // Within a second showMessage takes over the newest line and restarts its age; from a
-    // second on it adds a line under it.
+    // While the newest line stands, showMessage takes it over and restarts its age; once it
+    // fades, showMessage adds a line under it.
     void showMessageReuse_data()
     {
         QTest::addColumn<int>("ticks");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("960 ms: same line") << 16 << QStringList({"Saving database...done"});
-        QTest::newRow("1020 ms: new line") << 17 << QStringList({"Saving database...done", "Saving database..."});
+        QTest::newRow("3540 ms: same line") << 59 << QStringList({"Saving database...done"});
+        QTest::newRow("3600 ms: new line") << 60 << QStringList({"Saving database...done", "Saving database..."});
     }
 
     void showMessageReuse()
@@ -134,6 +157,7 @@ private slots:
         s.widget.showMessage("Saving database...done");
         QCOMPARE(s.texts(), texts);
         QCOMPARE(s.widget.entries().first().age, 0);
+        QCOMPARE(s.widget.entries().first().hold, CStatusWidget::holdFor("Saving database...done"));
     }
 
     // The newest line is drawn whole inside the widget: as tall as the same text drawn with

@@ -6,6 +6,7 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
+#include "COpenFileDlgWin.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "TestFiles.h"
@@ -383,6 +384,25 @@ private slots:
         QCOMPARE(c.childAt(area.bottomLeft() + QPoint(5, -5)), pane);
         QVERIFY(c.stat->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(c.children().last(), c.stat);
+    }
+
+    // On the start page the status line sits at the bottom-right, in the part of the
+    // information strip that the collection's path line and statistics leave free (its right
+    // 395 px), not over the path at the left.
+    void statusLineOnTheStartPage()
+    {
+        CCollector c(nullptr);
+        c.dbManager = new COpenFileDlgWin(c.datafile, c.settings, &c);
+        c.addWidgetRedesignContentLayput(c.dbManager);
+        c.resize(900, 640);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const QRect area(c.contentArea->mapTo(&c, QPoint(0, 0)), c.contentArea->size());
+        QTRY_COMPARE(c.stat->geometry().bottomRight(), area.bottomRight());
+        QVERIFY2(c.stat->x() >= area.right() - 395, qPrintable(QString::number(c.stat->x())));
+        // Back to the panes: at the left again.
+        c.addWidgetRedesignContentLayput(c.outerSplitter);
+        QTRY_COMPARE(c.stat->geometry().bottomLeft(), area.bottomLeft());
     }
 
     // After one start a fresh home holds only what the program means to leave there.

@@ -9,6 +9,7 @@
 #include "CFastEdit.h"
 #include "CItemPreview.h"
 #include "CListView.h"
+#include "CLineEdit.h"
 #include "CListWidget.h"
 #include "CStorage.h"
 #include "CTab.h"
@@ -26,6 +27,13 @@
 
 #include <QPointer>
 #include <QAction>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QScreen>
+#include <QWindow>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -165,6 +173,80 @@ public:
 private:
     ModalSeam::Handler m_previous;
 };
+
+// Lets the entry form run as a real window and acts in it once it is up, the way a person
+// would; every other box is answered at once. A window that does not show within its bound is
+// closed unacted (`missed` counts it), and one the act leaves open is closed after a few
+// seconds, so that a failing test cannot hang. (Under a bare X server a window shown again
+// need not become the active one: keys go to the window's focus widget, as they would in it.)
+class WindowDriver
+{
+public:
+    WindowDriver(std::function<void(CEntryDlgWin *)> act)
+    {
+        m_previous = ModalSeam::install([this, act](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            kinds.append(r.kind);
+            if (r.kind != QLatin1String("entryForm")) {
+                a.answered = true;
+                a.result = 0;
+                return a;
+            }
+            auto *win = qobject_cast<CEntryDlgWin *>(r.dialog);
+            auto *timer = new QTimer;
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            timer->setInterval(10);
+            QObject::connect(timer, &QTimer::timeout, [this, timer, clock, win, act] {
+                const bool shown = win->isVisible() && win->windowHandle() && win->windowHandle()->isExposed()
+                    && QApplication::activeModalWidget() == win;
+                if (!shown) {
+                    if (clock->elapsed() < 20000)
+                        return;
+                    timer->stop();
+                    timer->deleteLater();
+                    ++missed;
+                    win->body->OnExit();
+                    return;
+                }
+                timer->stop();
+                timer->deleteLater();
+                act(win);
+                if (win->isVisible())
+                    QTimer::singleShot(3000, win, [win] { win->body->OnExit(); });
+            });
+            timer->start();
+            return a;
+        });
+    }
+    ~WindowDriver() { ModalSeam::install(m_previous); }
+    QStringList kinds;
+    int missed = 0;
+
+private:
+    ModalSeam::Handler m_previous;
+};
+
+// How many dark pixels each column of the picture holds, from column `from` on, `count` columns.
+QVector<int> inkColumns(const QImage &image, int from, int count)
+{
+    QVector<int> columns;
+    for (int x = from; x < from + count && x < image.width(); ++x) {
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        columns << ink;
+    }
+    return columns;
+}
+
+QString columnsText(const QVector<int> &columns)
+{
+    QStringList parts;
+    for (int v : columns)
+        parts << QString::number(v);
+    return parts.join(',');
+}
 
 // One field value as a variant, for the tables: Location as a point, Tags as a list.
 QVariant fieldValue(const D::slinedata *r, int index, int type)
@@ -314,6 +396,101 @@ private slots:
                                                                : QStringList{"a", "b", "c"};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(f.title(i), expected.at(i));
+    }
+
+    // The new-item form takes the keyboard in its first field whenever it opens, also after an
+    // item was edited and its OK clicked (which left the window's focus on OK): what is typed at
+    // once becomes the new item's title.
+    void newItemFormTakesTheTyping()
+    {
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b"});
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        {
+            WindowDriver edit([](CEntryDlgWin *win) { QTest::mouseClick(win->body->okButton, Qt::LeftButton); });
+            f.c->OnGridItemDoubleClicked(f.grid()->item(0, 0));
+            QCOMPARE(edit.kinds, QStringList{"entryForm"});
+            QCOMPARE(edit.missed, 0);
+        }
+        QWidget *focused = nullptr;
+        QLineEdit *title = f.titleEditor();
+        {
+            WindowDriver add([&](CEntryDlgWin *win) {
+                focused = win->focusWidget();
+                // As the keyboard sends it: to the widget that has the window's focus.
+                QTest::keyClicks(focused ? focused : win, "Penny Black");
+                QTest::mouseClick(win->body->okButton, Qt::LeftButton);
+            });
+            f.c->OnAddItemNoWeb();
+            QCOMPARE(add.kinds, QStringList{"entryForm"});
+            QCOMPARE(add.missed, 0);
+        }
+        QVERIFY2(focused == title, focused ? focused->metaObject()->className() : "nothing had the focus");
+        QCOMPARE(f.records().size(), 3);
+        QCOMPARE(f.title(2), QString("Penny Black"));
+    }
+
+    // OK on a form the user changed nothing in leaves the collection unmodified, by every road
+    // that runs the form; a change marks it, and a change Cancel took back does not.
+    void okWithoutAChangeLeavesTheCollection_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("Edit Item, OK") << "edit" << "ok" << false;
+        QTest::newRow("Edit Item, stepped to the next item, OK") << "edit" << "next, ok" << false;
+        QTest::newRow("Edit Item, changed, OK") << "edit" << "type, ok" << true;
+        QTest::newRow("Edit Item, changed and left, Cancel") << "edit" << "type, leave, cancel" << false;
+        QTest::newRow("Edit Item, changed and left, stepped, OK") << "edit" << "type, leave, next, ok" << true;
+        QTest::newRow("mass edit, OK") << "mass" << "ok" << false;
+        QTest::newRow("default values, OK") << "defaults" << "ok" << false;
+        QTest::newRow("default values, changed, OK") << "defaults" << "type, ok" << true;
+    }
+
+    void okWithoutAChangeLeavesTheCollection()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, act);
+        QFETCH(bool, modified);
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        f.c->datafile->modified = false;
+        WindowDriver form([&](CEntryDlgWin *win) {
+            CEntryDlg *body = win->body;
+            QLineEdit *title = nullptr;
+            for (const CEntryDlg::fieldWidgetEntry &e : body->fieldWidgets) {
+                if (e.headerIndex == 0)
+                    title = qobject_cast<QLineEdit *>(e.editor());
+            }
+            QVERIFY(title);
+            for (const QString &step : act.split(", ")) {
+                if (step == "type")
+                    title->setText("typed");
+                else if (step == "leave")
+                    body->OnOkNotExit(); // what leaving the editor does
+                else if (step == "next")
+                    QTest::mouseClick(body->nextButton, Qt::LeftButton);
+                else if (step == "cancel")
+                    QTest::mouseClick(body->cancelButton, Qt::LeftButton);
+                else
+                    QTest::mouseClick(body->okButton, Qt::LeftButton);
+            }
+        });
+        if (road == "edit") {
+            f.clickRow(0);
+            f.c->OnGridItemDoubleClicked(f.grid()->item(0, 0));
+        } else if (road == "mass") {
+            f.select({0, 2});
+            f.c->OnEditItems();
+        } else {
+            f.c->OnDataDefValues();
+        }
+        QCOMPARE(form.kinds, QStringList{"entryForm"});
+        QCOMPARE(form.missed, 0);
+        QCOMPARE(f.c->datafile->modified, modified);
+        if (road == "edit")
+            QCOMPARE(f.title(0), QString(modified ? "typed" : "a"));
     }
 
     // A double click opens the row's item; the form's Edit Template hands over to the template
@@ -875,6 +1052,89 @@ private slots:
 
         f.c->OnDetails();
         QCOMPARE(f.c->innerSplitter->sizes(), before);
+    }
+
+    // In the Edit pane, narrower than the entry window, a number too wide for its narrowed field
+    // is drawn from its first digit, cut at the right, as the same field wide enough draws its
+    // start: 30.3226 and 40700000 (the sample's "Australia Birds 2004, 10 c") in fields of the
+    // built-in stamp structure's widths.
+    void fastEditNumbersShowTheirFirstDigit()
+    {
+        Controller f({D::FT_STRING, D::FT_NUMBER, D::FT_INTEGER}, {"a", "b"});
+        QList<D::sheaderdata> &header = f.c->datafile->doc.docHeader;
+        header[0].page = 1;
+        header[0].titlePos = 0x0101;
+        header[0].editPos = 0x0301;
+        header[0].titleSize = 0x0210;
+        header[0].editSize = 0x0351; // 81 units: the width of the stamp structure's first page
+        const QList<QPair<int, int>> numbers{{0x0a1c, 0x0308}, {0x0a26, 0x030a}}; // 8 and 10 units wide
+        for (int i = 1; i <= 2; ++i) {
+            header[i].page = 1;
+            header[i].titlePos = numbers.at(i - 1).first - 0x0200;
+            header[i].editPos = numbers.at(i - 1).first;
+            header[i].titleSize = 0x0208;
+            header[i].editSize = numbers.at(i - 1).second;
+        }
+        f.records().at(1)->setNumberValue(1, 30.3226, "f1");
+        f.records().at(1)->setIntValue(2, 40700000, D::FT_INTEGER, "f2");
+        f.rebuildForm();
+        QVERIFY(f.showOnScreen());
+        // The main window's first size.
+        f.c->resize(1024, 650);
+        f.clickRow(1);
+        f.c->ribbon->editButton()->click();
+        CEntryDlg *body = f.c->edlg->body;
+        QTRY_VERIFY2_WITH_TIMEOUT(body->isVisible(), "the form did not show in the panel", 5000);
+        // Once the panes have settled around the form and are drawn.
+        QTest::qWait(300);
+        QVERIFY2(body->widthFit() < 1.0, "the pane did not narrow the page");
+
+        for (const auto &field : QList<QPair<int, QString>>{{1, "30.3226"}, {2, "40700000"}}) {
+            QLineEdit *editor = nullptr;
+            for (const CEntryDlg::fieldWidgetEntry &e : body->fieldWidgets) {
+                if (e.headerIndex == field.first)
+                    editor = qobject_cast<QLineEdit *>(e.editor());
+            }
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), field.second);
+            // The room the line edit draws its text in: its contents less its own 2-pixel margins.
+            QStyleOptionFrame frame;
+            frame.initFrom(editor);
+            const int room = editor->style()->subElementRect(QStyle::SE_LineEditContents, &frame, editor).width() - 4;
+            QVERIFY2(editor->fontMetrics().horizontalAdvance(field.second) + 1 > room,
+                     qPrintable(QString("the narrowed field holds the whole number: nothing to show (fit %1, "
+                                        "room %2, number %3)")
+                                    .arg(body->widthFit())
+                                    .arg(room)
+                                    .arg(editor->fontMetrics().horizontalAdvance(field.second))));
+            // The same field, wide enough, in a window of its own (its own sheet holds every rule
+            // the field's look takes).
+            CLineEdit whole(nullptr, nullptr);
+            whole.setStyleSheet(editor->styleSheet());
+            whole.setFont(editor->font());
+            whole.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            whole.setText(field.second);
+            whole.resize(editor->width() * 4, editor->height());
+            whole.ensurePolished();
+            // What the screen shows of it (a grab of the widget would lay the form out anew).
+            const QPoint at = editor->mapTo(editor->window(), QPoint(0, 0));
+            const QImage shown = editor->screen()
+                                     ->grabWindow(editor->window()->winId(), at.x(), at.y(), editor->width(),
+                                                  editor->height())
+                                     .toImage();
+            const QImage wide = whole.grab().toImage();
+            // The first two characters, from the field's left edge.
+            const int span = editor->contentsRect().left() + 2
+                + editor->fontMetrics().horizontalAdvance(field.second.left(2)) + 1;
+            const QVector<int> drawn = inkColumns(shown, 0, span);
+            const QVector<int> expected = inkColumns(wide, 0, span);
+            int difference = 0;
+            for (int x = 0; x < span; ++x)
+                difference += qAbs(drawn.value(x) - expected.value(x));
+            QVERIFY2(difference <= 2, qPrintable(QString("%1 is not drawn from its first digit: ink by column %2, "
+                                                         "wide enough %3")
+                                                     .arg(field.second, columnsText(drawn), columnsText(expected))));
+        }
     }
 
     // A window run while fast edit is shown has the form inside the window, showing the item it

@@ -1,5 +1,7 @@
 #include "OpenDocFixture.h"
 
+#include <QRegularExpression>
+
 class TestNewDoc : public QObject
 {
     Q_OBJECT
@@ -141,7 +143,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("none handed over") << QByteArray() << QStringList{"Error|Can't create file!"};
-        QTest::newRow("not a collection") << QByteArray("garbage from the server") << QStringList{kCantOpen};
+        QTest::newRow("not a collection") << QByteArray("garbage from the server")
+                                          << QStringList{QString(kCantOpen) + "\n<path>\nThis is not a collection file."};
     }
 
     void unusableTemplateClears()
@@ -163,7 +166,11 @@ private slots:
         c.templateBytes = bytes;
         c.templateFiles = {{"cover.jpg", "cover bytes"}};
         c.OnNewDoc(true);
-        QCOMPARE(seam.boxes, boxes);
+        QStringList shown = seam.boxes;
+        // The path of the file made from the template stands between the message and its reason.
+        for (QString &box : shown)
+            box.replace(QRegularExpression("\n[^\n]*\\.znt\n"), "\n<path>\n");
+        QCOMPARE(shown, boxes);
         // The wizard's structure is gone with the rest, and names no collection.
         QVERIFY(c.datafile->isEmpty());
         QVERIFY(c.datafile->currentFileName().isEmpty());

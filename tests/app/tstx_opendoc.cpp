@@ -2,6 +2,29 @@
 #include "OpenDocFixture.h"
 #include "ZT.h"
 
+namespace {
+// The bytes of a collection damaged as the test names it ("missing" removes the file).
+QByteArray damaged(const QString &path, const QString &damage)
+{
+    QByteArray bytes = readAll(path);
+    if (damage == "whole") {
+        return bytes;
+    } else if (damage == "missing") {
+        QFile::remove(path);
+    } else if (damage == "foreign") {
+        bytes = "not a collection at all, but long enough to be read as one";
+    } else if (damage == "newer") {
+        // The format version follows the magic: a 32-bit length and 27 characters.
+        QDataStream patch(&bytes, QIODevice::ReadWrite);
+        patch.device()->seek(31);
+        patch << qint32(536);
+    } else {
+        bytes.truncate(bytes.size() / 2);
+    }
+    return bytes;
+}
+} // namespace
+
 class TestOpenDoc : public QObject
 {
     Q_OBJECT
@@ -16,14 +39,20 @@ private slots:
 
     // ---- Failed opens ---------------------------------------------------------------------
 
+    // The message names the file and says why it was not opened.
     void failedOpen_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<bool>("previous");
+        QTest::addColumn<QString>("reason");
+        const QMap<QString, QString> reasons{{"missing", "No such file or directory"},
+                                             {"foreign", "This is not a collection file."},
+                                             {"newer", "The collection was written by a newer version of the program."},
+                                             {"cut", "The file is damaged or incomplete."}};
         for (const char *damage : {"missing", "foreign", "newer", "cut"}) {
             QTest::newRow(qPrintable(QString(damage) + ", after a collection"))
-                << QString(damage) << true;
-            QTest::newRow(qPrintable(QString(damage) + ", first")) << QString(damage) << false;
+                << QString(damage) << true << reasons.value(damage);
+            QTest::newRow(qPrintable(QString(damage) + ", first")) << QString(damage) << false << reasons.value(damage);
         }
     }
 
@@ -31,22 +60,11 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(bool, previous);
+        QFETCH(QString, reason);
 
         const QString good = writeCollection(dir() + "/good", "Good", 1, 2);
         QString bad = writeCollection(dir() + "/bad", "Bad", 1, 40);
-        QByteArray bytes = readAll(bad);
-        if (damage == "missing") {
-            QVERIFY(QFile::remove(bad));
-        } else if (damage == "foreign") {
-            bytes = "not a collection at all, but long enough to be read as one";
-        } else if (damage == "newer") {
-            // The format version follows the magic: a 32-bit length and 27 characters.
-            QDataStream patch(&bytes, QIODevice::ReadWrite);
-            patch.device()->seek(31);
-            patch << qint32(536);
-        } else {
-            bytes.truncate(bytes.size() / 2);
-        }
+        const QByteArray bytes = damaged(bad, damage);
         if (damage != "missing")
             QVERIFY(writeAll(bad, bytes));
 
@@ -61,7 +79,7 @@ private slots:
 
         nameDocument(c, bad);
         c.OnOpenDoc(true);
-        QCOMPARE(seam.boxes, QStringList{kCantOpen});
+        QCOMPARE(seam.boxes, QStringList{QString(kCantOpen) + "\n" + bad + "\n" + reason});
 
         if (previous) {
             QCOMPARE(c.datafile->doc.docName, QString("Good"));
@@ -85,6 +103,70 @@ private slots:
             QVERIFY(QFile::exists(good + ".000"));
             QCOMPARE(readAll(good + ".000"), goodBefore);
         }
+    }
+
+    // A collection named at the start or handed over by a second start that cannot be opened,
+    // with nothing open, ends on the start page after its message, as does one picked on the
+    // start page itself: not on an empty window whose commands are all off.
+    void failedOpenShowsTheStartPage_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("named at the start, missing") << "named" << "missing";
+        QTest::newRow("named at the start, not a collection") << "named" << "foreign";
+        QTest::newRow("handed over, missing") << "handed" << "missing";
+        QTest::newRow("picked on the start page, cut") << "picked" << "cut";
+    }
+
+    void failedOpenShowsTheStartPage()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, damage);
+        const QString bad = writeCollection(dir() + "/bad", "Bad", 1, 40);
+        // The picked one is damaged once the start page has listed it whole.
+        const QByteArray bytes = damaged(bad, road == "picked" ? QString("whole") : damage);
+        if (damage != "missing")
+            QVERIFY(writeAll(bad, bytes));
+        Seam seam;
+        int managerRuns = 0;
+        CCollector c(nullptr);
+        c.settings->addRecentDocument(bad, false);
+        seam.manager = [&](COpenFileDlg *body) {
+            // The first run of the picked road opens the file; every later one is the start
+            // page coming back, left without a choice.
+            if (++managerRuns > 1 || road != "picked")
+                return;
+            body->reloadList();
+            for (int row = 0; row < body->entries().size(); ++row) {
+                if (body->entries().at(row).filePath == bad)
+                    body->list()->setCurrentRow(row);
+            }
+            QVERIFY(writeAll(bad, damaged(bad, damage)));
+            body->OnOpen();
+        };
+        if (road == "named") {
+            nameDocument(c, bad);
+            c.startDeferredStart();
+            QTRY_VERIFY2_WITH_TIMEOUT(seam.count("databaseManager") > 0, "the start page did not come", 10000);
+        }
+        else if (road == "handed") {
+            QStringList arguments{"/usr/bin/zentari", bad};
+            QByteArray payload;
+            QDataStream out(&payload, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_6);
+            out << arguments;
+            c.listenUPDParam(payload);
+        }
+        else {
+            c.OnOpenDoc(false);
+        }
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith(QString(kCantOpen) + "\n" + bad + "\n"), qPrintable(seam.boxes.first()));
+        // The message came before the start page that follows it.
+        const int box = seam.kinds.indexOf("info");
+        QVERIFY(box >= 0);
+        QVERIFY2(seam.kinds.indexOf("databaseManager", box) > box, qPrintable(seam.kinds.join(',')));
+        QVERIFY(c.datafile->isEmpty());
     }
 
     // A named pipe under a collection's name (handed over, listed among the recent ones) is

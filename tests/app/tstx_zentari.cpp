@@ -1133,6 +1133,32 @@ private slots:
             QVERIFY2(!printed.contains(line), qPrintable(printed));
     }
 
+    // A collection named on the command line that does not exist: the error box, then the
+    // start page (after the preferences of a first start), not an empty window.
+    void missingFileShowsTheStartPage()
+    {
+        const QString root = QDir::homePath() + "/missing";
+        QProcessEnvironment env;
+        QVERIFY(freshHome(root, &env));
+        QProcess *p = startProgram(root, {"missing.znt"}, env);
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForWindow(p);
+        QVERIFY2(!window.isEmpty(), "no window appeared");
+        const QString error = waitForTitled(p, "Error");
+        QVERIFY2(!error.isEmpty(), "the missing file was not reported");
+        QVERIFY2(keysClose(p, error, "Escape"), "Escape did not close the message");
+        const QString preferences = waitForTitled(p, "Preferences");
+        QVERIFY2(!preferences.isEmpty(), "the first start showed no preferences");
+        clickAt(preferences, kPreferencesOk.x(), kPreferencesOk.y());
+        QVERIFY2(waitUntilGone(p, preferences), "the preferences did not close");
+        QVERIFY2(partBecomes(window, kStartPageCards, showsStartPageCards),
+                 "the start page did not come after the message");
+        QCOMPARE(titleOf(window), QString("Zentari"));
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
+    }
+
     // Where the settings file cannot be written the agreement comes up; closing it without
     // accepting ends the program with exit code 0 and leaves no settings behind.
     void agreementNotAcceptedEndsTheStart()

@@ -450,19 +450,32 @@ private slots:
         QVERIFY(doc().modified);
     }
 
-    void editCancelledStillMarksTheDocument()
+    // Edit closed without a change, or saved as it was, leaves the collection unmodified: only a
+    // template the editor changed marks it.
+    void editWithoutAChangeLeavesTheDocument_data()
     {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("closed") << false;
+        QTest::newRow("saved unchanged") << true;
+    }
+    void editWithoutAChangeLeavesTheDocument()
+    {
+        QFETCH(bool, saved);
         makeDocument();
         const QList<QByteArray> before = doc().doc.cardTemplates;
         auto win = manager();
         win->body->list->setCurrentRow(row(2));
         Answers answers;
+        answers.editor = [saved](CReportCreatorWin *e) {
+            if (saved)
+                e->body->OnOk();
+        };
         win->body->OnEdit();
         QCOMPARE(answers.kinds, QStringList{"cardEditor"});
         QCOMPARE(doc().doc.cardTemplates, before);
         QCOMPARE(win->body->list->currentRow(), row(2));
-        QVERIFY(win->body->changed);
-        QVERIFY(doc().modified);
+        QVERIFY(!win->body->changed);
+        QVERIFY(!doc().modified);
     }
 
     // A template whose head passes but whose body does not read is not opened: saving the

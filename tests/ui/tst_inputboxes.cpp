@@ -132,6 +132,51 @@ private slots:
         QCOMPARE(title, QString("Dropbox"));
     }
 
+    // Every box with fields opens with its first field taking the keyboard: what is typed at
+    // once lands there.
+    void firstFieldTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Change Password") << "changePassword" << "oldPasswordEdit";
+        QTest::newRow("Search") << "search" << "searchEdit";
+        QTest::newRow("Generate Series") << "series" << "titleEdit";
+        QTest::newRow("Dropbox registration") << "cloud" << "appKeyEdit";
+    }
+
+    void firstFieldTakesTheKeyboard()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, first);
+        QString focused;
+        QString typed;
+        whenBoxOpens([&](CInfoDlgWin *win) {
+            if (QWidget *w = win->focusWidget())
+                focused = w->objectName();
+            QLineEdit *line = field(win, qPrintable(first));
+            line->clear();
+            // As the keyboard sends it: to the widget that has the focus, once the box is active.
+            QVERIFY(QTest::qWaitForWindowActive(win));
+            QWidget *target = QApplication::focusWidget();
+            QTest::keyClicks(target ? target : win, "abc");
+            typed = line->text();
+            clickBoxButton(win, "Cancel");
+        });
+        QString a, b, c;
+        QStringList list;
+        int index = 0;
+        if (box == "changePassword")
+            askChangePassword(settings, &a, &b, &c, nullptr);
+        else if (box == "search")
+            askSearchText(settings, &a, {"Country"}, &index, nullptr);
+        else if (box == "series")
+            askSeriesParameters(settings, &list, nullptr);
+        else
+            askCloudRegistration(settings, &a, &b, nullptr);
+        QCOMPARE(focused, first);
+        QCOMPARE(typed, QString("abc"));
+    }
+
     void passwordGeometry_data()
     {
         QTest::addColumn<double>("uiScale");

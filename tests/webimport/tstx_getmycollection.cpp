@@ -806,7 +806,6 @@ private slots:
         QTest::addColumn<bool>("withParsers");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("box");
-        QTest::newRow("no parser file") << false << "alice" << "info|Error|The parser gave no address.";
         QTest::newRow("a login the catalogue does not know") << true << "carol" << "info|Error|Wrong login";
         QTest::newRow("an empty collection") << true << "bob" << "info|Error|List is empty";
     }
@@ -833,6 +832,40 @@ private slots:
                            static_cast<QWidget *>(m_dlg->settingsButton), static_cast<QWidget *>(m_dlg->wishListBox)})
             QVERIFY(w->isEnabled());
         QCOMPARE(described(), Records{"9"});
+    }
+
+    // Without a parser file the window says so and where the file goes, as Add (Web) does, and
+    // offers no start; Abort still closes it.
+    void noParserFileRefusesTheStart_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("Import from Colnect") << 0;
+        QTest::newRow("Sync with Colnect") << 1;
+    }
+
+    void noParserFileRefusesTheStart()
+    {
+        QFETCH(int, mode);
+        makeDocument();
+        QDir(userParserFolder()).removeRecursively();
+        makeWindow(mode);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        const QString why = m_dlg->statusLabel->text();
+        QVERIFY2(why.startsWith("No look-up parser is installed. Place \"parser.prs\" at:\n")
+                     && why.endsWith(QDir::toNativeSeparators(userParserFolder() + "/parser.prs")),
+                 qPrintable(why));
+        // Shown whole: the two lines fit the label's height.
+        QVERIFY2(m_dlg->statusLabel->heightForWidth(m_dlg->statusLabel->width()) <= m_dlg->statusLabel->height(),
+                 "the message is cut");
+        QVERIFY(!m_dlg->startButton->isEnabled());
+        QVERIFY(m_dlg->abortButton->isEnabled());
+        QTest::mouseClick(m_dlg->startButton, Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(m_boxes, QStringList());
+        QCOMPARE(listRequests(), 0);
+        QTest::mouseClick(m_dlg->abortButton, Qt::LeftButton);
+        QVERIFY(!m_win->isVisible());
     }
 
     // Escape, the close button and Abort while idle close the window and do nothing else.
