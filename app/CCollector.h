@@ -463,7 +463,9 @@ private:
     // whether to put it back; true when the name holds it again.
     bool offerLeftoverCopy(const QString &path);
     void rebuildEmbeddedEntryForm();
-    void copyImageOptions();
+    // chosenCount: the pictures per item are the count the structure dialog or the wizard has
+    // just put into the document; otherwise every picture, as a collection's reading sets.
+    void copyImageOptions(bool chosenCount = false);
     // Asks "save changes?" about a modified collection (with `question`); false when a Yes was
     // followed by a failed save, after which the command must stop.
     bool offerToSave(const QString &question);

@@ -418,11 +418,13 @@ bool CCollector::offerLeftoverCopy(const QString &path)
     return true;
 }
 
-void CCollector::copyImageOptions()
+void CCollector::copyImageOptions(bool chosenCount)
 {
     // The image-size choice, the preview quality and the title field, as the store reads them.
+    // A collection read from its file shows every picture of an item, as its reading has set.
+    const int perRecord = chosenCount ? qMax(1, int(datafile->doc.thumbSize)) : CStorage::kEveryPicture;
     for (CStorage::sImageSettings *images : {imageSettings, &m_pStorage->imageSettings}) {
-        images->thumbsPerRecord = qMax(1, int(datafile->doc.thumbSize));
+        images->thumbsPerRecord = perRecord;
         images->thumbSizeClass = qBound(1, int(datafile->doc.previewQuality), 3);
         images->docValue = datafile->doc.titleField;
     }
@@ -623,7 +625,7 @@ bool CCollector::createDatabase(bool fromTemplate)
     const auto takeImageOptions = [this, form]() {
         datafile->doc.thumbSize = quint8(form->previewCount());
         datafile->doc.previewQuality = quint8(form->previewQuality());
-        copyImageOptions();
+        copyImageOptions(true);
     };
 
     // The wizard has built the new structure into the document: from here on it holds no

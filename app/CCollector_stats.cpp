@@ -8,6 +8,7 @@
 #include "CStatsDlgWin.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "ScreenHelpers.h"
 
 void CCollector::OnCalcSelectedItemsStat(bool isVis)
 {
@@ -55,8 +56,8 @@ void CCollector::OnStatisticManager()
     stopAutoSave();
     {
         CStatsDlgWin dialog(datafile, settings, itemPreview->statview, itemPreview);
-        const QPoint corner = window()->pos();
-        dialog.move(qMax(0, corner.x()), qMax(0, corner.y()));
+        // Centred on the main window, as the program's other dialogs stand.
+        centreDialog(&dialog, this, dialog.width(), dialog.height());
         ModalSeam::exec(&dialog, QStringLiteral("statisticManager"), dialog.windowTitle());
     }
     restartAutoSave();

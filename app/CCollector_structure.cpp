@@ -200,7 +200,8 @@ void CCollector::OnChangeStructure(bool skipDialog)
             d.thumbSize = quint8(previewCount);
             d.previewQuality = quint8(previewQuality);
             d.titleField = titleField;
-            copyImageOptions();
+            // Without the dialog nothing was chosen: the reading's every picture stays.
+            copyImageOptions(!skipDialog);
             if (localise)
                 localizeFieldNames();
             addThumbToCash(qualityChanged);

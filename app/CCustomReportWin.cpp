@@ -17,6 +17,6 @@ CCustomReportWin::CCustomReportWin(CDataFile *doc, CAppSettings *settings, QWidg
 
 void CCustomReportWin::keyPressEvent(QKeyEvent *event)
 {
-    if (!dropDialogKey(event))
+    if (!managerDialogKey(this, event))
         QDialog::keyPressEvent(event);
 }

@@ -6,8 +6,8 @@ class CAppSettings;
 class CCustomReport;
 class CDataFile;
 
-// The report manager's window ("Choose Report"). Enter, Return and Escape are dropped, so it
-// closes only through Done and the window's close button.
+// The report manager's window ("Choose Report"). Enter and Return are dropped; it closes
+// through Done, the window's close button or Escape (which acts as that button).
 class CCustomReportWin : public QDialog
 {
     Q_OBJECT

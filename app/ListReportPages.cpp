@@ -113,6 +113,11 @@ bool printListReport(QTextDocument *document, QPrinter *printer)
     for (int row = 0; row + 1 < rows; ++row)
         meets << (extents.at(row).bottom + extents.at(row + 1).top) / 2;
     meets << tableBottom;
+    // The table's own foot: what lies under the last row as far below it as a meet lies under
+    // any other row (the rest of the space between the rows and the table's outer rule). A page
+    // cut between rows gets it under its last row, so the frame is closed on every page.
+    const qreal footFrom = rows > 1 ? extents.at(rows - 1).bottom + (meets.at(0) - extents.at(0).bottom) : tableBottom;
+    const qreal foot = std::max<qreal>(0, tableBottom - footFrom);
 
     QPainter painter;
     if (!painter.begin(printer))
@@ -133,10 +138,13 @@ bool printListReport(QTextDocument *document, QPrinter *printer)
             drawSlice(&painter, document, 0, meets.at(0), y, width);
             y += headerHeight;
         }
-        const qreal space = room - y;
+        // Room for the rows, the foot kept free under them (unless the page is too small for it).
+        const qreal space = room - y - (foot < room - y ? foot : 0);
         int last = row;
-        while (last < rows && meets.at(last) - from <= space)
+        // The last row's meet is the table's bottom: its foot comes with it.
+        while (last < rows && meets.at(last) - from <= space + (last + 1 == rows ? foot : 0))
             ++last;
+        const qreal sliceTop = from;
         if (last > row) {
             drawSlice(&painter, document, from, meets.at(last - 1), y, width);
             from = meets.at(last - 1);
@@ -149,6 +157,8 @@ bool printListReport(QTextDocument *document, QPrinter *printer)
             if (to >= meets.at(row))
                 ++row;
         }
+        if (from < tableBottom && foot > 0)
+            drawSlice(&painter, document, footFrom, tableBottom, y + (from - sliceTop), width);
         painter.drawText(QRectF(0, height - metrics.lineSpacing(), width, metrics.lineSpacing()),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(page));
         ++page;

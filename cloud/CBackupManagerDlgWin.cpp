@@ -16,6 +16,6 @@ CBackupManagerDlgWin::CBackupManagerDlgWin(CDataFile *datafile, CAppSettings *se
 
 void CBackupManagerDlgWin::keyPressEvent(QKeyEvent *event)
 {
-    if (!dropDialogKey(event))
+    if (!managerDialogKey(this, event))
         QDialog::keyPressEvent(event);
 }

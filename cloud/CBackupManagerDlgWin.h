@@ -6,8 +6,8 @@ class CAppSettings;
 class CBackupManagerDlg;
 class CDataFile;
 
-// The wrapper of the "Backup Manager". Enter, Return and Escape are dropped, so it closes only
-// after a restore or through the window's close button.
+// The wrapper of the "Backup Manager". Enter and Return are dropped; it closes after a restore,
+// through the window's close button or with Escape.
 class CBackupManagerDlgWin : public QDialog
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "CDropBoxManagerDlg.h"
 #include "DialogHooks.h"
+#include "DialogKeys.h"
 
 #include <QKeyEvent>
 
@@ -25,6 +26,9 @@ CDropBoxManagerDlgWin::~CDropBoxManagerDlgWin()
 
 void CDropBoxManagerDlgWin::keyPressEvent(QKeyEvent *event)
 {
+    // Escape closes the manager, as the program's other managers close.
+    if (managerDialogKey(this, event))
+        return;
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         if (dlg)
             dlg->deleteSelected();

@@ -7,8 +7,8 @@ class CDataFile;
 class CDropBoxManagerDlg;
 
 // The wrapper of the "Dropbox Manager". Delete and Backspace delete the chosen cloud copy;
-// every other key is dropped, so Enter, Return and Escape do nothing and the dialog closes
-// only through its Close button or after a copy was taken back.
+// Escape closes it as the window's close button does; every other key is dropped, so Enter
+// and Return do nothing.
 class CDropBoxManagerDlgWin : public QDialog
 {
     Q_OBJECT

@@ -191,8 +191,11 @@ void applyDocumentPaths(D &d, const QString &folder, const QString &filePath, bo
     QDir().mkpath(cache);
 }
 
-// The store's sizes follow the document: stored image size, thumbnail class from the
-// preview quality (both 1..3), thumbnails remembered per record from the grid's size factor.
+// The store's sizes follow the document: stored image size and thumbnail class from the
+// preview quality (both 1..3). Every picture of a record gets its thumbnail: the file's
+// thumbnail size byte cannot count them, since every save writes the grid's row height into
+// it. Read as a count, a collection not yet saved by the program (the shipped sample) showed
+// one picture per item until a save and a new start showed them all.
 void applyStorageSettings(D &d)
 {
     if (!d.storage)
@@ -200,7 +203,7 @@ void applyStorageSettings(D &d)
     CStorage::sImageSettings &s = d.storage->imageSettings;
     s.maxImageSize = d.doc.imageSize;
     s.thumbSizeClass = qBound(1, int(d.doc.previewQuality), 3);
-    s.thumbsPerRecord = qMax(1, int(d.doc.thumbSize));
+    s.thumbsPerRecord = CStorage::kEveryPicture;
     s.docValue = d.doc.titleField;
 }
 

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -95,6 +96,8 @@ public:
     static constexpr int kOldestAge = 0x4000;
     // Thumbnail tasks in flight at once; bounds the memory held by queued argument records.
     static constexpr int kThumbTaskBatch = 50;
+    // thumbsPerRecord when every picture of a record has its thumbnail remembered and shown.
+    static constexpr int kEveryPicture = std::numeric_limits<int>::max();
 
     CStorage(QObject *parent, sImageSettings settings);
     ~CStorage() override;

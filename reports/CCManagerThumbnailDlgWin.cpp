@@ -17,6 +17,6 @@ CCManagerThumbnailDlgWin::CCManagerThumbnailDlgWin(CDataFile *doc, CAppSettings 
 
 void CCManagerThumbnailDlgWin::keyPressEvent(QKeyEvent *event)
 {
-    if (!dropDialogKey(event))
+    if (!managerDialogKey(this, event))
         QDialog::keyPressEvent(event);
 }

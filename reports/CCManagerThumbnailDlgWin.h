@@ -6,8 +6,8 @@ class CAppSettings;
 class CDataFile;
 class CManagerThumbnailDlg;
 
-// The "Cards Manager" window. Enter, Return and Escape are dropped, so it closes only through
-// Done and the window's close button.
+// The "Cards Manager" window. Enter and Return are dropped; it closes through Done, the
+// window's close button or Escape (which acts as that button).
 class CCManagerThumbnailDlgWin : public QDialog
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "CWizardContentList.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
+#include "ScreenHelpers.h"
 
 #include <QKeyEvent>
 
@@ -12,6 +13,8 @@ CWizardContentListWin::CWizardContentListWin(CDataFile *doc, CAppSettings *setti
     dialogCreatedHook(this);
     setProperty("CWizardContentListWin_", true);
     body = new CWizardContentList(doc, settings, mode, this);
+    // Centred on the opener's window, as the other dialogs stand.
+    centreDialog(this, parent, width(), height());
 }
 
 void CWizardContentListWin::keyPressEvent(QKeyEvent *event)

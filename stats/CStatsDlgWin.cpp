@@ -17,6 +17,6 @@ CStatsDlgWin::~CStatsDlgWin() = default;
 
 void CStatsDlgWin::keyPressEvent(QKeyEvent *event)
 {
-    if (!dropDialogKey(event))
+    if (!managerDialogKey(this, event))
         QDialog::keyPressEvent(event);
 }

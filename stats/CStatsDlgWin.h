@@ -7,9 +7,9 @@ class CDataFile;
 class CStats;
 class CStatsDlg;
 
-// The Statistic Manager's window, fixed to the body's size. Enter, Return and Escape are
-// dropped, so it closes only through Ok, Cancel or the window's close button. It carries no
-// dynamic property for the style sheets.
+// The Statistic Manager's window, fixed to the body's size. Enter and Return are dropped;
+// Escape closes it as the window's close button does (the edits are dropped, as by Cancel).
+// It carries no dynamic property for the style sheets.
 class CStatsDlgWin : public QDialog
 {
     Q_OBJECT

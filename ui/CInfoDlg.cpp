@@ -27,6 +27,8 @@ constexpr int buttonHeight = 20;
 // Beyond this an interface scale can only come from a damaged settings file; the products
 // with it would no longer fit an int.
 constexpr double largestScale = 8.0;
+// The grey of the box's one-pixel edge, before the colour scheme tints it.
+constexpr int kEdgeGrey = 170;
 } // namespace
 
 CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int unscaledWidth)
@@ -141,6 +143,10 @@ void CInfoDlg::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     settings->appstyle->paintBackground(&painter, this, 1, false);
+    // The box's own edge: where no window manager frames it, a white box over a white page
+    // would read as a band cut out of the page.
+    painter.setPen(settings->appstyle->tintToScheme(QColor(kEdgeGrey, kEdgeGrey, kEdgeGrey)));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void CInfoDlg::resizeEvent(QResizeEvent *event)

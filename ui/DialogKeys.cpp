@@ -1,6 +1,8 @@
 #include "DialogKeys.h"
 
+#include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 
 bool dropDialogKey(const QKeyEvent *event)
 {
@@ -14,4 +16,15 @@ bool dropDialogKey(const QKeyEvent *event)
     default:
         return false;
     }
+}
+
+bool managerDialogKey(QDialog *dialog, QKeyEvent *event)
+{
+    if (dialog && event && event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        // close(), not reject(): whatever the window's close button runs, runs.
+        dialog->close();
+        return true;
+    }
+    return dropDialogKey(event);
 }

@@ -25,13 +25,13 @@ CCatManagerDlgWin::CCatManagerDlgWin(CDataFile *document, CAppSettings *settings
     setFixedSize(kWidth, kHeight);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
-    // Over a parent Qt's own placement stands; alone it is centred on the screen.
-    if (!parent)
-        centreDialog(this, nullptr, kWidth, kHeight);
+    // Centred on the opener's window, as the other dialogs stand (Qt's own placement guesses
+    // at a window frame and stands off centre where there is none); alone, on the screen.
+    centreDialog(this, parent, kWidth, kHeight);
 }
 
 void CCatManagerDlgWin::keyPressEvent(QKeyEvent *event)
 {
-    if (!dropDialogKey(event))
+    if (!managerDialogKey(this, event))
         QDialog::keyPressEvent(event);
 }

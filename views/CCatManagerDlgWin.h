@@ -6,8 +6,8 @@ class CAppSettings;
 class CCatManagerDlg;
 class CDataFile;
 
-// The wrapper of the "Category Manager". Enter, Return and Escape are dropped, so it closes
-// only through "Ok" or the window's close button.
+// The wrapper of the "Category Manager". Enter and Return are dropped; it closes through "Ok",
+// the window's close button or Escape (which acts as that button).
 class CCatManagerDlgWin : public QDialog
 {
     Q_OBJECT

@@ -7,11 +7,13 @@
 #include "CTreeWidget.h"
 #include "Translation.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -21,6 +23,7 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -100,8 +103,10 @@ private:
     QHash<QString, int> m_byRaw;
 };
 
-// The pane's style sheet sets group rows in a margin the base size hint does not count, so the
-// widest group's name would be elided by a few pixels; the slack keeps it whole.
+// The pane's style sheet sets group rows in a margin the base size hint does not count, so a
+// name that just fits would be elided by a few pixels; the slack keeps it whole. A name the
+// pane is too narrow for is elided in the middle (its count stays in sight) and shows whole
+// in its tooltip.
 class RoomyItemDelegate : public QStyledItemDelegate
 {
 public:
@@ -112,6 +117,34 @@ public:
         size.rwidth() += option.fontMetrics.averageCharWidth();
         return size;
     }
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event && event->type() == QEvent::ToolTip && index.isValid()
+            && sizeHint(option, index).width() > option.rect.width()) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
+                               view ? view->visualRect(index) : QRect());
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+};
+
+// Keeps the tree's one column as wide as its viewport. (A stretched section would not do: the
+// header is hidden, and a hidden header never learns its width.)
+class ColumnFitsViewport : public QObject
+{
+public:
+    explicit ColumnFitsViewport(QTreeView *tree) : QObject(tree), m_tree(tree) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_tree->viewport())
+            m_tree->header()->resizeSection(0, m_tree->viewport()->width());
+        return false;
+    }
+
+private:
+    QTreeView *m_tree;
 };
 
 } // namespace
@@ -122,9 +155,11 @@ CCategoryList::CCategoryList(CAppSettings *settings, QWidget *parent)
     tree = new CTreeWidget(settings, QStringLiteral("CCategoryList"), this);
     tree->setObjectName(QStringLiteral("CCategoryList"));
     tree->header()->hide();
-    // The column is as wide as its longest name, so a narrow pane scrolls rather than cutting names.
+    // The column is as wide as the pane: no name runs past its edge, a long one is elided.
     tree->header()->setStretchLastSection(false);
-    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree->header()->setSectionResizeMode(QHeaderView::Fixed);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->viewport()->installEventFilter(new ColumnFitsViewport(tree));
     tree->setItemDelegate(new RoomyItemDelegate(tree));
     tree->setTextElideMode(Qt::ElideMiddle);
 

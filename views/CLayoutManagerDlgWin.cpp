@@ -16,6 +16,6 @@ CLayoutManagerDlgWin::CLayoutManagerDlgWin(CDataFile *document, CAppSettings *se
 
 void CLayoutManagerDlgWin::keyPressEvent(QKeyEvent *event)
 {
-    if (!dropDialogKey(event))
+    if (!managerDialogKey(this, event))
         QDialog::keyPressEvent(event);
 }

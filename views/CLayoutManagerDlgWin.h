@@ -6,8 +6,8 @@ class CAppSettings;
 class CDataFile;
 class CLayoutManagerDlg;
 
-// The wrapper of the "Layout Manager". Enter, Return and Escape are dropped, so it closes only
-// through "Ok", "Cancel" or the window's close button.
+// The wrapper of the "Layout Manager". Enter and Return are dropped; it closes through "Ok",
+// "Cancel", the window's close button or Escape (which acts as that button).
 class CLayoutManagerDlgWin : public QDialog
 {
     Q_OBJECT

@@ -74,6 +74,8 @@ struct Wrapper
 {
     std::function<QDialog *(DocumentEnv &, CSDLItem *)> make;
     std::function<int(QDialog *)> result;
+    // The managers close with Escape, as with their window's close button.
+    bool escapeCloses = false;
 };
 
 template <typename Win>
@@ -91,7 +93,8 @@ int dialogResult(QDialog *d)
 Q_DECLARE_METATYPE(Wrapper)
 
 // Enter, Return and Escape reach every dialog wrapper's key handling and go no further: the
-// dialog stays open, nothing is accepted or rejected, and the key is used up.
+// dialog stays open, nothing is accepted or rejected, and the key is used up. The managers
+// are the exception for Escape, which closes them as their window's close button does.
 class TestDialogKeys : public QObject
 {
     Q_OBJECT
@@ -152,14 +155,14 @@ private slots:
         QTest::newRow("CSettingsDlgWin")
             << Wrapper{[](E &e, T *) { return new CSettingsDlgWin(&e.settings, &e.doc, nullptr); }, dialogResult};
         QTest::newRow("CCatManagerDlgWin")
-            << Wrapper{[](E &e, T *) { return new CCatManagerDlgWin(&e.doc, &e.settings, nullptr); }, dialogResult};
+            << Wrapper{[](E &e, T *) { return new CCatManagerDlgWin(&e.doc, &e.settings, nullptr); }, dialogResult, true};
         QTest::newRow("CDataFilterDlgWin")
             << Wrapper{[](E &e, T *) { return new CDataFilterDlgWin(&e.doc, &e.settings, nullptr); }, dialogResult};
         QTest::newRow("CTagsDlgWin")
             << Wrapper{[](E &e, T *) { return new CTagsDlgWin(&e.doc, &e.settings, nullptr); }, dialogResult};
         QTest::newRow("CLayoutManagerDlgWin")
             << Wrapper{[](E &e, T *) { return new CLayoutManagerDlgWin(&e.doc, &e.settings, nullptr); },
-                       bodyResult<CLayoutManagerDlgWin>};
+                       bodyResult<CLayoutManagerDlgWin>, true};
         QTest::newRow("CImgAdjWin")
             << Wrapper{[](E &e, T *) { return new CImgAdjWin(nullptr, nullptr, &e.settings); }, dialogResult};
         QTest::newRow("CCurSettingsDlgWin")
@@ -193,12 +196,12 @@ private slots:
                        bodyResult<CThumbnailSettingWin>};
         QTest::newRow("CCManagerThumbnailDlgWin")
             << Wrapper{[](E &e, T *) { return new CCManagerThumbnailDlgWin(&e.doc, &e.settings, nullptr); },
-                       bodyResult<CCManagerThumbnailDlgWin>};
+                       bodyResult<CCManagerThumbnailDlgWin>, true};
         QTest::newRow("CWizardContentListWin")
             << Wrapper{[](E &e, T *) { return new CWizardContentListWin(&e.doc, &e.settings, 1, nullptr); },
                        bodyResult<CWizardContentListWin>};
         QTest::newRow("CCustomReportWin")
-            << Wrapper{[](E &e, T *) { return new CCustomReportWin(&e.doc, &e.settings, nullptr); }, dialogResult};
+            << Wrapper{[](E &e, T *) { return new CCustomReportWin(&e.doc, &e.settings, nullptr); }, dialogResult, true};
         QTest::newRow("CFormulaDlgWin")
             << Wrapper{[](E &e, T *) { return new CFormulaDlgWin(&e.doc, &e.settings, 1, nullptr); }, dialogResult};
         QTest::newRow("CReplaceFieldDialog")
@@ -209,7 +212,7 @@ private slots:
                        [](QDialog *d) { return static_cast<CAddDlgWin *>(d)->body->addStatus; }};
         QTest::newRow("CBackupManagerDlgWin")
             << Wrapper{[](E &e, T *) { return new CBackupManagerDlgWin(&e.doc, &e.settings, nullptr); },
-                       [](QDialog *d) { return static_cast<CBackupManagerDlgWin *>(d)->dlg->restored; }};
+                       [](QDialog *d) { return static_cast<CBackupManagerDlgWin *>(d)->dlg->restored; }, true};
 
         QTest::newRow("CCSVTransferDlgWin")
             << Wrapper{[](E &e, T *) { return new CCSVTransferDlgWin(&e.doc, &e.settings, nullptr, 0); },
@@ -222,7 +225,7 @@ private slots:
         // Ok is the only thing that marks the collection modified.
         QTest::newRow("CStatsDlgWin")
             << Wrapper{[this](E &e, T *) { return new CStatsDlgWin(&e.doc, &e.settings, stats.get(), nullptr); },
-                       [](QDialog *d) { return int(static_cast<CStatsDlgWin *>(d)->body->document->modified); }};
+                       [](QDialog *d) { return int(static_cast<CStatsDlgWin *>(d)->body->document->modified); }, true};
     }
     void enterReturnEscapeAreDropped()
     {
@@ -234,6 +237,8 @@ private slots:
         const int before = wrapper.result(dialog.get());
         const int dialogBefore = dialog->result();
         for (Qt::Key key : {Qt::Key_Enter, Qt::Key_Return, Qt::Key_Escape}) {
+            if (key == Qt::Key_Escape && wrapper.escapeCloses)
+                continue;
             for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
                                                     Qt::KeyboardModifiers(Qt::ControlModifier),
                                                     Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
@@ -251,6 +256,17 @@ private slots:
         QApplication::sendEvent(dialog.get(), &space);
         QVERIFY(!space.isAccepted());
         QVERIFY(dialog->isVisible());
+
+        if (!wrapper.escapeCloses)
+            return;
+        // A manager closes with Escape as with its window's close button: rejected, and its
+        // body's own result left as it was.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &escape);
+        QVERIFY(escape.isAccepted());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(wrapper.result(dialog.get()), before);
     }
 
     // The catalogue import window keeps QDialog's keys: Escape rejects it, which stops the run.

@@ -57,6 +57,52 @@ QStringList pdfImageSizes(const QString &file)
 
 using RunAnswers = ReportRunAnswers;
 
+// Page `page` of a PDF as pdftoppm draws it, in grey at 150 dpi; a null image when it could not.
+QImage pdfPage(const QString &file, int page, const QString &folder)
+{
+    const QString prefix = folder + QStringLiteral("/page");
+    runTool("pdftoppm", {"-r", "150", "-gray", "-png", "-singlefile", "-f", QString::number(page), "-l",
+                         QString::number(page), file, prefix});
+    return QImage(prefix + ".png");
+}
+
+// Whether the table's outer frame is closed at the foot of a drawn page: the rule at its left
+// edge ends where a rule runs across the table to its right edge. `why` tells what was found.
+bool frameClosed(const QImage &page, QString *why)
+{
+    const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 200; };
+    const auto darkInColumn = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y)
+            n += dark(x, y) ? 1 : 0;
+        return n;
+    };
+    // The frame's sides are the outermost columns dark over a quarter of the page.
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < page.width(); ++x) {
+        if (darkInColumn(x) > page.height() / 4) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    }
+    if (left < 0 || right - left < page.width() / 2) {
+        *why = QStringLiteral("no frame found");
+        return false;
+    }
+    int bottom = page.height() - 1;
+    while (bottom > 0 && !dark(left, bottom))
+        --bottom;
+    int across = 0;
+    for (int x = left; x <= right; ++x)
+        across += dark(x, bottom) ? 1 : 0;
+    *why = QStringLiteral("the frame's left rule ends at y %1, where %2 of the %3 pixels across are dark")
+               .arg(bottom).arg(across).arg(right - left + 1);
+    return across > (right - left + 1) * 9 / 10;
+}
+
+
 // A picture of `size` in one colour.
 QImage picture(const QSize &size, const QColor &colour)
 {
@@ -588,6 +634,25 @@ private slots:
         }
         // The pictures came along.
         QCOMPARE(pdfImageSizes(out("list.pdf")).size(), items / 3);
+    }
+
+    // A table over several pages: each page's part of it is closed at its foot by the frame's
+    // bottom rule, the last, partly filled page too.
+    void frameClosedOnEveryPage()
+    {
+        makeNamedRows(150);
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        run();
+        const QString info = runTool("pdfinfo", {out("list.pdf")});
+        const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
+        QVERIFY2(pages >= 3, qPrintable(info));
+        for (int page = 1; page <= pages; ++page) {
+            const QImage drawn = pdfPage(out("list.pdf"), page, m_dir->path());
+            QVERIFY2(!drawn.isNull(), qPrintable(QString("page %1 was not drawn").arg(page)));
+            QString why;
+            QVERIFY2(frameClosed(drawn, &why), qPrintable(QString("page %1: %2").arg(page).arg(why)));
+        }
     }
 
     // A PDF that cannot be written: "Can't create file!" titled "Error", nothing opened, and a

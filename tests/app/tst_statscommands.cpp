@@ -308,7 +308,8 @@ private slots:
     }
 
     // The ribbon's statistics Manager: the preview refreshes and asks, and the controller runs
-    // the Manager over the preview's view at the window's corner, autosave held until it closes.
+    // the Manager over the preview's view centred on the window, as the other dialogs stand
+    // (it stood at the window's corner), autosave held until it closes.
     void statisticManager()
     {
         Seam seam;
@@ -320,7 +321,7 @@ private slots:
         c->datafile->modified = false;
         QStringList kinds;
         bool held = false;
-        QPoint at;
+        QRect at;
         CStats *edited = nullptr;
         ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
             kinds << r.kind;
@@ -329,7 +330,7 @@ private slots:
             a.result = 0;
             if (auto *win = qobject_cast<CStatsDlgWin *>(r.dialog)) {
                 held = c->isAutoSaveSuspended();
-                at = win->pos();
+                at = win->geometry();
                 edited = win->body->stats;
                 win->body->OnOk();
             }
@@ -340,7 +341,10 @@ private slots:
 
         QCOMPARE(kinds, QStringList{"statisticManager"});
         QVERIFY(held);
-        QCOMPARE(at, QPoint(0, 25));
+        QVERIFY(at.width() > 0 && at.height() > 0);
+        const QWidget *window = c->window();
+        QCOMPARE(at.topLeft(), QPoint(qMax(0, window->x() + (window->width() - at.width()) / 2),
+                                      qMax(0, window->y() + (window->height() - at.height()) / 2)));
         QCOMPARE(edited, view);
         QVERIFY(!c->isAutoSaveSuspended());
         QVERIFY(c->datafile->modified);

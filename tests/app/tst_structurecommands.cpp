@@ -262,7 +262,8 @@ private slots:
         QVERIFY(c.datafile->modified);
     }
 
-    // Without the dialog the document's own settings are applied, as on opening.
+    // Without the dialog the document's own settings are applied, as on opening: every picture
+    // of an item shown, whatever the thumbnail size byte holds.
     void storedSettingsApplied()
     {
         Seam seam;
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(seam.kinds.isEmpty());
         QCOMPARE(rebuilds(spy), QList<bool>{false});
         for (const CStorage::sImageSettings *s : {c.imageSettings, &c.m_pStorage->imageSettings}) {
-            QCOMPARE(s->thumbsPerRecord, 3);
+            QCOMPARE(s->thumbsPerRecord, CStorage::kEveryPicture);
             QCOMPARE(s->thumbSizeClass, 2);
             QCOMPARE(s->docValue, 1);
         }

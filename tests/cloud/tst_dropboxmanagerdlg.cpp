@@ -545,6 +545,7 @@ void TstDropboxManagerDlg::deleteKey()
     }
 }
 
+// Other keys do nothing wherever the focus is; Escape alone closes the manager.
 void TstDropboxManagerDlg::otherKeysDoNothing()
 {
     auto win = makeWin();
@@ -557,7 +558,7 @@ void TstDropboxManagerDlg::otherKeysDoNothing()
     for (QWidget *target : {static_cast<QWidget *>(win.get()), static_cast<QWidget *>(form->grid),
                             static_cast<QWidget *>(form->importButton), static_cast<QWidget *>(form->closeButton)}) {
         target->setFocus();
-        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A, Qt::Key_F2})
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_A, Qt::Key_F2})
             QTest::keyClick(target, key);
     }
     QVERIFY(win->isVisible());
@@ -565,6 +566,13 @@ void TstDropboxManagerDlg::otherKeysDoNothing()
     QCOMPARE(form->grid->rowCount(), 3);
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(requestCount(QStringLiteral("/2/files/delete")), 0);
+    QCOMPARE(requestCount(kDownloadPath), 0);
+    // Escape closes it, as the window's close button does, and takes nothing back.
+    form->grid->setFocus();
+    QTest::keyClick(form->grid, Qt::Key_Escape);
+    QVERIFY(!win->isVisible());
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(m_boxes.isEmpty());
     QCOMPARE(requestCount(kDownloadPath), 0);
 }
 

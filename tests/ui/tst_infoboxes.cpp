@@ -113,6 +113,25 @@ private slots:
         QVERIFY(!win.body->cancelButton->property("theUpperCase2").toBool());
     }
 
+    // The box draws its own edge: where no window manager frames it, a box as white as the
+    // page under it would read as a white band cut out of that page.
+    void boxDrawsItsEdge()
+    {
+        CInfoDlgWin win(settings, nullptr, 0, 400);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        const QImage drawn = win.body->grab().toImage();
+        const int w = drawn.width();
+        const int h = drawn.height();
+        const QColor inside = drawn.pixelColor(w / 2, 8);
+        for (const QPoint &p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)}) {
+            const QColor edge = drawn.pixelColor(p);
+            QVERIFY2(qAbs(qGray(edge.rgb()) - qGray(inside.rgb())) > 40,
+                     qPrintable(QString("at (%1, %2) the edge is %3 on a box of %4")
+                                    .arg(p.x()).arg(p.y()).arg(edge.name(), inside.name())));
+        }
+    }
+
     void geometry_data()
     {
         QTest::addColumn<double>("uiScale");

@@ -13,6 +13,7 @@
 #include "CReportCreatorWin.h"
 #include "CReportPE.h"
 #include "CStorage.h"
+#include "DocumentEnv.h"
 #include "GridRoles.h"
 #include "PixLabel.h"
 #include "ZtTestEnvironment.h"
@@ -20,6 +21,7 @@
 #include "viewListItemData.h"
 #include "viewListModel.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
@@ -417,6 +419,97 @@ private slots:
                  "the view was not painted after the thumbnails came");
         for (int r = 0; r < pictures.size(); ++r)
             QCOMPARE(f.store.readyThumbnails(r).size(), 1);
+    }
+
+    // Items of two pictures read from a collection file whose thumbnail size byte says 1, as the
+    // shipped sample's does (the program's own saves write the row height there): the thumbnails
+    // are made in the background, and once they have come both pictures of each item are drawn
+    // in the grid and handed to the cards, as a new start after a save shows them.
+    void everyPictureOfAReadItemIsDrawn()
+    {
+        DocumentEnv writer;
+        writer.doc.doc.docHeader = {};
+        for (int type : {D::FT_STRING, D::FT_IMAGELIST, D::FT_ICON}) {
+            D::sheaderdata h;
+            h.type = type;
+            h.key = QStringLiteral("f%1").arg(writer.doc.doc.docHeader.size());
+            h.caption = h.key;
+            writer.doc.doc.docHeader.append(h);
+        }
+        writer.doc.deleteRecordFields(writer.doc.doc.templateRecord);
+        writer.doc.initRecordFields(writer.doc.doc.templateRecord);
+        const int items = 3;
+        for (int i = 0; i < items; ++i) {
+            auto *r = new D::slinedata;
+            writer.doc.initRecordFields(r);
+            r->setStringValue(0, QStringLiteral("Stamp %1").arg(i), D::FT_STRING);
+            QImage front(120, 100, QImage::Format_RGB32);
+            front.fill(Qt::red);
+            QImage back(120, 100, QImage::Format_RGB32);
+            back.fill(Qt::blue);
+            r->setImageList(1, {writer.store.addImage(front, "Front"), writer.store.addImage(back, "Back")});
+            writer.doc.doc.records.append(r);
+        }
+        writer.doc.doc.thumbSize = 1;
+        writer.doc.updateDocumentState();
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QDataStream out(&buffer);
+            QVERIFY(writer.doc.save(out, writer.folder(), writer.filePath()));
+        }
+
+        DocumentEnv reader;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QDataStream in(&buffer);
+            QCOMPARE(reader.doc.load(in, writer.folder(), writer.filePath()), int(D::LOAD_OK));
+        }
+        QVERIFY2(reader.store.pendingThumbnailCount() > 0, "the reading made the thumbnails itself");
+        D::sFormulaElement search;
+        CListWidget pane(&reader.store, &reader.settings, &reader.doc, &search);
+        CDataGrid *grid = pane.dataGrid;
+        grid->setColumnCount(2);
+        grid->setRowCount(items);
+        for (int row = 0; row < items; ++row) {
+            auto *cell = new QTableWidgetItem(QStringLiteral("Stamp %1").arg(row));
+            cell->setData(GridRoles::ItemId, reader.doc.doc.records.at(row)->id);
+            grid->setItem(row, 0, cell);
+            grid->setRowHeight(row, 50);
+        }
+        grid->setColumnWidth(1, 200);
+        pane.resize(600, 400);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+        PaintLog log;
+        grid->viewport()->installEventFilter(&log);
+        int lastArrival = -1;
+        connect(&reader.store, &CStorage::recordThumbnailsChanged, &log, [&] { lastArrival = log.note(); });
+        QVERIFY2(QTest::qWaitFor([&] { return reader.store.pendingThumbnailCount() == 0; }, 10000),
+                 "the thumbnails never came");
+        QVERIFY2(QTest::qWaitFor([&] { return log.lastPaint > lastArrival; }, 5000),
+                 "the grid was not painted after the thumbnails came");
+
+        const QImage shown = grid->viewport()->grab().toImage();
+        for (int row = 0; row < items; ++row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+            int red = 0;
+            int blue = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+                    blue += c.blue() > 200 && c.red() < 60 && c.green() < 60 ? 1 : 0;
+                }
+            }
+            QVERIFY2(red > 50 && blue > 50,
+                     qPrintable(QStringLiteral("row %1 shows %2 red and %3 blue pixels").arg(row).arg(red).arg(blue)));
+            // The cards read the same thumbnails.
+            QCOMPARE(reader.store.readyThumbnails(row, QSize(60, 60)).size(), 2);
+        }
     }
 
     void cardViewSettings()

@@ -14,6 +14,8 @@
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
 #include <QPushButton>
@@ -526,8 +528,9 @@ private slots:
         QCOMPARE(list.selectedValue(), value);
     }
 
-    // A pane narrower than its longest name scrolls sideways; no name is cut.
-    void namesNotCut()
+    // A pane narrower than its longest names: every name ends inside the pane, whole or elided,
+    // and an elided one shows whole in its tooltip.
+    void namesWholeOrElided()
     {
         D d(nullptr, nullptr);
         buildCollection(d, {"Country"});
@@ -543,15 +546,28 @@ private slots:
         list.tree->expandAll();
         QTreeWidget *tree = list.tree;
         QVERIFY(tree->header()->isHidden());
+        QWidget *viewport = tree->viewport();
+        int elided = 0;
         int checked = 0;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             const QString text = (*it)->text(0);
-            const int needed = tree->fontMetrics().horizontalAdvance(text);
-            QVERIFY2(tree->visualItemRect(*it).width() >= needed,
-                     qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(text).arg(tree->visualItemRect(*it).width()).arg(needed)));
+            const QRect rect = tree->visualItemRect(*it);
+            QVERIFY2(rect.right() < viewport->width(),
+                     qPrintable(QStringLiteral("%1 runs to %2, past the pane's %3").arg(text).arg(rect.right()).arg(viewport->width())));
             ++checked;
+            if (tree->fontMetrics().horizontalAdvance(text) <= rect.width())
+                continue;
+            ++elided;
+            QToolTip::hideText();
+            const QPoint at = rect.center();
+            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &help);
+            QVERIFY2(QToolTip::isVisible(), qPrintable(text + " has no tooltip"));
+            QCOMPARE(QToolTip::text(), text);
         }
+        QToolTip::hideText();
         QVERIFY(checked > 3);
+        QVERIFY(elided > 0);
     }
 
     void geometry_data()

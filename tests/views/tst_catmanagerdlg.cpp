@@ -104,16 +104,23 @@ private slots:
         QVERIFY(win.pos().x() >= 0 && win.pos().y() >= 0);
         QVERIFY(win.body->cancelButton->isHidden());
 
-        // Enter, Return and Escape neither accept nor reject it.
+        // Enter and Return neither accept nor reject it; Escape closes it as the window's close
+        // button does.
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(&win, &press);
             QVERIFY(win.isVisible());
         }
         win.body->okButton->click();
         QVERIFY(!win.isVisible());
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&win, &escape);
+        QVERIFY(!win.isVisible());
+        QCOMPARE(win.result(), int(QDialog::Rejected));
     }
 
     void buttonsFollowTheCurrentRow()

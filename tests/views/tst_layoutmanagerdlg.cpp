@@ -229,20 +229,24 @@ private slots:
         QCOMPARE(f.entries(0), (QStringList{"0:photos", "3:notes", "4:title"}));
     }
 
-    void keysDoNotCloseTheDialog_data()
+    // Return and Enter do not close it; Escape closes it as the window's close button does,
+    // leaving the body's result as it was.
+    void keysAndClosing_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("escape") << int(Qt::Key_Escape);
-        QTest::newRow("return") << int(Qt::Key_Return);
-        QTest::newRow("enter") << int(Qt::Key_Enter);
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("escape") << int(Qt::Key_Escape) << true;
+        QTest::newRow("return") << int(Qt::Key_Return) << false;
+        QTest::newRow("enter") << int(Qt::Key_Enter) << false;
     }
-    void keysDoNotCloseTheDialog()
+    void keysAndClosing()
     {
         QFETCH(int, key);
+        QFETCH(bool, closes);
         Fixture f;
         f.open();
         QTest::keyClick(f.win.get(), Qt::Key(key));
-        QVERIFY(f.win->isVisible());
+        QCOMPARE(f.win->isVisible(), !closes);
         QCOMPARE(f.dlg->result, 0);
     }
 
