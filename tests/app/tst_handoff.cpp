@@ -282,6 +282,9 @@ private slots:
         QTemporaryDir dir;
         const QString second = dir.path() + "/Second.znt";
         const QString third = dir.path() + "/Third.znt";
+        // Both open: a failed open would lead to the start page, whose list drops missing files.
+        QCOMPARE(writeCollection(dir.path(), "Second", 1, 2), second);
+        QCOMPARE(writeCollection(dir.path(), "Third", 1, 2), third);
         CCollector c(nullptr);
         openModified(c, dir.path(), "First");
         QStringList recentWhileAsked;
@@ -303,6 +306,8 @@ private slots:
         const QStringList recent = storedRecent();
         QVERIFY(recent.contains(second));
         QVERIFY(recent.contains(third));
+        // Taken in the order they came: the one that waited is the one open.
+        QCOMPARE(c.datafile->doc.docName, QString("Third"));
     }
 };
 
