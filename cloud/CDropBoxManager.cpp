@@ -1131,7 +1131,7 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
             }
         }
         QFile::remove(foolPath);
-        QFile::remove(foolPath + QStringLiteral(".000"));
+        QFile::remove(foolPath + SafeReplace::kPreviousSuffix);
         // Another collection file beside it reads its pictures from the same folder.
         const QString oldImages = foolFolder + QLatin1Char('/') + QFileInfo(foolPath).baseName();
         if (CDataFile::collectionsSharingImages(foolPath).isEmpty())
