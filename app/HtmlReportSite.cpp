@@ -235,8 +235,8 @@ void HtmlReportSite::loadRecord()
     QFile record(file);
     if (isLink(file) || !openRegularFile(record))
         return;
-    const QByteArray bytes = record.read(kMaxRecordBytes + 1);
-    if (record.error() != QFileDevice::NoError || bytes.size() > kMaxRecordBytes)
+    QByteArray bytes;
+    if (!readBoundedFile(record, kMaxRecordBytes, &bytes))
         return;
     const QList<QByteArray> lines = bytes.split('\n');
     if (lines.first() != kRecordFirstLine)
