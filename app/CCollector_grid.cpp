@@ -38,9 +38,6 @@ constexpr int kProgressRecordsEnd = 98;
 constexpr int kProgressPaintWaitMs = 100;
 constexpr int kThumbnailWidthStep = 80;
 const QString kReverseAuthors = QStringLiteral("rew_author_name");
-// The sub-sort the ribbon shows: the field's key, and "true" for ascending.
-const QString kGridSubSortingId = QStringLiteral("subSortingId");
-const QString kGridSubSortingIdAZ = QStringLiteral("subSortingIdAZ");
 
 // Sets a flag for a scope and restores it on every way out, so a refill nested in another
 // command leaves it as it found it.
@@ -1032,25 +1029,6 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
 void CCollector::forgetGridOrder()
 {
     m_gridOrder = GridOrder();
-}
-
-void CCollector::gridSubSort(int *column, Qt::SortOrder *order) const
-{
-    *column = -1;
-    *order = Qt::AscendingOrder;
-    const QString key = doc->props.value(kGridSubSortingId);
-    if (key.isEmpty())
-        return;
-    // Grid column i shows list column i, as the ribbon's lists count them.
-    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns.at(i).key == key) {
-            *column = i;
-            break;
-        }
-    }
-    *order = doc->props.value(kGridSubSortingIdAZ) == QLatin1String("true") ? Qt::AscendingOrder
-                                                                               : Qt::DescendingOrder;
 }
 
 void CCollector::makeGridColumnCells(int column)

@@ -147,3 +147,21 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
         OnThumb();
     datafile->modified = true;
 }
+
+void CCollector::gridSubSort(int *column, Qt::SortOrder *order) const
+{
+    *column = -1;
+    *order = Qt::AscendingOrder;
+    const QString key = doc->props.value(kSubSortingId);
+    if (key.isEmpty())
+        return;
+    // Grid column i shows list column i, as the ribbon's lists count them.
+    const QVector<D::sFieldSummary> &columns = datafile->fieldSummaries;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).key == key) {
+            *column = i;
+            break;
+        }
+    }
+    *order = doc->props.value(kSubSortingIdAZ) == kAscendingStored ? Qt::AscendingOrder : Qt::DescendingOrder;
+}
