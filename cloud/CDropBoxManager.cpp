@@ -171,7 +171,7 @@ QString CDropBoxManager::missingRegistration(const CAppSettings *settings)
                                               : tr_("Its app secret is not set.");
     return tr_("Cloud copies need this program's registration at Dropbox.") + QLatin1Char(' ') + missing
         + QStringLiteral("\n\n")
-        + tr_("Register an app in the Dropbox App Console (see \"Cloud copies\" in the README) and enter its "
+        + tr_("Register an app in the Dropbox App Console (see \"Cloud copies\" in docs/user-guide.md) and enter its "
               "key and secret here; the program keeps them in its settings, zntset.cfg.")
         + QStringLiteral("\n\n") + tr_("Enter the key and secret now?");
 }

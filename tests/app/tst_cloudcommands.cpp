@@ -1012,7 +1012,7 @@ private slots:
                                 + missing + "\n\n"),
                  qPrintable(box));
         // Where the two are kept and how they are had, and the offer to enter them.
-        for (const char *part : {"Dropbox App Console", "\"Cloud copies\" in the README", "zntset.cfg",
+        for (const char *part : {"Dropbox App Console", "\"Cloud copies\" in docs/user-guide.md", "zntset.cfg",
                                  "\n\nEnter the key and secret now?"})
             QVERIFY2(box.contains(QLatin1String(part)), qPrintable(box));
         QStringList kinds{"question"};
