@@ -488,7 +488,17 @@ bool readJournal(const QString &work, RestoreJournal *journal)
     journal->digest = o.value(QStringLiteral("digest")).toString();
     const bool known = journal->state == kStateStaging || journal->state == kStateSwapping
         || journal->state == kStateUndoing;
-    return known && QDir::isAbsolutePath(journal->file) && QDir::isAbsolutePath(journal->images);
+    if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
+        return false;
+    // A work folder may come with a collection's folder from anywhere (an unpacked archive): its
+    // journal moves and replaces nothing but a collection file and its image folder lying
+    // beside the work folder itself.
+    const QFileInfo file(journal->file);
+    const QFileInfo images(journal->images);
+    const QString parent = canonicalPath(QFileInfo(work).absolutePath());
+    return canonicalPath(file.path()) == parent && canonicalPath(images.path()) == parent
+        && file.suffix().compare(QLatin1String("znt"), Qt::CaseInsensitive) == 0
+        && file.baseName() == images.fileName();
 }
 
 bool restoreStops(CDataFile::RestoreStep step)

@@ -320,6 +320,8 @@ private slots:
     void killedRestoreEndsAtNextOpen_data();
     void killedRestoreEndsAtNextOpen();
     void openedThroughALinkKeepsTargetsPictures();
+    void plantedJournalMovesNothingElsewhere_data();
+    void plantedJournalMovesNothingElsewhere();
 };
 
 // ---- uniqueDocumentPath ------------------------------------------------------------------
@@ -1217,6 +1219,43 @@ void TestBackups::openedThroughALinkKeepsTargetsPictures()
     QCOMPARE(made.size(), 1);
     QCOMPARE(snapshot(e.path("manual/") + made.first() + "/" + made.first().chopped(5)),
              snapshot(e.path("real/Stamps")));
+}
+
+// A work folder that came with a collection's folder (an unpacked archive) whose journal names
+// files elsewhere moves and replaces nothing: only a collection beside the work folder is
+// ever finished.
+void TestBackups::plantedJournalMovesNothingElsewhere_data()
+{
+    QTest::addColumn<QString>("file");   // below the test's root
+    QTest::addColumn<QString>("images");
+    QTest::newRow("both elsewhere") << "outside/victim.znt" << "outside/victim";
+    QTest::newRow("the file elsewhere") << "outside/victim.znt" << "docs/victim";
+    QTest::newRow("the images elsewhere") << "docs/victim.znt" << "outside/victim";
+    QTest::newRow("not a collection file") << "docs/victim" << "docs/victim";
+}
+
+void TestBackups::plantedJournalMovesNothingElsewhere()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, images);
+    Env e;
+    writeFile(e.path("outside/victim.znt"), "the user's file");
+    writeFile(e.path("outside/victim/keep"), "the user's picture");
+    writeFile(e.path("docs/victim.znt"), "beside");
+    writeFile(e.path("docs/victim/keep"), "beside");
+    const QString work = e.docs() + "/.zt-restore-AbC123";
+    writeFile(work + "/file.znt", "planted");
+    writeFile(work + "/images/keep", "planted");
+    const QByteArray journal = QString("{\"state\":\"swapping\",\"file\":\"%1\",\"images\":\"%2\",\"hadImages\":true,"
+                                       "\"digest\":\"00\"}")
+                                   .arg(e.path(file), e.path(images))
+                                   .toUtf8();
+    writeFile(work + "/journal", journal);
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings);
+    QCOMPARE(e.answers.messages, QStringList());
+    QCOMPARE(snapshot(e.root.path()), before);
 }
 
 ZT_TEST_WIDGETS_MAIN(TestBackups)
