@@ -209,7 +209,7 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     }
     writer.discard();
     QString text = translateText(QStringLiteral("Can't write file!")) + QLatin1Char('\n')
-        + QDir::toNativeSeparators(writer.path());
+                   + QDir::toNativeSeparators(writer.path());
     if (!writer.failureReason().isEmpty())
         text += QLatin1Char('\n') + writer.failureReason();
     showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);

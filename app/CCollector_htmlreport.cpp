@@ -181,8 +181,8 @@ void CCollector::genHTMLReport(bool isSelected)
         // Each page carries content rules from its first byte: opened in a browser, where
         // nothing else guards it, a downloaded layout runs no script and the collection's texts
         // reach no server. An index linking a page that is not there is no site.
-        if (!site.writeText(QStringLiteral("items/item%1.html").arg(id), LocalContentPolicy::withStaticContentPolicy(
-                                          pages.page(datafile->doc.records.at(record))))
+        if (!site.writeText(QStringLiteral("items/item%1.html").arg(id),
+                            LocalContentPolicy::withStaticContentPolicy(pages.page(datafile->doc.records.at(record))))
             || site.failed()) {
             cantCreate();
             return;

@@ -153,9 +153,9 @@ bool CCollector::saveDocument(bool asTemplate)
     QDataStream stream(&out);
     stream.setVersion(QDataStream::Qt_4_6);
     bool written = write == SafeReplace::Run
-        && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false,
-                          file == QFileInfo(target).absoluteFilePath() ? QString() : file)
-        && stream.status() == QDataStream::Ok && out.flush();
+                   && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false,
+                                     file == QFileInfo(target).absoluteFilePath() ? QString() : file)
+                   && stream.status() == QDataStream::Ok && out.flush();
     if (!written) {
         reason = out.writeFailure();
         out.close();

@@ -110,7 +110,7 @@ private:
     QStringList m_createdFolders;
     QStringList m_copiedTrees;
     QHash<QString, QByteArray> m_record; // relative path -> hash of the content written
-    QSet<QByteArray> m_recordedLines;     // every "hash path" line the record was read with
+    QSet<QByteArray> m_recordedLines;    // every "hash path" line the record was read with
     RecordState m_recordState = NoRecord;
     bool m_recordChanged = false;
     bool m_recordMade = false; // this run began the record

@@ -10,11 +10,11 @@
 #include "SafeReplace.h"
 #include "Translation.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -440,10 +440,10 @@ constexpr qint64 kJournalLimit = 64 * 1024;
 struct RestoreJournal
 {
     QString state;
-    QString file;     // the file replaced (where the collection is a link, the file it points to)
-    QString images;   // the live image folder
+    QString file;   // the file replaced (where the collection is a link, the file it points to)
+    QString images; // the live image folder
     bool hadImages = false;
-    QString digest;   // of the staged file: tells, once it has gone, whether it went in
+    QString digest; // of the staged file: tells, once it has gone, whether it went in
 };
 
 QString fileDigest(const QString &path)
@@ -486,8 +486,8 @@ bool readJournal(const QString &work, RestoreJournal *journal)
     journal->images = o.value(QStringLiteral("images")).toString();
     journal->hadImages = o.value(QStringLiteral("hadImages")).toBool();
     journal->digest = o.value(QStringLiteral("digest")).toString();
-    const bool known = journal->state == kStateStaging || journal->state == kStateSwapping
-        || journal->state == kStateUndoing;
+    const bool known =
+        journal->state == kStateStaging || journal->state == kStateSwapping || journal->state == kStateUndoing;
     if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
         return false;
     // A work folder may come with a collection's folder from anywhere (an unpacked archive): its
@@ -497,8 +497,8 @@ bool readJournal(const QString &work, RestoreJournal *journal)
     const QFileInfo images(journal->images);
     const QString parent = canonicalPath(QFileInfo(work).absolutePath());
     return canonicalPath(file.path()) == parent && canonicalPath(images.path()) == parent
-        && file.suffix().compare(QLatin1String("znt"), Qt::CaseInsensitive) == 0
-        && file.baseName() == images.fileName();
+           && file.suffix().compare(QLatin1String("znt"), Qt::CaseInsensitive) == 0
+           && file.baseName() == images.fileName();
 }
 
 bool restoreStops(CDataFile::RestoreStep step)
@@ -855,9 +855,10 @@ int CDataFile::restoreBackup(const QString &path)
     journal.hadImages = entryExists(liveImages);
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     // The copy must hold exactly the bytes that were just read whole.
-    bool staged = writeJournal(work.path(), journal) && backupFolderCopy(backupImages, stagedImages, settings, nullptr, nullptr)
-        && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile)
-        && sameContent(backupFile.filePath(), stagedFile);
+    bool staged = writeJournal(work.path(), journal)
+                  && backupFolderCopy(backupImages, stagedImages, settings, nullptr, nullptr)
+                  && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile)
+                  && sameContent(backupFile.filePath(), stagedFile);
     if (staged) {
         journal.digest = fileDigest(stagedFile);
         journal.state = kStateSwapping;
@@ -890,9 +891,8 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
     if (folder.isEmpty())
         return;
     static const QRegularExpression ownName(QStringLiteral("^\\.zt-restore-[A-Za-z0-9]{6}$"));
-    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral(".zt-restore-*")},
-                                                             QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
-                                                                 | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral(".zt-restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
             continue;

@@ -324,8 +324,8 @@ int CDataFile::loadProgressValue(int index, int count)
 
 // ---- Writing ----------------------------------------------------------------------------
 
-bool CDataFile::save(QDataStream &s, const QString &folder, const QString &filePath, bool headOnly,
-                     bool keepThumbnails, const QString &linkedFile)
+bool CDataFile::save(QDataStream &s, const QString &folder, const QString &filePath, bool headOnly, bool keepThumbnails,
+                     const QString &linkedFile)
 {
     ZntFormat::prepareStream(s);
     if (!light)

@@ -226,7 +226,9 @@ private slots:
             QVERIFY(!QFileInfo::exists(dir() + "/docs/coll"));
         }
         CCollector c(nullptr);
-        openLive(c);
+        nameDocument(c, live());
+        c.OnOpenDoc(true);
+        QCOMPARE(answers.asked, QStringList());
         QCOMPARE(c.datafile->doc.docName, QString("Restored"));
         QCOMPARE(QDir(dir() + "/docs/coll").entryList(QDir::Files), QStringList{"img00000001.jpg"});
         QCOMPARE(readAll(dir() + "/docs/coll/img00000001.jpg"), QByteArray("jpeg"));

@@ -1090,7 +1090,8 @@ private slots:
         const QString link = file();
         const QString root = m_dir->path();
         const auto other = filesUnder(root + "/b");
-        const QStringList otherEntries = QDir(root + "/b").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList otherEntries =
+            QDir(root + "/b").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         static int flips;
         flips = 0;

@@ -666,8 +666,7 @@ void TestBackups::twoProcessesRotateOneCollection()
         if (!ended)
             p->kill();
         QVERIFY2(ended, "a backing-up process did not end");
-        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
-                 p->readAllStandardError().constData());
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
     }
 
     const auto images = snapshot(e.collImages());
@@ -1122,8 +1121,7 @@ void TestBackups::killedRestoreEndsAtNextOpen_data()
         << none << int(SafeReplace::StepKeepPrevious) << 0 << "restored";
     QTest::newRow("before the file's rename") << none << int(SafeReplace::StepSwap) << 0 << "restored";
     QTest::newRow("after the file's rename") << none << int(SafeReplace::StepSyncFolder) << 0 << "restored";
-    QTest::newRow("images aside, then they cannot go in")
-        << int(D::RestoreImagesIn) << none << 1 << "as it was";
+    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << "as it was";
     QTest::newRow("images in, then the file cannot go in, nor the images out")
         << none << int(SafeReplace::StepSwap) << 1 << "kept";
 }
@@ -1145,9 +1143,8 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     static int stopAt;
     stopAt = restoreStep;
     D::restoreStepHook = [](D::RestoreStep step) { return int(step) == stopAt; };
-    SafeReplace::StepHook previous = SafeReplace::setStepHook([fileStep](SafeReplace::Step step) {
-        return int(step) == fileStep ? SafeReplace::Stop : SafeReplace::Run;
-    });
+    SafeReplace::StepHook previous = SafeReplace::setStepHook(
+        [fileStep](SafeReplace::Step step) { return int(step) == fileStep ? SafeReplace::Stop : SafeReplace::Run; });
     QCOMPARE(e.doc.restoreBackup(backup), -1);
     D::restoreStepHook = nullptr;
     SafeReplace::setStepHook(previous);
@@ -1199,8 +1196,8 @@ void TestBackups::killedRestoreEndsAtNextOpen()
 void TestBackups::openedThroughALinkKeepsTargetsPictures()
 {
     Env e;
-    const QString real = writeCollection(e.path("real"), "Stamps", "cf-real", "Stamps",
-                                         {"img00000001.jpg", "img00000002.jpg"});
+    const QString real =
+        writeCollection(e.path("real"), "Stamps", "cf-real", "Stamps", {"img00000001.jpg", "img00000002.jpg"});
     QVERIFY(!real.isEmpty());
     QVERIFY(QDir().mkpath(e.path("lnk")));
     QVERIFY(QFile::link("../real/Stamps.znt", e.path("lnk/mine.znt")));
@@ -1226,7 +1223,7 @@ void TestBackups::openedThroughALinkKeepsTargetsPictures()
 // ever finished.
 void TestBackups::plantedJournalMovesNothingElsewhere_data()
 {
-    QTest::addColumn<QString>("file");   // below the test's root
+    QTest::addColumn<QString>("file"); // below the test's root
     QTest::addColumn<QString>("images");
     QTest::newRow("both elsewhere") << "outside/victim.znt" << "outside/victim";
     QTest::newRow("the file elsewhere") << "outside/victim.znt" << "docs/victim";
