@@ -901,9 +901,13 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         if (lock.take(entry.absoluteFilePath()) != WorkFolderLock::Held)
             continue;
         RestoreJournal journal;
-        if (!readJournal(entry.absoluteFilePath(), &journal))
-            continue;
-        endRestore(entry.absoluteFilePath(), journal, settings);
+        if (readJournal(entry.absoluteFilePath(), &journal)) {
+            endRestore(entry.absoluteFilePath(), journal, settings);
+        } else if (entryExists(entry.absoluteFilePath() + QLatin1Char('/') + kPreviousImagesName)) {
+            // Left by a restore that kept no journal: which way it went cannot be told, but the
+            // pictures it replaced are not kept out of sight.
+            showBackupMessage(settings, kRestoreHalfDoneText, entry.absoluteFilePath());
+        }
     }
 }
 

@@ -322,6 +322,7 @@ private slots:
     void openedThroughALinkKeepsTargetsPictures();
     void plantedJournalMovesNothingElsewhere_data();
     void plantedJournalMovesNothingElsewhere();
+    void journalLessLeftoverIsNamed();
 };
 
 // ---- uniqueDocumentPath ------------------------------------------------------------------
@@ -1252,6 +1253,22 @@ void TestBackups::plantedJournalMovesNothingElsewhere()
 
     D::finishInterruptedRestores(e.docs(), &e.settings);
     QCOMPARE(e.answers.messages, QStringList());
+    QCOMPARE(snapshot(e.root.path()), before);
+}
+
+// A work folder left by a restore that kept no journal still holding the pictures it replaced:
+// nothing is moved, and the message names the folder so that the pictures can be found.
+void TestBackups::journalLessLeftoverIsNamed()
+{
+    Env e;
+    QVERIFY(!e.backedUpThenChanged().isEmpty());
+    const QString work = e.docs() + "/.zt-restore-AbC123";
+    writeFile(work + "/previous-images/img0000000b.jpg", "the user's picture");
+    writeFile(work + "/images/img00000001.jpg", "a backup's picture");
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings);
+    QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
     QCOMPARE(snapshot(e.root.path()), before);
 }
 
