@@ -484,6 +484,11 @@ private:
     // The collection last loaded or saved: what a failed open returns to.
     DocumentIdentity lastGoodIdentity;
     bool hasLastGoodIdentity = false;
+    // The file the open collection was read from (where it was opened through a link, the file
+    // the link pointed to) and its mode then: a save that finds the file gone since gives the
+    // new one that mode, not the default one.
+    QString fileReadFrom;
+    int fileModeAtRead = -1;
     // The manager has just checked this path's password; loadDocument does not ask again.
     QString passwordCheckedPath;
     bool deleteButtonConnected = false;

@@ -16,6 +16,7 @@
 #include "Translation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -207,6 +208,9 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
         return;
     }
     writer.discard();
-    showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't write file!")), settings,
-                this);
+    QString text = translateText(QStringLiteral("Can't write file!")) + QLatin1Char('\n')
+                   + QDir::toNativeSeparators(writer.path());
+    if (!writer.failureReason().isEmpty())
+        text += QLatin1Char('\n') + writer.failureReason();
+    showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
 }

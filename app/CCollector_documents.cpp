@@ -47,6 +47,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 
 using D = CDataFile;
 
@@ -484,6 +485,9 @@ bool CCollector::loadDocument(bool showProgress)
         showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
         return false;
     };
+    // A restore killed part way is finished (or undone) before anything is read: the file and
+    // the image folder may not belong together until then.
+    CDataFile::finishInterruptedRestores(QFileInfo(SafeReplace::linkedFile(path)).path(), settings);
     QFile file(path);
     if (!file.exists() && !offerLeftoverCopy(path))
         return cantOpen(qt_error_string(ENOENT));
@@ -537,6 +541,9 @@ bool CCollector::loadDocument(bool showProgress)
     }
     lastGoodIdentity = currentIdentity();
     hasLastGoodIdentity = true;
+    fileReadFrom = SafeReplace::linkedFile(path);
+    struct stat read {};
+    fileModeAtRead = ::stat(QFile::encodeName(fileReadFrom).constData(), &read) == 0 ? int(read.st_mode & 07777) : -1;
     return true;
 }
 

@@ -90,12 +90,18 @@ void CCollector::genHTMLReport(bool isSelected)
     std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
     waitMs(kShowWaitMs);
 
+    HtmlReportSite site(target);
+    // A run that cannot write a file takes back what it wrote, and names the file and why.
     const auto cantCreate = [&] {
         progress.reset();
-        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
-                    settings, this);
+        site.removeOutput();
+        QString text = translateText(QStringLiteral("Can't create file!"));
+        if (site.failed())
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(site.failedPath());
+        if (!site.failureReason().isEmpty())
+            text += QLatin1Char('\n') + site.failureReason();
+        showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
     };
-    HtmlReportSite site(target);
     if (!site.makeFolders()) {
         cantCreate();
         return;
@@ -128,8 +134,16 @@ void CCollector::genHTMLReport(bool isSelected)
     HtmlReportIndex index(grid, datafile, m_pStorage, &site);
     index.writeHead(datafile->noImage);
     double value = 0.0;
+    if (site.failed()) {
+        cantCreate();
+        return;
+    }
     for (int row : qAsConst(rows)) {
         index.writeRow(row);
+        if (site.failed()) {
+            cantCreate();
+            return;
+        }
         if (stopRequested) {
             site.removeOutput();
             return;
@@ -154,17 +168,25 @@ void CCollector::genHTMLReport(bool isSelected)
     if (layout < quint32(datafile->decodedLayouts.size()))
         pages.useTemplateFolder(datafile->decodedLayouts.at(int(layout)).templateName,
                                 CItemPreview::templateFolder(settings));
+    if (site.failed()) {
+        cantCreate();
+        return;
+    }
 
     for (int row : qAsConst(rows)) {
         int id = -1;
         const int record = rowRecord(grid, datafile, row, &id);
         if (record < 0)
             continue;
-        // A page that cannot be written leaves the others to be written. Each carries content
-        // rules from its first byte: opened in a browser, where nothing else guards it, a
-        // downloaded layout runs no script and the collection's texts reach no server.
-        site.writeText(QStringLiteral("items/item%1.html").arg(id),
-                       LocalContentPolicy::withStaticContentPolicy(pages.page(datafile->doc.records.at(record))));
+        // Each page carries content rules from its first byte: opened in a browser, where
+        // nothing else guards it, a downloaded layout runs no script and the collection's texts
+        // reach no server. An index linking a page that is not there is no site.
+        if (!site.writeText(QStringLiteral("items/item%1.html").arg(id),
+                            LocalContentPolicy::withStaticContentPolicy(pages.page(datafile->doc.records.at(record))))
+            || site.failed()) {
+            cantCreate();
+            return;
+        }
         if (stopRequested) {
             site.removeOutput();
             return;

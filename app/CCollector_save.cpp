@@ -140,7 +140,7 @@ bool CCollector::saveDocument(bool asTemplate)
     SafeReplace::TemporaryFile out(temporary);
     SafeReplace::Failure failure;
     // The new file shows to no one the collection does not show to, from its first byte on.
-    if (!SafeReplace::openTemporary(out, file, &failure))
+    if (!SafeReplace::openTemporary(out, file, &failure, samePath(file, fileReadFrom) ? fileModeAtRead : -1))
         return fail(failure.path, failure.reason);
 
     storeViewState();
@@ -153,8 +153,9 @@ bool CCollector::saveDocument(bool asTemplate)
     QDataStream stream(&out);
     stream.setVersion(QDataStream::Qt_4_6);
     bool written = write == SafeReplace::Run
-        && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false)
-        && stream.status() == QDataStream::Ok && out.flush();
+                   && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false,
+                                     file == QFileInfo(target).absoluteFilePath() ? QString() : file)
+                   && stream.status() == QDataStream::Ok && out.flush();
     if (!written) {
         reason = out.writeFailure();
         out.close();

@@ -368,8 +368,10 @@ void COpenFileDlg::onSelectItem()
             if (m_document->isEmpty()) {
                 m_document->setCurrentFileName(file.fileName());
                 if (m_document->storage)
-                    m_document->storage->imageSettings.setImagesPath(file.path() + QLatin1Char('/')
-                                                                     + file.completeBaseName() + QLatin1Char('/'));
+                    m_document->storage->imageSettings.setImagesPath(
+                        (file.isSymLink() ? CDataFile::imageFolderOf(file.filePath())
+                                          : file.path() + QLatin1Char('/') + file.completeBaseName())
+                        + QLatin1Char('/'));
             }
             m_modifiedText = file.lastModified().toString(m_document->doc.dateFormat.dateFormat);
         }

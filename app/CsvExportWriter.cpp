@@ -9,9 +9,18 @@
 #include <QLocale>
 #include <QStringView>
 
+#include <cerrno>
+
 using D = CDataFile;
 
 namespace {
+
+// Why a write of `file` failed: a write the system cut short leaves its reason in errno alone,
+// the device seeing only a short count.
+QString systemReason(const QFileDevice &file)
+{
+    return errno != 0 ? qt_error_string(errno) : file.errorString();
+}
 
 const QChar kQuote(QLatin1Char('"'));
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -134,8 +143,12 @@ bool CsvExportWriter::flushBuffer()
 {
     if (m_buffer.isEmpty())
         return true;
-    if (m_file.write(m_buffer) != m_buffer.size()) {
+    // Flushed at once: QSaveFile's commit does not see a write its own buffer failed to pass on,
+    // and would put a file cut short in place of the target.
+    errno = 0;
+    if (m_file.write(m_buffer) != m_buffer.size() || !m_file.flush()) {
         m_status = CannotWrite;
+        m_reason = systemReason(m_file);
         return false;
     }
     m_buffer.resize(0);
@@ -280,8 +293,10 @@ bool CsvExportWriter::commit()
         return false;
     }
     m_open = false;
+    errno = 0;
     if (!m_file.commit()) {
         m_status = CannotWrite;
+        m_reason = systemReason(m_file);
         removeCopiedImages();
         return false;
     }

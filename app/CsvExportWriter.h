@@ -64,6 +64,8 @@ public:
     QString errorField() const { return m_errorField; }
     QString errorItem() const { return m_errorItem; }
     bool errorInItem() const { return m_errorInItem; }
+    // Of a CannotWrite: the system's words for what went wrong; empty when it said none.
+    QString failureReason() const { return m_reason; }
     int linesWritten() const { return m_lines; }
     QString path() const { return m_path; }
 
@@ -103,6 +105,7 @@ private:
     QHash<int, QString> m_imageNames; // image id -> the name it has beside the CSV file
     QStringList m_copiedImages;       // the pictures this export copied beside the CSV file
     Status m_status = Ok;
+    QString m_reason;
     int m_lines = 0;
     int m_errorRow = 0;
     QString m_errorField;

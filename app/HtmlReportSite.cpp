@@ -20,7 +20,9 @@
 #include <QUrl>
 #include <QVector>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,27 +69,57 @@ mode_t newFileMode()
 }
 
 // `bytes` into a temporary file beside `path`, renamed over it: a link at `path` is replaced,
-// and a file that cannot be written whole leaves the one there as it was.
-bool replaceFile(const QString &path, const QByteArray &bytes)
+// and a file that cannot be written whole leaves the one there as it was. On failure `reason`
+// (when given) holds the system's words for it.
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr)
 {
+    QString ignored;
+    QString &why = reason ? *reason : ignored;
     const QFileInfo info(path);
     if (info.fileName().isEmpty())
         return false;
     QTemporaryFile partial(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
-    if (!partial.open())
+    if (!partial.open()) {
+        why = partial.errorString();
         return false;
-    if (partial.write(bytes) != bytes.size() || !partial.flush())
+    }
+    // A write the system cuts short says so in errno alone: the device sees only a short count.
+    errno = 0;
+    if (partial.write(bytes) != bytes.size() || !partial.flush()) {
+        why = errno != 0 ? qt_error_string(errno) : partial.errorString();
         return false;
+    }
     ::fchmod(partial.handle(), newFileMode());
     partial.close();
-    if (partial.error() != QFileDevice::NoError)
+    if (partial.error() != QFileDevice::NoError) {
+        why = partial.errorString();
         return false;
+    }
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    if (isLink(info.absoluteFilePath()) && ::unlink(target.constData()) != 0)
+    if ((isLink(info.absoluteFilePath()) && ::unlink(target.constData()) != 0)
+        || std::rename(QFile::encodeName(partial.fileName()).constData(), target.constData()) != 0) {
+        why = qt_error_string(errno);
         return false;
-    if (std::rename(QFile::encodeName(partial.fileName()).constData(), target.constData()) != 0)
-        return false;
+    }
     partial.setAutoRemove(false);
+    return true;
+}
+
+// Appends all of `bytes` to the open file; false with errno set when the system took less.
+bool appendAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
     return true;
 }
 
@@ -190,9 +222,18 @@ bool HtmlReportSite::makeFolder(const QString &folder)
     if (QFileInfo::exists(folder) || isLink(folder))
         return insideTarget(folder) && QFileInfo(folder).isDir();
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-        return false;
+        return noteFailure(folder, qt_error_string(errno));
     m_createdFolders.append(folder);
     return insideTarget(folder);
+}
+
+bool HtmlReportSite::noteFailure(const QString &path, const QString &reason)
+{
+    if (m_failedPath.isEmpty()) {
+        m_failedPath = path;
+        m_failureReason = reason;
+    }
+    return false;
 }
 
 bool HtmlReportSite::makeFolders()
@@ -208,7 +249,7 @@ bool HtmlReportSite::makeFolders()
     }
     for (const QString &folder : qAsConst(missing)) {
         if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-            return false;
+            return noteFailure(folder, qt_error_string(errno));
         m_createdFolders.append(folder);
     }
     m_canonicalTarget = QFileInfo(m_target).canonicalFilePath();
@@ -225,6 +266,7 @@ bool HtmlReportSite::makeFolders()
 void HtmlReportSite::loadRecord()
 {
     m_record.clear();
+    m_recordedLines.clear();
     const QString file = path(kRecordName);
     if (!entryExists(file)) {
         m_recordState = NoRecord;
@@ -247,8 +289,10 @@ void HtmlReportSite::loadRecord()
         const QByteArray hash = line.left(kHashHexLength);
         const QString relative = QString::fromUtf8(line.mid(kHashHexLength + 1));
         if (line.size() > kHashHexLength && line.at(kHashHexLength) == ' ' && isHashText(hash) && isSitePath(relative)
-            && relative != kRecordName)
+            && relative != kRecordName) {
             m_record.insert(relative, hash);
+            m_recordedLines.insert(line);
+        }
     }
 }
 
@@ -277,13 +321,45 @@ void HtmlReportSite::saveRecord()
         QFile::remove(file);
 }
 
+bool HtmlReportSite::appendToRecord(const QString &relativePath, const QByteArray &hash)
+{
+    if (m_recordState == ForeignRecord || !isSitePath(relativePath) || relativePath == kRecordName)
+        return true;
+    const QString file = path(kRecordName);
+    if (!insideTarget(QFileInfo(file).path()))
+        return true;
+    // Each line starts on a line of its own: one cut short by a killed run spoils no other.
+    QByteArray bytes = '\n' + hash + ' ' + relativePath.toUtf8() + '\n';
+    int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    if (m_recordState == NoRecord) {
+        flags |= O_CREAT | O_EXCL;
+        bytes.prepend(kRecordFirstLine);
+    }
+    const int fd = ::open(QFile::encodeName(file).constData(), flags, 0666);
+    if (fd < 0)
+        return noteFailure(file, qt_error_string(errno));
+    const bool appended = appendAll(fd, bytes);
+    const int error = errno;
+    ::close(fd);
+    if (m_recordState == NoRecord) {
+        m_recordState = OwnRecord;
+        m_recordMade = true;
+    }
+    return appended || noteFailure(file, qt_error_string(error));
+}
+
 bool HtmlReportSite::isOwn(const QString &relativePath) const
 {
     const auto recorded = m_record.constFind(relativePath);
     if (recorded == m_record.constEnd())
         return false;
     const QString file = path(relativePath);
-    return !isLink(file) && QFileInfo(file).isFile() && fileHash(file) == recorded.value();
+    if (isLink(file) || !QFileInfo(file).isFile())
+        return false;
+    // A line a run killed before its rename names content the file never got: the file is
+    // still the one an earlier line names.
+    const QByteArray hash = fileHash(file);
+    return hash == recorded.value() || m_recordedLines.contains(hash + ' ' + relativePath.toUtf8());
 }
 
 bool HtmlReportSite::isOwnTree(const QString &relativePath) const
@@ -312,8 +388,10 @@ void HtmlReportSite::recordTree(const QString &relativePath)
         it.next();
         const QString relative = relativePath + QLatin1Char('/') + QDir(folder).relativeFilePath(it.filePath());
         const QByteArray hash = it.fileInfo().isSymLink() ? QByteArray() : fileHash(it.filePath());
-        if (!hash.isEmpty() && isSitePath(relative))
+        if (!hash.isEmpty() && isSitePath(relative)) {
+            appendToRecord(relative, hash);
             m_record.insert(relative, hash);
+        }
     }
     m_recordChanged = true;
 }
@@ -351,13 +429,19 @@ bool HtmlReportSite::writeFile(const QString &relativePath, const QByteArray &by
 {
     const QString file = path(relativePath);
     if (!insideTarget(QFileInfo(file).path()) || !mayReplace(relativePath))
+        return noteFailure(file, QString());
+    // On the record before it is in place: a run killed in between leaves a file the record
+    // does not match (not the site's), never one of the site's the record does not know.
+    const QByteArray hash = hashOf(bytes);
+    if (!appendToRecord(relativePath, hash))
         return false;
-    if (!replaceFile(file, bytes))
-        return false;
+    QString reason;
+    if (!replaceFile(file, bytes, &reason))
+        return noteFailure(file, reason);
     if (!m_written.contains(file))
         m_written.append(file);
     if (isSitePath(relativePath)) {
-        m_record.insert(relativePath, hashOf(bytes));
+        m_record.insert(relativePath, hash);
         m_recordChanged = true;
     }
     return true;
@@ -428,8 +512,9 @@ bool HtmlReportSite::copyTemplateFolder(const QString &source, const QString &na
     if (entryExists(destination) && !isOwnTree(relative))
         return false;
     m_copiedTrees.append(destination);
-    if (!copyFolderTree(source, destination, nullptr, nullptr))
-        return false;
+    CopyFailure failure;
+    if (!copyFolderTree(source, destination, nullptr, nullptr, &failure))
+        return noteFailure(failure.path.isEmpty() ? destination : failure.path, failure.reason);
     recordTree(relative);
     return true;
 }
@@ -444,6 +529,14 @@ void HtmlReportSite::removeOutput()
             removeFolderTree(tree);
     }
     m_copiedTrees.clear();
+    // A record this run began holds nothing but what was just removed.
+    if (m_recordMade) {
+        QFile::remove(path(kRecordName));
+        m_record.clear();
+        m_recordedLines.clear();
+        m_recordState = NoRecord;
+        m_recordMade = false;
+    }
     for (int i = m_createdFolders.size() - 1; i >= 0; --i)
         QDir().rmdir(m_createdFolders.at(i));
     m_createdFolders.clear();

@@ -77,6 +77,12 @@ public:
     // Removes every file this run wrote and every folder it made, when empty afterwards.
     void removeOutput();
 
+    // The first file or folder the system did not let this run write, and the system's words
+    // for why; empty while there is none.
+    QString failedPath() const { return m_failedPath; }
+    QString failureReason() const { return m_failureReason; }
+    bool failed() const { return !m_failedPath.isEmpty(); }
+
     QString path(const QString &relativePath) const;
 
 private:
@@ -92,6 +98,11 @@ private:
     void loadRecord();
     void saveRecord();
     void recordTree(const QString &relativePath);
+    // Adds a file to the record on the disk at once, so that a run killed part way leaves
+    // its files known as the site's. False when the record cannot be written.
+    bool appendToRecord(const QString &relativePath, const QByteArray &hash);
+    // Keeps the first failure; false.
+    bool noteFailure(const QString &path, const QString &reason);
 
     QString m_target;
     QString m_canonicalTarget;
@@ -99,8 +110,12 @@ private:
     QStringList m_createdFolders;
     QStringList m_copiedTrees;
     QHash<QString, QByteArray> m_record; // relative path -> hash of the content written
+    QSet<QByteArray> m_recordedLines;    // every "hash path" line the record was read with
     RecordState m_recordState = NoRecord;
     bool m_recordChanged = false;
+    bool m_recordMade = false; // this run began the record
+    QString m_failedPath;
+    QString m_failureReason;
     QSet<QString> m_allowed;
 };
 

@@ -588,9 +588,11 @@ public:
     // Writes the whole document; head-only stores no records (the template record still).
     // Field definitions receive "SUBVERSION", "PREVIEW_QUALITY" and "TITLE_FIELD_NAME" in
     // their properties first. Unless keepThumbnails, stale thumbnail files are removed.
-    // True when the stream took everything; the caller still checks its device.
+    // True when the stream took everything; the caller still checks its device. Where filePath
+    // is a symbolic link the caller has resolved once (`linkedFile`), the image folder is taken
+    // beside that file, so that a link changed meanwhile leads nothing elsewhere.
     bool save(QDataStream &stream, const QString &folder, const QString &filePath, bool headOnly = false,
-              bool keepThumbnails = false);
+              bool keepThumbnails = false, const QString &linkedFile = QString());
     // Reads a collection into this document (a light instance reads the head only). The
     // stream is read completely into a fresh document first; this one is replaced only on
     // success, so every failure leaves it untouched.
@@ -631,6 +633,10 @@ public:
     static QString newCollectionId();
     // Per-user data folder + "/OrvaneZT/" + cacheFolderId(cfuid) + fileName + ".cch/".
     QString thumbnailCacheFolder() const;
+    // The image folder of the collection file documentPath, without a trailing "/": beside
+    // the file, named by its base name. Where documentPath is a symbolic link, beside the file
+    // the link points to and named after it, as a save writes the file there.
+    static QString imageFolderOf(const QString &documentPath);
     // The number of the save that wrote the document (0 for a file saved before saves were
     // counted), kept among its properties. A save cut off may leave two copies beside the
     // name, and the file times need not tell which is newer: their numbers do.
@@ -694,6 +700,21 @@ public:
     // beside the live collection and swapped in only when all of them succeeded. A failure
     // says so in a message naming the backup (a cancelled folder choice is silent).
     int restoreBackup(const QString &path);
+
+    // Finishes the restores into folder that a killed program left part way: each left a
+    // hidden work folder there with a journal of how far it got. One cut off while it still
+    // copied goes without a trace; one cut off while it swapped the collection in is
+    // completed, or, where that fails, undone, so that the collection file and its image
+    // folder belong together again. Where the replaced pictures cannot be put back, a
+    // message names the folder that holds them. Folders a restore still holds are skipped.
+    // Opening a collection and every restore call it for the collection's folder.
+    static void finishInterruptedRestores(const QString &folder, CAppSettings *settings);
+
+    // The steps of a restore's swap that a test may stop as if the program were killed there,
+    // when the hook answers true (the file's own steps are the save's, see SafeReplace).
+    enum RestoreStep { RestoreSwapBegins, RestoreImagesAside, RestoreImagesIn };
+    using RestoreStepHook = bool (*)(RestoreStep step);
+    static RestoreStepHook restoreStepHook;
 
     // Removes from folder the hidden work folders of backups that never finished (a program
     // killed while it made them): only folders named as this program names them, its user's,

@@ -10,11 +10,15 @@
 #include "SafeReplace.h"
 #include "Translation.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -107,6 +111,34 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
+
+private:
+    int m_fd = -1;
+};
+
+// The last step of every backup into a folder, the rotation of the automatic ones and the
+// rename of the new one into its place, is made under an exclusive lock on the backup folder
+// itself, waited for. Two programs backing up into one folder, even the same collection,
+// then never move or remove a slot the other is moving or removing. Where the file system has
+// no locks the step goes on without.
+class BackupFolderLock
+{
+public:
+    explicit BackupFolderLock(const QString &folder)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~BackupFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    BackupFolderLock(const BackupFolderLock &) = delete;
+    BackupFolderLock &operator=(const BackupFolderLock &) = delete;
 
 private:
     int m_fd = -1;
@@ -378,6 +410,7 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
                               .arg(check.missing)
                               .arg(check.entries));
 
+    BackupFolderLock folderLock(parent);
     if (makeRoom)
         makeRoom();
     errno = 0;
@@ -385,6 +418,171 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
         return cantCreate(target, lastSystemReason());
     work.setAutoRemove(false);
     return true;
+}
+
+// ---- The restore's journal ----
+// A restore stages the backup's copies in a hidden work folder beside the collection, then
+// swaps them in by renames: the live image folder aside, the backup's images in, the file
+// last. Before each phase a journal in the work folder says how far it got, so that whoever
+// finds the folder after a kill can finish the swap or undo it.
+const QString kJournalName = QStringLiteral("journal");
+const QString kStagedImagesName = QStringLiteral("images");
+const QString kPreviousImagesName = QStringLiteral("previous-images");
+const QString kStagedFileName = QStringLiteral("file.znt");
+// Copies are being made: nothing live was touched yet.
+const QString kStateStaging = QStringLiteral("staging");
+// The copies are whole: the swap may have begun, and goes on to its end.
+const QString kStateSwapping = QStringLiteral("swapping");
+// The swap could not go on: what it moved goes back.
+const QString kStateUndoing = QStringLiteral("undoing");
+constexpr qint64 kJournalLimit = 64 * 1024;
+
+struct RestoreJournal
+{
+    QString state;
+    QString file;   // the file replaced (where the collection is a link, the file it points to)
+    QString images; // the live image folder
+    bool hadImages = false;
+    QString digest; // of the staged file: tells, once it has gone, whether it went in
+};
+
+QString fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!openRegularFile(file))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Written whole under its name and on the disk before the step it announces.
+bool writeJournal(const QString &work, const RestoreJournal &journal)
+{
+    const QJsonObject object{{QStringLiteral("state"), journal.state},
+                             {QStringLiteral("file"), journal.file},
+                             {QStringLiteral("images"), journal.images},
+                             {QStringLiteral("hadImages"), journal.hadImages},
+                             {QStringLiteral("digest"), journal.digest}};
+    QSaveFile out(work + QLatin1Char('/') + kJournalName);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return out.commit() && SafeReplace::syncFolder(work);
+}
+
+bool readJournal(const QString &work, RestoreJournal *journal)
+{
+    QFile in(work + QLatin1Char('/') + kJournalName);
+    if (!openRegularFile(in) || in.size() > kJournalLimit)
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(in.read(kJournalLimit));
+    if (!document.isObject())
+        return false;
+    const QJsonObject o = document.object();
+    journal->state = o.value(QStringLiteral("state")).toString();
+    journal->file = o.value(QStringLiteral("file")).toString();
+    journal->images = o.value(QStringLiteral("images")).toString();
+    journal->hadImages = o.value(QStringLiteral("hadImages")).toBool();
+    journal->digest = o.value(QStringLiteral("digest")).toString();
+    const bool known =
+        journal->state == kStateStaging || journal->state == kStateSwapping || journal->state == kStateUndoing;
+    if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
+        return false;
+    // A work folder may come with a collection's folder from anywhere (an unpacked archive): its
+    // journal moves and replaces nothing but a collection file and its image folder lying
+    // beside the work folder itself.
+    const QFileInfo file(journal->file);
+    const QFileInfo images(journal->images);
+    const QString parent = canonicalPath(QFileInfo(work).absolutePath());
+    return canonicalPath(file.path()) == parent && canonicalPath(images.path()) == parent
+           && file.suffix().compare(QLatin1String("znt"), Qt::CaseInsensitive) == 0
+           && file.baseName() == images.fileName();
+}
+
+bool restoreStops(CDataFile::RestoreStep step)
+{
+    return CDataFile::restoreStepHook && CDataFile::restoreStepHook(step);
+}
+
+enum class SwapResult { Done, Failed, Stopped };
+
+// Takes the swap from wherever it stands to its end. Each step is one rename, and which of
+// them have been made shows on the disk: the staged folders and the file move out of the work
+// folder as they go in.
+SwapResult swapIn(const QString &work, const RestoreJournal &journal)
+{
+    const QString staged = work + QLatin1Char('/') + kStagedImagesName;
+    const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
+    const QString stagedFile = work + QLatin1Char('/') + kStagedFileName;
+    if (!entryExists(stagedFile))
+        return fileDigest(journal.file) == journal.digest ? SwapResult::Done : SwapResult::Failed;
+    if (restoreStops(CDataFile::RestoreSwapBegins))
+        return SwapResult::Stopped;
+    if (journal.hadImages && !entryExists(previous)) {
+        if (restoreStops(CDataFile::RestoreImagesAside))
+            return SwapResult::Stopped;
+        if (!moveEntry(journal.images, previous))
+            return SwapResult::Failed;
+    }
+    if (entryExists(staged)) {
+        if (restoreStops(CDataFile::RestoreImagesIn))
+            return SwapResult::Stopped;
+        if (!moveEntry(staged, journal.images))
+            return SwapResult::Failed;
+    }
+    SafeReplace::Failure failure;
+    if (!SafeReplace::replaceKeepingPrevious(journal.file, stagedFile, journal.file + SafeReplace::kPreviousSuffix,
+                                             &failure)) {
+        if (failure.stopped)
+            return SwapResult::Stopped;
+        if (!failure.inPlace)
+            return SwapResult::Failed;
+    }
+    return SwapResult::Done;
+}
+
+// Puts the live image folder back where the swap took it from; the file under the name was
+// never replaced. False when something could not be moved back: the work folder then holds
+// the only copy of it.
+bool putBack(const QString &work, const RestoreJournal &journal)
+{
+    const QString staged = work + QLatin1Char('/') + kStagedImagesName;
+    const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
+    // The backup's images went in when they are no longer staged.
+    const bool imagesIn = !entryExists(staged) && entryExists(journal.images);
+    if (entryExists(previous))
+        return (!imagesIn || moveEntry(journal.images, staged)) && moveEntry(previous, journal.images);
+    return journal.hadImages || !imagesIn || moveEntry(journal.images, staged);
+}
+
+// Brings the restore whose work folder this is to an end, as far as the journal tells.
+// True when the folder is gone; otherwise the user has been told where it is, unless a test
+// stopped the restore, or the folder is no restore's of this program (left alone).
+enum class RestoreEnd { Finished, Undone, Kept, Stopped, Unknown };
+
+RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings *settings)
+{
+    if (journal.state == kStateSwapping) {
+        const SwapResult swapped = swapIn(work, journal);
+        if (swapped == SwapResult::Stopped)
+            return RestoreEnd::Stopped;
+        if (swapped == SwapResult::Done) {
+            // The replaced image folder may be large.
+            removeFolderWithProgress(work, settings, nullptr);
+            return RestoreEnd::Finished;
+        }
+        journal.state = kStateUndoing;
+        writeJournal(work, journal);
+    }
+    if (journal.state == kStateUndoing && !putBack(work, journal)) {
+        qCWarning(ztDocument).noquote() << "restore: could not put the collection back; it is kept in" << work;
+        showBackupMessage(settings, kRestoreHalfDoneText, work);
+        return RestoreEnd::Kept;
+    }
+    removeFolderWithProgress(work, nullptr, nullptr);
+    return RestoreEnd::Undone;
 }
 
 // The file the open collection was last read from or saved to. Its name may carry more than
@@ -560,7 +758,7 @@ bool CDataFile::backupToFolder(const QString &documentPath, const QString &folde
     const QString name = base + QLatin1Char('_') + timeStamp();
     // The file given is the one backed up, whatever else lies beside it under the image
     // folder's name.
-    return makeBackup(joinPath(file.path(), base), file.filePath(),
+    return makeBackup(imageFolderOf(file.filePath()), file.filePath(),
                       joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
 }
 
@@ -605,18 +803,14 @@ int CDataFile::restoreBackup(const QString &path)
             openMatches = true;
     }
 
-    QString folder;
     QString liveFile;
     QString liveImages;
     if (matches == 1) {
-        const QFileInfo m(normalisedPath(match));
-        folder = m.path();
-        liveFile = m.filePath();
-        liveImages = joinPath(folder, m.baseName());
+        liveFile = normalisedPath(match);
+        liveImages = imageFolderOf(liveFile);
     } else if (matches > 1) {
         if (!openMatches)
             return RESTORE_AMBIGUOUS;
-        folder = QFileInfo(openImages).path();
         liveFile = openFile;
         liveImages = openImages;
     } else {
@@ -625,79 +819,99 @@ int CDataFile::restoreBackup(const QString &path)
         if (chosen.isEmpty())
             return RESTORE_FAILED;
         const QString unique = uniqueDocumentPath(joinPath(chosen, name));
-        folder = withoutTrailingSlash(normalisedPath(chosen));
         liveFile = unique + kDocumentSuffix;
         liveImages = unique;
     }
+
+    // The image folder goes with the file that is replaced, and the work folder beside both,
+    // so that every step of the swap is a rename within one folder.
+    const QString target = SafeReplace::linkedFile(liveFile);
+    const QString workParent = QFileInfo(liveImages).path();
+    finishInterruptedRestores(workParent, settings);
 
     // Another collection file beside it reads its pictures from the same folder: replacing
     // the folder would take that collection's pictures away.
     if (refuseSharedImages(liveFile, settings, nullptr))
         return RESTORE_FAILED;
 
-    // Everything is copied and checked beside the live collection first, so a failure
-    // anywhere before the swap leaves it as it was. The file is written as a save writes it:
-    // through a link, the replaced one kept as the previous version.
-    QTemporaryDir work(folder + kRestoreWorkTemplate);
-    if (!work.isValid()) {
-        showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
+    // Everything is copied and checked in the work folder first, so a failure anywhere
+    // before the swap leaves the collection as it was. The file is written as a save writes
+    // it: through a link, the replaced one kept as the previous version.
+    WorkFolderLock lock;
+    QString lockReason;
+    const std::unique_ptr<QTemporaryDir> workFolder =
+        lockedWorkFolder(workParent + kRestoreWorkTemplate, &lock, &lockReason);
+    if (!workFolder) {
+        showBackupMessage(settings, kCantRestoreText, backupFile.filePath(), lockReason);
         return RESTORE_FAILED;
     }
-    const QString stagedImages = work.path() + QStringLiteral("/images");
-    const QString target = SafeReplace::linkedFile(liveFile);
-    const QString stagedFile = target + SafeReplace::kTemporarySuffix;
+    QTemporaryDir &work = *workFolder;
+    const QString stagedImages = work.path() + QLatin1Char('/') + kStagedImagesName;
+    const QString stagedFile = work.path() + QLatin1Char('/') + kStagedFileName;
+    RestoreJournal journal;
+    journal.state = kStateStaging;
+    journal.file = QFileInfo(target).absoluteFilePath();
+    journal.images = QFileInfo(liveImages).absoluteFilePath();
+    journal.hadImages = entryExists(liveImages);
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     // The copy must hold exactly the bytes that were just read whole.
-    if (!backupFolderCopy(backupImages, stagedImages, settings, nullptr, nullptr)
-        || !SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile)
-        || !sameContent(backupFile.filePath(), stagedFile)) {
-        QFile::remove(stagedFile);
+    bool staged = writeJournal(work.path(), journal)
+                  && backupFolderCopy(backupImages, stagedImages, settings, nullptr, nullptr)
+                  && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile)
+                  && sameContent(backupFile.filePath(), stagedFile);
+    if (staged) {
+        journal.digest = fileDigest(stagedFile);
+        journal.state = kStateSwapping;
+        staged = !journal.digest.isEmpty() && writeJournal(work.path(), journal);
+    }
+    if (!staged) {
         showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
         return RESTORE_FAILED;
     }
 
-    const QString previousImages = work.path() + QStringLiteral("/previous-images");
-    const bool hadImages = entryExists(liveImages);
-    bool imagesAside = false;
-    bool imagesIn = false;
-    bool swapped = true;
-    if (hadImages)
-        swapped = imagesAside = moveEntry(liveImages, previousImages);
-    if (swapped)
-        swapped = imagesIn = moveEntry(stagedImages, liveImages);
-    SafeReplace::Failure fileFailure;
-    if (swapped)
-        swapped = SafeReplace::replaceKeepingPrevious(target, stagedFile, target + SafeReplace::kPreviousSuffix,
-                                                      &fileFailure)
-            || fileFailure.inPlace;
-    else
-        QFile::remove(stagedFile);
-    if (!swapped) {
-        // Puts back what was moved, in reverse order; the work folder takes the rest away,
-        // unless something could not be put back: then it holds the only copy of it. The file
-        // under the name was never replaced.
-        bool putBack = true;
-        if (imagesIn)
-            putBack = moveEntry(liveImages, stagedImages) && putBack;
-        if (imagesAside)
-            putBack = moveEntry(previousImages, liveImages) && putBack;
-        if (!putBack) {
-            work.setAutoRemove(false);
-            qCWarning(ztDocument).noquote() << "restore: could not put the collection back; it is kept in"
-                                            << work.path();
-            showBackupMessage(settings, kRestoreHalfDoneText, work.path());
-        } else {
-            showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
-        }
+    // From here the work folder is the journal's: whatever happens, it is ended by the swap
+    // below or by whoever finds it next.
+    work.setAutoRemove(false);
+    switch (endRestore(work.path(), journal, settings)) {
+    case RestoreEnd::Finished:
+        break;
+    case RestoreEnd::Undone:
+        showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
+        return RESTORE_FAILED;
+    default:
         return RESTORE_FAILED;
     }
-
-    // The replaced image folder may be large.
-    removeFolderWithProgress(work.path(), settings, nullptr);
     if (matches == 0 && settings)
         settings->addRecentDocument(liveFile, false);
     return RESTORE_OK;
 }
+
+void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *settings)
+{
+    if (folder.isEmpty())
+        return;
+    static const QRegularExpression ownName(QStringLiteral("^\\.zt-restore-[A-Za-z0-9]{6}$"));
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral(".zt-restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
+            continue;
+        // A restore still under way, in this process or another, holds its folder locked.
+        WorkFolderLock lock;
+        if (lock.take(entry.absoluteFilePath()) != WorkFolderLock::Held)
+            continue;
+        RestoreJournal journal;
+        if (readJournal(entry.absoluteFilePath(), &journal)) {
+            endRestore(entry.absoluteFilePath(), journal, settings);
+        } else if (entryExists(entry.absoluteFilePath() + QLatin1Char('/') + kPreviousImagesName)) {
+            // Left by a restore that kept no journal: which way it went cannot be told, but the
+            // pictures it replaced are not kept out of sight.
+            showBackupMessage(settings, kRestoreHalfDoneText, entry.absoluteFilePath());
+        }
+    }
+}
+
+CDataFile::RestoreStepHook CDataFile::restoreStepHook = nullptr;
 
 QString uniqueDocumentPath(const QString &base)
 {

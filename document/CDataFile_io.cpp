@@ -11,6 +11,7 @@
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "RegularFile.h"
+#include "SafeReplace.h"
 #include "ZntFormat.h"
 
 #include <QBuffer>
@@ -175,14 +176,21 @@ QString withSlash(const QString &folder)
 
 // Folders of the document: its own, the image folder beside the file and the thumbnail
 // cache folder. The writer creates both store folders, the reader the cache folder only.
-void applyDocumentPaths(D &d, const QString &folder, const QString &filePath, bool writing)
+void applyDocumentPaths(D &d, const QString &folder, const QString &filePath, bool writing,
+                        const QString &linkedFile = QString())
 {
     const QFileInfo info(filePath);
     d.documentFolder = folder;
     d.doc.fileName = info.baseName();
     if (!d.storage)
         return;
-    const QString images = withSlash(folder) + d.doc.fileName + QLatin1Char('/');
+    QString images = withSlash(folder) + d.doc.fileName + QLatin1Char('/');
+    if (!linkedFile.isEmpty()) {
+        const QFileInfo linked(linkedFile);
+        images = linked.path() + QLatin1Char('/') + linked.baseName() + QLatin1Char('/');
+    } else if (info.isSymLink()) {
+        images = D::imageFolderOf(filePath) + QLatin1Char('/');
+    }
     const QString cache = d.thumbnailCacheFolder();
     d.storage->imageSettings.setImagesPath(images);
     d.storage->imageSettings.setCachePath(cache);
@@ -282,6 +290,12 @@ QString CDataFile::newCollectionId()
     return QString::number(QRandomGenerator::global()->generate64(), 16);
 }
 
+QString CDataFile::imageFolderOf(const QString &documentPath)
+{
+    const QFileInfo file(QFileInfo(documentPath).isSymLink() ? SafeReplace::linkedFile(documentPath) : documentPath);
+    return file.path() + QLatin1Char('/') + file.baseName();
+}
+
 QString CDataFile::thumbnailCacheFolder() const
 {
     const QString local = settings ? settings->localDataPath() : localDataFolder();
@@ -310,12 +324,12 @@ int CDataFile::loadProgressValue(int index, int count)
 
 // ---- Writing ----------------------------------------------------------------------------
 
-bool CDataFile::save(QDataStream &s, const QString &folder, const QString &filePath, bool headOnly,
-                     bool keepThumbnails)
+bool CDataFile::save(QDataStream &s, const QString &folder, const QString &filePath, bool headOnly, bool keepThumbnails,
+                     const QString &linkedFile)
 {
     ZntFormat::prepareStream(s);
     if (!light)
-        applyDocumentPaths(*this, folder, filePath, true);
+        applyDocumentPaths(*this, folder, filePath, true, linkedFile);
 
     const qint32 recordCount = headOnly ? 0 : qint32(doc.records.size());
     s << ZntFormat::kMagic << qint32(ZntFormat::kVersion);

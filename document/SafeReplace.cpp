@@ -186,19 +186,33 @@ bool copyContent(QIODevice &from, TemporaryFile &to, QString *reason)
 namespace {
 
 // openTemporary; `hooked` lets a test act on the step that gives the new file its mode.
-bool openLike(TemporaryFile &file, const QString &target, Failure *failure, bool hooked)
+bool openLike(TemporaryFile &file, const QString &target, Failure *failure, bool hooked, int modeWhenMissing = -1)
 {
     const QString temporary = file.fileName();
     struct stat old {};
-    const bool hadFile = ::stat(encoded(target).constData(), &old) == 0;
+    bool hadFile = ::stat(encoded(target).constData(), &old) == 0;
     if (!hadFile && errno != ENOENT)
         return failed(failure, target, systemReason(errno));
+    // Gone since it was read: the mode it had then, with this user as its owner.
+    const bool remembered = !hadFile && modeWhenMissing >= 0;
+    if (remembered) {
+        old.st_mode = mode_t(modeWhenMissing) & 07777;
+        old.st_uid = ::geteuid();
+        old.st_gid = ::getegid();
+    }
 
     const QByteArray name = encoded(temporary);
-    const int fd = createFresh(name, hadFile ? &old : nullptr);
+    const int fd = createFresh(name, hadFile || remembered ? &old : nullptr);
     if (fd < 0)
         return failed(failure, temporary, systemReason(errno));
-    if (hadFile) {
+    if (remembered) {
+        if (::fchmod(fd, old.st_mode) != 0) {
+            const QString reason = systemReason(errno);
+            ::close(fd);
+            ::unlink(name.constData());
+            return failed(failure, temporary, reason);
+        }
+    } else if (hadFile) {
         const StepAction a = hooked ? actionFor(StepCopyOwnership) : Run;
         if (a == Stop) {
             ::close(fd);
@@ -223,9 +237,9 @@ bool openLike(TemporaryFile &file, const QString &target, Failure *failure, bool
 
 } // namespace
 
-bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure)
+bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure, int modeWhenMissing)
 {
-    return openLike(file, target, failure, true);
+    return openLike(file, target, failure, true, modeWhenMissing);
 }
 
 namespace {

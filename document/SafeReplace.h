@@ -70,7 +70,9 @@ private:
 // where the user belongs to it; group rights go when the group cannot be kept) before a byte
 // is written, so the content never shows to anyone the collection itself does not. Opened
 // through its descriptor, the file no longer answers its name: the caller keeps the path.
-bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure = nullptr);
+// Where `target` does not exist (removed since it was read) and `modeWhenMissing` is not -1,
+// the new file is made as private and given that mode instead of the default one.
+bool openTemporary(TemporaryFile &file, const QString &target, Failure *failure = nullptr, int modeWhenMissing = -1);
 
 // Makes `temporary` the file under `target`, keeping what was there as `previous` (one
 // generation; a hard link, or a copy where the file system has none). The old previous version

@@ -208,6 +208,34 @@ private slots:
         }
     }
 
+    // A restore killed while it swapped the backup in (here: the live pictures moved aside, the
+    // backup's not yet in) is finished when the collection is next opened: the file and the
+    // pictures are the backup's together, and nothing is left hidden beside them.
+    void killedRestoreFinishedByTheNextOpen()
+    {
+        writeFiles();
+        QVERIFY(writeAll(dir() + "/docs/coll/img00000002.jpg", "a picture of the live collection"));
+        Answers answers;
+        {
+            CCollector c(nullptr);
+            openLive(c);
+            D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreImagesIn; };
+            const int result = c.datafile->restoreBackup(backupFile());
+            D::restoreStepHook = nullptr;
+            QCOMPARE(result, D::RESTORE_FAILED);
+            QVERIFY(!QFileInfo::exists(dir() + "/docs/coll"));
+        }
+        CCollector c(nullptr);
+        nameDocument(c, live());
+        c.OnOpenDoc(true);
+        QCOMPARE(answers.asked, QStringList());
+        QCOMPARE(c.datafile->doc.docName, QString("Restored"));
+        QCOMPARE(QDir(dir() + "/docs/coll").entryList(QDir::Files), QStringList{"img00000001.jpg"});
+        QCOMPARE(readAll(dir() + "/docs/coll/img00000001.jpg"), QByteArray("jpeg"));
+        QCOMPARE(QDir(dir() + "/docs").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"coll", "coll.znt", "coll.znt.000"}));
+    }
+
     // The start page's Manager is off while a collection is open, whenever the bar shows,
     // though the bar was built before the collection opened.
     void managerButtonFollowsTheCollection_data()

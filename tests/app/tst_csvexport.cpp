@@ -10,10 +10,11 @@
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "CollectionFile.h"
-#include "CsvCollection.h"
-#include "GridCollection.h"
 #include "ControllerTestSetup.h"
+#include "CsvCollection.h"
 #include "CsvExportWriter.h"
+#include "FileSizeLimit.h"
+#include "GridCollection.h"
 #include "GridRoles.h"
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
@@ -874,6 +875,27 @@ private slots:
         e.c->OnExportCSV();
         QCOMPARE(e.boxes, QStringList{kCantCreate});
         QVERIFY(!QFileInfo(e.out(target)).isFile());
+    }
+
+    // A disk that fills while the file is written (a file size limit cuts it off as one would):
+    // the box names the file and the system's reason, and an older file there stays as it was.
+    void fullDiskSaysWhy()
+    {
+        Exporter e;
+        QStringList names;
+        for (int i = 0; i < 200; ++i)
+            names << QString("item number %1 with a longer name").arg(i);
+        e.makeNamedCollection(names);
+        QVERIFY(writeFile(e.path, "older export\r\n"));
+        {
+            FileSizeLimit limit(1024);
+            QVERIFY(limit.ok());
+            e.c->OnExportCSV();
+        }
+        QCOMPARE(e.boxes, QStringList{"Error|Can't write file!\n" + e.path + "\n" + qt_error_string(EFBIG)});
+        QCOMPARE(readFile(e.path), QByteArray("older export\r\n"));
+        QCOMPARE(QDir(e.out(QString())).entryList(QDir::Files | QDir::Hidden).filter(".csv"),
+                 QStringList{QFileInfo(e.path).fileName()});
     }
 
     // A collection handed over by a later start while the export writes is opened only once the

@@ -7,6 +7,7 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "ControllerTestSetup.h"
+#include "FileSizeLimit.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "HtmlReportSite.h"
@@ -796,18 +797,76 @@ private slots:
         QVERIFY(!shownProgress());
     }
 
-    // An index that cannot be written gives the box; the pictures written stay.
-    void unwritableIndex()
+    // A file that cannot be written ends the run: the box names it and the system's reason,
+    // and what the run wrote goes again, so the folder is as it was. A folder under the index's
+    // name; a file size limit that cuts off the first file larger than it, as a full disk does.
+    void failedRunTakesBackItsFiles_data()
     {
-        QVERIFY(QDir().mkpath(dir("site/index.html")));
+        QTest::addColumn<QString>("blocked"); // a folder in the way, or "" for the size limit
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("index") << "index.html" << QList<int>{7};
+        QTest::newRow("an item page") << "items/item12.html" << QList<int>{7, 12};
+        QTest::newRow("full disk") << "" << QList<int>{7, 12, 1};
+    }
+    void failedRunTakesBackItsFiles()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QList<int>, ids);
+        QVERIFY(QDir().mkpath(dir("site")));
+        if (!blocked.isEmpty())
+            QVERIFY(QDir().mkpath(dir("site/" + blocked)));
+        const auto before = contents(dir("site"));
+        selectIds(ids);
+        Answers answers;
+        answers.folder = dir("site");
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (blocked.isEmpty()) {
+                limit = std::make_unique<FileSizeLimit>(700);
+                QVERIFY(limit->ok());
+            }
+            c().OnSaveHTMLItem();
+        }
+        QCOMPARE(answers.asked.size(), 2);
+        const QStringList box = answers.asked.at(1).split('\n');
+        QCOMPARE(box.size(), 3);
+        QCOMPARE(box.at(0), QString("info|Error|Can't create file!"));
+        if (blocked.isEmpty()) {
+            QVERIFY2(box.at(1).startsWith(dir("site/")), qPrintable(box.at(1)));
+            QCOMPARE(box.at(2), qt_error_string(EFBIG));
+        } else {
+            QCOMPARE(box.at(1), dir("site/" + blocked));
+            QCOMPARE(box.at(2), qt_error_string(EISDIR));
+        }
+        QCOMPARE(contents(dir("site")), before);
+    }
+
+    // A run killed part way left its files and its record of them: the next run knows them as
+    // the site's own and replaces them without a question.
+    void killedRunsFilesAreTheSites()
+    {
+        {
+            // Never ended: no record is brought up to date at its end, as with a killed program.
+            auto killed = std::make_unique<HtmlReportSite>(dir("site"));
+            QVERIFY(killed->makeFolders());
+            QVERIFY(killed->writeText("index.html", "index"));
+            QVERIFY(killed->writeText("items/item7.html", "page 7"));
+            QVERIFY(!killed->writePicture("items/images/thumb3_0.jpg", picture({8, 8}, Qt::red), "JPG").isEmpty());
+            killed.release();
+        }
+        HtmlReportSite next(dir("site"));
+        QVERIFY(next.makeFolders());
+        QCOMPARE(next.foreignFiles({"index.html", "items/item7.html", "items/images/thumb3_0.jpg"}), QStringList());
+
         selectIds({7});
         Answers answers;
         answers.folder = dir("site");
         c().OnSaveHTMLItem();
-        QCOMPARE(answers.asked, (QStringList{"folder|Save folder", "info|Error|Can't create file!"}));
-        QVERIFY(QFileInfo(dir("site/index.html")).isDir());
-        QVERIFY(QFile::exists(dir("site/items/images/thumb3_0.jpg")));
-        QVERIFY(!QFile::exists(dir("site/items/item7.html")));
+        QCOMPARE(answers.asked, QStringList{"folder|Save folder"});
+        // Replaced under their own names.
+        QVERIFY(readAll(dir("site/items/item7.html")).size() > QByteArray("page 7").size());
+        QCOMPARE(QImage(dir("site/items/images/thumb3_0.jpg"), "JPG").size(), QSize(80, 40));
+        QVERIFY(!QFile::exists(dir("site/items/images/thumb3_0_1.jpg")));
     }
 
     // The text file: UTF-8 without a byte order mark, put whole in place of a link.

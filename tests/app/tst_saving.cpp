@@ -1030,6 +1030,87 @@ private slots:
                  (QStringList{"coll.znt", "coll.znt.000"}));
     }
 
+    // The file read removed before a save (or, through a link, the file the link points to):
+    // the new file gets the mode the collection had when it was read.
+    void removedFileSavedWithItsModeAtRead_data()
+    {
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("the file itself") << false;
+        QTest::newRow("a link's target") << true;
+    }
+    void removedFileSavedWithItsModeAtRead()
+    {
+        QFETCH(bool, throughALink);
+        const QString real = throughALink ? m_dir->path() + "/elsewhere/coll.znt" : file();
+        {
+            Seam seam;
+            CCollector c(nullptr);
+            openCollection(c, folder(), "coll", 1);
+            c.OnSaveDoc();
+        }
+        if (throughALink) {
+            QVERIFY(QDir().mkpath(m_dir->path() + "/elsewhere"));
+            QVERIFY(QFile::rename(file(), real));
+            QVERIFY(QFile::link("../elsewhere/coll.znt", file()));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+
+        Seam seam;
+        CCollector c(nullptr);
+        c.datafile->setCurrentFileName("coll.znt");
+        c.datafile->setCurrentFolder(folder());
+        QVERIFY(c.loadDocument(false));
+        QVERIFY(QFile::remove(real));
+        addItem(c.datafile, "more");
+        c.datafile->modified = true;
+        c.OnSaveDoc();
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        QCOMPARE(readBack(real).items, 2);
+        struct stat saved {};
+        QCOMPARE(::stat(QFile::encodeName(real).constData(), &saved), 0);
+        QCOMPARE(int(saved.st_mode & 07777), 0600);
+    }
+
+    // Another program flips the link between two collections all through a save: the save
+    // writes the file the link named when it began, and nothing at all beside the other one.
+    void saveThroughAFlippingLink()
+    {
+        const QString a = m_dir->path() + "/a/coll.znt";
+        const QString b = m_dir->path() + "/b/coll.znt";
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        QVERIFY(QDir().mkpath(m_dir->path() + "/a"));
+        QVERIFY(QDir().mkpath(m_dir->path() + "/b"));
+        QVERIFY(QFile::rename(file(), a));
+        QVERIFY(QFile::rename(folder() + "/coll", m_dir->path() + "/a/coll"));
+        QVERIFY(writeAll(b, "the other collection"));
+        QVERIFY(QFile::link(a, file()));
+        const QString link = file();
+        const QString root = m_dir->path();
+        const auto other = filesUnder(root + "/b");
+        const QStringList otherEntries =
+            QDir(root + "/b").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        static int flips;
+        flips = 0;
+        thirdItemSavedWith(c, [link, a, b](SafeReplace::Step) {
+            // Flipped in one rename, as a program switching a link does.
+            const QString next = ++flips % 2 ? b : a;
+            QFile::remove(link + ".flip");
+            if (QFile::link(next, link + ".flip"))
+                ::rename(QFile::encodeName(link + ".flip").constData(), QFile::encodeName(link).constData());
+            return SafeReplace::Run;
+        });
+        QVERIFY(flips > 0);
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+        QCOMPARE(readBack(a).items, 2);
+        QCOMPARE(filesUnder(root + "/b"), other);
+        QCOMPARE(QDir(root + "/b").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), otherEntries);
+        QCOMPARE(QDir::cleanPath(c.m_pStorage->imageSettings.imagesPath()), root + "/a/coll");
+    }
+
     // The copy that stands in for the previous version where the file system has no hard
     // links, cut by a full disk part way through a chunk: the message says why.
     void previousVersionCopyCutShortSaysWhy()

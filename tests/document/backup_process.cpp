@@ -1,20 +1,29 @@
 // Another running copy of the program, as far as backups go: it backs up a collection file into
 // a folder and ends. The backup tests start it while a backup of their own is under way.
-// Arguments: the collection file and the folder. Exit code 0 when the backup was made without a
-// message; a message goes to standard error and gives exit code 1.
+// Arguments: the collection file and the folder; or "auto", the collection file, the backup folder,
+// the number of automatic backups kept and how many to make one after another (the collection is
+// opened first, as the program does). Exit code 0 when every backup was made without a message;
+// a message goes to standard error and gives exit code 1.
+#include "CAppSettings.h"
 #include "CDataFile.h"
 #include "ModalSeam.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The automatic backup copies behind a progress window, as the program does; nothing is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 3)
+    const bool automatic = arguments.size() == 6 && arguments.at(1) == QLatin1String("auto");
+    if (arguments.size() != 3 && !automatic)
         return 2;
     bool told = false;
     ModalSeam::install([&told](const ModalSeam::Request &r) {
@@ -25,6 +34,25 @@ int main(int argc, char **argv)
         a.result = 0;
         return a;
     });
+    if (automatic) {
+        CAppSettings settings;
+        settings.backupFolder = arguments.at(3) + QLatin1Char('/');
+        settings.backupsKept = arguments.at(4).toInt();
+        CDataFile doc(nullptr, &settings);
+        QFile file(arguments.at(2));
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        QDataStream stream(&file);
+        const QFileInfo info(arguments.at(2));
+        if (doc.load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath()) != CDataFile::LOAD_OK)
+            return 2;
+        const int rounds = arguments.at(5).toInt();
+        for (int round = 0; round < rounds && !told; ++round) {
+            if (!doc.autoBackup())
+                return 1;
+        }
+        return told ? 1 : 0;
+    }
     CDataFile doc(nullptr, nullptr);
     const bool made = doc.backupToFolder(arguments.at(1), arguments.at(2));
     return made && !told ? 0 : 1;

@@ -296,6 +296,7 @@ private slots:
     void copyCutByAFullDiskSaysWhy();
     void copyLackingAPictureIsNoBackup();
     void twoProcessesIntoOneFolder();
+    void twoProcessesRotateOneCollection();
     void blockedBackupFolder();
     void leftoverWorkFoldersRemoved_data();
     void leftoverWorkFoldersRemoved();
@@ -316,6 +317,12 @@ private slots:
     void failedSwapPutsBack_data();
     void failedSwapPutsBack();
     void unreturnedCollectionIsKept();
+    void killedRestoreEndsAtNextOpen_data();
+    void killedRestoreEndsAtNextOpen();
+    void openedThroughALinkKeepsTargetsPictures();
+    void plantedJournalMovesNothingElsewhere_data();
+    void plantedJournalMovesNothingElsewhere();
+    void journalLessLeftoverIsNamed();
 };
 
 // ---- uniqueDocumentPath ------------------------------------------------------------------
@@ -636,6 +643,43 @@ void TestBackups::twoProcessesIntoOneFolder()
     QCOMPARE(hiddenEntries(e.settings.backupFolder), QStringList());
 }
 
+// Two running copies of the program back up the same collection into one folder, one backup
+// after another: their rotations never take a slot from under each other, and every slot kept
+// holds the whole collection.
+void TestBackups::twoProcessesRotateOneCollection()
+{
+    Env e;
+    QStringList pictures;
+    for (int i = 1; i <= 60; ++i)
+        pictures << QString("img%1.jpg").arg(i, 8, 16, QChar('0'));
+    const QString collection = writeCollection(e.docs(), "coll", "cf-live", "Stamps", pictures);
+    QVERIFY(!collection.isEmpty());
+    const QString folder = e.path("backups");
+    QVERIFY(QDir().mkpath(folder));
+    const int kept = 3;
+
+    QProcess first;
+    QProcess second;
+    for (QProcess *p : {&first, &second})
+        p->start(QStringLiteral(ZT_BACKUP_PROCESS), {"auto", collection, folder, QString::number(kept), "10"});
+    for (QProcess *p : {&first, &second}) {
+        const bool ended = p->waitForFinished(int(ztScaledMs(120000)));
+        if (!ended)
+            p->kill();
+        QVERIFY2(ended, "a backing-up process did not end");
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
+    }
+
+    const auto images = snapshot(e.collImages());
+    for (int n = 0; n < kept; ++n) {
+        const QString slot = folder + "/coll.znt" + QString::number(n);
+        QVERIFY2(QFileInfo(slot + "/coll.znt").isFile(), qPrintable(slot));
+        QCOMPARE(readAll(slot + "/coll.znt"), readAll(collection));
+        QCOMPARE(snapshot(slot + "/coll"), images);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), kept);
+}
+
 void TestBackups::blockedBackupFolder()
 {
     Env e;
@@ -820,7 +864,8 @@ void TestBackups::restoreOverKnownCollection()
 }
 
 // A known collection reached through a symbolic link is restored through it: the link stays,
-// the file it points to gets the backup's content, the replaced one kept beside it.
+// the file it points to gets the backup's content, the replaced one kept beside it, and the
+// image folder beside that file gets the backup's images.
 void TestBackups::restoreThroughALink()
 {
     Env e;
@@ -829,6 +874,7 @@ void TestBackups::restoreThroughALink()
     const QString real = e.path("elsewhere/coll.znt");
     QVERIFY(QDir().mkpath(e.path("elsewhere")));
     QVERIFY(QFile::rename(e.collFile(), real));
+    QVERIFY(QFile::rename(e.collImages(), e.path("elsewhere/coll")));
     QVERIFY(QFile::link("../elsewhere/coll.znt", e.collFile()));
     const QByteArray changed = readAll(real);
 
@@ -837,9 +883,11 @@ void TestBackups::restoreThroughALink()
     QVERIFY(QFileInfo(e.collFile()).isSymLink());
     QCOMPARE(readAll(real), readAll(backup));
     QCOMPARE(readAll(real + ".000"), changed);
-    QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
+    // The image folder is the one beside the file the link points to.
+    QCOMPARE(snapshot(e.path("elsewhere/coll")), snapshot(e.slot(0) + "/coll"));
     QCOMPARE(QDir(e.docs()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"coll", "coll.znt"}));
+             (QStringList{"coll.znt"}));
+    QCOMPARE(hiddenEntries(e.path("elsewhere")), QStringList());
 }
 
 void TestBackups::restoreIntoChosenFolder()
@@ -1051,6 +1099,177 @@ void TestBackups::unreturnedCollectionIsKept()
     for (const QString &name : inWork)
         found = found || snapshot(work + "/" + name) == liveImages;
     QVERIFY2(found, qPrintable(inWork.join(", ")));
+}
+
+// A restore killed before any of its renames (the swap's, or the file's own) is ended by the
+// next open of the collection: finished, so that the file and the image folder are the
+// backup's together, with nothing hidden left beside them. Where the swap can no longer be
+// finished it is undone, and where not even that can be done the folder holding the replaced
+// pictures is named.
+void TestBackups::killedRestoreEndsAtNextOpen_data()
+{
+    QTest::addColumn<int>("restoreStep"); // -1: none
+    QTest::addColumn<int>("fileStep");    // -1: none
+    QTest::addColumn<int>("failingMove"); // moves of the next open that fail (0: none)
+    QTest::addColumn<QString>("outcome"); // "restored", "as it was", "kept"
+    const int none = -1;
+    QTest::newRow("before the swap") << int(D::RestoreSwapBegins) << none << 0 << "restored";
+    QTest::newRow("before the live images go aside") << int(D::RestoreImagesAside) << none << 0 << "restored";
+    QTest::newRow("before the backup's images go in") << int(D::RestoreImagesIn) << none << 0 << "restored";
+    QTest::newRow("before the previous version is linked")
+        << none << int(SafeReplace::StepLinkPrevious) << 0 << "restored";
+    QTest::newRow("before the previous version is kept")
+        << none << int(SafeReplace::StepKeepPrevious) << 0 << "restored";
+    QTest::newRow("before the file's rename") << none << int(SafeReplace::StepSwap) << 0 << "restored";
+    QTest::newRow("after the file's rename") << none << int(SafeReplace::StepSyncFolder) << 0 << "restored";
+    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << "as it was";
+    QTest::newRow("images in, then the file cannot go in, nor the images out")
+        << none << int(SafeReplace::StepSwap) << 1 << "kept";
+}
+
+void TestBackups::killedRestoreEndsAtNextOpen()
+{
+    QFETCH(int, restoreStep);
+    QFETCH(int, fileStep);
+    QFETCH(int, failingMove);
+    QFETCH(QString, outcome);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    // A picture added since the backup: the user's own, which only the live folder holds.
+    writeFile(e.collImages() + "/img0000000b.jpg", "added later");
+    const auto live = snapshot(e.docs());
+    const auto liveImages = snapshot(e.collImages());
+
+    static int stopAt;
+    stopAt = restoreStep;
+    D::restoreStepHook = [](D::RestoreStep step) { return int(step) == stopAt; };
+    SafeReplace::StepHook previous = SafeReplace::setStepHook(
+        [fileStep](SafeReplace::Step step) { return int(step) == fileStep ? SafeReplace::Stop : SafeReplace::Run; });
+    QCOMPARE(e.doc.restoreBackup(backup), -1);
+    D::restoreStepHook = nullptr;
+    SafeReplace::setStepHook(previous);
+    QCOMPARE(e.answers.messages, QStringList());
+    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
+    const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+
+    // What opening the collection does first.
+    {
+        FailingMoves failing(failingMove, failingMove);
+        if (fileStep == int(SafeReplace::StepSwap) && failingMove > 0) {
+            // The file's rename fails too, so the swap turns back, and its first move back fails.
+            previous = SafeReplace::setStepHook([](SafeReplace::Step step) {
+                return step == SafeReplace::StepSwap ? SafeReplace::Fail : SafeReplace::Run;
+            });
+        }
+        D::finishInterruptedRestores(e.docs(), &e.settings);
+        if (fileStep == int(SafeReplace::StepSwap) && failingMove > 0)
+            SafeReplace::setStepHook(previous);
+    }
+
+    if (outcome == "restored") {
+        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(readAll(e.collFile()), readAll(backup));
+        QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
+        QCOMPARE(hiddenEntries(e.docs()), QStringList());
+        QCOMPARE(headName(e.collFile() + ".000"), QString("Changed"));
+        QVERIFY(e.open(e.collFile()));
+    } else if (outcome == "as it was") {
+        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(snapshot(e.docs()), live);
+    } else {
+        QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
+        QCOMPARE(snapshot(work + "/previous-images"), liveImages);
+        // The next open tries again and, the moves going through now, puts them back.
+        e.answers.messages.clear();
+        D::finishInterruptedRestores(e.docs(), &e.settings);
+        QCOMPARE(e.answers.messages, QStringList());
+        auto after = snapshot(e.docs());
+        // The killed restore had made the file's previous version, a second name of it.
+        QCOMPARE(readAll(e.collFile() + ".000"), readAll(e.collFile()));
+        after.remove("coll.znt.000");
+        QCOMPARE(after, live);
+    }
+}
+
+// Opened through a link of another name, a collection's pictures are the ones beside the file
+// the link points to; nothing is made beside the link, and a backup holds those pictures.
+void TestBackups::openedThroughALinkKeepsTargetsPictures()
+{
+    Env e;
+    const QString real =
+        writeCollection(e.path("real"), "Stamps", "cf-real", "Stamps", {"img00000001.jpg", "img00000002.jpg"});
+    QVERIFY(!real.isEmpty());
+    QVERIFY(QDir().mkpath(e.path("lnk")));
+    QVERIFY(QFile::link("../real/Stamps.znt", e.path("lnk/mine.znt")));
+    QVERIFY(e.open(e.path("lnk/mine.znt")));
+    QCOMPARE(QDir::cleanPath(e.store.imageSettings.imagesPath()), e.path("real/Stamps"));
+    QCOMPARE(QDir(e.path("lnk")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"mine.znt"});
+
+    QVERIFY(e.doc.autoBackup());
+    QCOMPARE(e.answers.messages, QStringList());
+    QCOMPARE(snapshot(e.settings.backupFolder + "mine.znt0/mine"), snapshot(e.path("real/Stamps")));
+    QCOMPARE(readAll(e.settings.backupFolder + "mine.znt0/mine.znt"), readAll(real));
+
+    QVERIFY(e.doc.backupToFolder(e.path("lnk/mine.znt"), e.path("manual")));
+    const QStringList made = QDir(e.path("manual")).entryList({"mine_*.znt0"}, QDir::Dirs);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(snapshot(e.path("manual/") + made.first() + "/" + made.first().chopped(5)),
+             snapshot(e.path("real/Stamps")));
+}
+
+// A work folder that came with a collection's folder (an unpacked archive) whose journal names
+// files elsewhere moves and replaces nothing: only a collection beside the work folder is
+// ever finished.
+void TestBackups::plantedJournalMovesNothingElsewhere_data()
+{
+    QTest::addColumn<QString>("file"); // below the test's root
+    QTest::addColumn<QString>("images");
+    QTest::newRow("both elsewhere") << "outside/victim.znt" << "outside/victim";
+    QTest::newRow("the file elsewhere") << "outside/victim.znt" << "docs/victim";
+    QTest::newRow("the images elsewhere") << "docs/victim.znt" << "outside/victim";
+    QTest::newRow("not a collection file") << "docs/victim" << "docs/victim";
+}
+
+void TestBackups::plantedJournalMovesNothingElsewhere()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, images);
+    Env e;
+    writeFile(e.path("outside/victim.znt"), "the user's file");
+    writeFile(e.path("outside/victim/keep"), "the user's picture");
+    writeFile(e.path("docs/victim.znt"), "beside");
+    writeFile(e.path("docs/victim/keep"), "beside");
+    const QString work = e.docs() + "/.zt-restore-AbC123";
+    writeFile(work + "/file.znt", "planted");
+    writeFile(work + "/images/keep", "planted");
+    const QByteArray journal = QString("{\"state\":\"swapping\",\"file\":\"%1\",\"images\":\"%2\",\"hadImages\":true,"
+                                       "\"digest\":\"00\"}")
+                                   .arg(e.path(file), e.path(images))
+                                   .toUtf8();
+    writeFile(work + "/journal", journal);
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings);
+    QCOMPARE(e.answers.messages, QStringList());
+    QCOMPARE(snapshot(e.root.path()), before);
+}
+
+// A work folder left by a restore that kept no journal still holding the pictures it replaced:
+// nothing is moved, and the message names the folder so that the pictures can be found.
+void TestBackups::journalLessLeftoverIsNamed()
+{
+    Env e;
+    QVERIFY(!e.backedUpThenChanged().isEmpty());
+    const QString work = e.docs() + "/.zt-restore-AbC123";
+    writeFile(work + "/previous-images/img0000000b.jpg", "the user's picture");
+    writeFile(work + "/images/img00000001.jpg", "a backup's picture");
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings);
+    QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
+    QCOMPARE(snapshot(e.root.path()), before);
 }
 
 ZT_TEST_WIDGETS_MAIN(TestBackups)
