@@ -152,7 +152,7 @@ void CPreviewView::resizeToContent(int width, int minHeight)
     if (!m_page)
         return;
     MyQWebEnginePage *asked = m_page;
-    m_page->runJavaScript(QString::fromLatin1(measureScript), [this, asked, width, minHeight](const QVariant &answer) {
+    m_page->runJavaScript(QString::fromLatin1(measureScript), m_page->ownScriptWorld(), [this, asked, width, minHeight](const QVariant &answer) {
         // An answer of a page replaced (or being destroyed) meanwhile measures nothing shown.
         if (m_page != asked)
             return;
@@ -197,9 +197,9 @@ void CPreviewView::previewAbsoluteImagesUpdateMarginTop(int value)
         jQueryScript = MyQWebEnginePage::readInjectPrefix();
     if (!jQueryInjected) {
         jQueryInjected = true;
-        m_page->runJavaScript(jQueryScript);
+        m_page->runJavaScript(jQueryScript, m_page->ownScriptWorld());
     }
-    m_page->runJavaScript(marginTopScript(value));
+    m_page->runJavaScript(marginTopScript(value), m_page->ownScriptWorld());
 }
 
 void CPreviewView::emitImageClicked(QString hostName, QString src)

@@ -232,8 +232,11 @@ bool LocalContentPolicy::allowsRequest(const QUrl &url) const
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return false;
-    const QString file = QFileInfo(url.path(QUrl::FullyDecoded)).canonicalFilePath();
-    if (file.isEmpty())
+    const QFileInfo info(url.path(QUrl::FullyDecoded));
+    const QString file = info.canonicalFilePath();
+    // Only regular files (or folders) are read: the engine would wait on a named pipe among a
+    // collection's pictures, and a device is no file to show.
+    if (file.isEmpty() || !(info.isFile() || info.isDir()))
         return false;
     QMutexLocker lock(&mutex);
     for (const QString &folder : resolvedFolders) {

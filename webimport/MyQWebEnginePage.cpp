@@ -5,6 +5,7 @@
 #include "LocalContentInterceptor.h"
 #include "PlatformFolders.h"
 #include "PreviewViewHook.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -72,7 +73,7 @@ QString MyQWebEnginePage::readInjectPrefix()
 {
     QString text;
     QFile file(PlatformFolders::programDataFolder() + QLatin1String(jQueryFile));
-    if (file.open(QIODevice::ReadOnly))
+    if (openRegularFile(file))
         text = QString::fromUtf8(file.readAll());
     else
         qCDebug(lcWebPage) << "cannot read" << file.fileName();
@@ -90,7 +91,7 @@ void MyQWebEnginePage::loadHtml(const QString &html, const QUrl &baseUrl)
     QWebEngineScript script;
     script.setName(QLatin1String(instrumentScriptName));
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setWorldId(ownScriptWorld());
     script.setRunsOnSubFrames(false);
     script.setSourceCode(injectionScript());
     scripts().insert(script);
@@ -136,6 +137,9 @@ void MyQWebEnginePage::guardLocalContent()
         return;
     guard = new LocalContentInterceptor(this);
     setUrlRequestInterceptor(guard);
+    // The text shown is written from downloaded templates and collection values: none of its
+    // scripts runs (what a script may reach, WebRTC above all, no interceptor sees).
+    runNoPageScripts();
 }
 
 void MyQWebEnginePage::setLocalFolders(const QStringList &folders)
@@ -192,7 +196,7 @@ void MyQWebEnginePage::htmlSetted()
     qCDebug(lcWebPage) << "void MyQWebEnginePage::htmlSetted()";
     if (previewView && previewView->isPreviewView())
         previewView->requestSizeUpdate();
-    runJavaScript(injectionScript());
+    runJavaScript(injectionScript(), ownScriptWorld());
 }
 
 QString MyQWebEnginePage::injectionScript() const
