@@ -2,11 +2,11 @@
 
 #include "AppLogging.h"
 #include "AweasomeAction.h"
-#include "CAppSettings.h"
-#include "AweasomePushButton.h"
 #include "AweasomeDropDownComboBox.h"
 #include "AweasomePopupMenu.h"
 #include "AweasomePopupMenuColumnar.h"
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "COpenFileDlgWin.h"
 #include "CProgressDialog.h"

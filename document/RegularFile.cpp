@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QIcon>
-#include <QPixmap>
 #include <QImage>
 #include <QImageReader>
+#include <QPixmap>
 
 #include <cerrno>
 #include <fcntl.h>

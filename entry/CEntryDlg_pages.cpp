@@ -515,7 +515,8 @@ void CEntryDlg::makeWebSearchPage(const QFont &tabFont)
 
 void CEntryDlg::makeImagesPage(const QFont &tabFont)
 {
-    addTab(readRegularIcon(programImage(settings, QStringLiteral("grp4.png"))), QStringLiteral("Manage images"), tabFont);
+    addTab(readRegularIcon(programImage(settings, QStringLiteral("grp4.png"))), QStringLiteral("Manage images"),
+           tabFont);
     auto *page = new QWidget(this);
     pageWidgets.append(page);
     auto *camera = new CCamWidget(settings, page);

@@ -171,19 +171,20 @@ private slots:
     {
         QTcpServer turn;
         QVERIFY(turn.listen(QHostAddress::LocalHost, 0));
-        const QString page = QStringLiteral(
-            "<!DOCTYPE html><html><head><title>rtc</title></head><body>"
-            "<div id=\"main\">%%POS0%% %%POS1%%</div><script>"
-            "function rtc(w) { try {"
-            " var pc = new w.RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:%1?transport=tcp',"
-            "  username: document.body.innerText.slice(0, 100), credential: 'x'}]});"
-            " pc.createDataChannel('x');"
-            " pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function() {});"
-            " } catch (e) {} }"
-            " rtc(window);"
-            " var f = document.createElement('iframe'); document.body.appendChild(f); rtc(f.contentWindow);"
-            "</script></body></html>")
-                                 .arg(turn.serverPort());
+        const QString page =
+            QStringLiteral(
+                "<!DOCTYPE html><html><head><title>rtc</title></head><body>"
+                "<div id=\"main\">%%POS0%% %%POS1%%</div><script>"
+                "function rtc(w) { try {"
+                " var pc = new w.RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:%1?transport=tcp',"
+                "  username: document.body.innerText.slice(0, 100), credential: 'x'}]});"
+                " pc.createDataChannel('x');"
+                " pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function() {});"
+                " } catch (e) {} }"
+                " rtc(window);"
+                " var f = document.createElement('iframe'); document.body.appendChild(f); rtc(f.contentWindow);"
+                "</script></body></html>")
+                .arg(turn.serverPort());
         const QString templates = CItemPreview::templateFolder(c().settings);
         QVERIFY(QDir().mkpath(templates));
         QFile file(templates + "rtc.html");
@@ -220,9 +221,9 @@ private slots:
         // The control: the template in a plain page of the engine reaches the listener.
         QWebEnginePage control;
         control.setHtml(page, QUrl::fromLocalFile(templates));
-        QTRY_VERIFY2_WITH_TIMEOUT(turn.hasPendingConnections(),
-                                  "the page reached no TURN listener even without the guard: the case tries no real way out",
-                                  kLoadTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            turn.hasPendingConnections(),
+            "the page reached no TURN listener even without the guard: the case tries no real way out", kLoadTimeoutMs);
     }
 };
 

@@ -93,10 +93,13 @@ private slots:
         // The preview of the item with the pipe, then of the other one with its pictures.
         CPreviewView *view = c->itemPreview->previewView();
         c->itemPreview->showItem(&doc, doc.doc.records.at(piped));
-        QVERIFY2(ZtWait::until([&] { return WebTest::evalJs(view->webPage(), "document.readyState === 'complete'"
-                                                                              " && document.images.length > 0")
-                                                .toBool(); },
-                               WebTest::ceilingMs),
+        QVERIFY2(ZtWait::until(
+                     [&] {
+                         return WebTest::evalJs(view->webPage(), "document.readyState === 'complete'"
+                                                                 " && document.images.length > 0")
+                             .toBool();
+                     },
+                     WebTest::ceilingMs),
                  "the preview of the item with the pipe did not show");
         c->itemPreview->showItem(&doc, doc.doc.records.at(plain));
         const QString loaded = QStringLiteral("(function() { var images = document.images;"

@@ -243,14 +243,12 @@ private slots:
             << "var f = document.createElement('iframe'); document.body.appendChild(f); @RTC@(f.contentWindow);";
         QTest::newRow("empty frame, by index")
             << "document.body.appendChild(document.createElement('iframe')); @RTC@(window[0]);";
-        QTest::newRow("frame written in the page")
-            << "document.write('<iframe></iframe>'); @RTC@(window[0]);";
+        QTest::newRow("frame written in the page") << "document.write('<iframe></iframe>'); @RTC@(window[0]);";
         QTest::newRow("srcdoc frame's own script")
             << "var f = document.createElement('iframe');"
                " f.srcdoc = '<script>parent.ztRtc(window)<\\/script>'; document.body.appendChild(f);";
-        QTest::newRow("frame reached later")
-            << "document.body.appendChild(document.createElement('iframe'));"
-               " setTimeout(function() { @RTC@(window[0]); }, 300);";
+        QTest::newRow("frame reached later") << "document.body.appendChild(document.createElement('iframe'));"
+                                                " setTimeout(function() { @RTC@(window[0]); }, 300);";
     }
 
     void webRtcReachesNoOne()
@@ -258,20 +256,23 @@ private slots:
         QFETCH(QString, script);
         QTcpServer turn;
         QVERIFY(turn.listen(QHostAddress::LocalHost, 0));
-        const QString rtc = QStringLiteral(
-            "function ztRtc(w) { try {"
-            " var pc = new w.RTCPeerConnection({iceServers: ["
-            "  {urls: 'turn:127.0.0.1:%1?transport=tcp', username: document.body.innerText.slice(0, 100), credential: 'x'},"
-            "  {urls: 'stun:127.0.0.1:%2'}]});"
-            " pc.createDataChannel('x');"
-            " pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function() {});"
-            " } catch (e) {} }\n")
-                                .arg(turn.serverPort())
-                                .arg(m_udp->localPort());
+        const QString rtc =
+            QStringLiteral(
+                "function ztRtc(w) { try {"
+                " var pc = new w.RTCPeerConnection({iceServers: ["
+                "  {urls: 'turn:127.0.0.1:%1?transport=tcp', username: document.body.innerText.slice(0, 100), "
+                "credential: 'x'},"
+                "  {urls: 'stun:127.0.0.1:%2'}]});"
+                " pc.createDataChannel('x');"
+                " pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function() {});"
+                " } catch (e) {} }\n")
+                .arg(turn.serverPort())
+                .arg(m_udp->localPort());
         script.replace("@RTC@", "ztRtc");
         const QString page = "<!DOCTYPE html><html><head><title>rtc</title></head><body>"
                              "<div id=\"main\">%%POS4%% %%POS5%% %%POS3%% %%POS0%% %%POS1%% %%POS2%%</div>"
-                             "<script>" + rtc + script + "</script></body></html>";
+                             "<script>"
+                             + rtc + script + "</script></body></html>";
 
         ShownPreview s;
         s.f.writeTemplate("rtc.html", page.toUtf8());
@@ -291,9 +292,10 @@ private slots:
         control.resize(400, 300);
         control.show();
         control.page()->setHtml(s.f.preview.shownHtml(), s.f.preview.pageBaseUrl());
-        QTRY_VERIFY2_WITH_TIMEOUT(turn.hasPendingConnections(),
-                                  "the page reached no TURN listener even without the guard: the case tries no real way out",
-                                  WebTest::ceilingMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            turn.hasPendingConnections(),
+            "the page reached no TURN listener even without the guard: the case tries no real way out",
+            WebTest::ceilingMs);
     }
 
     // The content rules hold from the page's first byte, whatever the template puts before
@@ -325,7 +327,8 @@ private slots:
         s.f.writeTemplate("early.html", text.toUtf8());
         s.f.item->setStringValue(s.f.at("string"), "Penny Black", D::FT_STRING);
         s.show(ItemPageFixture::everyFieldLayout("early.html"));
-        QVERIFY2(waitFor(s.page(), "document.readyState === 'complete' && document.body.innerText.indexOf('Penny Black') >= 0"),
+        QVERIFY2(waitFor(s.page(),
+                         "document.readyState === 'complete' && document.body.innerText.indexOf('Penny Black') >= 0"),
                  "the item was not shown");
         settle();
         QCOMPARE(WebTest::evalJs(s.page(), "document.documentElement.hasAttribute('data-ran')"), QVariant(false));
