@@ -231,23 +231,44 @@ QString MyQWebEnginePage::injectionScript() const
         "  reader.readAsDataURL(xhr.response); };"
         " xhr.open(\"GET\", url); xhr.responseType = \"blob\"; xhr.send(); }\n");
     const QString selector = jsString(imageSelector);
-    script += QStringLiteral("qt.jQuery(function() {\n var $ = qt.jQuery;\n");
+    // The text's document is parsed whenever this runs (at its ready point or after its load),
+    // so the handlers are bound at once: jQuery's ready callback comes through a timer, and
+    // timers do not fire in a page that runs no script of its own, whatever the world.
+    script += QStringLiteral("(function() {\n var $ = qt.jQuery;\n");
     script += QStringLiteral(" $(%1).on(\"contextmenu\", theClick).on(\"dblclick\", theClick);\n").arg(selector);
     if (handleLinks)
         script += QStringLiteral(" $(\"a[href]\").off(\"click\").on(\"click\", linkClick);\n");
     script += QStringLiteral(" $(document).on(\"contextmenu\", function(e) { e.preventDefault(); });\n");
-    script += QStringLiteral(
-                  " var rebind = null;\n"
-                  " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
-                  "  if (rebind !== null) clearTimeout(rebind);\n"
-                  "  rebind = setTimeout(function() {\n"
-                  "   rebind = null;\n"
-                  "   $(%1).off(\"dblclick\").off(\"contextmenu\").on(\"contextmenu\", theClick).on(\"dblclick\", theClick);\n"
-                  "  }, %2);\n"
-                  " });\n"
-                  "});\n")
-                  .arg(selector)
-                  .arg(rebindDelayMs);
+    const QString bind = QStringLiteral(
+                             "$(%1).off(\"dblclick\").off(\"contextmenu\").on(\"contextmenu\", theClick).on(\"dblclick\", theClick);")
+                             .arg(selector);
+    if (runsPageScripts()) {
+        script += QStringLiteral(
+                      " var rebind = null;\n"
+                      " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
+                      "  if (rebind !== null) clearTimeout(rebind);\n"
+                      "  rebind = setTimeout(function() {\n"
+                      "   rebind = null;\n"
+                      "   %1\n"
+                      "  }, %2);\n"
+                      " });\n")
+                      .arg(bind)
+                      .arg(rebindDelayMs);
+    } else {
+        // Without timers: once at the end of the task that changed the body.
+        script += QStringLiteral(
+                      " var rebind = false;\n"
+                      " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
+                      "  if (rebind) return;\n"
+                      "  rebind = true;\n"
+                      "  Promise.resolve().then(function() {\n"
+                      "   rebind = false;\n"
+                      "   %1\n"
+                      "  });\n"
+                      " });\n")
+                      .arg(bind);
+    }
+    script += QStringLiteral("})();\n");
     script += QStringLiteral("}\n");
     return script;
 }
