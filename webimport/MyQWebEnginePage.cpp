@@ -239,33 +239,32 @@ QString MyQWebEnginePage::injectionScript() const
     if (handleLinks)
         script += QStringLiteral(" $(\"a[href]\").off(\"click\").on(\"click\", linkClick);\n");
     script += QStringLiteral(" $(document).on(\"contextmenu\", function(e) { e.preventDefault(); });\n");
-    const QString bind = QStringLiteral(
-                             "$(%1).off(\"dblclick\").off(\"contextmenu\").on(\"contextmenu\", theClick).on(\"dblclick\", theClick);")
-                             .arg(selector);
+    const QString bind =
+        QStringLiteral(
+            "$(%1).off(\"dblclick\").off(\"contextmenu\").on(\"contextmenu\", theClick).on(\"dblclick\", theClick);")
+            .arg(selector);
     if (runsPageScripts()) {
-        script += QStringLiteral(
-                      " var rebind = null;\n"
-                      " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
-                      "  if (rebind !== null) clearTimeout(rebind);\n"
-                      "  rebind = setTimeout(function() {\n"
-                      "   rebind = null;\n"
-                      "   %1\n"
-                      "  }, %2);\n"
-                      " });\n")
+        script += QStringLiteral(" var rebind = null;\n"
+                                 " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
+                                 "  if (rebind !== null) clearTimeout(rebind);\n"
+                                 "  rebind = setTimeout(function() {\n"
+                                 "   rebind = null;\n"
+                                 "   %1\n"
+                                 "  }, %2);\n"
+                                 " });\n")
                       .arg(bind)
                       .arg(rebindDelayMs);
     } else {
         // Without timers: once at the end of the task that changed the body.
-        script += QStringLiteral(
-                      " var rebind = false;\n"
-                      " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
-                      "  if (rebind) return;\n"
-                      "  rebind = true;\n"
-                      "  Promise.resolve().then(function() {\n"
-                      "   rebind = false;\n"
-                      "   %1\n"
-                      "  });\n"
-                      " });\n")
+        script += QStringLiteral(" var rebind = false;\n"
+                                 " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
+                                 "  if (rebind) return;\n"
+                                 "  rebind = true;\n"
+                                 "  Promise.resolve().then(function() {\n"
+                                 "   rebind = false;\n"
+                                 "   %1\n"
+                                 "  });\n"
+                                 " });\n")
                       .arg(bind);
     }
     script += QStringLiteral("})();\n");
