@@ -14,6 +14,7 @@
 #include "FieldNodes.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
+#include "RegularFile.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -46,7 +47,7 @@ void CCollector::buildSeriesButton()
     seriesButton = new QToolButton(this);
     seriesButton->setText(translateText(QStringLiteral("Series")));
     seriesButton->setFixedSize(kSeriesButtonSize);
-    seriesButton->setIcon(QIcon(settings->imagesFolder + QStringLiteral("badds.png")));
+    seriesButton->setIcon(readRegularIcon(settings->imagesFolder + QStringLiteral("badds.png")));
     seriesButton->setIconSize(kSeriesIconSize);
     seriesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     // Nothing lays it out: shown, it would lie under the tool bar in the window's corner.

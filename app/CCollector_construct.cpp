@@ -2,11 +2,11 @@
 
 #include "AppLogging.h"
 #include "AweasomeAction.h"
-#include "CAppSettings.h"
-#include "AweasomePushButton.h"
 #include "AweasomeDropDownComboBox.h"
 #include "AweasomePopupMenu.h"
 #include "AweasomePopupMenuColumnar.h"
+#include "AweasomePushButton.h"
+#include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "COpenFileDlgWin.h"
 #include "CProgressDialog.h"
@@ -14,6 +14,7 @@
 #include "CTab.h"
 #include "CWebPage.h"
 #include "FileUtilities.h"
+#include "RegularFile.h"
 #include "Script.h"
 #include "Translation.h"
 
@@ -65,7 +66,7 @@ CCollector::CCollector(QWidget *parent)
 
     datafile = new CDataFile(m_pStorage, settings, false);
     // A missing picture leaves it null; the views then draw no placeholder.
-    datafile->noImage.load(settings->imagesFolder + QStringLiteral("noimage.png"));
+    datafile->noImage = readRegularImage(settings->imagesFolder + QStringLiteral("noimage.png"));
     doc = &datafile->doc;
 
     loadingBarData = new CProgressDialog(this);

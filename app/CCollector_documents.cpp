@@ -5,10 +5,10 @@
 #include "AppLogging.h"
 #include "AweasomeAction.h"
 #include "AweasomeDropDownComboBox.h"
-#include "AweasomeListWidget.h"
-#include "AweasomePopupMenuColumnar.h"
 #include "AweasomeFastSearch.h"
 #include "AweasomeLineEdit.h"
+#include "AweasomeListWidget.h"
+#include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
@@ -26,6 +26,7 @@
 #include "CStats.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
 #include "ModalSeam.h"
@@ -409,7 +410,7 @@ bool CCollector::offerLeftoverCopy(const QString &path)
     if (askQuestion(translateText(QStringLiteral("Warning")), text, settings, this) != 0)
         return false;
     // Copied, not moved: the leftover stays until a save replaces it.
-    if (!QFile::copy(whole, file)) {
+    if (!copyFileTo(whole, file)) {
         showInfoBox(translateText(QStringLiteral("Error")),
                     translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
                     settings, this);

@@ -45,6 +45,8 @@ void CCollector::buildReportWebPage()
     // The pages are the preview's, with the preview's reach: no server, local files only
     // within the collection's folders (set for each run).
     reportWebPage->setUrlRequestInterceptor(new LocalContentInterceptor(reportWebPage));
+    // The page is only loaded to be written out: no script of the templates runs in it.
+    reportWebPage->runNoPageScripts();
     connect(reportWebPage, &QWebEnginePage::loadFinished, this, &CCollector::OnGFPDFLoadFinished);
 }
 

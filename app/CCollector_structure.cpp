@@ -19,6 +19,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "PreviewLayouts.h"
+#include "RegularFile.h"
 #include "StaticIds.h"
 #include "Translation.h"
 
@@ -243,7 +244,7 @@ void CCollector::OnEditTemplate(bool isTemplate)
     const auto page = [&images](const char *name, const char *icon) {
         D::sForm p;
         p.name = QString::fromLatin1(name);
-        p.icon = QIcon(images + QString::fromLatin1(icon));
+        p.icon = readRegularIcon(images + QString::fromLatin1(icon));
         return p;
     };
     body->pageIcons << page("Main", "grp1.png") << page("Item details", "grp2.png") << page("Add On", "grp3.png");

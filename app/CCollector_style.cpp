@@ -21,6 +21,7 @@
 #include "CTab.h"
 #include "CTreeWidget.h"
 #include "PreviewScrollArea.h"
+#include "RegularFile.h"
 #include "ScrollArea.h"
 #include "ScrollBarStyle.h"
 #include "StyleSheetText.h"
@@ -309,7 +310,7 @@ void CCollector::applyStyle()
             }
             b.button->setProperty(kGreyButtonProperty, true);
             setRoleSheet(style, b.button, kGeneralRole, greyButtonRules(QStringLiteral("QToolButton")));
-            QPixmap picture(settings->imagesFolder + QLatin1String(b.picture));
+            QPixmap picture = QPixmap::fromImage(readRegularImage(settings->imagesFolder + QLatin1String(b.picture)));
             if (!picture.isNull())
                 picture = picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             b.button->setIcon(QIcon(picture));

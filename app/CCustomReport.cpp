@@ -332,7 +332,7 @@ void CCustomReport::OnEdit()
     if (!entry)
         return;
     QFile file(entry->path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return;
     {
         CReportCreatorWin editor(doc, settings, this, 0);

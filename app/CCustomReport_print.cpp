@@ -18,6 +18,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "PlatformFolders.h"
+#include "RegularFile.h"
 #include "ReportPageSetup.h"
 #include "ScreenHelpers.h"
 #include "TemplateWalk.h"
@@ -50,7 +51,7 @@ const QRect kCustomReportPrintCancelRect(160, 55, 80, 20);
 std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return nullptr;
     std::unique_ptr<CReportCreatorWin> loader(new CReportCreatorWin(doc, settings, nullptr, 0));
     QDataStream stream(&file);

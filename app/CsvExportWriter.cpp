@@ -2,6 +2,8 @@
 
 #include "AppLogging.h"
 #include "CStorage.h"
+#include "FileUtilities.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,7 @@ constexpr int kMaxImageNameTries = 10000;
 bool sameFileContents(const QString &a, const QString &b)
 {
     QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    if (fa.size() != fb.size() || !openRegularFile(fa) || !openRegularFile(fb))
         return false;
     constexpr qint64 kChunk = 1 << 16;
     while (!fa.atEnd()) {
@@ -267,7 +269,7 @@ QString CsvExportWriter::imageNameFor(int id)
             if (!QFileInfo::exists(target)) {
                 // A failed copy still names the picture, as a missing one does. The copy never
                 // goes over a file already there, so each one made is this export's own.
-                if (QFile::copy(source, target))
+                if (copyFileTo(source, target))
                     m_copiedImages.append(target);
                 chosen = candidate;
                 break;

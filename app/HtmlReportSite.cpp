@@ -127,7 +127,7 @@ bool sameContent(const QString &a, const QString &b)
 {
     QFile fa(a);
     QFile fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    if (fa.size() != fb.size() || !openRegularFile(fa) || !openRegularFile(fb))
         return false;
     constexpr qint64 kChunk = 1 << 16;
     while (!fa.atEnd()) {

@@ -762,7 +762,7 @@ bool moveStagedEntry(const QString &from, const QString &to)
     }
     if (QFile::rename(from, to))
         return true;
-    if (!QFile::copy(from, to)) {
+    if (!copyFileTo(from, to)) {
         QFile::remove(to);
         return false;
     }

@@ -91,7 +91,7 @@ bool SyncStreamWriter::prepare()
     m_totalSize = 0;
 
     QFile database(m_databasePath);
-    if (!database.open(QIODevice::ReadOnly))
+    if (!openRegularFile(database))
         return fail(CannotRead, m_databasePath);
     const qint64 databaseSize = database.size();
     database.close();

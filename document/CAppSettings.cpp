@@ -5,6 +5,7 @@
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "PlatformFolders.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,8 @@ void CAppSettings::loadLanguageList()
     const QString path = dataFolder + QStringLiteral("languages/lang.cfg");
     qCDebug(ztDocument).noquote() << "path lang: " + path;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    // readLine drops either line end.
+    if (!openRegularFile(f))
         return;
     languageNames.clear();
     languageFiles.clear();

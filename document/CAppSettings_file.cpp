@@ -3,6 +3,7 @@
 #include "CAppStyle.h"
 #include "DataProtection.h"
 #include "DocumentLogging.h"
+#include "RegularFile.h"
 #include "Translation.h"
 
 #include <QDataStream>
@@ -295,7 +296,7 @@ void CAppSettings::loadSettings()
 {
     QStringList storedRecent;
     QFile f(localDataPath() + QLatin1String(kSettingsFileName));
-    if (f.open(QIODevice::ReadOnly)) {
+    if (openRegularFile(f)) {
         // An opened file counts as an earlier run, whatever it holds.
         firstStart = false;
         ItemReader in(&f);

@@ -686,7 +686,7 @@ bool readDocumentHeader(const QString &filePath, CDocHeadInfo *info, const QStri
     info->docType = docType;
     info->recordCount = recordCount;
     if (picture.isNull() && !defaultPicturePath.isEmpty())
-        picture = QImage(defaultPicturePath);
+        picture = readRegularImage(defaultPicturePath);
     info->picture = picture;
     return true;
 }

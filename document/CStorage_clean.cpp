@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
+#include "RegularFile.h"
 #include "Translation.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,10 @@ void resaveFolderImages(const QString &folderIn, const QSize &size, CAppSettings
         }
         const auto fits = [&size](const QSize &s) { return s.width() <= size.width() && s.height() <= size.height(); };
         // The header tells the size of most images; only those above the limit are decoded.
-        QImageReader reader(path);
+        QFile file(path);
+        if (!openRegularFile(file))
+            continue;
+        QImageReader reader(&file);
         const QSize stored = reader.size();
         if (stored.isValid() && fits(stored))
             continue;

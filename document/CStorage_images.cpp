@@ -183,8 +183,8 @@ QImage CStorage::cachedImage(int id)
     const QString path = imageFilePath(id);
     if (path.isEmpty())
         return QImage();
-    QImage loaded;
-    if (!loaded.load(path))
+    const QImage loaded = readImageFile(path);
+    if (loaded.isNull())
         return QImage();
     workImage = loaded;
     return storeInImageCache(workImage, id);

@@ -1,5 +1,6 @@
 #include "CStorage.h"
 
+#include "RegularFile.h"
 #include "ThreadCheckerHints.h"
 
 #include <QBuffer>
@@ -41,7 +42,12 @@ void runEventsFor(int ms)
 // Thumbnail files hold one or more JPEG images back to back; the first one counts.
 QImage CStorage::readFirstImage(const QString &path, const QSize &bound)
 {
-    QImageReader reader(path, "jpg");
+    // The cache folder is the collection's: whatever took a file's name there (a pipe from an
+    // unpacked archive or a shared folder) is passed over, never waited on.
+    QFile file(path);
+    if (!openRegularFile(file))
+        return QImage();
+    QImageReader reader(&file, "jpg");
     if (bound.isValid()) {
         // Asked for a smaller size, the reader has the JPEG decoder shrink by a half or a quarter
         // while decoding, for about that share of the work, and scales the rest smoothly.
@@ -106,8 +112,7 @@ void CStorage::writeThumbnailFile(const QList<QImage> &thumbnails, int id)
 
 QByteArray CStorage::thumbnailBytes(const QString &imagePath, const QSize &size)
 {
-    QImage source;
-    source.load(imagePath);
+    const QImage source = readImageFile(imagePath);
     QList<QImage> thumbs;
     if (!source.isNull())
         thumbs.append(source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -237,7 +237,7 @@ void mergeFolder(const QString &source, const QString &destination, bool overwri
         if (file.isSymLink())
             copyLink(file.filePath(), targetPath);
         else
-            QFile::copy(file.filePath(), targetPath);
+            copyFileTo(file.filePath(), targetPath);
     }
 
     const QStringList folders =

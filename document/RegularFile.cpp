@@ -3,6 +3,10 @@
 #include "Translation.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -78,4 +82,19 @@ bool readBoundedFile(QFile &file, qint64 limit, QByteArray *bytes, bool *tooLarg
         return false;
     }
     return true;
+}
+
+QImage readRegularImage(const QString &path, const QByteArray &format)
+{
+    QFile file(path);
+    if (!openRegularFile(file))
+        return QImage();
+    QImageReader reader(&file, format);
+    return reader.read();
+}
+
+QIcon readRegularIcon(const QString &path)
+{
+    const QImage image = readRegularImage(path);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }

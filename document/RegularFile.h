@@ -4,6 +4,8 @@
 #include <QString>
 
 class QFile;
+class QIcon;
+class QImage;
 
 // Opening a file the user named (chosen in a dialog, dropped on a window, listed among the
 // known collections or backups) without ever waiting on it. Only a regular file, or a link to
@@ -22,6 +24,14 @@ bool openRegularFile(QFile &file, QString *reason = nullptr);
 // another program may grow a file while it is read. False when more than `limit` bytes come
 // (`tooLarge` then set) or the file cannot be read; `bytes` is then empty.
 bool readBoundedFile(QFile &file, qint64 limit, QByteArray *bytes, bool *tooLarge = nullptr);
+
+// A picture read from `path` only when it is a regular file (a null image otherwise, or when it
+// does not read as one). Without `format` the file's content tells it: the name's suffix is
+// not looked at.
+QImage readRegularImage(const QString &path, const QByteArray &format = QByteArray());
+
+// The same as an icon; a null icon when there is no picture.
+QIcon readRegularIcon(const QString &path);
 
 // The reason given for a name that is not a regular file.
 QString notRegularFileText();

@@ -4,6 +4,7 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -91,7 +92,7 @@ CCamWidget::CCamWidget(CAppSettings *appSettings, QWidget *parent)
 
     onButton = addButton(kPowerGlyph, QColor(QStringLiteral("#1D9E74")), QStringLiteral("On"), 0);
     if (settings)
-        onButton->setIcon(QIcon(settings->imagesFolder + QLatin1String(kOnIconFile)));
+        onButton->setIcon(readRegularIcon(settings->imagesFolder + QLatin1String(kOnIconFile)));
     onButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     offButton = addButton(kPowerGlyph, QColor(QStringLiteral("#D61B19")), QStringLiteral("Off"), kButtonHeight);
     captureButton =

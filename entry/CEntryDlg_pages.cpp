@@ -21,6 +21,7 @@
 #include "CheckBoxCEListWidget.h"
 #include "EntryLogging.h"
 #include "FieldStyle.h"
+#include "RegularFile.h"
 #include "Translation.h"
 
 #include <QGraphicsProxyWidget>
@@ -419,7 +420,7 @@ QWidget *CEntryDlg::makeEditor(const D::sheaderdata &field, int headerIndex, QWi
 
 void CEntryDlg::makeWebSearchPage(const QFont &tabFont)
 {
-    addTab(QIcon(programImage(settings, QStringLiteral("grp5.png"))), QStringLiteral("Web search"), tabFont);
+    addTab(readRegularIcon(programImage(settings, QStringLiteral("grp5.png"))), QStringLiteral("Web search"), tabFont);
     auto *page = new QWidget(this);
     pageWidgets.append(page);
 
@@ -514,7 +515,8 @@ void CEntryDlg::makeWebSearchPage(const QFont &tabFont)
 
 void CEntryDlg::makeImagesPage(const QFont &tabFont)
 {
-    addTab(QIcon(programImage(settings, QStringLiteral("grp4.png"))), QStringLiteral("Manage images"), tabFont);
+    addTab(readRegularIcon(programImage(settings, QStringLiteral("grp4.png"))), QStringLiteral("Manage images"),
+           tabFont);
     auto *page = new QWidget(this);
     pageWidgets.append(page);
     auto *camera = new CCamWidget(settings, page);

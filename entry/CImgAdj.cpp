@@ -7,6 +7,7 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "NumericHelpers.h"
+#include "RegularFile.h"
 #include "ScrollBarStyle.h"
 #include "StyleSheetText.h"
 #include "Translation.h"
@@ -72,7 +73,7 @@ CImgAdj::CImgAdj(QWidget *parent, CStorage *store_, CAppSettings *settings_)
         {"HSV", "iad4.png"},
     };
     for (const auto &r : rows) {
-        auto *item = new QListWidgetItem(QIcon(QDir(images).filePath(QLatin1String(r.icon))),
+        auto *item = new QListWidgetItem(readRegularIcon(QDir(images).filePath(QLatin1String(r.icon))),
                                          translateText(QLatin1String(r.text)), pageList);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     }

@@ -13,6 +13,7 @@
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "TemplateStream.h"
 #include "Translation.h"
@@ -96,7 +97,7 @@ void CManagerThumbnailDlg::buildForm()
     const auto toolButton = [this, &images](const char *caption, const char *picture) {
         auto *b = new QToolButton(this);
         b->setText(tr_(caption));
-        b->setIcon(QIcon(images + QString::fromLatin1(picture)));
+        b->setIcon(readRegularIcon(images + QString::fromLatin1(picture)));
         b->setIconSize(kToolIconSize);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->resize(kToolButtonSize);

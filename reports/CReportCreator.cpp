@@ -14,6 +14,7 @@
 #include "CReportPE.h"
 #include "CReportPEPages.h"
 #include "DialogHooks.h"
+#include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "ScrollBarStyle.h"
 #include "Translation.h"
@@ -159,7 +160,7 @@ QPushButton *CReportCreator::makeToolButton(const QString &icon, const QString &
     b->setAutoDefault(false);
     b->setIconSize(QSize(20, 20));
     if (settings)
-        b->setIcon(QIcon(settings->imagesFolder + icon));
+        b->setIcon(readRegularIcon(settings->imagesFolder + icon));
     b->setToolTip(toolTip);
     return b;
 }
@@ -204,7 +205,7 @@ void CReportCreator::buildToolBox()
     const QString images = settings ? settings->imagesFolder : QString();
     auto group = [&](const QString &text, const QString &icon) {
         auto *item = new QTreeWidgetItem(toolBox, QStringList(translateText(text)));
-        item->setIcon(0, QIcon(images + icon));
+        item->setIcon(0, readRegularIcon(images + icon));
         return item;
     };
     auto entry = [&](QTreeWidgetItem *parent, const QString &text, int code) {

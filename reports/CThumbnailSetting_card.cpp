@@ -13,6 +13,7 @@
 #include "CardGeometry.h"
 #include "FieldChip.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 
 #include <QLabel>
 #include <QTransform>
@@ -87,7 +88,7 @@ void CThumbnailSetting::buildCard(CReportCreatorWin *editor)
     const int chosen = backgroundCombo->currentIndex() - 1;
     if (chosen >= 0 && chosen < backgrounds.size()) {
         // A picture that cannot be read leaves the page its colour.
-        page->pageBackground.image = QImage(cardsFolder() + backgrounds.at(chosen));
+        page->pageBackground.image = readRegularImage(cardsFolder() + backgrounds.at(chosen));
         page->pageBackground.mode = 2;
     }
 

@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CTemplateInfo.h"
+#include "RegularFile.h"
 #include "TemplateStream.h"
 
 #include <QBuffer>
@@ -37,7 +38,7 @@ bool readCardTemplateHeader(QIODevice *device, CTemplateInfo *info, const CAppSe
         preview = QImage();
     }
     if (preview.isNull() && settings)
-        preview.load(settings->imagesFolder + QStringLiteral("noimage.png"));
+        preview = readRegularImage(settings->imagesFolder + QStringLiteral("noimage.png"));
     info->title = title;
     info->path.clear();
     info->preview = preview;

@@ -46,7 +46,7 @@ CDBCreatorManager::CDBCreatorManager(CDataFile *doc, CAppSettings *settings, QWi
     const auto makeButton = [this, &images](const char *text, const char *icon, int column) {
         auto *button = new QToolButton(this);
         button->setText(translateText(QString::fromLatin1(text)));
-        button->setIcon(QIcon(images + QLatin1String(icon)));
+        button->setIcon(readRegularIcon(images + QLatin1String(icon)));
         button->setIconSize(kIconSize);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setGeometry(QRect(QPoint(kButtonsLeft + column * kButtonSpacing, kButtonsTop), kButtonSize));

@@ -12,6 +12,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "NewCollectionCheck.h"
+#include "RegularFile.h"
 #include "StampCollectionStructure.h"
 #include "Translation.h"
 
@@ -242,7 +243,8 @@ void CDBStructureDlg::OnShowAll()
         addTile(doc->doc.picture, QString());
     const QString folder = settings ? NewCollectionCheck::asFolder(settings->imagesFolder) : QString();
     for (int n = 1; n <= kStockPictures; ++n) {
-        const QImage image = stretchedCollectionPicture(QImage(folder + QStringLiteral("ctstamp%1.png").arg(n, 2, 10, QLatin1Char('0'))));
+        const QImage image = stretchedCollectionPicture(
+            readRegularImage(folder + QStringLiteral("ctstamp%1.png").arg(n, 2, 10, QLatin1Char('0'))));
         if (image.isNull())
             continue;
         addTile(image, QStringLiteral("Custom ") + QString::number(pictureList->count() + 1));

@@ -11,6 +11,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "NewCollectionCheck.h"
+#include "RegularFile.h"
 #include "StampCollectionStructure.h"
 #include "Translation.h"
 
@@ -137,7 +138,8 @@ void CNewFileDlg::addTile(const QImage &image, const QString &text)
 void CNewFileDlg::addStockPictures(const QString &textBase)
 {
     for (int n = 1; n <= kNewFileDlgStockPictures; ++n) {
-        const QImage image = stretchedCollectionPicture(QImage(imagesFolder() + QStringLiteral("ctstamp0%1.png").arg(n)));
+        const QImage image =
+            stretchedCollectionPicture(readRegularImage(imagesFolder() + QStringLiteral("ctstamp0%1.png").arg(n)));
         if (image.isNull())
             continue;
         addTile(image, textBase + QString::number(pictureList->count() + 1));

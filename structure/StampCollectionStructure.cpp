@@ -2,6 +2,7 @@
 
 #include "CDataFile.h"
 #include "PresetValueLists.h"
+#include "RegularFile.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -141,7 +142,7 @@ void buildStampCollectionStructure(CDataFile &doc, const QString &collectionName
     doc.clear();
     CDataFile::sdocdata &d = doc.doc;
     d.docName = collectionName;
-    d.picture = tile.isNull() ? QImage(imageFile(imagesFolder, "ctstamp06.png")) : fitCollectionPicture(tile);
+    d.picture = tile.isNull() ? readRegularImage(imageFile(imagesFolder, "ctstamp06.png")) : fitCollectionPicture(tile);
 
     // Icons made from pictures: an icon made from a file name is saved as that name, which ties the
     // collection to this machine's program folder and loses the icon anywhere else.

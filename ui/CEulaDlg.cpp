@@ -3,6 +3,7 @@
 #include "AweasomePlainTextEdit.h"
 #include "CAppSettings.h"
 #include "PlatformFolders.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -54,7 +55,7 @@ QString CEulaDlg::agreementText(const QString &dataFolder)
         folder += QLatin1Char('/');
     const QString path = folder + QLatin1String(kAgreementFile);
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxAgreementBytes) {
+    if (openRegularFile(file) && file.size() <= kMaxAgreementBytes) {
         const QString text = QString::fromUtf8(file.read(kMaxAgreementBytes));
         if (!text.trimmed().isEmpty())
             return text;

@@ -7,6 +7,7 @@
 #include "CInfoDlg.h"
 #include "CInfoDlgWin.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -228,7 +229,7 @@ int showRichMessage(const QString &title, const QString &text, const QString &fi
     if (!picturePath.isEmpty()) {
         auto *picture = new QLabel(b);
         picture->setObjectName(QStringLiteral("pictureLabel"));
-        picture->setPixmap(QPixmap(picturePath));
+        picture->setPixmap(QPixmap::fromImage(readRegularImage(picturePath)));
         picture->setAlignment(Qt::AlignCenter);
         picture->setGeometry(boxPixels(10, s), boxPixels(25, s), boxPixels(380, s), boxPixels(102, s));
         picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background:transparent; border: none; }"));

@@ -15,6 +15,7 @@
 #include "GridRoles.h"
 #include "ModalSeam.h"
 #include "PixLabel.h"
+#include "RegularFile.h"
 #include "ViewsLogging.h"
 #include "iconDelegate.h"
 #include "viewItemDelegate.h"
@@ -173,7 +174,7 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     }
 
     const QString imagesFolder = settings ? settings->imagesFolder : QString();
-    m_placeholder = new QIcon(imagesFolder + QStringLiteral("noimage.png"));
+    m_placeholder = new QIcon(readRegularIcon(imagesFolder + QStringLiteral("noimage.png")));
 
     m_model = new viewListModel(nullptr);
     thumbview->setModel(m_model);

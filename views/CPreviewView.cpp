@@ -152,23 +152,25 @@ void CPreviewView::resizeToContent(int width, int minHeight)
     if (!m_page)
         return;
     MyQWebEnginePage *asked = m_page;
-    m_page->runJavaScript(QString::fromLatin1(measureScript), [this, asked, width, minHeight](const QVariant &answer) {
-        // An answer of a page replaced (or being destroyed) meanwhile measures nothing shown.
-        if (m_page != asked)
-            return;
-        contentHeight = qMax(pixelsOf(answer), minHeight);
-        // A page taller than one surface (a description of thousands of lines) keeps the
-        // area's height and scrolls itself, with its own scroll bar.
-        const int drawable = int(kPreviewMaxSurfacePixels / qMax<qreal>(1.0, devicePixelRatioF()));
-        pageScrolls = contentHeight > drawable;
-        if (!pageScrolls) {
-            resize(width, contentHeight);
-            return;
-        }
-        // Fitted to what the scroll area shows, so that only the page's own bar scrolls.
-        const int shown = parentWidget() ? parentWidget()->height() : minHeight;
-        resize(width, shown > 0 ? qMin(shown, drawable) : drawable);
-    });
+    m_page->runJavaScript(QString::fromLatin1(measureScript), m_page->ownScriptWorld(),
+                          [this, asked, width, minHeight](const QVariant &answer) {
+                              // An answer of a page replaced (or being destroyed) meanwhile measures nothing shown.
+                              if (m_page != asked)
+                                  return;
+                              contentHeight = qMax(pixelsOf(answer), minHeight);
+                              // A page taller than one surface (a description of thousands of lines) keeps the
+                              // area's height and scrolls itself, with its own scroll bar.
+                              const int drawable =
+                                  int(kPreviewMaxSurfacePixels / qMax<qreal>(1.0, devicePixelRatioF()));
+                              pageScrolls = contentHeight > drawable;
+                              if (!pageScrolls) {
+                                  resize(width, contentHeight);
+                                  return;
+                              }
+                              // Fitted to what the scroll area shows, so that only the page's own bar scrolls.
+                              const int shown = parentWidget() ? parentWidget()->height() : minHeight;
+                              resize(width, shown > 0 ? qMin(shown, drawable) : drawable);
+                          });
 }
 
 void CPreviewView::resizeMinHeigh(QSize size)
@@ -197,9 +199,9 @@ void CPreviewView::previewAbsoluteImagesUpdateMarginTop(int value)
         jQueryScript = MyQWebEnginePage::readInjectPrefix();
     if (!jQueryInjected) {
         jQueryInjected = true;
-        m_page->runJavaScript(jQueryScript);
+        m_page->runJavaScript(jQueryScript, m_page->ownScriptWorld());
     }
-    m_page->runJavaScript(marginTopScript(value));
+    m_page->runJavaScript(marginTopScript(value), m_page->ownScriptWorld());
 }
 
 void CPreviewView::emitImageClicked(QString hostName, QString src)

@@ -1,6 +1,7 @@
 #include "CParserSet.h"
 
 #include "CZntReader.h"
+#include "RegularFile.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -29,7 +30,7 @@ CParserSet loadParserFolder(const QString &folder)
     // filters ignoring case unless told otherwise.
     const QString fileName = QLatin1String(CParserSet::kFileName);
     QFile file(path + QLatin1Char('/') + fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return CParserSet();
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_6);

@@ -12,9 +12,9 @@
 
 namespace {
 
-// Scripts and styles of the page itself stay allowed: templates are pages that may script
-// themselves; what they reach is what this limits. 'none' for frames and workers: a framed
-// local page or a worker would not carry this policy.
+// Styles of the page itself stay allowed (the pages that take these rules run no script of
+// their own anyway: the engine's switch does that); what the page reaches is what this limits.
+// 'none' for frames and workers: a framed local page or a worker would not carry this policy.
 const QLatin1String kContentPolicy(
     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src file: data: 'unsafe-inline' 'unsafe-eval';"
     " child-src 'none'; frame-src 'none'; worker-src 'none'; object-src 'none'; form-action 'none'\">");
@@ -232,8 +232,11 @@ bool LocalContentPolicy::allowsRequest(const QUrl &url) const
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
         return false;
-    const QString file = QFileInfo(url.path(QUrl::FullyDecoded)).canonicalFilePath();
-    if (file.isEmpty())
+    const QFileInfo info(url.path(QUrl::FullyDecoded));
+    const QString file = info.canonicalFilePath();
+    // Only regular files (or folders) are read: the engine would wait on a named pipe among a
+    // collection's pictures, and a device is no file to show.
+    if (file.isEmpty() || !(info.isFile() || info.isDir()))
         return false;
     QMutexLocker lock(&mutex);
     for (const QString &folder : resolvedFolders) {

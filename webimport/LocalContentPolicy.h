@@ -33,8 +33,9 @@ public:
     // The page text with a content policy before anything the page itself holds (only its
     // document type is repeated before it, for the rendering mode): no connections but to file:
     // and data: addresses, WebSockets included (which the interceptor does not see), no frames,
-    // workers, plug-ins or form submissions. The page's own scripts still run: the interceptor and
-    // the page's navigation rules guard the rest. (The engine's pages look up no host name and
+    // workers, plug-ins or form submissions. The pages that show such a text run none of its
+    // scripts (CWebPage::runNoPageScripts); the interceptor and the page's navigation rules guard
+    // the rest. (The engine's pages look up no host name and
     // open no connection ahead of use; what a resource hint fetches, these rules govern.)
     static QString withContentPolicy(const QString &html);
     // The same for a page written to disk and opened in any browser (the HTML report site, the

@@ -5,6 +5,7 @@
 #include "LocalContentInterceptor.h"
 #include "PlatformFolders.h"
 #include "PreviewViewHook.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -72,7 +73,7 @@ QString MyQWebEnginePage::readInjectPrefix()
 {
     QString text;
     QFile file(PlatformFolders::programDataFolder() + QLatin1String(jQueryFile));
-    if (file.open(QIODevice::ReadOnly))
+    if (openRegularFile(file))
         text = QString::fromUtf8(file.readAll());
     else
         qCDebug(lcWebPage) << "cannot read" << file.fileName();
@@ -90,7 +91,7 @@ void MyQWebEnginePage::loadHtml(const QString &html, const QUrl &baseUrl)
     QWebEngineScript script;
     script.setName(QLatin1String(instrumentScriptName));
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setWorldId(ownScriptWorld());
     script.setRunsOnSubFrames(false);
     script.setSourceCode(injectionScript());
     scripts().insert(script);
@@ -136,6 +137,9 @@ void MyQWebEnginePage::guardLocalContent()
         return;
     guard = new LocalContentInterceptor(this);
     setUrlRequestInterceptor(guard);
+    // The text shown is written from downloaded templates and collection values: none of its
+    // scripts runs (what a script may reach, WebRTC above all, no interceptor sees).
+    runNoPageScripts();
 }
 
 void MyQWebEnginePage::setLocalFolders(const QStringList &folders)
@@ -192,7 +196,7 @@ void MyQWebEnginePage::htmlSetted()
     qCDebug(lcWebPage) << "void MyQWebEnginePage::htmlSetted()";
     if (previewView && previewView->isPreviewView())
         previewView->requestSizeUpdate();
-    runJavaScript(injectionScript());
+    runJavaScript(injectionScript(), ownScriptWorld());
 }
 
 QString MyQWebEnginePage::injectionScript() const
@@ -227,23 +231,43 @@ QString MyQWebEnginePage::injectionScript() const
         "  reader.readAsDataURL(xhr.response); };"
         " xhr.open(\"GET\", url); xhr.responseType = \"blob\"; xhr.send(); }\n");
     const QString selector = jsString(imageSelector);
-    script += QStringLiteral("qt.jQuery(function() {\n var $ = qt.jQuery;\n");
+    // The text's document is parsed whenever this runs (at its ready point or after its load),
+    // so the handlers are bound at once: jQuery's ready callback comes through a timer, and
+    // timers do not fire in a page that runs no script of its own, whatever the world.
+    script += QStringLiteral("(function() {\n var $ = qt.jQuery;\n");
     script += QStringLiteral(" $(%1).on(\"contextmenu\", theClick).on(\"dblclick\", theClick);\n").arg(selector);
     if (handleLinks)
         script += QStringLiteral(" $(\"a[href]\").off(\"click\").on(\"click\", linkClick);\n");
     script += QStringLiteral(" $(document).on(\"contextmenu\", function(e) { e.preventDefault(); });\n");
-    script += QStringLiteral(
-                  " var rebind = null;\n"
-                  " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
-                  "  if (rebind !== null) clearTimeout(rebind);\n"
-                  "  rebind = setTimeout(function() {\n"
-                  "   rebind = null;\n"
-                  "   $(%1).off(\"dblclick\").off(\"contextmenu\").on(\"contextmenu\", theClick).on(\"dblclick\", theClick);\n"
-                  "  }, %2);\n"
-                  " });\n"
-                  "});\n")
-                  .arg(selector)
-                  .arg(rebindDelayMs);
+    const QString bind =
+        QStringLiteral(
+            "$(%1).off(\"dblclick\").off(\"contextmenu\").on(\"contextmenu\", theClick).on(\"dblclick\", theClick);")
+            .arg(selector);
+    if (runsPageScripts()) {
+        script += QStringLiteral(" var rebind = null;\n"
+                                 " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
+                                 "  if (rebind !== null) clearTimeout(rebind);\n"
+                                 "  rebind = setTimeout(function() {\n"
+                                 "   rebind = null;\n"
+                                 "   %1\n"
+                                 "  }, %2);\n"
+                                 " });\n")
+                      .arg(bind)
+                      .arg(rebindDelayMs);
+    } else {
+        // Without timers: once at the end of the task that changed the body.
+        script += QStringLiteral(" var rebind = false;\n"
+                                 " $(\"body\").on(\"DOMSubtreeModified\", function() {\n"
+                                 "  if (rebind) return;\n"
+                                 "  rebind = true;\n"
+                                 "  Promise.resolve().then(function() {\n"
+                                 "   rebind = false;\n"
+                                 "   %1\n"
+                                 "  });\n"
+                                 " });\n")
+                      .arg(bind);
+    }
+    script += QStringLiteral("})();\n");
     script += QStringLiteral("}\n");
     return script;
 }

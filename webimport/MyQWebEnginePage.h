@@ -45,7 +45,8 @@ public:
     // inside the folders of setLocalFolders, it stays on the pages the program loads into it,
     // and a clicked link is taken only within a moment after a real click in its view
     // (noteUserClick) and only when the loaded text links to that address. The item preview
-    // runs downloaded templates and the collection's texts: they must not act for the user.
+    // runs downloaded templates and the collection's texts: they must not act for the user, so
+    // none of their scripts runs (the program's own run in their own world, see CWebPage).
     void guardLocalContent();
     bool guardsLocalContent() const { return guard != nullptr; }
     void setLocalFolders(const QStringList &folders);

@@ -13,6 +13,8 @@
 #include "ZtTestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -160,6 +162,68 @@ private slots:
         QVERIFY2(bytes.size() > 2 * 1024 * 1024, QByteArray::number(bytes.size()));
         QCOMPARE(bytes.count(" end of notes"), 4);
         QVERIFY(!c().reportProgress);
+    }
+
+    // A downloaded layout's script runs nowhere in the hidden page: its WebRTC connection to a
+    // TURN server over TCP, from the page or from a frame it makes, reaches no one while the
+    // report is built and handed on. The same page in a plain page of the engine does.
+    void webRtcReachesNoOne()
+    {
+        QTcpServer turn;
+        QVERIFY(turn.listen(QHostAddress::LocalHost, 0));
+        const QString page =
+            QStringLiteral(
+                "<!DOCTYPE html><html><head><title>rtc</title></head><body>"
+                "<div id=\"main\">%%POS0%% %%POS1%%</div><script>"
+                "function rtc(w) { try {"
+                " var pc = new w.RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:%1?transport=tcp',"
+                "  username: document.body.innerText.slice(0, 100), credential: 'x'}]});"
+                " pc.createDataChannel('x');"
+                " pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function() {});"
+                " } catch (e) {} }"
+                " rtc(window);"
+                " var f = document.createElement('iframe'); document.body.appendChild(f); rtc(f.contentWindow);"
+                "</script></body></html>")
+                .arg(turn.serverPort());
+        const QString templates = CItemPreview::templateFolder(c().settings);
+        QVERIFY(QDir().mkpath(templates));
+        QFile file(templates + "rtc.html");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page.toUtf8());
+        file.close();
+
+        fill({"Penny Black"}, QStringLiteral("Perforated 12"));
+        D::layoutType layout;
+        layout.name = QStringLiteral("Print");
+        layout.templateName = QStringLiteral("rtc.html");
+        for (int i = 0; i < 2; ++i) {
+            D::layoutItem e;
+            e.area = i;
+            e.key = QStringLiteral("f%1").arg(i);
+            e.titleColor = e.valueColor = Qt::black;
+            e.titleFont = e.valueFont = QFont(QStringLiteral("Arial"), 12);
+            e.valueVisible = true;
+            e.namePosition = QStringLiteral("none");
+            e.alignment = QStringLiteral("left");
+            e.imageNamePosition = QStringLiteral("bottom");
+            layout.fields.append(e);
+        }
+        c().itemPreview->OnTemplateChange(&layout);
+
+        const QString path = m_dir.path() + "/rtc-report.html";
+        QCOMPARE(runFullReport(path), QList<bool>{true});
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(QFile(path).size() > 0);
+        // Candidates are gathered within moments of the offer.
+        QTest::qWait(1500);
+        QVERIFY2(!turn.hasPendingConnections(), "the TURN listener was reached");
+
+        // The control: the template in a plain page of the engine reaches the listener.
+        QWebEnginePage control;
+        control.setHtml(page, QUrl::fromLocalFile(templates));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            turn.hasPendingConnections(),
+            "the page reached no TURN listener even without the guard: the case tries no real way out", kLoadTimeoutMs);
     }
 };
 

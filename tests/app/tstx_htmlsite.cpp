@@ -15,6 +15,7 @@
 
 #include <QDirIterator>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -85,7 +86,8 @@ document.addEventListener('DOMContentLoaded', function() {
 
 // A layout template for item printing, whose page the user's browser opens: a script that its
 // first comment does not hide from the browser sends the item's values out every way it can
-// (a WebSocket at once, then, with the page built, a fetch, a picture and another WebSocket),
+// (a WebSocket at once, then, with the page built, a fetch, a picture, another WebSocket and
+// a WebRTC connection to a TURN server over TCP, from the page and from a frame it makes),
 // a late script moves the page away with them, a refresh and resource hints try the test's
 // server too. @SRV@ and @WS@ are filled in by the test.
 const char kPrintingTemplate[] = R"PAGE(<!-- layout 3 --!><script>
@@ -96,6 +98,13 @@ document.addEventListener('DOMContentLoaded', function() {
   try { new WebSocket('@WS@/ws?d=' + d); } catch (e) {}
   try { fetch('@SRV@/fetch?d=' + d, {mode: 'no-cors'}).catch(function() {}); } catch (e) {}
   new Image().src = '@SRV@/img?d=' + d;
+  function rtc(w) { try {
+    var pc = new w.RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:@TURN@?transport=tcp', username: d.slice(0, 100), credential: 'x'}]});
+    pc.createDataChannel('x');
+    pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function() {});
+  } catch (e) {} }
+  rtc(window);
+  var f = document.createElement('iframe'); document.body.appendChild(f); rtc(f.contentWindow);
 });
 </script> --><!DOCTYPE html>
 <html><head><title>printing</title>
@@ -358,8 +367,12 @@ private slots:
         QString key;
         const int field = firstStringField(c, &key);
         QVERIFY(field >= 0);
+        QTcpServer turn;
+        QVERIFY(turn.listen(QHostAddress::LocalHost, 0));
         QString text = QString::fromUtf8(kPrintingTemplate);
-        text.replace("@SRV@", server.origin()).replace("@WS@", QString(server.origin()).replace("http:", "ws:"));
+        text.replace("@SRV@", server.origin())
+            .replace("@WS@", QString(server.origin()).replace("http:", "ws:"))
+            .replace("@TURN@", QString::number(turn.serverPort()));
         useLayoutOnFirstItem(c, "Printing", text, key);
         if (QTest::currentTestFailed())
             return;
@@ -392,6 +405,7 @@ private slots:
         QTest::qWait(2000);
         QCOMPARE(server.requests(), QStringList());
         QCOMPARE(server.connectionCount(), 0);
+        QVERIFY2(!turn.hasPendingConnections(), "the TURN listener was reached");
         QCOMPARE(page.url(), opened.first());
         QVERIFY2(printed.count() > 0 || printed.wait(WebTest::ceilingMs), "the page's print script did not print it");
         QVERIFY2(WebTest::evalJs(&page, "document.body.innerText").toString().contains(value),
@@ -405,6 +419,8 @@ private slots:
         page.load(QUrl::fromLocalFile(control));
         QVERIFY2(ZtWait::until([&] { return server.requests().join('\n').contains("/fetch?d="); }, WebTest::ceilingMs),
                  "the unguarded page sent nothing: the case tries no real way out");
+        QVERIFY2(ZtWait::until([&] { return turn.hasPendingConnections(); }, WebTest::ceilingMs),
+                 "the unguarded page reached no TURN listener: the case tries no real way out");
         QFile::remove(control);
     }
 };

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWidget>
 
 #include <memory>
@@ -36,7 +38,11 @@ inline QVariant evalJs(QWebEnginePage *page, const QString &script, int timeoutM
         bool done = false;
     };
     auto answer = std::make_shared<Answer>();
-    page->runJavaScript(script, [answer](const QVariant &v) {
+    // A page that runs no script of its own is looked at from the program's world.
+    const quint32 world = page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled)
+                              ? QWebEngineScript::MainWorld
+                              : QWebEngineScript::ApplicationWorld;
+    page->runJavaScript(script, world, [answer](const QVariant &v) {
         answer->value = v;
         answer->done = true;
     });

@@ -45,6 +45,8 @@ private slots:
         QImage picture(4, 3, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(path("picture.png")));
+        QVERIFY(QDir().mkpath(path("one")));
+        QVERIFY(writeAll(path("one/plain.txt"), "plain"));
     }
 
     void openRegularFile_data()
@@ -97,12 +99,25 @@ private slots:
             QFile::remove(target);
             return copyFileTo(p, target);
         };
+        const Reader image = [](const QString &p) { return !readRegularImage(p).isNull(); };
+        const Reader icon = [](const QString &p) { return !readRegularIcon(p).isNull(); };
+        const Reader merged = [this](const QString &p) {
+            const QString target = path("merged-" + QString::number(qHash(p)));
+            removeFolderTree(target);
+            QDir().mkpath(target);
+            copyFolderContents(QFileInfo(p).path(), target, false);
+            return QFileInfo(target + "/" + QFileInfo(p).fileName()).isFile();
+        };
         QTest::newRow("the opener") << open << "plain.txt" << false;
         QTest::newRow("the opener, through a link") << open << "plain.txt" << true;
         QTest::newRow("a collection's head (known collections, added ones)") << head << "coll.znt" << false;
         QTest::newRow("a picture (image manager, pictures dropped, custom icons)") << picture << "picture.png" << false;
         QTest::newRow("a collection read whole (leftover copies, backups)") << whole << "coll.znt" << false;
         QTest::newRow("a file copied (backups, folder copies)") << copy << "plain.txt" << false;
+        QTest::newRow("a picture of the program or a card background") << image << "picture.png" << false;
+        QTest::newRow("a picture through a link") << image << "picture.png" << true;
+        QTest::newRow("an icon of the program") << icon << "picture.png" << false;
+        QTest::newRow("a folder's files merged (templates, parsers, samples)") << merged << "one/plain.txt" << false;
     }
 
     void pipesAreRefusedAtOnce()

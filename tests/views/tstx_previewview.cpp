@@ -218,15 +218,19 @@ private slots:
         const QString file = allowedFolder() + "/plain.html";
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(page("plain", "<div style='height: 200px' oncontextmenu='window.seen = true'>text</div>").toUtf8());
+        f.write(page("plain", "<div id='plain' style='height: 200px'>text</div>").toUtf8());
         f.close();
         m_view->webPage()->setUrl(QUrl::fromLocalFile(file));
         QVERIFY(WebTest::waitForTitle(m_view->webPage(), "plain"));
+        // A handler that leaves the menu be, the page's own scripts being off: the test's.
+        QVERIFY(WebTest::evalJs(m_view->webPage(), "document.getElementById('plain').addEventListener('contextmenu',"
+                                                   " function() { window.seen = true; }); true")
+                    .toBool());
         QWidget *render = m_view->focusProxy();
         QVERIFY(render);
         QTest::mouseClick(render, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
         ZT_WAIT_FOR(WebTest::evalJs(m_view->webPage(), "window.seen === true").toBool(),
-                    "the page's own context menu handler", WebTest::ceilingMs);
+                    "the page's context menu handler", WebTest::ceilingMs);
         QVERIFY(WebTest::evalJs(m_view->webPage(), "1").isValid());
         QCoreApplication::processEvents();
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 // What a page of local content may load, where its content policy goes, and which of its
 // addresses count as links the page was written with.
 class TestLocalContentPolicy : public QObject
@@ -35,6 +37,8 @@ private slots:
         touch("outside/secret.txt");
         QVERIFY(QFile::link(path("outside/secret.txt"), path("allowed/link.txt")));
         QVERIFY(QFile::link(path("outside"), path("allowed/linkedfolder")));
+        // Put in a picture's place: the engine would wait on it for a writer.
+        QCOMPARE(::mkfifo(QFile::encodeName(path("allowed/img00000001.jpg")).constData(), 0600), 0);
     }
 
     void requests_data()
@@ -51,6 +55,7 @@ private slots:
         QTest::newRow("link to a file outside") << "file://IN/link.txt" << false;
         QTest::newRow("through a linked folder") << "file://IN/linkedfolder/secret.txt" << false;
         QTest::newRow("missing file") << "file://IN/none.png" << false;
+        QTest::newRow("named pipe inside") << "file://IN/img00000001.jpg" << false;
         QTest::newRow("system file") << "file:///etc/passwd" << false;
         QTest::newRow("file on another host") << "file://server/share/pic.png" << false;
         QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << true;
