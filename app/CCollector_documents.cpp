@@ -109,7 +109,11 @@ bool CCollector::offerToSave(const QString &question)
 {
     if (datafile->isEmpty() || !datafile->modified)
         return true;
-    if (askQuestion(translateText(QStringLiteral("Warning")), translateText(question), settings, this) != 0)
+    const int answer = askQuestion(translateText(QStringLiteral("Warning")), translateText(question), settings, this);
+    // A box closed without an answer is "not now": the way out is cancelled, the changes kept.
+    if (answer == questionDismissed)
+        return false;
+    if (answer != 0)
         return true;
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
@@ -208,8 +212,10 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     // ends the first run, reached no one.
     if (!isSkipDlg && startPageRunning)
         return;
+    const bool saveOffered = startPageSaveOffered;
+    startPageSaveOffered = false;
     stopAutoSave();
-    if (!isSkipDlg && !offerToSave(QStringLiteral("Would you like to save changes?"))) {
+    if (!isSkipDlg && !saveOffered && !offerToSave(QStringLiteral("Would you like to save changes?"))) {
         restartAutoSave();
         return;
     }
@@ -513,6 +519,9 @@ bool CCollector::loadDocument(bool showProgress)
     progress->hide();
     if (result != D::LOAD_OK) {
         qCWarning(ztApp) << "the collection" << path << "was refused:" << result;
+        // A refused file is no collection: the start page must not offer it, nor take it for
+        // the collection its head names (a take-back would match its id).
+        settings->removeRecentDocument(info.absoluteFilePath());
         return cantOpen(loadFailureText(result));
     }
 

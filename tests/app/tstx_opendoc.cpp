@@ -1,3 +1,4 @@
+#include "InfoBoxes.h"
 #include "NamedPipe.h"
 #include "OpenDocFixture.h"
 #include "ZT.h"
@@ -80,6 +81,13 @@ private slots:
         nameDocument(c, bad);
         c.OnOpenDoc(true);
         QCOMPARE(seam.boxes, QStringList{QString(kCantOpen) + "\n" + bad + "\n" + reason});
+        // Not a collection: the start page does not list it (nor does the next start).
+        QVERIFY2(!c.settings->recentDocuments.contains(bad), qPrintable(c.settings->recentDocuments.join('\n')));
+        {
+            CAppSettings stored;
+            stored.loadSettings();
+            QVERIFY2(!stored.recentDocuments.contains(bad), qPrintable(stored.recentDocuments.join('\n')));
+        }
 
         if (previous) {
             QCOMPARE(c.datafile->doc.docName, QString("Good"));
@@ -579,9 +587,12 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("questions");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("unchanged") << false << 0 << 0 << false;
-        QTest::newRow("changed, Yes") << true << 0 << 1 << true;
-        QTest::newRow("changed, No") << true << -1 << 1 << false;
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("unchanged") << false << 0 << 0 << false << true;
+        QTest::newRow("changed, Yes") << true << 0 << 1 << true << true;
+        QTest::newRow("changed, No") << true << -1 << 1 << false << true;
+        // Closed without Yes or No: not now; the collection stays open, changed.
+        QTest::newRow("changed, box closed") << true << questionDismissed << 1 << false << false;
     }
 
     void exitAnswers()
@@ -590,6 +601,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, questions);
         QFETCH(bool, saved);
+        QFETCH(bool, leaves);
         const QString path = writeCollection(dir() + "/a", "Leaving", 1, 2);
         Seam seam;
         seam.questionAnswer = answer;
@@ -597,9 +609,10 @@ private slots:
         nameDocument(c, path);
         c.OnOpenDoc(true);
         c.datafile->modified = modified;
-        QVERIFY(c.OnExit());
+        QCOMPARE(c.OnExit(), leaves);
         QCOMPARE(seam.boxes.count("Warning|Save changes?"), questions);
         QCOMPARE(QFile::exists(path + ".000"), saved);
+        QCOMPARE(c.datafile->modified, modified && !saved);
     }
 
 };

@@ -1159,6 +1159,65 @@ private slots:
         QCOMPARE(p->exitCode(), 0);
     }
 
+    void dismissedSaveQuestionKeepsTheChanges_data()
+    {
+        QTest::addColumn<bool>("handOver");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("another collection handed over") << true;
+    }
+
+    // A change made, then a way out that would close the collection: the save question closed
+    // as a window manager closes windows (neither Yes nor No) keeps the program running with
+    // the change, the file as it was; Yes at the next close saves the change.
+    void dismissedSaveQuestionKeepsTheChanges()
+    {
+        QFETCH(bool, handOver);
+        const QString root = QDir::homePath() + (handOver ? "/dismissed-handover" : "/dismissed-close");
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        const QString file = root + "/Stamps.znt/Stamps.znt";
+        const QByteArray original = readAll(file);
+        QVERIFY(!original.isEmpty());
+        const QString other = writeCollection(root, "Other", 2, 3);
+
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForTitled(p, "Zentari - Stamps");
+        QVERIFY2(!window.isEmpty(), "the sample did not open");
+        // The change: an item added through the entry form (the window takes clicks once the
+        // collection has settled in it).
+        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
+        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
+        typeText("Penny Black");
+        clickAt(form, kFormOk.x(), kFormOk.y());
+        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
+        QVERIFY2(titleBecomes(window, "Zentari - Stamps*"), qPrintable(titleOf(window)));
+
+        if (handOver) {
+            QProcess *second = startProgram(root, {other});
+            QVERIFY(second->waitForFinished(kStartMs));
+            QCOMPARE(second->exitCode(), 0);
+        } else {
+            closeWindow(window);
+        }
+        const QString question = waitForTitled(p, "Warning");
+        QVERIFY2(!question.isEmpty(), "no save question");
+        closeWindow(question);
+        QVERIFY2(waitUntilGone(p, question), "the question did not close");
+        // What a dismissed question led to before has had its time: the program's end, or the
+        // handed collection in the window.
+        QVERIFY2(!p->waitForFinished(3000), "the program ended");
+        QCOMPARE(titleOf(window), QString("Zentari - Stamps*"));
+        QCOMPARE(readAll(file), original);
+
+        closeWindow(window);
+        const QString again = waitForTitled(p, "Warning");
+        QVERIFY2(!again.isEmpty(), "no save question at the second close");
+        clickAt(again, kQuestionYes.x(), kQuestionYes.y());
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY2(readAll(file) != original, "the change was not kept for the save");
+    }
+
     // Where the settings file cannot be written the agreement comes up; closing it without
     // accepting ends the program with exit code 0 and leaves no settings behind.
     void agreementNotAcceptedEndsTheStart()
