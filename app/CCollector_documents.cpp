@@ -520,8 +520,15 @@ bool CCollector::loadDocument(bool showProgress)
     if (result != D::LOAD_OK) {
         qCWarning(ztApp) << "the collection" << path << "was refused:" << result;
         // A refused file is no collection: the start page must not offer it, nor take it for
-        // the collection its head names (a take-back would match its id).
-        settings->removeRecentDocument(info.absoluteFilePath());
+        // the collection its head names (a take-back would match its id). Every spelling of
+        // it goes, the list being the one the next start reads.
+        const QString refused = QDir::cleanPath(info.absoluteFilePath());
+        QStringList &listed = settings->recentDocuments;
+        for (int i = listed.size() - 1; i >= 0; --i) {
+            if (QDir::cleanPath(listed.at(i)) == refused)
+                listed.removeAt(i);
+        }
+        settings->saveSettings();
         return cantOpen(loadFailureText(result));
     }
 

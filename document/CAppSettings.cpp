@@ -83,12 +83,7 @@ void CAppSettings::addRecentDocument(const QString &path, bool save)
 
 void CAppSettings::removeRecentDocument(const QString &path)
 {
-    // Every spelling of the file goes, as addRecentDocument keeps one per file.
-    const QString p = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    for (int i = recentDocuments.size() - 1; i >= 0; --i) {
-        if (recentDocuments.at(i) == path || QDir::cleanPath(recentDocuments.at(i)) == p)
-            recentDocuments.removeAt(i);
-    }
+    recentDocuments.removeOne(path);
     saveSettings();
 }
 
