@@ -261,6 +261,9 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
         if (isSkipDlg || !datafile->isEmpty())
             break;
         passwordChecked = false;
+        // Its cards were read before the refusal, which took the file off the list.
+        if (dbManager && dbManager->body)
+            dbManager->body->reloadList();
         result = runDatabaseManager(&chosen, &passwordChecked);
     }
     if (result == kManagerNew) {

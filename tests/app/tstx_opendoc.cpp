@@ -139,11 +139,15 @@ private slots:
         int managerRuns = 0;
         CCollector c(nullptr);
         c.settings->addRecentDocument(bad, false);
+        bool listedAfter = false;
         seam.manager = [&](COpenFileDlg *body) {
             // The first run of the picked road opens the file; every later one is the start
-            // page coming back, left without a choice.
-            if (++managerRuns > 1 || road != "picked")
+            // page coming back, left without a choice, without the refused file among its cards.
+            if (++managerRuns > 1 || road != "picked") {
+                for (const auto &entry : body->entries())
+                    listedAfter = listedAfter || entry.filePath == bad;
                 return;
+            }
             body->reloadList();
             for (int row = 0; row < body->entries().size(); ++row) {
                 if (body->entries().at(row).filePath == bad)
@@ -175,6 +179,7 @@ private slots:
         QVERIFY(box >= 0);
         QVERIFY2(seam.kinds.indexOf("databaseManager", box) > box, qPrintable(seam.kinds.join(',')));
         QVERIFY(c.datafile->isEmpty());
+        QVERIFY2(!listedAfter, "the start page listed the refused file");
     }
 
     // A named pipe under a collection's name (handed over, listed among the recent ones) is
