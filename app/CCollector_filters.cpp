@@ -13,9 +13,7 @@
 namespace {
 const QString kFilterIdKey = QStringLiteral("filterId");
 const QString kLastFilterIdKey = QStringLiteral("lastFilterId");
-} // namespace
 
-namespace {
 QByteArray filterBytes(const CDataFile *document)
 {
     QByteArray bytes;

@@ -22,8 +22,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 #include <QTimerEvent>
 
 #include <memory>
@@ -38,7 +38,7 @@ const QString kFieldIdKey = QStringLiteral("fastSearchParam.fieldid");
 const QString kOpKey = QStringLiteral("fastSearchParam.op");
 // Joins the keys of a search over several fields in "fastSearchParam.fieldid".
 const QString kKeySeparator = QStringLiteral("[,]");
-// Folding every text for a diacritic-free search is dearer, so typing gets a longer pause.
+
 // The search settings of two property maps agree. The searched text is left out: it follows
 // the search box, whose typing never marks the collection changed; a key one map lacks
 // counts as empty.
@@ -57,6 +57,7 @@ bool sameSearchSettings(const QMap<QString, QString> &a, const QMap<QString, QSt
     return true;
 }
 
+// Folding every text for a diacritic-free search is dearer, so typing gets a longer pause.
 const int kSearchDelayMs = 500;
 const int kFoldedSearchDelayMs = 1000;
 const int kDialogWidth = 400;
