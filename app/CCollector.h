@@ -467,7 +467,7 @@ private:
     // just put into the document; otherwise every picture, as a collection's reading sets.
     void copyImageOptions(bool chosenCount = false);
     // Asks "save changes?" about a modified collection (with `question`); false when a Yes was
-    // followed by a failed save, after which the command must stop.
+    // followed by a failed save, or the box was closed without an answer: the command must stop.
     bool offerToSave(const QString &question);
     // After a failed open the document names the last collection loaded or saved again (or
     // none), so nothing is ever written under the failed file's name.
@@ -1082,6 +1082,9 @@ public:
     // True while the start page waits for the user's choice (its modal run). The window
     // around it stays live, so its commands may ask for the start page again meanwhile.
     bool startPageRunning = false;
+    // Set for one showing of the start page whose save question has been answered already (it
+    // comes back after the "Create New" chooser, which it led to, was closed without a choice).
+    bool startPageSaveOffered = false;
 
 public slots:
     void resize(int w, int h);

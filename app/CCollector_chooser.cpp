@@ -39,6 +39,9 @@ void CCollector::slotCreatDBDialog()
 
     switch (next) {
     case Next::manager:
+        // Back to the start page the chooser came from: nothing is closed yet, and the open
+        // collection's changes were offered before that start page was shown.
+        startPageSaveOffered = true;
         OnOpenDoc(false);
         break;
     case Next::browser:
@@ -89,6 +92,9 @@ void CCollector::OnLoadTemplate()
     // A cancelled or failed download leaves nothing for a later collection.
     templateBytes.clear();
     templateFiles.clear();
-    if (managerBack)
+    if (managerBack) {
+        // The changes were offered as the browser opened; going back closes nothing.
+        startPageSaveOffered = true;
         OnOpenDoc(false);
+    }
 }

@@ -111,7 +111,11 @@ bool CCollector::offerToSave(const QString &question)
 {
     if (datafile->isEmpty() || !datafile->modified)
         return true;
-    if (askQuestion(translateText(QStringLiteral("Warning")), translateText(question), settings, this) != 0)
+    const int answer = askQuestion(translateText(QStringLiteral("Warning")), translateText(question), settings, this);
+    // A box closed without an answer is "not now": the way out is cancelled, the changes kept.
+    if (answer == questionDismissed)
+        return false;
+    if (answer != 0)
         return true;
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
@@ -210,8 +214,10 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     // ends the first run, reached no one.
     if (!isSkipDlg && startPageRunning)
         return;
+    const bool saveOffered = startPageSaveOffered;
+    startPageSaveOffered = false;
     stopAutoSave();
-    if (!isSkipDlg && !offerToSave(QStringLiteral("Would you like to save changes?"))) {
+    if (!isSkipDlg && !saveOffered && !offerToSave(QStringLiteral("Would you like to save changes?"))) {
         restartAutoSave();
         return;
     }
@@ -257,6 +263,9 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
         if (isSkipDlg || !datafile->isEmpty())
             break;
         passwordChecked = false;
+        // Its cards were read before the refusal, which took the file off the list.
+        if (dbManager && dbManager->body)
+            dbManager->body->reloadList();
         result = runDatabaseManager(&chosen, &passwordChecked);
     }
     if (result == kManagerNew) {
@@ -518,6 +527,16 @@ bool CCollector::loadDocument(bool showProgress)
     progress->hide();
     if (result != D::LOAD_OK) {
         qCWarning(ztApp) << "the collection" << path << "was refused:" << result;
+        // A refused file is no collection: the start page must not offer it, nor take it for
+        // the collection its head names (a take-back would match its id). Every spelling of
+        // it goes, the list being the one the next start reads.
+        const QString refused = QDir::cleanPath(info.absoluteFilePath());
+        QStringList &listed = settings->recentDocuments;
+        for (int i = listed.size() - 1; i >= 0; --i) {
+            if (QDir::cleanPath(listed.at(i)) == refused)
+                listed.removeAt(i);
+        }
+        settings->saveSettings();
         return cantOpen(loadFailureText(result));
     }
 

@@ -8,14 +8,29 @@
 #include "ModalSeam.h"
 #include "TagFilterSetting.h"
 
+#include <QDataStream>
+
 namespace {
 const QString kFilterIdKey = QStringLiteral("filterId");
 const QString kLastFilterIdKey = QStringLiteral("lastFilterId");
+
+QByteArray filterBytes(const CDataFile *document)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    document->writeFilters(stream);
+    return bytes;
+}
 } // namespace
 
 void CCollector::OnFilter()
 {
     stopAutoSave();
+    // Only a change that stays marks the collection: the filters as they are stored, and the
+    // chosen one.
+    const QByteArray filtersBefore = filterBytes(datafile);
+    const int filterBefore = datafile->filterId;
+    const int lastFilterBefore = datafile->lastFilterId;
     int row = 0;
     {
         CDataFilterDlgWin dlg(datafile, settings, this);
@@ -31,7 +46,8 @@ void CCollector::OnFilter()
     datafile->lastFilterId = row;
     doc->props.insert(kFilterIdKey, QString::number(row));
     doc->props.insert(kLastFilterIdKey, QString::number(row));
-    datafile->modified = true;
+    if (row != filterBefore || row != lastFilterBefore || filterBytes(datafile) != filtersBefore)
+        datafile->modified = true;
     restartAutoSave();
     refreshAfterFilterChange();
 }

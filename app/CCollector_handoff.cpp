@@ -55,6 +55,9 @@ void CCollector::applyHandOff(const QByteArray &payload)
         const int answer = askQuestion(translateText(QStringLiteral("Warning")),
                                        translateText(QStringLiteral("Would you like to save changes?")),
                                        settings, this, nullptr, true);
+        // Not answered: the open collection stays with its changes, the handed one is not opened.
+        if (answer == questionDismissed)
+            return;
         if (answer == 0) {
             OnSaveDoc();
             // The user wanted the changes kept; a save that failed (and said so) leaves the

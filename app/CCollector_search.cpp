@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimerEvent>
 
 #include <memory>
@@ -37,6 +38,25 @@ const QString kFieldIdKey = QStringLiteral("fastSearchParam.fieldid");
 const QString kOpKey = QStringLiteral("fastSearchParam.op");
 // Joins the keys of a search over several fields in "fastSearchParam.fieldid".
 const QString kKeySeparator = QStringLiteral("[,]");
+
+// The search settings of two property maps agree. The searched text is left out: it follows
+// the search box, whose typing never marks the collection changed; a key one map lacks
+// counts as empty.
+bool sameSearchSettings(const QMap<QString, QString> &a, const QMap<QString, QString> &b)
+{
+    QSet<QString> keys;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it)
+        keys.insert(it.key());
+    for (auto it = b.constBegin(); it != b.constEnd(); ++it)
+        keys.insert(it.key());
+    keys.remove(kSearchedString);
+    for (const QString &key : qAsConst(keys)) {
+        if (a.value(key) != b.value(key))
+            return false;
+    }
+    return true;
+}
+
 // Folding every text for a diacritic-free search is dearer, so typing gets a longer pause.
 const int kSearchDelayMs = 500;
 const int kFoldedSearchDelayMs = 1000;
@@ -191,10 +211,34 @@ bool CCollector::selectFirsItem()
 
 void CCollector::slotOnSearchSetting()
 {
+    const auto fieldText = [this] {
+        return fastSearchParam.extraTexts.isEmpty() ? QString::number(fastSearchParam.fieldIndex)
+                                                    : fastSearchParam.extraTexts.join(kKeySeparator);
+    };
+    // Only what the dialog leaves different marks the collection changed. A search key the
+    // collection lacks stands for the search as it is set now, before and after.
+    const QString fieldNow = fieldText();
+    const QString opNow = QString::number(fastSearchParam.op);
+    const auto settled = [&fieldNow, &opNow](QMap<QString, QString> props) {
+        if (!props.contains(kFieldIdKey))
+            props.insert(kFieldIdKey, fieldNow);
+        if (!props.contains(kOpKey))
+            props.insert(kOpKey, opNow);
+        return props;
+    };
+    const QMap<QString, QString> before = settled(doc->props);
+    const auto markIfChanged = [this, &before, &settled] {
+        if (!sameSearchSettings(before, settled(doc->props)))
+            datafile->modified = true;
+    };
+
     QStringList keys;
     D::FILTERS_OP op = D::FO_CONTAINS;
-    if (slotSearchSetting(keys, op) != 0)
+    if (slotSearchSetting(keys, op) != 0) {
+        // The diaeresis tick is kept whichever button closed the dialog.
+        markIfChanged();
         return;
+    }
 
     if (keys.isEmpty()) {
         fastSearchParam.fieldIndex = 0;
@@ -208,13 +252,12 @@ void CCollector::slotOnSearchSetting()
     }
     fastSearchParam.op = op;
 
-    doc->props[kFieldIdKey] = fastSearchParam.extraTexts.isEmpty() ? QString::number(fastSearchParam.fieldIndex)
-                                                                   : fastSearchParam.extraTexts.join(kKeySeparator);
+    doc->props[kFieldIdKey] = fieldText();
     doc->props[kOpKey] = QString::number(fastSearchParam.op);
 
     const AweasomeFastSearch *box = ribbon ? ribbon->searchBox() : nullptr;
     slotOnSearch(box ? box->textField()->text() : QString(""));
-    datafile->modified = true;
+    markIfChanged();
 }
 
 int CCollector::slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &op)

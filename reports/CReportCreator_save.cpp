@@ -103,8 +103,9 @@ void CReportCreator::OnCancel()
     if (!unchanged) {
         const int answer = askQuestion(translateText(QStringLiteral("Warning")),
                                        translateText(QStringLiteral("Save changes?")), settings, this);
-        // A failed save keeps the window open with the work in it.
-        if (answer == 0 && !saveTemplate())
+        // A failed save, or the box closed without an answer, keeps the window open with the
+        // work in it.
+        if (answer == questionDismissed || (answer == 0 && !saveTemplate()))
             return;
     }
     closeWindow();

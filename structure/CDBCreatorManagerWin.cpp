@@ -26,7 +26,8 @@ CDBCreatorManagerWin::CDBCreatorManagerWin(CDataFile *doc, CAppSettings *setting
 
 void CDBCreatorManagerWin::keyPressEvent(QKeyEvent *event)
 {
-    if (!dropDialogKey(event))
+    // Escape leaves without a choice, as the close button does.
+    if (!managerDialogKey(this, event))
         QDialog::keyPressEvent(event);
 }
 

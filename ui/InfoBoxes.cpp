@@ -116,6 +116,8 @@ int askQuestion(const QString &title, const QString &text, CAppSettings *setting
     if (!doNotAskAgain)
         check->hide();
 
+    // The buttons set their own codes; a box closed any other way keeps this one.
+    b->result = questionDismissed;
     const int result = win->runModal(QStringLiteral("question"));
     if (doNotAskAgain)
         *doNotAskAgain = check->isChecked();

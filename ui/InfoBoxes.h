@@ -8,7 +8,8 @@ class QWidget;
 
 // The builders of the program's message and question boxes. Each builds a CInfoDlgWin, runs
 // it through ModalSeam (so a test handler can answer it unseen), deletes it and returns the
-// body's result: 0 first button, -1 second button or closed by the window's close button.
+// body's result: 0 first button, -1 second button or closed by the window's close button
+// (askQuestion tells a close apart, below).
 //
 // Texts of showInfoBox, askQuestion, askCopyOrShortcut and askChoice are shown as plain text,
 // so a file name or a value in them can never turn into markup. showUpdateAvailable and
@@ -19,9 +20,14 @@ class QWidget;
 
 int showInfoBox(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent);
 
-// Yes 0, No or closed -1. With doNotAskAgain the box offers "Do not ask me again" and the bool
-// receives its state whichever button was pressed; centre puts the box's bottom edge on the
-// parent's middle line.
+// What askQuestion returns when its box was closed without either button (its close button, the
+// window manager): the person has answered neither Yes nor No, so a caller whose No would
+// throw work away treats it as "not now" and keeps everything as it is.
+constexpr int questionDismissed = -3;
+
+// Yes 0, No -1, closed without a button questionDismissed. With doNotAskAgain the box offers
+// "Do not ask me again" and the bool receives its state whichever button was pressed; centre
+// puts the box's bottom edge on the parent's middle line.
 int askQuestion(const QString &title, const QString &text, CAppSettings *settings, QWidget *parent,
                 bool *doNotAskAgain = nullptr, bool centre = false);
 

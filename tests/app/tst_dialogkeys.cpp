@@ -74,7 +74,8 @@ struct Wrapper
 {
     std::function<QDialog *(DocumentEnv &, CSDLItem *)> make;
     std::function<int(QDialog *)> result;
-    // The managers close with Escape, as with their window's close button.
+    // The managers, and the "Create New" chooser, close with Escape, as with their window's
+    // close button.
     bool escapeCloses = false;
 };
 
@@ -94,7 +95,8 @@ Q_DECLARE_METATYPE(Wrapper)
 
 // Enter, Return and Escape reach every dialog wrapper's key handling and go no further: the
 // dialog stays open, nothing is accepted or rejected, and the key is used up. The managers
-// are the exception for Escape, which closes them as their window's close button does.
+// and the "Create New" chooser are the exception for Escape, which closes them as their window's
+// close button does.
 class TestDialogKeys : public QObject
 {
     Q_OBJECT
@@ -169,7 +171,8 @@ private slots:
             << Wrapper{[](E &e, T *) { return new CCurSettingsDlgWin(&e.doc, &e.settings, nullptr); },
                        bodyResult<CCurSettingsDlgWin>};
         QTest::newRow("CDBCreatorManagerWin")
-            << Wrapper{[](E &e, T *) { return new CDBCreatorManagerWin(&e.doc, &e.settings, nullptr); }, dialogResult};
+            << Wrapper{[](E &e, T *) { return new CDBCreatorManagerWin(&e.doc, &e.settings, nullptr); }, dialogResult,
+                       true};
         QTest::newRow("CDBStructureDlgWin")
             << Wrapper{[](E &e, T *) { return new CDBStructureDlgWin(&e.doc, &e.settings, nullptr); },
                        bodyResult<CDBStructureDlgWin>};

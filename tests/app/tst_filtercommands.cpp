@@ -177,6 +177,37 @@ private slots:
         QCOMPARE(c().ribbon->filterButton()->isChecked(), storedId != 0);
     }
 
+    // Done marks the collection changed only when the filters or the chosen one differ.
+    void onlyAChangeThatStaysMarks_data()
+    {
+        QTest::addColumn<QString>("step"); // what the user does in the editor
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("nothing touched") << "" << false;
+        QTest::newRow("the chosen row again") << "row 2" << false;
+        QTest::newRow("another row") << "row 0" << true;
+        QTest::newRow("a filter deleted") << "delete" << true;
+    }
+    void onlyAChangeThatStaysMarks()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, marked);
+        doc().filterId = 2;
+        doc().lastFilterId = 2;
+        {
+            DialogDriver driver(&c(), [&](QDialog *dialog) {
+                CDataFilterDlg *body = filterBody(dialog);
+                QVERIFY(body);
+                if (step.startsWith("row "))
+                    body->filterList->setCurrentRow(step.mid(4).toInt());
+                else if (step == "delete")
+                    body->deleteFilterButton->click();
+            });
+            c().OnFilter();
+            QCOMPARE(driver.seen, QStringList{"filterEditor|Filter Editor"});
+        }
+        QCOMPARE(doc().modified, marked);
+    }
+
     void ribbonButtonsRunTheCommands()
     {
         DialogDriver driver(&c(), nullptr);

@@ -601,6 +601,39 @@ private slots:
         c().OnSelAllSearchFiled();
     }
 
+    // Only what the dialog leaves different marks the collection changed, whichever button
+    // closed it (the diaeresis tick is kept by both).
+    void onlyAChangeThatStaysMarks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("fields"); // empty: the list as shown
+        QTest::addColumn<int>("ticks");          // clicks on "Ignore diaeresis"
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("OK untouched") << 0 << QStringList() << 0 << false;
+        QTest::newRow("OK, the shown field again") << 0 << QStringList{"f0"} << 0 << false;
+        QTest::newRow("OK, another field") << 0 << QStringList{"f3"} << 0 << true;
+        QTest::newRow("OK, diaeresis ticked") << 0 << QStringList() << 1 << true;
+        QTest::newRow("Cancel, diaeresis ticked") << -1 << QStringList() << 1 << true;
+        QTest::newRow("Cancel, diaeresis ticked and unticked") << -1 << QStringList() << 2 << false;
+    }
+
+    void onlyAChangeThatStaysMarks()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, fields);
+        QFETCH(int, ticks);
+        QFETCH(bool, marked);
+        SettingsAnswer settings(answer, [&](const Dialog &d) {
+            if (!fields.isEmpty())
+                d.check(fields);
+            for (int i = 0; i < ticks; ++i)
+                d.diaeresis->toggle();
+        });
+        c().slotOnSearchSetting();
+        QCOMPARE(settings.runs, 1);
+        QCOMPARE(doc().modified, marked);
+    }
+
     void cancelledDialogWritesNoKeys()
     {
         box()->textField()->setText(QStringLiteral("penny"));

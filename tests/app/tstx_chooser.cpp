@@ -89,6 +89,49 @@ private slots:
         QVERIFY(!c.isAutoSaveSuspended());
     }
 
+    // Over a changed collection the start page asks once; the chooser left without a choice
+    // (its close button, Escape) leads back to it without asking again, nothing being closed.
+    void chooserLeftAsksNothing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("close button") << "close";
+        QTest::newRow("Escape") << "Escape";
+    }
+
+    void chooserLeftAsksNothing()
+    {
+        QFETCH(QString, way);
+        const QString open = writeCollection(dir() + "/open", "Open", 1, 1);
+        Seam seam;
+        seam.questionAnswer = -1; // No
+        bool newPressed = false;
+        seam.manager = [&newPressed](COpenFileDlg *manager) {
+            if (!std::exchange(newPressed, true))
+                manager->OnNew();
+        };
+        ChooserSeam chooser(seam);
+        chooser.act = [way](CDBCreatorManager *body) {
+            QWidget *win = body->parentWidget();
+            if (way == "close") {
+                win->close();
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(win, &escape);
+            }
+        };
+        CCollector c(nullptr);
+        c.settings->firstStart = false;
+        nameDocument(c, open);
+        c.OnOpenDoc(true);
+        c.datafile->modified = true;
+        c.OnOpenDoc(false);
+        QCOMPARE(seam.kinds.mid(seam.kinds.indexOf("question")),
+                 (QStringList{"question", "databaseManager", "newDatabaseChooser", "databaseManager"}));
+        QCOMPARE(seam.count("question"), 1);
+        QCOMPARE(c.datafile->doc.docName, QString("Open"));
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
     // A collection made through the manager's New opens as it was written: nothing to save.
     void managerNewOpensUnmodified()
     {

@@ -1,3 +1,4 @@
+#include "InfoBoxes.h"
 #include "NamedPipe.h"
 #include "OpenDocFixture.h"
 #include "ZT.h"
@@ -80,6 +81,13 @@ private slots:
         nameDocument(c, bad);
         c.OnOpenDoc(true);
         QCOMPARE(seam.boxes, QStringList{QString(kCantOpen) + "\n" + bad + "\n" + reason});
+        // Not a collection: the start page does not list it (nor does the next start).
+        QVERIFY2(!c.settings->recentDocuments.contains(bad), qPrintable(c.settings->recentDocuments.join('\n')));
+        {
+            CAppSettings stored;
+            stored.loadSettings();
+            QVERIFY2(!stored.recentDocuments.contains(bad), qPrintable(stored.recentDocuments.join('\n')));
+        }
 
         if (previous) {
             QCOMPARE(c.datafile->doc.docName, QString("Good"));
@@ -131,11 +139,15 @@ private slots:
         int managerRuns = 0;
         CCollector c(nullptr);
         c.settings->addRecentDocument(bad, false);
+        bool listedAfter = false;
         seam.manager = [&](COpenFileDlg *body) {
             // The first run of the picked road opens the file; every later one is the start
-            // page coming back, left without a choice.
-            if (++managerRuns > 1 || road != "picked")
+            // page coming back, left without a choice, without the refused file among its cards.
+            if (++managerRuns > 1 || road != "picked") {
+                for (const auto &entry : body->entries())
+                    listedAfter = listedAfter || entry.filePath == bad;
                 return;
+            }
             body->reloadList();
             for (int row = 0; row < body->entries().size(); ++row) {
                 if (body->entries().at(row).filePath == bad)
@@ -167,6 +179,7 @@ private slots:
         QVERIFY(box >= 0);
         QVERIFY2(seam.kinds.indexOf("databaseManager", box) > box, qPrintable(seam.kinds.join(',')));
         QVERIFY(c.datafile->isEmpty());
+        QVERIFY2(!listedAfter, "the start page listed the refused file");
     }
 
     // A named pipe under a collection's name (handed over, listed among the recent ones) is
@@ -579,9 +592,12 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("questions");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("unchanged") << false << 0 << 0 << false;
-        QTest::newRow("changed, Yes") << true << 0 << 1 << true;
-        QTest::newRow("changed, No") << true << -1 << 1 << false;
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("unchanged") << false << 0 << 0 << false << true;
+        QTest::newRow("changed, Yes") << true << 0 << 1 << true << true;
+        QTest::newRow("changed, No") << true << -1 << 1 << false << true;
+        // Closed without Yes or No: not now; the collection stays open, changed.
+        QTest::newRow("changed, box closed") << true << questionDismissed << 1 << false << false;
     }
 
     void exitAnswers()
@@ -590,6 +606,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, questions);
         QFETCH(bool, saved);
+        QFETCH(bool, leaves);
         const QString path = writeCollection(dir() + "/a", "Leaving", 1, 2);
         Seam seam;
         seam.questionAnswer = answer;
@@ -597,9 +614,10 @@ private slots:
         nameDocument(c, path);
         c.OnOpenDoc(true);
         c.datafile->modified = modified;
-        QVERIFY(c.OnExit());
+        QCOMPARE(c.OnExit(), leaves);
         QCOMPARE(seam.boxes.count("Warning|Save changes?"), questions);
         QCOMPARE(QFile::exists(path + ".000"), saved);
+        QCOMPARE(c.datafile->modified, modified && !saved);
     }
 
 };

@@ -207,8 +207,12 @@ const QPoint kLeftBarHelp(24, 609);
 // Edit Template on the third page, Backup on the fourth.
 const QPoint kRibbonEditTemplate(190, 25);
 const QPoint kRibbonBackup(355, 27);
-// A question box's Yes.
+// A question box's Yes and No; the Ok of Search Settings sits where Yes does.
 const QPoint kQuestionYes(150, 210);
+const QPoint kQuestionNo(250, 210);
+const QPoint kSearchSettingsOk(150, 210);
+// The magnifier before the search field, which opens Search Settings.
+const QPoint kSearchSettings(654, 33);
 
 bool isWhite(QRgb p)
 {
@@ -1157,6 +1161,153 @@ private slots:
         closeWindow(window);
         QVERIFY(p->waitForFinished(kStartMs));
         QCOMPARE(p->exitCode(), 0);
+    }
+
+    void dismissedSaveQuestionKeepsTheChanges_data()
+    {
+        QTest::addColumn<bool>("handOver");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("another collection handed over") << true;
+    }
+
+    // A change made, then a way out that would close the collection: the save question closed
+    // as a window manager closes windows (neither Yes nor No) keeps the program running with
+    // the change, the file as it was; Yes at the next close saves the change.
+    void dismissedSaveQuestionKeepsTheChanges()
+    {
+        QFETCH(bool, handOver);
+        const QString root = QDir::homePath() + (handOver ? "/dismissed-handover" : "/dismissed-close");
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        const QString file = root + "/Stamps.znt/Stamps.znt";
+        const QByteArray original = readAll(file);
+        QVERIFY(!original.isEmpty());
+        const QString other = writeCollection(root, "Other", 2, 3);
+
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForTitled(p, "Zentari - Stamps");
+        QVERIFY2(!window.isEmpty(), "the sample did not open");
+        // The change: an item added through the entry form (the window takes clicks once the
+        // collection has settled in it).
+        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
+        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
+        typeText("Penny Black");
+        clickAt(form, kFormOk.x(), kFormOk.y());
+        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
+        QVERIFY2(titleBecomes(window, "Zentari - Stamps*"), qPrintable(titleOf(window)));
+
+        if (handOver) {
+            QProcess *second = startProgram(root, {other});
+            QVERIFY(second->waitForFinished(kStartMs));
+            QCOMPARE(second->exitCode(), 0);
+        } else {
+            closeWindow(window);
+        }
+        const QString question = waitForTitled(p, "Warning");
+        QVERIFY2(!question.isEmpty(), "no save question");
+        closeWindow(question);
+        QVERIFY2(waitUntilGone(p, question), "the question did not close");
+        // What a dismissed question led to before has had its time: the program's end, or the
+        // handed collection in the window.
+        QVERIFY2(!p->waitForFinished(3000), "the program ended");
+        QCOMPARE(titleOf(window), QString("Zentari - Stamps*"));
+        QCOMPARE(readAll(file), original);
+
+        closeWindow(window);
+        const QString again = waitForTitled(p, "Warning");
+        QVERIFY2(!again.isEmpty(), "no save question at the second close");
+        clickAt(again, kQuestionYes.x(), kQuestionYes.y());
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY2(readAll(file) != original, "the change was not kept for the save");
+    }
+
+    // Dialogs left as they were mark nothing; a window left without a choice asks nothing. Over
+    // the sample: Filter Editor's Done and Search Settings' OK untouched leave no "*". With a
+    // change, the start page's question answered No; there the "Create New" chooser, closed
+    // by its close button and by Escape, leads back without a save question.
+    void nothingChangedNothingAsked()
+    {
+        const QString root = QDir::homePath() + "/untouched";
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        // Not a first start, whose preferences would come before the start page.
+        {
+            CAppSettings s;
+            s.loadSettings();
+            s.firstStart = false;
+            QVERIFY(s.saveSettings());
+        }
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForTitled(p, "Zentari - Stamps");
+        QVERIFY2(!window.isEmpty(), "the sample did not open");
+        const auto titledWindow = [p](const QString &title) {
+            for (const QString &w : windowsOf(p->processId())) {
+                if (titleOf(w) == title)
+                    return true;
+            }
+            return false;
+        };
+
+        const QString editor = repeatUntilTitled(p, "Filter Editor", [&] { clickAt(window, kRibbonFilter.x(), kRibbonFilter.y()); });
+        QVERIFY2(!editor.isEmpty(), "Filter showed no Filter Editor");
+        clickAt(editor, kFilterDone.x(), kFilterDone.y());
+        QVERIFY2(waitUntilGone(p, editor), "the Filter Editor did not close");
+        const QString settings = openByClick(p, window, kSearchSettings, "Search Settings");
+        QVERIFY2(!settings.isEmpty(), "the magnifier showed no Search Settings");
+        clickAt(settings, kSearchSettingsOk.x(), kSearchSettingsOk.y());
+        QVERIFY2(waitUntilGone(p, settings), "Search Settings did not close");
+        // The "*" of a change shows within a fraction of a second.
+        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps"; }, 3000),
+                 qPrintable(titleOf(window)));
+
+        const QString form = openByClick(p, window, kLeftBarAdd, "Edit Item");
+        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
+        typeText("Penny Black");
+        clickAt(form, kFormOk.x(), kFormOk.y());
+        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
+        QVERIFY2(titleBecomes(window, "Zentari - Stamps*"), qPrintable(titleOf(window)));
+        const QString question = openByClick(p, window, kLeftBarOpen, "Warning");
+        QVERIFY2(!question.isEmpty(), "the start page asked nothing about the change");
+        clickAt(question, kQuestionNo.x(), kQuestionNo.y());
+        QVERIFY2(waitUntilGone(p, question), "the question did not close");
+
+        // The start page's New shows the chooser: each time after the first, the start page is
+        // back.
+        for (const QString &way : {QString("close button"), QString("Escape"), QString()}) {
+            // The start page takes clicks once it has built its cards.
+            const QString chooser =
+                repeatUntilTitled(p, "Create New", [&] { clickAt(window, kTopBarNew.x(), kTopBarNew.y()); });
+            QVERIFY2(!chooser.isEmpty(), "New on the start page showed no chooser");
+            if (way.isEmpty())
+                break;
+            if (way == "Escape") {
+                QVERIFY2(keysClose(p, chooser, "Escape"), "Escape did not close the chooser");
+            } else {
+                closeWindow(chooser);
+                QVERIFY2(waitUntilGone(p, chooser), "the chooser did not close");
+            }
+            QVERIFY2(!QTest::qWaitFor([&] { return titledWindow("Warning"); }, 3000),
+                     qPrintable("asked to save after the chooser's " + way));
+        }
+    }
+
+    // A file refused as damaged, named at the start: by its message it is already out of the
+    // collections the start page lists, then and at the next start.
+    void damagedFileIsNotListed()
+    {
+        const QString root = QDir::homePath() + "/damaged";
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        const QString file = root + "/Stamps.znt/Stamps.znt";
+        QByteArray bytes = readAll(file);
+        bytes.truncate(bytes.size() / 2);
+        QVERIFY(writeAll(file, bytes));
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString error = waitForTitled(p, "Error");
+        QVERIFY2(!error.isEmpty(), "the damaged file was not reported");
+        // The stored list is what the start page and the next start read.
+        QVERIFY2(!storedRecent().contains(file), qPrintable(storedRecent().join('\n')));
     }
 
     // Where the settings file cannot be written the agreement comes up; closing it without

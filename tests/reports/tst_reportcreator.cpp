@@ -12,6 +12,7 @@
 #include "CReportCreatorWin.h"
 #include "CReportPE.h"
 #include "DocumentEnv.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 
@@ -451,6 +452,13 @@ private slots:
         QCOMPARE(closeNow(), 1);
         QVERIFY(!win->isVisible());
         QCOMPARE(c->unsaved, 0);
+
+        // The question closed without Yes or No: the window stays with the change.
+        frames(c).first()->moveBy(8, 0);
+        answers.answer = questionDismissed;
+        QCOMPARE(closeNow(), 1);
+        QVERIFY(win->isVisible());
+        QCOMPARE(closeNow(), 1);
 
         // Yes saves, then closes; the next close has nothing to ask.
         answers.answer = 0;

@@ -264,14 +264,19 @@ private slots:
         QCOMPARE(c.templateFiles.size(), 2);
     }
 
-    void keysDoNotClose()
+    // Enter and Return choose nothing; Escape leaves as the close button does, bringing the
+    // database manager back.
+    void keysDoNotChoose()
     {
         Controller c;
         auto win = c.open(settings);
-        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+        for (int key : {Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(win.get(), Qt::Key(key));
         QVERIFY(win->isVisible());
         QVERIFY(c.asked.isEmpty());
+        QTest::keyClick(win.get(), Qt::Key_Escape);
+        QVERIFY(!win->isVisible());
+        QCOMPARE(c.asked, QStringList{"manager"});
     }
 };
 

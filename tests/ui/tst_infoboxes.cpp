@@ -361,10 +361,10 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("Yes") << false << false << "Yes" << 0;
         QTest::newRow("No") << false << false << "No" << -1;
-        QTest::newRow("closed") << false << false << "" << -1;
+        QTest::newRow("closed") << false << false << "" << questionDismissed;
         QTest::newRow("Yes ticked") << true << true << "Yes" << 0;
         QTest::newRow("No ticked") << true << true << "No" << -1;
-        QTest::newRow("closed ticked") << true << true << "" << -1;
+        QTest::newRow("closed ticked") << true << true << "" << questionDismissed;
         QTest::newRow("Yes unticked") << true << false << "Yes" << 0;
     }
 
