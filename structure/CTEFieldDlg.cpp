@@ -1,5 +1,7 @@
 #include "CTEFieldDlg.h"
 
+#include "TallFieldEditor.h"
+
 #include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
 #include "AweasomeListWidget.h"
@@ -112,11 +114,6 @@ bool hasEditAlignment(int type)
     }
 }
 
-bool hasTallPreview(int type)
-{
-    return type == CDataFile::FT_TAGS || type == CDataFile::FT_IMAGELIST || type == CDataFile::FT_AUTHORS
-        || type == CDataFile::FT_TEXT;
-}
 
 bool allDigits(const QString &text)
 {
@@ -404,7 +401,7 @@ void CTEFieldDlg::OnItemTypeChanged(int)
             // The stars take a colour but no font.
             editFontButton->setEnabled(false);
         }
-        tile.resize(hasTallPreview(t) ? kTallPreview : kLinePreview);
+        tile.resize(hasTallEditor(t) ? kTallPreview : kLinePreview);
         tile.setType(t);
         previewPicture->setPixmap(QPixmap::fromImage(tile.snapshot));
     }

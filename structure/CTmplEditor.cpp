@@ -19,6 +19,7 @@
 #include "ScrollBarStyle.h"
 #include "StructureChange.h"
 #include "StructureLogging.h"
+#include "TallFieldEditor.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -51,6 +52,10 @@ constexpr int kMostListRows = 1000;
 // The free-place block: a title of 2 rows above an editor of 3, 16 cells wide.
 constexpr int kBlockWidth = 16;
 constexpr int kBlockHeight = 5;
+// A new field whose editor is a list gets a box this many rows high (the title's 2 above it):
+// the one-line box of 3 rows leaves no room for a single row of the list under its buttons.
+constexpr int kListEditorRows = 16;
+constexpr int kTitleRows = 2;
 constexpr int kLastBlockRow = 61;
 constexpr int kLastBlockColumn = 64;
 constexpr int kMinTileWidth = 16;
@@ -410,7 +415,7 @@ void CTmplEditor::saveTileGeometry()
     }
 }
 
-bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field)
+bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field, int blockHeight)
 {
     // The shown page's tiles may have been moved since the last rebuild.
     saveTileGeometry();
@@ -431,9 +436,9 @@ bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field)
             bottom = std::max(bottom, r.y() + r.height());
         }
     }
-    const auto isFree = [&taken](int column, int row) {
+    const auto isFree = [&taken, blockHeight](int column, int row) {
         for (const QRect &r : qAsConst(taken)) {
-            if (rectsOverlap(column, row, kBlockWidth, kBlockHeight, r.x(), r.y(), r.width(), r.height()))
+            if (rectsOverlap(column, row, kBlockWidth, blockHeight, r.x(), r.y(), r.width(), r.height()))
                 return false;
         }
         return true;
@@ -455,11 +460,11 @@ bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field)
     };
     if (firstFree(kLastBlockRow, kLastBlockColumn))
         return true;
-    if (bottom + kBlockHeight <= kCanvasCells) {
+    if (bottom + blockHeight <= kCanvasCells) {
         place(0, bottom);
         return true;
     }
-    return firstFree(kCanvasCells - kBlockHeight, kCanvasCells - kBlockWidth);
+    return firstFree(kCanvasCells - blockHeight, kCanvasCells - kBlockWidth);
 }
 
 // ---- Selection -----------------------------------------------------------------------------
@@ -713,6 +718,13 @@ void CTmplEditor::addThroughDialog(D::sheaderdata field, const QList<int> &extra
     }
     if (runFieldDialog(field, true, extraTypes)) {
         field.label.clear();
+        if (hasTallEditor(field.type) && ((field.editSize >> 8) & 0xFF) < kListEditorRows) {
+            // Placed anew for its height; where no such room is left it keeps the small box.
+            D::sheaderdata tall = field;
+            tall.editSize = kListEditorRows << 8 | (field.editSize & 0xFF);
+            if (placeInFreeBlock(tall, kTitleRows + kListEditorRows))
+                field = tall;
+        }
         header.append(field);
     }
     OnPageChanged(-1);
