@@ -44,6 +44,8 @@ constexpr int kBodyRole = 0;
 constexpr int kButtonRole = 1;
 constexpr int kLabelRole = 9;
 constexpr int kEditRole = 10;
+const QString kValuesOffRule =
+    QStringLiteral(" QPlainTextEdit:disabled { background: #E6E6E6; border: 1px solid #BBBBBB; }");
 constexpr int kComboRole = 14;
 constexpr int kListRole = 17;
 constexpr int kCheckRole = 18;
@@ -208,6 +210,10 @@ CTEFieldDlg::CTEFieldDlg(CDataFile *document, CAppSettings *settings, QWidget *p
         style->applyStyleSheet(okButton, kOkRole);
         style->applyStyleSheet(cancelButton, kCancelRole);
     }
+    // The values take no typing for the types without choices (Tags among them): the box must
+    // look it, or a click on its white face seems to give it the keys that still go to the field
+    // that has them.
+    valuesEdit->setStyleSheet(valuesEdit->styleSheet() + kValuesOffRule);
     titleAlignCombo->updateStyleSheet();
     editAlignCombo->updateStyleSheet();
     typeCombo->updateStyleSheet();

@@ -582,16 +582,16 @@ private slots:
     void newFieldBoxFitsItsEditor_data()
     {
         QTest::addColumn<int>("type");
-        QTest::addColumn<int>("editRows");
-        QTest::newRow("String") << int(D::FT_STRING) << 3;
-        QTest::newRow("Tags") << int(D::FT_TAGS) << 16;
-        QTest::newRow("Image List") << int(D::FT_IMAGELIST) << 16;
-        QTest::newRow("Text") << int(D::FT_TEXT) << 16;
+        QTest::addColumn<int>("editSize");
+        QTest::newRow("String") << int(D::FT_STRING) << 0x310;
+        QTest::newRow("Tags") << int(D::FT_TAGS) << 0x1018;
+        QTest::newRow("Image List") << int(D::FT_IMAGELIST) << 0x1018;
+        QTest::newRow("Text") << int(D::FT_TEXT) << 0x1018;
     }
     void newFieldBoxFitsItsEditor()
     {
         QFETCH(int, type);
-        QFETCH(int, editRows);
+        QFETCH(int, editSize);
         openEditor();
         EditorSeam seam;
         seam.fieldAction = [type](CTEFieldDlg *b) {
@@ -604,7 +604,7 @@ private slots:
         QCOMPARE(ed->header.size(), before + 1);
         const D::sheaderdata &added = ed->header.last();
         QCOMPARE(added.type, type);
-        QCOMPARE(added.editSize, editRows << 8 | 16);
+        QCOMPARE(added.editSize, editSize);
         QCOMPARE(added.editPos, added.titlePos + 0x200);
         QCOMPARE(overlapsOfNewFields(ed->header, before), QString());
     }

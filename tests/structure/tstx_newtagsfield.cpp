@@ -99,6 +99,11 @@ private slots:
         }
         QVERIFY(tags->selectAllButton()->isEnabled());
         QVERIFY(tags->selectAllButton()->isVisible());
+        // The last button of the strip, the Manager that gives the new field its tags, has its
+        // room in the box too.
+        const QWidget *holder = tags->managerButton()->parentWidget();
+        QVERIFY(tags->rect().contains(holder->geometry()));
+        QCOMPARE(holder->width(), tags->managerButton()->width());
     }
 };
 
