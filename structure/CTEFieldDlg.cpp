@@ -1,7 +1,5 @@
 #include "CTEFieldDlg.h"
 
-#include "TallFieldEditor.h"
-
 #include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
 #include "AweasomeListWidget.h"
@@ -19,6 +17,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
+#include "TallFieldEditor.h"
 #include "Translation.h"
 
 #include <QLabel>
@@ -44,8 +43,6 @@ constexpr int kBodyRole = 0;
 constexpr int kButtonRole = 1;
 constexpr int kLabelRole = 9;
 constexpr int kEditRole = 10;
-const QString kValuesOffRule =
-    QStringLiteral(" QPlainTextEdit:disabled { background: #E6E6E6; border: 1px solid #BBBBBB; }");
 constexpr int kComboRole = 14;
 constexpr int kListRole = 17;
 constexpr int kCheckRole = 18;
@@ -58,6 +55,9 @@ const QString kTitleAlign = QStringLiteral("Title/Align");
 const QString kEditFont = QStringLiteral("Edit/Font");
 const QString kEditColor = QStringLiteral("Edit/Color");
 const QString kEditAlign = QStringLiteral("Edit/Align");
+// Added to the Values box's role sheet, whose disabled box keeps the white face of an enabled one.
+const QString kValuesOffRule =
+    QStringLiteral(" QPlainTextEdit:disabled { background: #E6E6E6; border: 1px solid #BBBBBB; }");
 
 // Index order of both alignment lists.
 const char *const kAlignNames[] = {"none", "left", "right", "center"};
@@ -115,7 +115,6 @@ bool hasEditAlignment(int type)
         return false;
     }
 }
-
 
 bool allDigits(const QString &text)
 {

@@ -299,24 +299,27 @@ private slots:
     {
         QTest::addColumn<int>("orientation"); // 0: no EXIF block
         QTest::addColumn<bool>("icon");       // the Icon field's editor, which scales to 64 x 64
+        QTest::addColumn<QSize>("limit");     // the collection's picture size; (-1, -1) the default
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<bool>("sameBytes");
-        QTest::newRow("upright, fits") << 0 << false << QSize(80, 60) << true;
-        QTest::newRow("tagged upright, fits") << 1 << false << QSize(80, 60) << true;
-        QTest::newRow("turned right (6)") << 6 << false << QSize(60, 80) << false;
-        QTest::newRow("turned left (8)") << 8 << false << QSize(60, 80) << false;
-        QTest::newRow("upside down (3)") << 3 << false << QSize(80, 60) << false;
-        QTest::newRow("turned right, icon") << 6 << true << QSize(48, 64) << false;
-        QTest::newRow("upright, larger than the collection's size") << 0 << false << QSize(40, 30) << false;
+        const QSize none(-1, -1);
+        QTest::newRow("upright, fits") << 0 << false << none << QSize(80, 60) << true;
+        QTest::newRow("tagged upright, fits") << 1 << false << none << QSize(80, 60) << true;
+        QTest::newRow("turned right (6)") << 6 << false << none << QSize(60, 80) << false;
+        QTest::newRow("turned left (8)") << 8 << false << none << QSize(60, 80) << false;
+        QTest::newRow("upside down (3)") << 3 << false << none << QSize(80, 60) << false;
+        QTest::newRow("turned right, icon") << 6 << true << none << QSize(48, 64) << false;
+        QTest::newRow("upright, larger than the collection's size") << 0 << false << QSize(40, 40) << QSize(40, 30)
+                                                                    << false;
     }
     void storedAsTheCameraTookIt()
     {
         QFETCH(int, orientation);
         QFETCH(bool, icon);
+        QFETCH(QSize, limit);
         QFETCH(QSize, stored);
         QFETCH(bool, sameBytes);
-        if (QByteArray(QTest::currentDataTag()).contains("larger"))
-            env->store.imageSettings.maxImageSize = QSize(40, 40);
+        env->store.imageSettings.maxImageSize = limit;
         // Top left black, top right red, bottom left green: each turn puts another colour first.
         QImage camera(80, 60, QImage::Format_RGB32);
         camera.fill(Qt::white);
