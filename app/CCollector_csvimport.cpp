@@ -523,6 +523,25 @@ void CCollector::OnImportCSV()
         return;
     }
     emit csvImportStageEnded(CsvFileParsed);
+    // A spreadsheet's own file starts with one line of column titles: read as keys they name
+    // no field, and its first item would be taken for the names line. Nothing of it would land
+    // anywhere but in blank items.
+    const QStringList &keys = reader.keys();
+    const bool namesAField = std::any_of(keys.cbegin(), keys.cend(),
+                                         [this](const QString &key) { return datafile->headerIndexByKey(key) >= 0; });
+    if (!keys.isEmpty() && !namesAField) {
+        const QString why =
+            translateText(QStringLiteral("No column of the file's first line names a field of this collection."));
+        const QString how = translateText(
+            QStringLiteral("The first line must hold the field keys and the second line the field names: export the "
+                           "collection to CSV to get both, then put the items under them."));
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    why + QLatin1Char('\n') + how + QLatin1Char('\n')
+                        + translateText(QStringLiteral("Nothing was imported.")),
+                    settings, this);
+        return;
+    }
+
     // An empty file, or one with its two heading lines alone: a box saying "0 items" (or none at
     // all) would leave the user wondering what went wrong.
     if (reader.rowCount() == 0) {

@@ -660,7 +660,9 @@ void CCollector::onSelectItem(int id)
         bool isNumber = false;
         if (!cell || cell->data(GridRoles::ItemId).toInt(&isNumber) != record->id || !isNumber)
             continue;
-        grid->setCurrentCell(row, 0);
+        // The row alone, whatever keys are still held: a copy made with Ctrl+Alt+N arrives while
+        // Control is down, which would otherwise add the row to the selection.
+        grid->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         emit grid->itemClicked(cell);
         grid->scrollToItem(cell, QAbstractItemView::EnsureVisible);
         break;

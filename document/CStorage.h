@@ -109,8 +109,8 @@ public:
     // A JPEG file that needs no scaling is stored byte for byte; any other picture is decoded
     // and written anew.
     idNameImg addImageFile(const QString &path);
-    // A picture file as the store would take it: null when unreadable, or when its size alone
-    // shows it too large to decode safely.
+    // A picture file as the store would take it, turned upright by its orientation tag: null
+    // when unreadable, or when its size alone shows it too large to decode safely.
     static QImage readImageFile(const QString &path);
 
     QString imageFilePath(int id, bool folderOnly = false) const;

@@ -122,6 +122,9 @@ QImage CStorage::readImageFile(const QString &path)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxSourcePixels)
         return QImage();
+    // Upright as the camera recorded it: the stored copy carries no orientation tag, so a phone
+    // picture kept unturned would show on its side everywhere.
+    reader.setAutoTransform(true);
     return reader.read();
 }
 

@@ -211,11 +211,15 @@ bool CImageManager::addImageFile(const QString &path)
         {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-            QImage picture = CStorage::readImageFile(path);
-            if (!picture.isNull()) {
-                if (scaleOnImport && importSize.isValid())
-                    picture = picture.scaled(importSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                stored = store->addImage(picture, QString());
+            if (scaleOnImport && importSize.isValid()) {
+                QImage picture = CStorage::readImageFile(path);
+                if (!picture.isNull())
+                    stored = store->addImage(picture.scaled(importSize, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                                             QString());
+            } else {
+                // The store keeps a JPEG it need not scale or turn as the very file: written
+                // anew, a camera's picture would come out several times its size.
+                stored = store->addImageFile(path);
             }
         }
         if (stored.id < 0) {

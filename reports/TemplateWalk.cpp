@@ -73,10 +73,14 @@ void walkPages(CReportPE *report, const QList<int> &records, BlockBinding blocks
                 page->recordIndex = records.at(cursor);
                 page->pageNumber = pageNumber;
                 page->bindRecord();
-                if (pageConsumesRecord(page))
+                const QList<CREPageItem *> pending = pendingReferences(page, records.first(), pageNumber);
+                // On a printed sheet whose block references list the records, the page's own
+                // values (a barcode beside a checklist, say) show the sheet's first record
+                // without using it up: the list starts with that record and none is left out.
+                if (pageConsumesRecord(page) && (blocks == BlockBinding::Collect || pending.isEmpty()))
                     ++cursor;
 
-                for (CREPageItem *ref : pendingReferences(page, records.first(), pageNumber)) {
+                for (CREPageItem *ref : pending) {
                     ref->pageNumber = pageNumber;
                     if (blocks == BlockBinding::Collect) {
                         // A block left bound to no record would still hold the values of the

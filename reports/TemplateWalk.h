@@ -23,7 +23,8 @@ enum class BlockBinding {
 // The page walk shared by printing, the card view and card images: decides which template page
 // is output for which record. Every page of every group is visited in order; before its repeats
 // `preparePage` (when given) runs on it, then each repeat binds the page to the next record and
-// its page number, binds its block references and calls `output`. A page repeats up to its
+// its page number, binds its block references and calls `output`. A printed page whose block
+// references use records leaves its own record to the first of them. A page repeats up to its
 // repeat count (0 for no practical limit) and stops as soon as a repeat used no record; the
 // walk ends once every record has been used, so pages after that point are not output. No
 // records, no output.

@@ -17,6 +17,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
+#include "TallFieldEditor.h"
 #include "Translation.h"
 
 #include <QLabel>
@@ -54,6 +55,9 @@ const QString kTitleAlign = QStringLiteral("Title/Align");
 const QString kEditFont = QStringLiteral("Edit/Font");
 const QString kEditColor = QStringLiteral("Edit/Color");
 const QString kEditAlign = QStringLiteral("Edit/Align");
+// Added to the Values box's role sheet, whose disabled box keeps the white face of an enabled one.
+const QString kValuesOffRule =
+    QStringLiteral(" QPlainTextEdit:disabled { background: #E6E6E6; border: 1px solid #BBBBBB; }");
 
 // Index order of both alignment lists.
 const char *const kAlignNames[] = {"none", "left", "right", "center"};
@@ -110,12 +114,6 @@ bool hasEditAlignment(int type)
     default:
         return false;
     }
-}
-
-bool hasTallPreview(int type)
-{
-    return type == CDataFile::FT_TAGS || type == CDataFile::FT_IMAGELIST || type == CDataFile::FT_AUTHORS
-        || type == CDataFile::FT_TEXT;
 }
 
 bool allDigits(const QString &text)
@@ -211,6 +209,10 @@ CTEFieldDlg::CTEFieldDlg(CDataFile *document, CAppSettings *settings, QWidget *p
         style->applyStyleSheet(okButton, kOkRole);
         style->applyStyleSheet(cancelButton, kCancelRole);
     }
+    // The values take no typing for the types without choices (Tags among them): the box must
+    // look it, or a click on its white face seems to give it the keys that still go to the field
+    // that has them.
+    valuesEdit->setStyleSheet(valuesEdit->styleSheet() + kValuesOffRule);
     titleAlignCombo->updateStyleSheet();
     editAlignCombo->updateStyleSheet();
     typeCombo->updateStyleSheet();
@@ -404,7 +406,7 @@ void CTEFieldDlg::OnItemTypeChanged(int)
             // The stars take a colour but no font.
             editFontButton->setEnabled(false);
         }
-        tile.resize(hasTallPreview(t) ? kTallPreview : kLinePreview);
+        tile.resize(hasTallEditor(t) ? kTallPreview : kLinePreview);
         tile.setType(t);
         previewPicture->setPixmap(QPixmap::fromImage(tile.snapshot));
     }

@@ -19,6 +19,7 @@
 #include "ScrollBarStyle.h"
 #include "StructureChange.h"
 #include "StructureLogging.h"
+#include "TallFieldEditor.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -51,6 +52,13 @@ constexpr int kMostListRows = 1000;
 // The free-place block: a title of 2 rows above an editor of 3, 16 cells wide.
 constexpr int kBlockWidth = 16;
 constexpr int kBlockHeight = 5;
+// A new field whose editor is a list gets a box of this many rows (the title's 2 above it) and
+// columns: the one-line box of 3 rows leaves no room for a row of the list above its buttons,
+// and in one of 16 columns the form's smaller scale leaves the last button (the tag Manager)
+// no room.
+constexpr int kListEditorRows = 16;
+constexpr int kListEditorColumns = 24;
+constexpr int kTitleRows = 2;
 constexpr int kLastBlockRow = 61;
 constexpr int kLastBlockColumn = 64;
 constexpr int kMinTileWidth = 16;
@@ -410,7 +418,7 @@ void CTmplEditor::saveTileGeometry()
     }
 }
 
-bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field)
+bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field, int blockHeight, int blockWidth)
 {
     // The shown page's tiles may have been moved since the last rebuild.
     saveTileGeometry();
@@ -431,9 +439,9 @@ bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field)
             bottom = std::max(bottom, r.y() + r.height());
         }
     }
-    const auto isFree = [&taken](int column, int row) {
+    const auto isFree = [&taken, blockHeight, blockWidth](int column, int row) {
         for (const QRect &r : qAsConst(taken)) {
-            if (rectsOverlap(column, row, kBlockWidth, kBlockHeight, r.x(), r.y(), r.width(), r.height()))
+            if (rectsOverlap(column, row, blockWidth, blockHeight, r.x(), r.y(), r.width(), r.height()))
                 return false;
         }
         return true;
@@ -455,11 +463,11 @@ bool CTmplEditor::placeInFreeBlock(D::sheaderdata &field)
     };
     if (firstFree(kLastBlockRow, kLastBlockColumn))
         return true;
-    if (bottom + kBlockHeight <= kCanvasCells) {
+    if (bottom + blockHeight <= kCanvasCells) {
         place(0, bottom);
         return true;
     }
-    return firstFree(kCanvasCells - kBlockHeight, kCanvasCells - kBlockWidth);
+    return firstFree(kCanvasCells - blockHeight, kCanvasCells - blockWidth);
 }
 
 // ---- Selection -----------------------------------------------------------------------------
@@ -713,6 +721,13 @@ void CTmplEditor::addThroughDialog(D::sheaderdata field, const QList<int> &extra
     }
     if (runFieldDialog(field, true, extraTypes)) {
         field.label.clear();
+        if (hasTallEditor(field.type) && ((field.editSize >> 8) & 0xFF) < kListEditorRows) {
+            // Placed anew for its size; where no such room is left it keeps the small box.
+            D::sheaderdata tall = field;
+            tall.editSize = kListEditorRows << 8 | std::max(kListEditorColumns, field.editSize & 0xFF);
+            if (placeInFreeBlock(tall, kTitleRows + kListEditorRows, tall.editSize & 0xFF))
+                field = tall;
+        }
         header.append(field);
     }
     OnPageChanged(-1);

@@ -94,13 +94,13 @@ public:
     int selectedTileAt(int x, int y) const;
     void startDrag();
 
-    // A free 16 x 5 cell block among the fields of `field`'s page (the shown page's tiles as
-    // they stand): the title at its top, the editor two rows below. The first free block of
-    // the search area, row by row; without one, column 0 below the page's lowest field; when
-    // that runs off the canvas, the first free block anywhere on it. False, with the positions
-    // left as they are, when the canvas has no free block at all: a new field never covers
-    // another one.
-    bool placeInFreeBlock(CDataFile::sheaderdata &field);
+    // A free block of `blockWidth` by `blockHeight` cells (16 by 5 unless given) among the fields
+    // of `field`'s page (the shown page's tiles as they stand): the title at its top, the editor
+    // two rows below. The first free block of the search area, row by row; without one, column 0
+    // below the page's lowest field; when that runs off the canvas, the first free block anywhere
+    // on it. False, with the positions left as they are, when the canvas has no free block at
+    // all: a new field never covers another one.
+    bool placeInFreeBlock(CDataFile::sheaderdata &field, int blockHeight = 5, int blockWidth = 16);
 
 public slots:
     void OnCancel();

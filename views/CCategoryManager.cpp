@@ -95,6 +95,7 @@ void CCategoryManager::setCategories(const QStringList &names, const QList<int> 
         item->setFont(font);
         list->addCheckItem(item, rowWidgetsOnly);
     }
+    updateSelectButtons();
 }
 
 void CCategoryManager::collectChecked()
@@ -109,7 +110,8 @@ void CCategoryManager::collectChecked()
 
 void CCategoryManager::clearChecks()
 {
-    OnSelNone();
+    if (beginButtonAction())
+        list->setAllChecked(false, false);
 }
 
 bool CCategoryManager::isMassEdit() const
@@ -138,16 +140,18 @@ bool CCategoryManager::beginButtonAction()
     return true;
 }
 
+// In a box too low to show a row of the list, the buttons would tick or clear tags nobody
+// sees: they do nothing there.
 void CCategoryManager::OnSelAll()
 {
-    if (beginButtonAction())
+    if (listShowsRows() && beginButtonAction())
         list->setAllChecked(true, false);
 }
 
 void CCategoryManager::OnSelNone()
 {
-    if (beginButtonAction())
-        list->setAllChecked(false, false);
+    if (listShowsRows())
+        clearChecks();
 }
 
 void CCategoryManager::OnAddCat()
@@ -238,7 +242,7 @@ void CCategoryManager::layoutButtons()
     const double s = scale;
     const int b = int(18 * s + 6);
     list->move(4, 1);
-    list->resize(w - 5, h - b - 6);
+    list->resize(w - 5, listHeight());
 
     const int percent = uiScalePercent();
     const double s2 = buttonStripScale(s, percent);
@@ -280,4 +284,24 @@ void CCategoryManager::layoutButtons()
     }
     separator->move(m, int(h - 28 * s - 1));
     separator->resize(w - m - 5, 1);
+    updateSelectButtons();
+}
+
+void CCategoryManager::updateSelectButtons()
+{
+    const bool shows = listShowsRows();
+    m_selectAllButton->setEnabled(shows);
+    m_selectNoneButton->setEnabled(shows);
+}
+
+bool CCategoryManager::listShowsRows() const
+{
+    // Worked out from the box's own height, which a resize sets at once, also before the
+    // widget is shown and laid out; a row is at least a line of the list's text.
+    return listHeight() - 2 * list->frameWidth() >= list->fontMetrics().height();
+}
+
+int CCategoryManager::listHeight() const
+{
+    return height() - int(18 * scale + 6) - 6;
 }

@@ -75,6 +75,11 @@ private:
     // edit, which only takes the field's change back.
     bool beginButtonAction();
     bool isMassEdit() const;
+    // Whether the box is high enough for the list to show at least one of its rows.
+    bool listShowsRows() const;
+    // The list's height in a box of the widget's height: the button strip takes the rest.
+    int listHeight() const;
+    void updateSelectButtons();
     AweasomePushButton *makeButton(int glyph, const char *tooltip, int entries);
     void layoutButtons();
 

@@ -749,6 +749,47 @@ private slots:
         QCOMPARE(e.records().at(1)->formulaField(1).value, -8.0);
     }
 
+    // A spreadsheet's own file, with one line of column titles over the items, names no field
+    // in its first line: it is refused with the way to get the heading lines, and nothing is
+    // added. One column that names a field is enough to import.
+    void spreadsheetHeadingRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("added"); // -1: refused
+        QTest::newRow("BOM, semicolons") << QByteArray("\xEF\xBB\xBFTitle;Code;Price;Year\r\n"
+                                                       "Penny Black;GB-1;5000;1840\r\n"
+                                                       "Penny Red;GB-2;40;1841\r\n"
+                                                       "Basel Dove;CH-1;9000;1845\r\n")
+                                         << -1;
+        QTest::newRow("commas") << QByteArray("Title,Price\nPenny Black,5000\nPenny Red,40\nBasel Dove,9000\n") << -1;
+        QTest::newRow("one line of items") << QByteArray("Title,Price\nPenny Black,5000\n") << -1;
+        QTest::newRow("one key of the collection") << QByteArray("Title,price\nT,P\nPenny Black,5000\n") << 1;
+    }
+    void spreadsheetHeadingRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, added);
+        Importer e;
+        e.makeTitlePrice();
+        e.addItem()->setStringValue(0, "Mauritius", D::FT_STRING);
+        e.refill();
+        const int nextItemId = e.d()->doc.nextItemId;
+        QVERIFY(e.import(bytes));
+        if (added > 0) {
+            QCOMPARE(e.boxes, QStringList{imported(added)});
+            QCOMPARE(e.titlesAndPrices(1), QStringList{"|5000"});
+            return;
+        }
+        QCOMPARE(e.boxes,
+                 QStringList{"Error|No column of the file's first line names a field of this collection.\n"
+                             "The first line must hold the field keys and the second line the field names: export "
+                             "the collection to CSV to get both, then put the items under them.\n"
+                             "Nothing was imported."});
+        QCOMPARE(e.titlesAndPrices(0), QStringList{"Mauritius|0"});
+        QCOMPARE(e.d()->doc.nextItemId, nextItemId);
+        QVERIFY(!e.d()->modified);
+    }
+
     // A collection without items and a file without rows: the user is told, nothing changes.
     void noRowsIntoNoItems()
     {

@@ -295,6 +295,53 @@ private slots:
         QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page"), expected);
     }
 
+    // A list of the items (three references to a block whose line is a Code 128 of the item's
+    // "id", one below the other) with a QR code of the "id" beside it on the page: the QR code
+    // shows the sheet's first item, and the list still holds every item from the first on.
+    void listBesideAPageBarcodeHoldsEveryItem()
+    {
+        CReportPE view(&doc(), m_collector->settings);
+        view.title = QStringLiteral("Checklist");
+        CREPage *page = view.currentPage();
+        QVERIFY(page);
+        page->setSize(QSizeF(840, 1188));
+        page->repeatCount = 0;
+        CREPage *block = view.addBlock(QSizeF(700, 160), QStringLiteral("block"));
+        QVERIFY(block);
+        CREPageItem *line = placeElement(block, REKindBarcode, QRectF(10, 10, 600, 130));
+        line->key = QStringLiteral("id");
+        line->barcodeType = Code128;
+        line->alignment = 1;
+        // View points at the editor's zoom of 0.75 from its page origin (10, 10): page units
+        // 40, 240 and 440 down.
+        for (int y : {40, 190, 340})
+            QVERIFY(view.addBlockItem(block, QPoint(40, y)));
+        CREPageItem *qr = placeElement(page, REKindBarcode, QRectF(40, 760, 320, 320));
+        qr->key = QStringLiteral("id");
+        qr->barcodeType = QrCode;
+        {
+            QSaveFile file(folder() + "report1.ztr");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream stream(&file);
+            stream.setVersion(QDataStream::Qt_4_6);
+            QCOMPARE(view.save(stream), 0);
+            QVERIFY(file.commit());
+        }
+
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager();
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(pdfInfo(pdf()).pages, 1);
+        const QStringList pages = renderPages(pdf(), m_dir->path() + "/page");
+        QCOMPARE(pages.size(), 1);
+        bool ok = false;
+        QStringList found = runTool("zbarimg", {"--nodbus", "-q", "--raw", pages.first()}, &ok)
+                                .split('\n', Qt::SkipEmptyParts);
+        found.sort();
+        QCOMPARE(found, (QStringList{"ZT-101", "ZT-101", "ZT-102", "ZT-103"}));
+    }
+
     // A row whose item cannot be found ends the run before anything is drawn.
     void unresolvableRow()
     {

@@ -178,8 +178,8 @@ private slots:
             const QString path = m_dir.filePath("two.csv");
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            // The key line, the caption line, then two items.
-            f.write("unknown column\nUnknown column\n1\n2\n");
+            // The key line (the title's key), the caption line, then two items.
+            f.write("f0\nTitle\n1\n2\n");
             f.close();
             Seam::openPath = path;
             c->OnImportCSV();

@@ -737,6 +737,69 @@ private slots:
         QVERIFY2(!left.contains(onScreen), qPrintable(left.join(", ")));
     }
 
+    // Ctrl+Alt+N on a clicked row, then Delete, in the real window: the copy is the one item
+    // highlighted (Control is still down when it arrives), so Delete takes the copy alone,
+    // as the item menu's Copy does.
+    void copyKeyThenDeleteRemovesTheCopy_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("Ctrl+Alt+N") << "keys";
+        QTest::newRow("item menu Copy") << "menu";
+    }
+    void copyKeyThenDeleteRemovesTheCopy()
+    {
+        QFETCH(QString, source);
+        Controller f({D::FT_STRING}, {"Basel Dove", "Penny Black", "Penny Red"});
+        QVERIFY(f.showOnScreen());
+        f.clickRow(1);
+        QCOMPARE(f.title(f.currentRecord()), QStringLiteral("Penny Black"));
+        const auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        if (source == QLatin1String("keys")) {
+            QTest::keyPress(f.grid(), Qt::Key_Control, Qt::ControlModifier);
+            QTest::keyPress(f.grid(), Qt::Key_Alt, ctrlAlt);
+            QTest::keyPress(f.grid(), Qt::Key_N, ctrlAlt);
+        } else {
+            f.c->OnCopyItem();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.records().size(), 4, WebTest::ceilingMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!f.c->copyProgress, "the copy's progress window did not close", WebTest::ceilingMs);
+        if (source == QLatin1String("keys")) {
+            QTest::keyRelease(f.grid(), Qt::Key_N, ctrlAlt);
+            QTest::keyRelease(f.grid(), Qt::Key_Alt, Qt::ControlModifier);
+            QTest::keyRelease(f.grid(), Qt::Key_Control, Qt::NoModifier);
+        }
+        const QModelIndexList highlighted = f.grid()->selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(f.rowTitle(highlighted.first().row()), QStringLiteral("Penny Black (Copy)"));
+
+        QStringList questions;
+        const ModalSeam::Handler previous = ModalSeam::install([&questions](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            questions << r.text;
+            return a;
+        });
+        QTest::keyClick(f.grid(), Qt::Key_Delete);
+        ModalSeam::install(previous);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains("delete selected item?"), qPrintable(questions.first()));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        f.c->datafile->setCurrentFolder(dir.path());
+        f.c->datafile->setCurrentFileName(QStringLiteral("copy.znt"));
+        QVERIFY(f.c->saveDocument(false));
+        CAppSettings settings;
+        CStorage store(nullptr, CStorage::sImageSettings());
+        D back(&store, &settings);
+        QCOMPARE(readCollectionFile(dir.path() + "/copy.znt", back), 0);
+        QStringList left;
+        for (D::slinedata *r : qAsConst(back.doc.records))
+            left << r->stringValue(0, D::FT_STRING);
+        QCOMPARE(left, (QStringList{"Basel Dove", "Penny Black", "Penny Red"}));
+    }
+
     // Several items selected: the question says how many go.
     void deleteQuestionCountsSelectedItems()
     {

@@ -354,8 +354,9 @@ void TestStorage::addImageFile_keptAsItIs_data()
                                          << QByteArray("JPG") << false << QSize(100, 50);
     QTest::newRow("PNG: converted") << QByteArray("png") << QSize(64, 48) << false << none << QByteArray("JPG")
                                     << false << QSize(64, 48);
+    // Stored turned as the camera recorded it: the copy carries no tag to turn it by.
     QTest::newRow("JPEG with an orientation tag") << QByteArray("jpeg") << QSize(64, 48) << true << none
-                                                  << QByteArray("JPG") << false << QSize(64, 48);
+                                                  << QByteArray("JPG") << false << QSize(48, 64);
     QTest::newRow("a store that writes PNG") << QByteArray("jpeg") << QSize(64, 48) << false << none
                                              << QByteArray("PNG") << false << QSize(64, 48);
 }

@@ -15,7 +15,9 @@
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImageReader>
 #include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,31 @@ QImage gradient(QSize size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), 90));
     return image;
+}
+
+// `image` as a JPEG of quality 75, with an EXIF block giving `orientation` after its JFIF
+// block when it is not 0: what a phone writes when it was held upright.
+QByteArray jpegBytes(const QImage &image, int orientation)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 75);
+    if (orientation == 0)
+        return bytes;
+    // Big-endian TIFF header, one IFD of one entry: tag 0x0112 (orientation), SHORT, count 1.
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 24);
+    exif += char(0);
+    exif += char(orientation);
+    exif += QByteArray(2, 0); // the value's padding
+    exif += QByteArray(4, 0); // no next IFD
+    QByteArray segment("\xff\xe1");
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xff);
+    segment += exif;
+    // After the start of image and the JFIF block.
+    const int jfifEnd = 4 + ((uchar(bytes.at(4)) << 8) | uchar(bytes.at(5)));
+    return bytes.insert(jfifEnd, segment);
 }
 
 QStringList ids(const CImageManager &m)
@@ -263,6 +290,81 @@ private slots:
             QVERIFY(!mgr->thumbList()->item(0)->icon().isNull());
             QCOMPARE(mgr->thumbList()->currentRow(), 0);
         }
+    }
+
+    // A picture is stored as the camera meant it to be seen: turned by its orientation tag (the
+    // stored copy carries none), and a JPEG the store need neither scale nor turn is kept as the
+    // very file.
+    void storedAsTheCameraTookIt_data()
+    {
+        QTest::addColumn<int>("orientation"); // 0: no EXIF block
+        QTest::addColumn<bool>("icon");       // the Icon field's editor, which scales to 64 x 64
+        QTest::addColumn<QSize>("limit");     // the collection's picture size; (-1, -1) the default
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<bool>("sameBytes");
+        const QSize none(-1, -1);
+        QTest::newRow("upright, fits") << 0 << false << none << QSize(80, 60) << true;
+        QTest::newRow("tagged upright, fits") << 1 << false << none << QSize(80, 60) << true;
+        QTest::newRow("turned right (6)") << 6 << false << none << QSize(60, 80) << false;
+        QTest::newRow("turned left (8)") << 8 << false << none << QSize(60, 80) << false;
+        QTest::newRow("upside down (3)") << 3 << false << none << QSize(80, 60) << false;
+        QTest::newRow("turned right, icon") << 6 << true << none << QSize(48, 64) << false;
+        QTest::newRow("upright, larger than the collection's size") << 0 << false << QSize(40, 40) << QSize(40, 30)
+                                                                    << false;
+    }
+    void storedAsTheCameraTookIt()
+    {
+        QFETCH(int, orientation);
+        QFETCH(bool, icon);
+        QFETCH(QSize, limit);
+        QFETCH(QSize, stored);
+        QFETCH(bool, sameBytes);
+        env->store.imageSettings.maxImageSize = limit;
+        // Top left black, top right red, bottom left green: each turn puts another colour first.
+        QImage camera(80, 60, QImage::Format_RGB32);
+        camera.fill(Qt::white);
+        const auto block = [&camera](int x0, int y0, QRgb colour) {
+            for (int y = y0; y < y0 + 20; ++y)
+                for (int x = x0; x < x0 + 20; ++x)
+                    camera.setPixel(x, y, colour);
+        };
+        block(0, 0, qRgb(0, 0, 0));
+        block(60, 0, qRgb(255, 0, 0));
+        block(0, 40, qRgb(0, 200, 0));
+        const QByteArray source = jpegBytes(camera, orientation);
+        const QString path = files + "phone.jpg";
+        QVERIFY(writeAll(path, source));
+        // What a viewer that honours the tag shows: the reference to compare with.
+        QImageReader viewer(path);
+        viewer.setAutoTransform(true);
+        const QImage seen = viewer.read();
+        QVERIFY(!seen.isNull());
+
+        make(icon ? 1 : 36);
+        if (icon) {
+            mgr->scaleOnImport = true;
+            mgr->importSize = QSize(64, 64);
+        }
+        QVERIFY(mgr->addImageFile(path));
+        QCOMPARE(mgr->entries.size(), 1);
+        const QString file = env->store.imageFilePath(mgr->entries.first().id);
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll() == source, sameBytes);
+        QImageReader reader(file);
+        // The stored copy shows upright even to a reader that ignores orientation tags.
+        reader.setAutoTransform(false);
+        QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+        const QImage back = reader.read();
+        QCOMPARE(back.size(), stored);
+        const QImage expected = seen.scaled(stored, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const auto corner = [](const QImage &image, int cx, int cy) {
+            const QColor c = image.pixelColor(cx ? image.width() - 3 : 2, cy ? image.height() - 3 : 2);
+            return QStringLiteral("%1,%2,%3").arg(c.red() / 64).arg(c.green() / 64).arg(c.blue() / 64);
+        };
+        for (int cy : {0, 1})
+            for (int cx : {0, 1})
+                QCOMPARE(corner(back, cx, cy), corner(expected, cx, cy));
     }
 
     // The batch stops at the first refusal: with 34 shown, two of five come in and the

@@ -131,20 +131,31 @@ private slots:
     }
 
     // Six references to a block that uses records, in orders that are not page order, and one
-    // to a block that uses none.
+    // to a block that uses none; the page itself may show a value of its own (a barcode).
     void blockReferences_data()
     {
         QTest::addColumn<BlockBinding>("binding");
+        QTest::addColumn<int>("pageKind"); // the page's own element
         QTest::addColumn<QStringList>("expected");
-        // References listed in page order: orders 5, 1, 3, 1, 0, 2. Each entry "record/list index".
-        QTest::newRow("printed") << BlockBinding::Bind
-                                 << QStringList{"105/0 101/0 104/0 102/0 100/0 103/0 | 100/0",
-                                                "100/-1 107/0 100/-1 108/0 106/0 109/0 | 100/0"};
-        QTest::newRow("card") << BlockBinding::Collect << QStringList{"-1/-1 -1/-1 -1/-1 -1/-1 -1/-1 -1/-1 | 100/0"};
+        // References listed in page order: orders 5, 1, 3, 1, 0, 2. Each entry "record/list
+        // index", then the heading's, then the page's own record.
+        const QStringList printed{"105/0 101/0 104/0 102/0 100/0 103/0 | 100/0 | 100",
+                                  "100/-1 107/0 100/-1 108/0 106/0 109/0 | 100/0 | 106"};
+        QTest::newRow("printed") << BlockBinding::Bind << int(REKindLabel) << printed;
+        // The sheet's first record is listed all the same: the barcode shows it, the list too.
+        QTest::newRow("printed, a barcode on the page") << BlockBinding::Bind << int(REKindBarcode) << printed;
+        QTest::newRow("card") << BlockBinding::Collect << int(REKindLabel)
+                              << QStringList{"-1/-1 -1/-1 -1/-1 -1/-1 -1/-1 -1/-1 | 100/0 | 100"};
+        // A card's page that shows a value uses its record itself, one instance a record.
+        QStringList cards;
+        for (int k = 0; k < 10; ++k)
+            cards << QStringLiteral("-1/-1 -1/-1 -1/-1 -1/-1 -1/-1 -1/-1 | 100/0 | %1").arg(100 + k);
+        QTest::newRow("card, a barcode on the page") << BlockBinding::Collect << int(REKindBarcode) << cards;
     }
     void blockReferences()
     {
         QFETCH(BlockBinding, binding);
+        QFETCH(int, pageKind);
         QFETCH(QStringList, expected);
         CReportPE report(nullptr, nullptr);
         report.clearReport();
@@ -155,6 +166,7 @@ private slots:
         auto *page = new CREPage(report.style, nullptr);
         page->name = QStringLiteral("List");
         report.pageGroups.append(QList<CREPage *>{page});
+        addElement(page, pageKind);
         QList<CREPageItem *> refs;
         for (int order : {5, 1, 3, 1, 0, 2}) {
             CREPageItem *ref = addElement(page, REKindBlock);
@@ -178,7 +190,8 @@ private slots:
             }
             QCOMPARE(heading->pageNumber, p->pageNumber);
             output << line.join(QLatin1Char(' '))
-                          + QStringLiteral(" | %1/%2").arg(heading->recordIndex).arg(heading->listIndex);
+                          + QStringLiteral(" | %1/%2 | %3").arg(heading->recordIndex).arg(heading->listIndex)
+                                .arg(p->recordIndex);
         });
         QCOMPARE(output, expected);
         QCOMPARE(loose->recordIndex, 42);

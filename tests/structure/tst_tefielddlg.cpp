@@ -426,6 +426,10 @@ private slots:
         QVERIFY(b->currencyCheck->isChecked());
         chooseType(b, type);
         QCOMPARE(b->valuesEdit->isEnabled(), values);
+        // A Values box that takes no typing does not show the white face of one that does:
+        // clicked, it would seem to take the keys that go to the field holding the focus.
+        const QImage face = b->valuesEdit->grab().toImage();
+        QCOMPARE(face.pixelColor(face.rect().center()) == QColor(Qt::white), values);
         QCOMPARE(b->editFormulaButton->isVisible(), formula);
         QCOMPARE(b->editAlignCombo->isEnabled(), editAlign);
         QCOMPARE(b->currencyCheck->isEnabled(), currency);

@@ -576,6 +576,39 @@ private slots:
         QCOMPARE(ed->header.size(), before);
     }
 
+    // A new field whose editor is a list gets a box tall enough to show it, placed where that
+    // box is free; a one-line field keeps the one-line box. (The form showing such a field is
+    // in tstx_newtagsfield.)
+    void newFieldBoxFitsItsEditor_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("editSize");
+        QTest::newRow("String") << int(D::FT_STRING) << 0x310;
+        QTest::newRow("Tags") << int(D::FT_TAGS) << 0x1018;
+        QTest::newRow("Image List") << int(D::FT_IMAGELIST) << 0x1018;
+        QTest::newRow("Text") << int(D::FT_TEXT) << 0x1018;
+    }
+    void newFieldBoxFitsItsEditor()
+    {
+        QFETCH(int, type);
+        QFETCH(int, editSize);
+        openEditor();
+        EditorSeam seam;
+        seam.fieldAction = [type](CTEFieldDlg *b) {
+            b->captionEdit->setText(QStringLiteral("Walks"));
+            b->typeCombo->setCurrentIndex(b->fieldTypes.indexOf(type));
+            b->OnOk();
+        };
+        const int before = ed->header.size();
+        ed->OnAddField();
+        QCOMPARE(ed->header.size(), before + 1);
+        const D::sheaderdata &added = ed->header.last();
+        QCOMPARE(added.type, type);
+        QCOMPARE(added.editSize, editSize);
+        QCOMPARE(added.editPos, added.titlePos + 0x200);
+        QCOMPARE(overlapsOfNewFields(ed->header, before), QString());
+    }
+
     // Copying a field of page 2: the canvas ends on the first page, the copy stands on page 2
     // at the first place free among page 2's fields (the first page's would put it over them).
     void copyFromSecondPage()

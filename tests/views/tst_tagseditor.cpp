@@ -25,6 +25,9 @@ namespace {
 
 using D = CDataFile;
 
+// A box of the height a new Tags field gets on the form: its list shows several rows.
+const QSize kListBox(128, 128);
+
 QString marker(const QWidget *w) { return w->property("isMassEdit").toString(); }
 
 QList<int> ticks(const CCategoryManager &m)
@@ -191,6 +194,7 @@ private slots:
         TagsCollection c({"a"}, {});
         bool ctrlDown = control;
         CCategoryManager m(&ctrlDown, c.doc(), c.settings.get(), TagsCollection::colours, nullptr, 1.0);
+        m.resize(kListBox);
         m.setCategories({"x", "y", "z"}, {1}, false);
         m.setProperty("isMassEdit", markBefore);
         QSignalSpy changed(m.checkList(), &CheckBoxCEListWidget::valuesCustomChanged);
@@ -203,6 +207,35 @@ private slots:
         // A click that acted leaves the reset flag down; one that only reset leaves it.
         const bool acted = !(markBefore != "false" && control);
         QCOMPARE(ctrlDown, acted ? false : control);
+    }
+
+    // In a box too low for a row of the list (a field drawn one line high), the buttons would
+    // change ticks nobody sees: they are off and do nothing. Grown, the box lets them act.
+    void buttonsOfAHiddenList_data()
+    {
+        QTest::addColumn<bool>("selectAll");
+        QTest::newRow("Select All") << true;
+        QTest::newRow("Select None") << false;
+    }
+    void buttonsOfAHiddenList()
+    {
+        QFETCH(bool, selectAll);
+        TagsCollection c({"a"}, {});
+        bool ctrlDown = false;
+        CCategoryManager m(&ctrlDown, c.doc(), c.settings.get(), TagsCollection::colours, nullptr, 1.0);
+        m.resize(128, 24);
+        m.setCategories({"x", "y", "z"}, {1}, false);
+        AweasomePushButton *button = selectAll ? m.selectAllButton() : m.selectNoneButton();
+        QVERIFY(!button->isEnabled());
+        selectAll ? m.OnSelAll() : m.OnSelNone();
+        QCOMPARE(ticks(m), QList<int>{1});
+
+        m.resize(kListBox);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(button->isEnabled());
+        button->click();
+        QCOMPARE(ticks(m), selectAll ? (QList<int>{0, 1, 2}) : QList<int>());
     }
 
     void readyAndClicks()
