@@ -7,6 +7,7 @@
 #include "AutoSaveHold.h"
 #include "CGetMyCollectionDlg.h"
 #include "CGetMyCollectionDlgWin.h"
+#include "CParserTools.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "Translation.h"
@@ -24,6 +25,12 @@ void CCollector::onSyncColnect()
     qCDebug(ztApp) << "void CCollector::onSyncColnect()";
     if (!datafile || datafile->isEmpty())
         return;
+    // Without a parser file nothing could be synchronised: the dialog says so at once, rather
+    // than after a warning that items are about to be erased.
+    if (scanParserFolders(settings).entries.isEmpty()) {
+        runColnectDialog(1);
+        return;
+    }
     const QString crlf = QStringLiteral("\r\n");
     const QString question = translateText(QStringLiteral("Are You sure?")) + crlf
                              + translateText(QStringLiteral("Synchronization will erase items absent in")) + crlf

@@ -157,16 +157,19 @@ void CREPage::bindRecord()
             continue;
         switch (content->kind) {
         case REKindField: {
+            // An item of a field the collection no longer has prints nothing: what it holds is
+            // the field's old name, which on paper would read as the item's value.
             const int field = showsTitleField(*doc) ? doc->doc.titleField : doc->headerIndexByKey(content->key);
-            if (field >= 0)
-                content->applyText(doc->fieldText(record, field, true, false));
+            content->applyText(field >= 0 ? doc->fieldText(record, field, true, false) : QString());
             break;
         }
         case REKindBarcode: {
-            // A barcode of its own text has no key and keeps the text.
+            // A barcode of its own text has no key and keeps the text; one of a removed field
+            // draws nothing rather than encoding the field's old name.
+            if (content->key.isEmpty())
+                break;
             const int field = doc->headerIndexByKey(content->key);
-            if (field >= 0)
-                content->applyText(doc->fieldText(record, field, true, false));
+            content->applyText(field >= 0 ? doc->fieldText(record, field, true, false) : QString());
             break;
         }
         case REKindLabel:
@@ -176,10 +179,10 @@ void CREPage::bindRecord()
                 content->applyText(QDate::currentDate().toString(doc->doc.dateFormat.dateFormat));
             } else if (content->key == QLatin1String("#dbname")) {
                 content->applyText(doc->doc.docName);
-            } else {
+            } else if (!content->literalText && !content->key.isEmpty() && !content->key.startsWith(QLatin1Char('#'))) {
+                // A field's name; a removed field's prints nothing.
                 const int field = doc->headerIndexByKey(content->key);
-                if (field >= 0 && field < header.size())
-                    content->applyText(header.at(field).caption);
+                content->applyText(field >= 0 && field < header.size() ? header.at(field).caption : QString());
             }
             break;
         case REKindImageField: {

@@ -66,6 +66,30 @@ void CREPageItem::applyText(const QString &text)
     }
 }
 
+bool CREPageItem::namesRemovedField() const
+{
+    if (!doc || key.isEmpty() || key.startsWith(QLatin1Char('#')))
+        return false;
+    switch (kind) {
+    case REKindField:
+        // A card of the title-only kind shows the title field whatever key its item holds.
+        if (doc->doc.cardSettings.size() == 1 && doc->doc.cardSettings.first() == QLatin1String("-1"))
+            return false;
+        break;
+    case REKindLabel:
+        if (literalText)
+            return false;
+        break;
+    case REKindBarcode:
+    case REKindImageField:
+    case REKindIconField:
+        break;
+    default:
+        return false;
+    }
+    return doc->headerIndexByKey(key) < 0;
+}
+
 void CREPageItem::setSize(QSizeF value)
 {
     size = value;

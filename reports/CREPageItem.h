@@ -62,6 +62,9 @@ public:
     QString displayText() const { return displayText_; }
     QString fieldKey() const { return key; }
     bool isSelected() const { return selected; }
+    // Whether the item shows a field (its value, name, pictures or barcode) that the collection
+    // no longer has.
+    bool namesRemovedField() const;
 
     // Sets the text shown; with the document's "Ignore diaeresis" on, also its folded copy.
     void setText(QString text) { applyText(text); }

@@ -224,6 +224,16 @@ void CREPageItem::draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,
         break;
     default: break;
     }
+    // In the designer an item whose field the collection no longer has is crossed out in red:
+    // it prints nothing, and the user sees which items to remove or point at another field.
+    if (!drawMode->card && !drawMode->render && namesRemovedField()) {
+        painter->setPen(QPen(QColor(Qt::red), 1, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF box(0, 0, size.width() - 1, size.height() - 1);
+        painter->drawRect(box);
+        painter->drawLine(box.topLeft(), box.bottomRight());
+        painter->drawLine(box.bottomLeft(), box.topRight());
+    }
     painter->restore();
 }
 

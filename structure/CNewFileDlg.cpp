@@ -97,6 +97,12 @@ CNewFileDlg::CNewFileDlg(CDataFile *doc, CAppSettings *settings, QWidget *parent
     previewQualityCombo->addItem(translateText(QStringLiteral("High")), QSize(512, 512));
     previewQualityCombo->setCurrentIndex(1);
     previewQualityCombo->setGeometry(685, 500, 75, 22);
+    // The two choices stand without captions in the dialog's fixed layout: their tooltips say
+    // what they set.
+    previewCountCombo->setToolTip(translateText(QStringLiteral("Pictures of an item shown in the list")));
+    previewCountCombo->setAccessibleName(previewCountCombo->toolTip());
+    previewQualityCombo->setToolTip(translateText(QStringLiteral("Size of the thumbnails made for the list and the cards")));
+    previewQualityCombo->setAccessibleName(previewQualityCombo->toolTip());
 
     if (CAppStyle *style = settings ? settings->appstyle : nullptr) {
         style->applyStyleSheet(this, CAppStyle::dialogRole);

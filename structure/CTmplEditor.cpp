@@ -792,8 +792,25 @@ void CTmplEditor::OnCopyField()
 void CTmplEditor::OnDelField()
 {
     const QStringList keys = selectedKeys();
+    // The question names the fields it would delete (protected ones stay and are not named), so
+    // that a selection the user no longer sees is not deleted unawares.
+    QStringList names;
+    for (const QString &key : keys) {
+        const int n = headerIndexByKeyInList(header, key);
+        if (n >= 0 && !protectedKeys.contains(key))
+            names << header.at(n).caption;
+    }
+    if (names.isEmpty())
+        return;
+    constexpr int kNamesShown = 8;
+    QString list = QStringList(names.mid(0, kNamesShown)).join(QStringLiteral(", "));
+    if (names.size() > kNamesShown)
+        list += QStringLiteral(" ") + translateText(QStringLiteral("and")) + QStringLiteral(" ")
+            + QString::number(names.size() - kNamesShown) + QStringLiteral(" ") + translateText(QStringLiteral("more"));
     const QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
-                             + translateText(QStringLiteral("Do You want to delete selected items?"));
+                             + translateText(names.size() == 1 ? QStringLiteral("Do You want to delete selected item?")
+                                                               : QStringLiteral("Do You want to delete selected items?"))
+                             + QStringLiteral("\r\n") + list;
     if (askQuestion(translateText(QStringLiteral("Question")), question, settings, this) != 0)
         return;
     for (const QString &key : keys) {

@@ -132,6 +132,8 @@ int askChangePassword(CAppSettings *settings, QString *oldPassword, QString *new
         if (f.value)
             f.edit->setText(*f.value);
         applyScaledEntryStyle(f.edit, settings, s);
+        // Return in a field answers the box as its Ok does, as in the password request.
+        QObject::connect(f.edit, &QLineEdit::returnPressed, b, &CInfoDlg::OnOk);
     }
     addScaledCaption(b, "New password:", 10, 90, 380, 25);
     addScaledCaption(b, "Repeat password:", 10, 140, 380, 25);

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "AweasomeAction.h"
+#include "CAppSettings.h"
 #include "CCollector.h"
 #include "CDataGrid.h"
 #include "CGetMyCollectionDlg.h"
@@ -9,6 +10,7 @@
 #include "CTab.h"
 #include "ControllerTestSetup.h"
 #include "ModalSeam.h"
+#include "ParserFileWriter.h"
 #include "ZtTestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -20,7 +22,7 @@ using D = CDataFile;
 namespace {
 
 // Makes the controller's document an open collection of one String field and `items` items.
-void openCollection(CCollector &c, const QString &folder, int items)
+void openCollection(CCollector &c, const QString &folder, int items, bool withParser = true)
 {
     D *d = c.datafile;
     D::sheaderdata h;
@@ -36,6 +38,11 @@ void openCollection(CCollector &c, const QString &folder, int items)
         d->doc.records.append(record);
     }
     d->doc.docName = QStringLiteral("Stamps");
+    // A parser file is installed: the commands have something to look items up with.
+    if (withParser)
+        ParserFileWriter().add(QStringLiteral("Colnect"), {QString()}).write(c.settings->localDataPath() + "/OrvaneZT");
+    else
+        QFile::remove(c.settings->localDataPath() + "/OrvaneZT/parser.prs");
     d->setCurrentFolder(folder);
     d->setCurrentFileName(QStringLiteral("stamps.znt"));
     d->updateDocumentState();
@@ -142,6 +149,22 @@ private slots:
         QVERIFY(!c.isAutoSaveSuspended());
         QVERIFY(!c.datafile->modified);
         QCOMPARE(c.datafile->doc.records.size(), 3);
+    }
+
+    // Without a parser file the sync asks nothing: its dialog opens and says that there is
+    // nothing to look items up with.
+    void syncWithoutAParserAsksNothing()
+    {
+        CCollector c(nullptr);
+        m_c = &c;
+        openCollection(c, m_dir.path(), 3, false);
+        m_questionAnswer = -1;
+        c.onSyncColnect();
+        QCOMPARE(m_kinds, QStringList{"colnectImport"});
+        QCOMPARE(m_runs.size(), 1);
+        QCOMPARE(m_runs.first().mode, 1);
+        QCOMPARE(c.datafile->doc.records.size(), 3);
+        QVERIFY(!c.datafile->modified);
     }
 
     // A run whose form reported success (sync after Yes, or import) is followed by a refresh:

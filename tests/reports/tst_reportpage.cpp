@@ -230,17 +230,19 @@ private slots:
         };
         row("value", REKindField, value, 0, 0) << "Penny Black" << keptPicture << keptIcon;
         row("value of the second record", REKindField, value, 0, 1) << "Inverted Jenny" << keptPicture << keptIcon;
-        row("value, no such field", REKindField, "nokey", 0, 0) << kept << keptPicture << keptIcon;
+        // A removed field's item prints nothing, not the field's old name it holds.
+        row("value, no such field", REKindField, "nokey", 0, 0) << "" << keptPicture << keptIcon;
         QTest::newRow("value, cards show the title") << int(REKindField) << value << 0 << 1 << true << "Title B"
                                                      << keptPicture << keptIcon;
         row("barcode of a field", REKindBarcode, value, 0, 0) << "Penny Black" << keptPicture << keptIcon;
         row("barcode of its own text", REKindBarcode, "", 0, 0) << kept << keptPicture << keptIcon;
+        row("barcode, no such field", REKindBarcode, "nokey", 0, 0) << "" << keptPicture << keptIcon;
         row("page number", REKindLabel, "#pagenumber", 0, 0) << "7" << keptPicture << keptIcon;
         row("date in the collection's format", REKindLabel, "#date", 0, 0)
             << QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) << keptPicture << keptIcon;
         row("collection name", REKindLabel, "#dbname", 0, 0) << "Stamps" << keptPicture << keptIcon;
         row("field caption", REKindLabel, value, 0, 0) << "Field 3" << keptPicture << keptIcon;
-        row("caption, no such field", REKindLabel, "nokey", 0, 0) << kept << keptPicture << keptIcon;
+        row("caption, no such field", REKindLabel, "nokey", 0, 0) << "" << keptPicture << keptIcon;
         row("typed text", REKindLabel, "#text", 0, 0) << kept << keptPicture << keptIcon;
         const QString list = Collection::key(D::FT_IMAGELIST);
         row("first picture", REKindImageField, list, 0, 0) << kept << 0 << keptIcon;
@@ -288,6 +290,44 @@ private slots:
         QCOMPARE(content->recordIndex, iconRecord);
         if (kind == REKindIconField && iconRecord == record)
             QCOMPARE(content->icons, &page.noImageList);
+    }
+
+    // The designer crosses out in red the items of a field the collection no longer has; the
+    // printed page shows no mark.
+    void removedFieldMarkedInTheDesigner_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("marked");
+        const QString value = Collection::key(D::FT_STRING);
+        QTest::newRow("value of a removed field") << int(REKindField) << "gone" << int(Editor) << true;
+        QTest::newRow("name of a removed field") << int(REKindLabel) << "gone" << int(Editor) << true;
+        QTest::newRow("barcode of a removed field") << int(REKindBarcode) << "gone" << int(Editor) << true;
+        QTest::newRow("value of a field") << int(REKindField) << value << int(Editor) << false;
+        QTest::newRow("typed text") << int(REKindLabel) << "#text" << int(Editor) << false;
+        QTest::newRow("removed field, printed") << int(REKindField) << "gone" << int(Data) << false;
+        QTest::newRow("removed field, card") << int(REKindField) << "gone" << int(Preview) << false;
+    }
+    void removedFieldMarkedInTheDesigner()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, key);
+        QFETCH(int, mode);
+        QFETCH(bool, marked);
+
+        Collection c;
+        CREPage page(&m_style, &c.doc);
+        page.size = QSizeF(120, 60);
+        CREPageItem *content = addElement(page, kind, QRectF(10, 10, 100, 40));
+        content->key = key;
+        content->setText(QStringLiteral("Walk Num"));
+        if (kind == REKindLabel && key == QLatin1String("#text"))
+            content->literalText = true;
+        QCOMPARE(content->namesRemovedField(), key == QLatin1String("gone"));
+        const QImage img = render(page, drawMode(mode, &c.doc));
+        const int red = countColour(img, kRed, QRect(40, 40, 400, 160));
+        QVERIFY2(marked ? red > 100 : red == 0, qPrintable(QStringLiteral("%1 red pixels").arg(red)));
     }
 
     void bindRecordHandsOverSuppliedThumbnails()

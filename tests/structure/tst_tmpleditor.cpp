@@ -667,8 +667,13 @@ private slots:
         ed->pagesCombo->setCurrentIndex(1);
         for (CTEPageItem *t : ed->tiles)
             t->setSelected(true);
+        const QString year = ed->header.at(headerIndexByKeyInList(ed->header, QStringLiteral("year"))).caption;
         ed->OnDelField();
-        QCOMPARE(seam.boxes, QStringList{"question|Are You sure?\r\nDo You want to delete selected items?"});
+        // The question names the fields it deletes.
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith("question|Are You sure?\r\nDo You want to delete selected item"),
+                 qPrintable(seam.boxes.first()));
+        QVERIFY2(seam.boxes.first().section("\r\n", 2).split(", ").contains(year), qPrintable(seam.boxes.first()));
         QCOMPARE(headerIndexByKeyInList(ed->header, QStringLiteral("year")), -1);
         ed->selectTile(-1, false);
         ed->pagesCombo->setCurrentIndex(0);
@@ -677,6 +682,13 @@ private slots:
         ed->OnDelField();
         QVERIFY(headerIndexByKeyInList(ed->header, QStringLiteral("title")) >= 0);
         QVERIFY(headerIndexByKeyInList(ed->header, QStringLiteral("images")) >= 0);
+        // The protected fields are not named as going.
+        for (const QString &box : seam.boxes.mid(1)) {
+            const QStringList named = box.section("\r\n", 2).split(", ");
+            for (const char *kept : {"title", "images"})
+                QVERIFY2(!named.contains(ed->header.at(headerIndexByKeyInList(ed->header, QLatin1String(kept))).caption),
+                         qPrintable(box));
+        }
     }
 
     // Dragged and resized tiles reach the header as cells.

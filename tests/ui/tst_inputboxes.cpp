@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace {
 QLineEdit *field(CInfoDlgWin *win, const char *name)
@@ -220,6 +221,9 @@ private slots:
         QTest::newRow("unchanged Ok") << "Ok" << false << 0 << QStringList({"old1", "new2", "new3"});
         QTest::newRow("edited Ok, mismatch kept") << "Ok" << true << 0 << QStringList({"old1", "abc", "abd"});
         QTest::newRow("edited Cancel") << "Cancel" << true << -1 << QStringList({"old1", "new2", "new3"});
+        // Return in a field accepts the box: no character, no refusal box.
+        QTest::newRow("edited, Return") << "Return" << true << 0 << QStringList({"old1", "abc", "abd"});
+        QTest::newRow("edited, keypad Enter") << "Enter" << true << 0 << QStringList({"old1", "abc", "abd"});
     }
 
     void changePassword()
@@ -231,6 +235,8 @@ private slots:
         QStringList prefilled;
         QStringList buttons;
         bool upper = true;
+        int refusals = 0;
+        QString typedAfterReturn = "abd";
         whenBoxOpens([&](CInfoDlgWin *win) {
             for (const char *name : {"oldPasswordEdit", "newPasswordEdit", "repeatPasswordEdit"}) {
                 prefilled << field(win, name)->text();
@@ -244,7 +250,20 @@ private slots:
                 fill(win, "newPasswordEdit", "abc");
                 fill(win, "repeatPasswordEdit", "abd");
             }
-            clickBoxButton(win, button);
+            if (button == "Return" || button == "Enter") {
+                QLineEdit *line = field(win, "repeatPasswordEdit");
+                if (button == "Return")
+                    QTest::keyClick(line, Qt::Key_Return);
+                else
+                    QTest::keyClick(line, Qt::Key_Enter, Qt::KeypadModifier);
+                refusals = line->findChildren<QMessageBox *>().size();
+                typedAfterReturn = line->text();
+                // A box Return did not answer is closed so the run ends.
+                if (win->isVisible())
+                    clickBoxButton(win, "Cancel");
+            } else {
+                clickBoxButton(win, button);
+            }
         });
         QString o = "old1", n = "new2", r = "new3";
         QCOMPARE(askChangePassword(settings, &o, &n, &r, nullptr), expected);
@@ -252,6 +271,8 @@ private slots:
         QCOMPARE(prefilled, QStringList({"old1", "new2", "new3"}));
         QCOMPARE(buttons, QStringList({"Ok", "Cancel"}));
         QVERIFY(!upper);
+        QCOMPARE(refusals, 0);
+        QCOMPARE(typedAfterReturn, QString("abd"));
     }
 
     void changePasswordLayout()

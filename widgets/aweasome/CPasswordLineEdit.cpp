@@ -21,6 +21,7 @@ bool isEditingKey(int key)
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Backspace:
+    case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Delete:
     case Qt::Key_Control:
