@@ -603,16 +603,22 @@ void CTEFieldDlg::OnOk()
         field.key = key;
     }
 
-    if (field.type != CDataFile::FT_FORMULA) {
+    if (field.type == CDataFile::FT_FORMULA) {
+        // A field just turned into a Formula: its former choices are no formula.
+        if (m_valuesType != CDataFile::FT_FORMULA)
+            field.values.clear();
+    } else if (hasChoices(field.type)) {
         // A line of blanks is kept as an empty value; only empty lines are dropped.
         const QStringList lines = valuesEdit->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         field.values.clear();
         for (const QString &line : lines)
             field.values.append(line.trimmed());
-    } else if (m_valuesType != CDataFile::FT_FORMULA) {
-        // A field just turned into a Formula: its former choices are no formula.
+    } else if (field.type != m_valuesType) {
         field.values.clear();
     }
+    // Otherwise the values are not the Values box's to change: a Tags field keeps the tag names
+    // its manager gave it (the box, which takes no typing for it, stands empty), and its items'
+    // ticks keep pointing at them.
 
     if (hasCurrency(field.type)) {
         if (currencyCheck->isChecked())

@@ -291,6 +291,21 @@ private slots:
         QCOMPARE(b->field.values, QStringList({QStringLiteral("a"), QString(), QStringLiteral("c")}));
     }
 
+    // The tag names of a Tags field live in its values, which the dialog shows no box for: Ok
+    // keeps them (they were wiped, and every item's ticks pointed at nothing).
+    void tagsFieldKeepsItsTagsAtOk()
+    {
+        CDataFile::sheaderdata f = makeField(F::FT_TAGS, QStringLiteral("walks"));
+        f.values = QStringList{QStringLiteral("Forest"), QStringLiteral("Coast")};
+        auto win = open(f);
+        CTEFieldDlg *b = win->body;
+        QVERIFY(!b->valuesEdit->isEnabled());
+        b->captionEdit->setText(QStringLiteral("Walks"));
+        QTest::mouseClick(b->okButton, Qt::LeftButton);
+        QCOMPARE(b->field.type, int(F::FT_TAGS));
+        QCOMPARE(b->field.values, QStringList({QStringLiteral("Forest"), QStringLiteral("Coast")}));
+    }
+
     void categoryTurnedStringLosesValues()
     {
         CDataFile::sheaderdata f = makeField(F::FT_CATEGORY, QStringLiteral("c"));
