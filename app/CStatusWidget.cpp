@@ -31,6 +31,7 @@ int CStatusWidget::holdFor(const QString &text)
 void CStatusWidget::addMessage(const QString &text)
 {
     m_entries.prepend(Entry{text, 0, holdFor(text)});
+    updateIfChanged();
 }
 
 void CStatusWidget::showMessage(const QString &text)
@@ -40,6 +41,7 @@ void CStatusWidget::showMessage(const QString &text)
         return;
     }
     m_entries.first() = Entry{text, 0, holdFor(text)};
+    updateIfChanged();
 }
 
 int CStatusWidget::lineOffset(int age, int hold) const
@@ -66,12 +68,36 @@ void CStatusWidget::OnPTmr()
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const Entry &e) { return e.age > e.hold + kFadeMs; }),
                     m_entries.end());
-    if (!m_entries.isEmpty())
-        repaint();
+    updateIfChanged();
+}
+
+QVector<CStatusWidget::Drawn> CStatusWidget::frame() const
+{
+    QVector<Drawn> drawn;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries.at(i);
+        const int alpha = lineAlpha(e.age, e.hold);
+        if (alpha > 0)
+            drawn.append(Drawn{e.text, lineOffset(e.age, e.hold) + i * rowHeight, alpha});
+    }
+    return drawn;
+}
+
+// The line lies over the grid and the previews, which a paint of it repaints under its strip
+// and the window then shows anew: a tick that changes nothing on screen (a line standing, or
+// faded out and waiting to go) paints nothing.
+void CStatusWidget::updateIfChanged()
+{
+    QVector<Drawn> now = frame();
+    if (now == m_shown)
+        return;
+    m_shown.swap(now);
+    update();
 }
 
 void CStatusWidget::paintEvent(QPaintEvent *)
 {
+    ++m_paintCount;
     QPainter p(this);
     QStyleOption opt;
     opt.initFrom(this);

@@ -122,6 +122,45 @@ private slots:
         QCOMPARE(s.widget.lineAlpha(e.age, e.hold), alpha);
     }
 
+    // The line lies over the grid and the previews, which each paint of it repaints beneath:
+    // it is painted when what it shows changes. "Item added" stands until tick 51, climbs and
+    // fades on ticks 52 to 62, is no longer seen from tick 63 (one paint clears it) and goes
+    // on tick 69.
+    void paintsOnlyWhatChanges_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("paints");
+        QTest::newRow("standing") << 0 << 51 << 0;
+        QTest::newRow("climbing and fading") << 51 << 62 << 11;
+        QTest::newRow("cleared once faded") << 62 << 63 << 1;
+        QTest::newRow("faded until gone and after") << 63 << 80 << 0;
+    }
+
+    void paintsOnlyWhatChanges()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, paints);
+        StatusLine s;
+        s.widget.resize(220, 44);
+        s.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.widget));
+        const int shown = s.widget.paintCount();
+        s.widget.addMessage("Item added");
+        QTRY_VERIFY2_WITH_TIMEOUT(s.widget.paintCount() > shown, "the new line was not painted", 5000);
+        for (int i = 0; i < from; ++i) {
+            s.tick(1);
+            QCoreApplication::processEvents();
+        }
+        const int before = s.widget.paintCount();
+        for (int i = from; i < to; ++i) {
+            s.tick(1);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(s.widget.paintCount() - before, paints);
+    }
+
     // Lines of one hold that pass it on the same tick go together; a newer line stays.
     void twoLinesGoOnOneTick()
     {
