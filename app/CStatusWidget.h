@@ -66,12 +66,18 @@ private:
     };
     QVector<Drawn> frame() const;
     void updateIfChanged();
+    // The age a line is drawn at: its own while it stands, then a fading step ahead.
+    int shownAge(const Entry &e) const;
+    // Back to the lines' pace after ticks without lines.
+    void tickForLines();
 
     static constexpr int kHoldBaseMs = 2500;
     static constexpr int kHoldPerCharacterMs = 60;
     static constexpr int kHoldMostMs = 8000;
     static constexpr int kFadeMs = 1000;   // after its hold a line is removed once older than this
     static constexpr int kAlphaPerPixel = 6;
+    static constexpr int kFadeStepTicks = 2; // ticks per drawn step of a fading line
+    static constexpr int kIdleTickMs = 250;  // the timer's pace while no line is shown
 
     int rowHeight = 11;
     QVector<Entry> m_entries;

@@ -168,7 +168,7 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_sp
     pid = proc.pid
     title = None
     samples = []  # (seconds since start, ticks)
-    main_samples = []  # (seconds since start, the main thread's ticks)
+    main_samples = []  # (seconds since start, main_demand())
     thread_readings = []  # (seconds since start, thread_ticks()) from the title to the settled moment
     helpers = set()
     result = None
@@ -180,7 +180,7 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_sp
                 raise RuntimeError(f'{binary} ended early with {proc.returncode}')
             ticks = cpu_ticks(pid)
             samples.append((now, ticks))
-            main_samples.append((now, task_ticks(pid, pid)))
+            main_samples.append((now, main_demand(pid)))
             if show_threads and title is not None:
                 thread_readings.append((now, thread_ticks(pid)))
             if title is None and now - last_title_poll >= 0.05:
@@ -264,30 +264,33 @@ def home_environment(root):
 
 
 BUSY_SPAN_S = 0.25
-BUSY_MAIN_TICKS = 12
+BUSY_SHARE = 0.5
 
 
-def task_ticks(pid, tid):
+def main_demand(pid):
+    """Seconds the main thread ran or waited to run (/proc/PID/task/PID/schedstat): on a loaded
+    machine a thread with work waits for a core as much as it runs."""
     try:
-        with open(f'/proc/{pid}/task/{tid}/stat') as f:
-            fields = f.read().rsplit(')', 1)[1].split()
-        return int(fields[11]) + int(fields[12])
+        with open(f'/proc/{pid}/task/{pid}/schedstat') as f:
+            ran, waited = f.read().split()[:2]
+        return (int(ran) + int(waited)) / 1e9
     except (OSError, IndexError, ValueError):
         return None
 
 
 def ready_moment(main_samples, title, settled):
-    """The end of the main thread's last busy stretch (more than half a core over BUSY_SPAN_S)
-    between the title and the settled moment: the open's work is done, the window shown."""
+    """The end of the main thread's last busy stretch (running or waiting for a core more than
+    half of BUSY_SPAN_S) between the title and the settled moment: the open's work is done and
+    the window shown."""
     if title is None or settled is None:
         return None
     ready = title
-    known = [(s, k) for (s, k) in main_samples if k is not None and s >= title - SAMPLE_S]
-    for i, (ts, tk) in enumerate(known):
+    known = [(s, d) for (s, d) in main_samples if d is not None and s >= title - SAMPLE_S]
+    for i, (ts, demand) in enumerate(known):
         if ts > settled:
             break
-        later = [(s, k) for (s, k) in known[i:] if s <= ts + BUSY_SPAN_S]
-        if later and later[-1][1] - tk > BUSY_MAIN_TICKS:
+        later = [(s, d) for (s, d) in known[i:] if s <= ts + BUSY_SPAN_S]
+        if len(later) > 1 and later[-1][1] - demand > BUSY_SHARE * (later[-1][0] - ts):
             ready = later[-1][0]
     return ready
 

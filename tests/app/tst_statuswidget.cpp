@@ -55,6 +55,8 @@ class TestStatusWidget : public QObject
     Q_OBJECT
 
 private slots:
+    // The timer never stops; without a line it ticks at a slower pace, a new line brings it
+    // back to 60 ms.
     void timerRunsFromConstruction()
     {
         CStatusWidget w;
@@ -63,6 +65,11 @@ private slots:
         QCOMPARE(t->interval(), 60);
         w.addMessage("x");
         QTRY_VERIFY_WITH_TIMEOUT(w.entries().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(t->interval() > 60, 1000);
+        QVERIFY(t->isActive());
+        w.showMessage("y");
+        QCOMPARE(t->interval(), 60);
+        QVERIFY(t->isActive());
     }
 
     // A line stands long enough to be read: 2.5 s and 60 ms a character, at most 8 s.
@@ -123,18 +130,18 @@ private slots:
     }
 
     // The line lies over the grid and the previews, which each paint of it repaints beneath:
-    // it is painted when what it shows changes. "Item added" stands until tick 51, climbs and
-    // fades on ticks 52 to 62, is no longer seen from tick 63 (one paint clears it) and goes
-    // on tick 69.
+    // it is painted when what it shows changes. "Item added" stands until tick 51, then is
+    // drawn a step ahead on every other tick (52 to 60) while it climbs and fades, is no longer
+    // seen from tick 62 (one paint clears it) and goes on tick 69.
     void paintsOnlyWhatChanges_data()
     {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("paints");
         QTest::newRow("standing") << 0 << 51 << 0;
-        QTest::newRow("climbing and fading") << 51 << 62 << 11;
-        QTest::newRow("cleared once faded") << 62 << 63 << 1;
-        QTest::newRow("faded until gone and after") << 63 << 80 << 0;
+        QTest::newRow("climbing and fading") << 51 << 61 << 5;
+        QTest::newRow("cleared once faded") << 61 << 62 << 1;
+        QTest::newRow("faded until gone and after") << 62 << 80 << 0;
     }
 
     void paintsOnlyWhatChanges()
