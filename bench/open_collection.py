@@ -263,8 +263,8 @@ def home_environment(root):
     return env, dict(env, QT_QPA_PLATFORM='offscreen')
 
 
-BUSY_SPAN_S = 0.25
-BUSY_SHARE = 0.5
+BUSY_SPAN_S = 0.5
+BUSY_SHARE = 0.8
 
 
 def main_demand(pid):
@@ -279,9 +279,9 @@ def main_demand(pid):
 
 
 def ready_moment(main_samples, title, settled):
-    """The end of the main thread's last busy stretch (running or waiting for a core more than
-    half of BUSY_SPAN_S) between the title and the settled moment: the open's work is done and
-    the window shown."""
+    """The end of the main thread's last busy stretch (running or waiting for a core for more
+    than BUSY_SHARE of BUSY_SPAN_S: work that goes on, not a paint now and then) between the
+    title and the settled moment: the open's work is done and the window shown."""
     if title is None or settled is None:
         return None
     ready = title

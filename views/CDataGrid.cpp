@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -176,7 +177,10 @@ std::vector<int> CDataGrid::sortedPlaces(int column, Qt::SortOrder order, const 
             continue;
         }
         foreign.emplace_back(cell, int(p));
-        const auto *own = allCells ? dynamic_cast<const MyTableWidgetItem *>(cell) : nullptr;
+        // The grid's own cells are all of one class: its check is a comparison, not a search.
+        const auto *own = allCells && typeid(*cell) == typeid(MyTableWidgetItem)
+                              ? static_cast<const MyTableWidgetItem *>(cell)
+                              : nullptr;
         if (!own) {
             allCells = false;
             continue;
