@@ -21,6 +21,13 @@ its own Xvfb with a primed temporary home, and three figures are taken from outs
            waits for a pause in the typing first, 500 ms)
   cleared  then a click on the search box's clear button: the time from the click to the
            settled window with every item back, the same pause included
+  ready    the end of the main thread's last busy stretch between the title and the settled
+           moment: a half second in which it ran or waited for a core (schedstat) more than
+           80 % of the time, so that work slowed by a loaded machine still counts as work and
+           a paint now and then does not
+  after    the CPU time of the whole process, every thread, over --after-span seconds from the
+           ready moment, nothing touched: what the window costs once it has nothing to do
+           (--threads prints it by thread)
 
 Each size runs once to warm up, then --runs times; the median is printed. With two or more
 --binary options the binaries take turns run by run, so a before/after pair shares the load.
