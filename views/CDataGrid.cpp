@@ -167,7 +167,9 @@ std::vector<int> CDataGrid::sortedPlaces(int column, Qt::SortOrder order, const 
     std::vector<Keyed> sortable;
     std::vector<int> unsortable;
     std::vector<QString> made; // texts a cell had to make; their characters stay put
-    std::vector<std::pair<QTableWidgetItem *, int>> foreign; // cells of another kind: each compared as a table item
+    // Every cell with its place: where one is of another class, the cells are compared as table
+    // items instead, each comparison reading both again.
+    std::vector<std::pair<QTableWidgetItem *, int>> cells;
     sortable.reserve(rowAt.size());
     bool allCells = true;
     for (size_t p = 0; p < rowAt.size(); ++p) {
@@ -176,7 +178,7 @@ std::vector<int> CDataGrid::sortedPlaces(int column, Qt::SortOrder order, const 
             unsortable.push_back(int(p));
             continue;
         }
-        foreign.emplace_back(cell, int(p));
+        cells.emplace_back(cell, int(p));
         // The grid's own cells are all of one class: its check is a comparison, not a search.
         const auto *own = allCells && typeid(*cell) == typeid(MyTableWidgetItem)
                               ? static_cast<const MyTableWidgetItem *>(cell)
@@ -196,7 +198,7 @@ std::vector<int> CDataGrid::sortedPlaces(int column, Qt::SortOrder order, const 
     std::vector<int> places;
     places.reserve(rowAt.size());
     if (allCells) {
-        foreign.clear();
+        cells.clear();
         if (order == Qt::AscendingOrder)
             std::stable_sort(sortable.begin(), sortable.end(), [](const Keyed &a, const Keyed &b) {
                 return MyTableWidgetItem::compareKeys(a.key, b.key) < 0;
@@ -210,10 +212,10 @@ std::vector<int> CDataGrid::sortedPlaces(int column, Qt::SortOrder order, const 
     } else {
         using Row = std::pair<QTableWidgetItem *, int>;
         if (order == Qt::AscendingOrder)
-            std::stable_sort(foreign.begin(), foreign.end(), [](const Row &a, const Row &b) { return *a.first < *b.first; });
+            std::stable_sort(cells.begin(), cells.end(), [](const Row &a, const Row &b) { return *a.first < *b.first; });
         else
-            std::stable_sort(foreign.begin(), foreign.end(), [](const Row &a, const Row &b) { return *b.first < *a.first; });
-        for (const Row &r : foreign)
+            std::stable_sort(cells.begin(), cells.end(), [](const Row &a, const Row &b) { return *b.first < *a.first; });
+        for (const Row &r : cells)
             places.push_back(r.second);
     }
     places.insert(places.end(), unsortable.begin(), unsortable.end());

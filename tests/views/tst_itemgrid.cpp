@@ -432,6 +432,7 @@ private slots:
         QTest::addColumn<bool>("descending");
         QTest::addColumn<bool>("selected");
         QTest::addColumn<int>("subColumn");
+        QTest::addColumn<bool>("plainCell"); // row 1's cells are plain table items
         for (int column : {0, 1, 2}) {
             for (int subColumn : {-1, 0, 1, 2}) {
                 if (subColumn == column)
@@ -441,9 +442,13 @@ private slots:
                         QTest::addRow("column %d%s%s%s", column, descending ? ", descending" : "",
                                       subColumn >= 0 ? qPrintable(QStringLiteral(", sub-sort %1").arg(subColumn)) : "",
                                       selected ? ", a row selected" : "")
-                            << column << descending << selected << subColumn;
+                            << column << descending << selected << subColumn << false;
                 }
             }
+            QTest::addRow("column %d, a plain table item among the cells", column)
+                << column << false << false << -1 << true;
+            QTest::addRow("column %d, descending, a plain table item among the cells, sub-sort", column)
+                << column << true << false << (column + 1) % 3 << true;
         }
     }
 
@@ -453,6 +458,7 @@ private slots:
         QFETCH(bool, descending);
         QFETCH(bool, selected);
         QFETCH(int, subColumn);
+        QFETCH(bool, plainCell);
         CAppSettings settings;
         GridDocument g;
         const double nan = std::nan("");
@@ -474,7 +480,8 @@ private slots:
                     const QVariant v = (c == 0 ? first : c == 1 ? second : third).at(r);
                     if (c == 1 && r == 2)
                         continue; // no cell
-                    auto *cell = new MyTableWidgetItem(&g.doc, 0);
+                    QTableWidgetItem *cell = plainCell && r == 1 ? new QTableWidgetItem
+                                                                 : new MyTableWidgetItem(&g.doc, 0);
                     cell->setText(QStringLiteral("r%1c%2").arg(r).arg(c));
                     cell->setData(GridRoles::SortValue, v);
                     grid.setItem(r, c, cell);
@@ -500,15 +507,25 @@ private slots:
         const Qt::SortOrder subOrder = descending ? Qt::AscendingOrder : Qt::DescendingOrder;
         CDataGrid table(&settings, QStringLiteral("table"));
         fill(table);
+        // Between a plain item and a grid cell the order depends on which one is asked, so a
+        // second sort of sorted rows may move them: the table, sorting again for each new
+        // indicator, would sort twice.
+        if (plainCell)
+            table.setSortingEnabled(false);
         if (subColumn >= 0)
             table.sortItems(subColumn, subOrder);
         table.sortItems(column, order);
         CDataGrid moved(&settings, QStringLiteral("moved"));
         fill(moved);
-        if (subColumn >= 0)
-            moved.sortRows(column, order, subColumn, subOrder);
-        else
-            moved.sortRows(column, order);
+        {
+            // As the controller sorts: the indicator moves quietly, or the table would sort
+            // the rows once more itself and hide what the grid's own move did.
+            const QSignalBlocker quietHeader(moved.horizontalHeader());
+            if (subColumn >= 0)
+                moved.sortRows(column, order, subColumn, subOrder);
+            else
+                moved.sortRows(column, order);
+        }
         QCOMPARE(rows(moved), rows(table));
         QCOMPARE(moved.horizontalHeader()->sortIndicatorSection(), column);
         QCOMPARE(moved.horizontalHeader()->sortIndicatorOrder(), order);
