@@ -117,13 +117,15 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
     connect(sort, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
 
     const int s = sub->itemData(sub->currentIndex()).toInt();
-    // Each sort below moves the indicator; the table would answer each move with a sort of
-    // its own, of rows already in that order. The indicator ends on the sorted column.
+    // The sort below moves the indicator; the table would answer the move with a sort of its
+    // own, of rows already in that order. The indicator ends on the sorted column.
     const QSignalBlocker quietHeader(header);
+    int subColumn = -1;
+    Qt::SortOrder subOrder = Qt::AscendingOrder;
     if (s != 0) {
         const bool subAscending = s >= 1;
-        const int subColumn = subAscending ? s - 1 : -s - 1;
-        grid->sortRows(subColumn, subAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        subColumn = subAscending ? s - 1 : -s - 1;
+        subOrder = subAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
         doc->props.insert(kSubSortingIdAZ, subAscending ? kAscendingStored : QString(""));
         if (const QTableWidgetItem *item = subColumn < grid->columnCount() ? grid->horizontalHeaderItem(subColumn)
                                                                             : nullptr) {
@@ -140,7 +142,8 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
         doc->props.insert(kSubSortingIdAZ, QString(""));
     }
 
-    grid->sortRows(column, sortOrder);
+    // The rows by the sub-sort column, then stably by the column: equal ones keep the sub-sort.
+    grid->sortRows(column, sortOrder, subColumn, subOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
     // The cards follow the grid's order.
     if (cardViewShown())

@@ -31,6 +31,8 @@ int CStatusWidget::holdFor(const QString &text)
 void CStatusWidget::addMessage(const QString &text)
 {
     m_entries.prepend(Entry{text, 0, holdFor(text)});
+    tickForLines();
+    updateIfChanged();
 }
 
 void CStatusWidget::showMessage(const QString &text)
@@ -40,6 +42,8 @@ void CStatusWidget::showMessage(const QString &text)
         return;
     }
     m_entries.first() = Entry{text, 0, holdFor(text)};
+    tickForLines();
+    updateIfChanged();
 }
 
 int CStatusWidget::lineOffset(int age, int hold) const
@@ -59,19 +63,64 @@ int CStatusWidget::lineAlpha(int age, int hold) const
 void CStatusWidget::OnPTmr()
 {
     emit ticked();
-    if (m_entries.isEmpty())
+    if (m_entries.isEmpty()) {
+        // Nothing to age: the window's title is all that follows the ticks, and it can wait.
+        if (tickTimer->isActive() && tickTimer->interval() != kIdleTickMs)
+            tickTimer->setInterval(kIdleTickMs);
         return;
+    }
     for (Entry &e : m_entries)
         e.age += tickInterval;
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const Entry &e) { return e.age > e.hold + kFadeMs; }),
                     m_entries.end());
-    if (!m_entries.isEmpty())
-        repaint();
+    updateIfChanged();
+}
+
+void CStatusWidget::tickForLines()
+{
+    if (tickTimer->isActive() && tickTimer->interval() != tickInterval)
+        tickTimer->start(tickInterval);
+}
+
+int CStatusWidget::shownAge(const Entry &e) const
+{
+    // A fading line is drawn a step ahead, on every other tick: each paint of it makes the
+    // window show itself anew, and the eye needs no more steps than that.
+    if (e.age <= e.hold)
+        return e.age;
+    const int step = kFadeStepTicks * tickInterval;
+    return e.hold + (e.age - e.hold + step - 1) / step * step;
+}
+
+QVector<CStatusWidget::Drawn> CStatusWidget::frame() const
+{
+    QVector<Drawn> drawn;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries.at(i);
+        const int age = shownAge(e);
+        const int alpha = lineAlpha(age, e.hold);
+        if (alpha > 0)
+            drawn.append(Drawn{e.text, lineOffset(age, e.hold) + i * rowHeight, alpha});
+    }
+    return drawn;
+}
+
+// The line lies over the grid and the previews, which a paint of it repaints under its strip
+// and the window then shows anew: a tick that changes nothing on screen (a line standing, or
+// faded out and waiting to go) paints nothing.
+void CStatusWidget::updateIfChanged()
+{
+    QVector<Drawn> now = frame();
+    if (now == m_shown)
+        return;
+    m_shown.swap(now);
+    update();
 }
 
 void CStatusWidget::paintEvent(QPaintEvent *)
 {
+    ++m_paintCount;
     QPainter p(this);
     QStyleOption opt;
     opt.initFrom(this);
@@ -92,8 +141,9 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     // with it: the line is read over the grid's scroll bar as over the start page's dark strip.
     for (int i = m_entries.size() - 1; i >= 0; --i) {
         const Entry &e = m_entries.at(i);
-        const int alpha = lineAlpha(e.age, e.hold);
-        const QRect r(3, height() - lineOffset(e.age, e.hold) - i * rowHeight - lift, width() - 6, lineHeight);
+        const int age = shownAge(e);
+        const int alpha = lineAlpha(age, e.hold);
+        const QRect r(3, height() - lineOffset(age, e.hold) - i * rowHeight - lift, width() - 6, lineHeight);
         const int textWidth = qMin(r.width(), metrics.horizontalAdvance(e.text));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, alpha * kBackdropAlpha / 255));

@@ -38,8 +38,13 @@ public:
     int lineOffset(int age, int hold) const;
     int lineAlpha(int age, int hold) const;
 
+    // How many times the widget was painted: a line standing still costs no paint, a fading
+    // one a paint for each step it climbs.
+    int paintCount() const { return m_paintCount; }
+
 public slots:
-    // One tick: every line ages by the tick interval; lines a second past their hold go.
+    // One tick: every line ages by the tick interval; lines a second past their hold go. The
+    // widget is repainted only when what it shows changed.
     void OnPTmr();
 
 signals:
@@ -50,14 +55,34 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What the lines look like now: for each line that can be seen, its row from the bottom
+    // edge and its alpha. Equal frames paint the same pixels.
+    struct Drawn
+    {
+        QString text;
+        int offset = 0;
+        int alpha = 0;
+        bool operator==(const Drawn &o) const { return offset == o.offset && alpha == o.alpha && text == o.text; }
+    };
+    QVector<Drawn> frame() const;
+    void updateIfChanged();
+    // The age a line is drawn at: its own while it stands, then a fading step ahead.
+    int shownAge(const Entry &e) const;
+    // Back to the lines' pace after ticks without lines.
+    void tickForLines();
+
     static constexpr int kHoldBaseMs = 2500;
     static constexpr int kHoldPerCharacterMs = 60;
     static constexpr int kHoldMostMs = 8000;
     static constexpr int kFadeMs = 1000;   // after its hold a line is removed once older than this
     static constexpr int kAlphaPerPixel = 6;
+    static constexpr int kFadeStepTicks = 2; // ticks per drawn step of a fading line
+    static constexpr int kIdleTickMs = 250;  // the timer's pace while no line is shown
 
     int rowHeight = 11;
     QVector<Entry> m_entries;
     QTimer *tickTimer = nullptr;
     int tickInterval = 60;
+    QVector<Drawn> m_shown; // the frame the last paint was asked for
+    int m_paintCount = 0;
 };

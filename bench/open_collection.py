@@ -21,6 +21,13 @@ its own Xvfb with a primed temporary home, and three figures are taken from outs
            waits for a pause in the typing first, 500 ms)
   cleared  then a click on the search box's clear button: the time from the click to the
            settled window with every item back, the same pause included
+  ready    the end of the main thread's last busy stretch between the title and the settled
+           moment: a half second in which it ran or waited for a core (schedstat) more than
+           80 % of the time, so that work slowed by a loaded machine still counts as work and
+           a paint now and then does not
+  after    the CPU time of the whole process, every thread, over --after-span seconds from the
+           ready moment, nothing touched: what the window costs once it has nothing to do
+           (--threads prints it by thread)
 
 Each size runs once to warm up, then --runs times; the median is printed. With two or more
 --binary options the binaries take turns run by run, so a before/after pair shares the load.
@@ -46,6 +53,33 @@ def cpu_ticks(pid):
         return int(fields[11]) + int(fields[12])
     except (OSError, IndexError, ValueError):
         return None
+
+
+def thread_ticks(pid):
+    """CPU ticks of each thread of `pid`, by thread id: {tid: (name, ticks)}."""
+    out = {}
+    try:
+        tids = os.listdir(f'/proc/{pid}/task')
+    except OSError:
+        return out
+    for tid in tids:
+        try:
+            with open(f'/proc/{pid}/task/{tid}/stat') as f:
+                text = f.read()
+            name = text[text.index('(') + 1:text.rindex(')')]
+            fields = text.rsplit(')', 1)[1].split()
+            out[int(tid)] = (name, int(fields[11]) + int(fields[12]))
+        except (OSError, IndexError, ValueError):
+            continue
+    return out
+
+
+def thread_use(before, after):
+    """Ticks used between two thread_ticks() readings, summed by thread name, largest first."""
+    used = {}
+    for tid, (name, ticks) in after.items():
+        used[name] = used.get(name, 0) + ticks - before.get(tid, (name, 0))[1]
+    return sorted(((n, t) for n, t in used.items() if t > 0), key=lambda x: -x[1])
 
 
 def status_kb(pid, key):
@@ -132,7 +166,8 @@ def end_program(proc, helpers):
                 pass
 
 
-def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_span, search_text):
+def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_span, search_text, after_span,
+            show_threads):
     args = [binary] + ([document] if document else [])
     pattern = f'^Zentari - {name}$' if document else '^Zentari'
     t0 = time.monotonic()
@@ -140,6 +175,8 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_sp
     pid = proc.pid
     title = None
     samples = []  # (seconds since start, ticks)
+    main_samples = []  # (seconds since start, main_demand())
+    thread_readings = []  # (seconds since start, thread_ticks()) from the title to the settled moment
     helpers = set()
     result = None
     last_title_poll = 0.0
@@ -150,6 +187,9 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_sp
                 raise RuntimeError(f'{binary} ended early with {proc.returncode}')
             ticks = cpu_ticks(pid)
             samples.append((now, ticks))
+            main_samples.append((now, main_demand(pid)))
+            if show_threads and title is not None:
+                thread_readings.append((now, thread_ticks(pid)))
             if title is None and now - last_title_poll >= 0.05:
                 last_title_poll = now
                 if window_titled(env, pattern):
@@ -178,6 +218,20 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_sp
         main_now = status_kb(pid, 'VmRSS') / 1024.0
         helper_peak = sum(status_kb(h, 'VmHWM') for h in helpers) / 1024.0
         cpu_s = (samples[-1][1] or 0) / CLK_TCK
+        # The window is ready once the main thread has done the open's work; what the process
+        # (every thread) uses in the next after_span seconds is what standing still costs.
+        ready = ready_moment(main_samples, title, result)
+        after_s = None
+        threads = []
+        if after_span > 0 and ready is not None:
+            ready_ticks = [k for (s, k) in samples if s <= ready][-1]
+            wait = ready + after_span - (time.monotonic() - t0)
+            if wait > 0:
+                time.sleep(wait)
+            after_s = (cpu_ticks(pid) - ready_ticks) / CLK_TCK
+            at_ready = [r for (s, r) in thread_readings if s <= ready]
+            if show_threads and at_ready:
+                threads = thread_use(at_ready[-1], thread_ticks(pid))
         # Idle: nothing touched, the pointer left where the start put it.
         idle_pct = None
         if idle_span > 0:
@@ -188,7 +242,10 @@ def one_run(binary, document, name, env, quiet_s, idle_ticks, timeout_s, idle_sp
         if document and search_text:
             search_s, cleared_s = search_and_clear(env, pattern, pid, t0, search_text, quiet_s, idle_ticks,
                                                    timeout_s)
-        return {'title': title, 'settled': result, 'cpu': cpu_s, 'main_peak': main_peak, 'main_now': main_now,
+        if show_threads:
+            print(f'#   ready at {ready:.2f} s; {after_span:.0f} s after it by thread: '
+                  + ', '.join(f'{n} {t / CLK_TCK:.2f}' for n, t in threads[:8]), flush=True)
+        return {'title': title, 'settled': result, 'ready': ready, 'after': after_s, 'cpu': cpu_s, 'main_peak': main_peak, 'main_now': main_now,
                 'helpers_peak': helper_peak, 'helpers': len(helpers), 'idle': idle_pct, 'search': search_s,
                 'cleared': cleared_s}
     finally:
@@ -211,6 +268,38 @@ def home_environment(root):
     for k in ('QT_QPA_PLATFORM', 'WAYLAND_DISPLAY', 'ZT_DATA_DIR'):
         env.pop(k, None)
     return env, dict(env, QT_QPA_PLATFORM='offscreen')
+
+
+BUSY_SPAN_S = 0.5
+BUSY_SHARE = 0.8
+
+
+def main_demand(pid):
+    """Seconds the main thread ran or waited to run (/proc/PID/task/PID/schedstat): on a loaded
+    machine a thread with work waits for a core as much as it runs."""
+    try:
+        with open(f'/proc/{pid}/task/{pid}/schedstat') as f:
+            ran, waited = f.read().split()[:2]
+        return (int(ran) + int(waited)) / 1e9
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def ready_moment(main_samples, title, settled):
+    """The end of the main thread's last busy stretch (running or waiting for a core for more
+    than BUSY_SHARE of BUSY_SPAN_S: work that goes on, not a paint now and then) between the
+    title and the settled moment: the open's work is done and the window shown."""
+    if title is None or settled is None:
+        return None
+    ready = title
+    known = [(s, d) for (s, d) in main_samples if d is not None and s >= title - SAMPLE_S]
+    for i, (ts, demand) in enumerate(known):
+        if ts > settled:
+            break
+        later = [(s, d) for (s, d) in known[i:] if s <= ts + BUSY_SPAN_S]
+        if len(later) > 1 and later[-1][1] - demand > BUSY_SHARE * (later[-1][0] - ts):
+            ready = later[-1][0]
+    return ready
 
 
 def settle_after(pid, t0, since, quiet_s, idle_ticks, timeout_s):
@@ -278,6 +367,11 @@ def main():
                    help='seconds of an untouched window over which idle CPU is measured (0: not measured)')
     p.add_argument('--search', default='Birds',
                    help='text typed into the search box and then cleared (empty: not measured)')
+    p.add_argument('--after-span', type=float, default=10.0,
+                   help='seconds after the window is ready over which the CPU of every thread is summed '
+                        '(0: not measured)')
+    p.add_argument('--threads', action='store_true',
+                   help='print, for each run, what each thread used in the span after the window was ready')
     p.add_argument('--keep', action='store_true', help='keep the temporary folder')
     p.add_argument('sizes', nargs='*', type=int, default=[0, 1000, 20000, 100000],
                    help='item counts; 0 starts without a file')
@@ -307,14 +401,15 @@ def main():
 
         print(f'# {os.cpu_count()} cores; load at start {load_average()}; median of {a.runs} after a warm-up')
         print(f'# {"binary":<24} {"items":>7} {"title s":>8} {"settled s":>10} {"cpu s":>6} '
-              f'{"main MiB":>9} {"helpers MiB":>12} {"total MiB":>10} {"idle %":>7} {"search s":>9} '
+              f'{"ready s":>8} {"after cpu s":>12} {"main MiB":>9} {"helpers MiB":>12} {"total MiB":>10} {"idle %":>7} {"search s":>9} '
               f'{"cleared s":>10}  load')
         for size in a.sizes:
             path, name = documents.get(size, (None, None))
             results = {b: [] for b in binaries}
             for turn in range(a.runs + 1):
                 for b in binaries:
-                    r = one_run(b, path, name, env, a.quiet, a.idle, a.timeout, a.idle_span, a.search)
+                    r = one_run(b, path, name, env, a.quiet, a.idle, a.timeout, a.idle_span, a.search,
+                                a.after_span, a.threads)
                     if turn > 0:
                         results[b].append(r)
             for b in binaries:
@@ -324,6 +419,7 @@ def main():
                 label = os.path.relpath(b, os.getcwd())
                 spread = f'{min(r["settled"] for r in rs):.2f}-{max(r["settled"] for r in rs):.2f}'
                 print(f'{label:<26} {size:>7} {med["title"]:>8.2f} {med["settled"]:>10.2f} {med["cpu"]:>6.2f} '
+                      f'{shown(med["ready"], ".2f"):>8} {shown(med["after"], ".2f"):>12} '
                       f'{med["main_peak"]:>9.0f} {med["helpers_peak"]:>12.0f} '
                       f'{med["main_peak"] + med["helpers_peak"]:>10.0f} {shown(med["idle"], ".2f"):>7} '
                       f'{shown(med["search"], ".2f"):>9} {shown(med["cleared"], ".2f"):>10}  '

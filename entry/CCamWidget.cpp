@@ -134,7 +134,7 @@ CCamWidget::CCamWidget(CAppSettings *appSettings, QWidget *parent)
         capture = std::move(settings->cameraCapture);
     showPreview();
     updateStatus();
-    timerId = startTimer(tickMs, Qt::CoarseTimer);
+    followCapture();
 }
 
 CCamWidget::~CCamWidget()
@@ -253,6 +253,7 @@ void CCamWidget::refreshFrame()
 void CCamWidget::dropCamera()
 {
     capture.reset();
+    followCapture();
     lastFrame = CCamFrame();
     previewImage.fill(Qt::white);
     showPreview();
@@ -275,6 +276,7 @@ void CCamWidget::updateStatus()
     // Off and Capture have nothing to act on without an open camera, Capture not before On.
     offButton->setEnabled(capture != nullptr);
     captureButton->setEnabled(running && capture);
+    followCapture();
 }
 
 void CCamWidget::releaseCapture()
@@ -283,6 +285,18 @@ void CCamWidget::releaseCapture()
         return;
     capture.reset();
     lastFrame = CCamFrame();
+    followCapture();
+}
+
+// The preview follows the camera while one is open; without one the form sits still.
+void CCamWidget::followCapture()
+{
+    if (capture && !timerId) {
+        timerId = startTimer(tickMs, Qt::CoarseTimer);
+    } else if (!capture && timerId) {
+        killTimer(timerId);
+        timerId = 0;
+    }
 }
 
 void CCamWidget::showPreview()

@@ -49,6 +49,8 @@ public:
     void refreshFrame();
     // Releases the camera and turns the preview white; `running` stays as it is.
     void dropCamera();
+    // The preview's timer runs while a camera is open, and only then.
+    void followCapture();
 
     QPointer<CAppSettings> settings;
     std::unique_ptr<CCamCapture> capture;

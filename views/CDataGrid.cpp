@@ -10,7 +10,26 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
+
+namespace {
+
+// A model's persistent indexes are its own to move; the table's model is Qt's, and the grid
+// moves its rows past it, so it moves them on the model's behalf.
+struct PersistentIndexes : QAbstractItemModel
+{
+    static QModelIndexList list(const QAbstractItemModel *model)
+    {
+        return (model->*(&PersistentIndexes::persistentIndexList))();
+    }
+    static void change(QAbstractItemModel *model, const QModelIndexList &from, const QModelIndexList &to)
+    {
+        (model->*(&PersistentIndexes::changePersistentIndexList))(from, to);
+    }
+};
+
+} // namespace
 
 CDataGrid::CDataGrid(CAppSettings *settings, const QString &name, QWidget *parent)
     : AweasomeTableWidget(settings, name, parent)
@@ -132,48 +151,117 @@ void CDataGrid::dropParkedRows()
 
 void CDataGrid::sortRows(int column, Qt::SortOrder order)
 {
+    sortRows(column, order, -1, Qt::AscendingOrder);
+}
+
+std::vector<int> CDataGrid::sortedPlaces(int column, Qt::SortOrder order, const std::vector<int> &rowAt) const
+{
+    // The table's own order: rows with a cell in the column sorted stably by it, then the rows
+    // without one as they stood. Each cell's place in the order is read once, not in each of
+    // the some twenty comparisons a sort makes of it.
+    struct Keyed
+    {
+        MyTableWidgetItem::OrderKey key;
+        int place;
+    };
+    std::vector<Keyed> sortable;
+    std::vector<int> unsortable;
+    std::vector<QString> made; // texts a cell had to make; their characters stay put
+    // Every cell with its place: where one is of another class, the cells are compared as table
+    // items instead, each comparison reading both again.
+    std::vector<std::pair<QTableWidgetItem *, int>> cells;
+    sortable.reserve(rowAt.size());
+    bool allCells = true;
+    for (size_t p = 0; p < rowAt.size(); ++p) {
+        QTableWidgetItem *cell = item(rowAt[p], column);
+        if (!cell) {
+            unsortable.push_back(int(p));
+            continue;
+        }
+        cells.emplace_back(cell, int(p));
+        // The grid's own cells are all of one class: its check is a comparison, not a search.
+        const auto *own = allCells && typeid(*cell) == typeid(MyTableWidgetItem)
+                              ? static_cast<const MyTableWidgetItem *>(cell)
+                              : nullptr;
+        if (!own) {
+            allCells = false;
+            continue;
+        }
+        QString text;
+        MyTableWidgetItem::OrderKey key = own->orderKey(&text);
+        if (!text.isNull()) {
+            made.push_back(text);
+            key.text = QStringView(made.back());
+        }
+        sortable.push_back({key, int(p)});
+    }
+    std::vector<int> places;
+    places.reserve(rowAt.size());
+    if (allCells) {
+        cells.clear();
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(sortable.begin(), sortable.end(), [](const Keyed &a, const Keyed &b) {
+                return MyTableWidgetItem::compareKeys(a.key, b.key) < 0;
+            });
+        else
+            std::stable_sort(sortable.begin(), sortable.end(), [](const Keyed &a, const Keyed &b) {
+                return MyTableWidgetItem::compareKeys(b.key, a.key) < 0;
+            });
+        for (const Keyed &k : sortable)
+            places.push_back(k.place);
+    } else {
+        using Row = std::pair<QTableWidgetItem *, int>;
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(cells.begin(), cells.end(), [](const Row &a, const Row &b) { return *a.first < *b.first; });
+        else
+            std::stable_sort(cells.begin(), cells.end(), [](const Row &a, const Row &b) { return *b.first < *a.first; });
+        for (const Row &r : cells)
+            places.push_back(r.second);
+    }
+    places.insert(places.end(), unsortable.begin(), unsortable.end());
+    return places;
+}
+
+void CDataGrid::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder)
+{
     // The order is the column's cells'.
     makeColumnCells(column);
+    if (subColumn >= 0)
+        makeColumnCells(subColumn);
     const int rows = rowCount();
     const int columns = columnCount();
-    const QItemSelectionModel *selection = selectionModel();
-    if (column < 0 || column >= columns || !selection || selection->hasSelection()
-        || selection->currentIndex().isValid()) {
+    if (column < 0 || column >= columns || subColumn >= columns) {
+        if (subColumn >= 0)
+            sortItems(subColumn, subOrder);
         sortItems(column, order);
         return;
     }
-    // The table's own order: rows with a cell in the column sorted stably by it, then the
-    // rows without one as they stood.
-    QVector<QPair<QTableWidgetItem *, int>> sortable;
-    QVector<int> unsortable;
-    sortable.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        if (QTableWidgetItem *cell = item(r, column))
-            sortable.append({cell, r});
-        else
-            unsortable.append(r);
+    // from[r]: the row whose cells go to row r. Sorted by the sub-sort column first and then,
+    // stably, by the column, as two sorts one after the other leave the rows, but moved once.
+    std::vector<int> from(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        from[size_t(r)] = r;
+    for (const auto &[byColumn, byOrder] : {std::make_pair(subColumn, subOrder), std::make_pair(column, order)}) {
+        if (byColumn < 0)
+            continue;
+        const std::vector<int> places = sortedPlaces(byColumn, byOrder, from);
+        std::vector<int> next(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            next[size_t(r)] = from[size_t(places[size_t(r)])];
+        from.swap(next);
     }
-    using Row = QPair<QTableWidgetItem *, int>;
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(sortable.begin(), sortable.end(), [](const Row &a, const Row &b) { return *a.first < *b.first; });
-    else
-        std::stable_sort(sortable.begin(), sortable.end(), [](const Row &a, const Row &b) { return *b.first < *a.first; });
-    QVector<int> from;
-    from.reserve(rows);
     bool moved = false;
-    for (const Row &row : qAsConst(sortable)) {
-        moved = moved || row.second != from.size();
-        from.append(row.second);
-    }
-    for (int r : qAsConst(unsortable)) {
-        moved = moved || r != from.size();
-        from.append(r);
-    }
+    for (int r = 0; r < rows && !moved; ++r)
+        moved = from[size_t(r)] != r;
 
     QHeaderView *header = horizontalHeader();
     if (moved) {
         QAbstractItemModel *m = model();
         emit m->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        // What holds a place in the table (the selection, the current cell, the header's
+        // sections of their own) holds it now through the model's persistent indexes, which
+        // follow their rows below: the table's own sort would move one for every cell.
+        const QModelIndexList held = PersistentIndexes::list(m);
         {
             // Placing a cell reports it, and in the sorted column would move its row again.
             const QSignalBlocker quietModel(m);
@@ -181,19 +269,46 @@ void CDataGrid::sortRows(int column, Qt::SortOrder order)
             const int indicator = header->sortIndicatorSection();
             const Qt::SortOrder indicatorOrder = header->sortIndicatorOrder();
             header->setSortIndicator(-2, indicatorOrder);
-            std::vector<QTableWidgetItem *> cells(size_t(rows) * size_t(columns));
-            for (int r = 0; r < rows; ++r) {
+            // Row by row along each cycle of the permutation: a cell is taken out and put back
+            // in one go, while it is still in the cache.
+            std::vector<QTableWidgetItem *> first(static_cast<size_t>(columns));
+            std::vector<bool> done(size_t(rows), false);
+            for (int start = 0; start < rows; ++start) {
+                if (done[size_t(start)] || from[size_t(start)] == start)
+                    continue;
                 for (int c = 0; c < columns; ++c)
-                    cells[size_t(r) * size_t(columns) + size_t(c)] = takeItem(r, c);
-            }
-            for (int r = 0; r < rows; ++r) {
-                const size_t source = size_t(from.at(r)) * size_t(columns);
-                for (int c = 0; c < columns; ++c) {
-                    if (QTableWidgetItem *cell = cells[source + size_t(c)])
-                        setItem(r, c, cell);
+                    first[size_t(c)] = takeItem(start, c);
+                int r = start;
+                for (;;) {
+                    done[size_t(r)] = true;
+                    const int source = from[size_t(r)];
+                    if (source == start) {
+                        for (int c = 0; c < columns; ++c) {
+                            if (first[size_t(c)])
+                                setItem(r, c, first[size_t(c)]);
+                        }
+                        break;
+                    }
+                    for (int c = 0; c < columns; ++c) {
+                        if (QTableWidgetItem *cell = takeItem(source, c))
+                            setItem(r, c, cell);
+                    }
+                    r = source;
                 }
             }
             header->setSortIndicator(indicator, indicatorOrder);
+        }
+        if (!held.isEmpty()) {
+            std::vector<int> to(static_cast<size_t>(rows));
+            for (int r = 0; r < rows; ++r)
+                to[size_t(from[size_t(r)])] = r;
+            QModelIndexList now;
+            now.reserve(held.size());
+            for (const QModelIndex &index : held) {
+                const bool inTable = index.isValid() && index.row() < rows && !index.parent().isValid();
+                now.append(inTable ? m->index(to[size_t(index.row())], index.column()) : index);
+            }
+            PersistentIndexes::change(m, held, now);
         }
         emit m->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }

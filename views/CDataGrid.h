@@ -76,11 +76,14 @@ public:
     // Makes the cells of a column left out; nothing for a column that has them.
     void makeColumnCells(int column);
 
-    // The rows in the order sortItems(column, order) gives them, indicator included. While no
-    // cell is selected or current nothing outside the table holds a place in it, and the rows
-    // are moved without the table's record of every cell's old and new place (two heap
-    // blocks a cell); otherwise the table sorts.
+    // The rows in the order sortItems(column, order) gives them, indicator included, the
+    // selection and the current cell following their rows. The rows are moved without the
+    // table's record of every cell's old and new place (two heap blocks a cell): only what
+    // holds a place in the table is moved with them.
     void sortRows(int column, Qt::SortOrder order);
+    // The rows as sortRows(subColumn, subOrder) and then sortRows(column, order) leave them
+    // (a sub-sort column of -1 is none), moved once.
+    void sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
 
 signals:
     void mousePressEventSignal(QMouseEvent *event);
@@ -100,6 +103,9 @@ protected:
 
 private:
     void onSectionResized(int column, int oldSize, int newSize);
+    // The places of `rowAt` (the table's rows in an order of their own) in the order of the
+    // table's sort by `column`: element i is the place whose row comes i-th.
+    std::vector<int> sortedPlaces(int column, Qt::SortOrder order, const std::vector<int> &rowAt) const;
 
     CCustomHeaderView *m_header = nullptr; // owned by the table once installed
     std::vector<MyTableWidgetItem *> m_spareCells; // owned

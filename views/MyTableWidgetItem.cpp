@@ -335,6 +335,39 @@ void MyTableWidgetItem::keyView(KeyView *key) const
     key->text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData()) : nullptr;
 }
 
+MyTableWidgetItem::OrderKey MyTableWidgetItem::orderKey(QString *made) const
+{
+    KeyView view;
+    keyView(&view);
+    OrderKey key;
+    key.rank = view.rank;
+    key.number = view.number;
+    if (view.rank == TextRank) {
+        if (!view.text) {
+            *made = text();
+            view.text = made;
+        }
+        key.text = QStringView(*view.text);
+    }
+    return key;
+}
+
+int MyTableWidgetItem::compareKeys(const OrderKey &a, const OrderKey &b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == NumberRank)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    if (a.rank == NaNRank)
+        return 0;
+    // Texts from the document's pool share their characters: equal without reading them.
+    if (a.text.data() == b.text.data() && a.text.size() == b.text.size())
+        return 0;
+    // Code-unit order, as QString's operator< has it.
+    const int order = a.text.compare(b.text, Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 int MyTableWidgetItem::compare(const MyTableWidgetItem &other) const
 {
     KeyView a, b;

@@ -2,6 +2,7 @@
 
 #include "CTableWidgetItem.h"
 
+#include <QStringView>
 #include <QVariant>
 
 #include <cstddef>
@@ -27,6 +28,20 @@ public:
     // The same order between two cells of the grid, as -1, 0 or 1: one comparison where a
     // sort needs both directions.
     int compare(const MyTableWidgetItem &other) const;
+
+    // A cell's place in that order, taken once for a sort of many cells: the sort then
+    // compares plain values, not two cells' roles each time. `text` points into the cell's own
+    // value, or into `made` where the cell's text had to be made, and stays valid while both
+    // are left as they are.
+    struct OrderKey
+    {
+        int rank = 0;
+        double number = 0.0;
+        QStringView text;
+    };
+    OrderKey orderKey(QString *made) const;
+    // -1, 0 or 1 as compare() gives for the cells the keys were taken from.
+    static int compareKeys(const OrderKey &a, const OrderKey &b);
 
     // The display text, alignment, sort value, field key and item id live in the cell itself
     // rather than in the base's list of role values: a fill writes them into every one of

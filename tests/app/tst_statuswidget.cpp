@@ -55,6 +55,8 @@ class TestStatusWidget : public QObject
     Q_OBJECT
 
 private slots:
+    // The timer never stops; without a line it ticks at a slower pace, a new line brings it
+    // back to 60 ms.
     void timerRunsFromConstruction()
     {
         CStatusWidget w;
@@ -63,6 +65,11 @@ private slots:
         QCOMPARE(t->interval(), 60);
         w.addMessage("x");
         QTRY_VERIFY_WITH_TIMEOUT(w.entries().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(t->interval() > 60, 1000);
+        QVERIFY(t->isActive());
+        w.showMessage("y");
+        QCOMPARE(t->interval(), 60);
+        QVERIFY(t->isActive());
     }
 
     // A line stands long enough to be read: 2.5 s and 60 ms a character, at most 8 s.
@@ -120,6 +127,45 @@ private slots:
         QCOMPARE(e.age, ticks * 60);
         QCOMPARE(s.widget.lineOffset(e.age, e.hold), offset);
         QCOMPARE(s.widget.lineAlpha(e.age, e.hold), alpha);
+    }
+
+    // The line lies over the grid and the previews, which each paint of it repaints beneath:
+    // it is painted when what it shows changes. "Item added" stands until tick 51, then is
+    // drawn a step ahead on every other tick (52 to 60) while it climbs and fades, is no longer
+    // seen from tick 62 (one paint clears it) and goes on tick 69.
+    void paintsOnlyWhatChanges_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("paints");
+        QTest::newRow("standing") << 0 << 51 << 0;
+        QTest::newRow("climbing and fading") << 51 << 61 << 5;
+        QTest::newRow("cleared once faded") << 61 << 62 << 1;
+        QTest::newRow("faded until gone and after") << 62 << 80 << 0;
+    }
+
+    void paintsOnlyWhatChanges()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, paints);
+        StatusLine s;
+        s.widget.resize(220, 44);
+        s.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.widget));
+        const int shown = s.widget.paintCount();
+        s.widget.addMessage("Item added");
+        QTRY_VERIFY2_WITH_TIMEOUT(s.widget.paintCount() > shown, "the new line was not painted", 5000);
+        for (int i = 0; i < from; ++i) {
+            s.tick(1);
+            QCoreApplication::processEvents();
+        }
+        const int before = s.widget.paintCount();
+        for (int i = from; i < to; ++i) {
+            s.tick(1);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(s.widget.paintCount() - before, paints);
     }
 
     // Lines of one hold that pass it on the same tick go together; a newer line stays.

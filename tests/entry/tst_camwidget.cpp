@@ -266,15 +266,18 @@ private slots:
     void captureWithoutALiveFrameDoesNothing_data()
     {
         QTest::addColumn<QString>("steps");
-        QTest::newRow("before On") << "";
-        QTest::newRow("On, no tick yet") << "on";
-        QTest::newRow("after Off") << "on tick off";
-        QTest::newRow("no camera at the index") << "index9 on tick";
-        QTest::newRow("after a dropped camera") << "on tick grabfail tick";
+        // The preview's timer runs only while a camera is open: an idle form wakes nobody.
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("before On") << "" << false;
+        QTest::newRow("On, no tick yet") << "on" << true;
+        QTest::newRow("after Off") << "on tick off" << false;
+        QTest::newRow("no camera at the index") << "index9 on tick" << false;
+        QTest::newRow("after a dropped camera") << "on tick grabfail tick" << false;
     }
     void captureWithoutALiveFrameDoesNothing()
     {
         QFETCH(QString, steps);
+        QFETCH(bool, ticking);
         Receiver r;
         auto w = makeWidget(&r);
         for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -289,6 +292,7 @@ private slots:
             else if (step == QLatin1String("grabfail"))
                 m_cams.grabFails = true;
         }
+        QCOMPARE(w->timerId != 0, ticking);
         w->OnCaptureCam();
         QVERIFY(r.images.empty());
     }

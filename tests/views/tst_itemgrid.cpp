@@ -1,4 +1,6 @@
 #include <QtTest>
+
+#include <cmath>
 #include <QtMath>
 
 #include "../document/DocumentFixture.h"
@@ -419,20 +421,34 @@ private slots:
     }
 
     // The grid's own row move gives what the table's sort gives: ties keep their rows' order,
-    // rows without a cell in the column come last as they stood, numbers before texts, the
-    // indicator on the column; with a row selected the table sorts and the selection follows.
+    // rows without a cell in the column come last as they stood, numbers before NaN before
+    // texts, texts in code-unit order (upper case before lower, accented letters after z), a
+    // list by its first text, a cell without a sort value by its display text, the indicator on
+    // the column; with a sub-sort, as the table's sort by the sub-sort column and then by the
+    // column; with a row selected the table sorts and the selection follows.
     void sortRowsAsTableSorts_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<bool>("selected");
-        for (int column : {0, 1}) {
-            for (bool descending : {false, true}) {
-                for (bool selected : {false, true})
-                    QTest::addRow("column %d%s%s", column, descending ? ", descending" : "",
-                                  selected ? ", a row selected" : "")
-                        << column << descending << selected;
+        QTest::addColumn<int>("subColumn");
+        QTest::addColumn<bool>("plainCell"); // row 1's cells are plain table items
+        for (int column : {0, 1, 2}) {
+            for (int subColumn : {-1, 0, 1, 2}) {
+                if (subColumn == column)
+                    continue;
+                for (bool descending : {false, true}) {
+                    for (bool selected : {false, true})
+                        QTest::addRow("column %d%s%s%s", column, descending ? ", descending" : "",
+                                      subColumn >= 0 ? qPrintable(QStringLiteral(", sub-sort %1").arg(subColumn)) : "",
+                                      selected ? ", a row selected" : "")
+                            << column << descending << selected << subColumn << false;
+                }
             }
+            QTest::addRow("column %d, a plain table item among the cells", column)
+                << column << false << false << -1 << true;
+            QTest::addRow("column %d, descending, a plain table item among the cells, sub-sort", column)
+                << column << true << false << (column + 1) % 3 << true;
         }
     }
 
@@ -441,20 +457,31 @@ private slots:
         QFETCH(int, column);
         QFETCH(bool, descending);
         QFETCH(bool, selected);
+        QFETCH(int, subColumn);
+        QFETCH(bool, plainCell);
         CAppSettings settings;
         GridDocument g;
-        // Column 0 mixes numbers, texts and a tie; column 1 has ties and a row without a cell.
-        const QList<QVariant> first{3, QString("b"), 1.5, QString("a"), 3, QVariant(), 1.5, QString("b")};
-        const QList<QVariant> second{QString("x"), QString("x"), QVariant(), QString("y"), 2, 2, QString("x"), 1};
+        const double nan = std::nan("");
+        const QString shared = QStringLiteral("Chile");
+        // Column 0 mixes numbers, texts, a tie and a cell without a sort value; column 1 has
+        // ties and a row without a cell; column 2 texts whose order is by code unit, lists, a
+        // NaN and texts equal by value whether or not they share their characters.
+        const QList<QVariant> first{3, QString("b"), 1.5, QString("a"), 3, QVariant(), 1.5, QString("b"), -2, 2.25};
+        const QList<QVariant> second{QString("x"), QString("x"), QVariant(), QString("y"), 2, 2, QString("x"), 1,
+                                     QString("y"), 2};
+        const QList<QVariant> third{QString(QChar(0xe9)) + QStringLiteral("cu"), QString("Zaire"), shared, QString("ecu"),
+                                    QStringList{"Brown", "Smith"}, QStringList{}, nan, QString("Chile"), shared,
+                                    QString("Ecu")};
         const auto fill = [&](CDataGrid &grid) {
-            grid.setColumnCount(2);
+            grid.setColumnCount(3);
             grid.setRowCount(first.size());
             for (int r = 0; r < first.size(); ++r) {
-                for (int c = 0; c < 2; ++c) {
-                    const QVariant v = (c == 0 ? first : second).at(r);
+                for (int c = 0; c < 3; ++c) {
+                    const QVariant v = (c == 0 ? first : c == 1 ? second : third).at(r);
                     if (c == 1 && r == 2)
                         continue; // no cell
-                    auto *cell = new MyTableWidgetItem(&g.doc, 0);
+                    QTableWidgetItem *cell = plainCell && r == 1 ? new QTableWidgetItem
+                                                                 : new MyTableWidgetItem(&g.doc, 0);
                     cell->setText(QStringLiteral("r%1c%2").arg(r).arg(c));
                     cell->setData(GridRoles::SortValue, v);
                     grid.setItem(r, c, cell);
@@ -476,12 +503,29 @@ private slots:
             return texts;
         };
         const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        // The sub-sort runs the other way, so that it shows.
+        const Qt::SortOrder subOrder = descending ? Qt::AscendingOrder : Qt::DescendingOrder;
         CDataGrid table(&settings, QStringLiteral("table"));
         fill(table);
+        // Between a plain item and a grid cell the order depends on which one is asked, so a
+        // second sort of sorted rows may move them: the table, sorting again for each new
+        // indicator, would sort twice.
+        if (plainCell)
+            table.setSortingEnabled(false);
+        if (subColumn >= 0)
+            table.sortItems(subColumn, subOrder);
         table.sortItems(column, order);
         CDataGrid moved(&settings, QStringLiteral("moved"));
         fill(moved);
-        moved.sortRows(column, order);
+        {
+            // As the controller sorts: the indicator moves quietly, or the table would sort
+            // the rows once more itself and hide what the grid's own move did.
+            const QSignalBlocker quietHeader(moved.horizontalHeader());
+            if (subColumn >= 0)
+                moved.sortRows(column, order, subColumn, subOrder);
+            else
+                moved.sortRows(column, order);
+        }
         QCOMPARE(rows(moved), rows(table));
         QCOMPARE(moved.horizontalHeader()->sortIndicatorSection(), column);
         QCOMPARE(moved.horizontalHeader()->sortIndicatorOrder(), order);
@@ -496,6 +540,8 @@ private slots:
             return list;
         };
         QCOMPARE(selectedRows(moved), selectedRows(table));
+        QCOMPARE(moved.currentRow(), table.currentRow());
+        QCOMPARE(moved.currentColumn(), table.currentColumn());
     }
 
     void headerReportsPress()
