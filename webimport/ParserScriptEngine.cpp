@@ -1,6 +1,7 @@
 #include "ParserScriptEngine.h"
 
 #include "ParserLogging.h"
+#include "ScriptValueBounds.h"
 
 #include <QQmlEngine>
 #include <QVector>
@@ -196,6 +197,35 @@ QVariant ParserScriptEngine::plainValue(const QVariant &value)
     if (value.userType() == qMetaTypeId<QJSValue>())
         return value.value<QJSValue>().toVariant();
     return value;
+}
+
+void ParserScriptEngine::refuse(const QString &why, const char *call)
+{
+    const QString text = QStringLiteral("%1 refused %2").arg(QLatin1String(call), why);
+    qCDebug(lcParser).noquote() << "Script error: the host" << text;
+    // Thrown in the script that made the call: the innermost evaluation under way.
+    ParserScriptChain &chain = ParserScriptChain::current();
+    if (!chain.frames.isEmpty())
+        chain.frames.last().engine->m_engine.throwError(QJSValue::RangeError, text);
+}
+
+bool ParserScriptEngine::refused(const QVariant &value, const char *call)
+{
+    const QString why = ScriptValueBounds::refusal(value);
+    if (why.isEmpty())
+        return false;
+    refuse(why, call);
+    return true;
+}
+
+QStringList ParserScriptEngine::texts(const QVariant &value, const char *call, bool *refused)
+{
+    QString why;
+    const QStringList list = ScriptValueBounds::texts(value, &why);
+    *refused = !why.isEmpty();
+    if (*refused)
+        refuse(why, call);
+    return list;
 }
 
 void ParserScriptEngine::setChainWaitLimitMs(int ms)

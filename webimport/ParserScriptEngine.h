@@ -69,6 +69,14 @@ public:
     // A value a script passed for a QVariant parameter: its objects and arrays arrive wrapped as
     // QJSValue and come out as maps and lists.
     static QVariant plainValue(const QVariant &value);
+    // Whether the host refuses `value` a script passed for one of its calls: a list or map
+    // larger or deeper than a script's result can sensibly be (ScriptValueBounds). The call
+    // then has no effect: the refusal goes to the debug output and is thrown in the script as a
+    // RangeError naming `call`.
+    static bool refused(const QVariant &value, const char *call);
+    // A list of texts a script passed (what the engine makes of a QStringList parameter), or
+    // nothing and `*refused` when it is too long (thrown as above).
+    static QStringList texts(const QVariant &value, const char *call, bool *refused);
 
     static bool isTooLarge(const QString &script) { return script.size() > kMaxScriptChars; }
 
@@ -103,6 +111,8 @@ public:
 
 private:
     friend struct ParserScriptChain;
+
+    static void refuse(const QString &why, const char *call);
 
     // Declared before the watchdog, which holds a pointer to it and goes first.
     QJSEngine m_engine;

@@ -1,5 +1,6 @@
 #include "XmlSaxHandlerTools.h"
 
+#include "ParserScriptEngine.h"
 #include "XmlSaxHandler.h"
 
 XmlSaxHandlerTools::XmlSaxHandlerTools(XmlSaxHandler *host) : QObject(host), m_host(host)
@@ -37,6 +38,8 @@ void XmlSaxHandlerTools::setCurrentIsbn(const QString &isbn)
 
 void XmlSaxHandlerTools::scriptLog(const QVariant &str)
 {
+    if (ParserScriptEngine::refused(str, "scriptLog"))
+        return;
     m_host->scriptLog(str);
 }
 

@@ -806,6 +806,61 @@ private slots:
         QCOMPARE(script->urlRequest, QStringLiteral("alive"));
     }
 
+    // A list or map a host call takes is sized before it is converted: one far longer than a
+    // result can be (a sparse array's length alone, which the conversion would walk), or nested
+    // deeper than the stack allows, is refused at once with the reason, has no effect, and is
+    // thrown in the script.
+    void oversizedValuesRefused_data()
+    {
+        QTest::addColumn<QString>("js");
+        QTest::addColumn<QString>("why");
+        const QString sparse = "var huge = []; huge.length = 4294967295;";
+        const QString tooMany = "a list or map of 4294967295 entries";
+        QTest::newRow("result lists") << sparse + "PTools.setSearchResult(huge, huge, huge);" << tooMany;
+        QTest::newRow("result ids only") << sparse + "PTools.setSearchResult([], [], huge);" << tooMany;
+        QTest::newRow("selection") << sparse + "PTools.setParserSel(huge);" << tooMany;
+        QTest::newRow("listFields written") << sparse + "PTools.listFields = huge;" << tooMany;
+        QTest::newRow("inside a map of values") << sparse + "PTools.setFields({Title: 'x', more: huge}, '', '');"
+                                                << tooMany;
+        QTest::newRow("a map of 3e7 entries") << "PTools.setParserIndex(new Uint8Array(3e7));"
+                                              << "more than the 1000000 a script may hand over";
+        QTest::newRow("200,000 nested arrays")
+            << "var deep = []; for (var i = 0; i < 200000; ++i) deep = [deep]; PTools.scriptLog(deep);"
+            << "nested more than 64 deep";
+    }
+
+    void oversizedValuesRefused()
+    {
+        QFETCH(QString, js);
+        QFETCH(QString, why);
+        Script script;
+        script.setParsers(fixtureSet({parser("T", {js + "PTools.setRequest('went on');",
+                                                   "try { " + js + " } catch (e) { PTools.setRequest(e.name); }"}),
+                                      parser("Check", {"PTools.setSearchResult(['i'], ['n'], ['1']); "
+                                                       "PTools.setParserSel(['a']);"})}));
+        QSignalSpy results(&script, &Script::searchResult);
+        MessageCollector log({QtDebugMsg});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(script.runParserScript("T", 0));
+        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(log.text().contains("Script error: the host"), qPrintable(log.text()));
+        QVERIFY2(log.text().contains(why), qPrintable(log.text()));
+        // Refused, without effect, and thrown in the script, which can catch it.
+        QCOMPARE(script.urlRequest, QString());
+        QCOMPARE(results.count(), 0);
+        QCOMPARE(script.parserSel, QString());
+        QVERIFY(script.fieldInfos.isEmpty());
+        QVERIFY(script.categoryList.isEmpty());
+        QVERIFY(script.runParserScript("T", 1));
+        QCOMPARE(script.urlRequest, QStringLiteral("RangeError"));
+
+        // The host takes what is within bounds as before.
+        QVERIFY(script.runParserScript("Check", 0));
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(script.parserSel, QStringLiteral("NEW_SCRIPT;a;"));
+    }
+
     // The host's signals are visible to the scripts, and a script's emission of one stays with
     // the scripts; but a script cannot connect a function to one, which would run whenever the
     // host emits it, outside any script's run and limit. The attempt stops the script and the
