@@ -1,6 +1,7 @@
 #include "CScriptChildServer.h"
 
 #include "CScriptCallback.h"
+#include "CScriptRunner.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ const char *const kStandInScript = R"JS(
 (function (bridge) {
     'use strict';
     var slice = Function.prototype.call.bind(Array.prototype.slice), defineProperty = Object.defineProperty;
-    return function (name, methods) {
+    return function (name, methods, properties, signals) {
         var o = {};
         for (var i = 0; i < methods.length; ++i) {
             (function (m) {
@@ -47,6 +48,17 @@ const char *const kStandInScript = R"JS(
                                        writable: false, enumerable: true, configurable: false });
             })(methods[i]);
         }
+        for (var j = 0; j < properties.length; ++j) {
+            (function (p, flags) {
+                var d = { enumerable: true, configurable: false };
+                d.get = function () { return bridge.hostCall(name, '\u0001' + p, []); };
+                if (flags & 2)
+                    d.set = function (v) { bridge.hostCall(name, '\u0002' + p, [v]); };
+                defineProperty(o, p, d);
+            })(properties[j][0], properties[j][1]);
+        }
+        for (var k = 0; k < signals.length; ++k)
+            defineProperty(o, signals[k], { value: function () {}, writable: false, enumerable: true, configurable: false });
         return o;
     };
 })
@@ -168,6 +180,7 @@ void CScriptChildServer::enter(int limitMs)
 {
     if (m_depth++ == 0) {
         m_refusal.clear();
+        m_connectRefusals = m_watchdog.refusals();
         m_watchdog.arm(limitMs);
     }
 }
@@ -192,8 +205,32 @@ void CScriptChildServer::defineHost(QDataStream &in)
             return;
         methods.setProperty(i, m);
     }
+    quint32 nProperties = 0, nSignals = 0;
+    if (!ScriptWire::readCount(in, &nProperties, 4096, 5))
+        return;
+    QJSValue properties = m_engine.newArray(nProperties);
+    for (quint32 i = 0; i < nProperties; ++i) {
+        QString p;
+        quint8 flags = 0;
+        if (!ScriptWire::readText(in, &p, 1024))
+            return;
+        in >> flags;
+        QJSValue entry = m_engine.newArray(2);
+        entry.setProperty(0, p);
+        entry.setProperty(1, int(flags));
+        properties.setProperty(i, entry);
+    }
+    if (!ScriptWire::readCount(in, &nSignals, 4096, 4))
+        return;
+    QJSValue signalNames = m_engine.newArray(nSignals);
+    for (quint32 i = 0; i < nSignals; ++i) {
+        QString n;
+        if (!ScriptWire::readText(in, &n, 1024))
+            return;
+        signalNames.setProperty(i, n);
+    }
     enter(5000);
-    const QJSValue standIn = m_makeStandIn.call({QJSValue(name), methods});
+    const QJSValue standIn = m_makeStandIn.call({QJSValue(name), methods, properties, signalNames});
     m_engine.globalObject().setProperty(name, standIn);
     leave();
 }
@@ -235,6 +272,9 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
         r = m_engine.evaluate(QStringLiteral("throw new TypeError('The function is no longer there')"));
     if (m_depth == 1)
         m_watchdog.settle();
+    // A connection the guards refused (and the script may have caught) refuses the run.
+    if (m_depth == 1 && m_refusal.isEmpty() && m_watchdog.refusals() != m_connectRefusals)
+        m_refusal = CScriptRunner::connectRefusedText();
     QString text = r.toString();
     const double number = r.isError() ? qQNaN() : r.toNumber();
     const bool isError = r.isError();

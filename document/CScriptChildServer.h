@@ -71,6 +71,8 @@ private:
     QHash<QString, QJSValue> m_compiled;
     int m_depth = 0;
     QString m_refusal;
+    // The guards' refused connections when the outermost run began.
+    int m_connectRefusals = 0;
     // Declared after the engine, so that it stops before the engine goes.
     CScriptWatchdog m_watchdog{&m_engine};
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QObject>
 
 #include <cerrno>
@@ -59,18 +60,26 @@ void stampCallbacks(QVariant *value, quint32 generation)
     }
 }
 
-// How well `args` fit `method`: -1 when they do not.
+// Whether a script's undefined or null stands for a parameter: the engine passes the type's
+// empty value then (an empty text, 0, false), as it does for an object of the program.
+bool isNothing(const QVariant &a)
+{
+    return !a.isValid() || a.userType() == QMetaType::Nullptr;
+}
+
+// How well `args` fit `method`: -1 when they do not. Arguments beyond the method's parameters
+// are left out, as the engine leaves them out, but a method that takes them all fits better.
 int fitOf(const QMetaMethod &method, const QVariantList &args)
 {
-    if (method.parameterCount() != args.size())
+    if (method.parameterCount() > args.size())
         return -1;
-    int fit = 0;
-    for (int i = 0; i < args.size(); ++i) {
+    int fit = method.parameterCount() == args.size() ? 1000 : 0;
+    for (int i = 0; i < method.parameterCount(); ++i) {
         const int t = method.parameterType(i);
         const QVariant &a = args.at(i);
         if (t == QMetaType::QVariant || a.userType() == t)
             fit += 2;
-        else if (a.isValid() && a.canConvert(t))
+        else if (isNothing(a) || a.canConvert(t))
             fit += 1;
         else
             return -1;
@@ -85,6 +94,12 @@ CScriptRunner::CScriptRunner() = default;
 CScriptRunner::~CScriptRunner()
 {
     kill();
+}
+
+const QString &CScriptRunner::connectRefusedText()
+{
+    static const QString text = QStringLiteral("A script may not connect to the signals of the program");
+    return text;
 }
 
 const QString &CScriptRunner::stoppedText()
@@ -134,12 +149,41 @@ void CScriptRunner::defineHost(const Host &host)
                 names.append(name);
         }
     }
+    // The object's own properties (read, and written where they may be: flags 1 and 2), and
+    // its signals, which a script sees and may call among the scripts but not connect to.
+    QStringList properties, signalNames;
+    QVector<quint8> flags;
+    if (host.object) {
+        const QMetaObject *mo = host.object->metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+            const QMetaProperty p = mo->property(i);
+            if (!p.isReadable() || names.contains(QString::fromLatin1(p.name())))
+                continue;
+            properties.append(QString::fromLatin1(p.name()));
+            flags.append(quint8(1 | (p.isWritable() ? 2 : 0)));
+        }
+        for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            const QString name = QString::fromLatin1(m.name());
+            if (m.methodType() == QMetaMethod::Signal && m.access() == QMetaMethod::Public && !names.contains(name)
+                && !signalNames.contains(name))
+                signalNames.append(name);
+        }
+    }
     QByteArray out = ScriptWire::frameOf(ScriptWire::DefineHost);
     QDataStream o(&out, QIODevice::Append);
     ScriptWire::prepare(o);
     ScriptWire::writeText(o, host.name);
     o << quint32(names.size());
     for (const QString &n : qAsConst(names))
+        ScriptWire::writeText(o, n);
+    o << quint32(properties.size());
+    for (int i = 0; i < properties.size(); ++i) {
+        ScriptWire::writeText(o, properties.at(i));
+        o << flags.at(i);
+    }
+    o << quint32(signalNames.size());
+    for (const QString &n : qAsConst(signalNames))
         ScriptWire::writeText(o, n);
     sendFrame(out, kStartMs);
 }
@@ -404,7 +448,29 @@ void CScriptRunner::answerHostCall(const QByteArray &frame)
                 object = h.object;
         }
         const QMetaObject *mo = object ? object->metaObject() : nullptr;
-        int best = -1, bestFit = -1;
+        // A property of the stand-in: read ("\1" and its name) or written ("\2", the value).
+        const bool isProperty = methodName.startsWith(QChar(1)) || methodName.startsWith(QChar(2));
+        const int property = mo && isProperty ? mo->indexOfProperty(methodName.mid(1).toLatin1().constData()) : -1;
+        if (isProperty) {
+            const QMetaProperty p = property >= QObject::staticMetaObject.propertyCount() ? mo->property(property)
+                                                                                         : QMetaProperty();
+            if (methodName.startsWith(QChar(1)) && p.isReadable()) {
+                result = p.read(object);
+            } else if (methodName.startsWith(QChar(2)) && p.isWritable() && !list.isEmpty()) {
+                QVariant v = list.first();
+                if (p.userType() != QMetaType::QVariant) {
+                    if (isNothing(v))
+                        v = QVariant(p.userType(), nullptr);
+                    v.convert(p.userType());
+                }
+                p.write(object, v);
+            } else {
+                outcome = 1;
+                message = QStringLiteral("TypeError: %1.%2 cannot be used so").arg(objectName, methodName.mid(1));
+            }
+            mo = nullptr;
+        }
+        int best = isProperty ? 0 : -1, bestFit = -1;
         for (int i = mo ? QObject::staticMetaObject.methodCount() : 0; mo && i < mo->methodCount(); ++i) {
             const QMetaMethod m = mo->method(i);
             if (m.access() != QMetaMethod::Public
@@ -417,20 +483,21 @@ void CScriptRunner::answerHostCall(const QByteArray &frame)
                 best = i;
             }
         }
-        if (best < 0 || list.size() > 10) {
+        if (isProperty) {
+        } else if (best < 0 || list.size() > 10) {
             outcome = 1;
             message = QStringLiteral("TypeError: %1.%2 does not take these arguments").arg(objectName, methodName);
         } else {
             const QMetaMethod m = mo->method(best);
             QVector<QVariant> converted(list.size());
             QGenericArgument a[10];
-            for (int i = 0; i < list.size(); ++i) {
+            for (int i = 0; i < m.parameterCount(); ++i) {
                 const int t = m.parameterType(i);
                 if (t == QMetaType::QVariant) {
                     converted[i] = list.at(i);
                     a[i] = QGenericArgument("QVariant", &converted[i]);
                 } else {
-                    converted[i] = list.at(i);
+                    converted[i] = isNothing(list.at(i)) ? QVariant(t, nullptr) : list.at(i);
                     converted[i].convert(t);
                     a[i] = QGenericArgument(QMetaType::typeName(t), converted[i].constData());
                 }

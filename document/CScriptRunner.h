@@ -38,7 +38,11 @@ class QDataStream;
 // count and type, and the method's return value goes back. A value too large for the limits
 // (counts, text lengths, depth; checked on both sides before anything is allocated) is refused:
 // the script's run ends at once with `refused` set. A script function among the arguments
-// arrives as a CScriptCallback, which call() runs later, within a request of its own.
+// arrives as a CScriptCallback, which call() runs later, within a request of its own. The
+// object's own properties are properties of the stand-in, each read and write a call; its
+// signals are functions a script may call (nothing reaches the program) but not connect to.
+// An undefined or null argument passes the parameter type's empty value, and arguments beyond
+// a method's parameters are left out, as the engine does for an object of the program.
 //
 // GUI thread only, like the engines.
 class CScriptRunner
@@ -127,6 +131,10 @@ public:
     // one ZT_SCRIPT_PROGRAM names (the tests', which run from their own folders).
     static QString programPath();
     static const QString &stoppedText();
+    // The refusal text (Result::refused) of a run whose script tried to connect a function to
+    // a signal of a published object: the guards refuse it with a TypeError, and the run counts
+    // as refused even when the script caught it.
+    static const QString &connectRefusedText();
 
     // Extra time on the clock beyond a request's limit before the process is killed.
     static constexpr int kWallMarginMs = 400;

@@ -1,7 +1,6 @@
 #include "ParserHtmlTools.h"
 
 #include "ParserHtml.h"
-#include "ParserScriptEngine.h"
 
 ParserHtmlTools::ParserHtmlTools(ParserHtml *host) : QObject(host), m_host(host)
 {}
@@ -59,8 +58,6 @@ int ParserHtmlTools::findAllElements(int id, int subId, const QString &tag)
 
 void ParserHtmlTools::setRequest(const QVariant &value)
 {
-    if (ParserScriptEngine::refused(value, "setRequest"))
-        return;
     m_host->setRequest(value);
 }
 

@@ -30,57 +30,41 @@ QString ScriptTools::utf16ToString(const QString &text) const
 
 void ScriptTools::setParserLangColnect(const QVariant &firstLang, const QVariant &listLang)
 {
-    if (ParserScriptEngine::refused(firstLang, "setParserLangColnect") || ParserScriptEngine::refused(listLang, "setParserLangColnect"))
-        return;
     m_host->setParserLangColnect(firstLang, listLang);
 }
 
 void ScriptTools::setParserLangAmazon(const QVariant &langAmazon)
 {
-    if (ParserScriptEngine::refused(langAmazon, "setParserLangAmazon"))
-        return;
     m_host->setParserLangAmazon(langAmazon);
 }
 
 void ScriptTools::setParserLang(const QVariant &listLang, const QVariant &firstLang)
 {
-    if (ParserScriptEngine::refused(listLang, "setParserLang") || ParserScriptEngine::refused(firstLang, "setParserLang"))
-        return;
     m_host->setParserLang(listLang, firstLang);
 }
 
 void ScriptTools::setParserLang(const QVariant &listLang)
 {
-    if (ParserScriptEngine::refused(listLang, "setParserLang"))
-        return;
     m_host->setParserLang(listLang);
 }
 
 void ScriptTools::setParserList(const QVariant &list)
 {
-    if (ParserScriptEngine::refused(list, "setParserList"))
-        return;
     m_host->setParserList(list);
 }
 
 void ScriptTools::setParserIndex(const QVariant &listIndex)
 {
-    if (ParserScriptEngine::refused(listIndex, "setParserIndex"))
-        return;
     m_host->setParserIndex(listIndex);
 }
 
 void ScriptTools::setParserListColnect(const QVariant &listIndex)
 {
-    if (ParserScriptEngine::refused(listIndex, "setParserListColnect"))
-        return;
     m_host->setParserListColnect(listIndex);
 }
 
 void ScriptTools::setParserListAmazon(const QVariant &listIndex)
 {
-    if (ParserScriptEngine::refused(listIndex, "setParserListAmazon"))
-        return;
     m_host->setParserListAmazon(listIndex);
 }
 
@@ -111,19 +95,13 @@ void ScriptTools::setRequestAmazonDetail(const QString &url)
 
 void ScriptTools::setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2)
 {
-    if (ParserScriptEngine::refused(field, "setFields"))
-        return;
     m_host->setFields(field, imgUrl, imgUrl2);
 }
 
 void ScriptTools::setSearchResult(const QVariant &images, const QVariant &names, const QVariant &ids)
 {
-    bool refused = false;
-    const QStringList imageList = ParserScriptEngine::texts(images, "setSearchResult", &refused);
-    const QStringList nameList = refused ? QStringList() : ParserScriptEngine::texts(names, "setSearchResult", &refused);
-    const QStringList idList = refused ? QStringList() : ParserScriptEngine::texts(ids, "setSearchResult", &refused);
-    if (!refused)
-        m_host->setSearchResult(imageList, nameList, idList);
+    m_host->setSearchResult(ParserScriptEngine::texts(images), ParserScriptEngine::texts(names),
+                            ParserScriptEngine::texts(ids));
 }
 
 QString ScriptTools::toBase64(const QString &data) const
@@ -133,16 +111,11 @@ QString ScriptTools::toBase64(const QString &data) const
 
 void ScriptTools::setParserSel(const QVariant &data)
 {
-    bool refused = false;
-    const QStringList list = ParserScriptEngine::texts(data, "setParserSel", &refused);
-    if (!refused)
-        m_host->setParserSel(list);
+    m_host->setParserSel(ParserScriptEngine::texts(data));
 }
 
 void ScriptTools::setFieldsSetTmp(const QVariant &data)
 {
-    if (ParserScriptEngine::refused(data, "setFieldsSetTmp"))
-        return;
     m_host->setFieldsSetTmp(data);
 }
 
@@ -158,29 +131,21 @@ QString ScriptTools::getHtmlPage() const
 
 void ScriptTools::setCountry(const QVariant &country)
 {
-    if (ParserScriptEngine::refused(country, "setCountry"))
-        return;
     m_host->setCountry(country);
 }
 
 void ScriptTools::setTheme(const QVariant &theme)
 {
-    if (ParserScriptEngine::refused(theme, "setTheme"))
-        return;
     m_host->setTheme(theme);
 }
 
 void ScriptTools::setDescription(const QVariant &des)
 {
-    if (ParserScriptEngine::refused(des, "setDescription"))
-        return;
     m_host->setDescription(des);
 }
 
 void ScriptTools::setWatermark(const QVariant &wat)
 {
-    if (ParserScriptEngine::refused(wat, "setWatermark"))
-        return;
     m_host->setWatermark(wat);
 }
 
@@ -191,8 +156,6 @@ void ScriptTools::setFieldsRequest(const QString &url)
 
 void ScriptTools::scriptLog(const QVariant &str) const
 {
-    if (ParserScriptEngine::refused(str, "scriptLog"))
-        return;
     m_host->scriptLog(str);
 }
 
@@ -283,8 +246,6 @@ QVariant ScriptTools::detailData() const
 
 void ScriptTools::setDetailData(const QVariant &value)
 {
-    if (ParserScriptEngine::refused(value, "setDetailData"))
-        return;
     m_host->setDetailDataValue(value);
 }
 
@@ -295,9 +256,8 @@ QVariant ScriptTools::listFields() const
 
 void ScriptTools::setListFields(const QVariant &data)
 {
-    bool refused = false;
-    const QStringList value = ParserScriptEngine::texts(data, "listFields", &refused);
-    if (!refused && m_host->listFields != value)
+    const QStringList value = ParserScriptEngine::texts(data);
+    if (m_host->listFields != value)
         m_host->listFields = value;
 }
 
@@ -308,9 +268,8 @@ QVariant ScriptTools::extraKeys() const
 
 void ScriptTools::setExtraKeys(const QVariant &data)
 {
-    bool refused = false;
-    const QStringList value = ParserScriptEngine::texts(data, "extraKeys", &refused);
-    if (!refused && m_host->extraKeys != value)
+    const QStringList value = ParserScriptEngine::texts(data);
+    if (m_host->extraKeys != value)
         m_host->extraKeys = value;
 }
 

@@ -1,6 +1,5 @@
 #include "XmlSaxHandlerTools.h"
 
-#include "ParserScriptEngine.h"
 #include "XmlSaxHandler.h"
 
 XmlSaxHandlerTools::XmlSaxHandlerTools(XmlSaxHandler *host) : QObject(host), m_host(host)
@@ -38,8 +37,6 @@ void XmlSaxHandlerTools::setCurrentIsbn(const QString &isbn)
 
 void XmlSaxHandlerTools::scriptLog(const QVariant &str)
 {
-    if (ParserScriptEngine::refused(str, "scriptLog"))
-        return;
     m_host->scriptLog(str);
 }
 

@@ -806,27 +806,26 @@ private slots:
         QCOMPARE(script->urlRequest, QStringLiteral("alive"));
     }
 
-    // A list or map a host call takes is sized before it is converted: one far longer than a
-    // result can be (a sparse array's length alone, which the conversion would walk), or nested
-    // deeper than the stack allows, is refused at once with the reason, has no effect, and is
-    // thrown in the script.
+    // A list or map a host call takes is sized before anything of it is taken: one far longer
+    // than a result can be (a sparse array's length alone, which a conversion would walk), or
+    // nested deeper than a result can be, is refused at once with the reason; the script's run
+    // ends there (no catch goes on after it), the host says which parser was stopped, nothing of
+    // the value has effect, and the next script runs.
     void oversizedValuesRefused_data()
     {
         QTest::addColumn<QString>("js");
         QTest::addColumn<QString>("why");
         const QString sparse = "var huge = []; huge.length = 4294967295;";
-        const QString tooMany = "a list or map of 4294967295 entries";
-        QTest::newRow("result lists") << sparse + "PTools.setSearchResult(huge, huge, huge);" << tooMany;
-        QTest::newRow("result ids only") << sparse + "PTools.setSearchResult([], [], huge);" << tooMany;
-        QTest::newRow("selection") << sparse + "PTools.setParserSel(huge);" << tooMany;
-        QTest::newRow("listFields written") << sparse + "PTools.listFields = huge;" << tooMany;
+        const QString tooLong = "A list handed to the program is too long";
+        QTest::newRow("result lists") << sparse + "PTools.setSearchResult(huge, huge, huge);" << tooLong;
+        QTest::newRow("result ids only") << sparse + "PTools.setSearchResult([], [], huge);" << tooLong;
+        QTest::newRow("selection") << sparse + "PTools.setParserSel(huge);" << tooLong;
+        QTest::newRow("listFields written") << sparse + "PTools.listFields = huge;" << tooLong;
         QTest::newRow("inside a map of values") << sparse + "PTools.setFields({Title: 'x', more: huge}, '', '');"
-                                                << tooMany;
-        QTest::newRow("a map of 3e7 entries") << "PTools.setParserIndex(new Uint8Array(3e7));"
-                                              << "more than the 1000000 a script may hand over";
+                                                << tooLong;
         QTest::newRow("200,000 nested arrays")
             << "var deep = []; for (var i = 0; i < 200000; ++i) deep = [deep]; PTools.scriptLog(deep);"
-            << "nested more than 64 deep";
+            << "A value handed to the program is nested too deeply";
     }
 
     void oversizedValuesRefused()
@@ -834,8 +833,8 @@ private slots:
         QFETCH(QString, js);
         QFETCH(QString, why);
         Script script;
-        script.setParsers(fixtureSet({parser("T", {js + "PTools.setRequest('went on');",
-                                                   "try { " + js + " } catch (e) { PTools.setRequest(e.name); }"}),
+        script.setParsers(fixtureSet({parser("T", {"try { " + js + " } catch (e) { PTools.setRequest(e.name); }"
+                                                   "PTools.setRequest('went on');"}),
                                       parser("Check", {"PTools.setSearchResult(['i'], ['n'], ['1']); "
                                                        "PTools.setParserSel(['a']);"})}));
         QSignalSpy results(&script, &Script::searchResult);
@@ -844,16 +843,15 @@ private slots:
         clock.start();
         QVERIFY(script.runParserScript("T", 0));
         QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(log.text().contains("Script error: the host"), qPrintable(log.text()));
-        QVERIFY2(log.text().contains(why), qPrintable(log.text()));
-        // Refused, without effect, and thrown in the script, which can catch it.
+        QVERIFY2(log.text().contains("Script error: the host refused a value: " + why), qPrintable(log.text()));
+        QVERIFY(script.scriptStopped());
+        QCOMPARE(script.stopMessage(),
+                 QStringLiteral("The parser \"T\" was stopped: it handed over a value larger than the program takes."));
         QCOMPARE(script.urlRequest, QString());
         QCOMPARE(results.count(), 0);
         QCOMPARE(script.parserSel, QString());
-        QVERIFY(script.fieldInfos.isEmpty());
-        QVERIFY(script.categoryList.isEmpty());
-        QVERIFY(script.runParserScript("T", 1));
-        QCOMPARE(script.urlRequest, QStringLiteral("RangeError"));
+        QVERIFY(script.listFields.isEmpty());
+        QVERIFY(script.item.fields.isEmpty());
 
         // The host takes what is within bounds as before.
         QVERIFY(script.runParserScript("Check", 0));

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CWebPage.h"
+#include "HostileOneLiners.h"
 #include "LocalHttpServer.h"
 #include "MessageCollector.h"
 #include "ParserHtml.h"
@@ -273,6 +274,28 @@ private slots:
         host.loadPage(page, htmlSet("PTools.setRequest({loads: ++loads});"), kShop, 5);
         ZT_WAIT_FOR(results.ended == 2, "the second run", WebTest::ceilingMs);
         QCOMPARE(results.lines.last(), QStringLiteral("detail {loads=2}"));
+    }
+
+    // One call of a built-in that runs natively past any limit, or overruns memory or the
+    // stack: the run ends within its limit (stopped, or failed where the engine refuses the
+    // memory at once), nothing after it runs, and the next load runs.
+    void hostileBuiltins_data() { addHostileOneLiners(); }
+    void hostileBuiltins()
+    {
+        QFETCH(QString, js);
+        ParserHtml host;
+        host.scriptLimitMs = 500;
+        Results results(host);
+        MessageCollector log({QtDebugMsg});
+        host.setMode(1);
+        const QString page = m_server.url("/page.html");
+        host.loadPage(page, htmlSet(js + "PTools.setRequest({after: 'yes'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 1, "the end of the stopped run", WebTest::ceilingMs);
+        QCOMPARE(results.text(), QStringLiteral("none"));
+        QVERIFY2(host.scriptStopped() || log.text().contains("out of memory"), qPrintable(log.text().left(2000)));
+        host.loadPage(page, htmlSet("PTools.setRequest({next: 'yes'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 2, "the next run", WebTest::ceilingMs);
+        QCOMPARE(results.lines.last(), QStringLiteral("detail {next=yes}"));
     }
 
     // The time the receivers of a result take is not the script's.
