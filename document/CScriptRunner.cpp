@@ -342,6 +342,12 @@ qint64 CScriptRunner::processCpuMs() const
 {
     if (m_pid <= 0)
         return 0;
+    // The process's own clock, where the system has one for a child: a call, where reading the
+    // process's statistics is a file to open for every host call.
+    clockid_t clock;
+    timespec t{};
+    if (::clock_getcpuclockid(pid_t(m_pid), &clock) == 0 && ::clock_gettime(clock, &t) == 0)
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
