@@ -1,5 +1,5 @@
 // The parser roads a look-up takes, against the local catalogue of the parser tests: the parser
-// file taken (its Init), a search of the whole catalogue, a search of a few stamps, one item's
+// file taken (its Init) by the host in use and by a new one (as each web dialog makes), a search of the whole catalogue, a search of a few stamps, one item's
 // detail, and an XML answer of many items read by a "ParserXml" script piece by piece.
 #include "BenchSupport.h"
 #include "CDataFile.h"
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     script.setLang(QStringLiteral("English"));
     timed([&] { script.setFieldsColnect(QStringLiteral("Stamps")); }, [&] { return fieldLists > 0; });
 
-    QVector<double> init, all, few, detail, xmlRead;
+    QVector<double> init, fresh, all, few, detail, xmlRead;
     bool ok = true;
     const auto check = [&](bool good, const char *what) {
         if (!good && ok)
@@ -105,6 +105,9 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds; ++r) {
         init << timed([&] { script.setParsers(parsers); }, [] { return true; });
         check(script.languages().size() == 3, "languages");
+
+        // A dialog's new host: its engine made, and the file's Init run in it.
+        fresh << timed([&] { Script another(&doc); another.setParsers(parsers); }, [] { return true; });
 
         int before = statuses;
         all << timed([&] { script.search(QString(), QString(), "Colnect", "Stamps", "English"); },
@@ -128,6 +131,7 @@ int main(int argc, char **argv)
 
     out << "parser roads, median of " << rounds << " rounds (ms on the clock)\n";
     out << "  parser file taken (Init):        " << median(init) << "\n";
+    out << "  a new host's Init (a dialog):    " << median(fresh) << "\n";
     out << "  search, whole catalogue (40):    " << median(all) << "\n";
     out << "  search, 4 stamps:                " << median(few) << "\n";
     out << "  item detail with its page:       " << median(detail) << "\n";
