@@ -78,7 +78,7 @@ QString countedRun(const QString &counter, const QString &script)
 
 int runCount(D &d, const QString &counter)
 {
-    return d.scriptEngine().globalObject().property(counter).toInt();
+    return int(d.formulaEngine().evaluateInEngine(QString("typeof %1 == 'number' ? %1 : 0").arg(counter)).number);
 }
 
 // Equal bit for bit: tells -0 from 0 and one NaN from another.
@@ -252,25 +252,23 @@ int randomInt(QRandomGenerator &random)
     }
 }
 
-// The "f_" globals of `keys` and item_id as the engine holds them, read without running
-// anything there: what the document has set in it by itself.
+// The "f_" globals of `keys` and item_id as the engine holds them, read by a script that only
+// reads: what the document has set in it by itself (numbers with their bits).
 QString heldGlobals(D &d, const QStringList &keys)
 {
-    QJSValue global = d.scriptEngine().globalObject();
     QStringList names;
     for (const QString &key : keys)
-        names << "f_" + key;
-    names << "item_id";
-    QStringList out;
-    for (const QString &name : qAsConst(names)) {
-        const QJSValue v = global.property(name);
-        const QString value = v.isNumber()      ? "number " + describe(v.toNumber())
-                              : v.isString()    ? "string " + v.toString()
-                              : v.isUndefined() ? QString("undefined")
-                                                : "other " + v.toString();
-        out << name + " = " + value;
-    }
-    return out.join("; ");
+        names << "'f_" + key + "'";
+    names << "'item_id'";
+    const QString probe
+        = "(function (g, names) { return names.map(function (n) { var v = g[n];"
+          " if (typeof v == 'number') { var b = new DataView(new ArrayBuffer(8)); b.setFloat64(0, v); var h = '';"
+          " for (var i = 0; i < 8; ++i) h += ('0' + b.getUint8(i).toString(16)).slice(-2);"
+          " return n + ' = number ' + v + ' [' + h + ']'; }"
+          " if (typeof v == 'string') return n + ' = string ' + v;"
+          " return v === undefined ? n + ' = undefined' : n + ' = other ' + v; }).join('; '); })(this, ["
+          + names.join(", ") + "])";
+    return d.formulaEngine().evaluateInEngine(probe).text;
 }
 
 // A script that reads the globals `names` (script expressions giving each name) by computed
@@ -297,10 +295,8 @@ QStringList computedFieldNames(const QStringList &keys)
 QString probedGlobals(D &d, const QStringList &keys, const QString &wordField)
 {
     d.formulaEngine().scriptEngineHoldsCode();
-    // The engine runs code only while its watchdog is armed: the probe reads it from outside.
-    d.scriptEngine().setInterrupted(false);
     QString out = "engine: "
-                  + d.scriptEngine().evaluate(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).toString();
+                  + d.formulaEngine().evaluateInEngine(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).text;
     // Naming a String field that holds a word in the first record makes the result text.
     QString script = globalsProbe(computedFieldNames(keys)) + " // f_" + wordField;
     bool isError = true;
