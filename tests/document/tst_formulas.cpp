@@ -810,6 +810,67 @@ private slots:
         QCOMPARE(f.rec(count - 1)->numberValue(0), double(f.rec(count - 1)->id));
     }
 
+    // A received collection whose Formula holds one call of a built-in that runs in one native
+    // step for as long as its input makes it (or takes all memory): the load ends, that formula
+    // shows the stopped text (or the engine's error), the other formulas of every item are
+    // computed, and a later recalculation works.
+    void hostileFormulaAtOpen_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
+        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
+        QTest::newRow("flat") << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; a.flat(Infinity).length";
+        QTest::newRow("fill") << "new Array(1e8).fill(0).length";
+        QTest::newRow("typed array") << "new Uint8Array(2e9).length";
+        QTest::newRow("eval of 8 MB") << "eval('1+'.repeat(4 * 1024 * 1024) + '1')";
+        QTest::newRow("sort") << "new Float64Array(1e8).sort().length";
+        QTest::newRow("keys") << "var o = {}; for (var i = 0; i < 3e7; ++i) o['k' + i] = i; Object.keys(o).length";
+        QTest::newRow("backtracking") << "/a*b/.test('a'.repeat(200000))";
+    }
+    void hostileFormulaAtOpen()
+    {
+        QFETCH(QString, script);
+        const int count = 3;
+        FormulaDoc source({D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA}, count);
+        source.d.initRecordFields(source.d.doc.templateRecord);
+        for (int i = 0; i < count; ++i) {
+            D::slinedata *r = source.rec(i);
+            r->setNumberValue(0, i);
+            r->setFormulaScript(1, script);
+            // Through the engine too (not plain arithmetic).
+            r->setFormulaScript(2, "Math.max(f_f0 * 2, -1)");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/coll.znt";
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QDataStream stream(&buffer);
+            QVERIFY(source.d.save(stream, dir.path() + "/", path, false, true));
+        }
+        D d(nullptr, nullptr);
+        d.formulaEngine().formulaTimeLimitMs = 100;
+        QElapsedTimer clock;
+        clock.start();
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QDataStream stream(&buffer);
+        QCOMPARE(d.load(stream, dir.path() + "/", path), D::LOAD_OK);
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        for (int i = 0; i < count; ++i) {
+            const D::sfieldFormula hostile = d.doc.records.at(i)->formulaField(1);
+            QVERIFY2(hostile.resultText == CFormulaEngine::stoppedText()
+                         || (std::isnan(hostile.value) && hostile.resultText.contains("Error")),
+                     qPrintable(QString("item %1: %2 %3").arg(i).arg(hostile.value).arg(hostile.resultText)));
+            QCOMPARE(d.doc.records.at(i)->formulaField(2).value, 2.0 * i);
+        }
+        // The next action works.
+        d.doc.records.at(1)->setFormulaScript(1, "f_f0 + 40");
+        d.calcFormula(d.doc.records.at(1), 1, 1);
+        QCOMPARE(d.doc.records.at(1)->formulaField(1).value, 41.0);
+    }
+
     // A pass is a load, a recalculation of all records, or one record's recalculation: after
     // three of its scripts were stopped no further formula of it runs, so many different
     // endless scripts cost three time limits, not one each.
