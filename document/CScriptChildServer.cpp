@@ -110,32 +110,39 @@ bool CScriptChildServer::confine(qint64 parentPid)
 
 void CScriptChildServer::closeTheDoor()
 {
-    // Every thread the engine and its watchdog need exists by now (they took their
-    // descriptors as they started); from here no file, socket or pipe can be opened.
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_NOFILE, &none);
+    // From here the process cannot open more than a few descriptors: what the threads of the
+    // next engines take for their event queues. A script has no way to open one anyway (the
+    // engine has no files, sockets or modules).
+    const int next = ::dup(0);
+    if (next < 0)
+        return;
+    ::close(next);
+    const rlim_t most = rlim_t(next) + 8;
+    const rlimit few{most, most};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+}
+
+void CScriptChildServer::prepareProcess()
+{
+    // The promise jobs are looked for once, in a probe engine on a thread of its own; and the
+    // first watchdog's thread starts: both before the door closes.
+    QJSEngine probe;
+    CScriptWatchdog probeWatchdog(&probe);
+    probeWatchdog.arm(5000);
+    probe.evaluate(QStringLiteral("Promise.resolve(1).then(function () {});"));
+    probeWatchdog.settle();
+    probeWatchdog.disarm();
 }
 
 int CScriptChildServer::serve()
 {
-    // The watchdog's thread starts with its first run, and the promise jobs are looked for
-    // once in a probe engine: both before the door closes.
-    {
-        QJSEngine probe;
-        CScriptWatchdog probeWatchdog(&probe);
-        probeWatchdog.arm(5000);
-        probe.evaluate(QStringLiteral("Promise.resolve(1).then(function () {});"));
-        probeWatchdog.settle();
-        probeWatchdog.disarm();
-    }
-    enter(5000);
-    leave();
-    closeTheDoor();
-
     send(ScriptWire::frameOf(ScriptWire::Ready));
     QByteArray frame;
-    while (ScriptWire::readFrame(0, &frame))
+    while (ScriptWire::readFrame(0, &frame)) {
+        if (!frame.isEmpty() && quint8(frame.at(0)) == ScriptWire::Reset)
+            return kReset;
         handle(frame);
+    }
     return 0;
 }
 
@@ -312,7 +319,14 @@ void CScriptChildServer::runBatch(QDataStream &in)
     qint32 limitMs = 0, maxStops = 0;
     qint64 budgetMs = -1;
     bool reportEach = false;
-    in >> limitMs >> budgetMs >> maxStops >> reportEach;
+    quint32 nStopped = 0;
+    in >> limitMs >> budgetMs >> maxStops >> reportEach >> nStopped;
+    QSet<quint32> stoppedIndexes;
+    for (quint32 i = 0; i < nStopped && i < (1u << 20) && in.status() == QDataStream::Ok; ++i) {
+        quint32 index = 0;
+        in >> index;
+        stoppedIndexes.insert(index);
+    }
     quint32 nNames = 0, nScripts = 0, nJobs = 0;
     QStringList names, scripts;
     bool ok = ScriptWire::readCount(in, &nNames, 1u << 20, 4);
@@ -355,7 +369,7 @@ void CScriptChildServer::runBatch(QDataStream &in)
         quint8 jobFlags = 0;
         in >> scriptIndex >> jobFlags;
         if (in.status() != QDataStream::Ok || scriptIndex >= nScripts
-            || !ScriptWire::readCount(in, &nGlobals, nNames, 5))
+            || !ScriptWire::readCount(in, &nGlobals, 1u << 20, 5))
             break;
         QVector<QPair<quint32, QJSValue>> globals;
         globals.reserve(int(nGlobals));
@@ -375,7 +389,7 @@ void CScriptChildServer::runBatch(QDataStream &in)
         QString text;
         double number = qQNaN();
         quint8 compiledFlags = 0;
-        if (stoppedHere.contains(script)) {
+        if (stoppedIndexes.contains(scriptIndex) || stoppedHere.contains(script)) {
             outcome = 1;
         } else if (!budgetSpent && (maxStops <= 0 || stops < maxStops)) {
             int limit = limitMs;

@@ -31,14 +31,18 @@ public:
     CScriptChildServer();
     ~CScriptChildServer() override;
 
-    // The whole life of the process after main's set-up: answers requests until stdin ends.
+    // Answers requests until stdin ends (0) or the program hands the process on to another
+    // user (kReset: main makes a fresh server, with a fresh engine).
     int serve();
+    static constexpr int kReset = 100;
+    // Once per process, after confine() and before the first server.
+    static void prepareProcess();
 
     // The process's set-up before any script: ends with the program, leaves no descriptor but
     // its pipes (and the program's error output), caps its address space and processor time.
     // False when the parent `parentPid` is already gone.
     static bool confine(qint64 parentPid);
-    // Then, once the engine and its threads exist: no new descriptor at all.
+    // Then, once the first threads exist: hardly any new descriptor.
     static void closeTheDoor();
 
     // Reached by the stand-ins only (through a closure no script can reach).

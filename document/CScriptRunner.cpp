@@ -11,6 +11,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QObject>
+#include <QSet>
 
 #include <cerrno>
 #include <csignal>
@@ -38,6 +39,21 @@ constexpr int kStartMs = 15000;
 constexpr qint64 kRetireCpuMs = 600 * 1000;
 // While waiting, the process's processor time is looked at this often.
 constexpr int kPollSliceMs = 20;
+
+// Processes of runners that are gone, handed a fresh engine and waiting for the next runner:
+// starting a process (loading its libraries) costs far more than a fresh engine.
+struct IdleProcess
+{
+    qint64 pid;
+    int toChild;
+    int fromChild;
+};
+QVector<IdleProcess> &idleProcesses()
+{
+    static QVector<IdleProcess> idle;
+    return idle;
+}
+constexpr int kIdleMax = 2;
 
 // Callbacks arrive with the process's number only; the runner adds which process made them.
 void stampCallbacks(QVariant *value, quint32 generation)
@@ -93,6 +109,14 @@ CScriptRunner::CScriptRunner() = default;
 
 CScriptRunner::~CScriptRunner()
 {
+    QVector<IdleProcess> &idle = idleProcesses();
+    if (m_pid > 0 && m_depth == 0 && m_inBuffer.isEmpty() && idle.size() < kIdleMax
+        && processCpuMs() < kRetireCpuMs / 2 && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
+        idle.append({m_pid, m_toChild, m_fromChild});
+        m_pid = 0;
+        m_toChild = m_fromChild = -1;
+        return;
+    }
     kill();
 }
 
@@ -194,6 +218,15 @@ bool CScriptRunner::ensureStarted()
         kill();
     if (m_pid > 0)
         return true;
+    QVector<IdleProcess> &idle = idleProcesses();
+    while (!idle.isEmpty()) {
+        const IdleProcess p = idle.takeLast();
+        m_pid = p.pid;
+        m_toChild = p.toChild;
+        m_fromChild = p.fromChild;
+        if (awaitReady())
+            return true;
+    }
     const QString path = programPath();
     if (path.isEmpty()) {
         qCWarning(ztScriptProcess) << "The script process" << kProgramName << "was not found";
@@ -230,9 +263,13 @@ bool CScriptRunner::ensureStarted()
     m_fromChild = fromChild[0];
     ::fcntl(m_toChild, F_SETFL, ::fcntl(m_toChild, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_fromChild, F_SETFL, ::fcntl(m_fromChild, F_GETFL) | O_NONBLOCK);
+    return awaitReady();
+}
+
+bool CScriptRunner::awaitReady()
+{
     m_inBuffer.clear();
     ++m_generation;
-
     // The process says when it is ready; its start does not count against any script.
     QElapsedTimer clock;
     clock.start();
@@ -401,6 +438,8 @@ bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::functi
         }
         const qint64 wallLeft = limitMs + kWallMarginMs - wall.elapsed();
         if (wallLeft <= 0) {
+            qCWarning(ztScriptProcess) << "The script process was ended: no answer within" << limitMs + kWallMarginMs
+                                       << "ms";
             kill();
             return false;
         }
@@ -415,6 +454,7 @@ bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::functi
                 continue;
             if (n <= 0) {
                 // The process ended: killed by its limits, crashed or out of memory.
+                qCWarning(ztScriptProcess) << "The script process ended under a script";
                 kill();
                 return false;
             }
@@ -422,6 +462,7 @@ bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::functi
             continue;
         }
         if (processCpuMs() - cpuMark > limitMs + kCpuMarginMs) {
+            qCWarning(ztScriptProcess) << "The script process was ended: it ran past" << limitMs << "ms";
             kill();
             return false;
         }
@@ -678,15 +719,45 @@ QVector<CScriptRunner::JobResult> CScriptRunner::run(const Batch &batch)
         return results;
     if (actionLimit(batch.limitMs) < 0)
         return results;
-    // The process reports results in bunches: when it dies, the jobs since its last report are
-    // run again in a fresh process that reports each one, so that the job it died on is known.
-    const int lost = runPart(batch, 0, false, &results);
-    if (lost >= 0 && !CScriptAction::current())
-        runPart(batch, lost, true, &results);
+    // The process reports results in bunches. When it dies, the jobs since its last report are
+    // run again in a fresh process that reports each one, so that the job it died on is known;
+    // that job counts as stopped, as if the process had stopped it itself, and the batch goes
+    // on after it in a fresh process, which skips the jobs of the same script.
+    QSet<int> stoppedScripts;
+    int from = 0, stops = 0;
+    bool careful = false;
+    while (from < results.size()) {
+        const int maxStops = batch.maxStops > 0 ? batch.maxStops - stops : 0;
+        const int diedAt = runPart(batch, from, careful, maxStops, stoppedScripts, &results);
+        for (int i = from; i < results.size() && (diedAt < 0 || i < diedAt); ++i) {
+            if (results.at(i).outcome == Stopped || results.at(i).outcome == StoppedByBudget)
+                ++stops;
+        }
+        if (diedAt < 0)
+            break;
+        if (CScriptAction::current()) {
+            // The action is spent: nothing more of it runs.
+            results[diedAt].outcome = Stopped;
+            break;
+        }
+        if (!careful) {
+            careful = true;
+            from = diedAt;
+            continue;
+        }
+        results[diedAt].outcome = Stopped;
+        ++stops;
+        stoppedScripts.insert(batch.jobs.at(diedAt).script);
+        if (batch.maxStops > 0 && stops >= batch.maxStops)
+            break;
+        from = diedAt + 1;
+        careful = false;
+    }
     return results;
 }
 
-int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, QVector<JobResult> *results)
+int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int maxStops, const QSet<int> &stoppedScripts,
+                           QVector<JobResult> *results)
 {
     const CScriptAction::Handle action = CScriptAction::current();
     const int limit = actionLimit(batch.limitMs);
@@ -704,7 +775,10 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, QVect
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
-        o << qint32(batch.limitMs) << qint64(action ? action->leftMs : -1) << qint32(batch.maxStops) << reportEach;
+        o << qint32(batch.limitMs) << qint64(action ? action->leftMs : -1) << qint32(maxStops) << reportEach;
+        o << quint32(stoppedScripts.size());
+        for (int script : stoppedScripts)
+            o << quint32(script);
         o << quint32(batch.names.size());
         for (const QString &n : batch.names)
             ScriptWire::writeText(o, n);
@@ -750,14 +824,7 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, QVect
     --m_depth;
     if (!answered || reply.isEmpty() || quint8(reply.at(0)) != ScriptWire::BatchEnd) {
         chargeAction(qint64(limit) * 1000000, true);
-        if (done >= results->size())
-            return -1;
-        if (reportEach) {
-            // The job in hand was the one the process died on.
-            (*results)[done].outcome = Stopped;
-            return -1;
-        }
-        return done;
+        return done < results->size() ? done : -1;
     }
     QDataStream in(reply);
     ScriptWire::prepare(in);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,7 +23,8 @@ class QDataStream;
 // and answers the calls the scripts make to the objects published here.
 //
 // The process starts with the first request and serves every later one (its globals stay from
-// one request to the next, as an engine's do). Each request has a limit in milliseconds of
+// one request to the next, as an engine's do). When the runner goes, its process gets a fresh
+// engine and waits for the next runner (a few are kept), which then starts at once. Each request has a limit in milliseconds of
 // processor time: the process stops the script then by itself, and the program kills it when
 // it has not answered by the limit (its processor time) or by the limit and a fraction of a
 // second (the time on the clock, the program's own work on host calls left out), so the
@@ -89,7 +91,7 @@ public:
         Ran = 0,
         Stopped = 1,        // stopped by its own limit; later jobs of the same script were not run
         StoppedByBudget = 2, // cut short by what the action had left
-        NotRun = 3          // after the batch's stops or the action's end, or the process ended
+        NotRun = 3          // after the batch's stops or the action's end
     };
     struct JobResult
     {
@@ -115,7 +117,9 @@ public:
     Result call(const CScriptCallback &function, const QVariantList &args, int limitMs, bool wantValue = false);
     // Lets the process drop a function it keeps for the program.
     void release(const CScriptCallback &function);
-    // One result per job, in order.
+    // One result per job, in order. A job the process dies on (a built-in past the limit, a
+    // crash) counts as stopped by its own limit, and the batch goes on in a fresh process,
+    // unless an action is open (which is then spent).
     QVector<JobResult> run(const Batch &batch);
 
     // Ends the process (if any); the next request starts a fresh one.
@@ -150,6 +154,8 @@ private:
     };
 
     bool ensureStarted();
+    // Waits for a started (or handed on) process to say it is ready, then describes the hosts.
+    bool awaitReady();
     void kill();
     bool sendFrame(const QByteArray &payload, int limitMs);
     void defineHost(const Host &host);
@@ -165,7 +171,8 @@ private:
     Result resultFrom(const QByteArray &reply, quint32 generation);
     // Runs the jobs from `first` on; returns the first job whose result was lost when the
     // process died (-1 when none was).
-    int runPart(const Batch &batch, int first, bool reportEach, QVector<JobResult> *results);
+    int runPart(const Batch &batch, int first, bool reportEach, int maxStops, const QSet<int> &stoppedScripts,
+                QVector<JobResult> *results);
     // Sends an Evaluate or CallFunction frame (its limit and flags appended) and waits.
     Result request(QByteArray frame, int limitMs, bool wantValue);
 

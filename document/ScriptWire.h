@@ -21,6 +21,7 @@ public:
         Release = 4,     // callback id
         HostAnswer = 5,  // outcome, value or message
         Batch = 6,       // limit ms, budget ms, max stops, names, jobs
+        Reset = 7,       // a fresh engine for the next user of the process
         // script process -> program
         Result = 20,     // see CScriptRunner::Result
         HostCall = 21,   // object, method, args

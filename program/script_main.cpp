@@ -16,6 +16,11 @@ int main(int argc, char **argv)
     if (parent <= 1 || !CScriptChildServer::confine(parent))
         return 1;
     QCoreApplication app(argc, argv);
-    CScriptChildServer server;
-    return server.serve();
+    CScriptChildServer::prepareProcess();
+    CScriptChildServer::closeTheDoor();
+    for (;;) {
+        CScriptChildServer server;
+        if (server.serve() != CScriptChildServer::kReset)
+            return 0;
+    }
 }
