@@ -18,8 +18,15 @@ const int kLimitMs = 300;
 class TestHost : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int answer READ answer)
+    Q_PROPERTY(QString label READ label WRITE setLabel)
 public:
     explicit TestHost(CScriptRunner *runner) : m_runner(runner) {}
+
+    int answer() const { return 42; }
+    QString label() const { return m_label; }
+    void setLabel(const QString &label) { m_label = label; }
+    Q_INVOKABLE QString bracket(const QString &t) { return QLatin1Char('[') + t + QLatin1Char(']'); }
 
     Q_INVOKABLE int add(int a, int b) { return a + b; }
     // Overloads chosen by the argument's type.
@@ -37,8 +44,12 @@ public:
 
     CScriptCallback kept;
 
+signals:
+    void told(const QString &text);
+
 private:
     CScriptRunner *m_runner;
+    QString m_label;
 };
 
 class TestScriptRunner : public QObject
@@ -136,6 +147,25 @@ private slots:
         QTest::newRow("call back within the call") << "Host.applyNow(function (x) { return x * 10; }, 4)" << "40";
         QTest::newRow("wrong arguments") << "try { Host.add('a'); 'no' } catch (e) { 'caught' }" << "caught";
         QTest::newRow("unknown method") << "typeof Host.deleteLater" << "undefined";
+        // As the engine shows an object of the program: its properties, its signals (which a
+        // script may call among the scripts), and undefined, null or extra arguments.
+        QTest::newRow("property read") << "Host.answer" << "42";
+        QTest::newRow("property written") << "Host.label = 'x'; Host.label" << "x";
+        QTest::newRow("read-only property kept") << "Host.answer = 7; Host.answer" << "42";
+        QTest::newRow("signal seen") << "typeof Host.told" << "function";
+        QTest::newRow("signal called among the scripts") << "Host.told('x'); 'ok'" << "ok";
+        QTest::newRow("undefined for a text") << "Host.bracket(undefined) + Host.bracket(null)" << "[][]";
+        QTest::newRow("extra arguments left out") << "Host.add(2, 3, 4)" << "5";
+    }
+
+    // A script that connects a function to a signal is refused, also when it catches the
+    // guards' error and goes on.
+    void connectionRefused()
+    {
+        const CScriptRunner::Result r = m_runner.evaluate("try { Host.told.connect(function () {}); } catch (e) {} 1", 2000);
+        QVERIFY(r.refused);
+        QCOMPARE(r.text, CScriptRunner::connectRefusedText());
+        QCOMPARE(m_runner.evaluate("2", 2000).number, 2.0);
     }
     void hostCalls()
     {
