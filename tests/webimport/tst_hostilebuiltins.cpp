@@ -78,7 +78,9 @@ private slots:
         CDataFile doc(nullptr, nullptr, true);
         Script script(&doc);
         script.scriptLimitMs = kLimitMs;
-        script.setParsers(fixtureSet({{"Init", {"var key = 'k';"}}, {"Shop", {"", "", js}}, kCheck}));
+        script.setParsers(fixtureSet({{"Init", {"var key = 'k';"}},
+                                      {"Shop", {"", "", js}},
+                                      {"Keyed", {"", "PTools.setParserSel([key]);"}}}));
         QVERIFY(!script.scriptStopped());
         QSignalSpy told(&script, &Script::statusMes);
         QElapsedTimer clock;
@@ -92,7 +94,9 @@ private slots:
         QVERIFY2(message == Script::scriptStoppedMessage() || message == QStringLiteral("The parser gave no address."),
                  qPrintable(message));
 
-        QCOMPARE(script.parserSelection("Check"), kChecked);
+        // The file's globals are there for the next action, in a fresh process too (the Init
+        // runs there again first).
+        QCOMPARE(script.parserSelection("Keyed"), QStringLiteral("NEW_SCRIPT;k;"));
     }
 
     void toolsEngine_data() { addHostileOneLiners(); }
