@@ -89,6 +89,12 @@ function(zt_add_tests folder)
       set(platform offscreen)
     endif()
     set(env "QT_QPA_PLATFORM=${platform};ZT_DATA_DIR=${ZT_DATA_OUT};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software")
+    # Scripts run in the script process, which a test finds through this (it does not run from
+    # the program's folder).
+    if(TARGET zentari-script)
+      add_dependencies(${exe} zentari-script)
+      list(APPEND env "ZT_SCRIPT_PROGRAM=$<TARGET_FILE:zentari-script>")
+    endif()
     if(ZT_TEST_TIME_SCALE GREATER 1)
       # QtTest stops a test function after five minutes of its own; in a slow build the CTest
       # time-out is the one bound.

@@ -503,7 +503,7 @@ public:
 
     // ---- Formulas (CDataFile_formula.cpp) ------------------------------------------
     // Formula fields, whole-field formulas and the statistics' scripts all run in the
-    // document's formula engine (CFormulaEngine.h), which holds scriptEngine, the time limit
+    // document's formula engine (CFormulaEngine.h), which holds the script engine, the time limit
     // that stops endless scripts, and the switches of its faster paths.
 
     // Evaluates `script` for `ld` with "item_id" = id and "db_total" = size. The number, or
@@ -530,11 +530,9 @@ public:
     static double parseLocaleNumber(const QString &text);
     static double parseLocaleNumber(const QString &text, const QLocale &locale);
 
-    // The engine, made on first use (a document that only reads heads never needs one).
+    // The engine, made on first use (a document that only reads heads never needs one). Its
+    // scripts run in a script process of its own (CFormulaEngine::evaluateInEngine).
     CFormulaEngine &formulaEngine();
-    // The script engine formulas run in. Code that reads or runs in it by itself first calls
-    // formulaEngine().syncScriptGlobals() or formulaEngine().scriptEngineHoldsCode().
-    QJSEngine &scriptEngine();
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.

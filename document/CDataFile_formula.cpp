@@ -16,11 +16,6 @@ CFormulaEngine &D::formulaEngine()
     return *m_formulaEngine;
 }
 
-QJSEngine &D::scriptEngine()
-{
-    return formulaEngine().scriptEngine();
-}
-
 double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id, bool textIfNotConvertible,
                       QString *stringResultValue)
 {

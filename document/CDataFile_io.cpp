@@ -603,6 +603,8 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     // scripts is given up on after a few, not after each.
     CFormulaEngine &formulas = formulaEngine();
     CFormulaEngine::Pass formulaPass(formulas);
+    // Evaluated in batches; every result is stored before the pass ends.
+    CFormulaEngine::Batching formulaBatch(formulas);
     loadRecordThumbnails(doc.templateRecord, 0);
     // The time zone may have changed since an earlier load.
     formulas.forgetScriptDates();

@@ -1,5 +1,6 @@
 #include "CFormulaEngine.h"
 
+#include "CScriptAction.h"
 #include "CScriptScanner.h"
 
 #include <QDebug>
@@ -21,6 +22,8 @@ const QString kItemIdName = QStringLiteral("item_id");
 const QString kTotalName = QStringLiteral("db_total");
 
 constexpr int kRatingMax = 5;
+// Evaluations sent to the script process in one message.
+constexpr int kBatchJobs = 2048;
 
 // Distinct scripts that keep a compiled function, and distinct dates whose instant is
 // kept during a load; past these the caches start afresh.
@@ -177,6 +180,8 @@ bool readsAsCNumber(const QString &s, double *value = nullptr)
 
 CFormulaEngine::CFormulaEngine(CDataFile *document) : m_document(document) {}
 
+CFormulaEngine::~CFormulaEngine() = default;
+
 const QString &CFormulaEngine::stoppedText()
 {
     static const QString text = QStringLiteral("Error: the formula ran too long and was stopped");
@@ -221,7 +226,7 @@ const CArithmeticFormula *CFormulaEngine::arithmeticFormula(const QString &scrip
     return known->isCompiled() ? &*known : nullptr;
 }
 
-bool CFormulaEngine::calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script)
+bool CFormulaEngine::calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script, double *out)
 {
     const CArithmeticFormula *f = arithmeticFormula(script);
     if (!f)
@@ -253,8 +258,7 @@ bool CFormulaEngine::calcArithmeticFormula(slinedata *ld, int idx, int id, const
         }
         fieldOf[k] = j;
     }
-    double result = 0.0;
-    if (!f->evaluate(values, id, &result))
+    if (!f->evaluate(values, id, out))
         return false;
 
     if (m_pendingGlobals.size() < m_document->doc.docHeader.size())
@@ -266,12 +270,16 @@ bool CFormulaEngine::calcArithmeticFormula(slinedata *ld, int idx, int id, const
     }
     m_pendingItemIdSet = true;
     m_pendingItemId = id;
+    return true;
+}
 
+void CFormulaEngine::storeArithmeticResult(slinedata *ld, int idx, double result)
+{
     // Stored as the engine's two runs would store it (see calcFormula).
     const sheaderdata &field = m_document->doc.docHeader.at(idx);
     auto *v = static_cast<D::sfieldFormula *>(ld->findField(idx, D::FT_FORMULA, field.key));
     if (!v)
-        return true;
+        return;
     if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
         v->textValue = CArithmeticFormula::numberText(result);
     } else {
@@ -280,17 +288,18 @@ bool CFormulaEngine::calcArithmeticFormula(slinedata *ld, int idx, int id, const
         const QString text = std::isinf(result) ? CArithmeticFormula::numberText(result) : QString();
         v->resultText = text.isEmpty() || readsAsCNumber(text) ? QString("") : text;
     }
-    if (!m_readingRecords)
-        syncScriptGlobals();
-    return true;
 }
 
 void CFormulaEngine::syncScriptGlobals()
 {
+    // The globals owed to the engine go with its next run (see takePendingGlobals): only a
+    // script can see them, and every script runs after that.
+}
+
+void CFormulaEngine::takePendingGlobals(FormulaGlobals *globals)
+{
     if (!m_pendingItemIdSet)
         return;
-    if (m_scriptGlobal.isUndefined())
-        m_scriptGlobal = m_engine.globalObject();
     for (int j = 0; j < m_pendingGlobals.size() && j < m_document->doc.docHeader.size(); ++j) {
         sPendingGlobal &p = m_pendingGlobals[j];
         if (!p.set)
@@ -298,80 +307,214 @@ void CFormulaEngine::syncScriptGlobals()
         // Numbers as doubles, Integer and Rating values as ints, as calcFormula gives them.
         const sheaderdata &h = m_document->doc.docHeader.at(j);
         const QString &name = fieldGlobalName(j, h.key);
-        m_scriptGlobal.setProperty(name, h.type == D::FT_NUMBER ? QJSValue(p.value) : QJSValue(int(p.value)));
+        globals->append({name, h.type == D::FT_NUMBER ? QVariant(p.value) : QVariant(int(p.value))});
         p.set = false;
     }
-    m_scriptGlobal.setProperty(kItemIdName, QJSValue(m_pendingItemId));
+    globals->append({kItemIdName, QVariant(m_pendingItemId)});
     m_pendingItemIdSet = false;
+}
+
+int CFormulaEngine::queueRun(const FormulaGlobals &globals, const QString &script)
+{
+    // Every script that runs is looked at once, so that one able to leave code behind
+    // makes all later runs set every field global.
+    fieldsReadBy(script);
+    if (m_stoppedFormulas.contains(script) || isPassStopped())
+        return kStoppedRun;
+    CScriptRunner::Job job;
+    auto knownScript = m_batchScripts.constFind(script);
+    if (knownScript == m_batchScripts.constEnd()) {
+        knownScript = m_batchScripts.insert(script, m_batch.scripts.size());
+        m_batch.scripts.append(script);
+    }
+    job.script = *knownScript;
+    FormulaGlobals all;
+    takePendingGlobals(&all);
+    all += globals;
+    job.globals.reserve(all.size());
+    for (const auto &g : qAsConst(all)) {
+        auto knownName = m_batchNames.constFind(g.first);
+        if (knownName == m_batchNames.constEnd()) {
+            knownName = m_batchNames.insert(g.first, m_batch.names.size());
+            m_batch.names.append(g.first);
+        }
+        job.globals.append({*knownName, g.second});
+    }
+    job.compile = compileFormulas;
+    if (job.compile && !m_compiledFormulas.contains(script)) {
+        auto meaning = m_keepsMeaning.constFind(script);
+        if (meaning == m_keepsMeaning.constEnd()) {
+            if (m_keepsMeaning.size() >= kCompiledFormulaMax)
+                m_keepsMeaning.clear();
+            meaning = m_keepsMeaning.insert(script, keepsMeaningInFunction(script));
+        }
+        job.asFunction = *meaning;
+    }
+    m_batch.jobs.append(job);
+    return m_batch.jobs.size() - 1;
+}
+
+void CFormulaEngine::flushFormulas()
+{
+    if (m_batch.jobs.isEmpty() && m_queued.isEmpty())
+        return;
+    const int stopsBefore = m_passStops;
+    m_batch.limitMs = formulaTimeLimitMs;
+    m_batch.maxStops = m_passDepth > 0 ? qMax(1, kStoppedPerPass - m_passStops) : 0;
+    const QVector<CScriptRunner::JobResult> results = m_batch.jobs.isEmpty() ? QVector<CScriptRunner::JobResult>()
+                                                                              : m_runner.run(m_batch);
+    // Stops in the order the jobs ran, for the formulas computed without the engine between them.
+    QVector<int> stopsUpTo(results.size() + 1, 0);
+    for (int i = 0; i < results.size(); ++i) {
+        const CScriptRunner::JobResult &r = results.at(i);
+        const QString &script = m_batch.scripts.at(m_batch.jobs.at(i).script);
+        int stopped = 0;
+        if (r.outcome == CScriptRunner::Stopped) {
+            if (!m_stoppedFormulas.contains(script)) {
+                m_stoppedFormulas.insert(script);
+                stopped = 1;
+            }
+        } else if (r.outcome == CScriptRunner::StoppedByBudget) {
+            stopped = 1;
+        } else if (r.outcome == CScriptRunner::Ran && r.compiledNow) {
+            if (m_compiledFormulas.size() >= kCompiledFormulaMax)
+                m_compiledFormulas.clear();
+            m_compiledFormulas.insert(script, r.callable);
+        }
+        stopsUpTo[i + 1] = stopsUpTo[i] + stopped;
+    }
+    m_passStops = stopsBefore + stopsUpTo.last();
+    const QVector<sQueued> queued = m_queued;
+    const CScriptAction::Handle action = CScriptAction::current();
+    auto runOf = [&](int job) {
+        sFormulaRun run;
+        if (job < 0 || job >= results.size() || results.at(job).outcome != CScriptRunner::Ran) {
+            run.stopped = true;
+            run.text = stoppedText();
+            run.number = qQNaN();
+        } else {
+            run.text = results.at(job).text;
+            run.number = results.at(job).number;
+        }
+        return run;
+    };
+    auto notRun = [&](int job) { return job >= 0 && job < results.size() && results.at(job).outcome == CScriptRunner::NotRun && !action; };
+    m_queued.clear();
+    m_batch = CScriptRunner::Batch();
+    m_batchNames.clear();
+    m_batchScripts.clear();
+
+    for (const sQueued &q : queued) {
+        const sheaderdata &field = m_document->doc.docHeader.at(q.idx);
+        const bool passStopped = stopsBefore + stopsUpTo.at(qMin(q.jobsBefore, results.size())) >= kStoppedPerPass
+                                 && m_passDepth > 0;
+        if (q.kind == sQueued::PassStopped || (q.kind == sQueued::Native && passStopped) || notRun(q.first)) {
+            // Not run at all: the number and the stored text stay, and the field shows why.
+            D::sfieldFormula v = q.ld->formulaField(q.idx, nullptr, field.key);
+            v.resultText = stoppedText();
+            q.ld->setFormulaField(q.idx, v, field.key);
+            continue;
+        }
+        if (q.kind == sQueued::Native) {
+            storeArithmeticResult(q.ld, q.idx, q.native);
+            continue;
+        }
+        D::sfieldFormula v = q.ld->formulaField(q.idx, nullptr, field.key);
+        if (q.kind == sQueued::Text) {
+            v.textValue = runOf(q.first).text;
+            // The mark of a pass that left this formula out goes once it has run again.
+            if (v.resultText == stoppedText())
+                v.resultText = QString("");
+            q.ld->setFormulaField(q.idx, v, field.key);
+            continue;
+        }
+        v.value = runOf(q.first).number;
+        v.resultText = QString("");
+        // The second run sees the globals as the first one left them.
+        const QString text = runOf(q.second).text;
+        if (!text.isEmpty() && !readsAsCNumber(text))
+            v.resultText = text;
+        q.ld->setFormulaField(q.idx, v, field.key);
+    }
+}
+
+QVector<CFormulaEngine::sFormulaRun> CFormulaEngine::runQueuedJobs(const QVector<int> &jobs)
+{
+    QVector<sFormulaRun> runs(jobs.size());
+    for (sFormulaRun &run : runs) {
+        run.stopped = true;
+        run.text = stoppedText();
+        run.number = qQNaN();
+    }
+    const CScriptAction::Handle action = CScriptAction::current();
+    QVector<CScriptRunner::JobResult> results;
+    if (!m_batch.jobs.isEmpty() && !(action && action->stopped)) {
+        m_batch.limitMs = formulaTimeLimitMs;
+        m_batch.maxStops = m_passDepth > 0 ? qMax(1, kStoppedPerPass - m_passStops) : 0;
+        results = m_runner.run(m_batch);
+    }
+    for (int i = 0; i < results.size(); ++i) {
+        const CScriptRunner::JobResult &r = results.at(i);
+        const QString &script = m_batch.scripts.at(m_batch.jobs.at(i).script);
+        if (r.outcome == CScriptRunner::Stopped) {
+            if (!m_stoppedFormulas.contains(script)) {
+                m_stoppedFormulas.insert(script);
+                ++m_passStops;
+            }
+        } else if (r.outcome == CScriptRunner::StoppedByBudget) {
+            ++m_passStops;
+        } else if (r.outcome == CScriptRunner::Ran && r.compiledNow) {
+            if (m_compiledFormulas.size() >= kCompiledFormulaMax)
+                m_compiledFormulas.clear();
+            m_compiledFormulas.insert(script, r.callable);
+        }
+    }
+    for (int k = 0; k < jobs.size(); ++k) {
+        const int job = jobs.at(k);
+        if (job >= 0 && job < results.size() && results.at(job).outcome == CScriptRunner::Ran) {
+            runs[k].stopped = false;
+            runs[k].text = results.at(job).text;
+            runs[k].number = results.at(job).number;
+        }
+    }
+    m_batch = CScriptRunner::Batch();
+    m_batchNames.clear();
+    m_batchScripts.clear();
+    return runs;
 }
 
 CFormulaEngine::sFormulaRun CFormulaEngine::runFormula(const FormulaGlobals &globals, const QString &script)
 {
-    syncScriptGlobals();
-    // Every script that runs is looked at once, so that one able to leave code behind
-    // makes all later runs set every field global.
-    fieldsReadBy(script);
-    sFormulaRun run;
-    // Inside an action (a statistic drawn) the run gets what the action has left, and none once
-    // another of its scripts was stopped.
-    const CScriptAction::Handle action = CScriptAction::current();
-    if (m_stoppedFormulas.contains(script) || isPassStopped() || (action && action->stopped)) {
-        run.stopped = true;
-    } else {
-        // A script cut short by the action's end rather than its own limit is not held against it.
-        const bool actionBound = action && action->leftMs >= 0 && action->leftMs < formulaTimeLimitMs;
-        const auto known = compileFormulas ? m_compiledFormulas.find(script) : m_compiledFormulas.end();
-        const bool seen = known != m_compiledFormulas.end();
-        // Setting a global may call a setter an earlier script defined, and reading the
-        // result may call its toString or valueOf: all of it counts against the limit.
-        m_formulaWatchdog.arm(formulaTimeLimitMs);
-        if (m_scriptGlobal.isUndefined())
-            m_scriptGlobal = m_engine.globalObject();
-        for (const auto &g : globals)
-            m_scriptGlobal.setProperty(g.first, g.second);
-        const QJSValue r = seen && known->isCallable() ? known->call() : m_engine.evaluate(script, QString(), 1);
-        // Promise reactions the script queued run now, under its limit.
-        m_formulaWatchdog.settle();
-        run.text = r.toString();
-        run.number = r.isError() ? qQNaN() : r.toNumber();
-        // A syntax error is left out of the cache: only a script that parses as a program
-        // may be compiled, and a script that throws one itself is simply tried again.
-        const bool decide = compileFormulas && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
-        const QJSValue compiled = decide ? compiledFormula(script) : QJSValue();
-        if (m_formulaWatchdog.disarm()) {
-            if (!actionBound)
-                m_stoppedFormulas.insert(script);
-            ++m_passStops;
-            run.stopped = true;
-        } else if (decide) {
-            if (m_compiledFormulas.size() >= kCompiledFormulaMax)
-                m_compiledFormulas.clear();
-            m_compiledFormulas.insert(script, compiled);
-        }
-    }
-    if (run.stopped) {
-        run.text = stoppedText();
-        run.number = qQNaN();
-    }
-    return run;
+    // Alone: whatever is queued runs first, in its order.
+    flushFormulas();
+    const int job = queueRun(globals, script);
+    return runQueuedJobs({job}).first();
 }
 
-QJSValue CFormulaEngine::compiledFormula(const QString &script)
+CScriptRunner::Result CFormulaEngine::evaluateInEngine(const QString &script)
 {
-    if (!keepsMeaningInFunction(script))
-        return QJSValue();
-    // The line break ends a trailing "//" comment before the closing bracket. Called without
-    // a "this", the function runs with the global object as "this", as the script did.
-    const QJSValue f = m_engine.evaluate(QStringLiteral("(function () { return (") + script
-                                             + QStringLiteral("\n); })"));
-    return f.isCallable() ? f : QJSValue();
+    flushFormulas();
+    FormulaGlobals owed;
+    takePendingGlobals(&owed);
+    if (!owed.isEmpty()) {
+        CScriptRunner::Batch b;
+        CScriptRunner::Job j;
+        b.scripts << QString();
+        for (const auto &g : qAsConst(owed)) {
+            j.globals.append({b.names.size(), g.second});
+            b.names << g.first;
+        }
+        b.jobs << j;
+        m_runner.run(b);
+    }
+    return m_runner.evaluate(script, formulaTimeLimitMs, true);
 }
 
 // Midnight local time; an incomplete date (month or day 0) gives an invalid Date.
-QJSValue CFormulaEngine::scriptDate(int packedDate)
+QVariant CFormulaEngine::scriptDate(int packedDate)
 {
     if (!m_readingRecords)
-        return m_engine.toScriptValue(QDateTime(D::sfieldDate::unpack(packedDate), QTime(0, 0), Qt::LocalTime));
+        return QDateTime(D::sfieldDate::unpack(packedDate), QTime(0, 0), Qt::LocalTime);
     auto known = m_scriptDateMs.constFind(packedDate);
     if (known == m_scriptDateMs.constEnd()) {
         if (m_scriptDateMs.size() >= kScriptDatesMax)
@@ -380,21 +523,20 @@ QJSValue CFormulaEngine::scriptDate(int packedDate)
         known = m_scriptDateMs.insert(packedDate, local.isValid() ? local.toMSecsSinceEpoch() : kNoInstant);
     }
     // The engine keeps only the instant, which a UTC time carries without the time zone.
-    return m_engine.toScriptValue(*known == kNoInstant ? QDateTime()
-                                                           : QDateTime::fromMSecsSinceEpoch(*known, Qt::UTC));
+    return *known == kNoInstant ? QDateTime() : QDateTime::fromMSecsSinceEpoch(*known, Qt::UTC);
 }
 
-bool CFormulaEngine::plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QJSValue *out)
+bool CFormulaEngine::plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QVariant *out)
 {
     // Numbers, integers, ratings and dates reach scripts the same way in every form of
     // evaluation; only text fields differ between them.
     switch (h.type) {
     case D::FT_NUMBER:
-        *out = QJSValue(ld->numberValue(j, D::FT_NUMBER, h.key));
+        *out = QVariant(ld->numberValue(j, D::FT_NUMBER, h.key));
         return true;
     case D::FT_INTEGER:
     case D::FT_RATING:
-        *out = QJSValue(ld->intValue(j, h.type, h.key));
+        *out = QVariant(ld->intValue(j, h.type, h.key));
         return true;
     case D::FT_DATE:
         *out = scriptDate(ld->intValue(j, D::FT_DATE, h.key));
@@ -402,6 +544,45 @@ bool CFormulaEngine::plainFieldGlobal(const slinedata *ld, int j, const sheaderd
     default:
         return false;
     }
+}
+
+CFormulaEngine::FormulaGlobals CFormulaEngine::firstFormGlobals(slinedata *ld, const QString &script, int size, int id,
+                                                                bool textIfNotConvertible, bool *textMode)
+{
+    *textMode = false;
+    FormulaGlobals globals;
+    for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
+        const sheaderdata &h = m_document->doc.docHeader.at(j);
+        const QString &name = fieldGlobalName(j, h.key);
+        if (!script.contains(name))
+            continue;
+        QVariant plain;
+        if (plainFieldGlobal(ld, j, h, &plain)) {
+            globals.append({name, plain});
+            continue;
+        }
+        switch (h.type) {
+        case D::FT_STRING: {
+            const QString s = ld->stringValue(j, D::FT_STRING, h.key);
+            if (!s.isEmpty() && !readsAsCNumber(s) && textIfNotConvertible) {
+                *textMode = true;
+                globals.append({name, QVariant(s)});
+            } else {
+                globals.append({name, QVariant(D::parseLocaleNumber(s))});
+            }
+            break;
+        }
+        case D::FT_CATEGORY:
+            globals.append({name, QVariant(D::parseLocaleNumber(ld->stringValue(j, D::FT_CATEGORY, h.key)))});
+            break;
+        default:
+            break;
+        }
+    }
+    globals.append({kItemIdName, QVariant(id)});
+    if (script.contains(kTotalName))
+        globals.append({kTotalName, QVariant(size)});
+    return globals;
 }
 
 double CFormulaEngine::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id,
@@ -416,40 +597,13 @@ double CFormulaEngine::calcFormula(slinedata *ld, QString &script, int size, boo
         return qQNaN();
     }
     bool textMode = false;
-    FormulaGlobals globals;
-    for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
-        const sheaderdata &h = m_document->doc.docHeader.at(j);
-        const QString &name = fieldGlobalName(j, h.key);
-        if (!script.contains(name))
-            continue;
-        QJSValue plain;
-        if (plainFieldGlobal(ld, j, h, &plain)) {
-            globals.append({name, plain});
-            continue;
-        }
-        switch (h.type) {
-        case D::FT_STRING: {
-            const QString s = ld->stringValue(j, D::FT_STRING, h.key);
-            if (!s.isEmpty() && !readsAsCNumber(s) && textIfNotConvertible) {
-                textMode = true;
-                globals.append({name, QJSValue(s)});
-            } else {
-                globals.append({name, QJSValue(D::parseLocaleNumber(s))});
-            }
-            break;
-        }
-        case D::FT_CATEGORY:
-            globals.append({name, QJSValue(D::parseLocaleNumber(ld->stringValue(j, D::FT_CATEGORY, h.key)))});
-            break;
-        default:
-            break;
-        }
-    }
-    globals.append({kItemIdName, QJSValue(id)});
-    if (script.contains(kTotalName))
-        globals.append({kTotalName, QJSValue(size)});
-
+    const FormulaGlobals globals = firstFormGlobals(ld, script, size, id, textIfNotConvertible, &textMode);
     const sFormulaRun run = runFormula(globals, script);
+    return firstFormResult(run, textMode, isError, stringResultValue);
+}
+
+double CFormulaEngine::firstFormResult(const sFormulaRun &run, bool textMode, bool &isError, QString *stringResultValue)
+{
     if (textMode) {
         // A stopped script is a failure even where a script error is just text.
         isError = run.stopped;
@@ -478,19 +632,23 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
     if (script.isEmpty() && m_readingRecords)
         return;
     if (isPassStopped()) {
-        // Not run at all: the number and the stored text stay, and the field shows why.
-        D::sfieldFormula v = ld->formulaField(idx, nullptr, field.key);
-        v.resultText = stoppedText();
-        ld->setFormulaField(idx, v, field.key);
+        m_queued.append({ld, idx, sQueued::PassStopped, -1, -1, m_batch.jobs.size(), 0.0});
+        if (m_batching == 0)
+            flushFormulas();
         return;
     }
 
     // A script that can only read the fields it names gets just their globals; the others
     // keep older values that it cannot see.
     const QSet<QString> *reads = fieldsReadBy(script);
-    if (reads && nativeFormulas && !m_stoppedFormulas.contains(script) && calcArithmeticFormula(ld, idx, id, script))
+    double native = 0.0;
+    if (reads && nativeFormulas && !m_stoppedFormulas.contains(script)
+        && calcArithmeticFormula(ld, idx, id, script, &native)) {
+        m_queued.append({ld, idx, sQueued::Native, -1, -1, m_batch.jobs.size(), native});
+        if (m_batching == 0)
+            flushFormulas();
         return;
-    D::sfieldFormula v = ld->formulaField(idx, nullptr, field.key);
+    }
     FormulaGlobals globals;
     globals.reserve((reads ? reads->size() : m_document->doc.docHeader.size()) + 1);
     for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
@@ -498,7 +656,7 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
         if (reads && !reads->contains(h.key))
             continue;
         const QString &name = fieldGlobalName(j, h.key);
-        QJSValue plain;
+        QVariant plain;
         if (plainFieldGlobal(ld, j, h, &plain)) {
             globals.append({name, plain});
             continue;
@@ -508,38 +666,33 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
         case D::FT_CATEGORY: {
             const QString s = ld->stringValue(j, h.type, h.key);
             double number = 0.0;
-            globals.append({name, readsAsCNumber(s, &number) ? QJSValue(number) : QJSValue(s)});
+            globals.append({name, readsAsCNumber(s, &number) ? QVariant(number) : QVariant(s)});
             break;
         }
         default:
             break;
         }
     }
-    globals.append({kItemIdName, QJSValue(id)});
+    globals.append({kItemIdName, QVariant(id)});
 
+    const int jobsBefore = m_batch.jobs.size();
     if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
-        v.textValue = runFormula(globals, script).text;
-        // The mark of a pass that left this formula out goes once it has run again.
-        if (v.resultText == stoppedText())
-            v.resultText = QString("");
-        ld->setFormulaField(idx, v, field.key);
-        return;
+        const int first = queueRun(globals, script);
+        m_queued.append({ld, idx, sQueued::Text, first, -1, jobsBefore, 0.0});
+    } else {
+        const int first = queueRun(globals, script);
+        const int second = queueRun(FormulaGlobals(), script);
+        m_queued.append({ld, idx, sQueued::Number, first, second, jobsBefore, 0.0});
     }
-    v.value = runFormula(globals, script).number;
-    v.resultText = QString("");
-    ld->setFormulaField(idx, v, field.key);
-    // The second run sees the globals as the first one left them.
-    const QString text = runFormula(FormulaGlobals(), script).text;
-    if (!text.isEmpty() && !readsAsCNumber(text)) {
-        v.resultText = text;
-        ld->setFormulaField(idx, v, field.key);
-    }
+    if (m_batching == 0 || m_batch.jobs.size() >= kBatchJobs)
+        flushFormulas();
 }
 
 void CFormulaEngine::calcFormula(slinedata *ld, int id)
 {
     qCDebug(lcFormula, "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)");
     Pass pass(*this);
+    Batching batching(*this);
     for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
         if (m_document->doc.docHeader.at(j).type == D::FT_FORMULA)
             calcFormula(ld, j, id);
@@ -557,26 +710,40 @@ void CFormulaEngine::calcFormulaField(const QString &formula, const QString &nam
     if (type != D::FT_NUMBER && type != D::FT_INTEGER && type != D::FT_RATING)
         return;
     const QString key = m_document->doc.docHeader.at(idx).key;
-    QString script = formula;
+    const QString script = formula;
     const int size = m_document->doc.records.size();
-    for (int i = 0; i < size; ++i) {
-        slinedata *rec = m_document->doc.records.at(i);
-        bool isError = false;
-        QString text;
-        const double r = calcFormula(rec, script, size, isError, i, true, &text);
-        if (isError || !text.isEmpty())
-            continue;
-        switch (type) {
-        case D::FT_NUMBER:
-            rec->setNumberValue(idx, r, key);
-            break;
-        case D::FT_INTEGER:
-            // An infinite or huge result stops at the int range instead of wrapping.
-            rec->setIntValue(idx, int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX)))), D::FT_INTEGER, key);
-            break;
-        case D::FT_RATING:
-            rec->setIntValue(idx, int(std::trunc(qBound(0.0, r, double(kRatingMax)))), D::FT_RATING, key);
-            break;
+    flushFormulas();
+    // The records in batches: each evaluation as the first form of calcFormula makes it.
+    for (int from = 0; from < size; from += kBatchJobs) {
+        const int to = qMin(size, from + kBatchJobs);
+        QVector<int> jobs;
+        QVector<bool> textModes;
+        for (int i = from; i < to; ++i) {
+            bool textMode = false;
+            const FormulaGlobals globals = firstFormGlobals(m_document->doc.records.at(i), script, size, i, true, &textMode);
+            jobs.append(queueRun(globals, script));
+            textModes.append(textMode);
+        }
+        const QVector<sFormulaRun> runs = runQueuedJobs(jobs);
+        for (int i = from; i < to; ++i) {
+            slinedata *rec = m_document->doc.records.at(i);
+            bool isError = false;
+            QString text;
+            const double r = firstFormResult(runs.at(i - from), textModes.at(i - from), isError, &text);
+            if (isError || !text.isEmpty())
+                continue;
+            switch (type) {
+            case D::FT_NUMBER:
+                rec->setNumberValue(idx, r, key);
+                break;
+            case D::FT_INTEGER:
+                // An infinite or huge result stops at the int range instead of wrapping.
+                rec->setIntValue(idx, int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX)))), D::FT_INTEGER, key);
+                break;
+            case D::FT_RATING:
+                rec->setIntValue(idx, int(std::trunc(qBound(0.0, r, double(kRatingMax)))), D::FT_RATING, key);
+                break;
+            }
         }
     }
 }
@@ -584,6 +751,7 @@ void CFormulaEngine::calcFormulaField(const QString &formula, const QString &nam
 void CFormulaEngine::calcAllFormulas()
 {
     Pass pass(*this);
+    Batching batching(*this);
     const QList<slinedata *> &records = m_document->doc.records;
     for (int i = 0; i < records.size(); ++i)
         calcFormula(records.at(i), i);

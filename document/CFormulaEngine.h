@@ -1,21 +1,26 @@
 #pragma once
 
 #include <QHash>
-#include <QJSEngine>
-#include <QJSValue>
 #include <QPair>
+#include <QVariant>
 #include <QSet>
 #include <QString>
 #include <QVector>
 
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
-#include "CScriptWatchdog.h"
+#include "CScriptRunner.h"
 
 // The formula engine of one document: the script engine that Formula fields, whole-field
 // formulas and the statistics' scripts run in, with what makes that fast and safe (compiled
 // scripts, arithmetic computed without the engine, the time limit). The document owns it
 // and its calcFormula functions come here; it reads the document's structure and records.
+//
+// The engine itself runs in a script process of the document's own (CScriptRunner): a
+// formula from a received collection may call a built-in that no watchdog can interrupt, and
+// the process is then ended at the limit instead of the program. Evaluations go there in
+// batches (the formulas of many records in one message); a formula's result is stored in its
+// record when its batch comes back, at the latest when the outermost calculation ends.
 //
 // Field values reach a script as the globals "f_" + field key, with "item_id" and
 // "db_total"; globals are never removed between evaluations.
@@ -35,6 +40,7 @@ public:
     using slinedata = CDataFile::slinedata;
 
     explicit CFormulaEngine(CDataFile *document);
+    ~CFormulaEngine();
     CFormulaEngine(const CFormulaEngine &) = delete;
     CFormulaEngine &operator=(const CFormulaEngine &) = delete;
 
@@ -75,6 +81,25 @@ public:
         CFormulaEngine &m_engine;
     };
     static constexpr int kStoppedPerPass = 3;
+
+    // While one is open, Formula values are recalculated in batches: their results reach the
+    // records when a batch is full and when the outermost scope closes. Opened around loops over
+    // records (a load, every record's formulas).
+    class Batching
+    {
+    public:
+        explicit Batching(CFormulaEngine &engine) : m_engine(engine) { ++m_engine.m_batching; }
+        ~Batching()
+        {
+            if (--m_engine.m_batching == 0)
+                m_engine.flushFormulas();
+        }
+        Batching(const Batching &) = delete;
+        Batching &operator=(const Batching &) = delete;
+
+    private:
+        CFormulaEngine &m_engine;
+    };
     // True once the open pass has had its share of stopped scripts.
     bool isPassStopped() const { return m_passDepth > 0 && m_passStops >= kStoppedPerPass; }
 
@@ -82,12 +107,15 @@ public:
     // out of a stopped pass shows.
     static const QString &stoppedText();
 
-    QJSEngine &scriptEngine() { return m_engine; }
+    // Evaluates `script` in the formulas' engine as the next formula would find it (the
+    // globals formulas left, those owed by formulas computed without it set first), under the
+    // formula time limit.
+    CScriptRunner::Result evaluateInEngine(const QString &script);
 
     // True when `script` was stopped for running too long and will not be run again.
     bool isFormulaStopped(const QString &script) const { return m_stoppedFormulas.contains(script); }
     // True when `script` has been compiled and later runs call the compiled function.
-    bool isFormulaCompiled(const QString &script) const { return m_compiledFormulas.value(script).isCallable(); }
+    bool isFormulaCompiled(const QString &script) const { return m_compiledFormulas.value(script); }
     // Lets stopped scripts run again (for instance after their inputs were corrected).
     void clearStoppedFormulas() { m_stoppedFormulas.clear(); }
 
@@ -101,7 +129,7 @@ public:
     // nothing behind, gets only those set; off, every run sets the globals of every field
     // (the reference the narrow path is checked against). Once any script that may define
     // code or reach a global by a computed name has run, every run sets them all again.
-    // Code that evaluates in scriptEngine by itself must call scriptEngineHoldsCode().
+    // Code that evaluates in the engine by itself must call scriptEngineHoldsCode().
     bool narrowFormulaGlobals = true;
     // A Formula field's script that is plain arithmetic on Number, Integer and Rating fields
     // (CArithmeticFormula.h), and may only read what it names, is computed without the
@@ -114,8 +142,9 @@ public:
         syncScriptGlobals();
         m_engineHoldsScriptCode = true;
     }
-    // Sets in the engine the globals that formulas computed without it would have set.
-    // Code that reads or runs in scriptEngine by itself calls this (or scriptEngineHoldsCode) first.
+    // The globals that formulas computed without the engine would have set go to the engine
+    // with its next evaluation (evaluateInEngine included); kept for the callers that mark
+    // where the engine must hold them.
     void syncScriptGlobals();
 
 private:
@@ -127,18 +156,26 @@ private:
         double number = 0.0;
         bool stopped = false;
     };
-    using FormulaGlobals = QVector<QPair<QString, QJSValue>>;
+    using FormulaGlobals = QVector<QPair<QString, QVariant>>;
     // Sets the globals, evaluates script and reads the result's text and number, all
-    // under the time limit; a stopped script is remembered and not run again.
+    // under the time limit; a stopped script is remembered and not run again. Runs what is
+    // queued first.
     sFormulaRun runFormula(const FormulaGlobals &globals, const QString &script);
-    QJSValue scriptDate(int packedDate);
+    // Adds one evaluation to the batch; its job index, or kStoppedRun when it is not run (a
+    // script stopped before, or a stopped pass).
+    int queueRun(const FormulaGlobals &globals, const QString &script);
+    static constexpr int kStoppedRun = -1;
+    // Runs the batch (no Formula values queued with it) and gives the runs of `jobs`.
+    QVector<sFormulaRun> runQueuedJobs(const QVector<int> &jobs);
+    // Runs the batch and stores the queued Formula values.
+    void flushFormulas();
+    void takePendingGlobals(FormulaGlobals *globals);
+    FormulaGlobals firstFormGlobals(slinedata *ld, const QString &script, int size, int id, bool textIfNotConvertible,
+                                    bool *textMode);
+    static double firstFormResult(const sFormulaRun &run, bool textMode, bool &isError, QString *stringResultValue);
+    QVariant scriptDate(int packedDate);
     // The script value of a Number, Integer, Rating or Date field; false for other types.
-    bool plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QJSValue *out);
-
-    // The function a script compiles to, called in place of evaluating the script again;
-    // an undefined value when the script must always be evaluated (statements, or a form
-    // whose meaning a function body would change).
-    QJSValue compiledFormula(const QString &script);
+    bool plainFieldGlobal(const slinedata *ld, int j, const sheaderdata &h, QVariant *out);
 
     // The keys a script names as globals; nullptr when every field global must be set.
     const QSet<QString> *fieldsReadBy(const QString &script);
@@ -148,19 +185,36 @@ private:
     // Computes a Formula value of plain arithmetic without the engine; false when the
     // engine must run it (another form of script, a field of another type, or a result
     // the engine might give differently).
-    bool calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script);
+    bool calcArithmeticFormula(slinedata *ld, int idx, int id, const QString &script, double *result);
+    void storeArithmeticResult(slinedata *ld, int idx, double result);
     // The compiled form of a script; null when it is not plain arithmetic.
     const CArithmeticFormula *arithmeticFormula(const QString &script);
 
     CDataFile *m_document; // the owner
-    QJSEngine m_engine;
+    CScriptRunner m_runner;
 
-    // One entry per script run once. Declared after the engine, so that its values go first.
-    QHash<QString, QJSValue> m_compiledFormulas;
-    // Held so that the engine's store of outside references keeps a page in use: with none
-    // held, every evaluation maps a page and unmaps it again, and an unmap in a process
-    // with several threads flushes every core's address cache.
-    QJSValue m_scriptGlobal;
+    // One entry per script run once: whether the engine calls it as a compiled function.
+    QHash<QString, bool> m_compiledFormulas;
+    // Whether a script means the same as the returned expression of a function.
+    QHash<QString, bool> m_keepsMeaning;
+
+    // The open batch and the Formula values waiting for it, in order.
+    struct sQueued
+    {
+        enum Kind { Native, Text, Number, PassStopped };
+        slinedata *ld = nullptr;
+        int idx = 0;
+        int kind = Native;
+        int first = -1;  // job of the (first) run
+        int second = -1; // job of the second run of a numeric formula
+        int jobsBefore = 0; // jobs queued before this value
+        double native = 0.0; // the result computed without the engine
+    };
+    CScriptRunner::Batch m_batch;
+    QHash<QString, int> m_batchNames;
+    QHash<QString, int> m_batchScripts;
+    QVector<sQueued> m_queued;
+    int m_batching = 0;
     // While records just read are recalculated: a Formula value without any script keeps
     // the value stored in the file, and script Dates come from m_scriptDateMs.
     bool m_readingRecords = false;
@@ -196,7 +250,4 @@ private:
     QVector<sPendingGlobal> m_pendingGlobals;
     bool m_pendingItemIdSet = false;
     int m_pendingItemId = 0;
-
-    // Declared after the engine, so that it stops before the engine goes.
-    CScriptWatchdog m_formulaWatchdog{&m_engine};
 };

@@ -144,15 +144,12 @@ void CParserTools::appendToAhrefpx()
                       ? nullptr
                       : ParserRequest::send(&manager, url, ParserRequest::Picture, wait.allowedMs());
         if (pxReply) {
-            // The wait is the download's, not the script's.
-            engine.pause();
             if (!pxReply->isFinished()) {
                 QEventLoop loop;
                 connect(pxReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
                 QTimer::singleShot(wait.allowedMs(), &loop, &QEventLoop::quit);
                 loop.exec();
             }
-            engine.resume();
             if (pxReply->isFinished() && ParserRequest::failureOf(pxReply) == ParserRequest::NoFailure)
                 pixmaps.append(QPixmap::fromImage(ParserRequest::decodePicture(pxReply->readAll())));
         }

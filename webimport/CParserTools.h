@@ -24,8 +24,8 @@ class QWebEnginePage;
 // and picture downloads its parser scripts use. No interface of its own.
 //
 // Scripts in `engine` reach only "PTools", a facade that passes the calls of this class on
-// (ParserToolsFacade): never the widget's own slots. Every evaluation runs under the engine's
-// watchdog, and every download goes through ParserRequest (http and https only, bounded in size,
+// (ParserToolsFacade): never the widget's own slots. Every evaluation runs in the engine's script
+// process, which the program ends at the script's limit, and every download goes through ParserRequest (http and https only, bounded in size,
 // time and pixels). GUI thread only.
 class CParserTools : public QWidget
 {

@@ -169,7 +169,8 @@ void ParserHtml::runScript()
     // A copy: a receiver of the result may start the next load, which replaces the set.
     const QString script = parsers.entries.at(parserNo).scripts.at(scriptNo);
     const ParserScriptEngine::Outcome outcome = engine->run(script, scriptLimitMs);
-    stopped = outcome == ParserScriptEngine::Stopped || outcome == ParserScriptEngine::Refused;
+    stopped = outcome == ParserScriptEngine::Stopped || outcome == ParserScriptEngine::Refused
+              || outcome == ParserScriptEngine::Oversized;
     if (requests == before)
         emit finishParserNone();
 }
@@ -207,8 +208,6 @@ void ParserHtml::setRequest(const QVariant &value)
     ++requests;
     const QVariant v = ParserScriptEngine::plainValue(value);
     qCDebug(lcParser).noquote() << "value: " << v;
-    // The receivers' work is not the script's: its time stands still meanwhile.
-    engine->pause();
     if (mode != 0) {
         emit finishParserDetail(isMap(v) ? textMap(v) : QMap<QString, QString>());
     } else {
@@ -219,7 +218,6 @@ void ParserHtml::setRequest(const QVariant &value)
         }
         emit finishParserCommon(list);
     }
-    engine->resume();
 }
 
 void ParserHtml::arrRemoveLast()

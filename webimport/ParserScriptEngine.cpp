@@ -2,99 +2,15 @@
 
 #include "ParserLogging.h"
 
-#include <QQmlEngine>
-#include <QVector>
-
 #include <optional>
-
-#include <ctime>
 
 Q_LOGGING_CATEGORY(lcParser, "zt.webimport.parser")
 
 namespace {
 
-// The thread's processor time in milliseconds: what the watchdog counts too, so that a busy
-// machine does not eat a script's time.
-qint64 threadCpuMs()
-{
-    timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0 && clock_gettime(CLOCK_MONOTONIC, &t) != 0)
-        return 0;
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 int chainWaitLimitMs = ParserScriptEngine::kChainWaitMs;
 
 } // namespace
-
-// The evaluations under way on one thread, outermost first.
-struct ParserScriptChain
-{
-    struct Frame
-    {
-        ParserScriptEngine *engine = nullptr;
-        // Script time this evaluation has left; the time of the ones inside it counts too.
-        qint64 leftMs = 0;
-        int pauses = 0;
-    };
-    QVector<Frame> frames;
-    // While the innermost evaluation's time counts: since when, and whose watchdog is armed.
-    bool clockRunning = false;
-    qint64 clockStartMs = 0;
-    // The action the evaluations count against, while any runs.
-    CScriptAction::Handle action;
-
-    static ParserScriptChain &current()
-    {
-        thread_local ParserScriptChain chain;
-        return chain;
-    }
-
-    void stopClock()
-    {
-        if (!clockRunning)
-            return;
-        clockRunning = false;
-        const qint64 used = threadCpuMs() - clockStartMs;
-        for (Frame &f : frames)
-            f.leftMs -= used;
-        // The watchdog charges the action and marks it stopped when it fired.
-        frames.last().engine->m_watchdog.disarm();
-        if (action->stopped)
-            markStopped();
-    }
-
-    void startClock()
-    {
-        if (clockRunning || frames.isEmpty() || frames.last().pauses > 0 || action->stopped)
-            return;
-        qint64 left = frames.first().leftMs;
-        for (const Frame &f : qAsConst(frames))
-            left = qMin(left, f.leftMs);
-        clockRunning = true;
-        clockStartMs = threadCpuMs();
-        // The watchdog gives no more than the action has left.
-        frames.last().engine->m_watchdog.arm(int(qMax<qint64>(0, left)));
-    }
-
-    // Every evaluation of the chain fails as soon as it runs script code again, and the action
-    // runs no further one.
-    void markStopped()
-    {
-        action->stopped = true;
-        for (Frame &f : frames)
-            f.engine->m_engine.setInterrupted(true);
-    }
-
-    int topmostOf(const ParserScriptEngine *engine) const
-    {
-        for (int i = frames.size() - 1; i >= 0; --i) {
-            if (frames.at(i).engine == engine)
-                return i;
-        }
-        return -1;
-    }
-};
 
 ParserScriptEngine::ParserScriptEngine() = default;
 
@@ -102,13 +18,22 @@ ParserScriptEngine::~ParserScriptEngine() = default;
 
 void ParserScriptEngine::publish(QObject *tools)
 {
-    // (The ownership flag lives with Qt's QML engine class; no such engine is made.) Set before
-    // the object is first wrapped: a wrapped object without a parent would belong to the engine.
-    QQmlEngine::setObjectOwnership(tools, QQmlEngine::CppOwnership);
-    m_engine.globalObject().setProperty(QStringLiteral("PTools"), m_engine.newQObject(tools));
+    m_runner.publish(QStringLiteral("PTools"), tools);
 }
 
 ParserScriptEngine::Outcome ParserScriptEngine::run(const QString &script, int limitMs)
+{
+    return evaluate(script, limitMs, nullptr);
+}
+
+QString ParserScriptEngine::textOf(const QString &script, int limitMs)
+{
+    QString text;
+    evaluate(script, limitMs, &text);
+    return text;
+}
+
+ParserScriptEngine::Outcome ParserScriptEngine::evaluate(const QString &script, int limitMs, QString *text)
 {
     if (isTooLarge(script)) {
         qCDebug(lcParser).noquote() << "Script error: the script is too large to run:" << script.size() << "characters";
@@ -119,83 +44,46 @@ ParserScriptEngine::Outcome ParserScriptEngine::run(const QString &script, int l
     std::optional<CScriptAction> ownAction;
     if (!CScriptAction::current())
         ownAction.emplace();
-    ParserScriptChain &chain = ParserScriptChain::current();
-    if (chain.frames.isEmpty())
-        chain.action = CScriptAction::current();
-    // From here on the time is this evaluation's, and counts for every one it runs inside.
-    chain.stopClock();
-    if (chain.action->stopped) {
-        if (chain.frames.isEmpty())
-            chain.action.reset();
+    const CScriptAction::Handle action = CScriptAction::current();
+    if (action->stopped) {
         qCDebug(lcParser).noquote() << "Script error: not run, the scripts that started it were stopped";
         return Stopped;
     }
-    ParserScriptChain::Frame frame;
-    frame.engine = this;
-    frame.leftMs = qMax(0, limitMs);
-    chain.frames.append(frame);
-    const int refusals = m_watchdog.refusals();
-    chain.startClock();
-
-    const QJSValue result = m_engine.evaluate(script, QString(), 1);
-    // The reactions the script queued are its own work, under its limit.
-    if (chain.clockRunning)
-        m_watchdog.settle();
-
-    chain.stopClock();
-    const bool refused = m_watchdog.refusals() != refusals;
-    chain.frames.removeLast();
-    if (refused)
-        chain.markStopped();
-    const bool stopped = chain.action->stopped;
-    if (chain.frames.isEmpty())
-        chain.action.reset();
-    else
-        chain.startClock();
-
-    if (refused) {
-        qCDebug(lcParser).noquote() << "Script error: the script tried to connect to a signal of the program";
-        return Refused;
+    const CScriptRunner::Result result = m_runner.evaluate(script, qMax(0, limitMs));
+    if (result.refused) {
+        // No further script of the action runs.
+        action->stopped = true;
+        if (result.text == CScriptRunner::connectRefusedText()) {
+            qCDebug(lcParser).noquote() << "Script error: the script tried to connect to a signal of the program";
+            return Refused;
+        }
+        qCDebug(lcParser).noquote() << "Script error: the host refused a value:" << result.text;
+        return Oversized;
     }
-    if (stopped) {
-        qCDebug(lcParser).noquote() << "Script error:"
-                                    << "the script ran too long and was stopped";
+    if (result.stopped) {
+        qCDebug(lcParser).noquote() << "Script error: the script ran too long and was stopped";
         return Stopped;
     }
-    if (result.isError()) {
-        qCDebug(lcParser).noquote() << "Script error:" << result.toString();
+    if (result.isError) {
+        qCDebug(lcParser).noquote() << "Script error:" << result.text;
         return Threw;
     }
+    if (text)
+        *text = result.text;
     return Finished;
 }
 
-void ParserScriptEngine::pause()
+QStringList ParserScriptEngine::texts(const QVariant &value)
 {
-    ParserScriptChain &chain = ParserScriptChain::current();
-    const int at = chain.topmostOf(this);
-    if (at < 0)
-        return;
-    if (at == chain.frames.size() - 1)
-        chain.stopClock();
-    ++chain.frames[at].pauses;
-}
-
-void ParserScriptEngine::resume()
-{
-    ParserScriptChain &chain = ParserScriptChain::current();
-    const int at = chain.topmostOf(this);
-    if (at < 0 || chain.frames.at(at).pauses == 0)
-        return;
-    --chain.frames[at].pauses;
-    if (at == chain.frames.size() - 1)
-        chain.startClock();
-}
-
-QVariant ParserScriptEngine::plainValue(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<QJSValue>())
-        return value.value<QJSValue>().toVariant();
-    return value;
+    const int type = value.userType();
+    if (type == QMetaType::QString)
+        return QStringList{value.toString()};
+    if (type != QMetaType::QVariantList && type != QMetaType::QStringList)
+        return QStringList();
+    QStringList list;
+    for (const QVariant &entry : value.toList())
+        list << entry.toString();
+    return list;
 }
 
 void ParserScriptEngine::setChainWaitLimitMs(int ms)

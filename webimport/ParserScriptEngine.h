@@ -1,29 +1,30 @@
 #pragma once
 
 #include "CScriptAction.h"
-#include "CScriptWatchdog.h"
+#include "CScriptRunner.h"
 
 #include <QElapsedTimer>
-#include <QJSEngine>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QObject;
 
-// The engine of one parser host. Parser scripts are downloaded code: each evaluation runs under
-// a watchdog, and the host is reached only through the one object published as "PTools".
+// The engine of one parser host. Parser scripts are downloaded code: they run in a process of
+// their own (CScriptRunner), which the program ends when a script, or one call of a built-in,
+// runs past its limit, crashes or exhausts its memory; the host's globals there last from one
+// script to the next, until such an end starts a fresh process. The host is reached only through
+// the one object published as "PTools", whose calls come back here as messages.
 //
 // What the scripts spend belongs to the user's action that made them run (CScriptAction): the
 // host's entry points open one, or join the one their caller opened, and a request carries it
 // to its answer, whose scripts spend what the action has left. An evaluation outside any action
 // makes one of its own for as long as it runs. Every evaluation of an action counts against one
-// script time (the limit of the action's first evaluation); once one of them is stopped, or
-// refused, the whole action is (the outer evaluations stop as soon as they get control back,
-// and no further one starts in it). The downloads the host waits for on the action's behalf
-// have a total of their own, and the requests it sends for it are bounded in number.
-// Evaluations started while another one runs on the thread, in this engine or in another
-// host's (a script selecting a parser, a result whose receiver runs the next script...), make
-// one chain with it. GUI thread only.
+// script time (the limit of the action's first evaluation), the processor time of the script
+// process, so the host's own work on a call (its receivers, its waits) never counts; once one
+// evaluation is stopped, or refused, no further one starts in the action. The downloads the host
+// waits for on the action's behalf have a total of their own, and the requests it sends for it
+// are bounded in number. GUI thread only.
 class ParserScriptEngine
 {
 public:
@@ -39,16 +40,18 @@ public:
     // pictures, a field list take a handful; a script that keeps asking again is cut off.
     static constexpr int kActionRequests = 64;
 
-    // Refused: a script tried to connect to a signal (see ScriptGuards).
-    enum Outcome { Finished, Threw, Stopped, TooLarge, Refused };
+    // Refused: a script tried to connect to a signal. Oversized: a script handed the host a
+    // value larger than a script's result can be (counts and lengths are checked before
+    // anything is taken).
+    enum Outcome { Finished, Threw, Stopped, TooLarge, Refused, Oversized };
 
     ParserScriptEngine();
     ~ParserScriptEngine();
     ParserScriptEngine(const ParserScriptEngine &) = delete;
     ParserScriptEngine &operator=(const ParserScriptEngine &) = delete;
 
-    // Makes `tools` the scripts' "PTools". It stays owned by C++: a script's destroy() is then
-    // an error in the script rather than a deletion under its owner.
+    // Makes `tools` the scripts' "PTools": its public slots, invokables and properties, each
+    // call passed on to it. It stays owned by C++ and out of the scripts' reach.
     void publish(QObject *tools);
 
     // Evaluates `script` (empty file name, line 1), and the promise reactions it leaves queued,
@@ -56,19 +59,19 @@ public:
     // time is used up. A script longer than kMaxScriptChars is not compiled. A throw, a stop or
     // a refusal is written to the debug output after "Script error:".
     Outcome run(const QString &script, int limitMs);
+    // The same, giving the result's text (for tests that read a script's globals).
+    QString textOf(const QString &script, int limitMs);
 
-    // Within run(): the time until resume() does not count. The host's receivers of a script's
-    // result work meanwhile and may take as long as they need; what they wait for on the web
-    // counts against the action's waits (ChainWait), and evaluations they start against its
-    // script time. No effect outside run(). Pairs may nest.
-    void pause();
-    void resume();
+    // Whether the script process holds the globals of the scripts run so far: false before the
+    // first script and after a process was ended (the next script starts a fresh one).
+    bool holdsGlobals() const { return m_runner.isRunning(); }
 
-    QJSEngine &engine() { return m_engine; }
-
-    // A value a script passed for a QVariant parameter: its objects and arrays arrive wrapped as
-    // QJSValue and come out as maps and lists.
-    static QVariant plainValue(const QVariant &value);
+    // A value a script passed for a QVariant parameter, as maps and lists (what the wire
+    // delivers already is).
+    static QVariant plainValue(const QVariant &value) { return value; }
+    // A list of texts a script passed where the host takes one: each entry as text, a text as a
+    // list of itself, anything else as an empty list.
+    static QStringList texts(const QVariant &value);
 
     static bool isTooLarge(const QString &script) { return script.size() > kMaxScriptChars; }
 
@@ -102,9 +105,7 @@ public:
     };
 
 private:
-    friend struct ParserScriptChain;
+    Outcome evaluate(const QString &script, int limitMs, QString *text);
 
-    // Declared before the watchdog, which holds a pointer to it and goes first.
-    QJSEngine m_engine;
-    CScriptWatchdog m_watchdog{&m_engine};
+    CScriptRunner m_runner;
 };

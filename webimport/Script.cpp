@@ -204,6 +204,13 @@ QString Script::refusedMessage(const QString &parser)
         .arg(parser);
 }
 
+QString Script::oversizedMessage(const QString &parser)
+{
+    return translateText(QStringLiteral("The parser \"%1\" was stopped: it handed over a value larger than the program "
+                                        "takes."))
+        .arg(parser);
+}
+
 QString Script::stopMessage() const
 {
     return stopText.isEmpty() ? scriptStoppedMessage() : stopText;
@@ -229,6 +236,7 @@ void Script::setParsers(const CParserSet &set)
 {
     const CScriptAction action;
     parsers = set;
+    initRan = false;
     parserIndex.clear();
     for (int i = 0; i < parsers.entries.size(); ++i)
         parserIndex.insert(parsers.entries.at(i).name, i);
@@ -252,6 +260,11 @@ bool Script::runParserScript(int parser, int script)
         qCDebug(lcScript).noquote() << "Script error: scripts nested too deeply, not run:" << name << "script" << script;
         return false;
     }
+    const bool isInit = name == kInit && script == 0;
+    if (!isInit && initRan && !engine->holdsGlobals()) {
+        initRan = false;
+        runParserScript(kInit, 0);
+    }
     // The parser and the number only: the scripts hold the services' keys.
     qCDebug(lcScript).noquote() << "runParserScript:" << name << "script" << script;
     ++nesting;
@@ -263,6 +276,10 @@ bool Script::runParserScript(int parser, int script)
         noteStop(tooLargeMessage(name));
     else if (outcome == ParserScriptEngine::Refused)
         noteStop(refusedMessage(name));
+    else if (outcome == ParserScriptEngine::Oversized)
+        noteStop(oversizedMessage(name));
+    if (isInit)
+        initRan = outcome == ParserScriptEngine::Finished || outcome == ParserScriptEngine::Threw;
     return true;
 }
 
@@ -347,12 +364,6 @@ void Script::abort()
     }
 }
 
-void Script::whileScriptPaused(const std::function<void()> &work)
-{
-    engine->pause();
-    work();
-    engine->resume();
-}
 
 QString Script::cryptoHMacSHA256(const QString &baseStr, const QString &keyStr) const
 {
@@ -432,85 +443,81 @@ void Script::setRequestAmazonDetail(const QString &url)
 void Script::setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2)
 {
     ++fieldsReports;
-    // The item page and the pictures are the host's waits, not the script's time.
-    whileScriptPaused([&] {
-        if (resultWorkSeam)
-            resultWorkSeam();
-        item.fields.clear();
-        item.images.clear();
-        const QVariantMap map = mapOf(field);
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            item.fields.insert(it.key(), it.value().toString().remove(QLatin1Char('\\')));
-        item.fields.insert(QStringLiteral("Links"), makeLink(QString()));
+    // The item page and the pictures are the host's waits, which the script process does not spend.
+    if (resultWorkSeam)
+        resultWorkSeam();
+    item.fields.clear();
+    item.images.clear();
+    const QVariantMap map = mapOf(field);
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        item.fields.insert(it.key(), it.value().toString().remove(QLatin1Char('\\')));
+    item.fields.insert(QStringLiteral("Links"), makeLink(QString()));
 
-        const QString kCountry = QStringLiteral("Country");
-        const QString kThemes = QStringLiteral("Themes");
-        const QString kDescription = QStringLiteral("Description");
-        const QString kWatermark = QStringLiteral("Watermark");
-        const bool needPage = item.fields.value(kCountry).isEmpty() || item.fields.value(kThemes).isEmpty()
-                              || item.fields.contains(kDescription) || item.fields.contains(kWatermark);
-        if (needPage && !stoppedItem()) {
-            fetchItemPage(urlRequest2 + itemId);
-            if (item.fields.value(kCountry).isEmpty() && !country.isEmpty())
-                item.fields.insert(kCountry, country);
-            if (item.fields.value(kThemes).isEmpty() && !theme.isEmpty())
-                item.fields.insert(kThemes, theme);
-            if (item.fields.contains(kDescription) && item.fields.value(kDescription).isEmpty() && !description.isEmpty())
-                item.fields.insert(kDescription, description);
-            if (item.fields.contains(kWatermark) && item.fields.value(kWatermark).isEmpty() && !watermark.isEmpty())
-                item.fields.insert(kWatermark, watermark);
+    const QString kCountry = QStringLiteral("Country");
+    const QString kThemes = QStringLiteral("Themes");
+    const QString kDescription = QStringLiteral("Description");
+    const QString kWatermark = QStringLiteral("Watermark");
+    const bool needPage = item.fields.value(kCountry).isEmpty() || item.fields.value(kThemes).isEmpty()
+                          || item.fields.contains(kDescription) || item.fields.contains(kWatermark);
+    if (needPage && !stoppedItem()) {
+        fetchItemPage(urlRequest2 + itemId);
+        if (item.fields.value(kCountry).isEmpty() && !country.isEmpty())
+            item.fields.insert(kCountry, country);
+        if (item.fields.value(kThemes).isEmpty() && !theme.isEmpty())
+            item.fields.insert(kThemes, theme);
+        if (item.fields.contains(kDescription) && item.fields.value(kDescription).isEmpty() && !description.isEmpty())
+            item.fields.insert(kDescription, description);
+        if (item.fields.contains(kWatermark) && item.fields.value(kWatermark).isEmpty() && !watermark.isEmpty())
+            item.fields.insert(kWatermark, watermark);
+    }
+    if (!item.fields.contains(kCountry))
+        item.fields.insert(kCountry, QString());
+    if (!item.fields.contains(kThemes))
+        item.fields.insert(kThemes, QString());
+    if (!stoppedItem())
+        fetchImage(imgUrl);
+    if (!stoppedItem())
+        fetchImage2(imgUrl2);
+    if (importMode) {
+        // An item whose run was stopped meanwhile is not handed on.
+        if (stoppedItem()) {
+            item = CParserItemData();
+            return;
         }
-        if (!item.fields.contains(kCountry))
-            item.fields.insert(kCountry, QString());
-        if (!item.fields.contains(kThemes))
-            item.fields.insert(kThemes, QString());
-        if (!stoppedItem())
-            fetchImage(imgUrl);
-        if (!stoppedItem())
-            fetchImage2(imgUrl2);
-        if (importMode) {
-            // An item whose run was stopped meanwhile is not handed on.
-            if (stoppedItem()) {
-                item = CParserItemData();
-                return;
-            }
-            if (importItem == ItemWaiting)
-                importItem = ItemDone;
-            emit fieldsClose();
-            emit blockInterface(false);
-        } else {
-            emit blockInterface(false);
-        }
-    });
+        if (importItem == ItemWaiting)
+            importItem = ItemDone;
+        emit fieldsClose();
+        emit blockInterface(false);
+    } else {
+        emit blockInterface(false);
+    }
 }
 
 void Script::setSearchResult(const QStringList &images, const QStringList &names, const QStringList &ids)
 {
     ++resultReports;
-    whileScriptPaused([&] {
-        if (resultWorkSeam)
-            resultWorkSeam();
-        if (importMode) {
-            // The sync removes every record whose number is not in the list: a list the script
-            // read as empty must not look like a collection that has nothing.
-            if (ids.isEmpty()) {
-                importListEnded(translateText(QStringLiteral("List is empty")));
-                return;
-            }
-            totalCount = ids.size();
-            emitProgressFunc(0, QStringLiteral("0/%1").arg(totalCount));
-            // The import runs its items one by one, each with scripts and downloads of its own:
-            // after the list's script, whose time and waits would otherwise be the whole import's.
-            QPointer<Script> alive(this);
-            CScriptAction::afterAction([alive, ids] {
-                if (alive)
-                    emit alive->checkLinks(ids);
-            });
+    if (resultWorkSeam)
+        resultWorkSeam();
+    if (importMode) {
+        // The sync removes every record whose number is not in the list: a list the script
+        // read as empty must not look like a collection that has nothing.
+        if (ids.isEmpty()) {
+            importListEnded(translateText(QStringLiteral("List is empty")));
             return;
         }
-        emit searchResult(images, names, ids);
-        emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
-    });
+        totalCount = ids.size();
+        emitProgressFunc(0, QStringLiteral("0/%1").arg(totalCount));
+        // The import runs its items one by one, each with scripts and downloads of its own:
+        // after the list's script, whose time and waits would otherwise be the whole import's.
+        QPointer<Script> alive(this);
+        CScriptAction::afterAction([alive, ids] {
+            if (alive)
+                emit alive->checkLinks(ids);
+        });
+        return;
+    }
+    emit searchResult(images, names, ids);
+    emit statusMes(images.isEmpty() ? translateText(QStringLiteral("Not found")) : QString());
 }
 
 QString Script::toBase64(const QString &data) const

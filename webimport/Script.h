@@ -30,8 +30,9 @@ class XmlSaxHandler;
 // The host of the web look-up parsers. A parser is a named list of scripts; the host runs one
 // numbered script of one parser at a time in an engine of its own, in which the scripts see only
 // "PTools" (ScriptTools, which passes their calls on to the host). Parser scripts are downloaded
-// code: every evaluation runs under the engine's watchdog, the scripts have no requests or files
-// of their own, and what they log never includes their text (they carry service keys).
+// code: every evaluation runs in the engine's script process, which the program ends at the
+// script's limit (its globals are then gone: the file's Init runs again in the next one before
+// a later script), the scripts have no requests or files of their own, and what they log never includes their text (they carry service keys).
 //
 // Each web dialog makes one for its lifetime; GUI thread only.
 class Script : public QObject
@@ -131,6 +132,8 @@ public:
     static QString tooLargeMessage(const QString &parser);
     // A script of `parser` that tried to connect to a signal, and was stopped (translated).
     static QString refusedMessage(const QString &parser);
+    // A script of `parser` that handed the host a value larger than it takes (translated).
+    static QString oversizedMessage(const QString &parser);
 
     // The script time of one evaluation, in milliseconds (shorter only in tests).
     int scriptLimitMs;
@@ -261,9 +264,6 @@ private:
     QNetworkReply *sendScriptAddress(const QUrl &url, bool search);
     void appendImage(QNetworkReply *reply);
     void fetchPicture(const QString &address, bool second);
-    // Runs `work` with the running script's time standing still: the host's own waits (pages,
-    // pictures, the import's items) are not the script's.
-    void whileScriptPaused(const std::function<void()> &work);
 
     QMap<QString, int> parserIndex;
     CParserItemData item;
@@ -320,6 +320,9 @@ private:
     bool stopped = false;
     QString stopText;
     int nesting = 0;
+    // The parser file's Init ran to its end in the script process: a later script that finds a
+    // fresh process (the one before was ended) runs it there again first, for its globals.
+    bool initRan = false;
     void noteStop(const QString &message);
     // Whether script `script` of `parser` is one the engines refuse to compile.
     bool tooLarge(const QString &parser, int script) const;

@@ -1,5 +1,6 @@
 #include "ScriptTools.h"
 
+#include "ParserScriptEngine.h"
 #include "Script.h"
 
 
@@ -97,9 +98,10 @@ void ScriptTools::setFields(const QVariant &field, const QString &imgUrl, const 
     m_host->setFields(field, imgUrl, imgUrl2);
 }
 
-void ScriptTools::setSearchResult(const QStringList &images, const QStringList &names, const QStringList &ids)
+void ScriptTools::setSearchResult(const QVariant &images, const QVariant &names, const QVariant &ids)
 {
-    m_host->setSearchResult(images, names, ids);
+    m_host->setSearchResult(ParserScriptEngine::texts(images), ParserScriptEngine::texts(names),
+                            ParserScriptEngine::texts(ids));
 }
 
 QString ScriptTools::toBase64(const QString &data) const
@@ -107,9 +109,9 @@ QString ScriptTools::toBase64(const QString &data) const
     return m_host->toBase64(data);
 }
 
-void ScriptTools::setParserSel(const QStringList &data)
+void ScriptTools::setParserSel(const QVariant &data)
 {
-    m_host->setParserSel(data);
+    m_host->setParserSel(ParserScriptEngine::texts(data));
 }
 
 void ScriptTools::setFieldsSetTmp(const QVariant &data)
@@ -247,24 +249,26 @@ void ScriptTools::setDetailData(const QVariant &value)
     m_host->setDetailDataValue(value);
 }
 
-QStringList ScriptTools::listFields() const
+QVariant ScriptTools::listFields() const
 {
     return m_host->listFields;
 }
 
-void ScriptTools::setListFields(const QStringList &value)
+void ScriptTools::setListFields(const QVariant &data)
 {
+    const QStringList value = ParserScriptEngine::texts(data);
     if (m_host->listFields != value)
         m_host->listFields = value;
 }
 
-QStringList ScriptTools::extraKeys() const
+QVariant ScriptTools::extraKeys() const
 {
     return m_host->extraKeys;
 }
 
-void ScriptTools::setExtraKeys(const QStringList &value)
+void ScriptTools::setExtraKeys(const QVariant &data)
 {
+    const QStringList value = ParserScriptEngine::texts(data);
     if (m_host->extraKeys != value)
         m_host->extraKeys = value;
 }

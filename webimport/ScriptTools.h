@@ -37,8 +37,8 @@ class ScriptTools : public QObject
     Q_PROPERTY(QString login READ login)
     Q_PROPERTY(QString typeCollect READ typeCollect)
     Q_PROPERTY(QVariant detailData READ detailData WRITE setDetailData)
-    Q_PROPERTY(QStringList listFields READ listFields WRITE setListFields)
-    Q_PROPERTY(QStringList extraKeys READ extraKeys WRITE setExtraKeys)
+    Q_PROPERTY(QVariant listFields READ listFields WRITE setListFields)
+    Q_PROPERTY(QVariant extraKeys READ extraKeys WRITE setExtraKeys)
     Q_PROPERTY(QString requestDetail READ requestDetail WRITE setRequestDetail)
 public:
     explicit ScriptTools(Script *host);
@@ -59,9 +59,9 @@ public:
     Q_INVOKABLE void setRequestAmazonCommon(const QString &url);
     Q_INVOKABLE void setRequestAmazonDetail(const QString &url);
     Q_INVOKABLE void setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2);
-    Q_INVOKABLE void setSearchResult(const QStringList &images, const QStringList &names, const QStringList &ids);
+    Q_INVOKABLE void setSearchResult(const QVariant &images, const QVariant &names, const QVariant &ids);
     Q_INVOKABLE QString toBase64(const QString &data) const;
-    Q_INVOKABLE void setParserSel(const QStringList &data);
+    Q_INVOKABLE void setParserSel(const QVariant &data);
     Q_INVOKABLE void setFieldsSetTmp(const QVariant &data);
     Q_INVOKABLE void setReg(const QString &reg, const QString &reg2);
     Q_INVOKABLE QString getHtmlPage() const;
@@ -91,10 +91,10 @@ public:
     QString typeCollect() const;
     QVariant detailData() const;
     void setDetailData(const QVariant &value);
-    QStringList listFields() const;
-    void setListFields(const QStringList &value);
-    QStringList extraKeys() const;
-    void setExtraKeys(const QStringList &value);
+    QVariant listFields() const;
+    void setListFields(const QVariant &data);
+    QVariant extraKeys() const;
+    void setExtraKeys(const QVariant &data);
     QString requestDetail() const;
     void setRequestDetail(const QString &value);
 

@@ -107,7 +107,7 @@ bool XmlSaxHandler::characters(const QString &text)
         engine->run(parsers.entries.at(xmlParser).scripts.at(script), int(qMin<qint64>(scriptLimitMs, answerLeftMs)));
     answerLeftMs -= clock.elapsed();
     return outcome != ParserScriptEngine::Stopped && outcome != ParserScriptEngine::Refused
-           && outcome != ParserScriptEngine::TooLarge;
+           && outcome != ParserScriptEngine::TooLarge && outcome != ParserScriptEngine::Oversized;
 }
 
 void XmlSaxHandler::endDocument()

@@ -310,6 +310,14 @@ private slots:
         QTest::newRow("a looping promise reaction")
             << QList<ParserFileWriter::Parser>{{"Init", {"Promise.resolve(1).then(function () { for (;;) {} });"}}}
             << stopped;
+        // One call of a built-in: the first runs natively for good, the second overruns the
+        // native stack of the process it runs in.
+        QTest::newRow("a built-in that never returns")
+            << QList<ParserFileWriter::Parser>{{"Init", {"Array.prototype.includes.call({length: 1e15}, 1);"}}}
+            << stopped;
+        QTest::newRow("a built-in that overruns the stack")
+            << QList<ParserFileWriter::Parser>{{"Init", {"Array.prototype.copyWithin.call({length: 1e6}, 1, 0);"}}}
+            << stopped;
         QTest::newRow("looping Init, selection and field list")
             << QList<ParserFileWriter::Parser>{{"Init", {"for (;;) {}"}},
                                                {"Colnect", {"for (;;) {}", "", "", "", "for (;;) {}"}}}
@@ -344,6 +352,9 @@ private slots:
             });
             return a;
         });
+        // An unsaved change of the open collection, which no script's end may cost.
+        c->datafile->modified = true;
+        const int records = c->datafile->doc.records.size();
         clock.start();
         const qint64 cpuStart = ztThreadCpuMs();
         c->OnAddItemWeb();
@@ -355,6 +366,8 @@ private slots:
         QCOMPARE(shown, message);
         QVERIFY(controlsOff);
         QVERIFY(!c->isAutoSaveSuspended());
+        QVERIFY(c->datafile->modified);
+        QCOMPARE(c->datafile->doc.records.size(), records);
         // Nothing of the scripts runs later.
         clock.restart();
         QTest::qWait(200);

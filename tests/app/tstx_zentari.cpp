@@ -1055,6 +1055,51 @@ private slots:
         QDir(parsers).removeRecursively();
     }
 
+    // A parser file someone sent, whose Init is one call of a built-in that overruns the native
+    // stack: "Add (Web)" still comes up over a collection with an unsaved item, the program lives
+    // on with the item unsaved, the window comes up again at a second try, and the item saves.
+    void addFromWebWithACrashingInit()
+    {
+        const QString parsers = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/OrvaneZT";
+        ParserFileWriter hostile;
+        hostile.add("Init", {"Array.prototype.copyWithin.call({length: 1e6}, 1, 0);"});
+        QVERIFY(hostile.write(parsers));
+        auto removeParsers = qScopeGuard([&] { QDir(parsers).removeRecursively(); });
+        const QString root = QDir::homePath() + "/add-crashing-init";
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForWindow(p);
+        QVERIFY2(!window.isEmpty(), "no window appeared");
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Stamps"), "the sample in the window", kStartMs);
+
+        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
+        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
+        typeText("Unsaved Penny");
+        clickAt(form, kFormOk.x(), kFormOk.y());
+        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
+        QVERIFY2(titleBecomes(window, "Zentari - Stamps*"), qPrintable(titleOf(window)));
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QString add = repeatUntilTitled(p, "Add", [&] {
+                clickAt(window, kGridRow.x(), kGridRow.y());
+                pressKeys(window, "ctrl+shift+n");
+            });
+            QVERIFY2(!add.isEmpty(), qPrintable(QString("no add dialog at try %1").arg(attempt + 1)));
+            QCOMPARE(p->state(), QProcess::Running);
+            closeWindow(add);
+            QVERIFY2(waitUntilGone(p, add), "the add dialog did not close");
+        }
+        QCOMPARE(p->state(), QProcess::Running);
+        QCOMPARE(titleOf(window), QString("Zentari - Stamps*"));
+        clickAt(window, kLeftBarSave.x(), kLeftBarSave.y());
+        QVERIFY2(titleBecomes(window, "Zentari - Stamps"), qPrintable(titleOf(window)));
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+
     // Commands that used to end in silence, on a system with nothing to open files with (no
     // xdg-open, no browser on the PATH): the tool bar's "i" hands the shipped user guide to the
     // desktop and, as nothing takes it, says so in a box centred on the window, which Escape

@@ -78,7 +78,7 @@ QString countedRun(const QString &counter, const QString &script)
 
 int runCount(D &d, const QString &counter)
 {
-    return d.scriptEngine().globalObject().property(counter).toInt();
+    return int(d.formulaEngine().evaluateInEngine(QString("typeof %1 == 'number' ? %1 : 0").arg(counter)).number);
 }
 
 // Equal bit for bit: tells -0 from 0 and one NaN from another.
@@ -252,25 +252,23 @@ int randomInt(QRandomGenerator &random)
     }
 }
 
-// The "f_" globals of `keys` and item_id as the engine holds them, read without running
-// anything there: what the document has set in it by itself.
+// The "f_" globals of `keys` and item_id as the engine holds them, read by a script that only
+// reads: what the document has set in it by itself (numbers with their bits).
 QString heldGlobals(D &d, const QStringList &keys)
 {
-    QJSValue global = d.scriptEngine().globalObject();
     QStringList names;
     for (const QString &key : keys)
-        names << "f_" + key;
-    names << "item_id";
-    QStringList out;
-    for (const QString &name : qAsConst(names)) {
-        const QJSValue v = global.property(name);
-        const QString value = v.isNumber()      ? "number " + describe(v.toNumber())
-                              : v.isString()    ? "string " + v.toString()
-                              : v.isUndefined() ? QString("undefined")
-                                                : "other " + v.toString();
-        out << name + " = " + value;
-    }
-    return out.join("; ");
+        names << "'f_" + key + "'";
+    names << "'item_id'";
+    const QString probe
+        = "(function (g, names) { return names.map(function (n) { var v = g[n];"
+          " if (typeof v == 'number') { var b = new DataView(new ArrayBuffer(8)); b.setFloat64(0, v); var h = '';"
+          " for (var i = 0; i < 8; ++i) h += ('0' + b.getUint8(i).toString(16)).slice(-2);"
+          " return n + ' = number ' + v + ' [' + h + ']'; }"
+          " if (typeof v == 'string') return n + ' = string ' + v;"
+          " return v === undefined ? n + ' = undefined' : n + ' = other ' + v; }).join('; '); })(this, ["
+          + names.join(", ") + "])";
+    return d.formulaEngine().evaluateInEngine(probe).text;
 }
 
 // A script that reads the globals `names` (script expressions giving each name) by computed
@@ -297,10 +295,8 @@ QStringList computedFieldNames(const QStringList &keys)
 QString probedGlobals(D &d, const QStringList &keys, const QString &wordField)
 {
     d.formulaEngine().scriptEngineHoldsCode();
-    // The engine runs code only while its watchdog is armed: the probe reads it from outside.
-    d.scriptEngine().setInterrupted(false);
     QString out = "engine: "
-                  + d.scriptEngine().evaluate(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).toString();
+                  + d.formulaEngine().evaluateInEngine(globalsProbe(computedFieldNames(keys) << "'item' + '_id'")).text;
     // Naming a String field that holds a word in the first record makes the result text.
     QString script = globalsProbe(computedFieldNames(keys)) + " // f_" + wordField;
     bool isError = true;
@@ -812,6 +808,67 @@ private slots:
         // The whole-field form as well; records keep their values.
         f.d.calcFormulaField("while (true) {}", "f0");
         QCOMPARE(f.rec(count - 1)->numberValue(0), double(f.rec(count - 1)->id));
+    }
+
+    // A received collection whose Formula holds one call of a built-in that runs in one native
+    // step for as long as its input makes it (or takes all memory): the load ends, that formula
+    // shows the stopped text (or the engine's error), the other formulas of every item are
+    // computed, and a later recalculation works.
+    void hostileFormulaAtOpen_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
+        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
+        QTest::newRow("flat") << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; a.flat(Infinity).length";
+        QTest::newRow("fill") << "new Array(1e8).fill(0).length";
+        QTest::newRow("typed array") << "new Uint8Array(2e9).length";
+        QTest::newRow("eval of 8 MB") << "eval('1+'.repeat(4 * 1024 * 1024) + '1')";
+        QTest::newRow("sort") << "new Float64Array(1e8).sort().length";
+        QTest::newRow("keys") << "var o = {}; for (var i = 0; i < 3e7; ++i) o['k' + i] = i; Object.keys(o).length";
+        QTest::newRow("backtracking") << "/a*b/.test('a'.repeat(200000))";
+    }
+    void hostileFormulaAtOpen()
+    {
+        QFETCH(QString, script);
+        const int count = 3;
+        FormulaDoc source({D::FT_NUMBER, D::FT_FORMULA, D::FT_FORMULA}, count);
+        source.d.initRecordFields(source.d.doc.templateRecord);
+        for (int i = 0; i < count; ++i) {
+            D::slinedata *r = source.rec(i);
+            r->setNumberValue(0, i);
+            r->setFormulaScript(1, script);
+            // Through the engine too (not plain arithmetic).
+            r->setFormulaScript(2, "Math.max(f_f0 * 2, -1)");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/coll.znt";
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QDataStream stream(&buffer);
+            QVERIFY(source.d.save(stream, dir.path() + "/", path, false, true));
+        }
+        D d(nullptr, nullptr);
+        d.formulaEngine().formulaTimeLimitMs = 100;
+        QElapsedTimer clock;
+        clock.start();
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QDataStream stream(&buffer);
+        QCOMPARE(d.load(stream, dir.path() + "/", path), D::LOAD_OK);
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        for (int i = 0; i < count; ++i) {
+            const D::sfieldFormula hostile = d.doc.records.at(i)->formulaField(1);
+            QVERIFY2(hostile.resultText == CFormulaEngine::stoppedText()
+                         || (std::isnan(hostile.value) && hostile.resultText.contains("Error")),
+                     qPrintable(QString("item %1: %2 %3").arg(i).arg(hostile.value).arg(hostile.resultText)));
+            QCOMPARE(d.doc.records.at(i)->formulaField(2).value, 2.0 * i);
+        }
+        // The next action works.
+        d.doc.records.at(1)->setFormulaScript(1, "f_f0 + 40");
+        d.calcFormula(d.doc.records.at(1), 1, 1);
+        QCOMPARE(d.doc.records.at(1)->formulaField(1).value, 41.0);
     }
 
     // A pass is a load, a recalculation of all records, or one record's recalculation: after

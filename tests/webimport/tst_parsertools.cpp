@@ -68,9 +68,9 @@ class TestParserTools : public QObject
     // Runs `script` in the tools engine and gives the text of its global `result`.
     static QString run(CParserTools &tools, const QString &script)
     {
-        tools.engine.engine().globalObject().setProperty("result", QJSValue());
+        tools.engine.run("var result = undefined;", 2000);
         tools.engine.run(script, 2000);
-        return tools.engine.engine().globalObject().property("result").toString();
+        return tools.engine.textOf("result", 2000);
     }
 
 private slots:

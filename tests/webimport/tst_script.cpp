@@ -806,6 +806,59 @@ private slots:
         QCOMPARE(script->urlRequest, QStringLiteral("alive"));
     }
 
+    // A list or map a host call takes is sized before anything of it is taken: one far longer
+    // than a result can be (a sparse array's length alone, which a conversion would walk), or
+    // nested deeper than a result can be, is refused at once with the reason; the script's run
+    // ends there (no catch goes on after it), the host says which parser was stopped, nothing of
+    // the value has effect, and the next script runs.
+    void oversizedValuesRefused_data()
+    {
+        QTest::addColumn<QString>("js");
+        QTest::addColumn<QString>("why");
+        const QString sparse = "var huge = []; huge.length = 4294967295;";
+        const QString tooLong = "A list handed to the program is too long";
+        QTest::newRow("result lists") << sparse + "PTools.setSearchResult(huge, huge, huge);" << tooLong;
+        QTest::newRow("result ids only") << sparse + "PTools.setSearchResult([], [], huge);" << tooLong;
+        QTest::newRow("selection") << sparse + "PTools.setParserSel(huge);" << tooLong;
+        QTest::newRow("listFields written") << sparse + "PTools.listFields = huge;" << tooLong;
+        QTest::newRow("inside a map of values") << sparse + "PTools.setFields({Title: 'x', more: huge}, '', '');"
+                                                << tooLong;
+        QTest::newRow("200,000 nested arrays")
+            << "var deep = []; for (var i = 0; i < 200000; ++i) deep = [deep]; PTools.scriptLog(deep);"
+            << "A value handed to the program is nested too deeply";
+    }
+
+    void oversizedValuesRefused()
+    {
+        QFETCH(QString, js);
+        QFETCH(QString, why);
+        Script script;
+        script.setParsers(fixtureSet({parser("T", {"try { " + js + " } catch (e) { PTools.setRequest(e.name); }"
+                                                   "PTools.setRequest('went on');"}),
+                                      parser("Check", {"PTools.setSearchResult(['i'], ['n'], ['1']); "
+                                                       "PTools.setParserSel(['a']);"})}));
+        QSignalSpy results(&script, &Script::searchResult);
+        MessageCollector log({QtDebugMsg});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(script.runParserScript("T", 0));
+        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(log.text().contains("Script error: the host refused a value: " + why), qPrintable(log.text()));
+        QVERIFY(script.scriptStopped());
+        QCOMPARE(script.stopMessage(),
+                 QStringLiteral("The parser \"T\" was stopped: it handed over a value larger than the program takes."));
+        QCOMPARE(script.urlRequest, QString());
+        QCOMPARE(results.count(), 0);
+        QCOMPARE(script.parserSel, QString());
+        QVERIFY(script.listFields.isEmpty());
+        QVERIFY(script.item.fields.isEmpty());
+
+        // The host takes what is within bounds as before.
+        QVERIFY(script.runParserScript("Check", 0));
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(script.parserSel, QStringLiteral("NEW_SCRIPT;a;"));
+    }
+
     // The host's signals are visible to the scripts, and a script's emission of one stays with
     // the scripts; but a script cannot connect a function to one, which would run whenever the
     // host emits it, outside any script's run and limit. The attempt stops the script and the

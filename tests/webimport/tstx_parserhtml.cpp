@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CWebPage.h"
+#include "HostileOneLiners.h"
 #include "LocalHttpServer.h"
 #include "MessageCollector.h"
 #include "ParserHtml.h"
@@ -255,8 +256,9 @@ private slots:
         QCOMPARE(results.lines, (QStringList{"detail {ran=yes}", "detail {again=yes}"}));
     }
 
-    // A script that never ends is stopped and the host says so; the engine runs the next one,
-    // and its globals survive from one load to the next.
+    // The engine's globals survive from one load to the next. A script that never ends is
+    // stopped and the host says so; the next load runs (in a fresh engine when the one that ran
+    // it had to be ended, which is why the globals are not looked at after it).
     void endlessScriptAndGlobals()
     {
         ParserHtml host;
@@ -266,13 +268,41 @@ private slots:
         MessageCollector log({QtDebugMsg});
         host.setMode(1);
         const QString page = m_server.url("/page.html");
-        host.loadPage(page, htmlSet("loads = 1; for (;;) {}"), kShop, 5);
-        ZT_WAIT_FOR(results.ended == 1, "the end of the stopped run", WebTest::ceilingMs);
-        QCOMPARE(results.text(), QStringLiteral("none"));
-        QVERIFY2(log.text().contains("Script error: the script ran too long and was stopped"), qPrintable(log.text()));
+        host.loadPage(page, htmlSet("loads = 1; PTools.setRequest({loads: loads});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 1, "the first run", WebTest::ceilingMs);
         host.loadPage(page, htmlSet("PTools.setRequest({loads: ++loads});"), kShop, 5);
         ZT_WAIT_FOR(results.ended == 2, "the second run", WebTest::ceilingMs);
-        QCOMPARE(results.lines.last(), QStringLiteral("detail {loads=2}"));
+        QCOMPARE(results.lines, (QStringList{"detail {loads=1}", "detail {loads=2}"}));
+        host.loadPage(page, htmlSet("for (;;) {}"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 3, "the end of the stopped run", WebTest::ceilingMs);
+        QCOMPARE(results.lines.last(), QStringLiteral("none"));
+        QVERIFY(host.scriptStopped());
+        QVERIFY2(log.text().contains("Script error: the script ran too long and was stopped"), qPrintable(log.text()));
+        host.loadPage(page, htmlSet("PTools.setRequest({next: 'yes'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 4, "the run after the stop", WebTest::ceilingMs);
+        QCOMPARE(results.lines.last(), QStringLiteral("detail {next=yes}"));
+    }
+
+    // One call of a built-in that runs natively past any limit, or overruns memory or the
+    // stack: the run ends within its limit (stopped, or failed where the engine refuses the
+    // memory at once), nothing after it runs, and the next load runs.
+    void hostileBuiltins_data() { addHostileOneLiners(); }
+    void hostileBuiltins()
+    {
+        QFETCH(QString, js);
+        ParserHtml host;
+        host.scriptLimitMs = 500;
+        Results results(host);
+        MessageCollector log({QtDebugMsg});
+        host.setMode(1);
+        const QString page = m_server.url("/page.html");
+        host.loadPage(page, htmlSet(js + "PTools.setRequest({after: 'yes'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 1, "the end of the stopped run", WebTest::ceilingMs);
+        QCOMPARE(results.text(), QStringLiteral("none"));
+        QVERIFY2(host.scriptStopped() || log.text().contains("out of memory"), qPrintable(log.text().left(2000)));
+        host.loadPage(page, htmlSet("PTools.setRequest({next: 'yes'});"), kShop, 5);
+        ZT_WAIT_FOR(results.ended == 2, "the next run", WebTest::ceilingMs);
+        QCOMPARE(results.lines.last(), QStringLiteral("detail {next=yes}"));
     }
 
     // The time the receivers of a result take is not the script's.

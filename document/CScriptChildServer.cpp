@@ -1,0 +1,670 @@
+#include "CScriptChildServer.h"
+
+#include "CScriptCallback.h"
+#include "CScriptRunner.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJSValueIterator>
+#include <QQmlEngine>
+
+#include <cmath>
+#include <csignal>
+#include <ctime>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// What the process may map in all: the engine, its collector's heap and a script's data. A
+// script that wants more fails there, or the process ends, instead of the machine swapping.
+constexpr rlim_t kAddressSpaceBytes = rlim_t(1) << 30;
+// Processor seconds in the process's whole life: a backstop behind the program's own bounds,
+// which retires a process long before it (CScriptRunner).
+constexpr rlim_t kProcessorSeconds = 900;
+
+// Batch results go out at least this often, so that the program sees the batch moving and
+// bounds only the job in hand.
+constexpr qint64 kBatchReportNs = 25 * 1000 * 1000;
+constexpr int kBatchReportBytes = 64 * 1024;
+constexpr int kCompiledMax = 1024;
+
+// Stand-ins for the published objects: each method sends its arguments as one list through
+// the bridge, which only this closure holds.
+const char *const kStandInScript = R"JS(
+(function (bridge) {
+    'use strict';
+    var slice = Function.prototype.call.bind(Array.prototype.slice), defineProperty = Object.defineProperty;
+    return function (name, methods, properties, signals) {
+        var o = {};
+        for (var i = 0; i < methods.length; ++i) {
+            (function (m) {
+                defineProperty(o, m, { value: function () { return bridge.hostCall(name, m, slice(arguments)); },
+                                       writable: false, enumerable: true, configurable: false });
+            })(methods[i]);
+        }
+        for (var j = 0; j < properties.length; ++j) {
+            (function (p, flags) {
+                var d = { enumerable: true, configurable: false };
+                d.get = function () { return bridge.hostCall(name, '\u0001' + p, []); };
+                if (flags & 2)
+                    d.set = function (v) { bridge.hostCall(name, '\u0002' + p, [v]); };
+                defineProperty(o, p, d);
+            })(properties[j][0], properties[j][1]);
+        }
+        for (var k = 0; k < signals.length; ++k)
+            defineProperty(o, signals[k], { value: function () {}, writable: false, enumerable: true, configurable: false });
+        return o;
+    };
+})
+)JS";
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+        return 0;
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
+
+CScriptChildServer::CScriptChildServer()
+{
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    enter(5000);
+    QJSValue make = m_engine.evaluate(QString::fromUtf8(kStandInScript));
+    m_makeStandIn = make.call({m_engine.newQObject(this)});
+    leave();
+}
+
+CScriptChildServer::~CScriptChildServer() = default;
+
+bool CScriptChildServer::confine(qint64 parentPid)
+{
+    // The program's pipes are 0 and 1; its error output stays for messages.
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+#endif
+    {
+        const long most = qMin(::sysconf(_SC_OPEN_MAX), 65536L);
+        for (long fd = 3; fd < most; ++fd)
+            ::close(int(fd));
+    }
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parentPid))
+        return false;
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const rlimit space{kAddressSpaceBytes, kAddressSpaceBytes};
+    const rlimit cpu{kProcessorSeconds, kProcessorSeconds};
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_AS, &space);
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::setrlimit(RLIMIT_CORE, &none);
+    return true;
+}
+
+void CScriptChildServer::closeTheDoor()
+{
+    // From here the process cannot open more than a few descriptors: what the threads of the
+    // next engines take for their event queues. A script has no way to open one anyway (the
+    // engine has no files, sockets or modules).
+    const int next = ::dup(0);
+    if (next < 0)
+        return;
+    ::close(next);
+    const rlim_t most = rlim_t(next) + 8;
+    const rlimit few{most, most};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+}
+
+void CScriptChildServer::prepareProcess()
+{
+    // The promise jobs are looked for once, in a probe engine on a thread of its own; and the
+    // first watchdog's thread starts: both before the door closes.
+    QJSEngine probe;
+    CScriptWatchdog probeWatchdog(&probe);
+    probeWatchdog.arm(5000);
+    probe.evaluate(QStringLiteral("Promise.resolve(1).then(function () {});"));
+    probeWatchdog.settle();
+    probeWatchdog.disarm();
+}
+
+int CScriptChildServer::serve()
+{
+    send(ScriptWire::frameOf(ScriptWire::Ready));
+    QByteArray frame;
+    while (ScriptWire::readFrame(0, &frame)) {
+        if (!frame.isEmpty() && quint8(frame.at(0)) == ScriptWire::Reset)
+            return kReset;
+        handle(frame);
+    }
+    return 0;
+}
+
+void CScriptChildServer::send(const QByteArray &payload)
+{
+    // A program that stopped listening has killed this process or is gone.
+    if (!ScriptWire::writeFrame(1, payload))
+        ::_exit(0);
+}
+
+void CScriptChildServer::handle(const QByteArray &frame)
+{
+    QDataStream in(frame);
+    ScriptWire::prepare(in);
+    quint8 type = 0;
+    in >> type;
+    switch (type) {
+    case ScriptWire::DefineHost:
+        defineHost(in);
+        break;
+    case ScriptWire::Evaluate:
+        runRequest(in, false);
+        break;
+    case ScriptWire::CallFunction:
+        runRequest(in, true);
+        break;
+    case ScriptWire::Release: {
+        quint32 id = 0;
+        in >> id;
+        m_functions.remove(id);
+        break;
+    }
+    case ScriptWire::Batch:
+        runBatch(in);
+        break;
+    default:
+        break;
+    }
+}
+
+void CScriptChildServer::enter(int limitMs)
+{
+    if (m_depth++ == 0) {
+        m_refusal.clear();
+        m_connectRefusals = m_watchdog.refusals();
+        m_watchdog.arm(limitMs);
+    }
+}
+
+bool CScriptChildServer::leave()
+{
+    if (--m_depth == 0)
+        return m_watchdog.disarm();
+    return false;
+}
+
+void CScriptChildServer::defineHost(QDataStream &in)
+{
+    QString name;
+    quint32 n = 0;
+    if (!ScriptWire::readText(in, &name, 1024) || !ScriptWire::readCount(in, &n, 4096, 4))
+        return;
+    QJSValue methods = m_engine.newArray(n);
+    for (quint32 i = 0; i < n; ++i) {
+        QString m;
+        if (!ScriptWire::readText(in, &m, 1024))
+            return;
+        methods.setProperty(i, m);
+    }
+    quint32 nProperties = 0, nSignals = 0;
+    if (!ScriptWire::readCount(in, &nProperties, 4096, 5))
+        return;
+    QJSValue properties = m_engine.newArray(nProperties);
+    for (quint32 i = 0; i < nProperties; ++i) {
+        QString p;
+        quint8 flags = 0;
+        if (!ScriptWire::readText(in, &p, 1024))
+            return;
+        in >> flags;
+        QJSValue entry = m_engine.newArray(2);
+        entry.setProperty(0, p);
+        entry.setProperty(1, int(flags));
+        properties.setProperty(i, entry);
+    }
+    if (!ScriptWire::readCount(in, &nSignals, 4096, 4))
+        return;
+    QJSValue signalNames = m_engine.newArray(nSignals);
+    for (quint32 i = 0; i < nSignals; ++i) {
+        QString n;
+        if (!ScriptWire::readText(in, &n, 1024))
+            return;
+        signalNames.setProperty(i, n);
+    }
+    enter(5000);
+    const QJSValue standIn = m_makeStandIn.call({QJSValue(name), methods, properties, signalNames});
+    m_engine.globalObject().setProperty(name, standIn);
+    leave();
+}
+
+void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
+{
+    QString script;
+    QJSValue function;
+    QJSValueList args;
+    if (isCall) {
+        quint32 id = 0, n = 0;
+        in >> id;
+        function = m_functions.value(id);
+        if (!ScriptWire::readCount(in, &n, quint32(m_limits.maxItems), 1))
+            return;
+        qint64 items = 0;
+        for (quint32 i = 0; i < n; ++i) {
+            bool ok = true;
+            args.append(readJs(in, 0, &items, &ok));
+            if (!ok)
+                return;
+        }
+    } else if (!ScriptWire::readText(in, &script, ScriptWire::kMaxFrameBytes / 2)) {
+        return;
+    }
+    qint32 limitMs = 0;
+    quint8 flags = 0;
+    in >> limitMs >> flags;
+    const bool wantValue = flags & 1;
+
+    const qint64 startNs = threadCpuNs();
+    enter(limitMs);
+    QJSValue r;
+    if (!isCall)
+        r = m_engine.evaluate(script, QString(), 1);
+    else if (function.isCallable())
+        r = function.call(args);
+    else
+        r = m_engine.evaluate(QStringLiteral("throw new TypeError('The function is no longer there')"));
+    if (m_depth == 1)
+        m_watchdog.settle();
+    // A connection the guards refused (and the script may have caught) refuses the run.
+    if (m_depth == 1 && m_refusal.isEmpty() && m_watchdog.refusals() != m_connectRefusals)
+        m_refusal = CScriptRunner::connectRefusedText();
+    QString text = r.toString();
+    const double number = r.isError() ? qQNaN() : r.toNumber();
+    const bool isError = r.isError();
+    QByteArray value;
+    bool hasValue = false;
+    if (wantValue && m_refusal.isEmpty()) {
+        QDataStream v(&value, QIODevice::WriteOnly);
+        ScriptWire::prepare(v);
+        qint64 items = 0;
+        hasValue = writeJs(v, r, 0, &items);
+        if (!hasValue)
+            value.clear();
+    }
+    const bool stopped = leave();
+    const QString refusal = m_depth == 0 ? m_refusal : QString();
+
+    QByteArray out = ScriptWire::frameOf(ScriptWire::Result);
+    {
+        QDataStream o(&out, QIODevice::Append);
+        ScriptWire::prepare(o);
+        o << quint8(stopped ? 1 : 0) << !refusal.isEmpty() << isError;
+        if (!refusal.isEmpty())
+            text = refusal;
+        ScriptWire::writeText(o, text.left(m_limits.maxTextChars));
+        o << number << hasValue;
+        if (hasValue)
+            o.writeRawData(value.constData(), value.size());
+        o << qint64(threadCpuNs() - startNs);
+    }
+    send(out);
+}
+
+void CScriptChildServer::runBatch(QDataStream &in)
+{
+    qint32 limitMs = 0, maxStops = 0;
+    qint64 budgetMs = -1;
+    bool reportEach = false;
+    quint32 nStopped = 0;
+    in >> limitMs >> budgetMs >> maxStops >> reportEach >> nStopped;
+    QSet<quint32> stoppedIndexes;
+    for (quint32 i = 0; i < nStopped && i < (1u << 20) && in.status() == QDataStream::Ok; ++i) {
+        quint32 index = 0;
+        in >> index;
+        stoppedIndexes.insert(index);
+    }
+    quint32 nNames = 0, nScripts = 0, nJobs = 0;
+    QStringList names, scripts;
+    bool ok = ScriptWire::readCount(in, &nNames, 1u << 20, 4);
+    for (quint32 i = 0; ok && i < nNames; ++i) {
+        QString s;
+        ok = ScriptWire::readText(in, &s, 1 << 20);
+        names.append(s);
+    }
+    ok = ok && ScriptWire::readCount(in, &nScripts, 1u << 20, 4);
+    for (quint32 i = 0; ok && i < nScripts; ++i) {
+        QString s;
+        ok = ScriptWire::readText(in, &s, ScriptWire::kMaxFrameBytes / 2);
+        scripts.append(s);
+    }
+    ok = ok && ScriptWire::readCount(in, &nJobs, 1u << 24, 9);
+    const qint64 batchStartNs = threadCpuNs();
+    QSet<QString> stoppedHere;
+    int stops = 0;
+    bool budgetSpent = false;
+    QJSValue global = m_engine.globalObject();
+
+    QByteArray part;
+    quint32 inPart = 0;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    auto flush = [&] {
+        QByteArray out = ScriptWire::frameOf(ScriptWire::BatchPart);
+        QDataStream o(&out, QIODevice::Append);
+        ScriptWire::prepare(o);
+        o << inPart;
+        o.writeRawData(part.constData(), part.size());
+        send(out);
+        part.clear();
+        inPart = 0;
+        sinceReport.restart();
+    };
+
+    for (quint32 j = 0; ok && j < nJobs; ++j) {
+        quint32 scriptIndex = 0, nGlobals = 0;
+        quint8 jobFlags = 0;
+        in >> scriptIndex >> jobFlags;
+        if (in.status() != QDataStream::Ok || scriptIndex >= nScripts
+            || !ScriptWire::readCount(in, &nGlobals, 1u << 20, 5))
+            break;
+        QVector<QPair<quint32, QJSValue>> globals;
+        globals.reserve(int(nGlobals));
+        qint64 items = 0;
+        for (quint32 g = 0; ok && g < nGlobals; ++g) {
+            quint32 nameIndex = 0;
+            in >> nameIndex;
+            const QJSValue v = readJs(in, 0, &items, &ok);
+            ok = ok && nameIndex < nNames;
+            globals.append({nameIndex, v});
+        }
+        if (!ok)
+            break;
+        const QString &script = scripts.at(int(scriptIndex));
+
+        quint8 outcome = 3; // not run
+        QString text;
+        double number = qQNaN();
+        quint8 compiledFlags = 0;
+        if (stoppedIndexes.contains(scriptIndex) || stoppedHere.contains(script)) {
+            outcome = 1;
+        } else if (!budgetSpent && (maxStops <= 0 || stops < maxStops)) {
+            int limit = limitMs;
+            bool budgetBound = false;
+            if (budgetMs >= 0) {
+                const qint64 left = budgetMs - (threadCpuNs() - batchStartNs) / 1000000;
+                if (left < limit) {
+                    limit = int(qMax<qint64>(0, left));
+                    budgetBound = true;
+                }
+            }
+            const bool compile = jobFlags & 1;
+            const auto known = compile ? m_compiled.find(script) : m_compiled.end();
+            const bool seen = known != m_compiled.end();
+            enter(limit);
+            for (const auto &g : qAsConst(globals))
+                global.setProperty(names.at(int(g.first)), g.second);
+            const QJSValue r = seen && known->isCallable() ? known->call() : m_engine.evaluate(script, QString(), 1);
+            m_watchdog.settle();
+            text = r.toString();
+            number = r.isError() ? qQNaN() : r.toNumber();
+            const bool decide = compile && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
+            QJSValue compiled;
+            if (decide && (jobFlags & 2)) {
+                compiled = m_engine.evaluate(QStringLiteral("(function () { return (") + script
+                                             + QStringLiteral("\n); })"));
+                if (!compiled.isCallable())
+                    compiled = QJSValue();
+            }
+            if (leave()) {
+                outcome = budgetBound ? 2 : 1;
+                text.clear();
+                ++stops;
+                if (budgetBound)
+                    budgetSpent = true;
+                else
+                    stoppedHere.insert(script);
+            } else {
+                outcome = 0;
+                if (decide) {
+                    if (m_compiled.size() >= kCompiledMax)
+                        m_compiled.clear();
+                    m_compiled.insert(script, compiled);
+                    compiledFlags = compiled.isCallable() ? 3 : 1;
+                }
+            }
+        }
+        {
+            QDataStream o(&part, QIODevice::Append);
+            ScriptWire::prepare(o);
+            o << outcome;
+            if (outcome == 0) {
+                ScriptWire::writeText(o, text.left(m_limits.maxTextChars));
+                o << number << compiledFlags;
+            }
+        }
+        ++inPart;
+        if (reportEach || part.size() >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
+            flush();
+    }
+    if (inPart > 0)
+        flush();
+    QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd);
+    {
+        QDataStream o(&end, QIODevice::Append);
+        ScriptWire::prepare(o);
+        o << qint64(threadCpuNs() - batchStartNs);
+    }
+    send(end);
+}
+
+QJSValue CScriptChildServer::hostCall(const QString &object, const QString &method, const QJSValue &args)
+{
+    if (!m_refusal.isEmpty()) {
+        refuse(m_refusal);
+        return QJSValue();
+    }
+    QByteArray out = ScriptWire::frameOf(ScriptWire::HostCall);
+    {
+        QDataStream o(&out, QIODevice::Append);
+        ScriptWire::prepare(o);
+        ScriptWire::writeText(o, object);
+        ScriptWire::writeText(o, method);
+        qint64 items = 0;
+        if (!writeJs(o, args, 0, &items))
+            return QJSValue();
+    }
+    send(out);
+    QByteArray frame;
+    for (;;) {
+        if (!ScriptWire::readFrame(0, &frame))
+            ::_exit(0);
+        if (frame.isEmpty() || quint8(frame.at(0)) != ScriptWire::HostAnswer) {
+            // The program calls back into the engine while it works on the call.
+            handle(frame);
+            continue;
+        }
+        QDataStream in(frame);
+        ScriptWire::prepare(in);
+        quint8 type = 0, outcome = 0;
+        in >> type >> outcome;
+        if (outcome == 0) {
+            qint64 items = 0;
+            bool ok = true;
+            const QJSValue v = readJs(in, 0, &items, &ok);
+            return ok ? v : QJSValue();
+        }
+        QString message;
+        ScriptWire::readText(in, &message, 64 * 1024);
+        if (outcome == 2)
+            refuse(message);
+        else
+            m_engine.throwError(message);
+        return QJSValue();
+    }
+}
+
+void CScriptChildServer::refuse(const QString &why)
+{
+    // The run ends here: the script may not catch a refusal and go on.
+    if (m_refusal.isEmpty())
+        m_refusal = why;
+    m_engine.throwError(QJSValue::RangeError, why);
+    m_engine.setInterrupted(true);
+}
+
+quint32 CScriptChildServer::keepFunction(const QJSValue &f)
+{
+    for (auto it = m_functions.constBegin(); it != m_functions.constEnd(); ++it) {
+        if (it.value().strictlyEquals(f))
+            return it.key();
+    }
+    const quint32 id = m_nextFunction++;
+    m_functions.insert(id, f);
+    return id;
+}
+
+bool CScriptChildServer::writeJs(QDataStream &out, const QJSValue &value, int depth, qint64 *items)
+{
+    if (depth > m_limits.maxDepth) {
+        refuse(QStringLiteral("A value handed to the program is nested too deeply"));
+        return false;
+    }
+    if (value.isUndefined()) {
+        out << quint8(ScriptWire::Undefined);
+    } else if (value.isNull()) {
+        out << quint8(ScriptWire::Null);
+    } else if (value.isBool()) {
+        out << quint8(ScriptWire::Bool) << value.toBool();
+    } else if (value.isNumber()) {
+        out << quint8(ScriptWire::Double) << value.toNumber();
+    } else if (value.isString() || value.isError()) {
+        const QString s = value.toString();
+        if (s.size() > m_limits.maxTextChars) {
+            refuse(QStringLiteral("A text handed to the program is too long"));
+            return false;
+        }
+        out << quint8(ScriptWire::Text);
+        ScriptWire::writeText(out, s);
+    } else if (value.isDate()) {
+        const QDateTime t = value.toDateTime();
+        out << quint8(ScriptWire::Date) << (t.isValid() ? double(t.toMSecsSinceEpoch()) : qQNaN());
+    } else if (value.isCallable()) {
+        out << quint8(ScriptWire::Function) << keepFunction(value);
+    } else if (value.isArray()) {
+        // The length first: a sparse array may claim billions of elements it does not have.
+        const double length = value.property(QStringLiteral("length")).toNumber();
+        if (!(length >= 0) || length > double(m_limits.maxItems - *items)) {
+            refuse(QStringLiteral("A list handed to the program is too long"));
+            return false;
+        }
+        const quint32 n = quint32(length);
+        *items += n;
+        out << quint8(ScriptWire::List) << n;
+        for (quint32 i = 0; i < n; ++i) {
+            if (!writeJs(out, value.property(i), depth + 1, items))
+                return false;
+        }
+    } else if (value.isObject()) {
+        QStringList keys;
+        QJSValueIterator it(value);
+        while (it.hasNext()) {
+            it.next();
+            if (++*items > m_limits.maxItems) {
+                refuse(QStringLiteral("An object handed to the program has too many members"));
+                return false;
+            }
+            keys.append(it.name());
+        }
+        out << quint8(ScriptWire::Map) << quint32(keys.size());
+        for (const QString &k : qAsConst(keys)) {
+            ScriptWire::writeText(out, k);
+            if (!writeJs(out, value.property(k), depth + 1, items))
+                return false;
+        }
+    } else {
+        out << quint8(ScriptWire::Undefined);
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+QJSValue CScriptChildServer::readJs(QDataStream &in, int depth, qint64 *items, bool *ok)
+{
+    quint8 tag = 0;
+    in >> tag;
+    if (in.status() != QDataStream::Ok || depth > m_limits.maxDepth) {
+        *ok = false;
+        return QJSValue();
+    }
+    switch (tag) {
+    case ScriptWire::Undefined:
+        return QJSValue();
+    case ScriptWire::Null:
+        return QJSValue(QJSValue::NullValue);
+    case ScriptWire::Bool: {
+        bool b = false;
+        in >> b;
+        return QJSValue(b);
+    }
+    case ScriptWire::Int: {
+        qint32 i = 0;
+        in >> i;
+        return QJSValue(int(i));
+    }
+    case ScriptWire::Double: {
+        double d = 0;
+        in >> d;
+        return QJSValue(d);
+    }
+    case ScriptWire::Date: {
+        double ms = 0;
+        in >> ms;
+        return m_engine.toScriptValue(std::isfinite(ms) ? QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC)
+                                                         : QDateTime());
+    }
+    case ScriptWire::Text: {
+        QString s;
+        if (!ScriptWire::readText(in, &s, m_limits.maxTextChars))
+            break;
+        return QJSValue(s);
+    }
+    case ScriptWire::Function: {
+        quint32 id = 0;
+        in >> id;
+        return m_functions.value(id);
+    }
+    case ScriptWire::List: {
+        quint32 n = 0;
+        if (!ScriptWire::readCount(in, &n, quint32(m_limits.maxItems), 1) || *items + n > m_limits.maxItems)
+            break;
+        *items += n;
+        QJSValue list = m_engine.newArray(n);
+        for (quint32 i = 0; i < n && *ok; ++i)
+            list.setProperty(i, readJs(in, depth + 1, items, ok));
+        return list;
+    }
+    case ScriptWire::Map: {
+        quint32 n = 0;
+        if (!ScriptWire::readCount(in, &n, quint32(m_limits.maxItems), 5) || *items + n > m_limits.maxItems)
+            break;
+        *items += n;
+        QJSValue map = m_engine.newObject();
+        for (quint32 i = 0; i < n && *ok; ++i) {
+            QString key;
+            if (!ScriptWire::readText(in, &key, m_limits.maxTextChars)) {
+                *ok = false;
+                break;
+            }
+            map.setProperty(key, readJs(in, depth + 1, items, ok));
+        }
+        return map;
+    }
+    default:
+        break;
+    }
+    *ok = false;
+    return QJSValue();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+#include "CScriptWatchdog.h"
+#include "ScriptWire.h"
+
+class QDataStream;
+
+// The script process's side of CScriptRunner: one engine under its watchdog and guards, served
+// by the messages on stdin and stdout (ScriptWire). The program holds everything else; the
+// objects it publishes are stand-ins here whose methods send a host call and wait for the
+// answer. Within that wait the program may call back into the engine (a function a script
+// handed over), so requests nest.
+//
+// The watchdog still stops script code at its limit from inside; the program kills the
+// process when a built-in holds the engine past it, so nothing here needs to be perfect, only
+// quick for what stays within its limits.
+class CScriptChildServer : public QObject
+{
+    Q_OBJECT
+public:
+    CScriptChildServer();
+    ~CScriptChildServer() override;
+
+    // Answers requests until stdin ends (0) or the program hands the process on to another
+    // user (kReset: main makes a fresh server, with a fresh engine).
+    int serve();
+    static constexpr int kReset = 100;
+    // Once per process, after confine() and before the first server.
+    static void prepareProcess();
+
+    // The process's set-up before any script: ends with the program, leaves no descriptor but
+    // its pipes (and the program's error output), caps its address space and processor time.
+    // False when the parent `parentPid` is already gone.
+    static bool confine(qint64 parentPid);
+    // Then, once the first threads exist: hardly any new descriptor.
+    static void closeTheDoor();
+
+    // Reached by the stand-ins only (through a closure no script can reach).
+    Q_INVOKABLE QJSValue hostCall(const QString &object, const QString &method, const QJSValue &args);
+
+private:
+    void handle(const QByteArray &frame);
+    void defineHost(QDataStream &in);
+    void runRequest(QDataStream &in, bool isCall);
+    void runBatch(QDataStream &in);
+
+    // Arms the watchdog for an outermost run; a nested run counts against the run it is in.
+    void enter(int limitMs);
+    // True when the outermost run was stopped.
+    bool leave();
+
+    // A script value in wire form; false (and a refusal noted) when it is too large.
+    bool writeJs(QDataStream &out, const QJSValue &value, int depth, qint64 *items);
+    QJSValue readJs(QDataStream &in, int depth, qint64 *items, bool *ok);
+    quint32 keepFunction(const QJSValue &f);
+    void refuse(const QString &why);
+    void send(const QByteArray &payload);
+
+    QJSEngine m_engine;
+    ScriptWire::Limits m_limits;
+    QJSValue m_makeStandIn;
+    QHash<quint32, QJSValue> m_functions;
+    quint32 m_nextFunction = 1;
+    // Compiled forms of batch scripts (see CScriptRunner::Job::compile).
+    QHash<QString, QJSValue> m_compiled;
+    int m_depth = 0;
+    QString m_refusal;
+    // The guards' refused connections when the outermost run began.
+    int m_connectRefusals = 0;
+    // Declared after the engine, so that it stops before the engine goes.
+    CScriptWatchdog m_watchdog{&m_engine};
+};

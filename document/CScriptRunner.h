@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+#include "CScriptCallback.h"
+#include "ScriptWire.h"
+
+class QDataStream;
+
+// Runs script text the program did not write in a process of its own ("zentari-script",
+// beside the program), which the program can end: no built-in the engine runs in one native
+// step can hold the window, take its memory or crash it. The process holds one engine under
+// the usual watchdog and guards; the program keeps the documents, the network and the windows
+// and answers the calls the scripts make to the objects published here.
+//
+// The process starts with the first request and serves every later one (its globals stay from
+// one request to the next, as an engine's do). When the runner goes, its process gets a fresh
+// engine and waits for the next runner (a few are kept), which then starts at once. Each request has a limit in milliseconds of
+// processor time: the process stops the script then by itself, and the program kills it when
+// it has not answered by the limit (its processor time) or by the limit and a fraction of a
+// second (the time on the clock, the program's own work on host calls left out), so the
+// caller never waits longer. Inside an open CScriptAction a request gets no more than the
+// action has left, and none once a run of the action was stopped; its processor time counts
+// against the action. A killed, crashed or exhausted process ends that request with the stopped
+// result; the next request starts a fresh process (without the old one's globals and
+// functions).
+//
+// Host objects: publish() describes an object's public slots and invokable methods to the
+// process, which makes a global of that name whose methods send each call here and wait.
+// Arguments arrive as QVariant (ScriptWire), are matched against the overloads of that name by
+// count and type, and the method's return value goes back. A value too large for the limits
+// (counts, text lengths, depth; checked on both sides before anything is allocated) is refused:
+// the script's run ends at once with `refused` set. A script function among the arguments
+// arrives as a CScriptCallback, which call() runs later, within a request of its own. The
+// object's own properties are properties of the stand-in, each read and write a call; its
+// signals are functions a script may call (nothing reaches the program) but not connect to.
+// An undefined or null argument passes the parameter type's empty value, and arguments beyond
+// a method's parameters are left out, as the engine does for an object of the program.
+//
+// GUI thread only, like the engines.
+class CScriptRunner
+{
+public:
+    struct Result
+    {
+        // The script ran past its limit or its action's, or the process ended under it (also:
+        // no process could be started). text and number are then meaningless.
+        bool stopped = false;
+        // A value the script handed over (or asked to be handed back) was too large: text says
+        // what. The run ended there.
+        bool refused = false;
+        // The script failed to parse or threw an error object: text is the error's text.
+        bool isError = false;
+        // The result's text and number as the engine converts them (NaN after an error).
+        QString text;
+        double number = qQNaN();
+        // The result as a value, when asked for and within the limits.
+        QVariant value;
+    };
+
+    // Batches: many evaluations in one message, each setting some globals and evaluating a
+    // script, as formulas do record after record.
+    struct Job
+    {
+        int script = 0;                      // index into Batch::scripts
+        QVector<QPair<int, QVariant>> globals; // index into Batch::names, value
+        // May keep the script compiled as a function and call that on later jobs (for one
+        // expression, whose meaning a function body keeps: `asFunction`).
+        bool compile = false;
+        bool asFunction = false;
+    };
+    struct Batch
+    {
+        QStringList names;
+        QStringList scripts;
+        QVector<Job> jobs;
+        int limitMs = 500;     // each job's own limit
+        // Stop the batch once this many jobs were stopped (0: never).
+        int maxStops = 0;
+    };
+    enum Outcome : quint8 {
+        Ran = 0,
+        Stopped = 1,        // stopped by its own limit; later jobs of the same script were not run
+        StoppedByBudget = 2, // cut short by what the action had left
+        NotRun = 3          // after the batch's stops or the action's end
+    };
+    struct JobResult
+    {
+        Outcome outcome = NotRun;
+        QString text;
+        double number = qQNaN();
+        // The job's script was compiled by this job (`compiledNow`) into a function
+        // (`callable`) that later jobs call.
+        bool compiledNow = false;
+        bool callable = false;
+    };
+
+    CScriptRunner();
+    ~CScriptRunner();
+    CScriptRunner(const CScriptRunner &) = delete;
+    CScriptRunner &operator=(const CScriptRunner &) = delete;
+
+    // Publishes `host` as the global `name` (in the running process at once, and in every
+    // process started later). The object is not owned; once it is gone its calls fail.
+    void publish(const QString &name, QObject *host);
+
+    Result evaluate(const QString &script, int limitMs, bool wantValue = false);
+    Result call(const CScriptCallback &function, const QVariantList &args, int limitMs, bool wantValue = false);
+    // Lets the process drop a function it keeps for the program.
+    void release(const CScriptCallback &function);
+    // One result per job, in order. A job the process dies on (a built-in past the limit, a
+    // crash) counts as stopped by its own limit, and the batch goes on in a fresh process,
+    // unless an action is open (which is then spent).
+    QVector<JobResult> run(const Batch &batch);
+
+    // Ends the process (if any); the next request starts a fresh one.
+    void restart();
+    bool isRunning() const { return m_pid > 0; }
+    // Processes started so far (callbacks carry it).
+    quint32 generation() const { return m_generation; }
+    qint64 processId() const { return m_pid; }
+
+    ScriptWire::Limits limits;
+
+    // The script process's program: "zentari-script" beside the running program, or else the
+    // one ZT_SCRIPT_PROGRAM names (the tests', which run from their own folders).
+    static QString programPath();
+    static const QString &stoppedText();
+    // The refusal text (Result::refused) of a run whose script tried to connect a function to
+    // a signal of a published object: the guards refuse it with a TypeError, and the run counts
+    // as refused even when the script caught it.
+    static const QString &connectRefusedText();
+
+    // Extra time on the clock beyond a request's limit before the process is killed.
+    static constexpr int kWallMarginMs = 400;
+    // Extra processor time beyond the limit: the process's own watchdog stops a script at the
+    // limit and answers at once; only a run that ignores it reaches this.
+    static constexpr int kCpuMarginMs = 150;
+
+private:
+    struct Host
+    {
+        QString name;
+        QPointer<QObject> object;
+    };
+
+    bool ensureStarted();
+    // Waits for a started (or handed on) process to say it is ready, then describes the hosts.
+    bool awaitReady();
+    void kill();
+    bool sendFrame(const QByteArray &payload, int limitMs);
+    void defineHost(const Host &host);
+    // Waits for the reply that ends the request (Result or BatchEnd), answering host calls and
+    // handing batch parts to `onPart` meanwhile. False when the process was killed or ended.
+    bool awaitReply(int limitMs, QByteArray *reply, const std::function<void(QDataStream &)> &onPart);
+    void answerHostCall(const QByteArray &frame);
+    // Processor time the process has used, in milliseconds.
+    qint64 processCpuMs() const;
+    // Limit of a request inside the open action; negative when the action has nothing left.
+    int actionLimit(int limitMs) const;
+    void chargeAction(qint64 cpuNs, bool stopped) const;
+    Result resultFrom(const QByteArray &reply, quint32 generation);
+    // Runs the jobs from `first` on; returns the first job whose result was lost when the
+    // process died (-1 when none was).
+    int runPart(const Batch &batch, int first, bool reportEach, int maxStops, const QSet<int> &stoppedScripts,
+                QVector<JobResult> *results);
+    // Sends an Evaluate or CallFunction frame (its limit and flags appended) and waits.
+    Result request(QByteArray frame, int limitMs, bool wantValue);
+
+    qint64 m_pid = 0;
+    int m_toChild = -1;
+    int m_fromChild = -1;
+    QByteArray m_inBuffer;
+    quint32 m_generation = 0;
+    // Set when the process ended during a request; nested waits see it too.
+    bool m_died = false;
+    int m_depth = 0; // requests in progress (host calls nest them)
+    QVector<Host> m_hosts;
+};

@@ -1,0 +1,273 @@
+#include "ScriptWire.h"
+
+#include "CScriptCallback.h"
+
+#include <QDateTime>
+#include <QIODevice>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool readAll(int fd, char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+quint32 lengthOf(const char *p)
+{
+    quint32 v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+bool ScriptWire::writeFrame(int fd, const QByteArray &payload)
+{
+    if (quint32(payload.size()) > kMaxFrameBytes)
+        return false;
+    // One write for small frames: the length and the bytes go out together.
+    QByteArray frame;
+    frame.reserve(int(sizeof(quint32)) + payload.size());
+    const quint32 length = quint32(payload.size());
+    frame.append(reinterpret_cast<const char *>(&length), sizeof length);
+    frame.append(payload);
+    return writeAll(fd, frame.constData(), frame.size());
+}
+
+bool ScriptWire::readFrame(int fd, QByteArray *payload)
+{
+    char head[sizeof(quint32)];
+    if (!readAll(fd, head, sizeof head))
+        return false;
+    const quint32 length = lengthOf(head);
+    if (length > kMaxFrameBytes)
+        return false;
+    payload->resize(int(length));
+    return readAll(fd, payload->data(), length);
+}
+
+bool ScriptWire::takeFrame(QByteArray *buffer, QByteArray *payload, bool *broken)
+{
+    *broken = false;
+    if (buffer->size() < int(sizeof(quint32)))
+        return false;
+    const quint32 length = lengthOf(buffer->constData());
+    if (length > kMaxFrameBytes) {
+        *broken = true;
+        return false;
+    }
+    if (quint32(buffer->size()) - sizeof(quint32) < length)
+        return false;
+    *payload = buffer->mid(int(sizeof(quint32)), int(length));
+    buffer->remove(0, int(sizeof(quint32) + length));
+    return true;
+}
+
+QByteArray ScriptWire::frameOf(Message type)
+{
+    QByteArray b;
+    b.append(char(type));
+    return b;
+}
+
+void ScriptWire::prepare(QDataStream &stream)
+{
+    stream.setVersion(QDataStream::Qt_5_15);
+}
+
+qint64 ScriptWire::bytesLeft(QDataStream &in)
+{
+    QIODevice *device = in.device();
+    return device ? device->bytesAvailable() : 0;
+}
+
+void ScriptWire::writeText(QDataStream &out, const QString &text)
+{
+    out << quint32(text.size());
+    out.writeRawData(reinterpret_cast<const char *>(text.constData()), text.size() * int(sizeof(QChar)));
+}
+
+bool ScriptWire::readText(QDataStream &in, QString *text, int maxChars)
+{
+    quint32 n = 0;
+    in >> n;
+    if (in.status() != QDataStream::Ok || n > quint32(maxChars) || qint64(n) * 2 > bytesLeft(in))
+        return false;
+    QString s(int(n), Qt::Uninitialized);
+    if (in.readRawData(reinterpret_cast<char *>(s.data()), int(n) * 2) != int(n) * 2)
+        return false;
+    *text = s;
+    return true;
+}
+
+bool ScriptWire::readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach)
+{
+    in >> *count;
+    return in.status() == QDataStream::Ok && *count <= most && qint64(*count) * minBytesEach <= bytesLeft(in);
+}
+
+void ScriptWire::writeValue(QDataStream &out, const QVariant &value)
+{
+    const int type = value.userType();
+    if (!value.isValid()) {
+        out << quint8(Undefined);
+    } else if (type == QMetaType::Nullptr) {
+        out << quint8(Null);
+    } else if (type == QMetaType::Bool) {
+        out << quint8(Bool) << value.toBool();
+    } else if (type == QMetaType::Int || type == QMetaType::Short || type == QMetaType::UShort
+               || type == QMetaType::Char || type == QMetaType::SChar || type == QMetaType::UChar) {
+        out << quint8(Int) << qint32(value.toInt());
+    } else if (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::UInt
+               || type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Long
+               || type == QMetaType::ULong) {
+        out << quint8(Double) << value.toDouble();
+    } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
+        const QDateTime t = value.toDateTime();
+        out << quint8(Date) << (t.isValid() ? double(t.toMSecsSinceEpoch()) : qQNaN());
+    } else if (type == QMetaType::QVariantList || type == QMetaType::QStringList) {
+        const QVariantList list = value.toList();
+        out << quint8(List) << quint32(list.size());
+        for (const QVariant &v : list)
+            writeValue(out, v);
+    } else if (type == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        out << quint8(Map) << quint32(map.size());
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            writeText(out, it.key());
+            writeValue(out, it.value());
+        }
+    } else if (type == qMetaTypeId<CScriptCallback>()) {
+        out << quint8(Function) << value.value<CScriptCallback>().id;
+    } else {
+        out << quint8(Text);
+        writeText(out, value.toString());
+    }
+}
+
+bool ScriptWire::readValue(QDataStream &in, QVariant *value, const Limits &limits)
+{
+    qint64 items = 0;
+    if (readValueAt(in, value, limits, 0, &items))
+        return true;
+    *value = QVariant();
+    return false;
+}
+
+bool ScriptWire::readValueAt(QDataStream &in, QVariant *value, const Limits &limits, int depth, qint64 *items)
+{
+    if (depth > limits.maxDepth)
+        return false;
+    quint8 tag = 0;
+    in >> tag;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    switch (tag) {
+    case Undefined:
+        *value = QVariant();
+        return true;
+    case Null:
+        *value = QVariant::fromValue(nullptr);
+        return true;
+    case Bool: {
+        bool b = false;
+        in >> b;
+        *value = b;
+        break;
+    }
+    case Int: {
+        qint32 i = 0;
+        in >> i;
+        *value = int(i);
+        break;
+    }
+    case Double: {
+        double d = 0;
+        in >> d;
+        *value = d;
+        break;
+    }
+    case Date: {
+        double ms = 0;
+        in >> ms;
+        *value = std::isfinite(ms) ? QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC) : QDateTime();
+        break;
+    }
+    case Text: {
+        QString s;
+        if (!readText(in, &s, limits.maxTextChars))
+            return false;
+        *value = s;
+        return true;
+    }
+    case Function: {
+        CScriptCallback f;
+        in >> f.id;
+        *value = QVariant::fromValue(f);
+        break;
+    }
+    case List: {
+        quint32 n = 0;
+        if (!readCount(in, &n, quint32(limits.maxItems), 1) || *items + n > limits.maxItems)
+            return false;
+        *items += n;
+        QVariantList list;
+        list.reserve(int(n));
+        for (quint32 i = 0; i < n; ++i) {
+            QVariant v;
+            if (!readValueAt(in, &v, limits, depth + 1, items))
+                return false;
+            list.append(v);
+        }
+        *value = list;
+        return true;
+    }
+    case Map: {
+        quint32 n = 0;
+        if (!readCount(in, &n, quint32(limits.maxItems), 5) || *items + n > limits.maxItems)
+            return false;
+        *items += n;
+        QVariantMap map;
+        for (quint32 i = 0; i < n; ++i) {
+            QString key;
+            QVariant v;
+            if (!readText(in, &key, limits.maxTextChars) || !readValueAt(in, &v, limits, depth + 1, items))
+                return false;
+            map.insert(key, v);
+        }
+        *value = map;
+        return true;
+    }
+    default:
+        return false;
+    }
+    return in.status() == QDataStream::Ok;
+}

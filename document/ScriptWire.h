@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QString>
+#include <QVariant>
+
+// The messages between the program and its script process (CScriptRunner, CScriptChildServer):
+// frames of a 32-bit length and that many bytes, each a QDataStream whose first byte is the
+// message type. Values travel in a form of their own rather than as QVariant streams, so that
+// the reader checks every count and length against the bytes left and the limits before it
+// allocates anything: neither side trusts the other's numbers.
+class ScriptWire
+{
+public:
+    enum Message : quint8 {
+        // program -> script process
+        DefineHost = 1,  // name, method names
+        Evaluate = 2,    // script, limit ms, flags
+        CallFunction = 3, // callback id, args, limit ms
+        Release = 4,     // callback id
+        HostAnswer = 5,  // outcome, value or message
+        Batch = 6,       // limit ms, budget ms, max stops, names, jobs
+        Reset = 7,       // a fresh engine for the next user of the process
+        // script process -> program
+        Result = 20,     // see CScriptRunner::Result
+        HostCall = 21,   // object, method, args
+        BatchPart = 22,  // results of the next jobs of the open batch
+        BatchEnd = 23,   // the batch's end, with the processor time it used
+        Ready = 24       // the process is set up and waits
+    };
+
+    enum ValueTag : quint8 {
+        Undefined = 0,
+        Null = 1,
+        Bool = 2,
+        Int = 3,
+        Double = 4,
+        Text = 5,
+        Date = 6, // milliseconds since the epoch, NaN for an invalid date
+        List = 7,
+        Map = 8,
+        Function = 9 // a script function the program may call back (CScriptCallback)
+    };
+
+    // What one value may hold. Checked by the writer of a script's value (which refuses it) and
+    // again by every reader (which fails the frame) before anything is allocated.
+    struct Limits
+    {
+        int maxItems = 1000000;        // elements and members of one value, all levels together
+        int maxTextChars = 16 * 1024 * 1024; // one text
+        int maxDepth = 32;
+    };
+
+    // The longest frame either side sends or accepts.
+    static constexpr quint32 kMaxFrameBytes = 256u * 1024 * 1024;
+
+    // Frames on a file descriptor. readFrame waits for the whole frame (false at the end of the
+    // stream, on an error, or for a length above kMaxFrameBytes); writeFrame writes it all.
+    static bool writeFrame(int fd, const QByteArray &payload);
+    static bool readFrame(int fd, QByteArray *payload);
+    // Reads what is already there into `buffer` without waiting, and takes the first whole
+    // frame out of it; `broken` is set for a length above the bound or the end of the stream.
+    static bool takeFrame(QByteArray *buffer, QByteArray *payload, bool *broken);
+
+    // The program's values: QVariant of an invalid type (undefined), nullptr (null), bool, int,
+    // double, QString, QDateTime, QVariantList, QVariantMap and CScriptCallback.
+    static void writeValue(QDataStream &out, const QVariant &value);
+    // False when the value breaks the limits or the stream is short; `value` is then undefined.
+    static bool readValue(QDataStream &in, QVariant *value, const Limits &limits);
+
+    // Texts with their length checked against what the stream has left before allocating.
+    static void writeText(QDataStream &out, const QString &text);
+    static bool readText(QDataStream &in, QString *text, int maxChars);
+    // A count checked against a limit and against the bytes left (each element takes at
+    // least `minBytesEach`).
+    static bool readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach);
+
+    static qint64 bytesLeft(QDataStream &in);
+    // A new message of `type`, and the stream settings both sides use.
+    static QByteArray frameOf(Message type);
+    static void prepare(QDataStream &stream);
+
+private:
+    static bool readValueAt(QDataStream &in, QVariant *value, const Limits &limits, int depth, qint64 *items);
+};

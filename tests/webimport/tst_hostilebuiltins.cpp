@@ -1,0 +1,148 @@
+#include <QtTest>
+
+#include "CParserTools.h"
+#include "HostileOneLiners.h"
+#include "MessageCollector.h"
+#include "ParserFileWriter.h"
+#include "ParserScriptEngine.h"
+#include "Script.h"
+#include "TestTimeScale.h"
+#include "XmlSaxHandler.h"
+#include "ZtTestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+using Parsers = QList<ParserFileWriter::Parser>;
+
+// The script limit of these runs: short, so that the table stays quick.
+const int kLimitMs = 500;
+// What a run may take on the clock past its limit: the end of a process that does not stop by
+// itself, and a fresh one for the next action.
+const int kSlackMs = 3000;
+
+CParserSet fixtureSet(const Parsers &parsers)
+{
+    QTemporaryDir dir;
+    ParserFileWriter writer;
+    writer.parsers = parsers;
+    if (!dir.isValid() || !writer.write(dir.path()))
+        return CParserSet();
+    return loadParserFolder(dir.path());
+}
+
+// A parser whose field list is the word "ok": what a second action asks for.
+const ParserFileWriter::Parser kCheck{QStringLiteral("Check"), {QString(), QStringLiteral("PTools.setParserSel(['ok']);")}};
+const QString kChecked = QStringLiteral("NEW_SCRIPT;ok;");
+
+} // namespace
+
+// Each line is a single call of a built-in that the engine runs natively, so the watchdog
+// cannot stop it between steps. Wherever a parser file's script runs (the file's Init, a later
+// script of a parser, the tools engine, the XML host), such a line ends within the script's
+// limit, the program goes on, and the next action works. It ends stopped, with the stopped
+// text; or, where the engine itself refuses the memory asked for at once (the typed arrays,
+// within the script process's address space), as a script that failed.
+class TestHostileBuiltins : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initScript_data() { addHostileOneLiners(); }
+    void initScript()
+    {
+        QFETCH(QString, js);
+        Script script;
+        script.scriptLimitMs = kLimitMs;
+        MessageCollector log({QtDebugMsg});
+        QElapsedTimer clock;
+        clock.start();
+        script.setParsers(fixtureSet({{"Init", {js + "PTools.setParserSel(['went on']);"}}, kCheck}));
+        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(log.text().contains("Script error:"), qPrintable(log.text().left(2000)));
+        if (script.scriptStopped())
+            QCOMPARE(script.stopMessage(), Script::scriptStoppedMessage());
+        else
+            QVERIFY2(log.text().contains("out of memory"), qPrintable(log.text().left(2000)));
+
+        QCOMPARE(script.parserSelection("Check"), kChecked);
+    }
+
+    void laterScript_data() { addHostileOneLiners(); }
+    void laterScript()
+    {
+        QFETCH(QString, js);
+        CDataFile doc(nullptr, nullptr, true);
+        Script script(&doc);
+        script.scriptLimitMs = kLimitMs;
+        script.setParsers(fixtureSet({{"Init", {"var key = 'k';"}},
+                                      {"Shop", {"", "", js}},
+                                      {"Keyed", {"", "PTools.setParserSel([key]);"}}}));
+        QVERIFY(!script.scriptStopped());
+        QSignalSpy told(&script, &Script::statusMes);
+        QElapsedTimer clock;
+        clock.start();
+        // The search's address script.
+        script.search("Penny", QString(), "Shop", QString(), QString());
+        QVERIFY2(told.count() == 1 || told.wait(ztScaledMs(kLimitMs + kSlackMs)), "the search did not end");
+        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        // A failed address script leaves no address.
+        const QString message = told.first().first().toString();
+        QVERIFY2(message == Script::scriptStoppedMessage() || message == QStringLiteral("The parser gave no address."),
+                 qPrintable(message));
+
+        // The file's globals are there for the next action, in a fresh process too (the Init
+        // runs there again first).
+        QCOMPARE(script.parserSelection("Keyed"), QStringLiteral("NEW_SCRIPT;k;"));
+    }
+
+    void toolsEngine_data() { addHostileOneLiners(); }
+    void toolsEngine()
+    {
+        QFETCH(QString, js);
+        CParserTools tools;
+        QElapsedTimer clock;
+        clock.start();
+        const ParserScriptEngine::Outcome outcome = tools.engine.run(js + "PTools.strSave(2, 'went on');", kLimitMs);
+        QVERIFY2(outcome == ParserScriptEngine::Stopped || outcome == ParserScriptEngine::Threw, qPrintable(QString::number(outcome)));
+        QVERIFY(tools.savedStrings.isEmpty());
+        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+
+        QCOMPARE(tools.engine.run("PTools.strSave(1, 'ok');", kLimitMs), ParserScriptEngine::Finished);
+        QCOMPARE(tools.savedStrings.value(1), QStringLiteral("ok"));
+    }
+
+    void xmlHost_data() { addHostileOneLiners(); }
+    void xmlHost()
+    {
+        QFETCH(QString, js);
+        XmlSaxHandler handler;
+        handler.scriptLimitMs = kLimitMs;
+        CParserSet set;
+        set.entries.append(CParserEntry{QStringLiteral("ParserXml"), {js, js}});
+        handler.setParsers(set, 0);
+        QList<QMap<QString, QString>> items;
+        connect(&handler, &XmlSaxHandler::finishParserCommon, this,
+                [&](const QList<QMap<QString, QString>> &list) { items = list; });
+        QElapsedTimer clock;
+        clock.start();
+        // Stopped: the answer is given up. Failed: each piece of text fails the same way.
+        const bool read = handler.parse("<Items><Item><Name>Penny</Name></Item></Items>", 0);
+        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(read, !handler.scriptStopped());
+        QVERIFY(items.isEmpty() || items.first().isEmpty());
+
+        set.entries[0].scripts = QStringList{QStringLiteral("if (PTools.nameXml(0) == 'Name') PTools.addData('n', PTools.currentData);"),
+                                             QString()};
+        handler.setParsers(set, 0);
+        QVERIFY(handler.parse("<Items><Item><Name>Penny</Name></Item></Items>", 0));
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().value("n"), QStringLiteral("Penny"));
+    }
+};
+
+ZT_TEST_WIDGETS_MAIN(TestHostileBuiltins)
+#include "tst_hostilebuiltins.moc"
