@@ -2,6 +2,7 @@
 // statistics, the two scale sliders, the card-template menu, the layout manager command and
 // the full refresh of derived data.
 #include "CCollector.h"
+#include "CFormulaEngine.h"
 
 #include "AppLogging.h"
 #include "AweasomeAction.h"
@@ -508,8 +509,12 @@ void CCollector::OnRefreshAll()
     }
     m_pStorage->refreshAll();
     const QList<D::slinedata *> &records = datafile->doc.records;
-    for (int i = 0; i < records.size(); ++i)
-        datafile->calcFormula(records.at(i), i);
+    {
+        // Each record on its own, as ever; their evaluations travel to the script process together.
+        CFormulaEngine::Batching batching(datafile->formulaEngine());
+        for (int i = 0; i < records.size(); ++i)
+            datafile->calcFormula(records.at(i), i);
+    }
     itemPreview->slotStatsRefresh();
     OnChangeStructure(true);
     if (!selectFirsItem())

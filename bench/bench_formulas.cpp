@@ -4,12 +4,50 @@
 #include "CFormulaEngine.h"
 #include "ZtTestEnvironment.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QTextStream>
 
 using D = CDataFile;
+
+namespace {
+
+// Peak resident memory in kB of this process and of its children (the script process).
+qint64 peakKb(const QString &statusPath)
+{
+    QFile f(statusPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+qint64 childrenPeakKb()
+{
+    qint64 sum = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
+            sum += peakKb("/proc/" + pid + "/status");
+    }
+    return sum;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,7 +57,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
     QTextStream out(stdout);
 
-    const int records = 10000;
+    const int records = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     D d(nullptr, nullptr);
     const QList<int> types{D::FT_NUMBER, D::FT_INTEGER, D::FT_STRING, D::FT_DATE, D::FT_FORMULA, D::FT_FORMULA};
     for (int i = 0; i < types.size(); ++i) {
@@ -55,6 +93,30 @@ int main(int argc, char **argv)
     }
     d.formulaEngine().nativeFormulas = true;
 
+    // Every record's formulas as one recalculation, and as a load of the saved collection.
+    t.restart();
+    d.calcAllFormulas();
+    out << "recalculate all (one pass): " << t.elapsed() << " ms\n";
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/bench.znt";
+        d.initRecordFields(d.doc.templateRecord);
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QDataStream stream(&buffer);
+            d.save(stream, dir.path() + "/", path, false, true);
+        }
+        D loaded(nullptr, nullptr);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream stream(&buffer);
+        t.restart();
+        loaded.load(stream, dir.path() + "/", path);
+        out << "load of " << loaded.doc.records.size() << " records with their formulas: " << t.elapsed() << " ms\n";
+    }
+
     t.restart();
     d.calcFormulaField("item_id * 2", "f0");
     const qint64 fieldMs = t.elapsed();
@@ -72,5 +134,7 @@ int main(int argc, char **argv)
     script = "while (true) {}";
     d.calcFormula(d.doc.records.first(), script, records, err, 0, true, nullptr);
     out << "an endless formula stopped after: " << t.elapsed() << " ms\n";
+    out << "peak memory: this process " << peakKb("/proc/self/status") / 1024 << " MB, its children "
+        << childrenPeakKb() / 1024 << " MB\n";
     return 0;
 }

@@ -521,6 +521,12 @@ public:
     // field with key nameField; "item_id" is the record's position. Records whose result
     // is text or an error keep their value.
     void calcFormulaField(const QString &formula, const QString &nameField);
+    // The first form of calcFormula for each record at `positions` (document positions, each
+    // passed as its id), in order, evaluated together; with stopAtError the records after the
+    // first whose isError is set are not evaluated. Returns the sum of the numbers, the texts
+    // joined without separator, and isError of the last record evaluated.
+    double calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
+                          bool stopAtError, bool &isError, QString *texts);
     // Recalculates every record's formulas, each with its position as "item_id", as one
     // pass: endless scripts stop the whole of it after a few, not each record anew.
     void calcAllFormulas();

@@ -37,6 +37,21 @@ void D::calcFormulaField(const QString &formula, const QString &nameField)
     formulaEngine().calcFormulaField(formula, nameField);
 }
 
+double D::calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
+                         bool stopAtError, bool &isError, QString *texts)
+{
+    double sum = 0.0;
+    isError = false;
+    for (const CFormulaEngine::sFirstFormResult &r :
+         formulaEngine().calcFormulaEach(positions, script, size, textIfNotConvertible, stopAtError)) {
+        sum += r.value;
+        if (texts && !r.text.isEmpty())
+            *texts += r.text;
+        isError = r.isError;
+    }
+    return sum;
+}
+
 void D::calcAllFormulas()
 {
     formulaEngine().calcAllFormulas();

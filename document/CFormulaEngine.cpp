@@ -748,6 +748,47 @@ void CFormulaEngine::calcFormulaField(const QString &formula, const QString &nam
     }
 }
 
+QVector<CFormulaEngine::sFirstFormResult> CFormulaEngine::calcFormulaEach(const QVector<int> &positions,
+                                                                          const QString &script, int size,
+                                                                          bool textIfNotConvertible, bool stopAtError)
+{
+    Pass pass(*this);
+    flushFormulas();
+    QVector<sFirstFormResult> results;
+    const QList<slinedata *> &records = m_document->doc.records;
+    for (int from = 0; from < positions.size(); from += kBatchJobs) {
+        const int to = qMin(positions.size(), from + kBatchJobs);
+        QVector<int> jobs;
+        QVector<bool> textModes;
+        for (int k = from; k < to; ++k) {
+            // The signature line each evaluation writes, as the first form does.
+            qCDebug(lcFormula,
+                    "CDataFile::calcFormula(CDataFile::slinedata *ld, QString &script, int size, bool &isError, int id, "
+                    "bool textIfNotConvertible, QString* stringResultValue )");
+            const int p = positions.at(k);
+            bool textMode = false;
+            const FormulaGlobals globals = p >= 0 && p < records.size()
+                                               ? firstFormGlobals(records.at(p), script, size, p, textIfNotConvertible,
+                                                                  &textMode)
+                                               : FormulaGlobals();
+            const int job = p >= 0 && p < records.size() ? queueRun(globals, script) : kStoppedRun;
+            if (job >= 0 && stopAtError && !textMode)
+                m_batch.jobs[job].endsBatchOnNaN = true;
+            jobs.append(job);
+            textModes.append(textMode);
+        }
+        const QVector<sFormulaRun> runs = runQueuedJobs(jobs);
+        for (int k = 0; k < runs.size(); ++k) {
+            sFirstFormResult r;
+            r.value = firstFormResult(runs.at(k), textModes.at(k), r.isError, &r.text);
+            results.append(r);
+            if (r.isError && stopAtError)
+                return results;
+        }
+    }
+    return results;
+}
+
 void CFormulaEngine::calcAllFormulas()
 {
     Pass pass(*this);

@@ -50,6 +50,16 @@ public:
     void calcFormula(slinedata *ld, int idx, int id);
     void calcFormula(slinedata *ld, int id);
     void calcFormulaField(const QString &formula, const QString &nameField);
+    // The first form for the records at `positions` (each with its position as id), in one
+    // batch; with stopAtError no record after the first whose isError is set is evaluated.
+    struct sFirstFormResult
+    {
+        double value = 0.0;
+        bool isError = false;
+        QString text;
+    };
+    QVector<sFirstFormResult> calcFormulaEach(const QVector<int> &positions, const QString &script, int size,
+                                              bool textIfNotConvertible, bool stopAtError);
     // Every record's formulas, each record with its position, as one pass.
     void calcAllFormulas();
     // The formulas of a record just read; a Formula value with neither its own script nor

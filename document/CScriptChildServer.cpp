@@ -437,6 +437,8 @@ void CScriptChildServer::runBatch(QDataStream &in)
                 }
             }
         }
+        if ((jobFlags & 4) && (outcome != 0 || std::isnan(number)))
+            budgetSpent = true;
         {
             QDataStream o(&part, QIODevice::Append);
             ScriptWire::prepare(o);

@@ -77,6 +77,8 @@ public:
         // expression, whose meaning a function body keeps: `asFunction`).
         bool compile = false;
         bool asFunction = false;
+        // When its result is not a number (NaN, an error, a stop), no later job of the batch runs.
+        bool endsBatchOnNaN = false;
     };
     struct Batch
     {

@@ -569,20 +569,10 @@ void CStats::computeDataSet(CStatDataSet &dataSet, CStatResult &out, bool textRe
     } else if (dataSet.kind == KindFormula) {
         QVector<int> positions;
         const int n = forEachItem([&positions](const D::slinedata *, int p) { positions.append(p); });
-        double v = 0.0;
         QString texts;
         bool error = false;
-        const QList<D::slinedata *> &records = datafile->doc.records;
-        for (int p : qAsConst(positions)) {
-            QString script = dataSet.script;
-            QString t;
-            error = false;
-            v += datafile->calcFormula(records.at(p), script, n, error, p, textResults, &t);
-            if (!t.isEmpty())
-                texts += t;
-            if (error)
-                break;
-        }
+        // Evaluated together in the formulas' script process; the first error ends the sum.
+        double v = datafile->calcFormulaSum(positions, dataSet.script, n, textResults, true, error, &texts);
         if (error)
             v = 0.0;
         out.value = r.value = v;

@@ -10,7 +10,7 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 export QT_QUICK_BACKEND=software
 export ZT_DATA_DIR="$here/build/ztdata"
-# Scripts run in the script process, which is looked for beside the program: a benchmark names it.
+# Scripts run in the script process, which a benchmark does not find beside itself.
 export ZT_SCRIPT_PROGRAM="$here/build/zentari-script"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

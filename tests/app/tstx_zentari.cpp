@@ -634,6 +634,47 @@ private slots:
         QCOMPARE(p->exitCode(), 0);
     }
 
+    // A received collection whose Formula is one call of a built-in that the engine runs in one
+    // native step (for good, or into a crash): it opens, the formula is stopped in the script
+    // process, and the program lives on and closes normally.
+    void hostileBuiltInFormulaOpens_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
+        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
+    }
+    void hostileBuiltInFormulaOpens()
+    {
+        QFETCH(QString, script);
+        const QString root = QDir::homePath() + "/hostile-builtin-" + QTest::currentDataTag();
+        const QString path = writeCollection(root, "Builtin", 1, 0, [&root, &script](CDataFile &d) {
+            makeListedCollection(d, {CDataFile::FT_STRING, CDataFile::FT_FORMULA});
+            d.doc.docName = "Builtin";
+            d.doc.cfuid = "cf-Builtin";
+            d.setCurrentFolder(root);
+            d.setCurrentFileName("Builtin.znt");
+            for (int i = 0; i < 3; ++i) {
+                CDataFile::slinedata *r = appendRecord(d);
+                r->setStringValue(0, QString("item %1").arg(i), CDataFile::FT_STRING);
+                r->setFormulaScript(1, script);
+            }
+        });
+        QCOMPARE(path, root + "/Builtin.znt");
+        QProcess *p = startProgram(root, {"Builtin.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString window = waitForWindow(p);
+        QVERIFY2(!window.isEmpty(), "no window appeared");
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Builtin"), "the collection in the window", kStartMs);
+        QCOMPARE(p->state(), QProcess::Running);
+        const bool closed = QTest::qWaitFor([&] {
+            run(kPython, {kCloseWindow, window});
+            return p->waitForFinished(3000);
+        }, kStartMs);
+        QVERIFY2(closed, "the window did not close");
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+
     // A collector's first use: an empty home, the preferences first, then the database manager;
     // its New leads through the standard structure and the wizard to a stamp collection; an item
     // with a title added through the entry form and saved; at the next start the collection

@@ -871,6 +871,26 @@ private slots:
         QCOMPARE(d.doc.records.at(1)->formulaField(1).value, 41.0);
     }
 
+    // The same lines as a whole-field formula (the field calculator): the records keep their
+    // values, and the next whole-field formula works.
+    void hostileWholeFieldFormula_data() { hostileFormulaAtOpen_data(); }
+    void hostileWholeFieldFormula()
+    {
+        QFETCH(QString, script);
+        FormulaDoc f({D::FT_NUMBER, D::FT_INTEGER}, 3);
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
+        for (int i = 0; i < 3; ++i)
+            f.rec(i)->setNumberValue(0, 10 + i);
+        QElapsedTimer clock;
+        clock.start();
+        f.d.calcFormulaField(script, "f0");
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(f.rec(i)->numberValue(0), 10.0 + i);
+        f.d.calcFormulaField("item_id * 3", "f0");
+        QCOMPARE(f.rec(2)->numberValue(0), 6.0);
+    }
+
     // A pass is a load, a recalculation of all records, or one record's recalculation: after
     // three of its scripts were stopped no further formula of it runs, so many different
     // endless scripts cost three time limits, not one each.

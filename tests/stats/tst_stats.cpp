@@ -5,6 +5,9 @@
 #include "TestTimeScale.h"
 
 #include <QtTest>
+#include <QElapsedTimer>
+
+#include "CFormulaEngine.h"
 
 #include <cmath>
 
@@ -405,6 +408,54 @@ private slots:
             QCOMPARE(rows.at(i), CInterfaceScriptDB::stoppedText() + "@0.00");
         // Stopped with the drawing, not for their own sake: the next drawing runs them again.
         QVERIFY(!f.view.scriptObject->isScriptStopped("for (;;) {} // 4"));
+    }
+
+    // A Formula data set whose script is one call of a built-in that the engine runs in one
+    // native step, for good or into a crash: the drawing ends within its time (its other scripts
+    // are stopped with it, one action), that row gives no value, and the next drawing, which does
+    // not run that script again, draws the other rows.
+    void hostileFormulaDataSet_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
+        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
+        QTest::newRow("flat") << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; a.flat(Infinity).length";
+        QTest::newRow("fill") << "new Array(1e8).fill(0).length";
+        QTest::newRow("typed array") << "new Uint8Array(2e9).length";
+        QTest::newRow("eval of 8 MB") << "eval('1+'.repeat(4 * 1024 * 1024) + '1')";
+        QTest::newRow("sort") << "new Float64Array(1e8).sort().length";
+        QTest::newRow("keys") << "var o = {}; for (var i = 0; i < 3e7; ++i) o['k' + i] = i; Object.keys(o).length";
+        QTest::newRow("backtracking") << "/a*b/.test('a'.repeat(200000))";
+    }
+    void hostileFormulaDataSet()
+    {
+        QFETCH(QString, script);
+        const QString plain = F::set("T", 13, "", "", "", 0, "f_n * 2");
+        F clean;
+        clean.addFields({"n:0"});
+        clean.addRecords({"1", "2"});
+        clean.useSets({plain});
+        clean.view.recalculate();
+        const QStringList expected = clean.rendered();
+        QCOMPARE(expected.size(), 1);
+
+        F f;
+        f.addFields({"n:0"});
+        f.addRecords({"1", "2"});
+        f.doc.formulaEngine().formulaTimeLimitMs = 200;
+        f.useSets({F::set("H", 13, "", "", "", 0, script), plain});
+        QElapsedTimer clock;
+        clock.start();
+        f.view.recalculate();
+        QVERIFY2(clock.elapsed() < ztScaledMs(20000), qPrintable(QString::number(clock.elapsed())));
+        QStringList rows = f.rendered();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), QString("0@0.00"));
+        f.view.clearCache(true);
+        f.view.recalculate();
+        rows = f.rendered();
+        QCOMPARE(rows.at(0), QString("0@0.00"));
+        QCOMPARE(rows.at(1), expected.first());
     }
 
     // The grouping field a chart was given at recalculation is the one the setting keeps.
