@@ -960,10 +960,11 @@ public slots:
     void genPDFReport();
 
 public:
-    // The rich-text document of a run; null between runs.
+    // The rich-text document of the pages being printed (a few pages' rows at a time); null
+    // between runs.
     QTextDocument *listReportDocument = nullptr;
     // The stages of a PDF list report, each told to listReportHook as it ends.
-    enum ListReportStage { ListReportHtmlBuilt, ListReportDocumentFilled, ListReportPrinted };
+    enum ListReportStage { ListReportHtmlBuilt, ListReportPrinted };
     // Tests and benchmarks look in here: with ListReportHtmlBuilt `html` is the text before the
     // document gets it; empty for the later stages.
     std::function<void(ListReportStage stage, const QString &html)> listReportHook;
