@@ -1183,6 +1183,9 @@ public slots:
     void manualBackupNow();
     // Runs the backup manager; after a restore the collection is read again from its file.
     void OnBackupManager();
+    // The start page's Manager: the start page's own backup manager while no collection is
+    // open; with one open, the ribbon's (a restore over it must be read again).
+    void onStartPageBackupManager();
     // Sets, changes or (with an empty new password) removes the password, then saves.
     void OnSetPassword();
     // Runs the currency and date settings; accepted, the views show values in the new format.
