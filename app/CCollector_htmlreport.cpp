@@ -163,8 +163,13 @@ void CCollector::genHTMLReport(bool isSelected)
         // A page that cannot be written leaves the others to be written. Each carries content
         // rules from its first byte: opened in a browser, where nothing else guards it, a
         // downloaded layout runs no script and the collection's texts reach no server.
+        CDataFile::slinedata *item = datafile->doc.records.at(record);
+        const int titleField = datafile->doc.titleField;
+        const QString title = titleField >= 0 && titleField < datafile->doc.docHeader.size()
+                                  ? datafile->fieldText(item, titleField, false, false)
+                                  : QString();
         site.writeText(QStringLiteral("items/item%1.html").arg(id),
-                       LocalContentPolicy::withStaticContentPolicy(pages.page(datafile->doc.records.at(record))));
+                       LocalContentPolicy::withStaticContentPolicy(pages.page(item), QStringList(), title));
         if (stopRequested) {
             site.removeOutput();
             return;
