@@ -602,9 +602,12 @@ private slots:
         });
         if (cancel)
             answers.onSetup = [&](QPrinter *) { watch.start(); };
+        doc().modified = false;
         run();
         watch.stop();
         QVERIFY(answers.boxes.isEmpty());
+        // A report changes nothing: no mark of unsaved changes, no question on closing.
+        QVERIFY(!doc().modified);
         if (cancel) {
             QVERIFY2(cancelledAt > 0, "the writing's progress was never seen between 0 and 50");
             QVERIFY(c().stopRequested);
