@@ -105,8 +105,7 @@ struct PageDocument
 };
 
 bool makePage(PageDocument *page, int first, int count, const QVector<int> &widest,
-              const std::function<void(QTextDocument *, const QVector<int> &)> &fill, QPrinter *printer,
-              qreal width)
+              const std::function<void(QTextDocument *, const QVector<int> &)> &fill, QPrinter *printer, qreal width)
 {
     QVector<int> rows;
     for (int row : widest) {
@@ -142,9 +141,8 @@ bool makePage(PageDocument *page, int first, int count, const QVector<int> &wide
     for (int row = 0; row + 1 < tableRows; ++row)
         page->meets << (extents.at(row).bottom + extents.at(row + 1).top) / 2;
     page->meets << page->tableBottom;
-    page->footFrom = tableRows > 1
-                         ? extents.at(tableRows - 1).bottom + (page->meets.at(0) - extents.at(0).bottom)
-                         : page->tableBottom;
+    page->footFrom = tableRows > 1 ? extents.at(tableRows - 1).bottom + (page->meets.at(0) - extents.at(0).bottom)
+                                   : page->tableBottom;
     page->foot = std::max<qreal>(0, page->tableBottom - page->footFrom);
     return true;
 }
@@ -183,7 +181,7 @@ ListReportPrinting printListReport(int rowCount, const QVector<int> &widest,
         return ListReportPrinting::Failed;
     painter.setFont(font);
     int page = 1;
-    int row = 0; // the next row to print
+    int row = 0;    // the next row to print
     qreal into = 0; // how much of it the pages before have taken (a row taller than a page)
     do {
         if (page > 1 && !printer->newPage()) {

@@ -268,7 +268,7 @@ QString LocalContentPolicy::withContentPolicy(const QString &html)
 }
 
 QString LocalContentPolicy::withStaticContentPolicy(const QString &html, const QStringList &ownScripts,
-                                                   const QString &title)
+                                                    const QString &title)
 {
     // An http-equiv attribute name, wherever a tag may hold one (after white space, a quote or
     // a "/", and ended by white space, "/", ">" or "="), case aside as the browser reads it.
