@@ -182,18 +182,19 @@ QString plainNumber(double v)
     return out == QLatin1String("-0") ? QStringLiteral("0") : out;
 }
 
-// The room on each side of a value column's slot that its text needs: the text is drawn
-// centred over the slot and clipped to the slot and that room, and may break only at blanks.
-int roomForValueText(const QString &text, const QFont &paneFont)
+// The room on each side of a value column's slot that its name and value need: both are drawn
+// centred over the slot, on lines of their own, and clipped to the slot and that room.
+int roomForValueText(const QStringList &lines, const QFont &paneFont)
 {
     QFont font = paneFont;
     font.setPixelSize(13);
     const QFontMetrics metrics(font);
     int widest = 0;
-    for (const QString &word : text.split(QLatin1Char(' ')))
-        widest = qMax(widest, metrics.horizontalAdvance(word));
-    // The clip is 65 pixels wide without room; a few pixels keep the last digit off its edge.
-    return qMax(0, (widest + 6 - 65 + 1) / 2);
+    for (const QString &line : lines)
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    // The clip is 65 pixels wide without room, and lies 2.5 pixels right of the text's centre;
+    // a few pixels more keep the first and the last letter off its edges.
+    return qMax(0, (widest + 10 - 65 + 1) / 2);
 }
 
 QString twoDigits(qint64 v)
@@ -808,9 +809,9 @@ void CStats::recalculate()
             row.name = d.name;
             row.colorIndex = d.colorIndex;
             row.width = d.width;
-            // A value is never cut at the column's edge: the column, and the pane, widen.
+            // A value or a name is never cut at the column's edge: the column, and the pane, widen.
             if (row.chartFlag == 0)
-                row.width = qMax(row.width, roomForValueText(row.text, viewport()->font()));
+                row.width = qMax(row.width, roomForValueText({d.name, row.text}, viewport()->font()));
             row.style = d.style;
             row.sorting = d.sorting;
             rows.append(row);

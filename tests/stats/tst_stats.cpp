@@ -388,25 +388,30 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("numberMode");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Total Price") << "price:0" << 0 << 6 << "1692727.36";
-        QTest::newRow("Total Price in money, general") << "price:0!c" << 0 << 6 << QString::fromUtf8("1692727.36€");
-        QTest::newRow("Total Price in money, two decimals") << "price:0!c" << 1 << 6 << QString::fromUtf8("1692727.36€");
-        QTest::newRow("Sum. Valuation") << "value:0" << 0 << 7 << "1692727.36";
-        QTest::newRow("Summation of a field") << "value:0" << 0 << 11 << "1692727.36";
+        QTest::newRow("Total Price") << "price:0" << 0 << 6 << "Total" << "1692727.36";
+        QTest::newRow("Total Price in money, general")
+            << "price:0!c" << 0 << 6 << "Total" << QString::fromUtf8("1692727.36\u20ac");
+        QTest::newRow("Total Price in money, two decimals")
+            << "price:0!c" << 1 << 6 << "Total" << QString::fromUtf8("1692727.36\u20ac");
+        QTest::newRow("Sum. Valuation, a long name") << "value:0" << 0 << 7 << "Sum. Valuation of the collection"
+                                                     << "1692727.36";
+        QTest::newRow("Summation of a field") << "value:0" << 0 << 11 << "Total" << "1692727.36";
     }
     void totalsShownWhole()
     {
         QFETCH(QString, field);
         QFETCH(int, numberMode);
         QFETCH(int, kind);
+        QFETCH(QString, name);
         QFETCH(QString, text);
         F f;
         f.doc.doc.dateFormat.numberMode = numberMode;
         f.addFields({field});
         f.addRecords({"1000000.25", "692727.11"});
         CStatDataSet d;
-        d.name = "Total";
+        d.name = name;
         d.kind = kind;
         d.width = 0; // no room of its own beside the slot
         d.sourceKey = field.section(':', 0, 0);
@@ -417,10 +422,13 @@ private slots:
         QCOMPARE(row.text, text);
         QFont font = f.view.viewport()->font();
         font.setPixelSize(13);
-        // The value is drawn clipped to the slot's 65 pixels and the room on both sides.
+        const QFontMetrics metrics(font);
+        // The name and the value are drawn clipped to the slot's 65 pixels and the room on both
+        // sides.
         const int clip = 65 + 2 * row.width;
-        QVERIFY2(QFontMetrics(font).horizontalAdvance(text) < clip,
-                 qPrintable(QString("%1 pixels of text in a clip of %2").arg(QFontMetrics(font).horizontalAdvance(text)).arg(clip)));
+        for (const QString &line : {name, text})
+            QVERIFY2(metrics.horizontalAdvance(line) < clip,
+                     qPrintable(QString("%1: %2 pixels in a clip of %3").arg(line).arg(metrics.horizontalAdvance(line)).arg(clip)));
     }
 
     // One statistic drawn is one action: its looping scripts and formulas are stopped together
