@@ -965,10 +965,11 @@ public slots:
     void genPDFReport();
 
 public:
-    // The rich-text document of a run; null between runs.
+    // The rich-text document of the pages being printed (a few pages' rows at a time); null
+    // between runs.
     QTextDocument *listReportDocument = nullptr;
     // The stages of a PDF list report, each told to listReportHook as it ends.
-    enum ListReportStage { ListReportHtmlBuilt, ListReportDocumentFilled, ListReportPrinted };
+    enum ListReportStage { ListReportHtmlBuilt, ListReportPrinted };
     // Tests and benchmarks look in here: with ListReportHtmlBuilt `html` is the text before the
     // document gets it; empty for the later stages.
     std::function<void(ListReportStage stage, const QString &html)> listReportHook;
@@ -1190,6 +1191,9 @@ public slots:
     void manualBackupNow();
     // Runs the backup manager; after a restore the collection is read again from its file.
     void OnBackupManager();
+    // The start page's Manager: the start page's own backup manager while no collection is
+    // open; with one open, the ribbon's (a restore over it must be read again).
+    void onStartPageBackupManager();
     // Sets, changes or (with an empty new password) removes the password, then saves.
     void OnSetPassword();
     // Runs the currency and date settings; accepted, the views show values in the new format.

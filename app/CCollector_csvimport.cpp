@@ -434,8 +434,19 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
         case D::FT_TIME:
             record->setTimeValue(index, readTime(text), key);
             break;
+        case D::FT_AUTHORS: {
+            // The names as the export writes them, "; " between two; a name is never blank.
+            QStringList names;
+            for (const QString &name : text.toString().split(QLatin1Char(';'))) {
+                const QString trimmed = name.trimmed();
+                if (!trimmed.isEmpty())
+                    names << trimmed;
+            }
+            record->setAuthors(index, names, key);
+            break;
+        }
         default:
-            // Icon, Authors, Formula and type 5 keep the template's value.
+            // Icon, Formula and type 5 keep the template's value.
             break;
         }
     }

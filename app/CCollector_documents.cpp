@@ -151,10 +151,6 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
         disconnect(dbBackupBtn, &QAbstractButton::clicked, body, &COpenFileDlg::manualBackupNow);
         connect(dbBackupBtn, &QAbstractButton::clicked, body, &COpenFileDlg::manualBackupNow);
     }
-    if (dbManagerBtn) {
-        disconnect(dbManagerBtn, &QAbstractButton::clicked, body, &COpenFileDlg::OnBckManager);
-        connect(dbManagerBtn, &QAbstractButton::clicked, body, &COpenFileDlg::OnBckManager);
-    }
     if (helpBtn) {
         disconnect(helpBtn, &QAbstractButton::clicked, body, &COpenFileDlg::onHelp);
         connect(helpBtn, &QAbstractButton::clicked, body, &COpenFileDlg::onHelp);
@@ -445,9 +441,12 @@ void CCollector::runDailyBackup()
 {
     if (!datafile->isAutoBackupDue())
         return;
-    // autoBackup has told the user what failed; the folder may be changed and tried again.
+    // autoBackup has told the user what failed; the folder may be changed and tried again. The
+    // same folder would fail the same way: the failure is said once, and the collection opens.
     while (!datafile->autoBackup()) {
-        if (askBackupFolder(translateText(QStringLiteral("Backup folder")), settings, this) != 0)
+        const QString folder = settings->backupFolder;
+        if (askBackupFolder(translateText(QStringLiteral("Backup folder")), settings, this) != 0
+            || QDir::cleanPath(settings->backupFolder) == QDir::cleanPath(folder))
             break;
     }
 }

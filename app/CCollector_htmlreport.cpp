@@ -181,8 +181,13 @@ void CCollector::genHTMLReport(bool isSelected)
         // Each page carries content rules from its first byte: opened in a browser, where
         // nothing else guards it, a downloaded layout runs no script and the collection's texts
         // reach no server. An index linking a page that is not there is no site.
+        CDataFile::slinedata *item = datafile->doc.records.at(record);
+        const int titleField = datafile->doc.titleField;
+        const QString title = titleField >= 0 && titleField < datafile->doc.docHeader.size()
+                                  ? datafile->fieldText(item, titleField, false, false)
+                                  : QString();
         if (!site.writeText(QStringLiteral("items/item%1.html").arg(id),
-                            LocalContentPolicy::withStaticContentPolicy(pages.page(datafile->doc.records.at(record))))
+                            LocalContentPolicy::withStaticContentPolicy(pages.page(item), QStringList(), title))
             || site.failed()) {
             cantCreate();
             return;

@@ -22,31 +22,12 @@
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QTextDocument>
 #include <QUrl>
 
 #include <cstdio>
 #include <sys/stat.h>
 
 namespace {
-
-// The run's document goes, and the member is null again, on every way out of a run.
-struct ListReportDocumentHold
-{
-    QTextDocument *&document;
-    explicit ListReportDocumentHold(QTextDocument *&member) : document(member)
-    {
-        delete document;
-        document = new QTextDocument;
-    }
-    ~ListReportDocumentHold()
-    {
-        delete document;
-        document = nullptr;
-    }
-    ListReportDocumentHold(const ListReportDocumentHold &) = delete;
-    ListReportDocumentHold &operator=(const ListReportDocumentHold &) = delete;
-};
 
 // The mode a new file of this user gets (the temporary file is made private).
 QFileDevice::Permissions newFilePermissions()
@@ -88,8 +69,7 @@ void CCollector::genPDFReport()
     AutoSaveHold hold(this);
     std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
 
-    ListReportDocumentHold documentHold(listReportDocument);
-    ListReportHtml html(grid, datafile, m_pStorage, listReportDocument, gridReportColumns(grid, datafile));
+    ListReportHtml html(grid, datafile, m_pStorage, gridReportColumns(grid, datafile));
     html.writeHead();
     QList<int> rows;
     if (!chooseReportRows(&rows))
@@ -111,10 +91,6 @@ void CCollector::genPDFReport()
     html.writeEnd();
     if (listReportHook)
         listReportHook(ListReportHtmlBuilt, html.html());
-    listReportDocument->setDefaultStyleSheet(ListReportHtml::styleSheet());
-    listReportDocument->setHtml(html.html());
-    if (listReportHook)
-        listReportHook(ListReportDocumentFilled, QString());
 
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
@@ -132,7 +108,26 @@ void CCollector::genPDFReport()
     if (written) {
         partial.close();
         printer.setOutputFileName(partial.fileName());
-        written = printListReport(listReportDocument, &printer) && QFileInfo(partial.fileName()).size() > 0;
+        // The bar starts again for the writing, which takes most of the time.
+        progress->setValue(0);
+        QCoreApplication::processEvents();
+        const int total = html.rowCount();
+        const ListReportPrinting printed = printListReport(
+            total, html.widestRows(),
+            [&](QTextDocument *page, const QVector<int> &pageRows) {
+                html.fillPage(page, pageRows);
+                listReportDocument = page;
+            },
+            &printer,
+            [&](int done) {
+                progress->setValue(total > 0 ? 100.0 * done / total : 100.0);
+                QCoreApplication::processEvents();
+                return !stopRequested;
+            });
+        listReportDocument = nullptr;
+        if (printed == ListReportPrinting::Stopped)
+            return; // the partial file goes with `partial`
+        written = printed == ListReportPrinting::Printed && QFileInfo(partial.fileName()).size() > 0;
     }
     if (listReportHook)
         listReportHook(ListReportPrinted, QString());

@@ -13,6 +13,8 @@
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
+#include "COpenFileDlg.h"
+#include "COpenFileDlgWin.h"
 #include "CSettingsDlg.h"
 #include "CSettingsDlgWin.h"
 #include "CStats.h"
@@ -225,6 +227,33 @@ void CCollector::OnBackupManager()
     if (!datafile->isEmpty())
         OnOpenDoc(true);
     stat->addMessage(tr_("Backup database restored!"));
+}
+
+void CCollector::onStartPageBackupManager()
+{
+    COpenFileDlg *body = dbManager ? dbManager->body : nullptr;
+    if (datafile->isEmpty() && body) {
+        body->OnBckManager();
+        return;
+    }
+    if (!startPageRunning || !body) {
+        OnBackupManager();
+        return;
+    }
+    // The start page is up over the open collection, which its opening has offered to save.
+    // The collection is read again by ending the start page with it chosen: a load under the
+    // start page's own run would leave that run to close over the loaded collection.
+    AutoSaveHold hold(this);
+    auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
+    win->dlg->fillBackupList(QString());
+    ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
+    const bool restored = win->dlg->restored == 1;
+    win.reset();
+    body->reloadList();
+    if (!restored)
+        return;
+    stat->addMessage(tr_("Backup database restored!"));
+    body->openPath(QDir(datafile->currentFolder()).filePath(datafile->currentFileName()));
 }
 
 void CCollector::OnSetPassword()

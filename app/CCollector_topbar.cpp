@@ -81,6 +81,7 @@ void CCollector::initDatabaseManagerTopBar()
     gap(kGroupGap, kGapHeight);
     dbBackupBtn = topBarButton(kGlyphBackup, QStringLiteral("Backup"), kBackupColour, kBackupHover, 150);
     dbManagerBtn = topBarButton(kCollectorTopbarGlyphManager, QStringLiteral("Manager"), kBackupColour, kBackupHover, 150);
+    connect(dbManagerBtn, &QAbstractButton::clicked, this, &CCollector::onStartPageBackupManager);
     gap(kGroupGap, kGapHeight);
     dbDropboxBtn = topBarButton(kGlyphDropbox, QStringLiteral("Dropbox"), kCloudColour, kCloudHover, 150);
     connect(dbDropboxBtn, &QAbstractButton::clicked, this, &CCollector::onSyncDropBoxWraper);
@@ -89,8 +90,6 @@ void CCollector::initDatabaseManagerTopBar()
     dbDeleteBtn = topBarButton(kGlyphDelete, QStringLiteral("Delete"), kDeleteColour, kDeleteHover, 200);
 
     if (dbManager && dbManager->body) {
-        // A collection is open: the backups of the manager's selection are not the open one's.
-        dbManagerBtn->setEnabled(datafile->isEmpty());
         if (helpBtn)
             connect(helpBtn, &QAbstractButton::clicked, dbManager->body, &COpenFileDlg::onHelp, Qt::UniqueConnection);
     }
@@ -100,11 +99,6 @@ void CCollector::initDatabaseManagerTopBar()
 void CCollector::showDatabaseManagerTopBar()
 {
     initDatabaseManagerTopBar();
-    // The bar is usually built before the manager exists, so its Manager button learns here,
-    // each time, whether a collection is open: a restore over the open collection must go
-    // through the ribbon's command, which reads the restored file again.
-    if (dbManagerBtn)
-        dbManagerBtn->setEnabled(!datafile || datafile->isEmpty());
     if (ribbon)
         ribbon->hide();
     dbManagerTopBar->show();

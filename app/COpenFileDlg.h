@@ -68,6 +68,13 @@ public:
     int result() const { return m_result; }
     void setResult(int result) { m_result = result; }
     QString chosenPath() const { return m_chosenPath; }
+    // Ends the start page's run with `path` to open, as a choice in its list does.
+    void openPath(const QString &path)
+    {
+        m_passwordCheckedPath.clear();
+        m_chosenPath = path;
+        closeWithResult(2);
+    }
     // The path whose password OnOpen has just accepted, handed over once: whoever opens it
     // need not ask again. Empty when none was asked.
     QString takePasswordCheckedPath()

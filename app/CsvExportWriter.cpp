@@ -28,6 +28,7 @@ const QChar kQuote(QLatin1Char('"'));
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kTagSeparator = QStringLiteral("; ");
 const QString kLocationSeparator = QStringLiteral("; ");
+const QString kAuthorSeparator = QStringLiteral("; ");
 const QChar kBlackStar(0x2605);
 const QChar kAsterisk(QLatin1Char('*'));
 // Bytes gathered before they go to the file.
@@ -245,6 +246,9 @@ QString CsvExportWriter::cellText(D::slinedata *record, int index)
     }
     case D::FT_TIME:
         return m_doc->fieldText(record, index, false, false);
+    case D::FT_AUTHORS:
+        // The names as the preview lists them; the import splits them there again.
+        return node ? static_cast<const D::sfieldAuthors *>(node)->value.join(kAuthorSeparator) : QString();
     default:
         return QString();
     }

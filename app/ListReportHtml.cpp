@@ -5,9 +5,13 @@
 #include "GridRoles.h"
 #include "HtmlText.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,9 +20,12 @@ const QChar kListReportHtmlBlackStar(0x2605);
 } // namespace
 
 ListReportHtml::ListReportHtml(const QTableWidget *grid, const CDataFile *data, CStorage *storage,
-                               QTextDocument *document, const GridReportColumns &columns)
-    : m_grid(grid), m_data(data), m_storage(storage), m_document(document), m_columns(columns)
+                               const GridReportColumns &columns)
+    : m_grid(grid), m_data(data), m_storage(storage), m_columns(columns), m_widest(columns.shown.size()),
+      m_font(QGuiApplication::font())
 {
+    // The size the style sheet gives every cell.
+    m_font.setPointSizeF(8);
     if (m_grid && m_data && m_columns.thumbnail >= 0) {
         const QTableWidgetItem *header = m_grid->horizontalHeaderItem(m_columns.thumbnail);
         bool isNumber = false;
@@ -67,49 +74,139 @@ void ListReportHtml::writeHeaderRow()
         m_html += QLatin1String("</th>");
     }
     m_html += QLatin1String("</tr></thead><tbody>");
+    m_headEnd = m_html.size();
 }
 
 void ListReportHtml::writeRow(int row, int record)
 {
+    const bool pictures = m_picturesInThumbnail && m_data && record >= 0 && record < m_data->doc.records.size();
+    m_rowStarts << m_html.size();
+    m_rowRecords << (pictures ? record : -1);
     m_html += QLatin1String("<tr>");
-    for (int c : qAsConst(m_columns.shown)) {
+    for (int i = 0; i < m_columns.shown.size(); ++i) {
+        const int c = m_columns.shown.at(i);
         m_html += QLatin1String("<td>");
         const QTableWidgetItem *cell = m_grid->item(row, c);
         if (!cell) {
             m_html += QLatin1String("&nbsp;");
         } else if (c == m_columns.thumbnail) {
-            if (m_picturesInThumbnail && m_data && record >= 0 && record < m_data->doc.records.size())
-                writePictures(record);
+            if (pictures) {
+                qreal width = 0;
+                writePictures(record, &width);
+                // Pictures side by side may go on separate lines, but none is narrower than itself.
+                measure(i, width, width);
+            }
         } else {
-            m_html += cellText(cell->text());
+            const QString text = cell->text();
+            m_html += cellText(text);
+            qreal whole = 0;
+            qreal longest = 0;
+            int spaces = 0;
+            for (const QStringRef &word : text.splitRef(QLatin1Char(' '))) {
+                const qreal w = wordWidth(word.toString());
+                whole += w;
+                longest = std::max(longest, w);
+                ++spaces;
+            }
+            whole += (spaces - 1) * wordWidth(QStringLiteral(" "));
+            measure(i, whole, longest);
         }
         m_html += QLatin1String("</td>");
     }
     m_html += QLatin1String("</tr>");
 }
 
-void ListReportHtml::writePictures(int record)
+qreal ListReportHtml::wordWidth(const QString &word)
 {
-    if (!m_storage)
-        return;
-    const QList<QImage> pictures = m_storage->recordThumbnails(record);
-    for (int i = 0; i < pictures.size(); ++i) {
-        // A cache file that could not be read gives no picture, not an empty frame.
-        if (pictures.at(i).isNull())
+    auto it = m_wordWidths.constFind(word);
+    if (it != m_wordWidths.constEnd())
+        return *it;
+    const qreal width = QFontMetricsF(m_font).horizontalAdvance(word);
+    // Words repeat from row to row; a text of its own in every row (a number) need not stay.
+    if (m_wordWidths.size() < 200000)
+        m_wordWidths.insert(word, width);
+    return width;
+}
+
+void ListReportHtml::measure(int column, qreal whole, qreal longestWord)
+{
+    Widest &w = m_widest[column];
+    const int row = m_rowStarts.size() - 1;
+    if (whole > w.whole) {
+        w.whole = whole;
+        w.wholeRow = row;
+    }
+    if (longestWord > w.word) {
+        w.word = longestWord;
+        w.wordRow = row;
+    }
+}
+
+QVector<int> ListReportHtml::widestRows() const
+{
+    QVector<int> rows;
+    for (const Widest &w : m_widest) {
+        for (int row : {w.wholeRow, w.wordRow}) {
+            if (row >= 0 && !rows.contains(row))
+                rows << row;
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ListReportHtml::fillPage(QTextDocument *document, const QVector<int> &rows) const
+{
+    const int bodyEnd = m_bodyEnd > 0 ? m_bodyEnd : m_html.size();
+    QString text = m_html.left(m_headEnd);
+    for (int row : rows) {
+        if (row < 0 || row >= m_rowStarts.size())
             continue;
-        const QImage picture = pictures.at(i).scaled(kPictureBox, kPictureBox, Qt::KeepAspectRatio,
-                                                     Qt::SmoothTransformation);
-        const QString name = resourceName(record, i);
-        if (m_document)
-            m_document->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+        const int from = m_rowStarts.at(row);
+        const int to = row + 1 < m_rowStarts.size() ? m_rowStarts.at(row + 1) : bodyEnd;
+        text += m_html.midRef(from, to - from);
+        const int record = m_rowRecords.at(row);
+        if (record < 0)
+            continue;
+        const QList<QImage> pictures = scaledPictures(record);
+        for (int i = 0; i < pictures.size(); ++i) {
+            if (!pictures.at(i).isNull())
+                document->addResource(QTextDocument::ImageResource, QUrl(resourceName(record, i)), pictures.at(i));
+        }
+    }
+    text += QLatin1String("</tbody></table>");
+    document->setDefaultStyleSheet(styleSheet());
+    document->setHtml(text);
+}
+
+QList<QImage> ListReportHtml::scaledPictures(int record) const
+{
+    QList<QImage> pictures = m_storage ? m_storage->recordThumbnails(record) : QList<QImage>();
+    for (QImage &picture : pictures) {
+        // A cache file that could not be read gives no picture, not an empty frame.
+        if (!picture.isNull())
+            picture = picture.scaled(kPictureBox, kPictureBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return pictures;
+}
+
+void ListReportHtml::writePictures(int record, qreal *width)
+{
+    const QList<QImage> pictures = scaledPictures(record);
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QImage &picture = pictures.at(i);
+        if (picture.isNull())
+            continue;
         m_html += QStringLiteral("<img border=\"1\" width=\"%1\" height=\"%2\" src=\"%3\" />")
                       .arg(picture.width() / 2)
                       .arg(picture.height() / 2)
-                      .arg(name);
+                      .arg(resourceName(record, i));
+        *width += picture.width() / 2 + 2;
     }
 }
 
 void ListReportHtml::writeEnd()
 {
+    m_bodyEnd = m_html.size();
     m_html += QLatin1String("</tbody></table>");
 }

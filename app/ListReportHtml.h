@@ -2,7 +2,10 @@
 
 #include "GridReportColumns.h"
 
+#include <QFont>
+#include <QHash>
 #include <QString>
+#include <QVector>
 
 class CDataFile;
 class CStorage;
@@ -11,15 +14,16 @@ class QTextDocument;
 
 // The HTML text of the PDF list report: the item grid as one table, its visible columns in
 // the order shown, one line per row handed in, and the stamps' small pictures in the
-// thumbnail column. The pictures are handed to `document` as image resources; the text is
-// what `document` is then given.
+// thumbnail column. The whole text is kept, and each row's place in it, so that a page's
+// document can be made of the head and a few rows; the pictures are handed to a page's
+// document only when it is made, so that they are never all held at once.
 class ListReportHtml
 {
 public:
     // The pictures' box, in pixels; the tags ask for half of the scaled size.
     static constexpr int kPictureBox = 80;
 
-    ListReportHtml(const QTableWidget *grid, const CDataFile *data, CStorage *storage, QTextDocument *document,
+    ListReportHtml(const QTableWidget *grid, const CDataFile *data, CStorage *storage,
                    const GridReportColumns &columns);
 
     // The head of the page and the start of the table.
@@ -34,6 +38,15 @@ public:
 
     const QString &html() const { return m_html; }
 
+    // The rows written so far.
+    int rowCount() const { return m_rowStarts.size(); }
+    // The table with the line of headers and the rows `rows` (positions in the order written),
+    // the rows' pictures handed to `document` and the text set into it.
+    void fillPage(QTextDocument *document, const QVector<int> &rows) const;
+    // The rows that hold, per column, the widest text and the longest word: laid out with any
+    // other rows they give the table the columns of the whole table.
+    QVector<int> widestRows() const;
+
     // The document's default style sheet.
     static QString styleSheet();
     // The resource name of picture `position` of record `record`: "mydata://i<record>_<position>.jpg".
@@ -44,14 +57,36 @@ public:
     static QString cellText(const QString &text);
 
 private:
-    void writePictures(int record);
+    // The record's pictures as they go in the table.
+    QList<QImage> scaledPictures(int record) const;
+    void writePictures(int record, qreal *width);
+    void measure(int column, qreal whole, qreal longestWord);
+    qreal wordWidth(const QString &word);
 
     const QTableWidget *m_grid;
     const CDataFile *m_data;
     CStorage *m_storage;
-    QTextDocument *m_document;
     GridReportColumns m_columns;
     // Only an Icon field's column gets pictures.
     bool m_picturesInThumbnail = false;
     QString m_html;
+    // Where the line of headers ends and where each row begins, in m_html.
+    int m_headEnd = 0;
+    int m_bodyEnd = 0;
+    QVector<int> m_rowStarts;
+    // The record of each row; -1 where its pictures are not printed.
+    QVector<int> m_rowRecords;
+
+    // Per shown column, the widest text and the longest word seen, with their rows. Widths are
+    // measured on the screen: they only pick the rows, the page's own layout does the rest.
+    struct Widest
+    {
+        qreal whole = -1;
+        int wholeRow = -1;
+        qreal word = -1;
+        int wordRow = -1;
+    };
+    QVector<Widest> m_widest;
+    QFont m_font;
+    QHash<QString, qreal> m_wordWidths;
 };

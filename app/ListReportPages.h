@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QVector>
+
+#include <functional>
+
 class QPrinter;
 class QTextDocument;
 
-// Prints the PDF list report's document, one table, on the printer's printable area.
+// Prints the PDF list report, one table of `rowCount` rows, on the printer's printable area.
 //
 // The table takes the printable width. Its columns are first given room for their longest
 // words, so that a word breaks only where it alone is wider than its column (when the columns
@@ -12,5 +16,12 @@ class QTextDocument;
 // table is closed under its last row by the table's own bottom rule, and each page carries its
 // number at the bottom. A row taller than a whole page is the only thing ever cut.
 //
-// False when nothing could be printed (no table, or the printer could not be painted on).
-bool printListReport(QTextDocument *document, QPrinter *printer);
+// The table is never laid out whole: `fill` makes a document of the line of headers and the
+// rows named (positions from 0), and a page is laid out from a document of a few pages' rows.
+// Such a document also holds the rows `widest` (which give the whole table's columns), above
+// its own rows and never drawn, so that the columns are the same on every page.
+// After each page `goOn` is told how many rows are printed; false stops the printing.
+enum class ListReportPrinting { Printed, Stopped, Failed };
+ListReportPrinting printListReport(int rowCount, const QVector<int> &widest,
+                                   const std::function<void(QTextDocument *, const QVector<int> &)> &fill,
+                                   QPrinter *printer, const std::function<bool(int)> &goOn);

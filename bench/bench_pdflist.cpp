@@ -1,10 +1,10 @@
 // The PDF list report of a generated collection with a thumbnail column, through the
 // controller's own run (file chooser and page set-up answered by the modal seam, progress window
-// shown): the time to build the table's HTML (the rows read from the grid, every picture read,
-// scaled and handed to the document), the time the document takes the HTML, and the time
-// QTextDocument::print takes to write the PDF, with its pages per second. The target is that
-// building grows linearly: its time per row at the largest size within 1.5 times that at the
-// smallest.
+// shown): the time to build the table's HTML (the rows read from the grid, every picture read and
+// scaled for its size), the time to write the PDF a few pages' rows at a time (each page's rows
+// laid out on the printer, their pictures read again), with its pages per second, and the peak
+// memory of the process during the run. The targets: building grows linearly (its time per row at
+// the largest size within 1.5 times that at the smallest), and the run's peak stays under 1 GB.
 #include "BenchSupport.h"
 #include "CCollector.h"
 #include "CDataFile.h"
@@ -30,6 +30,7 @@ namespace {
 
 const int kRounds = 3;
 const double kGrowthTarget = 1.5;
+const qint64 kPeakTargetMiB = 1024;
 // Distinct pictures the items share out. The store keeps only a few dozen thumbnails in
 // memory, so each item's is read from its cache file, at every size.
 const int kPictures = 100;
@@ -98,10 +99,35 @@ int pdfPages(const QString &path)
     return pages;
 }
 
+// Resident memory now and at its peak since the last reset, in MiB.
+std::pair<qint64, qint64> memoryMiB()
+{
+    qint64 rss = 0, peak = 0;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                rss = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+            else if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+        }
+    }
+    return {rss, peak};
+}
+
+// The peak starts again from what the process holds now.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 struct Figures
 {
     int count = 0;
-    double build = 0, fill = 0, print = 0, printWall = 0;
+    double build = 0, print = 0, printWall = 0;
+    qint64 before = 0, peak = 0;
     int pages = 0;
     qint64 bytes = 0;
     int htmlSize = 0;
@@ -115,7 +141,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
     QTextStream out(stdout);
-    const QList<int> sizes = collectionSizes(argc, argv, {1000, 10000});
+    const QList<int> sizes = collectionSizes(argc, argv, {1000, 100000});
 
     CCollector::setDeferredStartEnabled(false);
     CCollector collector(nullptr);
@@ -137,17 +163,14 @@ int main(int argc, char **argv)
     UrlOpener::install([](const QUrl &) { return true; });
 
     Clock clock;
-    double builtCpu = 0, filledCpu = 0, printedCpu = 0, filledWall = 0, printedWall = 0;
+    double builtCpu = 0, printedCpu = 0, builtWall = 0, printedWall = 0;
     int htmlSize = 0;
     collector.listReportHook = [&](CCollector::ListReportStage stage, const QString &html) {
         switch (stage) {
         case CCollector::ListReportHtmlBuilt:
             builtCpu = clock.cpuElapsedMs();
+            builtWall = clock.wallMs();
             htmlSize = html.size();
-            break;
-        case CCollector::ListReportDocumentFilled:
-            filledCpu = clock.cpuElapsedMs();
-            filledWall = clock.wallMs();
             break;
         case CCollector::ListReportPrinted:
             printedCpu = clock.cpuElapsedMs();
@@ -158,46 +181,51 @@ int main(int argc, char **argv)
 
     out << "PDF list report: genPDFReport over the whole grid (" << kTypes.size()
         << " columns, one of them the thumbnail column, one picture an item), file and page set-up answered, "
-        << "thread CPU time, median of " << kRounds << " rounds\n";
+        << "thread CPU time, median of " << kRounds << " rounds (one at 50,000 rows and more)\n";
     out.flush();
     QList<Figures> all;
     for (int count : qAsConst(sizes)) {
         buildCollection(collector, count);
         collector.refillViews(false, false, QString());
-        QVector<double> build, fill, print, printWall;
+        QVector<double> build, print, printWall;
         Figures f;
         f.count = count;
-        for (int round = 0; round < kRounds; ++round) {
+        qint64 peak = 0;
+        // A run of the largest sizes takes minutes: once is enough there.
+        const int rounds = count >= 50000 ? 1 : kRounds;
+        for (int round = 0; round < rounds; ++round) {
             QFile::remove(target);
+            f.before = memoryMiB().first;
+            resetPeak();
             clock.start();
             collector.genPDFReport();
+            peak = qMax(peak, memoryMiB().second);
             build << builtCpu;
-            fill << filledCpu - builtCpu;
-            print << printedCpu - filledCpu;
-            printWall << printedWall - filledWall;
+            print << printedCpu - builtCpu;
+            printWall << printedWall - builtWall;
         }
         f.build = median(build);
-        f.fill = median(fill);
         f.print = median(print);
         f.printWall = median(printWall);
+        f.peak = peak;
         f.pages = pdfPages(target);
         f.bytes = QFileInfo(target).size();
         f.htmlSize = htmlSize;
         all << f;
-        out << QStringLiteral("%1 rows: HTML built %2 ms (%3 us a row, %4 MB of text) | document takes it %5 ms | "
-                              "print %6 ms cpu, %7 ms wall: %8 pages, %9 pages/s (cpu), %10 pages/s (wall), "
-                              "PDF %11 MB\n")
+        out << QStringLiteral("%1 rows: HTML built %2 ms (%3 us a row, %4 MB of text) | "
+                              "written %5 ms cpu, %6 ms wall: %7 pages, %8 pages/s (wall), PDF %9 MB | "
+                              "memory %10 MiB before the run, peak %11 MiB\n")
                    .arg(count)
                    .arg(f.build, 0, 'f', 1)
                    .arg(1000.0 * f.build / count, 0, 'f', 1)
                    .arg(double(f.htmlSize) * 2 / 1e6, 0, 'f', 1)
-                   .arg(f.fill, 0, 'f', 1)
                    .arg(f.print, 0, 'f', 1)
                    .arg(f.printWall, 0, 'f', 1)
                    .arg(f.pages)
-                   .arg(f.print > 0 ? 1000.0 * f.pages / f.print : 0.0, 0, 'f', 1)
                    .arg(f.printWall > 0 ? 1000.0 * f.pages / f.printWall : 0.0, 0, 'f', 1)
-                   .arg(double(f.bytes) / 1e6, 0, 'f', 1);
+                   .arg(double(f.bytes) / 1e6, 0, 'f', 1)
+                   .arg(f.before)
+                   .arg(f.peak);
         out.flush();
     }
 
@@ -212,6 +240,15 @@ int main(int argc, char **argv)
                    .arg(small.count)
                    .arg(kGrowthTarget)
                    .arg(met ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+    }
+    for (const Figures &f : qAsConst(all)) {
+        const bool under = f.peak < kPeakTargetMiB && f.pages > 0;
+        out << QStringLiteral("peak memory at %1 rows: %2 MiB (target under %3 MiB) | %4\n")
+                   .arg(f.count)
+                   .arg(f.peak)
+                   .arg(kPeakTargetMiB)
+                   .arg(under ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+        met = met && under;
     }
     out.flush();
     collector.listReportHook = nullptr;

@@ -367,7 +367,9 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
 
     const QFileInfo imagesInfo(images);
     const QString parent = QFileInfo(target).path();
-    if (images.isEmpty() || !imagesInfo.isDir())
+    // A collection that never had a picture has no picture folder: its backup holds an empty one.
+    const bool noPictures = !images.isEmpty() && !entryExists(images);
+    if (images.isEmpty() || (!noPictures && !imagesInfo.isDir()))
         return cantCreate(images, qt_error_string(imagesInfo.exists() ? ENOTDIR : ENOENT));
     const QFileInfo documentInfo(documentFile);
     if (!documentInfo.isFile())
@@ -390,8 +392,16 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     const QString imageCopy = work.path() + QLatin1Char('/') + copyName;
     const QString documentCopy = imageCopy + kDocumentSuffix;
     CopyFailure failure{imageCopy, QString()};
-    if (!CDataFile::backupFolderCopy(images, imageCopy, settings, nullptr, &failure)
-        || !copyFileTo(documentFile, documentCopy, &failure)) {
+    bool picturesCopied = false;
+    if (noPictures) {
+        errno = 0;
+        picturesCopied = QDir().mkdir(imageCopy);
+        if (!picturesCopied)
+            failure.reason = lastSystemReason();
+    } else {
+        picturesCopied = CDataFile::backupFolderCopy(images, imageCopy, settings, nullptr, &failure);
+    }
+    if (!picturesCopied || !copyFileTo(documentFile, documentCopy, &failure)) {
         // The work folder goes with this return: the user is shown where the file would have
         // been in the backup.
         if (failure.path.startsWith(work.path() + QLatin1Char('/')))
@@ -402,7 +412,8 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
         return cantCreate(documentCopy, translateText(QStringLiteral("The copy does not read back as it was written.")));
     // Whatever took files out of the work folder meanwhile, a backup that lacks any is not one.
     CopyCheck check;
-    checkCopy(images, imageCopy, &check);
+    if (!noPictures)
+        checkCopy(images, imageCopy, &check);
     if (check.missing > 0)
         return cantCreate(target + check.firstMissing.mid(work.path().size()),
                           translateText(QStringLiteral("The backup lacks %1 of the %2 files and folders of the "

@@ -8,9 +8,11 @@
 #include "SafeReplace.h"
 #include "Translation.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QMainWindow>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,18 @@ constexpr int kProgressMaximum = 101;      // the walk advances to 100, so the b
 
 // The progress window of a walk; deleted when the walk returns, whatever the path.
 // A QPointer because the nested event loops may delete the parent, and the window with it.
+// The window the user is working in: the active one, else the first main window shown.
+QWidget *programWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QMainWindow *>(w))
+            return w;
+    }
+    return nullptr;
+}
+
 class WalkProgress
 {
 public:
@@ -53,6 +67,11 @@ public:
         m_dialog->setLabelText(text);
         // The dialog's own starting size leaves its label no height: the user would see a bare bar.
         m_dialog->setFixedSize(kProgressWidth, kProgressHeight);
+        // A tool window is not placed by its parent: it stands centred over the parent's window,
+        // or, for the backup and its restore, which run without a parent, over the program's
+        // window, never in the screen's corner.
+        if (QWidget *over = parent ? parent->window() : programWindow())
+            m_dialog->move(over->frameGeometry().center() - QPoint(kProgressWidth / 2, kProgressHeight / 2));
         m_dialog->show();
         waitMs(kProgressSettleMs);
     }

@@ -6,6 +6,8 @@
 #include "StatsLogging.h"
 #include "Translation.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QTime>
 #include <QVector>
@@ -162,6 +164,39 @@ const QString &categoryText(const D::sfielddata *node)
     return node ? static_cast<const D::sfieldCategory *>(node)->value : none;
 }
 
+// A total in plain notation, never in exponent form: the decimals the value needs, up to six,
+// and none past the fifteen digits a double holds, so that a sum's own rounding does not show.
+QString plainNumber(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    const double magnitude = std::fabs(v);
+    const int whole = magnitude >= 1.0 ? int(std::floor(std::log10(magnitude))) + 1 : 1;
+    QString out = QString::number(v, 'f', qBound(0, 15 - whole, 6));
+    if (out.contains(QLatin1Char('.'))) {
+        while (out.endsWith(QLatin1Char('0')))
+            out.chop(1);
+        if (out.endsWith(QLatin1Char('.')))
+            out.chop(1);
+    }
+    return out == QLatin1String("-0") ? QStringLiteral("0") : out;
+}
+
+// The room on each side of a value column's slot that its name and value need: both are drawn
+// centred over the slot, on lines of their own, and clipped to the slot and that room.
+int roomForValueText(const QStringList &lines, const QFont &paneFont)
+{
+    QFont font = paneFont;
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    // The clip is 65 pixels wide without room, and lies 2.5 pixels right of the text's centre;
+    // a few pixels more keep the first and the last letter off its edges.
+    return qMax(0, (widest + 10 - 65 + 1) / 2);
+}
+
 QString twoDigits(qint64 v)
 {
     QString s = QString::number(v);
@@ -265,7 +300,7 @@ QString CStats::currencyText(double v) const
     D::sDateFormat format;
     if (datafile)
         format = datafile->doc.dateFormat;
-    QString out = format.numberMode == 1 ? QString::number(v, 'f', 2) : QString::number(v, 'g', 6);
+    QString out = format.numberMode == 1 ? QString::number(v, 'f', 2) : plainNumber(v);
     if (format.currencyPosition == 1)
         out.prepend(format.currencySymbol);
     else if (format.currencyPosition == 2)
@@ -278,7 +313,7 @@ QString CStats::formatValue(double v, int kind, int outputFormat) const
     switch (outputFormat) {
     case 0: {
         if (kind == KindSummation)
-            return QString::number(v, 'g', 11);
+            return plainNumber(v);
         const QString six = QString::number(v, 'g', 6);
         return six.indexOf(QLatin1Char('.'), 1) >= 0 ? QString::number(v, 'f', 2) : QString::number(v, 'g', 11);
     }
@@ -740,7 +775,7 @@ void CStats::recalculate()
                         || (d.kind == KindValuation && currencyFlag(kValueKey)))
                         text = currencyText(v);
                     else
-                        text = QString::number(v, 'g', 6);
+                        text = plainNumber(v);
                 }
                 row.value = barLength(v);
                 row.text = text;
@@ -764,6 +799,9 @@ void CStats::recalculate()
             row.name = d.name;
             row.colorIndex = d.colorIndex;
             row.width = d.width;
+            // A value or a name is never cut at the column's edge: the column, and the pane, widen.
+            if (row.chartFlag == 0)
+                row.width = qMax(row.width, roomForValueText({d.name, row.text}, viewport()->font()));
             row.style = d.style;
             row.sorting = d.sorting;
             rows.append(row);

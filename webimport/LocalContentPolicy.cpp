@@ -270,7 +270,8 @@ QString LocalContentPolicy::withContentPolicy(const QString &html)
     return withPolicyFirst(html, kContentPolicy);
 }
 
-QString LocalContentPolicy::withStaticContentPolicy(const QString &html, const QStringList &ownScripts)
+QString LocalContentPolicy::withStaticContentPolicy(const QString &html, const QStringList &ownScripts,
+                                                    const QString &title)
 {
     // An http-equiv attribute name, wherever a tag may hold one (after white space, a quote or
     // a "/", and ended by white space, "/", ">" or "="), case aside as the browser reads it.
@@ -288,7 +289,12 @@ QString LocalContentPolicy::withStaticContentPolicy(const QString &html, const Q
             scripts += QStringLiteral(" 'sha256-%1'").arg(QString::fromLatin1(hash.toBase64()));
         }
     }
-    return withPolicyFirst(page, kUtf8Declaration + QString(kStaticContentPolicy).arg(scripts) + kNoDnsPrefetch);
+    QString lead = kUtf8Declaration + QString(kStaticContentPolicy).arg(scripts) + kNoDnsPrefetch;
+    static const QRegularExpression ownTitle(QStringLiteral("<title[\\t\\n\\f\\r />]"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (!title.isEmpty() && !page.contains(ownTitle))
+        lead += QStringLiteral("<title>") + escapeHtmlText(title) + QStringLiteral("</title>");
+    return withPolicyFirst(page, lead);
 }
 
 QSet<QString> LocalContentPolicy::writtenLinks(const QString &html)

@@ -45,8 +45,10 @@ public:
     // to another address, and so is the rel of every link that is a resource hint (a browser
     // looks up a host name, opens a connection or fetches ahead of use, which no content
     // policy fully governs); the page says it is UTF-8 and asks for no look-up of the host
-    // names it links to.
-    static QString withStaticContentPolicy(const QString &html, const QStringList &ownScripts = QStringList());
+    // names it links to. A page that has no title element of its own gets `title`, when given,
+    // as its title (escaped), so that the browser's tab and history name it.
+    static QString withStaticContentPolicy(const QString &html, const QStringList &ownScripts = QStringList(),
+                                           const QString &title = QString());
 
     // The addresses the page text links to: the href of every link ("a" and "area" elements)
     // as written and as the browser reads it (character references decoded).

@@ -236,31 +236,41 @@ private slots:
                  (QStringList{"coll", "coll.znt", "coll.znt.000"}));
     }
 
-    // The start page's Manager is off while a collection is open, whenever the bar shows,
-    // though the bar was built before the collection opened.
-    void managerButtonFollowsTheCollection_data()
+    // The start page's Manager runs the backup manager whether or not a collection is open
+    // (opened from the command line, say): with one open it is the ribbon's, and a restore over
+    // that collection ends the start page with the restored file read again.
+    void managerOverAnOpenCollection_data()
     {
-        QTest::addColumn<bool>("open");
-        QTest::newRow("none open") << false;
-        QTest::newRow("a collection open") << true;
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restored") << true;
+        QTest::newRow("closed without a restore") << false;
     }
 
-    void managerButtonFollowsTheCollection()
+    void managerOverAnOpenCollection()
     {
-        QFETCH(bool, open);
+        QFETCH(bool, restore);
         writeFiles();
         Answers answers;
         CCollector c(nullptr);
-        QVERIFY(c.dbManagerBtn);
-        if (open)
-            openLive(c);
+        openLive(c);
+        answers.asked.clear();
+        answers.backupManager = [&](CBackupManagerDlgWin *win) {
+            QCOMPARE(win->parent(), &c);
+            if (restore)
+                restoreFrom(win, backupFile());
+        };
         QList<bool> enabled;
-        answers.manager = [&](COpenFileDlg *) { enabled << c.dbManagerBtn->isEnabled(); };
+        answers.manager = [&](COpenFileDlg *) {
+            enabled << c.dbManagerBtn->isEnabled();
+            c.dbManagerBtn->click();
+        };
         c.OnOpenDoc(false);
-        c.OnOpenDoc(false);
-        QCOMPARE(enabled, QList<bool>({!open, !open}));
-        c.showDatabaseManagerTopBar();
-        QCOMPARE(c.dbManagerBtn->isEnabled(), !open);
+        QCOMPARE(enabled, QList<bool>{true});
+        QCOMPARE(answers.count("backupManager"), 1);
+        QCOMPARE(c.datafile->doc.docName, restore ? QString("Restored") : QString("coll"));
+        QCOMPARE(c.datafile->doc.records.size(), restore ? 1 : 3);
+        QCOMPARE(statusTexts(c).contains(kRestored), restore);
+        QVERIFY(!c.isAutoSaveSuspended());
     }
 
     // The start page's Manager runs the backup manager once however often the manager was

@@ -96,7 +96,7 @@ QString valueText(const D::slinedata *r, int index, int type)
         return names.join(',');
     }
     case D::FT_AUTHORS:
-        return r->authors(index).join(',');
+        return r->authors(index).join('|');
     default:
         return QString();
     }
@@ -268,7 +268,10 @@ private slots:
         QTest::newRow("rating, negative") << R << "\"-1\"" << "-1";
         QTest::newRow("type 12") << Tw << "\"whatever\"" << "-1";
         QTest::newRow("type 12, empty") << Tw << "\"\"" << "-1";
-        QTest::newRow("authors") << A << "\"Ann Lee\"" << "";
+        QTest::newRow("authors") << A << "\"Ann Lee\"" << "Ann Lee";
+        QTest::newRow("authors, as exported") << A << "\"Berg, Hans; Brown, Ingrid\"" << "Berg, Hans|Brown, Ingrid";
+        QTest::newRow("authors, blanks and empty names") << A << "\" Ann Lee ;; Bo Ek;\"" << "Ann Lee|Bo Ek";
+        QTest::newRow("authors, empty") << A << "\"\"" << "";
         QTest::newRow("location") << L << "\"48.8566; -2.3522\"" << "48.8566;-2.3522";
         QTest::newRow("location, exact digits") << L << "\"-33.868820000000001; 151.20929\""
                                                 << "-33.86882;151.20929";
@@ -952,7 +955,8 @@ private slots:
                                   {D::FT_TEXT, "notes", "Notes"},        {D::FT_IMAGELIST, "images", "Images"},
                                   {D::FT_CATEGORY, "country", "Country"}, {D::FT_FIXEDCATEGORY, "cond", "Condition"},
                                   {D::FT_TAGS, "tags", "Tags"},          {D::FT_RATING, "stars", "Rating"},
-                                  {D::FT_LOCATION, "place", "Location"}, {D::FT_TIME, "time", "Time"}};
+                                  {D::FT_LOCATION, "place", "Location"}, {D::FT_TIME, "time", "Time"},
+                                  {D::FT_AUTHORS, "designer", "Designer"}};
         Importer from;
         from.makeCollection(fields);
         // Ratings of 0 are written as empty cells, which keep the template's value.
@@ -977,6 +981,9 @@ private slots:
             r->setRatingValue(9, n);
             r->setLocation(10, -33.86882 - n, n % 2 ? -151.20929 : 2.35222);
             r->setTimeValue(11, D::sfieldTime::pack(n * 5, 59 - n, 0));
+            r->setAuthors(12, n == 0   ? QStringList{"Berg, Hans", "Brown, Ingrid"}
+                              : n == 1 ? QStringList{QString::fromUtf8("M\u00fcller, J\u00fcrgen")}
+                                       : QStringList());
         }
         from.refill();
         from.codec = codec;

@@ -570,7 +570,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(readAll(dir("site/items/item7.html"))),
                  LocalContentPolicy::withStaticContentPolicy(
                      "<html><head><link rel=\"stylesheet\" href=\"Site/style.css\"></head><body>"
-                     "<img src=\"Site/logo.png\">Gamma|red; blue; ||ten</body></html>"));
+                     "<img src=\"Site/logo.png\">Gamma|red; blue; ||ten</body></html>",
+                     QStringList(), "Gamma"));
         QVERIFY(readAll(dir("site/items/item7.html"))
                     .startsWith("<meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\""));
     }
@@ -599,6 +600,9 @@ private slots:
         QCOMPARE(tree(dir("site/items")).filter(QRegularExpression("/$")), QStringList{"images/"});
         const QString page = QString::fromUtf8(readAll(dir("site/items/item12.html")));
         QVERIFY2(page.contains("Zeta &lt;script&gt;x&lt;/script&gt;&amp;"), qPrintable(page));
+        // The page is titled by its item, escaped, once.
+        QVERIFY2(page.contains("<title>Zeta &lt;script&gt;x&lt;/script&gt;&amp;</title>"), qPrintable(page));
+        QCOMPARE(page.count("<title"), 1);
         verifyNoScript(dir("site"));
     }
 

@@ -535,27 +535,106 @@ private slots:
 
         RunAnswers answers;
         answers.savePath = out("list.pdf");
-        QColor first, second;
-        c().listReportHook = [&](CCollector::ListReportStage stage, const QString &html) {
-            if (stage != CCollector::ListReportHtmlBuilt)
-                return;
-            m_html = html;
-            const auto colour = [this](const QString &name) {
-                const QImage image = c().listReportDocument->resource(QTextDocument::ImageResource, QUrl(name))
-                                         .value<QImage>();
-                return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
-            };
-            first = colour("mydata://i1_10.jpg");
-            second = colour("mydata://i11_0.jpg");
-        };
-        c().genPDFReport();
-        catchHtml();
+        run();
         QVERIFY(m_html.contains("src=\"mydata://i1_10.jpg\""));
         QVERIFY(m_html.contains("src=\"mydata://i11_0.jpg\""));
         QVERIFY(!m_html.contains("mydata://i110.jpg"));
-        QVERIFY2(first.red() > 200 && first.blue() < 60, qPrintable(first.name()));
-        QVERIFY2(second.blue() > 200 && second.red() < 60, qPrintable(second.name()));
-        QCOMPARE(pdfImageSizes(out("list.pdf")).size(), 12);
+        // In the PDF's order: record 1's ten grey pictures and its red one, then record 11's blue.
+        const QString prefix = m_dir->path() + "/picture";
+        runTool("pdfimages", {"-png", out("list.pdf"), prefix});
+        QStringList colours;
+        for (int i = 0; i < 12; ++i) {
+            const QImage image(QString("%1-%2.png").arg(prefix).arg(i, 3, 10, QChar('0')));
+            const QColor colour = image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+            colours << (colour.red() > 200 && colour.blue() < 60    ? "red"
+                        : colour.blue() > 200 && colour.red() < 60 ? "blue"
+                                                                   : "other");
+        }
+        QCOMPARE(colours.mid(10), (QStringList{"red", "blue"}));
+        QCOMPARE(colours.count("other"), 10);
+    }
+
+    // A report of some thousands of rows holds every row once, page after page; Cancel while
+    // the pages are written stops the run and leaves no file, neither the report nor a part.
+    void longReport_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("written whole") << false;
+        QTest::newRow("Cancel while writing") << true;
+    }
+    void longReport()
+    {
+        QFETCH(bool, cancel);
+        const int count = 3000;
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QString("Item %1").arg(i, 4, 10, QChar('0'));
+        appendNamedRecords(doc(), names);
+        for (int i = 0; i < count; i += 97)
+            doc().doc.records[i]->setStringValue(1, "a longer note in the second column of this row", D::FT_STRING);
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        grid()->sortItems(0, Qt::AscendingOrder);
+        grid()->clearSelection();
+
+        RunAnswers answers;
+        answers.savePath = out("list.pdf");
+        // Once the page set-up is answered the bar starts again with the writing: Cancel when
+        // it has moved on but not to the end.
+        QObject thisCase;
+        int cancelledAt = -1;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, &thisCase, [&]() {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *p = qobject_cast<CProgressDialog *>(w);
+                if (!p || !p->isVisible() || p->value() <= 0 || p->value() >= 50)
+                    continue;
+                for (QPushButton *b : p->findChildren<QPushButton *>()) {
+                    if (b != p->cancelButton && cancelledAt < 0) {
+                        cancelledAt = p->value();
+                        b->click();
+                    }
+                }
+            }
+        });
+        if (cancel)
+            answers.onSetup = [&](QPrinter *) { watch.start(); };
+        doc().modified = false;
+        run();
+        watch.stop();
+        QVERIFY(answers.boxes.isEmpty());
+        // A report changes nothing: no mark of unsaved changes, no question on closing.
+        QVERIFY(!doc().modified);
+        if (cancel) {
+            QVERIFY2(cancelledAt > 0, "the writing's progress was never seen between 0 and 50");
+            QVERIFY(c().stopRequested);
+            QVERIFY(answers.opened.isEmpty());
+            QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QCOMPARE(answers.opened, QList<QUrl>{QUrl::fromLocalFile(out("list.pdf"))});
+        const QString text = runTool("pdftotext", {out("list.pdf"), "-"});
+        QHash<QString, int> seen;
+        QRegularExpression item("Item (\\d{4})");
+        for (auto it = item.globalMatch(text); it.hasNext();)
+            ++seen[it.next().captured(1)];
+        QStringList wrong;
+        for (int i = 0; i < count; ++i) {
+            const QString n = QString("%1").arg(i, 4, 10, QChar('0'));
+            if (seen.value(n) != 1)
+                wrong << QString("%1 x%2").arg(n).arg(seen.value(n));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(", ")));
+        const QString info = runTool("pdfinfo", {out("list.pdf")});
+        const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
+        QVERIFY2(pages > 20, qPrintable(info));
+        // The last page's number is printed at its foot.
+        const QString lastPage = runTool("pdftotext", {"-f", QString::number(pages), "-l", QString::number(pages),
+                                                       out("list.pdf"), "-"});
+        QVERIFY2(lastPage.split(QRegularExpression("\\s+")).contains(QString::number(pages)), qPrintable(lastPage));
     }
 
     // A table of many rows and narrow columns on the printable width: every column header and

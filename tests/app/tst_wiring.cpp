@@ -733,7 +733,7 @@ private slots:
         c.initDatabaseManagerTopBar();
         c.initDatabaseManagerTopBar();
         QCOMPARE(c.contentLayout->indexOf(c.dbManagerTopBar), 0);
-        QVERIFY(!c.dbManagerBtn->isEnabled());
+        QVERIFY(c.dbManagerBtn->isEnabled());
         c.helpBtn->click();
         QCOMPARE(opened, QStringList({"https://example.org/manual"}));
         UrlOpener::install(previous);

@@ -475,10 +475,14 @@ private slots:
         QTest::addColumn<QStringList>("answers"); // to the backup folder question
         QTest::addColumn<int>("asked");
         QTest::addColumn<bool>("made");
-        QTest::newRow("usable folder") << true << QStringList() << 0 << true;
-        QTest::newRow("failing, then No") << false << QStringList{""} << 1 << false;
-        QTest::newRow("failing twice, then No") << false << QStringList{"keep", ""} << 2 << false;
-        QTest::newRow("failing, then another folder") << false << QStringList{"good"} << 1 << true;
+        QTest::addColumn<bool>("pictures"); // the collection has its picture folder
+        QTest::newRow("usable folder") << true << QStringList() << 0 << true << true;
+        QTest::newRow("failing, then No") << false << QStringList{""} << 1 << false << true;
+        // The same folder would fail again: the failure is said once.
+        QTest::newRow("failing, the same folder kept") << false << QStringList{"keep", ""} << 1 << false << true;
+        QTest::newRow("failing twice, then No") << false << QStringList{"other", ""} << 2 << false << true;
+        QTest::newRow("failing, then another folder") << false << QStringList{"good"} << 1 << true << true;
+        QTest::newRow("no picture folder") << true << QStringList() << 0 << true << false;
     }
 
     void dailyBackup()
@@ -487,8 +491,16 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(int, asked);
         QFETCH(bool, made);
+        QFETCH(bool, pictures);
 
         const QString path = writeCollection(dir() + "/a", "Daily", 1, 3);
+        const QString pictureFolder = dir() + "/a/Daily";
+        if (pictures)
+            QVERIFY(QDir().mkpath(pictureFolder));
+        else
+            QVERIFY(!QFileInfo::exists(pictureFolder) || QDir(pictureFolder).removeRecursively());
+        const QString other = dir() + "/other-file";
+        QVERIFY(writeAll(other, "x"));
         const QString good = dir() + "/backups/";
         QVERIFY(QDir().mkpath(good));
         // A file where the folder should be can hold no backup.
@@ -499,6 +511,8 @@ private slots:
                 a = unusable;
             else if (a == "good")
                 a = good;
+            else if (a == "other")
+                a = other;
         }
 
         Seam seam;
@@ -512,6 +526,9 @@ private slots:
         c.OnOpenDoc(true);
 
         QCOMPARE(seam.count("backupFolder"), asked);
+        QCOMPARE(seam.boxes.size(), asked);
+        if (made)
+            QCOMPARE(QFileInfo(good + "Daily.znt0/Daily").isDir(), true);
         // Every failure was told before the grid showed the collection.
         for (int rows : rowsWhenAsked)
             QCOMPARE(rows, 0);

@@ -507,19 +507,36 @@ void TestBackups::wrongBackupFolder()
 void TestBackups::missingSourcesAreErrors_data()
 {
     QTest::addColumn<QString>("removed");
-    QTest::newRow("document file") << "coll.znt";
-    QTest::newRow("image folder") << "coll";
+    QTest::addColumn<bool>("made");
+    QTest::newRow("document file") << "coll.znt" << false;
+    // A collection that never had a picture.
+    QTest::newRow("image folder") << "coll" << true;
 }
 
 void TestBackups::missingSourcesAreErrors()
 {
     QFETCH(QString, removed);
+    QFETCH(bool, made);
     Env e;
     QVERIFY(e.openColl());
     e.earlierBackup(0);
     const auto before = snapshot(e.settings.backupFolder);
     const QString gone = e.docs() + "/" + removed;
     QVERIFY(QFileInfo(gone).isDir() ? QDir(gone).removeRecursively() : QFile::remove(gone));
+    if (made) {
+        // The backup holds the document and an empty picture folder; nothing is said.
+        QVERIFY(e.doc.autoBackup());
+        QVERIFY(e.doc.backupNow(e.path("manual")));
+        QCOMPARE(e.answers.messages, QStringList());
+        const QString newest = e.settings.backupFolder + "/coll.znt0";
+        QVERIFY(QFileInfo(newest + "/coll.znt").isFile());
+        QVERIFY(QFileInfo(newest + "/coll").isDir());
+        QCOMPARE(QDir(newest + "/coll").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(QDir(e.path("manual")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QVERIFY(!QFileInfo::exists(gone));
+        return;
+    }
     const QStringList message{cantCreate(gone, ENOENT)};
 
     QVERIFY(!e.doc.autoBackup());

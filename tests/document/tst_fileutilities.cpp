@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -316,6 +317,37 @@ private slots:
         QVERIFY(removeFolderWithProgress(base + "/dst", &settings, &parent));
         QCOMPARE(progressWindows(), 0);
         QVERIFY(!QFileInfo::exists(base + "/dst"));
+    }
+
+    // A walk without a parent (the backup's, the restore's) stands centred over the program's
+    // window, as a walk over a parent does over that parent's window.
+    void walkWindowCentredOverTheProgram_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::newRow("no parent") << false;
+        QTest::newRow("a parent") << true;
+    }
+    void walkWindowCentredOverTheProgram()
+    {
+        QFETCH(bool, withParent);
+        CAppSettings settings;
+        QMainWindow window;
+        window.setGeometry(420, 260, 700, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString base = fresh();
+        QVERIFY(writeFile(base + "/src/f.txt", 10));
+        QPoint centre;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dlg = qobject_cast<CProgressDialog *>(w))
+                    centre = dlg->frameGeometry().center();
+        });
+        QVERIFY(copyFolderTree(base + "/src", base + "/dst", &settings, withParent ? &window : nullptr));
+        const QPoint expected = window.frameGeometry().center();
+        QVERIFY2((centre - expected).manhattanLength() <= 4,
+                 qPrintable(QString("centred at %1,%2, the window's centre is %3,%4")
+                                .arg(centre.x()).arg(centre.y()).arg(expected.x()).arg(expected.y())));
     }
 
     void folderSize()

@@ -384,6 +384,56 @@ private slots:
         QCOMPARE(f.view.resultCache.size(), cacheEntries);
     }
 
+    // A total over a million is shown whole, in plain notation (fixed decimals: two), and its
+    // column is wide enough for it: nothing of it is clipped.
+    void totalsShownWhole_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("numberMode");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Total Price") << "price:0" << 0 << 6 << "Total" << "1692727.36";
+        QTest::newRow("Total Price in money, general")
+            << "price:0!c" << 0 << 6 << "Total" << QString::fromUtf8("1692727.36\u20ac");
+        QTest::newRow("Total Price in money, two decimals")
+            << "price:0!c" << 1 << 6 << "Total" << QString::fromUtf8("1692727.36\u20ac");
+        QTest::newRow("Sum. Valuation, a long name") << "value:0" << 0 << 7 << "Sum. Valuation of the collection"
+                                                     << "1692727.36";
+        QTest::newRow("Summation of a field") << "value:0" << 0 << 11 << "Total" << "1692727.36";
+    }
+    void totalsShownWhole()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, numberMode);
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        F f;
+        f.doc.doc.dateFormat.numberMode = numberMode;
+        f.addFields({field});
+        f.addRecords({"1000000.25", "692727.11"});
+        CStatDataSet d;
+        d.name = name;
+        d.kind = kind;
+        d.width = 0; // no room of its own beside the slot
+        d.sourceKey = field.section(':', 0, 0);
+        f.useSets({CStats::dataSetText(d)});
+        f.view.recalculate();
+        QCOMPARE(f.view.rows.size(), 1);
+        const CStatResult &row = f.view.rows.first();
+        QCOMPARE(row.text, text);
+        QFont font = f.view.viewport()->font();
+        font.setPixelSize(13);
+        const QFontMetrics metrics(font);
+        // The name and the value are drawn clipped to the slot's 65 pixels and the room on both
+        // sides.
+        const int clip = 65 + 2 * row.width;
+        for (const QString &line : {name, text})
+            QVERIFY2(metrics.horizontalAdvance(line) < clip,
+                     qPrintable(QString("%1: %2 pixels in a clip of %3").arg(line).arg(metrics.horizontalAdvance(line)).arg(clip)));
+    }
+
     // One statistic drawn is one action: its looping scripts and formulas are stopped together
     // within one script's time, not one after the other, and each says it was stopped.
     void drawingStoppedTogether()
