@@ -416,6 +416,13 @@ void COpenFileDlg::closeWithResult(int result)
         win->close();
 }
 
+void COpenFileDlg::chooseHandedPath(const QString &path)
+{
+    m_passwordCheckedPath.clear();
+    m_chosenPath = path;
+    closeWithResult(2);
+}
+
 void COpenFileDlg::OnNew()
 {
     closeWithResult(1);

@@ -68,6 +68,9 @@ public:
     int result() const { return m_result; }
     void setResult(int result) { m_result = result; }
     QString chosenPath() const { return m_chosenPath; }
+    // Ends the page as if `path` had been chosen in it (a document handed over by a later
+    // start); its password, if any, is asked when it opens.
+    void chooseHandedPath(const QString &path);
     // The path whose password OnOpen has just accepted, handed over once: whoever opens it
     // need not ask again. Empty when none was asked.
     QString takePasswordCheckedPath()
