@@ -2,11 +2,14 @@
 
 #include "AppLogging.h"
 #include "CAppSettings.h"
+#include "COpenFileDlg.h"
+#include "COpenFileDlgWin.h"
 #include "HandOffPayload.h"
 #include "InfoBoxes.h"
 #include "SingleInstance.h"
 #include "Translation.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 namespace {
@@ -43,6 +46,16 @@ void CCollector::applyHandOff(const QByteArray &payload)
     // Program path and document at least; only a document named exactly so.
     if (strings.size() < 2 || !strings.at(1).endsWith(QLatin1String(kDocumentSuffix), Qt::CaseSensitive))
         return;
+    // The start page alone on screen takes the document as if the user had picked it there:
+    // waiting for the page to end left the user with no sign of the file handed over. A box
+    // of the page's own (a password asked) keeps it waiting like any other modal command.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (startPageRunning && dbManager && dbManager->isVisible() && (!modal || modal == dbManager)) {
+        const QString absolute = QFileInfo(strings.at(1)).absoluteFilePath();
+        settings->addRecentDocument(absolute, true);
+        dbManager->body->openPath(absolute);
+        return;
+    }
     // Nothing happens while a modal command runs (an open, a save, a dialog): the document
     // waits for it to end. The later start has already gone, believing it handed over.
     if (isAutoSaveSuspended()) {

@@ -201,6 +201,8 @@ void CCustomReport::printReport(ReportOutput output)
         showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
         return;
     }
+    // The sheet picture goes in whole: stored as JPEG its bars and modules blurred past reading.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     const QRect pageRect = printer.pageLayout().paintRectPixels(printer.resolution());
     QImage image(pageRect.size(), QImage::Format_ARGB32);
     if (image.isNull()) {

@@ -68,7 +68,9 @@ public:
     int result() const { return m_result; }
     void setResult(int result) { m_result = result; }
     QString chosenPath() const { return m_chosenPath; }
-    // Ends the start page's run with `path` to open, as a choice in its list does.
+    // Ends the start page's run with `path` to open, as a choice in its list does (a restore over
+    // the open collection, a document handed over by a later start); a password is asked when it
+    // opens.
     void openPath(const QString &path)
     {
         m_passwordCheckedPath.clear();

@@ -3,7 +3,11 @@
 #include "AwesomeGlyphs.h"
 #include "CAppSettings.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // The check mark's size in points at scale 1.
@@ -84,6 +88,34 @@ void AweasomeListWidgetItemCheckbox::leaveEvent(QEvent *e)
     QWidget::leaveEvent(e);
 }
 
+QFont AweasomeListWidgetItemCheckbox::textFont() const
+{
+    const double s = m_settings ? m_settings->uiScale : 1.0;
+    if (s <= 1)
+        return font();
+    QFont f = awesomeFont();
+    f.setPointSizeF(f.pointSizeF() * s * 0.75);
+    return f;
+}
+
+QFont AweasomeListWidgetItemCheckbox::markFont() const
+{
+    const double s = m_settings ? m_settings->uiScale : 1.0;
+    QFont mark = awesomeFont();
+    mark.setPointSizeF(markPoints * s);
+    mark.setItalic(false);
+    mark.setBold(false);
+    mark.setUnderline(false);
+    return mark;
+}
+
+QSize AweasomeListWidgetItemCheckbox::sizeHint() const
+{
+    const double line = std::max(QFontMetricsF(textFont()).height(), QFontMetricsF(markFont()).height());
+    const int h = int(std::ceil(line + m_top + m_bottom));
+    return QSize(h + int(m_left + m_right) + textGap + QFontMetrics(textFont()).horizontalAdvance(m_text), h);
+}
+
 void AweasomeListWidgetItemCheckbox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -91,23 +123,13 @@ void AweasomeListWidgetItemCheckbox::paintEvent(QPaintEvent *)
     const int w = width();
     p.fillRect(rect(), m_hovered ? m_hoverBackground : QColor(Qt::white));
 
-    const double s = m_settings ? m_settings->uiScale : 1.0;
-    if (s > 1) {
-        QFont f = awesomeFont();
-        f.setPointSizeF(f.pointSizeF() * s * 0.75);
-        p.setFont(f);
-    }
+    p.setFont(textFont());
     p.setPen(m_textColor);
     p.drawText(QRectF(h + m_left + m_right + textGap, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 
     if (!m_checked)
         return;
-    QFont mark = awesomeFont();
-    mark.setPointSizeF(markPoints * s);
-    mark.setItalic(false);
-    mark.setBold(false);
-    mark.setUnderline(false);
-    p.setFont(mark);
+    p.setFont(markFont());
     p.setPen(m_markColor);
     p.drawText(QRectF(m_left, m_top, h + m_right, h + m_bottom), Qt::AlignCenter, awesomeGlyph(m_glyph));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,11 @@ public:
     void setHoverBackground(const QColor &colour);
     QColor textColor() const { return m_textColor; }
     void setTextColor(const QColor &colour);
+    // The fonts the row paints its text and its mark with, grown with the text scale.
+    QFont textFont() const;
+    QFont markFont() const;
+    // High enough for the row's text and mark at the text scale.
+    QSize sizeHint() const override;
 
 signals:
     void valueCustomChanged();

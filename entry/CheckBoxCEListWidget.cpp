@@ -4,6 +4,8 @@
 #include "CheckboxListWidgetItem.h"
 #include "ScrollBarStyle.h"
 
+#include <algorithm>
+
 CheckBoxCEListWidget::CheckBoxCEListWidget(CAppSettings *settings, bool *resetModifier, QString name, QWidget *parent,
                                            QWidget *owner, QString stylePrefix)
     : CEListWidget(settings, name, parent, resetModifier, owner), m_settings(settings)
@@ -36,6 +38,11 @@ void CheckBoxCEListWidget::addCheckItem(CheckboxListWidgetItem *item, bool clear
     setItemWidget(item, row);
     item->setRowWidget(row);
     row->setValue(item->isChecked(), false);
+    // The row paints its text in the scaled font: a row sized for the list's own font was lower
+    // than its text, and at the biggest scale the rows ran into each other.
+    QSize hint = itemDelegate()->sizeHint(viewOptions(), indexFromItem(item));
+    hint.setHeight(std::max(hint.height(), row->sizeHint().height()));
+    item->setSizeHint(hint);
     if (clearText)
         item->setText(QString());
     // Without check data the list draws no check box of its own under the painted one.

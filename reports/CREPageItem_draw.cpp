@@ -4,6 +4,7 @@
 #include "CREPageItem.h"
 
 #include "BarcodeImage.h"
+#include "BarcodeType.h"
 #include "CDrawMode.h"
 #include "CardPictureSource.h"
 #include "CQrCodeEncoder.h"
@@ -218,10 +219,20 @@ void CREPageItem::draw(QPainter *painter, CDrawMode *drawMode, CStyle *style,
     case REKindImageField: drawImageField(painter, *drawMode, *style); break;
     case REKindBlock: drawBlockReference(painter, drawMode, style); break;
     case REKindIconField: drawIconField(painter, *drawMode, *style); break;
-    case REKindBarcode:
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        drawFittedPicture(painter, barcodeImage(displayText_, barcodeType, color));
+    case REKindBarcode: {
+        const QImage symbol = barcodeImage(displayText_, barcodeType, color);
+        if (barcodeType == QrCode) {
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+            drawFittedPicture(painter, symbol);
+        } else if (!symbol.isNull() && size.width() > 0 && size.height() > 0) {
+            // A row of bars is read across: fitted by its aspect into a low box it came out a
+            // pixel or less a module and grey, which no scanner reads. It fills the box instead,
+            // with hard edges.
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter->drawImage(QRectF(0, 0, size.width(), size.height()), symbol);
+        }
         break;
+    }
     default: break;
     }
     // In the designer an item whose field the collection no longer has is crossed out in red:

@@ -75,11 +75,11 @@ PdfInfo pdfInfo(const QString &file)
     return info;
 }
 
-// The pages rendered at 100 dpi, in page order.
-QStringList renderPages(const QString &file, const QString &prefix)
+// The pages rendered at `dpi`, in page order.
+QStringList renderPages(const QString &file, const QString &prefix, int dpi = 100)
 {
     bool ok = false;
-    runTool("pdftoppm", {"-r", "100", "-png", file, prefix}, &ok);
+    runTool("pdftoppm", {"-r", QString::number(dpi), "-png", file, prefix}, &ok);
     QFileInfo info(prefix);
     QStringList pages = QDir(info.absolutePath()).entryList(QStringList{info.fileName() + "-*.png"}, QDir::Files);
     std::sort(pages.begin(), pages.end(), [](const QString &a, const QString &b) {
@@ -92,10 +92,10 @@ QStringList renderPages(const QString &file, const QString &prefix)
 }
 
 // The barcode each page carries, in page order ("" for a page without one).
-QStringList barcodesOfPages(const QString &file, const QString &prefix)
+QStringList barcodesOfPages(const QString &file, const QString &prefix, int dpi = 100)
 {
     QStringList found;
-    for (const QString &page : renderPages(file, prefix)) {
+    for (const QString &page : renderPages(file, prefix, dpi)) {
         bool ok = false;
         const QString out = runTool("zbarimg", {"--nodbus", "-q", "--raw", page}, &ok);
         found << out.trimmed();
@@ -241,6 +241,36 @@ private slots:
         QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page"), expected);
         // The records printed stay with the manager.
         QCOMPARE(win->body->recordIndexes.size(), 3);
+    }
+
+    // A symbol at the size the creator's Bar Code tool gives a new item scans from the PDF.
+    void defaultSizeBarcodeScans_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("Code 128, 300 dpi") << int(Code128) << 300;
+        QTest::newRow("Code 128, 600 dpi") << int(Code128) << 600;
+        QTest::newRow("Code 39, 300 dpi") << int(Code39) << 300;
+        QTest::newRow("QR Code, 300 dpi") << int(QrCode) << 300;
+    }
+    void defaultSizeBarcodeScans()
+    {
+        QFETCH(int, type);
+        QFETCH(int, dpi);
+        doc().doc.records[0]->setStringValue(0, QStringLiteral("GB-1234"), D::FT_STRING);
+        QVERIFY(writeReportTemplate(folder() + "report1.ztr", &doc(), m_collector->settings, "Barcodes",
+                                    QSizeF(840, 1188), [&](CREPage *page) {
+                                        page->repeatCount = 0;
+                                        CREPageItem *code = placeElement(page, REKindBarcode, QRectF(40, 40, 120, 25));
+                                        code->key = QStringLiteral("id");
+                                        code->barcodeType = type;
+                                    }));
+        RunAnswers answers;
+        answers.savePath = pdf();
+        auto win = manager(false);
+        win->body->recordIndexes = {0};
+        win->body->printReport(ReportToPdf);
+        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page", dpi), QStringList{"GB-1234"});
     }
 
     // With nothing on the system to read PDFs the user is told where the written file is.

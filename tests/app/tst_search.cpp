@@ -13,6 +13,7 @@
 #include "CStorage.h"
 #include "CTab.h"
 #include "CTreeWidget.h"
+#include "AweasomeListWidgetItemCheckbox.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
 #include "CollectionFile.h"
@@ -501,6 +502,43 @@ private slots:
         // The Image List (f2) and the Icon (f4) have no text to search.
         QCOMPARE(offered, (QStringList{"f0", "f1", "f3"}));
         QCOMPARE(answer.runs, 1);
+    }
+
+    // The field list's rows are as high as the text they paint at every text scale, one
+    // below the other.
+    void settingsRowsHoldTheirText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("Normal") << 1.0;
+        QTest::newRow("Large") << 1.5;
+        QTest::newRow("Big") << 2.0;
+    }
+    void settingsRowsHoldTheirText()
+    {
+        QFETCH(double, scale);
+        const double before = c().settings->uiScale;
+        c().settings->uiScale = scale;
+        QStringList faults;
+        int rows = 0;
+        SettingsAnswer answer(-1, [&](const Dialog &d) {
+            rows = d.list->count();
+            int lastBottom = -1;
+            for (int i = 0; i < rows; ++i) {
+                const auto *row = qobject_cast<AweasomeListWidgetItemCheckbox *>(d.list->itemWidget(d.entry(i)));
+                const QRect r = d.list->visualRect(d.list->model()->index(i, 0));
+                const int line = row ? QFontMetrics(row->textFont()).height() : 0;
+                if (!row || r.height() < line || r.top() <= lastBottom)
+                    faults << QStringLiteral("row %1: %2 high at %3, line %4").arg(i).arg(r.height()).arg(r.top()).arg(line);
+                lastBottom = r.bottom();
+            }
+        });
+        QStringList keys;
+        D::FILTERS_OP op = D::FO_EQUAL;
+        c().slotSearchSetting(keys, op);
+        c().settings->uiScale = before;
+        QCOMPARE(answer.runs, 1);
+        QCOMPARE(rows, 3);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     }
 
     void settingsOpenWithTheStoredChoice_data()

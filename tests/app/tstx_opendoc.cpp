@@ -1,3 +1,4 @@
+#include "HandOffPayload.h"
 #include "InfoBoxes.h"
 #include "NamedPipe.h"
 #include "OpenDocFixture.h"
@@ -465,6 +466,74 @@ private slots:
                                               &CCollector::OnDeleteWrapper)),
                      round == 0);
         }
+    }
+
+    // A collection handed over by a later start while the start page is up opens at once,
+    // in place of the page; with a box of the page's own open it waits for the page.
+    void handOffWhileTheStartPageIsUp_data()
+    {
+        QTest::addColumn<bool>("boxOnThePage");
+        QTest::newRow("the page alone") << false;
+        QTest::newRow("a box over the page") << true;
+    }
+    void handOffWhileTheStartPageIsUp()
+    {
+        QFETCH(bool, boxOnThePage);
+        const QString first = writeCollection(dir() + "/first", "First", 1, 2);
+        const QString handed = writeCollection(dir() + "/handed", "Handed", 1, 3);
+        CCollector c(nullptr);
+        c.settings->firstStart = false;
+        {
+            Seam opening;
+            c.resize(1000, 700);
+            c.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&c));
+            nameDocument(c, first);
+            c.OnOpenDoc(true);
+        }
+        bool pageWasUp = false;
+        bool pageStayed = false;
+        QStringList kinds;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            if (r.kind != QLatin1String("databaseManager") || kinds.count(r.kind) > 1) {
+                a.answered = true;
+                a.result = -1;
+                return a;
+            }
+            QTimer::singleShot(0, &c, [&] {
+                pageWasUp = c.startPageRunning && c.dbManager->isVisible();
+                if (boxOnThePage) {
+                    QDialog box(c.dbManager);
+                    box.setWindowModality(Qt::ApplicationModal);
+                    QTimer::singleShot(0, &box, [&] {
+                        c.listenUPDParam(HandOffPayload::encode({QStringLiteral("zentari"), handed}));
+                        QTest::qWait(50);
+                        pageStayed = c.dbManager->isVisible();
+                        box.close();
+                    });
+                    box.exec();
+                    c.dbManager->close();
+                } else {
+                    c.listenUPDParam(HandOffPayload::encode({QStringLiteral("zentari"), handed}));
+                    pageStayed = c.dbManager->isVisible();
+                }
+            });
+            // Whatever happens, the page does not outlive the test.
+            QTimer::singleShot(20000, c.dbManager, [&c] { c.dbManager->close(); });
+            return a;
+        });
+        c.OnOpenDoc(false);
+        // A document left waiting is taken once the page has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(c.datafile->doc.docName, QString("Handed"), 10000);
+        ModalSeam::install(previous);
+
+        QVERIFY2(pageWasUp, "the start page was not up when the document was handed over");
+        QCOMPARE(pageStayed, boxOnThePage);
+        QVERIFY(!c.startPageRunning);
+        QCOMPARE(QDir(c.datafile->currentFolder()).filePath(c.datafile->currentFileName()), handed);
+        QCOMPARE(c.datafile->doc.records.size(), 3);
     }
 
     // ---- The daily backup -----------------------------------------------------------------
