@@ -511,7 +511,9 @@ private slots:
         c.OnEditTemplate(false);
         QCOMPARE(c.datafile->doc.docHeader.last().caption, QStringLiteral("Walk Two"));
         QCOMPARE(c.datafile->doc.docHeader.last().key, QStringLiteral("custom2"));
-        QCOMPARE(shownFor(QStringLiteral("two")), QStringLiteral("Walk Num"));
+        // The new field does not take the removed one's items up, and they print nothing rather
+        // than the removed field's old name.
+        QCOMPARE(shownFor(QStringLiteral("two")), QString());
     }
 
     void staticIds()

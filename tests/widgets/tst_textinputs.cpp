@@ -94,7 +94,8 @@ private slots:
         QTest::newRow("blank") << QList<KeyStroke>{stroke(Qt::Key_A, "a"), stroke(Qt::Key_Space, " ")} << "a" << true;
         QTest::newRow("accented letter") << QList<KeyStroke>{stroke(Qt::Key_Eacute, QString(QChar(0xE9)))} << "" << true;
         QTest::newRow("hyphen") << QList<KeyStroke>{stroke(Qt::Key_Minus, "-")} << "" << true;
-        QTest::newRow("return") << QList<KeyStroke>{stroke(Qt::Key_Return, "\r")} << "" << true;
+        // Return answers the box the field stands in: no character, no refusal.
+        QTest::newRow("return") << QList<KeyStroke>{stroke(Qt::Key_Return, "\r")} << "" << false;
         QTest::newRow("tab") << QList<KeyStroke>{stroke(Qt::Key_Tab, "\t")} << "" << true;
         QTest::newRow("home") << QList<KeyStroke>{stroke(Qt::Key_Home)} << "" << true;
         QTest::newRow("keypad enter") << QList<KeyStroke>{stroke(Qt::Key_Enter, "\r", Qt::KeypadModifier)} << "" << false;
