@@ -850,9 +850,17 @@ private slots:
             if (isBlack(wide.pixel(x, row)))
                 edges << x - left;
         }
-        QCOMPARE(edges, expected);
+        // Each column is at least 105 pixels wide, wider where its name and value need it: every
+        // bar is 60 pixels wide and starts at least a column after the one before.
+        QCOMPARE(edges.size(), expected.size());
+        QCOMPARE(edges.first(), expected.first());
         for (int t = 0; t < kColumns; ++t) {
-            const QRgb fill = wide.pixel(left + 30 + 105 * t + 30, row);
+            QCOMPARE(edges.at(2 * t + 1) - edges.at(2 * t), 60);
+            if (t > 0)
+                QVERIFY2(edges.at(2 * t) - edges.at(2 * t - 2) >= 105, qPrintable(QString("column %1 too close").arg(t)));
+        }
+        for (int t = 0; t < kColumns; ++t) {
+            const QRgb fill = wide.pixel(left + edges.at(2 * t) + 30, row);
             QVERIFY2(isBarBlue(fill),
                      qPrintable(QString("column %1 is not blue: #%2").arg(t).arg(fill & 0xFFFFFF, 6, 16)));
         }
