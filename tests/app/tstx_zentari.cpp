@@ -599,22 +599,31 @@ private slots:
         QVERIFY2(recent.contains(secondFile), qPrintable(recent.join('\n')));
     }
 
-    // A collection someone sent, whose Formula values each leave a promise reaction that never
-    // ends: the program opens it (the formulas are stopped as a looping one is) and the window
-    // answers afterwards, closing as ever.
-    void formulaLeavingALoopOpens()
+    // A collection someone sent whose Formula values run for good: a promise reaction that never
+    // ends, or one call of a built-in that the engine runs in one native step (for good, or into
+    // a crash). The program opens it (the formulas are stopped in the script process), lives on
+    // and closes normally.
+    void hostileFormulaOpens_data()
     {
-        const QString root = QDir::homePath() + "/hostile-formula";
-        const QString path = writeCollection(root, "Hostile", 1, 0, [&root](CDataFile &d) {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("looping promise reaction") << "Promise.resolve(1).then(function () { for (;;) {} })";
+        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
+        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
+    }
+    void hostileFormulaOpens()
+    {
+        QFETCH(QString, script);
+        const QString root = QDir::homePath() + "/hostile-formula-" + QString(QTest::currentDataTag()).replace(' ', '-');
+        const QString path = writeCollection(root, "Hostile", 1, 0, [&root, &script](CDataFile &d) {
             makeListedCollection(d, {CDataFile::FT_STRING, CDataFile::FT_FORMULA});
             d.doc.docName = "Hostile";
             d.doc.cfuid = "cf-Hostile";
             d.setCurrentFolder(root);
             d.setCurrentFileName("Hostile.znt");
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 3; ++i) {
                 CDataFile::slinedata *r = appendRecord(d);
                 r->setStringValue(0, QString("item %1").arg(i), CDataFile::FT_STRING);
-                r->setFormulaScript(1, QString("Promise.resolve(1).then(function () { for (;;) {} }); %1").arg(i));
+                r->setFormulaScript(1, QString("%1; %2").arg(script).arg(i));
             }
         });
         QCOMPARE(path, root + "/Hostile.znt");
@@ -623,49 +632,9 @@ private slots:
         const QString window = waitForWindow(p);
         QVERIFY2(!window.isEmpty(), "no window appeared");
         ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Hostile"), "the collection in the window", kStartMs);
+        QCOMPARE(p->state(), QProcess::Running);
         // A close that comes while the window still settles after the load is not taken (as with
         // any collection whose formulas are stopped): asked again until it is.
-        const bool closed = QTest::qWaitFor([&] {
-            run(kPython, {kCloseWindow, window});
-            return p->waitForFinished(3000);
-        }, kStartMs);
-        QVERIFY2(closed, "the window did not close");
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p->exitCode(), 0);
-    }
-
-    // A received collection whose Formula is one call of a built-in that the engine runs in one
-    // native step (for good, or into a crash): it opens, the formula is stopped in the script
-    // process, and the program lives on and closes normally.
-    void hostileBuiltInFormulaOpens_data()
-    {
-        QTest::addColumn<QString>("script");
-        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
-        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
-    }
-    void hostileBuiltInFormulaOpens()
-    {
-        QFETCH(QString, script);
-        const QString root = QDir::homePath() + "/hostile-builtin-" + QTest::currentDataTag();
-        const QString path = writeCollection(root, "Builtin", 1, 0, [&root, &script](CDataFile &d) {
-            makeListedCollection(d, {CDataFile::FT_STRING, CDataFile::FT_FORMULA});
-            d.doc.docName = "Builtin";
-            d.doc.cfuid = "cf-Builtin";
-            d.setCurrentFolder(root);
-            d.setCurrentFileName("Builtin.znt");
-            for (int i = 0; i < 3; ++i) {
-                CDataFile::slinedata *r = appendRecord(d);
-                r->setStringValue(0, QString("item %1").arg(i), CDataFile::FT_STRING);
-                r->setFormulaScript(1, script);
-            }
-        });
-        QCOMPARE(path, root + "/Builtin.znt");
-        QProcess *p = startProgram(root, {"Builtin.znt"});
-        QVERIFY(p->waitForStarted(kStartMs));
-        const QString window = waitForWindow(p);
-        QVERIFY2(!window.isEmpty(), "no window appeared");
-        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Builtin"), "the collection in the window", kStartMs);
-        QCOMPARE(p->state(), QProcess::Running);
         const bool closed = QTest::qWaitFor([&] {
             run(kPython, {kCloseWindow, window});
             return p->waitForFinished(3000);
