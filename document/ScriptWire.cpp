@@ -12,10 +12,13 @@
 
 namespace {
 
-bool writeAll(int fd, const char *data, qint64 size)
+// Moves `size` bytes through `io` (the system's read or write), going on after an interruption
+// or a short transfer; false at the pipe's end or on an error.
+template<typename Io, typename Buffer>
+bool transferAll(Io io, int fd, Buffer data, qint64 size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = io(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -26,18 +29,14 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    return transferAll(::write, fd, data, size);
+}
+
 bool readAll(int fd, char *data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
+    return transferAll(::read, fd, data, size);
 }
 
 quint32 lengthOf(const char *p)
