@@ -319,6 +319,41 @@ QImage picture(QRgb colour)
     return image;
 }
 
+// Saves the controller's collection as `path` and reads it back as the program's own reader
+// does: the first field of each item, in the file's order.
+bool savedTitles(Controller &f, const QString &path, QStringList *titles)
+{
+    const QFileInfo file(path);
+    f.c->datafile->setCurrentFolder(file.absolutePath());
+    f.c->datafile->setCurrentFileName(file.fileName());
+    if (!f.c->saveDocument(false))
+        return false;
+    CAppSettings settings;
+    CStorage store(nullptr, CStorage::sImageSettings());
+    D back(&store, &settings);
+    if (readCollectionFile(path, back) != 0)
+        return false;
+    for (D::slinedata *r : qAsConst(back.doc.records))
+        *titles << r->stringValue(0, D::FT_STRING);
+    return true;
+}
+
+// Presses Delete on `view`, answering every question Yes; the questions asked, in order.
+QStringList deleteByKey(QWidget *view)
+{
+    QStringList questions;
+    const ModalSeam::Handler previous = ModalSeam::install([&questions](const ModalSeam::Request &r) {
+        ModalSeam::Answer a;
+        a.answered = true;
+        a.result = 0;
+        questions << r.text;
+        return a;
+    });
+    QTest::keyClick(view, Qt::Key_Delete);
+    ModalSeam::install(previous);
+    return questions;
+}
+
 } // namespace
 
 class TestItemCommands : public QObject
@@ -709,30 +744,13 @@ private slots:
         QCOMPARE(highlighted.size(), 1);
         QCOMPARE(f.rowTitle(highlighted.first().row()), onScreen);
 
-        QStringList questions;
-        const ModalSeam::Handler previous = ModalSeam::install([&questions](const ModalSeam::Request &r) {
-            ModalSeam::Answer a;
-            a.answered = true;
-            a.result = 0;
-            questions << r.text;
-            return a;
-        });
-        QTest::keyClick(view, Qt::Key_Delete);
-        ModalSeam::install(previous);
+        const QStringList questions = deleteByKey(view);
         QCOMPARE(questions, QStringList{"Are You sure?\r\nDo You want to delete selected item?\r\n" + onScreen});
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        f.c->datafile->setCurrentFolder(dir.path());
-        f.c->datafile->setCurrentFileName(QStringLiteral("keys.znt"));
-        QVERIFY(f.c->saveDocument(false));
-        CAppSettings settings;
-        CStorage store(nullptr, CStorage::sImageSettings());
-        D back(&store, &settings);
-        QCOMPARE(readCollectionFile(dir.path() + "/keys.znt", back), 0);
         QStringList left;
-        for (D::slinedata *r : qAsConst(back.doc.records))
-            left << r->stringValue(0, D::FT_STRING);
+        QVERIFY(savedTitles(f, dir.path() + "/keys.znt", &left));
         QCOMPARE(left.size(), 4);
         QVERIFY2(!left.contains(onScreen), qPrintable(left.join(", ")));
     }
@@ -772,31 +790,14 @@ private slots:
         QCOMPARE(highlighted.size(), 1);
         QCOMPARE(f.rowTitle(highlighted.first().row()), QStringLiteral("Penny Black (Copy)"));
 
-        QStringList questions;
-        const ModalSeam::Handler previous = ModalSeam::install([&questions](const ModalSeam::Request &r) {
-            ModalSeam::Answer a;
-            a.answered = true;
-            a.result = 0;
-            questions << r.text;
-            return a;
-        });
-        QTest::keyClick(f.grid(), Qt::Key_Delete);
-        ModalSeam::install(previous);
+        const QStringList questions = deleteByKey(f.grid());
         QCOMPARE(questions.size(), 1);
         QVERIFY2(questions.first().contains("delete selected item?"), qPrintable(questions.first()));
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        f.c->datafile->setCurrentFolder(dir.path());
-        f.c->datafile->setCurrentFileName(QStringLiteral("copy.znt"));
-        QVERIFY(f.c->saveDocument(false));
-        CAppSettings settings;
-        CStorage store(nullptr, CStorage::sImageSettings());
-        D back(&store, &settings);
-        QCOMPARE(readCollectionFile(dir.path() + "/copy.znt", back), 0);
         QStringList left;
-        for (D::slinedata *r : qAsConst(back.doc.records))
-            left << r->stringValue(0, D::FT_STRING);
+        QVERIFY(savedTitles(f, dir.path() + "/copy.znt", &left));
         QCOMPARE(left, (QStringList{"Basel Dove", "Penny Black", "Penny Red"}));
     }
 
