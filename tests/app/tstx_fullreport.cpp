@@ -44,8 +44,8 @@ class TestFullReportPage : public QObject
     CCollector &c() { return *m_collector; }
     D &doc() { return *m_collector->datafile; }
 
-    // One item per text, the text in a Text field that the layout shows.
-    void fill(const QStringList &names, const QString &notes)
+    // One item per text, the text in a Text field that the layout (on `templateName`) shows.
+    void fill(const QStringList &names, const QString &notes, const QString &templateName = QStringLiteral("default"))
     {
         makeListedCollection(doc(), {D::FT_STRING, D::FT_TEXT});
         appendNamedRecords(doc(), names);
@@ -58,7 +58,7 @@ class TestFullReportPage : public QObject
         c().listWidget->dataGrid->clearSelection();
         D::layoutType layout;
         layout.name = QStringLiteral("Print");
-        layout.templateName = QStringLiteral("default");
+        layout.templateName = templateName;
         for (int i = 0; i < 2; ++i) {
             D::layoutItem e;
             e.area = i;
@@ -192,23 +192,7 @@ private slots:
         file.write(page.toUtf8());
         file.close();
 
-        fill({"Penny Black"}, QStringLiteral("Perforated 12"));
-        D::layoutType layout;
-        layout.name = QStringLiteral("Print");
-        layout.templateName = QStringLiteral("rtc.html");
-        for (int i = 0; i < 2; ++i) {
-            D::layoutItem e;
-            e.area = i;
-            e.key = QStringLiteral("f%1").arg(i);
-            e.titleColor = e.valueColor = Qt::black;
-            e.titleFont = e.valueFont = QFont(QStringLiteral("Arial"), 12);
-            e.valueVisible = true;
-            e.namePosition = QStringLiteral("none");
-            e.alignment = QStringLiteral("left");
-            e.imageNamePosition = QStringLiteral("bottom");
-            layout.fields.append(e);
-        }
-        c().itemPreview->OnTemplateChange(&layout);
+        fill({"Penny Black"}, QStringLiteral("Perforated 12"), QStringLiteral("rtc.html"));
 
         const QString path = m_dir.path() + "/rtc-report.html";
         QCOMPARE(runFullReport(path), QList<bool>{true});

@@ -25,6 +25,20 @@ QByteArray damaged(const QString &path, const QString &damage)
     }
     return bytes;
 }
+
+// Shows the controller's window and opens `path` in it, every box answered as the seam does.
+bool openShown(CCollector &c, const QString &path)
+{
+    c.settings->firstStart = false;
+    Seam opening;
+    c.resize(1000, 700);
+    c.show();
+    if (!QTest::qWaitForWindowExposed(&c))
+        return false;
+    nameDocument(c, path);
+    c.OnOpenDoc(true);
+    return true;
+}
 } // namespace
 
 class TestOpenDoc : public QObject
@@ -335,15 +349,7 @@ private slots:
         QFETCH(int, firstAnswer);
         const QString path = writeCollection(dir() + "/again", "Again", 1, 3);
         CCollector c(nullptr);
-        c.settings->firstStart = false;
-        {
-            Seam opening;
-            c.resize(1000, 700);
-            c.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&c));
-            nameDocument(c, path);
-            c.OnOpenDoc(true);
-        }
+        QVERIFY(openShown(c, path));
         c.datafile->modified = true;
 
         QStringList kinds;
@@ -482,15 +488,7 @@ private slots:
         const QString first = writeCollection(dir() + "/first", "First", 1, 2);
         const QString handed = writeCollection(dir() + "/handed", "Handed", 1, 3);
         CCollector c(nullptr);
-        c.settings->firstStart = false;
-        {
-            Seam opening;
-            c.resize(1000, 700);
-            c.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&c));
-            nameDocument(c, first);
-            c.OnOpenDoc(true);
-        }
+        QVERIFY(openShown(c, first));
         bool pageWasUp = false;
         bool pageStayed = false;
         QStringList kinds;
