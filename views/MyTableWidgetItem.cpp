@@ -370,20 +370,9 @@ int MyTableWidgetItem::compareKeys(const OrderKey &a, const OrderKey &b)
 
 int MyTableWidgetItem::compare(const MyTableWidgetItem &other) const
 {
-    KeyView a, b;
-    keyView(&a);
-    other.keyView(&b);
-    if (a.rank != b.rank)
-        return a.rank < b.rank ? -1 : 1;
-    if (a.rank == NumberRank)
-        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
-    if (a.rank == NaNRank)
-        return 0;
-    // Code-unit order, as QString's operator< has it.
-    const int order = a.text && b.text ? a.text->compare(*b.text, Qt::CaseSensitive)
-                                       : (a.text ? *a.text : text()).compare(b.text ? *b.text : other.text(),
-                                                                            Qt::CaseSensitive);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    // One ordering for a pair of cells and for a whole sort: the keys a sort reads once each.
+    QString madeA, madeB;
+    return compareKeys(orderKey(&madeA), other.orderKey(&madeB));
 }
 
 bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
