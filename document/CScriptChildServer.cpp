@@ -201,18 +201,25 @@ bool CScriptChildServer::leave()
 
 void CScriptChildServer::defineHost(QDataStream &in)
 {
+    // A list of names (the methods, the signals) as a script array.
+    const auto readNames = [this, &in](QJSValue *names) {
+        quint32 n = 0;
+        if (!ScriptWire::readCount(in, &n, 4096, 4))
+            return false;
+        *names = m_engine.newArray(n);
+        for (quint32 i = 0; i < n; ++i) {
+            QString text;
+            if (!ScriptWire::readText(in, &text, 1024))
+                return false;
+            names->setProperty(i, text);
+        }
+        return true;
+    };
     QString name;
-    quint32 n = 0;
-    if (!ScriptWire::readText(in, &name, 1024) || !ScriptWire::readCount(in, &n, 4096, 4))
+    QJSValue methods;
+    if (!ScriptWire::readText(in, &name, 1024) || !readNames(&methods))
         return;
-    QJSValue methods = m_engine.newArray(n);
-    for (quint32 i = 0; i < n; ++i) {
-        QString m;
-        if (!ScriptWire::readText(in, &m, 1024))
-            return;
-        methods.setProperty(i, m);
-    }
-    quint32 nProperties = 0, nSignals = 0;
+    quint32 nProperties = 0;
     if (!ScriptWire::readCount(in, &nProperties, 4096, 5))
         return;
     QJSValue properties = m_engine.newArray(nProperties);
@@ -227,15 +234,9 @@ void CScriptChildServer::defineHost(QDataStream &in)
         entry.setProperty(1, int(flags));
         properties.setProperty(i, entry);
     }
-    if (!ScriptWire::readCount(in, &nSignals, 4096, 4))
+    QJSValue signalNames;
+    if (!readNames(&signalNames))
         return;
-    QJSValue signalNames = m_engine.newArray(nSignals);
-    for (quint32 i = 0; i < nSignals; ++i) {
-        QString n;
-        if (!ScriptWire::readText(in, &n, 1024))
-            return;
-        signalNames.setProperty(i, n);
-    }
     enter(5000);
     const QJSValue standIn = m_makeStandIn.call({QJSValue(name), methods, properties, signalNames});
     m_engine.globalObject().setProperty(name, standIn);
