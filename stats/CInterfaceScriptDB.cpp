@@ -1,9 +1,10 @@
 #include "CInterfaceScriptDB.h"
 
 #include "CDataFile.h"
+#include "CScriptAction.h"
+#include "CScriptDBHost.h"
 #include "StatsLogging.h"
 
-#include <QQmlEngine>
 #include <QTime>
 #include <QVector>
 
@@ -17,6 +18,108 @@ const QString kFieldPrefix = QStringLiteral("f_");
 const QString kTotalName = QStringLiteral("db_total");
 const QString kObjectName = QStringLiteral("DB");
 const QString kUndefinedText = QStringLiteral("undefined");
+// The host's global in the process, removed again by the set-up below before any script runs.
+const QString kHostName = QStringLiteral("ZtStatisticHost");
+// Characters of texts a block carries at most, beyond the item asked for.
+constexpr int kBlockChars = 1 << 20;
+
+// Run once in each fresh process, before any script of a collection: makes "DB" and hands
+// back the function that sets the globals of a run. Everything it uses is taken now, from the
+// fresh engine, so that a script replacing Object.defineProperty or the like affects only
+// itself. Argument conversions are those the engine makes for an object of the program: too
+// few arguments are an error, a key is read as text (undefined and null as ""), an index as a
+// 32-bit integer and a result as a number.
+const char kPrepareScript[] = R"JS((function (global) {
+    var host = global.ZtStatisticHost;
+    delete global.ZtStatisticHost;
+    var define = Object.defineProperty, freeze = Object.freeze, create = Object.create;
+    var kBlock = %1;
+    var total = 0, caches = [create(null), create(null)];
+    function keyText(key) { return key === undefined || key === null ? '' : '' + key; }
+    function reader(kind, empty) {
+        return function (field, index) {
+            if (arguments.length < 2)
+                throw new Error('Insufficient arguments');
+            field = keyText(field);
+            index = index | 0;
+            if (index < 0 || index >= total)
+                return empty;
+            var cache = caches[kind], items = cache[field];
+            if (items === null)
+                return empty;
+            if (items === undefined)
+                items = cache[field] = [];
+            var value = items[index];
+            if (value === undefined) {
+                var from = index - index % kBlock;
+                var block = host.block(kind, field, index);
+                if (block === null || block === undefined) {
+                    cache[field] = null;
+                    return empty;
+                }
+                for (var k = 0; k < block.length; ++k)
+                    items[from + k] = block[k];
+                value = items[index];
+            }
+            return value;
+        };
+    }
+    var db = create(freeze(create(Object.prototype, {
+        destroy: { value: function destroy() { throw new Error('Invalid attempt to destroy() an indestructible object'); } }
+    })));
+    function operation(name, run) {
+        define(db, name, {
+            get: function () { return run; },
+            set: function () { throw new TypeError('Cannot assign to read-only property "' + name + '"'); },
+            enumerable: true
+        });
+    }
+    operation('outRes', function outRes(output) {
+        if (arguments.length < 1)
+            throw new Error('Insufficient arguments');
+        host.outRes(+output);
+    });
+    operation('getItemNumber', reader(0, 0));
+    operation('getItemString', reader(1, ''));
+    freeze(db);
+    function joinedText(name) {
+        var text, read = false;
+        return {
+            get: function () {
+                if (!read) {
+                    text = host.joined(name);
+                    read = true;
+                }
+                return text;
+            },
+            set: function (value) {
+                define(global, name, { value: value, writable: true, enumerable: true, configurable: true });
+            },
+            enumerable: true,
+            configurable: true
+        };
+    }
+    return function (removed, names, values, joined, count) {
+        caches = [create(null), create(null)];
+        total = count;
+        var i;
+        for (i = 0; i < removed.length; ++i)
+            delete global[removed[i]];
+        for (i = 0; i < names.length; ++i) {
+            if (!joined[i]) {
+                global[names[i]] = values[i];
+                continue;
+            }
+            try {
+                define(global, names[i], joinedText(names[i]));
+            } catch (e) {
+                global[names[i]] = host.joined(names[i]);
+            }
+        }
+        global.db_total = count;
+        global.DB = db;
+    };
+})(this))JS";
 
 // How a field's values are aggregated into its global.
 enum SumKind { SumNumber, SumInteger, SumDate, SumText, SumNone };
@@ -64,14 +167,10 @@ const D::sfielddata *nodeAt(const D::slinedata *record, int p, int type)
 
 } // namespace
 
-CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *datafile, QObject *parent) : QObject(parent), datafile(datafile)
+CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *datafile, QObject *parent)
+    : QObject(parent), datafile(datafile), m_host(std::make_unique<CScriptDBHost>(this))
 {
-    // (The ownership flag lives with Qt's QML engine class; no such engine is ever made here.)
-    // Set before the object is first wrapped: a wrapped object without a parent belongs to the
-    // engine, which would delete it a second time after its owner did, and `DB.destroy()` would
-    // delete it under its owner. Kept by C++, destroy() is refused as a script error.
-    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
-    makeEngine();
+    m_runner.publish(kHostName, m_host.get());
 }
 
 CInterfaceScriptDB::~CInterfaceScriptDB() = default;
@@ -82,18 +181,21 @@ const QString &CInterfaceScriptDB::stoppedText()
     return text;
 }
 
-void CInterfaceScriptDB::makeEngine()
+bool CInterfaceScriptDB::prepareProcess()
 {
-    // The watchdog points at the engine and the values live in it: all go before it does.
-    watchdog.reset();
-    self = QJSValue();
-    lastValue = QJSValue();
-    engine.reset();
-    m_fieldGlobals.clear();
-
-    engine = std::make_unique<QJSEngine>();
-    self = engine->newQObject(this);
-    watchdog = std::make_unique<CScriptWatchdog>(engine.get());
+    if (m_begin.isValid() && m_begin.generation == m_runner.generation() && m_runner.isRunning())
+        return true;
+    m_begin = CScriptCallback();
+    // A fresh process runs nothing of a collection before this.
+    const CScriptRunner::Result made = m_runner.evaluate(
+        QString::fromLatin1(kPrepareScript).arg(kBlockItems), kDefaultTimeLimitMs, true);
+    if (made.stopped || made.isError || !made.value.canConvert<CScriptCallback>()) {
+        qCDebug(ztStats) << "the statistic script process could not be prepared:" << made.text;
+        m_runner.restart();
+        return false;
+    }
+    m_begin = made.value.value<CScriptCallback>();
+    return true;
 }
 
 double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QString *outText)
@@ -123,7 +225,7 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
     // A script cut short by the action's end rather than its own limit is not held against it.
     const bool actionBound = action && action->leftMs >= 0 && action->leftMs < timeLimitMs;
     if (!stopped) {
-        // The aggregates are plain C++ over the nodes, computed before the watchdog is armed so
+        // The aggregates are plain C++ over the nodes, computed before the process is asked, so
         // that the limit measures script time only.
         QVector<sFieldSum> sums(header.size());
         sFieldSum *sum = sums.data();
@@ -169,54 +271,64 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
             }
         }
 
-        QVector<QPair<QString, QJSValue>> globals;
-        globals.reserve(header.size());
-        QSet<QString> names;
+        QStringList names;
+        QVariantList values;
+        QVariantList joined;
+        names.reserve(header.size());
+        m_joinedTexts.clear();
         for (int p = 0; p < header.size(); ++p) {
             const QString &key = header.at(p).key;
             const sFieldSum &s = sum[p];
-            QJSValue value;
-            if (s.kind == SumNone && !records.isEmpty())
-                value = QJSValue(key);
-            else if (!s.text.isEmpty())
-                value = QJSValue(s.text);
-            else
-                value = QJSValue(s.sum);
             const QString name = kFieldPrefix + key;
-            names.insert(name);
-            globals.append({name, value});
+            // Joined texts can run to megabytes: the process reads one when a script reads it.
+            const bool isJoined = !(s.kind == SumNone && !records.isEmpty()) && !s.text.isEmpty();
+            if (isJoined)
+                m_joinedTexts.insert(name, s.text);
+            names.append(name);
+            values.append(s.kind == SumNone && !records.isEmpty() ? QVariant(key)
+                          : isJoined                                 ? QVariant()
+                                                                     : QVariant(s.sum));
+            joined.append(isJoined);
         }
+        const QSet<QString> nameSet(names.cbegin(), names.cend());
 
-        {
-            QJSValue global = engine->globalObject();
-            // Setting a global may call a setter an earlier script left, and reading the
-            // value's text may call its toString: all of it runs under the limit.
-            watchdog->arm(timeLimitMs);
-            for (const QString &name : qAsConst(m_fieldGlobals)) {
-                if (!names.contains(name))
-                    global.deleteProperty(name);
-            }
-            for (const auto &g : qAsConst(globals))
-                global.setProperty(g.first, g.second);
-            global.setProperty(kTotalName, QJSValue(int(records.size())));
-            global.setProperty(kObjectName, self);
-            lastValue = engine->evaluate(script, QString(), 1);
-            // Promise reactions the script queued run now, under its limit.
-            watchdog->settle();
-            *isError = lastValue.isError();
-            m_lastValueText = lastValue.toString();
-            stopped = watchdog->disarm();
+        const bool prepared = prepareProcess();
+        if (prepared && m_begin.generation != m_fieldGlobalsGeneration) {
+            m_fieldGlobals.clear();
+            m_fieldGlobalsGeneration = m_begin.generation;
         }
-        m_fieldGlobals = names;
-        if (stopped) {
+        QStringList removed;
+        for (const QString &name : qAsConst(m_fieldGlobals)) {
+            if (!nameSet.contains(name))
+                removed.append(name);
+        }
+        // Setting a global may call a setter an earlier script left, and reading the value's
+        // text may call its toString: both run under the limit, in the process.
+        CScriptRunner::Result r;
+        if (prepared) {
+            r = m_runner.call(m_begin, {removed, names, values, joined, int(records.size())}, timeLimitMs);
+            if (!r.stopped && !r.refused) {
+                m_fieldGlobals = nameSet;
+                r = m_runner.evaluate(script, timeLimitMs);
+            }
+        } else {
+            r.stopped = true;
+        }
+        m_joinedTexts.clear();
+        if (r.stopped) {
+            stopped = true;
             if (!actionBound)
                 m_stoppedScripts.insert(script);
-            makeEngine();
+            // The engine it stopped may hold a trap that would stop every later run too.
+            m_runner.restart();
+            m_begin = CScriptCallback();
+        } else {
+            *isError = r.isError || r.refused;
+            m_lastValueText = r.text;
         }
     }
 
     if (stopped) {
-        lastValue = engine->newErrorObject(QJSValue::GenericError, stoppedText().mid(QStringLiteral("Error: ").size()));
         m_lastValueText = stoppedText();
         *isError = true;
     }
@@ -272,6 +384,38 @@ double CInterfaceScriptDB::getItemNumber(const QString &field, int index)
     default:
         return 0.0;
     }
+}
+
+QVariant CInterfaceScriptDB::itemBlock(int kind, const QString &field, int index)
+{
+    const QVariant nothing = QVariant::fromValue(nullptr);
+    const int p = fieldPosition(field);
+    if (p < 0 || index < 0 || index >= datafile->doc.records.size())
+        return nothing;
+    const int type = datafile->doc.docHeader.at(p).type;
+    const bool served = kind == 0 ? type == D::FT_NUMBER || type == D::FT_INTEGER || type == D::FT_FORMULA
+                                        || type == D::FT_TIME
+                                  : type == D::FT_STRING || type == D::FT_CATEGORY || type == D::FT_FIXEDCATEGORY;
+    if (!served)
+        return nothing;
+    const int from = index - index % kBlockItems;
+    const int to = qMin(datafile->doc.records.size(), from + kBlockItems);
+    QVariantList items;
+    items.reserve(to - from);
+    qint64 chars = 0;
+    for (int i = from; i < to; ++i) {
+        if (kind == 0) {
+            items.append(getItemNumber(field, i));
+            continue;
+        }
+        const QString text = getItemString(field, i);
+        chars += text.size();
+        items.append(text);
+        // Long texts: what the script asked for, and the process asks again for the rest.
+        if (chars > kBlockChars && i >= index)
+            break;
+    }
+    return items;
 }
 
 QString CInterfaceScriptDB::getItemString(const QString &field, int index)

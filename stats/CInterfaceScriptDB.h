@@ -1,41 +1,45 @@
 #pragma once
 
 #include <QHash>
-#include <QJSEngine>
-#include <QJSValue>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
-#include "CScriptWatchdog.h"
+#include "CScriptCallback.h"
+#include "CScriptRunner.h"
 
 class CDataFile;
+class CScriptDBHost;
 
 // Runs a statistic script over the whole open collection. Scripts arrive with collection
 // files and run by themselves whenever statistics are recomputed, so they must never hang,
 // crash or reach beyond the collection: they read it and hand back one number, nothing else.
 //
-// Each object has a plain script engine of its own (no extensions: no console, print, Qt
-// object, modules, files or network; `import(...)` does not even parse). A run publishes the
-// globals "f_" + field key (each field aggregated over all items), "db_total" (the item count)
-// and "DB", this object, with outRes, getItemNumber and getItemString; nothing else of it is
-// reachable (its C++ owner keeps it: `DB.destroy()` is a script error).
+// The script runs in a script process of this object's own (CScriptRunner), which the program
+// ends when a script outlasts its limit, crashes it or runs out of memory there: no built-in
+// can hold the window or take the program down. The process's engine is a plain one (no
+// console, print, Qt object, modules, files or network; `import(...)` does not even parse). A
+// run publishes the globals "f_" + field key (each field aggregated over all items),
+// "db_total" (the item count) and "DB", an object made in the process with outRes,
+// getItemNumber and getItemString and nothing else (`DB.destroy()` is a script error). It
+// reads the items a block at a time through CScriptDBHost and hands the result here at once.
 //
 // A run starts clean: the result is 0, the key table and the globals above are set anew, and
 // "f_" globals of fields that no longer exist are removed. Globals a script defines itself stay
 // for later runs of the same object, except after a stopped run (see below).
 //
-// Every run is limited to timeLimitMs of script time, setters and conversions an earlier script
-// left behind and the promise reactions it leaves queued included: a script still running then
-// is stopped, the run reports stoppedText() as an error, and this object never runs that text
-// again (a fresh object does). A stopped run also gives the object a fresh engine, since the one
-// it stopped may hold a trap that would stop every later run too. Within an action (a statistic
-// drawn, CScriptAction) a run gets no more than the action has left and none once another of its
-// scripts was stopped; a script cut short that way is not held against it. The built-ins that
-// could outlast the limit in one call are guarded (ScriptGuards); nothing bounds the memory a
-// script allocates within its time.
+// Setting the globals and running the script each have timeLimitMs of script time (setters an
+// earlier script left behind and the promise reactions it leaves queued count as script time):
+// a script still running then is stopped, the run reports stoppedText() as an error, and this
+// object never runs that text again (a fresh object does). A stopped run also gives the object
+// a fresh process, since the engine it stopped may hold a trap that would stop every later run
+// too. Within an action (a statistic drawn, CScriptAction) a run gets no more than the action
+// has left and none once another of its scripts was stopped; a script cut short that way is
+// not held against it. A value too large to hand over (a text past the process's limits) ends
+// the run as an error with the refusal's text.
 //
 // An item whose node at a field's position is missing, or of another type than the field,
 // counts as holding no value there.
@@ -82,27 +86,35 @@ public:
     // any other type, an unknown key or an index outside the items.
     Q_INVOKABLE QString getItemString(const QString &field, int index);
 
+    // Items a block the process reads at once.
+    static constexpr int kBlockItems = 8192;
+
 private:
+    friend class CScriptDBHost;
+
     // The field of `key` as the last run saw it, or -1 when the key is unknown or the field is
     // no longer at that position (the structure changed since).
     int fieldPosition(const QString &key) const;
-    // Builds the engine with this object wrapped as "DB", and the watchdog on it.
-    void makeEngine();
+    // The block of items holding `index` (CScriptDBHost::block).
+    QVariant itemBlock(int kind, const QString &field, int index);
+    // Makes "DB" in the process (again, after the process was replaced): true when it is there.
+    bool prepareProcess();
 
     CDataFile *datafile; // not owned
     // Field key -> position in the document's field list, as of the last run.
     QHash<QString, int> keyIndex;
     double result = 0.0;
 
-    std::unique_ptr<QJSEngine> engine;
-    // Values of the engine: declared after it, so that they go first.
-    QJSValue self;
-    QJSValue lastValue;
-    // Declared after the engine, so that it stops before the engine goes.
-    std::unique_ptr<CScriptWatchdog> watchdog;
+    std::unique_ptr<CScriptDBHost> m_host;
+    CScriptRunner m_runner;
+    // The process's function that sets the globals of a run.
+    CScriptCallback m_begin;
+    // The joined texts of the run's text fields, by global name, until the next run.
+    QHash<QString, QString> m_joinedTexts;
 
     QString m_lastValueText;
     QSet<QString> m_stoppedScripts;
     // The "f_" globals the last run set, so that those of removed fields can be deleted.
     QSet<QString> m_fieldGlobals;
+    quint32 m_fieldGlobalsGeneration = 0;
 };

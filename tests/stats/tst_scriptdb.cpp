@@ -2,7 +2,10 @@
 
 #include "CDataFile.h"
 #include "CInterfaceScriptDB.h"
+#include "HostileOneLiners.h"
+#include "TestTimeScale.h"
 
+#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QPointer>
@@ -471,6 +474,102 @@ private slots:
         CInterfaceScriptDB fresh(&f.d);
         fresh.timeLimitMs = kShortLimitMs;
         QCOMPARE(run(fresh, script).value, 1.0);
+    }
+
+    // Built-ins that run in one native step for as long as their input makes them, or crash
+    // the engine: the script's process ends, the run reports the stopped text with the result
+    // it had handed over, and the next run works in a fresh process.
+    void hostileBuiltins_data() { addHostileOneLiners(); }
+    void hostileBuiltins()
+    {
+        QFETCH(QString, js);
+        ScriptDoc f;
+        f.set(1, "num", 2.5);
+        f.db.timeLimitMs = 300;
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = f.run("DB.outRes(1); " + js);
+        QVERIFY2(clock.elapsed() < ztScaledMs(20000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(r.error);
+        // The address-space limit makes the largest typed arrays fail at once instead.
+        if (r.text != CInterfaceScriptDB::stoppedText())
+            QCOMPARE(r.text, QString("RangeError: ArrayBuffer: out of memory"));
+        QCOMPARE(r.value, 1.0);
+
+        f.db.timeLimitMs = kNormalLimitMs;
+        const Run next = f.run("DB.outRes(db_total + DB.getItemNumber('num', 1)); typeof f_title");
+        QVERIFY(!next.error);
+        QCOMPARE(next.value, 5.5);
+        QCOMPARE(next.text, QString("string"));
+    }
+
+    // The process reads items a block at a time: every item of a collection larger than a
+    // block is read right, in any order, and an edit between runs is seen by the next run.
+    void readsEveryItemOfManyBlocks()
+    {
+        ScriptDoc f;
+        const int count = 2 * CInterfaceScriptDB::kBlockItems + 5;
+        const int num = f.position("num"), country = f.position("country");
+        for (int i = kItems; i < count; ++i) {
+            auto *r = new D::slinedata;
+            f.d.initRecordFields(r);
+            f.d.doc.records.append(r);
+        }
+        double expected = 0;
+        for (int i = 0; i < count; ++i) {
+            f.d.doc.records.at(i)->setNumberValue(num, i % 7);
+            f.d.doc.records.at(i)->setStringValue(country, QString::number(i % 3), D::FT_STRING);
+            expected += i % 7;
+        }
+        const QString sum = "var s = 0, t = ''; for (var i = db_total - 1; i >= 0; --i) {"
+                            " s += DB.getItemNumber('num', i); t += DB.getItemString('country', i); }"
+                            " DB.outRes(s); t.length + ':' + t.slice(-4)";
+        const Run r = f.run(sum);
+        QVERIFY2(!r.error, qPrintable(r.text));
+        QCOMPARE(r.value, expected);
+        QCOMPARE(r.text, QString("%1:0210").arg(count));
+
+        f.d.doc.records.at(count - 1)->setNumberValue(num, 1000);
+        QCOMPARE(f.run(sum).value, expected - (count - 1) % 7 + 1000);
+    }
+
+    // Reading an item converts its arguments as calls into the program always did.
+    void argumentsConvertAsBefore_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("index as a 32-bit integer")
+            << "[DB.getItemNumber('num', 1.9), DB.getItemNumber('num', '1'), DB.getItemNumber('num', 2 ** 32 + 1),"
+               " DB.getItemNumber('num', NaN)].join()"
+            << false << "2,2,2,1" << 0.0;
+        QTest::newRow("key as text") << "DB.getItemString({ toString: function () { return 'country'; } }, 1)"
+                                     << false << "Peru" << 0.0;
+        QTest::newRow("too few arguments")
+            << "DB.getItemNumber('num')" << true << "Error: Insufficient arguments" << 0.0;
+        QTest::newRow("outRes without a value") << "DB.outRes()" << true << "Error: Insufficient arguments" << 0.0;
+        QTest::newRow("outRes of a text") << "DB.outRes('4.5')" << false << "" << 4.5;
+        QTest::newRow("outRes of an object")
+            << "DB.outRes({ valueOf: function () { return 6; } })" << false << "" << 6.0;
+        QTest::newRow("the object cannot be changed")
+            << "DB.getItemNumber = function () { return 9; }" << true
+            << "TypeError: Cannot assign to read-only property \"getItemNumber\"" << 0.0;
+    }
+    void argumentsConvertAsBefore()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, error);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        ScriptDoc f;
+        f.set(0, "num", 1);
+        f.set(1, "num", 2);
+        f.set(1, "country", "Peru");
+        const Run r = f.run(script);
+        QCOMPARE(r.text, text);
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.value, value);
     }
 };
 

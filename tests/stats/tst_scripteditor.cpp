@@ -333,12 +333,21 @@ private slots:
         QVERIFY(e.win->isVisible());
     }
 
-    // An endless script is stopped by the script object's time limit, and the editor goes on.
+    // An endless script, or a built-in that would hold or crash the program, is stopped by the
+    // script object's time limit, and the editor goes on.
+    void endlessScript_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("endless loop") << "DB.outRes(5); for (;;) {}";
+        QTest::newRow("includes over 1e15") << "DB.outRes(5); Array.prototype.includes.call({length: 1e15}, 1)";
+        QTest::newRow("copyWithin over 1e6") << "DB.outRes(5); Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
+    }
     void endlessScript()
     {
+        QFETCH(QString, script);
         Editor e(settings, kScript);
         e.show();
-        e.b->editor->setPlainText("DB.outRes(5); for (;;) {}");
+        e.b->editor->setPlainText(script);
         e.b->runButton->click();
         QVERIFY2(e.lastConsoleLine().endsWith(" -> out value: " + CInterfaceScriptDB::stoppedText()),
                  qPrintable(e.lastConsoleLine()));

@@ -1,6 +1,7 @@
 #include "ZtTestEnvironment.h"
 
 #include "CInterfaceScriptDB.h"
+#include "HostileOneLiners.h"
 #include "StatsFixture.h"
 #include "TestTimeScale.h"
 
@@ -464,22 +465,13 @@ private slots:
     // native step, for good or into a crash: the drawing ends within its time (its other scripts
     // are stopped with it, one action), that row gives no value, and the next drawing, which does
     // not run that script again, draws the other rows.
-    void hostileFormulaDataSet_data()
-    {
-        QTest::addColumn<QString>("script");
-        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
-        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
-        QTest::newRow("flat") << "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; a.flat(Infinity).length";
-        QTest::newRow("fill") << "new Array(1e8).fill(0).length";
-        QTest::newRow("typed array") << "new Uint8Array(2e9).length";
-        QTest::newRow("eval of 8 MB") << "eval('1+'.repeat(4 * 1024 * 1024) + '1')";
-        QTest::newRow("sort") << "new Float64Array(1e8).sort().length";
-        QTest::newRow("keys") << "var o = {}; for (var i = 0; i < 3e7; ++i) o['k' + i] = i; Object.keys(o).length";
-        QTest::newRow("backtracking") << "/a*b/.test('a'.repeat(200000))";
-    }
+    void hostileFormulaDataSet_data() { addHostileOneLiners(); }
     void hostileFormulaDataSet()
     {
-        QFETCH(QString, script);
+        QFETCH(QString, js);
+        // As a formula is typed, without the closing semicolon.
+        QString script = js;
+        script.chop(1);
         const QString plain = F::set("T", 13, "", "", "", 0, "f_n * 2");
         F clean;
         clean.addFields({"n:0"});
@@ -506,6 +498,42 @@ private slots:
         rows = f.rendered();
         QCOMPARE(rows.at(0), QString("0@0.00"));
         QCOMPARE(rows.at(1), expected.first());
+    }
+
+    // The same built-ins in a Script data set: the drawing ends within its time, the row says
+    // that its script was stopped, and the next drawing skips that script and runs the others.
+    void hostileScriptDataSet_data() { addHostileOneLiners(); }
+    void hostileScriptDataSet()
+    {
+        QFETCH(QString, js);
+        const QString plain = F::set("T", 14, "", "", "", 0, "DB.outRes(db_total + f_n)");
+        F clean;
+        clean.addFields({"n:0"});
+        clean.addRecords({"1", "2"});
+        clean.useSets({F::set("H", 14, "", "", "", 0, "DB.outRes(1)"), plain});
+        clean.view.recalculate();
+        const QStringList expected = clean.rendered();
+        QCOMPARE(expected.size(), 2);
+
+        F f;
+        f.addFields({"n:0"});
+        f.addRecords({"1", "2"});
+        f.view.scriptObject->timeLimitMs = 300;
+        f.useSets({F::set("H", 14, "", "", "", 0, "DB.outRes(1); " + js), plain});
+        QElapsedTimer clock;
+        clock.start();
+        f.view.recalculate();
+        QVERIFY2(clock.elapsed() < ztScaledMs(20000), qPrintable(QString::number(clock.elapsed())));
+        QStringList rows = f.rendered();
+        QCOMPARE(rows.size(), 2);
+        // The address-space limit makes the largest typed arrays fail at once instead.
+        if (!rows.at(0).startsWith("RangeError: ArrayBuffer: out of memory@"))
+            QCOMPARE(rows.at(0), CInterfaceScriptDB::stoppedText() + "@0.00");
+        f.view.clearCache(true);
+        f.view.recalculate();
+        rows = f.rendered();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1), expected.at(1));
     }
 
     // The grouping field a chart was given at recalculation is the one the setting keeps.
