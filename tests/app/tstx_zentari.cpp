@@ -2,6 +2,7 @@
 
 #include "../webimport/CatalogueSite.h"
 #include "CAppSettings.h"
+#include "CStats.h"
 #include "OpenDocFixture.h"
 #include "StartedProcesses.h"
 #include "TestFiles.h"
@@ -606,15 +607,19 @@ private slots:
     void hostileFormulaOpens_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::newRow("looping promise reaction") << "Promise.resolve(1).then(function () { for (;;) {} })";
-        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)";
-        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)";
+        QTest::addColumn<bool>("inStatistic"); // the script of a statistic drawn at open
+        QTest::newRow("looping promise reaction") << "Promise.resolve(1).then(function () { for (;;) {} })" << false;
+        QTest::newRow("includes") << "Array.prototype.includes.call({length: 1e15}, 1)" << false;
+        QTest::newRow("copyWithin") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)" << false;
+        QTest::newRow("includes in a statistic") << "Array.prototype.includes.call({length: 1e15}, 1)" << true;
+        QTest::newRow("copyWithin in a statistic") << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)" << true;
     }
     void hostileFormulaOpens()
     {
         QFETCH(QString, script);
+        QFETCH(bool, inStatistic);
         const QString root = QDir::homePath() + "/hostile-formula-" + QString(QTest::currentDataTag()).replace(' ', '-');
-        const QString path = writeCollection(root, "Hostile", 1, 0, [&root, &script](CDataFile &d) {
+        const QString path = writeCollection(root, "Hostile", 1, 0, [&root, &script, inStatistic](CDataFile &d) {
             makeListedCollection(d, {CDataFile::FT_STRING, CDataFile::FT_FORMULA});
             d.doc.docName = "Hostile";
             d.doc.cfuid = "cf-Hostile";
@@ -623,7 +628,18 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 CDataFile::slinedata *r = appendRecord(d);
                 r->setStringValue(0, QString("item %1").arg(i), CDataFile::FT_STRING);
-                r->setFormulaScript(1, QString("%1; %2").arg(script).arg(i));
+                r->setFormulaScript(1, inStatistic ? QString::number(i) : QString("%1; %2").arg(script).arg(i));
+            }
+            if (inStatistic) {
+                CStatDataSet set;
+                set.name = "Hostile";
+                set.kind = CStats::KindScript;
+                set.width = 30;
+                set.script = "DB.outRes(1); " + script;
+                d.doc.statVersion = "1";
+                d.doc.statSettings = QStringList{"0", "Hostile[NAM]" + CStats::dataSetText(set)};
+                // The statistics pane is shown at open, so the statistic is drawn then.
+                d.doc.props.insert("details", "Stat");
             }
         });
         QCOMPARE(path, root + "/Hostile.znt");
