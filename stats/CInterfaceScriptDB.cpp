@@ -33,7 +33,6 @@ const char kPrepareScript[] = R"JS((function (global) {
     var host = global.ZtStatisticHost;
     delete global.ZtStatisticHost;
     var define = Object.defineProperty, freeze = Object.freeze, create = Object.create;
-    var kBlock = %1;
     var total = 0, caches = [create(null), create(null)];
     function keyText(key) { return key === undefined || key === null ? '' : '' + key; }
     function reader(kind, empty) {
@@ -51,14 +50,14 @@ const char kPrepareScript[] = R"JS((function (global) {
                 items = cache[field] = [];
             var value = items[index];
             if (value === undefined) {
-                var from = index - index % kBlock;
                 var block = host.block(kind, field, index);
                 if (block === null || block === undefined) {
                     cache[field] = null;
                     return empty;
                 }
-                for (var k = 0; k < block.length; ++k)
-                    items[from + k] = block[k];
+                var from = block[0];
+                for (var k = 1; k < block.length; ++k)
+                    items[from + k - 1] = block[k];
                 value = items[index];
             }
             return value;
@@ -188,7 +187,7 @@ bool CInterfaceScriptDB::prepareProcess()
     m_begin = CScriptCallback();
     // A fresh process runs nothing of a collection before this.
     const CScriptRunner::Result made = m_runner.evaluate(
-        QString::fromLatin1(kPrepareScript).arg(kBlockItems), kDefaultTimeLimitMs, true);
+        QString::fromLatin1(kPrepareScript), kDefaultTimeLimitMs, true);
     if (made.stopped || made.isError || !made.value.canConvert<CScriptCallback>()) {
         qCDebug(ztStats) << "the statistic script process could not be prepared:" << made.text;
         m_runner.restart();
@@ -400,8 +399,9 @@ QVariant CInterfaceScriptDB::itemBlock(int kind, const QString &field, int index
         return nothing;
     const int from = index - index % kBlockItems;
     const int to = qMin(datafile->doc.records.size(), from + kBlockItems);
-    QVariantList items;
-    items.reserve(to - from);
+    // The first entry is the item the others start at.
+    QVariantList items{from};
+    items.reserve(to - from + 1);
     qint64 chars = 0;
     for (int i = from; i < to; ++i) {
         if (kind == 0) {
@@ -411,9 +411,13 @@ QVariant CInterfaceScriptDB::itemBlock(int kind, const QString &field, int index
         const QString text = getItemString(field, i);
         chars += text.size();
         items.append(text);
-        // Long texts: what the script asked for, and the process asks again for the rest.
-        if (chars > kBlockChars && i >= index)
+        if (chars <= kBlockChars)
+            continue;
+        // Long texts: the block ends after the item asked for, or starts after those before it.
+        if (i >= index)
             break;
+        items = QVariantList{i + 1};
+        chars = 0;
     }
     return items;
 }

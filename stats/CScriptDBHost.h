@@ -18,9 +18,10 @@ public:
 
     // The value DB.outRes was given.
     Q_INVOKABLE void outRes(double value);
-    // The items of field `field` from the start of the block that holds `index` (blocks of
-    // CInterfaceScriptDB::kBlockItems), as numbers (`kind` 0) or as texts (1); null when
-    // every item of that key reads as 0 or "" that way (an unknown key or another type).
+    // Items of field `field` as numbers (`kind` 0) or as texts (1): the position of the first
+    // one, then the items from there on, within the block of CInterfaceScriptDB::kBlockItems
+    // that holds `index`, `index` among them (long texts end a block early or start it late).
+    // Null when every item of that key reads as 0 or "" that way (an unknown key, another type).
     Q_INVOKABLE QVariant block(int kind, const QString &field, int index);
     // The joined texts of a field, the value of its "f_" global, read when a script reads it.
     Q_INVOKABLE QString joined(const QString &name);

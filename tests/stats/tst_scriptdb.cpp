@@ -531,6 +531,15 @@ private slots:
 
         f.d.doc.records.at(count - 1)->setNumberValue(num, 1000);
         QCOMPARE(f.run(sum).value, expected - (count - 1) % 7 + 1000);
+
+        // Texts longer than a message carries at once, read from the last item to the first
+        // and back.
+        for (int i = 0; i < 4; ++i)
+            f.d.doc.records.at(i)->setStringValue(country, QString(700000 + i, QChar('a' + i)), D::FT_STRING);
+        const Run texts = f.run("var seen = []; for (var i = 3; i >= 0; --i) seen.push(DB.getItemString('country', i));"
+                                " for (i = 0; i < 4; ++i) seen.push(DB.getItemString('country', i));"
+                                " seen.map(function (t) { return t.length + t.charAt(t.length - 1); }).join()");
+        QCOMPARE(texts.text, QString("700003d,700002c,700001b,700000a,700000a,700001b,700002c,700003d"));
     }
 
     // Reading an item converts its arguments as calls into the program always did.
