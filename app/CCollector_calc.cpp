@@ -105,7 +105,7 @@ void CCollector::OnFieldCalculator()
         return;
     }
     doc->props.insert(kFieldProperty, key);
-    datafile->calcFormulaField(doc->props.value(kScriptProperty), key);
+    const int stopped = datafile->calcFormulaField(doc->props.value(kScriptProperty), key);
     datafile->modified = true;
     refillViews(true, false, QString());
     if (cardViewShown())
@@ -114,8 +114,16 @@ void CCollector::OnFieldCalculator()
         itemPreview->refresh();
         itemPreview->slotStatsRefresh();
     }
-    showInfoBox(translateText(QStringLiteral("Message")), translateText(QStringLiteral("Recalculation completed")),
-                settings, this);
+    // A formula stopped for running too long has changed nothing where it was stopped: saying
+    // "completed" then would hide that.
+    const QString text = stopped == 0
+                             ? translateText(QStringLiteral("Recalculation completed"))
+                             : translateText(QStringLiteral("Recalculation stopped: the formula ran too long."))
+                                   + QStringLiteral("\n")
+                                   + translateText(QStringLiteral("%1 of %2 items were left unchanged."))
+                                         .arg(stopped)
+                                         .arg(doc->records.size());
+    showInfoBox(translateText(QStringLiteral("Message")), text, settings, this);
 }
 
 void CCollector::OnFieldReplace()

@@ -519,8 +519,9 @@ public:
     void calcFormula(slinedata *ld, int id);
     // Writes the result of `formula` for each record into the Number, Integer or Rating
     // field with key nameField; "item_id" is the record's position. Records whose result
-    // is text or an error keep their value.
-    void calcFormulaField(const QString &formula, const QString &nameField);
+    // is text or an error keep their value. Returns how many records kept theirs because the
+    // script was stopped (it ran too long, or its process ended under it).
+    int calcFormulaField(const QString &formula, const QString &nameField);
     // The first form of calcFormula for each record at `positions` (document positions, each
     // passed as its id), in order, evaluated together; with stopAtError the records after the
     // first whose isError is set are not evaluated. Returns the sum of the numbers, the texts

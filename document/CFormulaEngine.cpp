@@ -699,20 +699,21 @@ void CFormulaEngine::calcFormula(slinedata *ld, int id)
     }
 }
 
-void CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField)
+int CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField)
 {
     qCDebug(lcFormula, " CDataFile::calcFormulaField(QString formula, QString nameField)");
     Pass pass(*this);
     const int idx = m_document->headerIndexByKey(nameField);
     if (idx < 0)
-        return;
+        return 0;
     const int type = m_document->doc.docHeader.at(idx).type;
     if (type != D::FT_NUMBER && type != D::FT_INTEGER && type != D::FT_RATING)
-        return;
+        return 0;
     const QString key = m_document->doc.docHeader.at(idx).key;
     const QString script = formula;
     const int size = m_document->doc.records.size();
     flushFormulas();
+    int stopped = 0;
     // The records in batches: each evaluation as the first form of calcFormula makes it.
     for (int from = 0; from < size; from += kBatchJobs) {
         const int to = qMin(size, from + kBatchJobs);
@@ -730,6 +731,8 @@ void CFormulaEngine::calcFormulaField(const QString &formula, const QString &nam
             bool isError = false;
             QString text;
             const double r = firstFormResult(runs.at(i - from), textModes.at(i - from), isError, &text);
+            if (runs.at(i - from).stopped)
+                ++stopped;
             if (isError || !text.isEmpty())
                 continue;
             switch (type) {
@@ -746,6 +749,7 @@ void CFormulaEngine::calcFormulaField(const QString &formula, const QString &nam
             }
         }
     }
+    return stopped;
 }
 
 QVector<CFormulaEngine::sFirstFormResult> CFormulaEngine::calcFormulaEach(const QVector<int> &positions,

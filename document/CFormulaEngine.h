@@ -49,7 +49,7 @@ public:
                        QString *stringResultValue);
     void calcFormula(slinedata *ld, int idx, int id);
     void calcFormula(slinedata *ld, int id);
-    void calcFormulaField(const QString &formula, const QString &nameField);
+    int calcFormulaField(const QString &formula, const QString &nameField);
     // The first form for the records at `positions` (each with its position as id), in one
     // batch; with stopAtError no record after the first whose isError is set is evaluated.
     struct sFirstFormResult

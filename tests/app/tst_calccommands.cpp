@@ -172,13 +172,22 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("box");
 
-        QTest::newRow("Number as is") << "7.8" << "price" << QVariant(7.8);
-        QTest::newRow("Integer truncated") << "7.8" << "qty" << QVariant(7);
-        QTest::newRow("Rating at most 5") << "7.8" << "stars" << QVariant(5);
-        QTest::newRow("Rating at least 0") << "-2" << "stars" << QVariant(0);
-        QTest::newRow("per item") << "item_id * 2 + 0.5" << "price" << QVariant(0.5);
-        QTest::newRow("text leaves the item alone") << "'seven'" << "price" << QVariant(1.5);
+        const QString done = "Message|Recalculation completed";
+        const QString stopped = "Message|Recalculation stopped: the formula ran too long.\n"
+                                "2 of 2 items were left unchanged.";
+        QTest::newRow("Number as is") << "7.8" << "price" << QVariant(7.8) << done;
+        QTest::newRow("Integer truncated") << "7.8" << "qty" << QVariant(7) << done;
+        QTest::newRow("Rating at most 5") << "7.8" << "stars" << QVariant(5) << done;
+        QTest::newRow("Rating at least 0") << "-2" << "stars" << QVariant(0) << done;
+        QTest::newRow("per item") << "item_id * 2 + 0.5" << "price" << QVariant(0.5) << done;
+        QTest::newRow("text leaves the item alone") << "'seven'" << "price" << QVariant(1.5) << done;
+        QTest::newRow("endless loop") << "for (;;) {}" << "price" << QVariant(1.5) << stopped;
+        QTest::newRow("built-in past the limit")
+            << "Array.prototype.includes.call({length: 1e15}, 1)" << "price" << QVariant(1.5) << stopped;
+        QTest::newRow("built-in crashing the engine")
+            << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)" << "price" << QVariant(1.5) << stopped;
     }
 
     // Apply evaluates the formula for every item into the chosen field and keeps the choice.
@@ -187,6 +196,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, field);
         QFETCH(QVariant, value);
+        QFETCH(QString, box);
 
         Controller t({"Penny Black", "Inverted Jenny"});
         t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), script);
@@ -203,7 +213,7 @@ private slots:
 
         QCOMPARE(entries, (QStringList{"PRICE/price", "QTY/qty", "STARS/stars"}));
         QCOMPARE(lineText, script);
-        QCOMPARE(t.boxes, (QStringList{kCalcWarning, "Message|Recalculation completed"}));
+        QCOMPARE(t.boxes, (QStringList{kCalcWarning, box}));
         QCOMPARE(t.value(0, field), value);
         if (script.startsWith(QLatin1String("item_id")))
             QCOMPARE(t.value(1, field), QVariant(2.5));
