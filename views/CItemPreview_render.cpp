@@ -104,7 +104,7 @@ void CItemPreview::genItemHTML(QString &htmlRes, CDataFile *data_, CDataFile::sl
             removeEmptyBlock(pieces, i);
     }
     htmlRes += pieces.join(QString());
-    htmlRes = breakLongRuns(convertBBCodeToHtml(htmlRes));
+    htmlRes = convertBBCodeToHtml(htmlRes);
     if (fullHeight) {
         htmlRes.replace(QLatin1String("<body>"), QLatin1String("<body   style=\"height: 100%;\">"));
         htmlRes.replace(QLatin1String("<html xmlns"), QLatin1String("<html xmlns   style=\"height: 95%;\""));
@@ -266,24 +266,26 @@ QString CItemPreview::breakLongRuns(const QString &html)
                                          QStringLiteral("textarea")};
     QString out;
     out.reserve(html.size() + html.size() / 32);
-    // Where each character of the current run of text starts in html (an entity or a surrogate
-    // pair is one character), and where the run ends.
-    QVector<int> run;
+    // The current run of text: its length in characters (an entity or a surrogate pair is one),
+    // where in html each step of ten characters starts, and where the run ends.
+    int runLength = 0;
+    QVector<int> steps;
     int runEnd = 0;
     const auto endRun = [&]() {
-        if (run.isEmpty())
+        if (runLength == 0)
             return;
-        if (run.size() <= kLongRun) {
-            out += html.midRef(run.first(), runEnd - run.first());
+        if (runLength <= kLongRun) {
+            out += html.midRef(steps.first(), runEnd - steps.first());
         } else {
-            for (int k = 0; k < run.size(); k += kRunStep) {
+            for (int k = 0; k < steps.size(); ++k) {
                 if (k > 0)
                     out += QLatin1String("<wbr>");
-                const int to = k + kRunStep < run.size() ? run.at(k + kRunStep) : runEnd;
-                out += html.midRef(run.at(k), to - run.at(k));
+                const int to = k + 1 < steps.size() ? steps.at(k + 1) : runEnd;
+                out += html.midRef(steps.at(k), to - steps.at(k));
             }
         }
-        run.clear();
+        runLength = 0;
+        steps.clear();
     };
     const int n = html.size();
     int i = 0;
@@ -336,7 +338,9 @@ QString CItemPreview::breakLongRuns(const QString &html)
         } else if (c.isHighSurrogate() && i + 1 < n && html.at(i + 1).isLowSurrogate()) {
             length = 2;
         }
-        run.append(i);
+        if (runLength % kRunStep == 0)
+            steps.append(i);
+        ++runLength;
         i += length;
         runEnd = i;
     }

@@ -253,9 +253,7 @@ private slots:
             if (highlight)
                 f.search("nowhere");
             const QString html = f.render(ItemPageFixture::everyFieldLayout(), highlight);
-            // A run as long as the first value gets break opportunities, which show nothing.
-            const QString text = QString(html).remove("<wbr>");
-            QVERIFY2(text.contains(escaped), qPrintable(html));
+            QVERIFY2(html.contains(escaped), qPrintable(html));
             if (value.startsWith('<'))
                 QVERIFY(!html.contains(value));
         }
@@ -815,8 +813,8 @@ private slots:
         QCOMPARE(CItemPreview::breakLongRuns(html), expected);
     }
 
-    // The rendered item carries the break opportunities; its links keep their addresses.
-    void longRunInTheRenderedItem()
+    // The item shown in the pane carries the break opportunities; a printed one does not.
+    void longRunInTheShownItem()
     {
         ItemPageFixture f;
         const QString run = "Supercalifragilisticexpialidocious";
@@ -825,8 +823,11 @@ private slots:
         layout.name = "Default";
         layout.templateName = "default";
         layout.fields.append(ItemPageFixture::entry("string", 4));
-        const QString html = f.render(layout);
-        QVERIFY2(html.contains("Penny Supercalif<wbr>ragilistic<wbr>expialidoc<wbr>ious"), qPrintable(html));
+        const QString printed = f.render(layout);
+        QVERIFY2(printed.contains("Penny " + run + "<"), qPrintable(printed));
+        f.preview.showItem(&f.doc, f.item);
+        const QString shown = f.preview.shownHtml();
+        QVERIFY2(shown.contains("Penny Supercalif<wbr>ragilistic<wbr>expialidoc<wbr>ious<"), qPrintable(shown));
     }
 };
 
