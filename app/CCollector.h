@@ -189,10 +189,13 @@ private:
     void applyScheme(int a, bool setchecked, bool rebuildForm);
     bool m_checkingSchemeEntry = false;
 
-    // Keeps the status line at the bottom of the content area, above the panes: at the left
-    // under the collection's panes, at the right on the start page, whose strip shows the
-    // chosen collection's path at the left.
+    // Keeps the status line where it hides nothing the user reads: in the strip that the list
+    // pane leaves free under its grid and cards; on the start page at the right of the bottom
+    // strip, whose left shows the chosen collection's path.
     void placeStatusLine();
+    // The status line's text and rows follow the interface scale; the list pane's strip
+    // follows the status line.
+    void scaleStatusLine();
 
     // ---- The preview pane and its template menu (CCollector_templates.cpp) ----------------
 public:

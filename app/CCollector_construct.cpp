@@ -8,6 +8,7 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CListWidget.h"
 #include "COpenFileDlgWin.h"
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
@@ -34,6 +35,8 @@ namespace {
 // The width the settings hold for a window that was maximised when the program ended.
 const int kMaximizedWidth = -5;
 const int kLeftToolBarWidth = 50;
+// The right part of the start page's bottom strip, which its path and statistics leave free.
+const int kStartPageFreeWidth = 395;
 
 } // namespace
 
@@ -192,7 +195,8 @@ CCollector::CCollector(QWidget *parent)
     showDatabaseManagerTopBar();
 
     contentArea->installEventFilter(this);
-    placeStatusLine();
+    listWidget->installEventFilter(this);
+    scaleStatusLine();
 }
 
 CCollector::~CCollector()
@@ -255,7 +259,9 @@ void CCollector::addWidgetRedesignContentLayput(QWidget *wgt)
 
 bool CCollector::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == contentArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if ((watched == contentArea || watched == listWidget)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide))
         placeStatusLine();
     // The tool bar's layout stacks the add buttons under Save whenever it runs.
     if ((watched == addBtn || watched == addWebBtn) && event->type() == QEvent::Move)
@@ -265,10 +271,31 @@ bool CCollector::eventFilter(QObject *watched, QEvent *event)
 
 void CCollector::placeStatusLine()
 {
+    // The style pass sizes the line while the controller is still being built.
+    if (!contentArea || !contentAreaLayout)
+        return;
+    const QSize hint = stat->sizeHint();
+    const QPoint areaBottomLeft = contentArea->mapTo(this, QPoint(0, contentArea->height()));
     const bool startPage = dbManager && contentAreaLayout->indexOf(dbManager) >= 0;
-    const QPoint bottomLeft = contentArea->mapTo(this, QPoint(0, contentArea->height()));
-    const int x = startPage ? bottomLeft.x() + contentArea->width() - stat->width() : bottomLeft.x();
-    stat->move(x, bottomLeft.y() - stat->height());
+    if (startPage) {
+        const int w = qMin(hint.width(), kStartPageFreeWidth);
+        stat->setGeometry(areaBottomLeft.x() + contentArea->width() - w, areaBottomLeft.y() - hint.height(), w,
+                          hint.height());
+    } else if (listWidget && contentArea->isAncestorOf(listWidget) && listWidget->isVisibleTo(contentArea)) {
+        const QPoint paneBottomLeft = listWidget->mapTo(this, QPoint(0, listWidget->height()));
+        const int h = listWidget->statusStripHeight();
+        stat->setGeometry(paneBottomLeft.x(), paneBottomLeft.y() - h, listWidget->width(), h);
+    } else {
+        stat->setGeometry(areaBottomLeft.x(), areaBottomLeft.y() - hint.height(), hint.width(), hint.height());
+    }
     // Widgets laid out later would otherwise cover it.
     stat->raise();
+}
+
+void CCollector::scaleStatusLine()
+{
+    stat->setScale(settings ? settings->uiScale : 1.0);
+    if (listWidget)
+        listWidget->setStatusStripHeight(stat->sizeHint().height());
+    placeStatusLine();
 }

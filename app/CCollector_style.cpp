@@ -18,6 +18,7 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CStats.h"
+#include "CStatusWidget.h"
 #include "CTab.h"
 #include "CTreeWidget.h"
 #include "PreviewScrollArea.h"
@@ -284,6 +285,9 @@ void CCollector::applyStyle()
     } else {
         qCDebug(ztApp) << "ERR 96622d351 listWidget == NULL";
     }
+    // The status line's text grows with the scale, and the list pane's strip with it.
+    if (stat)
+        scaleStatusLine();
 
     // 13. and 14. The category pane: scaled fonts, row height and icons, and flat grey buttons.
     if (catList) {

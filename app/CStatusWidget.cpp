@@ -18,9 +18,27 @@ constexpr int kBackdropRadius = 3;
 CStatusWidget::CStatusWidget(QWidget *parent)
     : QWidget(parent)
 {
+    m_font = QFont(QStringLiteral("Arial"), 11);
+    setScale(1.0);
     tickTimer = new QTimer(this);
     connect(tickTimer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
     tickTimer->start(tickInterval);
+}
+
+void CStatusWidget::setScale(double scale)
+{
+    m_scale = scale > 0.0 ? scale : 1.0;
+    m_font.setPixelSize(qMax(1, qRound(kTextPixels * m_scale)));
+    // A row shorter than the text would lay each line over the one above it.
+    rowHeight = qMax(qRound(kLeastRowHeight * m_scale), QFontMetrics(m_font).height());
+    m_shown.clear();
+    updateGeometry();
+    update();
+}
+
+QSize CStatusWidget::sizeHint() const
+{
+    return QSize(qRound(kWidth * m_scale), kRowsShown * rowHeight + 2 * kBottomMargin);
 }
 
 int CStatusWidget::holdFor(const QString &text)
@@ -96,14 +114,32 @@ int CStatusWidget::shownAge(const Entry &e) const
 QVector<CStatusWidget::Drawn> CStatusWidget::frame() const
 {
     QVector<Drawn> drawn;
+    int newer = 0; // the row of the line below, 0 under the newest
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry &e = m_entries.at(i);
         const int age = shownAge(e);
+        // A newer line with a shorter text fades, and climbs, before the older ones above it:
+        // it pushes them up rather than run over them.
+        const int offset = qMax(lineOffset(age, e.hold) + i * rowHeight, newer + rowHeight);
+        newer = offset;
         const int alpha = lineAlpha(age, e.hold);
         if (alpha > 0)
-            drawn.append(Drawn{e.text, lineOffset(age, e.hold) + i * rowHeight, alpha});
+            drawn.append(Drawn{e.text, offset, alpha});
     }
     return drawn;
+}
+
+QRect CStatusWidget::boxOf(const Drawn &d) const
+{
+    return QRect(3, height() - kBottomMargin - d.offset, width() - 6, rowHeight);
+}
+
+QVector<QRect> CStatusWidget::lineRects() const
+{
+    QVector<QRect> rects;
+    for (const Drawn &d : frame())
+        rects.append(boxOf(d));
+    return rects;
 }
 
 // The line lies over the grid and the previews, which a paint of it repaints under its strip
@@ -126,30 +162,22 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     opt.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
 
-    QFont font(QStringLiteral("Arial"), 11);
-    font.setPixelSize(13);
-    p.setFont(font);
+    p.setFont(m_font);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    // The text is taller than a row: each line is drawn in a box of the font's height, lifted
-    // so that the newest line ends a pixel above the widget's bottom, where the content area
-    // ends, instead of losing its descenders there. The rows keep their spacing.
-    const QFontMetrics metrics(font);
-    const int lineHeight = qMax(rowHeight, metrics.height());
-    const int lift = lineHeight - rowHeight + 1;
+    const QFontMetrics metrics(m_font);
     // Oldest first, so that the newest line lies on top. Each sits on a pale backdrop that fades
-    // with it: the line is read over the grid's scroll bar as over the start page's dark strip.
-    for (int i = m_entries.size() - 1; i >= 0; --i) {
-        const Entry &e = m_entries.at(i);
-        const int age = shownAge(e);
-        const int alpha = lineAlpha(age, e.hold);
-        const QRect r(3, height() - lineOffset(age, e.hold) - i * rowHeight - lift, width() - 6, lineHeight);
-        const int textWidth = qMin(r.width(), metrics.horizontalAdvance(e.text));
+    // with it: the line is read over a pane's scroll bar as over the start page's dark strip.
+    const QVector<Drawn> lines = frame();
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        const Drawn &d = lines.at(i);
+        const QRect r = boxOf(d);
+        const int textWidth = qMin(r.width(), metrics.horizontalAdvance(d.text));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, alpha * kBackdropAlpha / 255));
+        p.setBrush(QColor(255, 255, 255, d.alpha * kBackdropAlpha / 255));
         p.drawRoundedRect(QRect(r.x() - kBackdropMargin, r.y(), textWidth + 2 * kBackdropMargin, r.height()),
                           kBackdropRadius, kBackdropRadius);
-        p.setPen(QColor(0, 0, 0, alpha));
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, e.text);
+        p.setPen(QColor(0, 0, 0, d.alpha));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, d.text);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRect>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -26,6 +28,13 @@ public:
 
     explicit CStatusWidget(QWidget *parent = nullptr);
 
+    // The interface scale (1.0, 1.5, 2.0): the text grows with it, and each row with the text.
+    void setScale(double scale);
+    const QFont &lineFont() const { return m_font; }
+    int rowHeightPixels() const { return rowHeight; }
+    // Wide enough for the usual texts and tall enough for the newest line and the one before.
+    QSize sizeHint() const override;
+
     void addMessage(const QString &text);
     // Reuses the newest line while it still stands, so that a quick series of messages ("...",
     // then "...done") shows as one line.
@@ -34,9 +43,12 @@ public:
     // Newest first.
     const QVector<Entry> &entries() const { return m_entries; }
     // How far above the bottom edge a line of this age and hold is drawn (before the rows of
-    // the newer lines are added), and with which alpha.
+    // the newer lines are added; a new line stands at one row), and with which alpha.
     int lineOffset(int age, int hold) const;
     int lineAlpha(int age, int hold) const;
+    // The box each line that can be seen is drawn in, newest first: a row each, one above the
+    // other, the newest ending a pixel above the bottom edge.
+    QVector<QRect> lineRects() const;
 
     // How many times the widget was painted: a line standing still costs no paint, a fading
     // one a paint for each step it climbs.
@@ -60,10 +72,11 @@ private:
     struct Drawn
     {
         QString text;
-        int offset = 0;
+        int offset = 0; // the line's top row edge, in pixels above the bottom margin
         int alpha = 0;
         bool operator==(const Drawn &o) const { return offset == o.offset && alpha == o.alpha && text == o.text; }
     };
+    QRect boxOf(const Drawn &d) const;
     QVector<Drawn> frame() const;
     void updateIfChanged();
     // The age a line is drawn at: its own while it stands, then a fading step ahead.
@@ -78,8 +91,15 @@ private:
     static constexpr int kAlphaPerPixel = 6;
     static constexpr int kFadeStepTicks = 2; // ticks per drawn step of a fading line
     static constexpr int kIdleTickMs = 250;  // the timer's pace while no line is shown
+    static constexpr int kTextPixels = 13;   // at the Normal interface scale
+    static constexpr int kLeastRowHeight = 11;
+    static constexpr int kBottomMargin = 1;
+    static constexpr int kRowsShown = 2;     // the rows sizeHint leaves room for
+    static constexpr int kWidth = 220;       // sizeHint's width at the Normal scale
 
-    int rowHeight = 11;
+    double m_scale = 1.0;
+    QFont m_font;
+    int rowHeight = kLeastRowHeight; // at least as tall as a line of m_font
     QVector<Entry> m_entries;
     QTimer *tickTimer = nullptr;
     int tickInterval = 60;

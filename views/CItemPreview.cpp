@@ -393,6 +393,7 @@ void CItemPreview::showItem(CDataFile *data_, CDataFile::slinedata *record_)
         return;
     renderedPage.clear();
     genItemHTML(renderedPage, data, record, false, false, true, true);
+    renderedPage = breakLongRuns(renderedPage);
     setPreviewHtml(QUrl(baseUrl), renderedPage);
 }
 

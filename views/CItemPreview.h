@@ -59,6 +59,12 @@ public:
     void applyAreaStyle(const QString &value, const QString &marker);
     // Empties the block of an empty field around pieces[index] of the split page.
     static void removeEmptyBlock(QStringList &pieces, int index);
+    // The page with a break opportunity ("<wbr>") every few characters of each run of text
+    // too long to be a word (a link, a code, a word typed without blanks), so that such a run
+    // wraps at the pane's edge, where the table it stands in would otherwise grow past it. Runs
+    // inside tags, comments and style, script, title and textarea elements are left as they are.
+    // The pane's pages go through it; printed pages, laid out on paper, do not.
+    static QString breakLongRuns(const QString &html);
 
     // Stores the document and the record and shows the record; a null record leaves the page
     // shown before.

@@ -39,8 +39,10 @@ const int kEdgeThickness = 5;
 void CItemPreview::setHTMLPreviewSlot()
 {
     renderedPage.clear();
-    if (record)
+    if (record) {
         genItemHTML(renderedPage, data, record, false, false, true, false);
+        renderedPage = breakLongRuns(renderedPage);
+    }
     setPreviewHtml(baseUrl, renderedPage);
 }
 

@@ -256,6 +256,98 @@ void CItemPreview::rebuildMissingThumbnails(CDataFile *data_, CDataFile::slineda
                                   ld->imageList(listIndex), false, false);
 }
 
+QString CItemPreview::breakLongRuns(const QString &html)
+{
+    // Longer than any word a reader meets; such a run gets a break opportunity every ten
+    // characters, which fit the pane even in a title at the Big interface scale.
+    constexpr int kLongRun = 20;
+    constexpr int kRunStep = 10;
+    static const QStringList rawElements{QStringLiteral("style"), QStringLiteral("script"), QStringLiteral("title"),
+                                         QStringLiteral("textarea")};
+    QString out;
+    out.reserve(html.size() + html.size() / 32);
+    // The current run of text: its length in characters (an entity or a surrogate pair is one),
+    // where in html each step of ten characters starts, and where the run ends.
+    int runLength = 0;
+    QVector<int> steps;
+    int runEnd = 0;
+    const auto endRun = [&]() {
+        if (runLength == 0)
+            return;
+        if (runLength <= kLongRun) {
+            out += html.midRef(steps.first(), runEnd - steps.first());
+        } else {
+            for (int k = 0; k < steps.size(); ++k) {
+                if (k > 0)
+                    out += QLatin1String("<wbr>");
+                const int to = k + 1 < steps.size() ? steps.at(k + 1) : runEnd;
+                out += html.midRef(steps.at(k), to - steps.at(k));
+            }
+        }
+        runLength = 0;
+        steps.clear();
+    };
+    const int n = html.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            endRun();
+            int end = -1;
+            if (html.midRef(i, 4) == QLatin1String("<!--")) {
+                end = html.indexOf(QLatin1String("-->"), i + 4);
+                end = end < 0 ? n : end + 3;
+            } else {
+                end = html.indexOf(QLatin1Char('>'), i);
+                end = end < 0 ? n : end + 1;
+                // An element whose content is not text to show is copied through its end tag.
+                const QStringRef tag = html.midRef(i + 1, end - i - 1);
+                for (const QString &raw : rawElements) {
+                    if (!tag.startsWith(raw, Qt::CaseInsensitive))
+                        continue;
+                    const QChar after = tag.size() > raw.size() ? tag.at(raw.size()) : QLatin1Char('>');
+                    if (after != QLatin1Char('>') && after != QLatin1Char('/') && !after.isSpace())
+                        continue;
+                    const int close = html.indexOf(QLatin1String("</") + raw, end, Qt::CaseInsensitive);
+                    const int closeEnd = close < 0 ? -1 : html.indexOf(QLatin1Char('>'), close);
+                    end = closeEnd < 0 ? n : closeEnd + 1;
+                    break;
+                }
+            }
+            out += html.midRef(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c.isSpace()) {
+            endRun();
+            out += c;
+            ++i;
+            continue;
+        }
+        int length = 1;
+        if (c == QLatin1Char('&')) {
+            const int semicolon = html.indexOf(QLatin1Char(';'), i);
+            if (semicolon > i && semicolon - i <= 10) {
+                const QStringRef name = html.midRef(i + 1, semicolon - i - 1);
+                bool entity = !name.isEmpty();
+                for (const QChar e : name)
+                    entity = entity && (e.isLetterOrNumber() || e == QLatin1Char('#'));
+                if (entity)
+                    length = semicolon - i + 1;
+            }
+        } else if (c.isHighSurrogate() && i + 1 < n && html.at(i + 1).isLowSurrogate()) {
+            length = 2;
+        }
+        if (runLength % kRunStep == 0)
+            steps.append(i);
+        ++runLength;
+        i += length;
+        runEnd = i;
+    }
+    endRun();
+    return out;
+}
+
 void CItemPreview::removeEmptyBlock(QStringList &pieces, int index)
 {
     if (index < 0 || index >= pieces.size())

@@ -502,10 +502,24 @@ void CListWidget::keyPressEvent(QKeyEvent *event)
 void CListWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    sizePanes();
+}
+
+void CListWidget::sizePanes()
+{
     wvbkg->resize(width(), height() - kBackgroundHeightCut);
-    dataGrid->resize(width(), height() - kGridHeightCut);
+    dataGrid->resize(width(), height() - kGridHeightCut - m_statusStrip);
     if (thumbview)
-        thumbview->resize(width(), height() - kGridHeightCut);
+        thumbview->resize(width(), height() - kGridHeightCut - m_statusStrip);
+}
+
+void CListWidget::setStatusStripHeight(int pixels)
+{
+    pixels = qMax(0, pixels);
+    if (pixels == m_statusStrip)
+        return;
+    m_statusStrip = pixels;
+    sizePanes();
 }
 
 void CListWidget::dragEnterEvent(QDragEnterEvent *event)

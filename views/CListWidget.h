@@ -51,6 +51,10 @@ public:
     // the row-height slider shows it when the pop-up opens.
     void setRowHeight(int pixels) { m_rowHeight = pixels; }
     int rowHeight() const { return m_rowHeight; }
+    // The strip under the grid and the cards that they leave free for the status line, in
+    // pixels; the status line stands there, so that it hides no row.
+    void setStatusStripHeight(int pixels);
+    int statusStripHeight() const { return m_statusStrip; }
 
     // Rebuilds the card template and one card per grid row, in the grid's order, from the
     // document's card settings; the cards draw only when painted. Nothing changes for an empty
@@ -119,6 +123,7 @@ private:
     void thumbnailsArrived(int recordIndex);
     void repaintArrivedThumbnails();
     void popUpBelow(QWidget *anchor);
+    void sizePanes();
     void buildDefaultCard();
     void setCards(std::vector<viewListItemData> cards);
 
@@ -143,4 +148,5 @@ private:
     QPointer<AweasomePushButton> m_rowHeightButton;
     QPointer<AweasomePushButton> m_cardButton;
     int m_rowHeight = 22;
+    int m_statusStrip = 0;
 };

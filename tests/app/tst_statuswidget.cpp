@@ -93,21 +93,21 @@ private slots:
         QCOMPARE(s.widget.entries().first().hold, hold);
     }
 
-    // Ages reached by 60 ms ticks ("Item added" stands 3.1 s): the line stands still, then
-    // climbs one pixel every 15 ms while losing 6 alpha steps a pixel, and is gone on the tick
-    // a second past its hold.
+    // Ages reached by 60 ms ticks ("Item added" stands 3.1 s): the line stands still in its
+    // row, then climbs one pixel every 15 ms while losing 6 alpha steps a pixel, and is gone on
+    // the tick a second past its hold.
     void fadeAndRemoval_data()
     {
         QTest::addColumn<int>("ticks");
         QTest::addColumn<bool>("present");
-        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("climb"); // pixels above its own row
         QTest::addColumn<int>("alpha");
-        QTest::newRow("new") << 0 << true << 11 << 255;
-        QTest::newRow("3060 ms") << 51 << true << 11 << 255;
-        QTest::newRow("3120 ms") << 52 << true << 12 << 249;
-        QTest::newRow("3720 ms") << 62 << true << 52 << 9;
-        QTest::newRow("3780 ms") << 63 << true << 56 << 0;
-        QTest::newRow("4080 ms") << 68 << true << 76 << 0;
+        QTest::newRow("new") << 0 << true << 0 << 255;
+        QTest::newRow("3060 ms") << 51 << true << 0 << 255;
+        QTest::newRow("3120 ms") << 52 << true << 1 << 249;
+        QTest::newRow("3720 ms") << 62 << true << 41 << 9;
+        QTest::newRow("3780 ms") << 63 << true << 45 << 0;
+        QTest::newRow("4080 ms") << 68 << true << 65 << 0;
         QTest::newRow("4140 ms") << 69 << false << 0 << 0;
     }
 
@@ -115,7 +115,7 @@ private slots:
     {
         QFETCH(int, ticks);
         QFETCH(bool, present);
-        QFETCH(int, offset);
+        QFETCH(int, climb);
         QFETCH(int, alpha);
         StatusLine s;
         s.widget.addMessage("Item added");
@@ -125,7 +125,7 @@ private slots:
             return;
         const CStatusWidget::Entry &e = s.widget.entries().first();
         QCOMPARE(e.age, ticks * 60);
-        QCOMPARE(s.widget.lineOffset(e.age, e.hold), offset);
+        QCOMPARE(s.widget.lineOffset(e.age, e.hold), s.widget.rowHeightPixels() + climb);
         QCOMPARE(s.widget.lineAlpha(e.age, e.hold), alpha);
     }
 
@@ -259,6 +259,64 @@ private slots:
         }
         QVERIFY2(pale > 600, qPrintable(QString("%1 pale pixels behind the line").arg(pale)));
         QVERIFY2(dark > 40, qPrintable(QString("%1 dark pixels of text").arg(dark)));
+    }
+
+    // At every interface scale the text grows and each line keeps a row as tall as its text:
+    // from the moment the lines are posted until they are gone, no line's text runs into
+    // another's, the newest is the lowest, and the widget at its size hint holds the newest two
+    // whole. "Item added" stands a shorter time than the long line before it and climbs first.
+    void linesKeepApart_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QStringList>("texts"); // oldest first
+        QTest::addColumn<int>("gapTicks");      // between two posts
+        const QStringList three{"Auto saving...", "Categories updated", "Item added"};
+        const QStringList longThenShort{"Backing up database...done", "Item added"};
+        for (const auto &scale : {qMakePair(QByteArray("Normal"), 1.0), qMakePair(QByteArray("Large"), 1.5),
+                                  qMakePair(QByteArray("Big"), 2.0)}) {
+            QTest::newRow(scale.first + ": three at once") << scale.second << three << 0;
+            QTest::newRow(scale.first + ": three in a row") << scale.second << three << 5;
+            QTest::newRow(scale.first + ": a short line after a long one") << scale.second << longThenShort << 8;
+        }
+    }
+
+    void linesKeepApart()
+    {
+        QFETCH(double, scale);
+        QFETCH(QStringList, texts);
+        QFETCH(int, gapTicks);
+        StatusLine s;
+        s.widget.setScale(scale);
+        s.widget.resize(s.widget.sizeHint());
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(qRound(13 * scale));
+        QCOMPARE(s.widget.lineFont().pixelSize(), font.pixelSize());
+        const QFontMetrics metrics(font);
+
+        for (int i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                s.tick(gapTicks);
+            s.widget.addMessage(texts.at(i));
+        }
+        const QVector<QRect> posted = s.widget.lineRects();
+        QCOMPARE(posted.size(), texts.size());
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(s.widget.rect().contains(posted.at(i)), qPrintable(QString("line %1 cut").arg(i)));
+
+        for (int tick = 0; !s.widget.entries().isEmpty(); ++tick) {
+            QVERIFY2(tick < 200, "the lines never went");
+            const QVector<QRect> rows = s.widget.lineRects();
+            for (int i = 1; i < rows.size(); ++i) {
+                // Where the text drawn in each row lies: a line's height, centred in the row.
+                const QRect newer = metrics.boundingRect(rows.at(i - 1), Qt::AlignLeft | Qt::AlignVCenter, texts.last());
+                const QRect older = metrics.boundingRect(rows.at(i), Qt::AlignLeft | Qt::AlignVCenter, texts.first());
+                QVERIFY2(older.bottom() < newer.top(),
+                         qPrintable(QString("tick %1: line %2 at %3..%4, line %5 at %6..%7")
+                                        .arg(tick).arg(i).arg(older.top()).arg(older.bottom())
+                                        .arg(i - 1).arg(newer.top()).arg(newer.bottom())));
+            }
+            s.tick(1);
+        }
     }
 
     void showMessageOnEmptyLineAdds()

@@ -1,7 +1,9 @@
 // The sample stamp collection shown as cards in a real window: opened by the controller, its
 // grid filled, the cards rebuilt from the grid and painted at 100 % and 150 %. With
-// ZT_SCREENSHOT_DIR set, the two views are also written there as pictures.
+// ZT_SCREENSHOT_DIR set, the two views are also written there as pictures. Also the grid's last
+// row beside the status line.
 #include "CListView.h"
+#include "CStatusWidget.h"
 #include "GridRoles.h"
 #include "OpenDocFixture.h"
 #include "viewListItemData.h"
@@ -75,6 +77,54 @@ private slots:
                 QVERIFY(c.grab().save(shots + QStringLiteral("/cards-%1.png").arg(percent)));
             }
         }
+    }
+
+    // With status lines on show, the grid's last row, scrolled into view, is whole and above
+    // them at every interface scale: the lines stand in a strip of their own under the grid.
+    void statusLineLeavesTheLastRowFree_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("Normal") << 1.0;
+        QTest::newRow("Large") << 1.5;
+        QTest::newRow("Big") << 2.0;
+    }
+
+    void statusLineLeavesTheLastRowFree()
+    {
+        QFETCH(double, scale);
+        Seam seam;
+        CCollector c(nullptr);
+        // Back before the controller stores its settings: the other cases read the scale.
+        const auto normal = qScopeGuard([&c] { c.settings->uiScale = 1.0; });
+        c.settings->uiScale = scale;
+        m_fixture.openSample(c);
+        if (QTest::currentTestFailed())
+            return;
+        c.applyStyle();
+        c.refillViews(true, false, QString());
+        CDataGrid *grid = c.listWidget->dataGrid;
+        QVERIFY(grid->rowCount() > 0);
+
+        c.stat->addMessage("Auto saving...");
+        c.stat->addMessage("Item added");
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY(c.stat->isVisible());
+        // The start posted lines of its own; the newest two are whole.
+        const QVector<QRect> lines = c.stat->lineRects();
+        QVERIFY(lines.size() >= 2);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(c.stat->rect().contains(lines.at(i)), qPrintable(QString("status line %1 is cut").arg(i)));
+
+        const int last = grid->rowCount() - 1;
+        const QRect row(0, grid->rowViewportPosition(last), grid->viewport()->width(), grid->rowHeight(last));
+        QVERIFY2(grid->viewport()->rect().contains(row), "the last row is not whole in view");
+        const QRect shownRow(grid->viewport()->mapTo(&c, row.topLeft()), row.size());
+        const QRect status = c.stat->geometry();
+        QVERIFY2(!status.intersects(shownRow),
+                 qPrintable(QString("status line %1,%2 %3x%4 over the last row %5,%6 %7x%8")
+                                .arg(status.x()).arg(status.y()).arg(status.width()).arg(status.height())
+                                .arg(shownRow.x()).arg(shownRow.y()).arg(shownRow.width()).arg(shownRow.height())));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
 #include "COpenFileDlgWin.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
@@ -367,8 +369,8 @@ private slots:
         QVERIFY(c->cardTemplatePopup->checkMode());
     }
 
-    // The status line sits at the bottom-left of the content area, above the panes, and
-    // lets clicks through to them.
+    // Over a content area without the list pane the status line sits at its bottom-left,
+    // above what is shown there, and lets clicks through to it.
     void statusLinePlacement()
     {
         CCollector c(nullptr);
@@ -380,7 +382,7 @@ private slots:
         c.resize(900, 640);
         const QRect area(c.contentArea->mapTo(&c, QPoint(0, 0)), c.contentArea->size());
         QTRY_COMPARE(c.stat->geometry().bottomLeft(), area.bottomLeft());
-        QCOMPARE(c.stat->size(), QSize(220, 44));
+        QCOMPARE(c.stat->size(), c.stat->sizeHint());
         QCOMPARE(c.childAt(area.bottomLeft() + QPoint(5, -5)), pane);
         QVERIFY(c.stat->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(c.children().last(), c.stat);
@@ -400,9 +402,14 @@ private slots:
         const QRect area(c.contentArea->mapTo(&c, QPoint(0, 0)), c.contentArea->size());
         QTRY_COMPARE(c.stat->geometry().bottomRight(), area.bottomRight());
         QVERIFY2(c.stat->x() >= area.right() - 395, qPrintable(QString::number(c.stat->x())));
-        // Back to the panes: at the left again.
+        // Back to the panes: in the strip the list pane leaves free under its grid.
         c.addWidgetRedesignContentLayput(c.outerSplitter);
-        QTRY_COMPARE(c.stat->geometry().bottomLeft(), area.bottomLeft());
+        const CListWidget *pane = c.listWidget;
+        QTRY_COMPARE(c.stat->geometry().bottomLeft(), pane->mapTo(&c, pane->rect().bottomLeft()));
+        QCOMPARE(c.stat->width(), pane->width());
+        QCOMPARE(c.stat->height(), pane->statusStripHeight());
+        QCOMPARE(pane->statusStripHeight(), c.stat->sizeHint().height());
+        QVERIFY(pane->dataGrid->geometry().bottom() < pane->height() - pane->statusStripHeight());
     }
 
     // After one start a fresh home holds only what the program means to leave there.

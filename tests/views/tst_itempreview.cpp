@@ -779,6 +779,56 @@ private slots:
         CItemPreview::removeEmptyBlock(pieces, index);
         QCOMPARE(pieces, expected);
     }
+
+    // A run of text longer than any word gets a break opportunity every ten characters; words,
+    // markup, entities and what is not text to show keep their form.
+    void breakLongRuns_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        const QString run21 = "abcdefghijKLMNOPQRSTu";
+        QTest::newRow("words") << "<p>Great Britain reconstruction, 20 characters long</p>"
+                               << "<p>Great Britain reconstruction, 20 characters long</p>";
+        QTest::newRow("twenty characters") << "abcdefghijKLMNOPQRST" << "abcdefghijKLMNOPQRST";
+        QTest::newRow("twenty-one characters") << "x " + run21 + " y" << "x abcdefghij<wbr>KLMNOPQRST<wbr>u y";
+        QTest::newRow("in an element, after a search hit")
+            << "<span>Super</span>" + run21 + "<br>" << "<span>Super</span>abcdefghij<wbr>KLMNOPQRST<wbr>u<br>";
+        QTest::newRow("an entity is one character")
+            << "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&#9733;&#9733;&#9733;&#9733;&#9733;&#9733;&#9733;"
+               "&#9733;&#9733;&#9733;&nbsp;"
+            << "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;<wbr>&#9733;&#9733;&#9733;&#9733;&#9733;&#9733;"
+               "&#9733;&#9733;&#9733;&#9733;<wbr>&nbsp;";
+        const QString link = "<a href=\"http://example.com/a/very/long/path/without/blanks\">here</a>";
+        QTest::newRow("a tag's attributes") << link << link;
+        const QString raw = "<style>body{font-family:Arial,Helvetica,sans-serif;}</style>"
+                            "<script type=\"text/javascript\">var aVeryLongNameOfAVariable=1;</script>"
+                            "<!-- a_comment_without_any_blank_in_it --><title>aTitleWithoutAnyBlankInIt</title>";
+        QTest::newRow("style, script, comment and title") << raw << raw;
+        QTest::newRow("a tag never closed") << "ab <div class=" + run21 << "ab <div class=" + run21;
+    }
+    void breakLongRuns()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, expected);
+        QCOMPARE(CItemPreview::breakLongRuns(html), expected);
+    }
+
+    // The item shown in the pane carries the break opportunities; a printed one does not.
+    void longRunInTheShownItem()
+    {
+        ItemPageFixture f;
+        const QString run = "Supercalifragilisticexpialidocious";
+        f.item->setStringValue(f.at("string"), "Penny " + run, D::FT_STRING);
+        D::layoutType layout;
+        layout.name = "Default";
+        layout.templateName = "default";
+        layout.fields.append(ItemPageFixture::entry("string", 4));
+        const QString printed = f.render(layout);
+        QVERIFY2(printed.contains("Penny " + run + "<"), qPrintable(printed));
+        f.preview.showItem(&f.doc, f.item);
+        const QString shown = f.preview.shownHtml();
+        QVERIFY2(shown.contains("Penny Supercalif<wbr>ragilistic<wbr>expialidoc<wbr>ious<"), qPrintable(shown));
+    }
 };
 
 ZT_TEST_WIDGETS_MAIN(TestItemPreview)

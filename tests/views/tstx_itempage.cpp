@@ -79,6 +79,47 @@ private slots:
         const QString full = runScript(view, "document.images[0].getAttribute('data-srcFull')");
         QCOMPARE(QUrl("file://" + full).toLocalFile(), f.store.imageFilePath(1));
     }
+
+    // A title holding a run of letters far wider than the pane wraps inside it at every
+    // interface scale: the page grows no wider than the view, so nothing is cut at its edge.
+    void longRunWrapsInsideThePane_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("Normal") << 1.0;
+        QTest::newRow("Large") << 1.5;
+        QTest::newRow("Big") << 2.0;
+    }
+    void longRunWrapsInsideThePane()
+    {
+        QFETCH(double, scale);
+        ItemPageFixture f;
+        f.settings.uiScale = scale;
+        f.item->setStringValue(f.at("string"),
+                               "Great Britain Penny Black "
+                               "Supercalifragilisticexpialidociousphilatelicunbrokenwordthatgoesonandon",
+                               D::FT_STRING);
+        D::layoutType layout;
+        layout.name = "Default";
+        layout.templateName = "default";
+        D::layoutItem title = ItemPageFixture::entry("string", 4);
+        title.titleVisible = false;
+        title.valueFont = QFont("Arial", 24);
+        layout.fields.append(title);
+        f.preview.OnTemplateChange(&layout);
+        f.preview.showItem(&f.doc, f.item);
+
+        QWebEngineView view;
+        view.resize(450, 600);
+        view.show();
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.setHtml(f.preview.shownHtml(), f.preview.pageBaseUrl());
+        ZT_WAIT_COMPARE(loaded.count(), 1, "the page's load", 30000);
+        QVERIFY(loaded.first().first().toBool());
+        const QString width = runScript(view, "(function() { var d = document.documentElement;"
+                                              " return d.scrollWidth <= d.clientWidth ? 'fits'"
+                                              " : d.scrollWidth + ' px in ' + d.clientWidth; })()");
+        QCOMPARE(width, QString("fits"));
+    }
 };
 
 int main(int argc, char **argv)
