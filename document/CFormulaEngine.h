@@ -180,8 +180,18 @@ private:
     // Runs the batch and stores the queued Formula values.
     void flushFormulas();
     void takePendingGlobals(FormulaGlobals *globals);
+    // The fields whose globals the first form gives a script (those it names), and whether
+    // it names "db_total": the same for every record, so looked for once per loop.
+    struct sFirstFormNames
+    {
+        QVector<int> fields;
+        bool total = false;
+    };
+    sFirstFormNames firstFormNames(const QString &script);
     FormulaGlobals firstFormGlobals(slinedata *ld, const QString &script, int size, int id, bool textIfNotConvertible,
                                     bool *textMode);
+    FormulaGlobals firstFormGlobals(slinedata *ld, const sFirstFormNames &names, int size, int id,
+                                    bool textIfNotConvertible, bool *textMode);
     static double firstFormResult(const sFormulaRun &run, bool textMode, bool &isError, QString *stringResultValue);
     QVariant scriptDate(int packedDate);
     // The script value of a Number, Integer, Rating or Date field; false for other types.

@@ -183,12 +183,12 @@ void CScriptChildServer::handle(const QByteArray &frame)
     }
 }
 
-void CScriptChildServer::enter(int limitMs)
+void CScriptChildServer::enter(int limitMs, qint64 threadCpuNs)
 {
     if (m_depth++ == 0) {
         m_refusal.clear();
         m_connectRefusals = m_watchdog.refusals();
-        m_watchdog.arm(limitMs);
+        m_watchdog.arm(limitMs, threadCpuNs);
     }
 }
 
@@ -349,18 +349,30 @@ void CScriptChildServer::runBatch(QDataStream &in)
     bool budgetSpent = false;
     QJSValue global = m_engine.globalObject();
 
-    QByteArray part;
+    // The results since the last report, written after the part's header, which flush()
+    // fills in: one stream for the whole batch rather than one for each job.
+    QByteArray part = ScriptWire::frameOf(ScriptWire::BatchPart);
+    const int partHeader = part.size();
+    QBuffer partBuffer(&part);
+    partBuffer.open(QIODevice::WriteOnly);
+    QDataStream partOut(&partBuffer);
+    ScriptWire::prepare(partOut);
+    auto startPart = [&] {
+        part.resize(partHeader);
+        partBuffer.seek(partHeader);
+        partOut << quint32(0);
+    };
+    startPart();
     quint32 inPart = 0;
     QElapsedTimer sinceReport;
     sinceReport.start();
     auto flush = [&] {
-        QByteArray out = ScriptWire::frameOf(ScriptWire::BatchPart);
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << inPart;
-        o.writeRawData(part.constData(), part.size());
-        send(out);
-        part.clear();
+        const int end = part.size();
+        partBuffer.seek(partHeader);
+        partOut << inPart;
+        partBuffer.seek(end);
+        send(part);
+        startPart();
         inPart = 0;
         sinceReport.restart();
     };
@@ -395,22 +407,30 @@ void CScriptChildServer::runBatch(QDataStream &in)
         } else if (!budgetSpent && (maxStops <= 0 || stops < maxStops)) {
             int limit = limitMs;
             bool budgetBound = false;
+            // One reading of the thread's processor time serves the budget and the watchdog: in
+            // a virtual machine each costs a system call of about a microsecond, as much as a
+            // short formula itself.
+            const qint64 jobStartNs = threadCpuNs();
             if (budgetMs >= 0) {
-                const qint64 left = budgetMs - (threadCpuNs() - batchStartNs) / 1000000;
+                const qint64 left = budgetMs - (jobStartNs - batchStartNs) / 1000000;
                 if (left < limit) {
                     limit = int(qMax<qint64>(0, left));
                     budgetBound = true;
                 }
             }
             const bool compile = jobFlags & 1;
+            const bool numberOnly = jobFlags & 8;
             const auto known = compile ? m_compiled.find(script) : m_compiled.end();
             const bool seen = known != m_compiled.end();
-            enter(limit);
+            enter(limit, jobStartNs);
             for (const auto &g : qAsConst(globals))
                 global.setProperty(names.at(int(g.first)), g.second);
             const QJSValue r = seen && known->isCallable() ? known->call() : m_engine.evaluate(script, QString(), 1);
             m_watchdog.settle();
-            text = r.toString();
+            // A number's text is only its form, which a caller that reads the number alone
+            // does not need; any other value's conversion runs as before (it may run code).
+            if (!(numberOnly && r.isNumber()))
+                text = r.toString();
             number = r.isError() ? qQNaN() : r.toNumber();
             const bool decide = compile && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
             QJSValue compiled;
@@ -440,17 +460,13 @@ void CScriptChildServer::runBatch(QDataStream &in)
         }
         if ((jobFlags & 4) && (outcome != 0 || std::isnan(number)))
             budgetSpent = true;
-        {
-            QDataStream o(&part, QIODevice::Append);
-            ScriptWire::prepare(o);
-            o << outcome;
-            if (outcome == 0) {
-                ScriptWire::writeText(o, text.left(m_limits.maxTextChars));
-                o << number << compiledFlags;
-            }
+        partOut << outcome;
+        if (outcome == 0) {
+            ScriptWire::writeText(partOut, text.size() > m_limits.maxTextChars ? text.left(m_limits.maxTextChars) : text);
+            partOut << number << compiledFlags;
         }
         ++inPart;
-        if (reportEach || part.size() >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
+        if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
     if (inPart > 0)

@@ -55,7 +55,7 @@ private:
     void runBatch(QDataStream &in);
 
     // Arms the watchdog for an outermost run; a nested run counts against the run it is in.
-    void enter(int limitMs);
+    void enter(int limitMs, qint64 threadCpuNs = -1);
     // True when the outermost run was stopped.
     bool leave();
 

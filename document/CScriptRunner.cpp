@@ -788,7 +788,8 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int m
         o << quint32(batch.jobs.size() - first);
         for (int k = first; k < batch.jobs.size(); ++k) {
             const Job &j = batch.jobs.at(k);
-            o << quint32(j.script) << quint8((j.compile ? 1 : 0) | (j.asFunction ? 2 : 0) | (j.endsBatchOnNaN ? 4 : 0))
+            o << quint32(j.script) << quint8((j.compile ? 1 : 0) | (j.asFunction ? 2 : 0) | (j.endsBatchOnNaN ? 4 : 0)
+                                             | (j.numberOnly ? 8 : 0))
               << quint32(j.globals.size());
             for (const auto &g : j.globals) {
                 o << quint32(g.first);

@@ -79,6 +79,9 @@ public:
         bool asFunction = false;
         // When its result is not a number (NaN, an error, a stop), no later job of the batch runs.
         bool endsBatchOnNaN = false;
+        // Only the result's number is read: a result that is a number comes back without its
+        // text (JobResult::text empty). Any other result keeps its text.
+        bool numberOnly = false;
     };
     struct Batch
     {

@@ -42,6 +42,10 @@ public:
     ~CScriptWatchdog() override;
 
     void arm(int milliseconds);
+    // The same, for a caller that has just read the arming thread's processor time
+    // (CLOCK_THREAD_CPUTIME_ID, in nanoseconds) anyway: reading it costs a system call, which
+    // dominates a short evaluation.
+    void arm(int milliseconds, qint64 threadCpuNs);
     // True when the deadline passed since the last arm().
     bool disarm();
 
