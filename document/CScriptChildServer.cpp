@@ -33,6 +33,8 @@ constexpr rlim_t kProcessorSeconds = 900;
 constexpr qint64 kBatchReportNs = 25 * 1000 * 1000;
 constexpr int kBatchReportBytes = 64 * 1024;
 constexpr int kCompiledMax = 1024;
+// How long on the clock a reading of the thread's processor time stands for the next job's start.
+constexpr qint64 kCpuReadingReuseNs = 250 * 1000;
 
 // Stand-ins for the published objects: each method sends its arguments as one list through
 // the bridge, which only this closure holds.
@@ -344,10 +346,15 @@ void CScriptChildServer::runBatch(QDataStream &in)
     }
     ok = ok && ScriptWire::readCount(in, &nJobs, 1u << 24, 9);
     const qint64 batchStartNs = threadCpuNs();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    qint64 cpuRead = batchStartNs, cpuReadAtNs = 0;
     QSet<QString> stoppedHere;
     int stops = 0;
     bool budgetSpent = false;
-    QJSValue global = m_engine.globalObject();
+    QVector<quint32> globalNames;
+    QJSValueList globalValues;
+    GlobalSetters setters;
 
     // The results since the last report, written after the part's header, which flush()
     // fills in: one stream for the whole batch rather than one for each job.
@@ -384,15 +391,20 @@ void CScriptChildServer::runBatch(QDataStream &in)
         if (in.status() != QDataStream::Ok || scriptIndex >= nScripts
             || !ScriptWire::readCount(in, &nGlobals, 1u << 20, 5))
             break;
-        QVector<QPair<quint32, QJSValue>> globals;
-        globals.reserve(int(nGlobals));
+        // The lists keep their nodes from one job to the next.
+        globalNames.resize(0);
+        while (globalValues.size() > int(nGlobals))
+            globalValues.removeLast();
         qint64 items = 0;
         for (quint32 g = 0; ok && g < nGlobals; ++g) {
             quint32 nameIndex = 0;
             in >> nameIndex;
-            const QJSValue v = readJs(in, 0, &items, &ok);
+            if (int(g) < globalValues.size())
+                globalValues[int(g)] = readJs(in, 0, &items, &ok);
+            else
+                globalValues.append(readJs(in, 0, &items, &ok));
             ok = ok && nameIndex < nNames;
-            globals.append({nameIndex, v});
+            globalNames.append(nameIndex);
         }
         if (!ok)
             break;
@@ -407,12 +419,20 @@ void CScriptChildServer::runBatch(QDataStream &in)
         } else if (!budgetSpent && (maxStops <= 0 || stops < maxStops)) {
             int limit = limitMs;
             bool budgetBound = false;
-            // One reading of the thread's processor time serves the budget and the watchdog: in
-            // a virtual machine each costs a system call of about a microsecond, as much as a
-            // short formula itself.
-            const qint64 jobStartNs = threadCpuNs();
+            // Reading the thread's processor time is a system call, in a virtual machine about a
+            // microsecond, as much as a short formula: a reading taken less than
+            // kCpuReadingReuseNs ago on the clock stands for the job's start. The thread cannot
+            // have used more processor time since than has passed on the clock, so the job's
+            // limit counts from a little earlier than its start (never later), and the batch's
+            // time so far is that reading plus the time on the clock since (never less).
+            const qint64 wallNs = sinceStart.nsecsElapsed();
+            if (wallNs - cpuReadAtNs > kCpuReadingReuseNs) {
+                cpuRead = threadCpuNs();
+                cpuReadAtNs = wallNs;
+            }
+            const qint64 jobStartNs = cpuRead;
             if (budgetMs >= 0) {
-                const qint64 left = budgetMs - (jobStartNs - batchStartNs) / 1000000;
+                const qint64 left = budgetMs - (cpuRead + (wallNs - cpuReadAtNs) - batchStartNs) / 1000000;
                 if (left < limit) {
                     limit = int(qMax<qint64>(0, left));
                     budgetBound = true;
@@ -423,8 +443,7 @@ void CScriptChildServer::runBatch(QDataStream &in)
             const auto known = compile ? m_compiled.find(script) : m_compiled.end();
             const bool seen = known != m_compiled.end();
             enter(limit, jobStartNs);
-            for (const auto &g : qAsConst(globals))
-                global.setProperty(names.at(int(g.first)), g.second);
+            setGlobals(names, globalNames, globalValues, &setters);
             const QJSValue r = seen && known->isCallable() ? known->call() : m_engine.evaluate(script, QString(), 1);
             m_watchdog.settle();
             // A number's text is only its form, which a caller that reads the number alone
@@ -478,6 +497,56 @@ void CScriptChildServer::runBatch(QDataStream &in)
         o << qint64(threadCpuNs() - batchStartNs);
     }
     send(end);
+}
+
+void CScriptChildServer::setGlobals(const QStringList &names, const QVector<quint32> &which,
+                                    const QJSValueList &values, GlobalSetters *setters)
+{
+    // One call of a function made for these names sets them all: setting a global by its name
+    // from here makes a new engine string of the name each time, which costs more than the
+    // formula. The function assigns them in the same order, each as a property of the global
+    // object (setters and all), and goes on after one that throws, as setProperty does.
+    constexpr int kSetterMaxNames = 64;
+    QJSValue *setter = which == setters->lastNames ? &setters->last : nullptr;
+    if (!setter && which.size() <= kSetterMaxNames) {
+        auto known = setters->byNames.find(which);
+        if (known == setters->byNames.end()) {
+            QString code = QStringLiteral("(function (g) { return function (");
+            for (int i = 0; i < which.size(); ++i)
+                code += (i ? QStringLiteral(", v") : QStringLiteral("v")) + QString::number(i);
+            code += QStringLiteral(") {");
+            for (int i = 0; i < which.size(); ++i) {
+                code += QStringLiteral(" try { g[\"");
+                // The name as a string literal: every character that is not plain ASCII, a
+                // quote or a backslash as its escape.
+                for (const QChar c : names.at(int(which.at(i)))) {
+                    const ushort u = c.unicode();
+                    if (u >= 0x20 && u < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
+                        code += c;
+                    else
+                        code += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+                }
+                code += QStringLiteral("\"] = v") + QString::number(i) + QStringLiteral("; } catch (e) {}");
+            }
+            code += QStringLiteral(" }; })");
+            QJSValue made = m_engine.evaluate(code);
+            if (made.isCallable())
+                made = made.call({m_engine.globalObject()});
+            if (setters->byNames.size() >= 64)
+                setters->byNames.clear();
+            known = setters->byNames.insert(which, made.isCallable() ? made : QJSValue());
+        }
+        setters->lastNames = which;
+        setters->last = *known;
+        setter = &setters->last;
+    }
+    if (setter && setter->isCallable()) {
+        setter->call(values);
+        return;
+    }
+    QJSValue global = m_engine.globalObject();
+    for (int i = 0; i < which.size(); ++i)
+        global.setProperty(names.at(int(which.at(i))), values.at(i));
 }
 
 QJSValue CScriptChildServer::hostCall(const QString &object, const QString &method, const QJSValue &args)

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QJSEngine>
 #include <QJSValue>
+#include <QStringList>
+#include <QVector>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -53,6 +55,16 @@ private:
     void defineHost(QDataStream &in);
     void runRequest(QDataStream &in, bool isCall);
     void runBatch(QDataStream &in);
+    // The functions that set a batch job's globals, by the names they set (indexes into the
+    // batch's names).
+    struct GlobalSetters
+    {
+        QHash<QVector<quint32>, QJSValue> byNames;
+        QVector<quint32> lastNames;
+        QJSValue last;
+    };
+    void setGlobals(const QStringList &names, const QVector<quint32> &which, const QJSValueList &values,
+                    GlobalSetters *setters);
 
     // Arms the watchdog for an outermost run; a nested run counts against the run it is in.
     void enter(int limitMs, qint64 threadCpuNs = -1);
