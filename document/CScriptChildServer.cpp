@@ -33,6 +33,7 @@ constexpr rlim_t kProcessorSeconds = 900;
 constexpr qint64 kBatchReportNs = 25 * 1000 * 1000;
 constexpr int kBatchReportBytes = 64 * 1024;
 constexpr int kCompiledMax = 1024;
+constexpr int kSettersMax = 256;
 // How long on the clock a reading of the thread's processor time stands for the next job's start.
 constexpr qint64 kCpuReadingReuseNs = 250 * 1000;
 
@@ -136,11 +137,23 @@ void CScriptChildServer::prepareProcess()
     probeWatchdog.disarm();
 }
 
+namespace {
+
+// What the last read from the program brought beyond the frame it completed; the process's
+// one input, whichever server reads it.
+QByteArray &inputBuffer()
+{
+    static QByteArray buffer;
+    return buffer;
+}
+
+} // namespace
+
 int CScriptChildServer::serve()
 {
     send(ScriptWire::frameOf(ScriptWire::Ready));
     QByteArray frame;
-    while (ScriptWire::readFrame(0, &frame)) {
+    while (ScriptWire::readFrame(0, &frame, &inputBuffer())) {
         if (!frame.isEmpty() && quint8(frame.at(0)) == ScriptWire::Reset)
             return kReset;
         handle(frame);
@@ -272,7 +285,7 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
     const bool wantValue = flags & 1;
 
     const qint64 startNs = threadCpuNs();
-    enter(limitMs);
+    enter(limitMs, startNs);
     QJSValue r;
     if (!isCall)
         r = m_engine.evaluate(script, QString(), 1);
@@ -488,15 +501,23 @@ void CScriptChildServer::runBatch(QDataStream &in)
         if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
-    if (inPart > 0)
-        flush();
     QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd);
     {
         QDataStream o(&end, QIODevice::Append);
         ScriptWire::prepare(o);
         o << qint64(threadCpuNs() - batchStartNs);
     }
-    send(end);
+    // The last results and the end go out together, in one write.
+    if (inPart > 0) {
+        const int partEnd = part.size();
+        partBuffer.seek(partHeader);
+        partOut << inPart;
+        partBuffer.seek(partEnd);
+        if (!ScriptWire::writeFrames(1, {part, end}))
+            ::_exit(0);
+    } else {
+        send(end);
+    }
 }
 
 void CScriptChildServer::setGlobals(const QStringList &names, const QVector<quint32> &which,
@@ -509,8 +530,12 @@ void CScriptChildServer::setGlobals(const QStringList &names, const QVector<quin
     constexpr int kSetterMaxNames = 64;
     QJSValue *setter = which == setters->lastNames ? &setters->last : nullptr;
     if (!setter && which.size() <= kSetterMaxNames) {
-        auto known = setters->byNames.find(which);
-        if (known == setters->byNames.end()) {
+        QStringList key;
+        key.reserve(which.size());
+        for (const quint32 i : which)
+            key.append(names.at(int(i)));
+        auto known = m_setters.find(key);
+        if (known == m_setters.end()) {
             QString code = QStringLiteral("(function (g) { return function (");
             for (int i = 0; i < which.size(); ++i)
                 code += (i ? QStringLiteral(", v") : QStringLiteral("v")) + QString::number(i);
@@ -532,9 +557,9 @@ void CScriptChildServer::setGlobals(const QStringList &names, const QVector<quin
             QJSValue made = m_engine.evaluate(code);
             if (made.isCallable())
                 made = made.call({m_engine.globalObject()});
-            if (setters->byNames.size() >= 64)
-                setters->byNames.clear();
-            known = setters->byNames.insert(which, made.isCallable() ? made : QJSValue());
+            if (m_setters.size() >= kSettersMax)
+                m_setters.clear();
+            known = m_setters.insert(key, made.isCallable() ? made : QJSValue());
         }
         setters->lastNames = which;
         setters->last = *known;
@@ -568,7 +593,7 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
     send(out);
     QByteArray frame;
     for (;;) {
-        if (!ScriptWire::readFrame(0, &frame))
+        if (!ScriptWire::readFrame(0, &frame, &inputBuffer()))
             ::_exit(0);
         if (frame.isEmpty() || quint8(frame.at(0)) != ScriptWire::HostAnswer) {
             // The program calls back into the engine while it works on the call.

@@ -55,11 +55,10 @@ private:
     void defineHost(QDataStream &in);
     void runRequest(QDataStream &in, bool isCall);
     void runBatch(QDataStream &in);
-    // The functions that set a batch job's globals, by the names they set (indexes into the
-    // batch's names).
+    // The function that set the last batch job's globals, and the names it sets (indexes into
+    // the batch's names).
     struct GlobalSetters
     {
-        QHash<QVector<quint32>, QJSValue> byNames;
         QVector<quint32> lastNames;
         QJSValue last;
     };
@@ -85,6 +84,9 @@ private:
     quint32 m_nextFunction = 1;
     // Compiled forms of batch scripts (see CScriptRunner::Job::compile).
     QHash<QString, QJSValue> m_compiled;
+    // Functions that set globals, by the names they set (see setGlobals), kept from one batch
+    // to the next like the compiled scripts.
+    QHash<QStringList, QJSValue> m_setters;
     int m_depth = 0;
     QString m_refusal;
     // The guards' refused connections when the outermost run began.

@@ -270,6 +270,7 @@ bool CScriptRunner::awaitReady()
 {
     m_inBuffer.clear();
     ++m_generation;
+    m_hasCpuClock = ::clock_getcpuclockid(pid_t(m_pid), &m_cpuClock) == 0;
     // The process says when it is ready; its start does not count against any script.
     QElapsedTimer clock;
     clock.start();
@@ -321,6 +322,7 @@ void CScriptRunner::kill()
     ::close(m_fromChild);
     m_toChild = m_fromChild = -1;
     m_pid = 0;
+    m_hasCpuClock = false;
     m_inBuffer.clear();
     m_died = true;
 }
@@ -381,9 +383,8 @@ qint64 CScriptRunner::processCpuMs() const
         return 0;
     // The process's own clock, where the system has one for a child: a call, where reading the
     // process's statistics is a file to open for every host call.
-    clockid_t clock;
     timespec t{};
-    if (::clock_getcpuclockid(pid_t(m_pid), &clock) == 0 && ::clock_gettime(clock, &t) == 0)
+    if (m_hasCpuClock && ::clock_gettime(m_cpuClock, &t) == 0)
         return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -410,6 +411,7 @@ bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::functi
     for (;;) {
         QByteArray frame;
         bool broken = false;
+        bool progressed = false;
         while (!m_died && ScriptWire::takeFrame(&m_inBuffer, &frame, &broken)) {
             const quint8 type = frame.isEmpty() ? 0 : quint8(frame.at(0));
             if (type == ScriptWire::HostCall) {
@@ -426,7 +428,11 @@ bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::functi
             } else {
                 continue;
             }
-            // Progress: the bounds count from here.
+            progressed = true;
+        }
+        // Progress: the bounds count from after the last frame taken (not from each frame when
+        // several came together, nor when the reply was among them).
+        if (progressed && !m_died) {
             cpuMark = processCpuMs();
             wall.restart();
         }

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <ctime>
 #include <functional>
 
 #include "CScriptCallback.h"
@@ -182,6 +183,10 @@ private:
     Result request(QByteArray frame, int limitMs, bool wantValue);
 
     qint64 m_pid = 0;
+    // The process's processor clock, found once per process: finding it is a system call of
+    // its own, and the clock is read at every request and host call.
+    clockid_t m_cpuClock = 0;
+    bool m_hasCpuClock = false;
     int m_toChild = -1;
     int m_fromChild = -1;
     QByteArray m_inBuffer;
