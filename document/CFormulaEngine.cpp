@@ -328,11 +328,14 @@ int CFormulaEngine::queueRun(const FormulaGlobals &globals, const QString &scrip
         m_batch.scripts.append(script);
     }
     job.script = *knownScript;
-    FormulaGlobals all;
-    takePendingGlobals(&all);
-    all += globals;
+    // The globals owed by formulas computed without the engine go first; mostly there are none.
+    FormulaGlobals owed;
+    takePendingGlobals(&owed);
+    if (!owed.isEmpty())
+        owed += globals;
+    const FormulaGlobals &all = owed.isEmpty() ? globals : owed;
     job.globals.reserve(all.size());
-    for (const auto &g : qAsConst(all)) {
+    for (const auto &g : all) {
         auto knownName = m_batchNames.constFind(g.first);
         if (knownName == m_batchNames.constEnd()) {
             knownName = m_batchNames.insert(g.first, m_batch.names.size());
@@ -775,10 +778,19 @@ QVector<CFormulaEngine::sFirstFormResult> CFormulaEngine::calcFormulaEach(const 
                                                                           const QString &script, int size,
                                                                           bool textIfNotConvertible, bool stopAtError)
 {
-    Pass pass(*this);
-    flushFormulas();
     QVector<sFirstFormResult> results;
     results.reserve(positions.size());
+    calcFormulaEach(positions, script, size, textIfNotConvertible, stopAtError,
+                    [&results](const sFirstFormResult &r) { results.append(r); });
+    return results;
+}
+
+void CFormulaEngine::calcFormulaEach(const QVector<int> &positions, const QString &script, int size,
+                                     bool textIfNotConvertible, bool stopAtError,
+                                     const std::function<void(const sFirstFormResult &)> &each)
+{
+    Pass pass(*this);
+    flushFormulas();
     const QList<slinedata *> &records = m_document->doc.records;
     const sFirstFormNames names = firstFormNames(script);
     for (int from = 0; from < positions.size(); from += kBatchJobs) {
@@ -808,12 +820,11 @@ QVector<CFormulaEngine::sFirstFormResult> CFormulaEngine::calcFormulaEach(const 
         for (int k = 0; k < runs.size(); ++k) {
             sFirstFormResult r;
             r.value = firstFormResult(runs.at(k), textModes.at(k), r.isError, &r.text);
-            results.append(r);
+            each(r);
             if (r.isError && stopAtError)
-                return results;
+                return;
         }
     }
-    return results;
 }
 
 void CFormulaEngine::calcAllFormulas()

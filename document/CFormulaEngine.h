@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
 #include "CScriptRunner.h"
@@ -60,6 +62,9 @@ public:
     };
     QVector<sFirstFormResult> calcFormulaEach(const QVector<int> &positions, const QString &script, int size,
                                               bool textIfNotConvertible, bool stopAtError);
+    // The same, each result handed to `each` as its batch comes back instead of all kept.
+    void calcFormulaEach(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
+                         bool stopAtError, const std::function<void(const sFirstFormResult &)> &each);
     // Every record's formulas, each record with its position, as one pass.
     void calcAllFormulas();
     // The formulas of a record just read; a Formula value with neither its own script nor
