@@ -256,6 +256,29 @@ private slots:
         QCOMPARE(killed.at(4).number, 4.0);
     }
 
+    // Messages larger than one read of the pipe (a long script, a batch with a long text)
+    // arrive whole, and so do the short ones that follow them.
+    void largeMessages()
+    {
+        CScriptRunner runner;
+        const QString longText(300000, QLatin1Char('y'));
+        QCOMPARE(runner.evaluate("'" + longText + "'.length", 5000).number, 300000.0);
+        CScriptRunner::Batch b;
+        b.names = QStringList{"t"};
+        b.scripts = QStringList{"t.length"};
+        for (int i = 0; i < 3; ++i) {
+            CScriptRunner::Job j;
+            j.globals = {{0, QVariant(QString(i == 1 ? 200000 : 3, QLatin1Char('x')))}};
+            b.jobs.append(j);
+        }
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        QCOMPARE(r.size(), 3);
+        QCOMPARE(r.at(0).number, 3.0);
+        QCOMPARE(r.at(1).number, 200000.0);
+        QCOMPARE(r.at(2).number, 3.0);
+        QCOMPARE(runner.evaluate("1 + 1", 2000).number, 2.0);
+    }
+
     // A job's globals reach the script under any name, set in order, each one even when the
     // setter of another throws; jobs with other names in another order get theirs.
     void batchGlobalNames_data()
