@@ -557,13 +557,19 @@ void CScriptChildServer::setGlobals(const QStringList &names, const QVector<quin
             QJSValue made = m_engine.evaluate(code);
             if (made.isCallable())
                 made = made.call({m_engine.globalObject()});
-            if (m_setters.size() >= kSettersMax)
-                m_setters.clear();
-            known = m_setters.insert(key, made.isCallable() ? made : QJSValue());
+            // Made while the job's limit runs: a job stopped meanwhile sets its globals one by
+            // one, and the next job tries again.
+            if (made.isCallable()) {
+                if (m_setters.size() >= kSettersMax)
+                    m_setters.clear();
+                known = m_setters.insert(key, made);
+            }
         }
-        setters->lastNames = which;
-        setters->last = *known;
-        setter = &setters->last;
+        if (known != m_setters.end()) {
+            setters->lastNames = which;
+            setters->last = *known;
+            setter = &setters->last;
+        }
     }
     if (setter && setter->isCallable()) {
         setter->call(values);
