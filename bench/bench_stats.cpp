@@ -9,6 +9,8 @@
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLoggingCategory>
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <unistd.h>
 
 using D = CDataFile;
 
@@ -135,6 +138,34 @@ double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// Processor time of this program's child processes (the script process), in milliseconds.
+double childrenCpuMs()
+{
+    double ms = 0.0;
+    const QString self = QString::number(::getpid());
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool numeric = false;
+        const int p = pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.read(1024);
+        const int close = line.lastIndexOf(')');
+        // After the name: state, then the parent's id.
+        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+        if (fields.size() < 2 || fields.at(1) != self.toLatin1())
+            continue;
+        clockid_t clock;
+        timespec ts{};
+        if (clock_getcpuclockid(p, &clock) == 0 && clock_gettime(clock, &ts) == 0)
+            ms += ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    return ms;
+}
+
 bool near(double a, double b)
 {
     return std::fabs(a - b) <= 1e-6 * qMax(1.0, std::fabs(b));
@@ -190,7 +221,10 @@ int main(int argc, char **argv)
 
     // The rows hold what the bare pass added up.
     for (int k = 0; k < CStats::counterCount; ++k) {
-        if (view.rows.at(k).text != QString::number(reference.counters[k], 'g', 6)) {
+        // Totals are shown in plain notation with every digit they need.
+        bool isNumber = false;
+        const double shown = view.rows.at(k).text.toDouble(&isNumber);
+        if (!isNumber || !near(shown, reference.counters[k])) {
             out << "count " << k << " differs: " << view.rows.at(k).text << "\n";
             return 1;
         }
@@ -211,16 +245,26 @@ int main(int argc, char **argv)
 
     // A Formula over every item, evaluated by the collection's formula engine.
     sets = {dataSet(CStats::KindFormula, QString(), QString(), QString(), "f_price * f_quantity")};
-    view.clearCache(true);
-    double cpu = cpuMs();
-    t.restart();
-    view.recalculate();
-    const double formulaWall = t.nsecsElapsed() / 1e6, formulaCpu = cpuMs() - cpu;
+    // The first run starts the script process; the later ones find it running.
+    QVector<double> formulaWalls, formulaCpus, formulaChildCpus;
     view.sumFields("price", "quantity", &v, false);
-    if (!near(view.rows.first().value, CStats::barLength(v))) {
-        out << "the formula's sum differs: " << view.rows.first().text << "\n";
-        return 1;
+    for (int round = 0; round < 6; ++round) {
+        view.clearCache(true);
+        const double childCpu = childrenCpuMs();
+        const double cpu = cpuMs();
+        t.restart();
+        view.recalculate();
+        formulaWalls << t.nsecsElapsed() / 1e6;
+        formulaCpus << cpuMs() - cpu;
+        formulaChildCpus << childrenCpuMs() - childCpu;
+        if (!near(view.rows.first().value, CStats::barLength(v))) {
+            out << "the formula's sum differs: " << view.rows.first().text << "\n";
+            return 1;
+        }
     }
+    const double formulaWall = formulaWalls.first(), formulaCpu = formulaCpus.first();
+    const QVector<double> warmWalls = formulaWalls.mid(1), warmCpus = formulaCpus.mid(1),
+                          warmChildCpus = formulaChildCpus.mid(1);
 
     const double bareMs = median(bare), statsMs = median(stats);
     const double ratio = statsMs / bareMs;
@@ -230,6 +274,8 @@ int main(int argc, char **argv)
         << " ms (" << median(statsWall) << " ms), " << ratio << "x (target 2x: " << (ratio <= 2.0 ? "met" : "not met")
         << ")\n"
         << "  Formula \"f_price * f_quantity\" over " << items << " items, once: " << formulaCpu << " ms ("
-        << formulaWall << " ms)\n";
+        << formulaWall << " ms; script process " << formulaChildCpus.first() << " ms, its start included)\n"
+        << "  the same with the script process running, median of " << warmWalls.size() << ": " << median(warmCpus)
+        << " ms (" << median(warmWalls) << " ms; script process " << median(warmChildCpus) << " ms)\n";
     return 0;
 }

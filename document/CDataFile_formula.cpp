@@ -42,13 +42,13 @@ double D::calcFormulaSum(const QVector<int> &positions, const QString &script, i
 {
     double sum = 0.0;
     isError = false;
-    for (const CFormulaEngine::sFirstFormResult &r :
-         formulaEngine().calcFormulaEach(positions, script, size, textIfNotConvertible, stopAtError)) {
-        sum += r.value;
-        if (texts && !r.text.isEmpty())
-            *texts += r.text;
-        isError = r.isError;
-    }
+    formulaEngine().calcFormulaEach(positions, script, size, textIfNotConvertible, stopAtError,
+                                    [&](const CFormulaEngine::sFirstFormResult &r) {
+                                        sum += r.value;
+                                        if (texts && !r.text.isEmpty())
+                                            *texts += r.text;
+                                        isError = r.isError;
+                                    });
     return sum;
 }
 

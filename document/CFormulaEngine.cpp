@@ -328,11 +328,14 @@ int CFormulaEngine::queueRun(const FormulaGlobals &globals, const QString &scrip
         m_batch.scripts.append(script);
     }
     job.script = *knownScript;
-    FormulaGlobals all;
-    takePendingGlobals(&all);
-    all += globals;
+    // The globals owed by formulas computed without the engine go first; mostly there are none.
+    FormulaGlobals owed;
+    takePendingGlobals(&owed);
+    if (!owed.isEmpty())
+        owed += globals;
+    const FormulaGlobals &all = owed.isEmpty() ? globals : owed;
     job.globals.reserve(all.size());
-    for (const auto &g : qAsConst(all)) {
+    for (const auto &g : all) {
         auto knownName = m_batchNames.constFind(g.first);
         if (knownName == m_batchNames.constEnd()) {
             knownName = m_batchNames.insert(g.first, m_batch.names.size());
@@ -546,16 +549,32 @@ bool CFormulaEngine::plainFieldGlobal(const slinedata *ld, int j, const sheaderd
     }
 }
 
+CFormulaEngine::sFirstFormNames CFormulaEngine::firstFormNames(const QString &script)
+{
+    sFirstFormNames names;
+    for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
+        if (script.contains(fieldGlobalName(j, m_document->doc.docHeader.at(j).key)))
+            names.fields.append(j);
+    }
+    names.total = script.contains(kTotalName);
+    return names;
+}
+
 CFormulaEngine::FormulaGlobals CFormulaEngine::firstFormGlobals(slinedata *ld, const QString &script, int size, int id,
                                                                 bool textIfNotConvertible, bool *textMode)
 {
+    return firstFormGlobals(ld, firstFormNames(script), size, id, textIfNotConvertible, textMode);
+}
+
+CFormulaEngine::FormulaGlobals CFormulaEngine::firstFormGlobals(slinedata *ld, const sFirstFormNames &names, int size,
+                                                                int id, bool textIfNotConvertible, bool *textMode)
+{
     *textMode = false;
     FormulaGlobals globals;
-    for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
+    globals.reserve(names.fields.size() + 2);
+    for (const int j : names.fields) {
         const sheaderdata &h = m_document->doc.docHeader.at(j);
         const QString &name = fieldGlobalName(j, h.key);
-        if (!script.contains(name))
-            continue;
         QVariant plain;
         if (plainFieldGlobal(ld, j, h, &plain)) {
             globals.append({name, plain});
@@ -580,7 +599,7 @@ CFormulaEngine::FormulaGlobals CFormulaEngine::firstFormGlobals(slinedata *ld, c
         }
     }
     globals.append({kItemIdName, QVariant(id)});
-    if (script.contains(kTotalName))
+    if (names.total)
         globals.append({kTotalName, QVariant(size)});
     return globals;
 }
@@ -681,6 +700,9 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
         m_queued.append({ld, idx, sQueued::Text, first, -1, jobsBefore, 0.0});
     } else {
         const int first = queueRun(globals, script);
+        // The first run gives the number, the second the text.
+        if (first >= 0)
+            m_batch.jobs[first].numberOnly = true;
         const int second = queueRun(FormulaGlobals(), script);
         m_queued.append({ld, idx, sQueued::Number, first, second, jobsBefore, 0.0});
     }
@@ -714,6 +736,7 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
     const int size = m_document->doc.records.size();
     flushFormulas();
     int stopped = 0;
+    const sFirstFormNames names = firstFormNames(script);
     // The records in batches: each evaluation as the first form of calcFormula makes it.
     for (int from = 0; from < size; from += kBatchJobs) {
         const int to = qMin(size, from + kBatchJobs);
@@ -721,8 +744,11 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
         QVector<bool> textModes;
         for (int i = from; i < to; ++i) {
             bool textMode = false;
-            const FormulaGlobals globals = firstFormGlobals(m_document->doc.records.at(i), script, size, i, true, &textMode);
-            jobs.append(queueRun(globals, script));
+            const FormulaGlobals globals = firstFormGlobals(m_document->doc.records.at(i), names, size, i, true, &textMode);
+            const int job = queueRun(globals, script);
+            if (job >= 0 && !textMode)
+                m_batch.jobs[job].numberOnly = true;
+            jobs.append(job);
             textModes.append(textMode);
         }
         const QVector<sFormulaRun> runs = runQueuedJobs(jobs);
@@ -756,10 +782,21 @@ QVector<CFormulaEngine::sFirstFormResult> CFormulaEngine::calcFormulaEach(const 
                                                                           const QString &script, int size,
                                                                           bool textIfNotConvertible, bool stopAtError)
 {
+    QVector<sFirstFormResult> results;
+    results.reserve(positions.size());
+    calcFormulaEach(positions, script, size, textIfNotConvertible, stopAtError,
+                    [&results](const sFirstFormResult &r) { results.append(r); });
+    return results;
+}
+
+void CFormulaEngine::calcFormulaEach(const QVector<int> &positions, const QString &script, int size,
+                                     bool textIfNotConvertible, bool stopAtError,
+                                     const std::function<void(const sFirstFormResult &)> &each)
+{
     Pass pass(*this);
     flushFormulas();
-    QVector<sFirstFormResult> results;
     const QList<slinedata *> &records = m_document->doc.records;
+    const sFirstFormNames names = firstFormNames(script);
     for (int from = 0; from < positions.size(); from += kBatchJobs) {
         const int to = qMin(positions.size(), from + kBatchJobs);
         QVector<int> jobs;
@@ -772,12 +809,14 @@ QVector<CFormulaEngine::sFirstFormResult> CFormulaEngine::calcFormulaEach(const 
             const int p = positions.at(k);
             bool textMode = false;
             const FormulaGlobals globals = p >= 0 && p < records.size()
-                                               ? firstFormGlobals(records.at(p), script, size, p, textIfNotConvertible,
+                                               ? firstFormGlobals(records.at(p), names, size, p, textIfNotConvertible,
                                                                   &textMode)
                                                : FormulaGlobals();
             const int job = p >= 0 && p < records.size() ? queueRun(globals, script) : kStoppedRun;
             if (job >= 0 && stopAtError && !textMode)
                 m_batch.jobs[job].endsBatchOnNaN = true;
+            if (job >= 0 && !textMode)
+                m_batch.jobs[job].numberOnly = true;
             jobs.append(job);
             textModes.append(textMode);
         }
@@ -785,12 +824,11 @@ QVector<CFormulaEngine::sFirstFormResult> CFormulaEngine::calcFormulaEach(const 
         for (int k = 0; k < runs.size(); ++k) {
             sFirstFormResult r;
             r.value = firstFormResult(runs.at(k), textModes.at(k), r.isError, &r.text);
-            results.append(r);
+            each(r);
             if (r.isError && stopAtError)
-                return results;
+                return;
         }
     }
-    return results;
 }
 
 void CFormulaEngine::calcAllFormulas()

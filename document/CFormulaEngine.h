@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
 #include "CScriptRunner.h"
@@ -60,6 +62,9 @@ public:
     };
     QVector<sFirstFormResult> calcFormulaEach(const QVector<int> &positions, const QString &script, int size,
                                               bool textIfNotConvertible, bool stopAtError);
+    // The same, each result handed to `each` as its batch comes back instead of all kept.
+    void calcFormulaEach(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
+                         bool stopAtError, const std::function<void(const sFirstFormResult &)> &each);
     // Every record's formulas, each record with its position, as one pass.
     void calcAllFormulas();
     // The formulas of a record just read; a Formula value with neither its own script nor
@@ -180,8 +185,18 @@ private:
     // Runs the batch and stores the queued Formula values.
     void flushFormulas();
     void takePendingGlobals(FormulaGlobals *globals);
+    // The fields whose globals the first form gives a script (those it names), and whether
+    // it names "db_total": the same for every record, so looked for once per loop.
+    struct sFirstFormNames
+    {
+        QVector<int> fields;
+        bool total = false;
+    };
+    sFirstFormNames firstFormNames(const QString &script);
     FormulaGlobals firstFormGlobals(slinedata *ld, const QString &script, int size, int id, bool textIfNotConvertible,
                                     bool *textMode);
+    FormulaGlobals firstFormGlobals(slinedata *ld, const sFirstFormNames &names, int size, int id,
+                                    bool textIfNotConvertible, bool *textMode);
     static double firstFormResult(const sFormulaRun &run, bool textMode, bool &isError, QString *stringResultValue);
     QVariant scriptDate(int packedDate);
     // The script value of a Number, Integer, Rating or Date field; false for other types.

@@ -33,6 +33,9 @@ constexpr rlim_t kProcessorSeconds = 900;
 constexpr qint64 kBatchReportNs = 25 * 1000 * 1000;
 constexpr int kBatchReportBytes = 64 * 1024;
 constexpr int kCompiledMax = 1024;
+constexpr int kSettersMax = 256;
+// How long on the clock a reading of the thread's processor time stands for the next job's start.
+constexpr qint64 kCpuReadingReuseNs = 250 * 1000;
 
 // Stand-ins for the published objects: each method sends its arguments as one list through
 // the bridge, which only this closure holds.
@@ -134,11 +137,23 @@ void CScriptChildServer::prepareProcess()
     probeWatchdog.disarm();
 }
 
+namespace {
+
+// What the last read from the program brought beyond the frame it completed; the process's
+// one input, whichever server reads it.
+QByteArray &inputBuffer()
+{
+    static QByteArray buffer;
+    return buffer;
+}
+
+} // namespace
+
 int CScriptChildServer::serve()
 {
     send(ScriptWire::frameOf(ScriptWire::Ready));
     QByteArray frame;
-    while (ScriptWire::readFrame(0, &frame)) {
+    while (ScriptWire::readFrame(0, &frame, &inputBuffer())) {
         if (!frame.isEmpty() && quint8(frame.at(0)) == ScriptWire::Reset)
             return kReset;
         handle(frame);
@@ -183,12 +198,12 @@ void CScriptChildServer::handle(const QByteArray &frame)
     }
 }
 
-void CScriptChildServer::enter(int limitMs)
+void CScriptChildServer::enter(int limitMs, qint64 threadCpuNs)
 {
     if (m_depth++ == 0) {
         m_refusal.clear();
         m_connectRefusals = m_watchdog.refusals();
-        m_watchdog.arm(limitMs);
+        m_watchdog.arm(limitMs, threadCpuNs);
     }
 }
 
@@ -270,7 +285,7 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
     const bool wantValue = flags & 1;
 
     const qint64 startNs = threadCpuNs();
-    enter(limitMs);
+    enter(limitMs, startNs);
     QJSValue r;
     if (!isCall)
         r = m_engine.evaluate(script, QString(), 1);
@@ -344,23 +359,40 @@ void CScriptChildServer::runBatch(QDataStream &in)
     }
     ok = ok && ScriptWire::readCount(in, &nJobs, 1u << 24, 9);
     const qint64 batchStartNs = threadCpuNs();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    qint64 cpuRead = batchStartNs, cpuReadAtNs = 0;
     QSet<QString> stoppedHere;
     int stops = 0;
     bool budgetSpent = false;
-    QJSValue global = m_engine.globalObject();
+    QVector<quint32> globalNames;
+    QJSValueList globalValues;
+    GlobalSetters setters;
 
-    QByteArray part;
+    // The results since the last report, written after the part's header, which flush()
+    // fills in: one stream for the whole batch rather than one for each job.
+    QByteArray part = ScriptWire::frameOf(ScriptWire::BatchPart);
+    const int partHeader = part.size();
+    QBuffer partBuffer(&part);
+    partBuffer.open(QIODevice::WriteOnly);
+    QDataStream partOut(&partBuffer);
+    ScriptWire::prepare(partOut);
+    auto startPart = [&] {
+        part.resize(partHeader);
+        partBuffer.seek(partHeader);
+        partOut << quint32(0);
+    };
+    startPart();
     quint32 inPart = 0;
     QElapsedTimer sinceReport;
     sinceReport.start();
     auto flush = [&] {
-        QByteArray out = ScriptWire::frameOf(ScriptWire::BatchPart);
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << inPart;
-        o.writeRawData(part.constData(), part.size());
-        send(out);
-        part.clear();
+        const int end = part.size();
+        partBuffer.seek(partHeader);
+        partOut << inPart;
+        partBuffer.seek(end);
+        send(part);
+        startPart();
         inPart = 0;
         sinceReport.restart();
     };
@@ -372,15 +404,20 @@ void CScriptChildServer::runBatch(QDataStream &in)
         if (in.status() != QDataStream::Ok || scriptIndex >= nScripts
             || !ScriptWire::readCount(in, &nGlobals, 1u << 20, 5))
             break;
-        QVector<QPair<quint32, QJSValue>> globals;
-        globals.reserve(int(nGlobals));
+        // The lists keep their nodes from one job to the next.
+        globalNames.resize(0);
+        while (globalValues.size() > int(nGlobals))
+            globalValues.removeLast();
         qint64 items = 0;
         for (quint32 g = 0; ok && g < nGlobals; ++g) {
             quint32 nameIndex = 0;
             in >> nameIndex;
-            const QJSValue v = readJs(in, 0, &items, &ok);
+            if (int(g) < globalValues.size())
+                globalValues[int(g)] = readJs(in, 0, &items, &ok);
+            else
+                globalValues.append(readJs(in, 0, &items, &ok));
             ok = ok && nameIndex < nNames;
-            globals.append({nameIndex, v});
+            globalNames.append(nameIndex);
         }
         if (!ok)
             break;
@@ -395,22 +432,37 @@ void CScriptChildServer::runBatch(QDataStream &in)
         } else if (!budgetSpent && (maxStops <= 0 || stops < maxStops)) {
             int limit = limitMs;
             bool budgetBound = false;
+            // Reading the thread's processor time is a system call, in a virtual machine about a
+            // microsecond, as much as a short formula: a reading taken less than
+            // kCpuReadingReuseNs ago on the clock stands for the job's start. The thread cannot
+            // have used more processor time since than has passed on the clock, so the job's
+            // limit counts from a little earlier than its start (never later), and the batch's
+            // time so far is that reading plus the time on the clock since (never less).
+            const qint64 wallNs = sinceStart.nsecsElapsed();
+            if (wallNs - cpuReadAtNs > kCpuReadingReuseNs) {
+                cpuRead = threadCpuNs();
+                cpuReadAtNs = wallNs;
+            }
+            const qint64 jobStartNs = cpuRead;
             if (budgetMs >= 0) {
-                const qint64 left = budgetMs - (threadCpuNs() - batchStartNs) / 1000000;
+                const qint64 left = budgetMs - (cpuRead + (wallNs - cpuReadAtNs) - batchStartNs) / 1000000;
                 if (left < limit) {
                     limit = int(qMax<qint64>(0, left));
                     budgetBound = true;
                 }
             }
             const bool compile = jobFlags & 1;
+            const bool numberOnly = jobFlags & 8;
             const auto known = compile ? m_compiled.find(script) : m_compiled.end();
             const bool seen = known != m_compiled.end();
-            enter(limit);
-            for (const auto &g : qAsConst(globals))
-                global.setProperty(names.at(int(g.first)), g.second);
+            enter(limit, jobStartNs);
+            setGlobals(names, globalNames, globalValues, &setters);
             const QJSValue r = seen && known->isCallable() ? known->call() : m_engine.evaluate(script, QString(), 1);
             m_watchdog.settle();
-            text = r.toString();
+            // A number's text is only its form, which a caller that reads the number alone
+            // does not need; any other value's conversion runs as before (it may run code).
+            if (!(numberOnly && r.isNumber()))
+                text = r.toString();
             number = r.isError() ? qQNaN() : r.toNumber();
             const bool decide = compile && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
             QJSValue compiled;
@@ -440,28 +492,92 @@ void CScriptChildServer::runBatch(QDataStream &in)
         }
         if ((jobFlags & 4) && (outcome != 0 || std::isnan(number)))
             budgetSpent = true;
-        {
-            QDataStream o(&part, QIODevice::Append);
-            ScriptWire::prepare(o);
-            o << outcome;
-            if (outcome == 0) {
-                ScriptWire::writeText(o, text.left(m_limits.maxTextChars));
-                o << number << compiledFlags;
-            }
+        partOut << outcome;
+        if (outcome == 0) {
+            ScriptWire::writeText(partOut, text.size() > m_limits.maxTextChars ? text.left(m_limits.maxTextChars) : text);
+            partOut << number << compiledFlags;
         }
         ++inPart;
-        if (reportEach || part.size() >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
+        if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
-    if (inPart > 0)
-        flush();
     QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd);
     {
         QDataStream o(&end, QIODevice::Append);
         ScriptWire::prepare(o);
         o << qint64(threadCpuNs() - batchStartNs);
     }
-    send(end);
+    // The last results and the end go out together, in one write.
+    if (inPart > 0) {
+        const int partEnd = part.size();
+        partBuffer.seek(partHeader);
+        partOut << inPart;
+        partBuffer.seek(partEnd);
+        if (!ScriptWire::writeFrames(1, {part, end}))
+            ::_exit(0);
+    } else {
+        send(end);
+    }
+}
+
+void CScriptChildServer::setGlobals(const QStringList &names, const QVector<quint32> &which,
+                                    const QJSValueList &values, GlobalSetters *setters)
+{
+    // One call of a function made for these names sets them all: setting a global by its name
+    // from here makes a new engine string of the name each time, which costs more than the
+    // formula. The function assigns them in the same order, each as a property of the global
+    // object (setters and all), and goes on after one that throws, as setProperty does.
+    constexpr int kSetterMaxNames = 64;
+    QJSValue *setter = which == setters->lastNames ? &setters->last : nullptr;
+    if (!setter && which.size() <= kSetterMaxNames) {
+        QStringList key;
+        key.reserve(which.size());
+        for (const quint32 i : which)
+            key.append(names.at(int(i)));
+        auto known = m_setters.find(key);
+        if (known == m_setters.end()) {
+            QString code = QStringLiteral("(function (g) { return function (");
+            for (int i = 0; i < which.size(); ++i)
+                code += (i ? QStringLiteral(", v") : QStringLiteral("v")) + QString::number(i);
+            code += QStringLiteral(") {");
+            for (int i = 0; i < which.size(); ++i) {
+                code += QStringLiteral(" try { g[\"");
+                // The name as a string literal: every character that is not plain ASCII, a
+                // quote or a backslash as its escape.
+                for (const QChar c : names.at(int(which.at(i)))) {
+                    const ushort u = c.unicode();
+                    if (u >= 0x20 && u < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'))
+                        code += c;
+                    else
+                        code += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+                }
+                code += QStringLiteral("\"] = v") + QString::number(i) + QStringLiteral("; } catch (e) {}");
+            }
+            code += QStringLiteral(" }; })");
+            QJSValue made = m_engine.evaluate(code);
+            if (made.isCallable())
+                made = made.call({m_engine.globalObject()});
+            // Made while the job's limit runs: a job stopped meanwhile sets its globals one by
+            // one, and the next job tries again.
+            if (made.isCallable()) {
+                if (m_setters.size() >= kSettersMax)
+                    m_setters.clear();
+                known = m_setters.insert(key, made);
+            }
+        }
+        if (known != m_setters.end()) {
+            setters->lastNames = which;
+            setters->last = *known;
+            setter = &setters->last;
+        }
+    }
+    if (setter && setter->isCallable()) {
+        setter->call(values);
+        return;
+    }
+    QJSValue global = m_engine.globalObject();
+    for (int i = 0; i < which.size(); ++i)
+        global.setProperty(names.at(int(which.at(i))), values.at(i));
 }
 
 QJSValue CScriptChildServer::hostCall(const QString &object, const QString &method, const QJSValue &args)
@@ -483,7 +599,7 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
     send(out);
     QByteArray frame;
     for (;;) {
-        if (!ScriptWire::readFrame(0, &frame))
+        if (!ScriptWire::readFrame(0, &frame, &inputBuffer()))
             ::_exit(0);
         if (frame.isEmpty() || quint8(frame.at(0)) != ScriptWire::HostAnswer) {
             // The program calls back into the engine while it works on the call.

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QJSEngine>
 #include <QJSValue>
+#include <QStringList>
+#include <QVector>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -53,9 +55,18 @@ private:
     void defineHost(QDataStream &in);
     void runRequest(QDataStream &in, bool isCall);
     void runBatch(QDataStream &in);
+    // The function that set the last batch job's globals, and the names it sets (indexes into
+    // the batch's names).
+    struct GlobalSetters
+    {
+        QVector<quint32> lastNames;
+        QJSValue last;
+    };
+    void setGlobals(const QStringList &names, const QVector<quint32> &which, const QJSValueList &values,
+                    GlobalSetters *setters);
 
     // Arms the watchdog for an outermost run; a nested run counts against the run it is in.
-    void enter(int limitMs);
+    void enter(int limitMs, qint64 threadCpuNs = -1);
     // True when the outermost run was stopped.
     bool leave();
 
@@ -73,6 +84,9 @@ private:
     quint32 m_nextFunction = 1;
     // Compiled forms of batch scripts (see CScriptRunner::Job::compile).
     QHash<QString, QJSValue> m_compiled;
+    // Functions that set globals, by the names they set (see setGlobals), kept from one batch
+    // to the next like the compiled scripts.
+    QHash<QStringList, QJSValue> m_setters;
     int m_depth = 0;
     QString m_refusal;
     // The guards' refused connections when the outermost run began.

@@ -12,8 +12,10 @@
 #include <QMetaProperty>
 #include <QObject>
 #include <QSet>
+#include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -101,6 +103,51 @@ int fitOf(const QMetaMethod &method, const QVariantList &args)
             return -1;
     }
     return fit;
+}
+
+// QDataStream's big-endian form of a number, appended to a frame without a stream: a batch's
+// jobs are most of its bytes, and a stream's device calls cost more than the numbers.
+template<typename T>
+void appendBigEndian(QByteArray *out, T value)
+{
+    const T big = qToBigEndian(value);
+    out->append(reinterpret_cast<const char *>(&big), int(sizeof big));
+}
+
+// A value as ScriptWire::writeValue writes it: the usual global values straight, others through
+// a stream.
+void appendValue(QByteArray *out, const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+        out->append(char(ScriptWire::Int));
+        appendBigEndian(out, qint32(value.toInt()));
+        return;
+    case QMetaType::Double: {
+        out->append(char(ScriptWire::Double));
+        const double d = value.toDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        appendBigEndian(out, bits);
+        return;
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        out->append(char(ScriptWire::Text));
+        appendBigEndian(out, quint32(text.size()));
+        out->append(reinterpret_cast<const char *>(text.constData()), text.size() * int(sizeof(QChar)));
+        return;
+    }
+    default: {
+        QByteArray bytes;
+        {
+            QDataStream o(&bytes, QIODevice::WriteOnly);
+            ScriptWire::prepare(o);
+            ScriptWire::writeValue(o, value);
+        }
+        out->append(bytes);
+    }
+    }
 }
 
 } // namespace
@@ -270,6 +317,7 @@ bool CScriptRunner::awaitReady()
 {
     m_inBuffer.clear();
     ++m_generation;
+    m_hasCpuClock = ::clock_getcpuclockid(pid_t(m_pid), &m_cpuClock) == 0;
     // The process says when it is ready; its start does not count against any script.
     QElapsedTimer clock;
     clock.start();
@@ -321,6 +369,7 @@ void CScriptRunner::kill()
     ::close(m_fromChild);
     m_toChild = m_fromChild = -1;
     m_pid = 0;
+    m_hasCpuClock = false;
     m_inBuffer.clear();
     m_died = true;
 }
@@ -381,9 +430,8 @@ qint64 CScriptRunner::processCpuMs() const
         return 0;
     // The process's own clock, where the system has one for a child: a call, where reading the
     // process's statistics is a file to open for every host call.
-    clockid_t clock;
     timespec t{};
-    if (::clock_getcpuclockid(pid_t(m_pid), &clock) == 0 && ::clock_gettime(clock, &t) == 0)
+    if (m_hasCpuClock && ::clock_gettime(m_cpuClock, &t) == 0)
         return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -410,6 +458,7 @@ bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::functi
     for (;;) {
         QByteArray frame;
         bool broken = false;
+        bool progressed = false;
         while (!m_died && ScriptWire::takeFrame(&m_inBuffer, &frame, &broken)) {
             const quint8 type = frame.isEmpty() ? 0 : quint8(frame.at(0));
             if (type == ScriptWire::HostCall) {
@@ -426,7 +475,11 @@ bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::functi
             } else {
                 continue;
             }
-            // Progress: the bounds count from here.
+            progressed = true;
+        }
+        // Progress: the bounds count from after the last frame taken (not from each frame when
+        // several came together, nor when the reply was among them).
+        if (progressed && !m_died) {
             cpuMark = processCpuMs();
             wall.restart();
         }
@@ -786,14 +839,18 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int m
         for (const QString &s : batch.scripts)
             ScriptWire::writeText(o, s);
         o << quint32(batch.jobs.size() - first);
-        for (int k = first; k < batch.jobs.size(); ++k) {
-            const Job &j = batch.jobs.at(k);
-            o << quint32(j.script) << quint8((j.compile ? 1 : 0) | (j.asFunction ? 2 : 0) | (j.endsBatchOnNaN ? 4 : 0))
-              << quint32(j.globals.size());
-            for (const auto &g : j.globals) {
-                o << quint32(g.first);
-                ScriptWire::writeValue(o, g.second);
-            }
+    }
+    // The jobs, most of the frame, in the stream's form written straight into it.
+    out.reserve(out.size() + (batch.jobs.size() - first) * 48);
+    for (int k = first; k < batch.jobs.size(); ++k) {
+        const Job &j = batch.jobs.at(k);
+        appendBigEndian(&out, quint32(j.script));
+        out.append(char((j.compile ? 1 : 0) | (j.asFunction ? 2 : 0) | (j.endsBatchOnNaN ? 4 : 0)
+                        | (j.numberOnly ? 8 : 0)));
+        appendBigEndian(&out, quint32(j.globals.size()));
+        for (const auto &g : j.globals) {
+            appendBigEndian(&out, quint32(g.first));
+            appendValue(&out, g.second);
         }
     }
     int done = first;

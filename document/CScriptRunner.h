@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <ctime>
 #include <functional>
 
 #include "CScriptCallback.h"
@@ -79,6 +80,9 @@ public:
         bool asFunction = false;
         // When its result is not a number (NaN, an error, a stop), no later job of the batch runs.
         bool endsBatchOnNaN = false;
+        // Only the result's number is read: a result that is a number comes back without its
+        // text (JobResult::text empty). Any other result keeps its text.
+        bool numberOnly = false;
     };
     struct Batch
     {
@@ -179,6 +183,10 @@ private:
     Result request(QByteArray frame, int limitMs, bool wantValue);
 
     qint64 m_pid = 0;
+    // The process's processor clock, found once per process: finding it is a system call of
+    // its own, and the clock is read at every request and host call.
+    clockid_t m_cpuClock = 0;
+    bool m_hasCpuClock = false;
     int m_toChild = -1;
     int m_fromChild = -1;
     QByteArray m_inBuffer;

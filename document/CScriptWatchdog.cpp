@@ -112,6 +112,11 @@ CScriptWatchdog::~CScriptWatchdog()
 
 void CScriptWatchdog::arm(int milliseconds)
 {
+    arm(milliseconds, -1);
+}
+
+void CScriptWatchdog::arm(int milliseconds, qint64 threadCpuNs)
+{
     m_action = CScriptAction::current();
     if (m_action) {
         // The first run of an action sets its time; a stopped action runs nothing more.
@@ -123,7 +128,8 @@ void CScriptWatchdog::arm(int milliseconds)
     m_deadline = QDeadlineTimer(qMax(0, milliseconds));
     m_limitNs = qint64(qMax(0, milliseconds)) * 1000000;
     m_clock = threadClock();
-    m_startNs = nowNs(m_clock);
+    // The caller's reading is of the same clock unless threads have none of their own.
+    m_startNs = threadCpuNs >= 0 && m_clock != CLOCK_MONOTONIC ? threadCpuNs : nowNs(m_clock);
     m_armed = true;
     m_fired = false;
     m_engine->setInterrupted(false);

@@ -42,6 +42,11 @@ public:
     ~CScriptWatchdog() override;
 
     void arm(int milliseconds);
+    // The same, counting the limit from `threadCpuNs`, a reading of the arming thread's
+    // processor time (CLOCK_THREAD_CPUTIME_ID, in nanoseconds) that the caller took at or before
+    // this call: reading that clock costs a system call, which may cost as much as a short
+    // evaluation. An earlier reading only makes the limit count from earlier. Negative: read now.
+    void arm(int milliseconds, qint64 threadCpuNs);
     // True when the deadline passed since the last arm().
     bool disarm();
 

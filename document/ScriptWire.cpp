@@ -61,6 +61,64 @@ bool ScriptWire::writeFrame(int fd, const QByteArray &payload)
     return writeAll(fd, frame.constData(), frame.size());
 }
 
+bool ScriptWire::writeFrames(int fd, const QByteArrayList &payloads)
+{
+    QByteArray frames;
+    int size = 0;
+    for (const QByteArray &payload : payloads) {
+        if (quint32(payload.size()) > kMaxFrameBytes)
+            return false;
+        size += int(sizeof(quint32)) + payload.size();
+    }
+    frames.reserve(size);
+    for (const QByteArray &payload : payloads) {
+        const quint32 length = quint32(payload.size());
+        frames.append(reinterpret_cast<const char *>(&length), sizeof length);
+        frames.append(payload);
+    }
+    return writeAll(fd, frames.constData(), frames.size());
+}
+
+bool ScriptWire::readFrame(int fd, QByteArray *payload, QByteArray *buffer)
+{
+    constexpr int kChunk = 65536;
+    for (;;) {
+        if (buffer->size() >= int(sizeof(quint32))) {
+            const quint32 length = lengthOf(buffer->constData());
+            if (length > kMaxFrameBytes)
+                return false;
+            const qint64 whole = qint64(sizeof(quint32)) + length;
+            if (buffer->size() == whole) {
+                // The frame alone: its bytes move instead of being copied.
+                *payload = std::move(*buffer);
+                buffer->clear();
+                payload->remove(0, int(sizeof(quint32)));
+                return true;
+            }
+            if (buffer->size() > whole) {
+                *payload = buffer->mid(int(sizeof(quint32)), int(length));
+                buffer->remove(0, int(whole));
+                return true;
+            }
+            if (whole - buffer->size() > kChunk) {
+                // A large frame: the rest is read straight into place, as readFrame does.
+                const int have = buffer->size();
+                buffer->resize(int(whole));
+                if (!readAll(fd, buffer->data() + have, whole - have))
+                    return false;
+                continue;
+            }
+        }
+        char chunk[kChunk];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer->append(chunk, int(n));
+    }
+}
+
 bool ScriptWire::readFrame(int fd, QByteArray *payload)
 {
     char head[sizeof(quint32)];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDataStream>
 #include <QString>
 #include <QVariant>
@@ -59,6 +60,12 @@ public:
     // stream, on an error, or for a length above kMaxFrameBytes); writeFrame writes it all.
     static bool writeFrame(int fd, const QByteArray &payload);
     static bool readFrame(int fd, QByteArray *payload);
+    // Several frames in one write (each bounded as writeFrame bounds it).
+    static bool writeFrames(int fd, const QByteArrayList &payloads);
+    // readFrame through `buffer`, which keeps what a read brought beyond the frame: most frames
+    // then cost one system call instead of two. The same bounds: a length above kMaxFrameBytes
+    // fails before anything waits for its bytes.
+    static bool readFrame(int fd, QByteArray *payload, QByteArray *buffer);
     // Reads what is already there into `buffer` without waiting, and takes the first whole
     // frame out of it; `broken` is set for a length above the bound or the end of the stream.
     static bool takeFrame(QByteArray *buffer, QByteArray *payload, bool *broken);

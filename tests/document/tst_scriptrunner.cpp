@@ -255,6 +255,106 @@ private slots:
         QCOMPARE(killed.at(3).number, 6.0);
         QCOMPARE(killed.at(4).number, 4.0);
     }
+
+    // Messages larger than one read of the pipe (a long script, a batch with a long text)
+    // arrive whole, and so do the short ones that follow them.
+    void largeMessages()
+    {
+        CScriptRunner runner;
+        const QString longText(300000, QLatin1Char('y'));
+        QCOMPARE(runner.evaluate("'" + longText + "'.length", 5000).number, 300000.0);
+        CScriptRunner::Batch b;
+        b.names = QStringList{"t"};
+        b.scripts = QStringList{"t.length"};
+        for (int i = 0; i < 3; ++i) {
+            CScriptRunner::Job j;
+            j.globals = {{0, QVariant(QString(i == 1 ? 200000 : 3, QLatin1Char('x')))}};
+            b.jobs.append(j);
+        }
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        QCOMPARE(r.size(), 3);
+        QCOMPARE(r.at(0).number, 3.0);
+        QCOMPARE(r.at(1).number, 200000.0);
+        QCOMPARE(r.at(2).number, 3.0);
+        QCOMPARE(runner.evaluate("1 + 1", 2000).number, 2.0);
+    }
+
+    // A job's globals reach the script under any name, set in order, each one even when the
+    // setter of another throws; jobs with other names in another order get theirs.
+    void batchGlobalNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "f_price";
+        QTest::newRow("quote and backslash") << "f_a\"b\\c'd";
+        QTest::newRow("line breaks") << QString("f_a\nb\rc") + QChar(0x2028) + "d";
+        QTest::newRow("letters beyond ASCII") << QString("f_prix_") + QChar(0xe9) + QChar(0x20ac);
+        QTest::newRow("an index") << "0";
+        QTest::newRow("code in the name") << "x\"] = 1; throw 1; //";
+        QTest::newRow("empty") << "";
+    }
+    void batchGlobalNames()
+    {
+        QFETCH(QString, name);
+        CScriptRunner runner;
+        QVERIFY(!runner
+                     .evaluate("Object.defineProperty(this, 'f_bad', { set: function () { throw new Error('no'); },"
+                               " get: function () { return 'kept'; } })",
+                               2000)
+                     .stopped);
+        CScriptRunner::Batch b;
+        b.names = QStringList{"key", "f_bad", name, "item_id"};
+        b.scripts = QStringList{"[this[key], f_bad, item_id].join('|')"};
+        for (int i = 0; i < 4; ++i) {
+            CScriptRunner::Job j;
+            const QVector<QPair<int, QVariant>> globals{
+                {0, QVariant(name)}, {1, QVariant(i)}, {2, QVariant(QString("v%1").arg(i))}, {3, QVariant(i)}};
+            // The last job sets them in another order.
+            j.globals = i < 3 ? globals : QVector<QPair<int, QVariant>>{globals.at(3), globals.at(2), globals.at(0)};
+            b.jobs.append(j);
+        }
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        QCOMPARE(r.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(r.at(i).outcome, CScriptRunner::Ran);
+            QCOMPARE(r.at(i).text, QString("v%1|kept|%1").arg(i));
+        }
+    }
+
+    // A job that reads only the number gets a number back without its text; any other result
+    // keeps its text, and the conversions that run the script's own code still run.
+    void batchNumberOnly()
+    {
+        CScriptRunner runner;
+        QVERIFY(!runner.evaluate("var converted = 0", 2000).stopped);
+        CScriptRunner::Batch b;
+        b.names = QStringList{"item_id"};
+        b.scripts = QStringList{"item_id * 2", "'t' + item_id",
+                                "({ valueOf: function () { return 7; }, toString: function () { ++converted; return 'seven'; } })",
+                                "converted"};
+        const struct
+        {
+            int script;
+            bool numberOnly;
+        } jobs[] = {{0, true}, {0, false}, {1, true}, {2, true}, {3, true}};
+        for (const auto &job : jobs) {
+            CScriptRunner::Job j;
+            j.script = job.script;
+            j.numberOnly = job.numberOnly;
+            j.globals = {{0, QVariant(b.jobs.size() + 1)}};
+            b.jobs.append(j);
+        }
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        QCOMPARE(r.size(), 5);
+        QCOMPARE(r.at(0).number, 2.0);
+        QCOMPARE(r.at(0).text, QString());
+        QCOMPARE(r.at(1).number, 4.0);
+        QCOMPARE(r.at(1).text, QStringLiteral("4"));
+        QVERIFY(qIsNaN(r.at(2).number));
+        QCOMPARE(r.at(2).text, QStringLiteral("t3"));
+        QCOMPARE(r.at(3).number, 7.0);
+        QCOMPARE(r.at(3).text, QStringLiteral("seven"));
+        QCOMPARE(r.at(4).number, 1.0);
+    }
 };
 
 ZT_TEST_GUILESS_MAIN(TestScriptRunner)
