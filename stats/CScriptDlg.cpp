@@ -79,7 +79,6 @@ CScriptDlg::CScriptDlg(CDataFile *datafile_, CAppSettings *settings_, CSDLItem *
         runButton = makeButton(QStringLiteral("Run"), 50, 25, this);
         connect(runButton, &QPushButton::clicked, this, &CScriptDlg::slotRunScript);
         consoleLabel = new QLabel(QStringLiteral("Console out"), this);
-        consoleLabel->adjustSize();
     }
 
     fillFunctionList(functionList, isScriptKind() ? kScriptObjectRows : QStringList());
@@ -106,6 +105,10 @@ CScriptDlg::CScriptDlg(CDataFile *datafile_, CAppSettings *settings_, CSDLItem *
             style->applyStyleSheet(runButton, CAppStyle::plainButtonRole);
         }
     }
+    // Sized once its style is set, in the font that gives it: sized before, in the default
+    // font, the caption was cut to "Console o".
+    if (consoleLabel)
+        consoleLabel->adjustSize();
 
     title = translateText(item && item->kind == CSDLItem::formulaKind ? QStringLiteral("Edit Formula")
                                                                        : QStringLiteral("Edit Script"));

@@ -14,7 +14,9 @@
 #include "CScriptDlgWin.h"
 #include "Translation.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -331,6 +333,38 @@ private slots:
         QVERIFY2(pattern.match(e.lastConsoleLine()).hasMatch(), qPrintable(e.lastConsoleLine()));
         QCOMPARE(e.tile.script, QString("DB.outRes(1)"));
         QVERIFY(e.win->isVisible());
+    }
+
+    // Every caption shows whole in the font its style gives it.
+    void captionsShowWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Script") << kScript;
+        QTest::newRow("Formula") << kFormula;
+    }
+    void captionsShowWhole()
+    {
+        QFETCH(int, kind);
+        // The captions' style sheets give them a font of their own; sized in a smaller one (the
+        // program's default font is smaller than the test's), a caption would be cut.
+        const QFont before = QApplication::font();
+        QFont small = before;
+        small.setPixelSize(8);
+        QApplication::setFont(small);
+        const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+        Editor e(settings, kind);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.win.get()));
+        const QList<QLabel *> labels = e.b->findChildren<QLabel *>();
+        QVERIFY(!labels.isEmpty());
+        for (const QLabel *label : labels) {
+            // The captions with a width of their own are laid out for the dialog's own font.
+            if (!label->isVisible() || label->text().isEmpty() || label->text().size() > 20)
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(label->contentsRect().width() >= needed,
+                     qPrintable(QString("\"%1\": %2 of %3 pixels").arg(label->text()).arg(label->contentsRect().width()).arg(needed)));
+        }
     }
 
     // An endless script, or a built-in that would hold or crash the program, is stopped by the
