@@ -431,6 +431,19 @@ class TestZentari : public QObject
         return windows.value(0);
     }
 
+    // The sample copied into `root` and opened by the program: its process and its window,
+    // once the window shows the sample. A failure is recorded; the caller then returns.
+    void openSample(const QString &root, QProcess **process, QString *window)
+    {
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        *process = p;
+        QVERIFY(p->waitForStarted(kStartMs));
+        *window = waitForWindow(p);
+        QVERIFY2(!window->isEmpty(), "no window appeared");
+        ZT_WAIT_COMPARE(titleOf(*window), QString("Zentari - Stamps"), "the sample in the window", kStartMs);
+    }
+
     // The visible window of the process with this title (of the windows it shows at that time).
     static QString waitForTitled(QProcess *p, const QString &title)
     {
@@ -775,12 +788,11 @@ private slots:
     void statisticsOfTheSample()
     {
         const QString root = QDir::homePath() + "/statistics";
-        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
-        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
-        QVERIFY(p->waitForStarted(kStartMs));
-        const QString window = waitForWindow(p);
-        QVERIFY2(!window.isEmpty(), "no window appeared");
-        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Stamps"), "the sample in the window", kStartMs);
+        QProcess *p = nullptr;
+        QString window;
+        openSample(root, &p, &window);
+        if (QTest::currentTestFailed())
+            return;
 
         run("xdotool", {"windowmove", "--sync", window, "0", "0"});
         run("xdotool", {"windowsize", "--sync", window, QString::number(kWideWindow.width()),
@@ -1053,12 +1065,11 @@ private slots:
             s.saveSettings();
         });
         const QString root = QDir::homePath() + "/add-from-web";
-        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
-        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
-        QVERIFY(p->waitForStarted(kStartMs));
-        const QString window = waitForWindow(p);
-        QVERIFY2(!window.isEmpty(), "no window appeared");
-        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Stamps"), "the sample in the window", kStartMs);
+        QProcess *p = nullptr;
+        QString window;
+        openSample(root, &p, &window);
+        if (QTest::currentTestFailed())
+            return;
 
         // The window takes keys once the collection has opened in it: the keys are pressed again,
         // on a row of the grid, until the dialog comes.
@@ -1100,12 +1111,11 @@ private slots:
         QVERIFY(hostile.write(parsers));
         auto removeParsers = qScopeGuard([&] { QDir(parsers).removeRecursively(); });
         const QString root = QDir::homePath() + "/add-crashing-init";
-        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
-        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
-        QVERIFY(p->waitForStarted(kStartMs));
-        const QString window = waitForWindow(p);
-        QVERIFY2(!window.isEmpty(), "no window appeared");
-        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Stamps"), "the sample in the window", kStartMs);
+        QProcess *p = nullptr;
+        QString window;
+        openSample(root, &p, &window);
+        if (QTest::currentTestFailed())
+            return;
 
         const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
         QVERIFY2(!form.isEmpty(), "Add showed no entry form");
