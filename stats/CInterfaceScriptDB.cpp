@@ -15,8 +15,6 @@ namespace {
 using D = CDataFile;
 
 const QString kFieldPrefix = QStringLiteral("f_");
-const QString kTotalName = QStringLiteral("db_total");
-const QString kObjectName = QStringLiteral("DB");
 const QString kUndefinedText = QStringLiteral("undefined");
 // The host's global in the process, removed again by the set-up below before any script runs.
 const QString kHostName = QStringLiteral("ZtStatisticHost");
@@ -120,6 +118,16 @@ const char kPrepareScript[] = R"JS((function (global) {
     };
 })(this))JS";
 
+// The types DB.getItemNumber and DB.getItemString read; the others read as 0 and "".
+bool readsAsNumber(int type)
+{
+    return type == D::FT_NUMBER || type == D::FT_INTEGER || type == D::FT_FORMULA || type == D::FT_TIME;
+}
+bool readsAsText(int type)
+{
+    return type == D::FT_STRING || type == D::FT_CATEGORY || type == D::FT_FIXEDCATEGORY;
+}
+
 // How a field's values are aggregated into its global.
 enum SumKind { SumNumber, SumInteger, SumDate, SumText, SumNone };
 
@@ -194,6 +202,8 @@ bool CInterfaceScriptDB::prepareProcess()
         return false;
     }
     m_begin = made.value.value<CScriptCallback>();
+    // A fresh process has none of the "f_" globals the last one had.
+    m_fieldGlobals.clear();
     return true;
 }
 
@@ -279,23 +289,19 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
             const QString &key = header.at(p).key;
             const sFieldSum &s = sum[p];
             const QString name = kFieldPrefix + key;
+            // A type without an aggregate gives its key (when there are items at all).
+            const bool isKey = s.kind == SumNone && !records.isEmpty();
             // Joined texts can run to megabytes: the process reads one when a script reads it.
-            const bool isJoined = !(s.kind == SumNone && !records.isEmpty()) && !s.text.isEmpty();
+            const bool isJoined = !isKey && !s.text.isEmpty();
             if (isJoined)
                 m_joinedTexts.insert(name, s.text);
             names.append(name);
-            values.append(s.kind == SumNone && !records.isEmpty() ? QVariant(key)
-                          : isJoined                                 ? QVariant()
-                                                                     : QVariant(s.sum));
+            values.append(isKey ? QVariant(key) : isJoined ? QVariant() : QVariant(s.sum));
             joined.append(isJoined);
         }
         const QSet<QString> nameSet(names.cbegin(), names.cend());
 
         const bool prepared = prepareProcess();
-        if (prepared && m_begin.generation != m_fieldGlobalsGeneration) {
-            m_fieldGlobals.clear();
-            m_fieldGlobalsGeneration = m_begin.generation;
-        }
         QStringList removed;
         for (const QString &name : qAsConst(m_fieldGlobals)) {
             if (!nameSet.contains(name))
@@ -392,10 +398,7 @@ QVariant CInterfaceScriptDB::itemBlock(int kind, const QString &field, int index
     if (p < 0 || index < 0 || index >= datafile->doc.records.size())
         return nothing;
     const int type = datafile->doc.docHeader.at(p).type;
-    const bool served = kind == 0 ? type == D::FT_NUMBER || type == D::FT_INTEGER || type == D::FT_FORMULA
-                                        || type == D::FT_TIME
-                                  : type == D::FT_STRING || type == D::FT_CATEGORY || type == D::FT_FIXEDCATEGORY;
-    if (!served)
+    if (!(kind == 0 ? readsAsNumber(type) : readsAsText(type)))
         return nothing;
     const int from = index - index % kBlockItems;
     const int to = qMin(datafile->doc.records.size(), from + kBlockItems);
@@ -428,7 +431,7 @@ QString CInterfaceScriptDB::getItemString(const QString &field, int index)
     if (p < 0 || index < 0 || index >= datafile->doc.records.size())
         return QString("");
     const int type = datafile->doc.docHeader.at(p).type;
-    if (type != D::FT_STRING && type != D::FT_CATEGORY && type != D::FT_FIXEDCATEGORY)
+    if (!readsAsText(type))
         return QString("");
     D::slinedata *record = datafile->doc.records.at(index);
     if (!nodeAt(record, p, type))

@@ -116,5 +116,4 @@ private:
     QSet<QString> m_stoppedScripts;
     // The "f_" globals the last run set, so that those of removed fields can be deleted.
     QSet<QString> m_fieldGlobals;
-    quint32 m_fieldGlobalsGeneration = 0;
 };
