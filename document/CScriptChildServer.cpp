@@ -386,11 +386,15 @@ void CScriptChildServer::runBatch(QDataStream &in)
     quint32 inPart = 0;
     QElapsedTimer sinceReport;
     sinceReport.start();
-    auto flush = [&] {
+    // Writes the count of results into the part's header.
+    auto sealPart = [&] {
         const int end = part.size();
         partBuffer.seek(partHeader);
         partOut << inPart;
         partBuffer.seek(end);
+    };
+    auto flush = [&] {
+        sealPart();
         send(part);
         startPart();
         inPart = 0;
@@ -509,10 +513,7 @@ void CScriptChildServer::runBatch(QDataStream &in)
     }
     // The last results and the end go out together, in one write.
     if (inPart > 0) {
-        const int partEnd = part.size();
-        partBuffer.seek(partHeader);
-        partOut << inPart;
-        partBuffer.seek(partEnd);
+        sealPart();
         if (!ScriptWire::writeFrames(1, {part, end}))
             ::_exit(0);
     } else {

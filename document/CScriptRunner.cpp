@@ -12,7 +12,6 @@
 #include <QMetaProperty>
 #include <QObject>
 #include <QSet>
-#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -103,51 +102,6 @@ int fitOf(const QMetaMethod &method, const QVariantList &args)
             return -1;
     }
     return fit;
-}
-
-// QDataStream's big-endian form of a number, appended to a frame without a stream: a batch's
-// jobs are most of its bytes, and a stream's device calls cost more than the numbers.
-template<typename T>
-void appendBigEndian(QByteArray *out, T value)
-{
-    const T big = qToBigEndian(value);
-    out->append(reinterpret_cast<const char *>(&big), int(sizeof big));
-}
-
-// A value as ScriptWire::writeValue writes it: the usual global values straight, others through
-// a stream.
-void appendValue(QByteArray *out, const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::Int:
-        out->append(char(ScriptWire::Int));
-        appendBigEndian(out, qint32(value.toInt()));
-        return;
-    case QMetaType::Double: {
-        out->append(char(ScriptWire::Double));
-        const double d = value.toDouble();
-        quint64 bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        appendBigEndian(out, bits);
-        return;
-    }
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        out->append(char(ScriptWire::Text));
-        appendBigEndian(out, quint32(text.size()));
-        out->append(reinterpret_cast<const char *>(text.constData()), text.size() * int(sizeof(QChar)));
-        return;
-    }
-    default: {
-        QByteArray bytes;
-        {
-            QDataStream o(&bytes, QIODevice::WriteOnly);
-            ScriptWire::prepare(o);
-            ScriptWire::writeValue(o, value);
-        }
-        out->append(bytes);
-    }
-    }
 }
 
 } // namespace
@@ -844,13 +798,13 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int m
     out.reserve(out.size() + (batch.jobs.size() - first) * 48);
     for (int k = first; k < batch.jobs.size(); ++k) {
         const Job &j = batch.jobs.at(k);
-        appendBigEndian(&out, quint32(j.script));
+        ScriptWire::appendNumber(&out, quint32(j.script));
         out.append(char((j.compile ? 1 : 0) | (j.asFunction ? 2 : 0) | (j.endsBatchOnNaN ? 4 : 0)
                         | (j.numberOnly ? 8 : 0)));
-        appendBigEndian(&out, quint32(j.globals.size()));
+        ScriptWire::appendNumber(&out, quint32(j.globals.size()));
         for (const auto &g : j.globals) {
-            appendBigEndian(&out, quint32(g.first));
-            appendValue(&out, g.second);
+            ScriptWire::appendNumber(&out, quint32(g.first));
+            ScriptWire::appendValue(&out, g.second);
         }
     }
     int done = first;

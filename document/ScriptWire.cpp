@@ -50,15 +50,8 @@ quint32 lengthOf(const char *p)
 
 bool ScriptWire::writeFrame(int fd, const QByteArray &payload)
 {
-    if (quint32(payload.size()) > kMaxFrameBytes)
-        return false;
-    // One write for small frames: the length and the bytes go out together.
-    QByteArray frame;
-    frame.reserve(int(sizeof(quint32)) + payload.size());
-    const quint32 length = quint32(payload.size());
-    frame.append(reinterpret_cast<const char *>(&length), sizeof length);
-    frame.append(payload);
-    return writeAll(fd, frame.constData(), frame.size());
+    // One write: the length and the bytes go out together.
+    return writeFrames(fd, {payload});
 }
 
 bool ScriptWire::writeFrames(int fd, const QByteArrayList &payloads)
@@ -101,7 +94,7 @@ bool ScriptWire::readFrame(int fd, QByteArray *payload, QByteArray *buffer)
                 return true;
             }
             if (whole - buffer->size() > kChunk) {
-                // A large frame: the rest is read straight into place, as readFrame does.
+                // A large frame: the rest is read straight into place.
                 const int have = buffer->size();
                 buffer->resize(int(whole));
                 if (!readAll(fd, buffer->data() + have, whole - have))
@@ -117,18 +110,6 @@ bool ScriptWire::readFrame(int fd, QByteArray *payload, QByteArray *buffer)
             return false;
         buffer->append(chunk, int(n));
     }
-}
-
-bool ScriptWire::readFrame(int fd, QByteArray *payload)
-{
-    char head[sizeof(quint32)];
-    if (!readAll(fd, head, sizeof head))
-        return false;
-    const quint32 length = lengthOf(head);
-    if (length > kMaxFrameBytes)
-        return false;
-    payload->resize(int(length));
-    return readAll(fd, payload->data(), length);
 }
 
 bool ScriptWire::takeFrame(QByteArray *buffer, QByteArray *payload, bool *broken)
@@ -227,6 +208,41 @@ void ScriptWire::writeValue(QDataStream &out, const QVariant &value)
     } else {
         out << quint8(Text);
         writeText(out, value.toString());
+    }
+}
+
+void ScriptWire::appendValue(QByteArray *out, const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+        out->append(char(Int));
+        appendNumber(out, qint32(value.toInt()));
+        return;
+    case QMetaType::Double: {
+        out->append(char(Double));
+        const double d = value.toDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        appendNumber(out, bits);
+        return;
+    }
+    case QMetaType::QString: {
+        // As writeText: the length, then the UTF-16 units as they lie in memory.
+        const QString text = value.toString();
+        out->append(char(Text));
+        appendNumber(out, quint32(text.size()));
+        out->append(reinterpret_cast<const char *>(text.constData()), text.size() * int(sizeof(QChar)));
+        return;
+    }
+    default: {
+        QByteArray bytes;
+        {
+            QDataStream o(&bytes, QIODevice::WriteOnly);
+            prepare(o);
+            writeValue(o, value);
+        }
+        out->append(bytes);
+    }
     }
 }
 

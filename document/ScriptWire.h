@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QString>
 #include <QVariant>
+#include <QtEndian>
 
 // The messages between the program and its script process (CScriptRunner, CScriptChildServer):
 // frames of a 32-bit length and that many bytes, each a QDataStream whose first byte is the
@@ -56,15 +57,13 @@ public:
     // The longest frame either side sends or accepts.
     static constexpr quint32 kMaxFrameBytes = 256u * 1024 * 1024;
 
-    // Frames on a file descriptor. readFrame waits for the whole frame (false at the end of the
-    // stream, on an error, or for a length above kMaxFrameBytes); writeFrame writes it all.
+    // Frames on a file descriptor. writeFrame writes it all (false for a length above
+    // kMaxFrameBytes or on an error); writeFrames several in one write, each bounded so.
     static bool writeFrame(int fd, const QByteArray &payload);
-    static bool readFrame(int fd, QByteArray *payload);
-    // Several frames in one write (each bounded as writeFrame bounds it).
     static bool writeFrames(int fd, const QByteArrayList &payloads);
-    // readFrame through `buffer`, which keeps what a read brought beyond the frame: most frames
-    // then cost one system call instead of two. The same bounds: a length above kMaxFrameBytes
-    // fails before anything waits for its bytes.
+    // Waits for the whole frame (false at the end of the stream, on an error, or for a length
+    // above kMaxFrameBytes, before anything waits for its bytes), reading through `buffer`,
+    // which keeps what a read brought beyond the frame: most frames cost one system call.
     static bool readFrame(int fd, QByteArray *payload, QByteArray *buffer);
     // Reads what is already there into `buffer` without waiting, and takes the first whole
     // frame out of it; `broken` is set for a length above the bound or the end of the stream.
@@ -73,6 +72,17 @@ public:
     // The program's values: QVariant of an invalid type (undefined), nullptr (null), bool, int,
     // double, QString, QDateTime, QVariantList, QVariantMap and CScriptCallback.
     static void writeValue(QDataStream &out, const QVariant &value);
+    // writeValue's bytes appended to a frame without a stream, for a batch's many small values
+    // (a stream's device calls cost more than they do): ints, doubles and texts directly, any
+    // other value through writeValue.
+    static void appendValue(QByteArray *out, const QVariant &value);
+    // A number in the stream's big-endian form, appended to a frame.
+    template<typename T>
+    static void appendNumber(QByteArray *out, T value)
+    {
+        const T big = qToBigEndian(value);
+        out->append(reinterpret_cast<const char *>(&big), int(sizeof big));
+    }
     // False when the value breaks the limits or the stream is short; `value` is then undefined.
     static bool readValue(QDataStream &in, QVariant *value, const Limits &limits);
 
