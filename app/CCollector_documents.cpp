@@ -496,7 +496,8 @@ bool CCollector::loadDocument(bool showProgress)
     };
     // A restore killed part way is finished (or undone) before anything is read: the file and
     // the image folder may not belong together until then.
-    CDataFile::finishInterruptedRestores(QFileInfo(SafeReplace::linkedFile(path)).path(), settings);
+    const QString linked = SafeReplace::linkedFile(path);
+    CDataFile::finishInterruptedRestores(QFileInfo(linked).path(), settings, linked);
     QFile file(path);
     if (!file.exists() && !offerLeftoverCopy(path))
         return cantOpen(qt_error_string(ENOENT));

@@ -706,18 +706,26 @@ public:
     // says so in a message naming the backup (a cancelled folder choice is silent).
     int restoreBackup(const QString &path);
 
-    // Finishes the restores into folder that a killed program left part way: each left a
-    // hidden work folder there with a journal of how far it got. One cut off while it still
-    // copied goes without a trace; one cut off while it swapped the collection in is
-    // completed, or, where that fails, undone, so that the collection file and its image
-    // folder belong together again. Where the replaced pictures cannot be put back, a
-    // message names the folder that holds them. Folders a restore still holds are skipped.
+    // Finishes the restores of collectionFile (the file a collection name stands for, see
+    // SafeReplace::linkedFile) that a killed program left part way in folder: each left a
+    // hidden work folder there with a journal of how far it got and a manifest of what it
+    // staged and moved aside. One cut off while it still copied is cleared away; one cut off
+    // while it swapped the collection in is completed, or, where that fails, undone, so that
+    // the collection file and its image folder belong together again. Once the file has gone
+    // in, only the work folder is cleared away; where it cannot be told whether it went in (the
+    // file was changed since), nothing is moved and a message names the folder, as it does
+    // where the replaced pictures cannot be put back. A journal that does not show that it
+    // was written in its folder for what the folder holds is obeyed for no collection: a
+    // message names it, nothing is moved. Another collection's restores, and folders a restore
+    // still holds, are left alone; an empty work folder is removed.
     // Opening a collection and every restore call it for the collection's folder.
-    static void finishInterruptedRestores(const QString &folder, CAppSettings *settings);
+    static void finishInterruptedRestores(const QString &folder, CAppSettings *settings,
+                                          const QString &collectionFile);
 
-    // The steps of a restore's swap that a test may stop as if the program were killed there,
-    // when the hook answers true (the file's own steps are the save's, see SafeReplace).
-    enum RestoreStep { RestoreSwapBegins, RestoreImagesAside, RestoreImagesIn };
+    // The steps of a restore that a test may stop as if the program were killed there, when
+    // the hook answers true (the file's own steps are the save's, see SafeReplace). The last
+    // one comes after the file went in, before the work folder is cleared away.
+    enum RestoreStep { RestoreSwapBegins, RestoreImagesAside, RestoreImagesIn, RestoreClearing };
     using RestoreStepHook = bool (*)(RestoreStep step);
     static RestoreStepHook restoreStepHook;
 

@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -46,6 +47,8 @@ const char *const kDamagedBackupText = "This backup is damaged and was not resto
 const char *const kCantRestoreText = "Can't restore Backup! The database was left as it was:";
 const char *const kRestoreHalfDoneText =
     "Can't restore Backup! The replaced database was kept in this folder:";
+const char *const kUntrustedRestoreText =
+    "A restore folder that was not left by this program for this collection was left as it is:";
 // Work folders are hidden and named unlike any backup, so neither the due check nor the
 // backup manager ever takes a half-made one for a backup.
 const QString kBackupWorkTemplate = QStringLiteral("/.zt-backup-XXXXXX");
@@ -434,8 +437,11 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
 // ---- The restore's journal ----
 // A restore stages the backup's copies in a hidden work folder beside the collection, then
 // swaps them in by renames: the live image folder aside, the backup's images in, the file
-// last. Before each phase a journal in the work folder says how far it got, so that whoever
-// finds the folder after a kill can finish the swap or undo it.
+// last. Before each phase a journal in the work folder says how far it got, so that the next
+// open of that collection can finish the swap or undo it. The journal holds a manifest of what
+// the restore made and what it moved aside, each by its identity on the disk (the work folder's
+// own as well): a copied or unpacked folder, or an entry put in another's place, never has it,
+// so a journal is obeyed only where it shows that it was written for what it finds.
 const QString kJournalName = QStringLiteral("journal");
 const QString kStagedImagesName = QStringLiteral("images");
 const QString kPreviousImagesName = QStringLiteral("previous-images");
@@ -446,6 +452,8 @@ const QString kStateStaging = QStringLiteral("staging");
 const QString kStateSwapping = QStringLiteral("swapping");
 // The swap could not go on: what it moved goes back.
 const QString kStateUndoing = QStringLiteral("undoing");
+// The swap went through: only what it left in the work folder is to be cleared away.
+const QString kStateFinished = QStringLiteral("finished");
 constexpr qint64 kJournalLimit = 64 * 1024;
 
 struct RestoreJournal
@@ -455,7 +463,28 @@ struct RestoreJournal
     QString images; // the live image folder
     bool hadImages = false;
     QString digest; // of the staged file: tells, once it has gone, whether it went in
+    // The manifest, by entryIdentity.
+    QString work;           // the work folder itself
+    QString stagedImages;   // the backup's images, staged (recorded once they are whole)
+    QString stagedFile;     // the backup's file, staged (likewise)
+    QString replacedImages; // the live image folder it replaces; empty when there was none
 };
+
+// What an entry is by its own name (a link is a link, not what it points to): its kind and its
+// place on the disk. Empty when there is no such entry.
+QString entryIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    const QChar kind = S_ISDIR(st.st_mode) ? QLatin1Char('d') : S_ISREG(st.st_mode) ? QLatin1Char('f') : QLatin1Char('x');
+    return QStringLiteral("%1:%2:%3").arg(kind).arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
+bool isEntry(const QString &path, const QString &identity)
+{
+    return !identity.isEmpty() && entryIdentity(path) == identity;
+}
 
 QString fileDigest(const QString &path)
 {
@@ -468,19 +497,55 @@ QString fileDigest(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// Writes `bytes` as the whole new content of `path`: the name keeps its old content unless
+// every byte was written, flushed and put on the disk. False with the system's reason.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *reason = out.errorString();
+        return false;
+    }
+    errno = 0;
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        *reason = errno != 0 ? qt_error_string(errno) : out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (::fsync(out.handle()) != 0) {
+        *reason = qt_error_string(errno);
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        *reason = out.errorString();
+        return false;
+    }
+    return true;
+}
+
 // Written whole under its name and on the disk before the step it announces.
-bool writeJournal(const QString &work, const RestoreJournal &journal)
+bool writeJournal(const QString &work, const RestoreJournal &journal, QString *reason = nullptr)
 {
     const QJsonObject object{{QStringLiteral("state"), journal.state},
                              {QStringLiteral("file"), journal.file},
                              {QStringLiteral("images"), journal.images},
                              {QStringLiteral("hadImages"), journal.hadImages},
-                             {QStringLiteral("digest"), journal.digest}};
-    QSaveFile out(work + QLatin1Char('/') + kJournalName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return out.commit() && SafeReplace::syncFolder(work);
+                             {QStringLiteral("digest"), journal.digest},
+                             {QStringLiteral("work"), journal.work},
+                             {QStringLiteral("stagedImages"), journal.stagedImages},
+                             {QStringLiteral("stagedFile"), journal.stagedFile},
+                             {QStringLiteral("replacedImages"), journal.replacedImages}};
+    QString why;
+    const bool written = writeWholeFile(work + QLatin1Char('/') + kJournalName,
+                                        QJsonDocument(object).toJson(QJsonDocument::Compact), &why);
+    if (written && !SafeReplace::syncFolder(work))
+        why = qt_error_string(errno);
+    else if (written)
+        return true;
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 bool readJournal(const QString &work, RestoreJournal *journal)
@@ -492,14 +557,22 @@ bool readJournal(const QString &work, RestoreJournal *journal)
     if (!document.isObject())
         return false;
     const QJsonObject o = document.object();
-    journal->state = o.value(QStringLiteral("state")).toString();
-    journal->file = o.value(QStringLiteral("file")).toString();
-    journal->images = o.value(QStringLiteral("images")).toString();
+    const auto text = [&o](const char *key) { return o.value(QLatin1String(key)).toString(); };
+    journal->state = text("state");
+    journal->file = text("file");
+    journal->images = text("images");
     journal->hadImages = o.value(QStringLiteral("hadImages")).toBool();
-    journal->digest = o.value(QStringLiteral("digest")).toString();
-    const bool known =
-        journal->state == kStateStaging || journal->state == kStateSwapping || journal->state == kStateUndoing;
+    journal->digest = text("digest");
+    journal->work = text("work");
+    journal->stagedImages = text("stagedImages");
+    journal->stagedFile = text("stagedFile");
+    journal->replacedImages = text("replacedImages");
+    const bool known = journal->state == kStateStaging || journal->state == kStateSwapping
+                       || journal->state == kStateUndoing || journal->state == kStateFinished;
     if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
+        return false;
+    // Past the copies, the manifest names what was staged.
+    if (journal->state != kStateStaging && (journal->stagedImages.isEmpty() || journal->stagedFile.isEmpty()))
         return false;
     // A work folder may come with a collection's folder from anywhere (an unpacked archive): its
     // journal moves and replaces nothing but a collection file and its image folder lying
@@ -512,37 +585,87 @@ bool readJournal(const QString &work, RestoreJournal *journal)
            && file.baseName() == images.fileName();
 }
 
+// Whether the work folder is the one the journal was written in, holding only what its manifest
+// names as the restore made or moved it (a staged entry not yet recorded is at least no link).
+bool journalTrusted(const QString &work, const RestoreJournal &journal)
+{
+    if (!isEntry(work, journal.work))
+        return false;
+    const bool recorded = journal.state != kStateStaging;
+    const auto holds = [&work](const QString &name, const QString &identity, bool known, const QChar &kind) {
+        const QString path = work + QLatin1Char('/') + name;
+        if (!entryExists(path))
+            return true;
+        return known ? isEntry(path, identity) : entryIdentity(path).startsWith(kind);
+    };
+    return holds(kStagedImagesName, journal.stagedImages, recorded, QLatin1Char('d'))
+           && holds(kStagedFileName, journal.stagedFile, recorded, QLatin1Char('f'))
+           && holds(kPreviousImagesName, journal.replacedImages, true, QLatin1Char('d'));
+}
+
 bool restoreStops(CDataFile::RestoreStep step)
 {
     return CDataFile::restoreStepHook && CDataFile::restoreStepHook(step);
 }
 
-enum class SwapResult { Done, Failed, Stopped };
+// Removes the work folder: what the restore made in it, the journal last, then the folder. An
+// entry that is not what the manifest names stays, and so does the folder: false then.
+bool clearAway(const QString &work, const RestoreJournal &journal, CAppSettings *settings)
+{
+    const auto at = [&work](const QString &name) { return work + QLatin1Char('/') + name; };
+    const bool recorded = journal.state != kStateStaging;
+    const QString staged = at(kStagedImagesName);
+    if (entryExists(staged)
+        && (recorded ? isEntry(staged, journal.stagedImages) : entryIdentity(staged).startsWith(QLatin1Char('d'))))
+        removeFolderWithProgress(staged, nullptr, nullptr);
+    const QString stagedFile = at(kStagedFileName);
+    if (entryExists(stagedFile)
+        && (recorded ? isEntry(stagedFile, journal.stagedFile) : entryIdentity(stagedFile).startsWith(QLatin1Char('f'))))
+        QFile::remove(stagedFile);
+    // The replaced image folder may be large.
+    const QString previous = at(kPreviousImagesName);
+    if (isEntry(previous, journal.replacedImages))
+        removeFolderWithProgress(previous, settings, nullptr);
+    // A journal rewrite cut off leaves its new file beside it.
+    const QStringList unfinished =
+        QDir(work).entryList({kJournalName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : unfinished)
+        QFile::remove(at(name));
+    QFile::remove(at(kJournalName));
+    return QDir().rmdir(work);
+}
+
+enum class SwapResult { Done, Failed, Stopped, Unclear };
 
 // Takes the swap from wherever it stands to its end. Each step is one rename, and which of
 // them have been made shows on the disk: the staged folders and the file move out of the work
-// folder as they go in.
+// folder as they go in. Only the entries the manifest names are moved.
 SwapResult swapIn(const QString &work, const RestoreJournal &journal)
 {
     const QString staged = work + QLatin1Char('/') + kStagedImagesName;
     const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
     const QString stagedFile = work + QLatin1Char('/') + kStagedFileName;
+    // The file has gone in. Only when it is still the one that went in can the swap be taken
+    // as done; another program may have saved over it since, and then which way the restore
+    // went cannot be told.
     if (!entryExists(stagedFile))
-        return fileDigest(journal.file) == journal.digest ? SwapResult::Done : SwapResult::Failed;
+        return fileDigest(journal.file) == journal.digest ? SwapResult::Done : SwapResult::Unclear;
     if (restoreStops(CDataFile::RestoreSwapBegins))
         return SwapResult::Stopped;
     if (journal.hadImages && !entryExists(previous)) {
         if (restoreStops(CDataFile::RestoreImagesAside))
             return SwapResult::Stopped;
-        if (!moveEntry(journal.images, previous))
+        if (!isEntry(journal.images, journal.replacedImages) || !moveEntry(journal.images, previous))
             return SwapResult::Failed;
     }
     if (entryExists(staged)) {
         if (restoreStops(CDataFile::RestoreImagesIn))
             return SwapResult::Stopped;
-        if (!moveEntry(staged, journal.images))
+        if (!isEntry(staged, journal.stagedImages) || !moveEntry(staged, journal.images))
             return SwapResult::Failed;
     }
+    if (!isEntry(stagedFile, journal.stagedFile))
+        return SwapResult::Failed;
     SafeReplace::Failure failure;
     if (!SafeReplace::replaceKeepingPrevious(journal.file, stagedFile, journal.file + SafeReplace::kPreviousSuffix,
                                              &failure)) {
@@ -555,44 +678,60 @@ SwapResult swapIn(const QString &work, const RestoreJournal &journal)
 }
 
 // Puts the live image folder back where the swap took it from; the file under the name was
-// never replaced. False when something could not be moved back: the work folder then holds
-// the only copy of it.
+// never replaced. Only the backup's staged images are taken out of the live place. False when
+// something could not be moved back: the work folder then holds the only copy of it.
 bool putBack(const QString &work, const RestoreJournal &journal)
 {
     const QString staged = work + QLatin1Char('/') + kStagedImagesName;
     const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
-    // The backup's images went in when they are no longer staged.
-    const bool imagesIn = !entryExists(staged) && entryExists(journal.images);
-    if (entryExists(previous))
-        return (!imagesIn || moveEntry(journal.images, staged)) && moveEntry(previous, journal.images);
-    return journal.hadImages || !imagesIn || moveEntry(journal.images, staged);
+    if (!entryExists(staged) && isEntry(journal.images, journal.stagedImages) && !moveEntry(journal.images, staged))
+        return false;
+    if (!entryExists(previous))
+        return true;
+    return isEntry(previous, journal.replacedImages) && !entryExists(journal.images)
+           && moveEntry(previous, journal.images);
 }
 
-// Brings the restore whose work folder this is to an end, as far as the journal tells.
-// True when the folder is gone; otherwise the user has been told where it is, unless a test
-// stopped the restore, or the folder is no restore's of this program (left alone).
-enum class RestoreEnd { Finished, Undone, Kept, Stopped, Unknown };
+// Brings the restore whose work folder this is to an end, as far as the journal tells. Once the
+// file has gone in, only the work folder is cleared away; nothing live is ever taken back
+// then. Where the folder is kept, the user has been told where it is (unless a test stopped the
+// restore).
+enum class RestoreEnd { Finished, Undone, Kept, Stopped };
 
 RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings *settings)
 {
-    if (journal.state == kStateSwapping) {
-        const SwapResult swapped = swapIn(work, journal);
-        if (swapped == SwapResult::Stopped)
-            return RestoreEnd::Stopped;
-        if (swapped == SwapResult::Done) {
-            // The replaced image folder may be large.
-            removeFolderWithProgress(work, settings, nullptr);
-            return RestoreEnd::Finished;
-        }
-        journal.state = kStateUndoing;
-        writeJournal(work, journal);
-    }
-    if (journal.state == kStateUndoing && !putBack(work, journal)) {
-        qCWarning(ztDocument).noquote() << "restore: could not put the collection back; it is kept in" << work;
+    const auto kept = [&work, settings]() {
+        qCWarning(ztDocument).noquote() << "restore: left as it was in" << work;
         showBackupMessage(settings, kRestoreHalfDoneText, work);
         return RestoreEnd::Kept;
+    };
+    if (journal.state == kStateSwapping) {
+        switch (swapIn(work, journal)) {
+        case SwapResult::Stopped:
+            return RestoreEnd::Stopped;
+        case SwapResult::Unclear:
+            return kept();
+        case SwapResult::Done:
+            journal.state = kStateFinished;
+            writeJournal(work, journal);
+            break;
+        case SwapResult::Failed:
+            journal.state = kStateUndoing;
+            writeJournal(work, journal);
+            break;
+        }
     }
-    removeFolderWithProgress(work, nullptr, nullptr);
+    if (journal.state == kStateFinished) {
+        if (restoreStops(CDataFile::RestoreClearing))
+            return RestoreEnd::Stopped;
+        if (!clearAway(work, journal, settings))
+            qCWarning(ztDocument).noquote() << "restore: done, but its work folder was kept:" << work;
+        return RestoreEnd::Finished;
+    }
+    if (journal.state == kStateUndoing && !putBack(work, journal))
+        return kept();
+    if (!clearAway(work, journal, nullptr))
+        return kept();
     return RestoreEnd::Undone;
 }
 
@@ -838,7 +977,7 @@ int CDataFile::restoreBackup(const QString &path)
     // so that every step of the swap is a rename within one folder.
     const QString target = SafeReplace::linkedFile(liveFile);
     const QString workParent = QFileInfo(liveImages).path();
-    finishInterruptedRestores(workParent, settings);
+    finishInterruptedRestores(workParent, settings, target);
 
     // Another collection file beside it reads its pictures from the same folder: replacing
     // the folder would take that collection's pictures away.
@@ -849,11 +988,11 @@ int CDataFile::restoreBackup(const QString &path)
     // before the swap leaves the collection as it was. The file is written as a save writes
     // it: through a link, the replaced one kept as the previous version.
     WorkFolderLock lock;
-    QString lockReason;
+    QString reason;
     const std::unique_ptr<QTemporaryDir> workFolder =
-        lockedWorkFolder(workParent + kRestoreWorkTemplate, &lock, &lockReason);
+        lockedWorkFolder(workParent + kRestoreWorkTemplate, &lock, &reason);
     if (!workFolder) {
-        showBackupMessage(settings, kCantRestoreText, backupFile.filePath(), lockReason);
+        showBackupMessage(settings, kCantRestoreText, backupFile.filePath(), reason);
         return RESTORE_FAILED;
     }
     QTemporaryDir &work = *workFolder;
@@ -864,24 +1003,34 @@ int CDataFile::restoreBackup(const QString &path)
     journal.file = QFileInfo(target).absoluteFilePath();
     journal.images = QFileInfo(liveImages).absoluteFilePath();
     journal.hadImages = entryExists(liveImages);
+    journal.work = entryIdentity(work.path());
+    journal.replacedImages = journal.hadImages ? entryIdentity(liveImages) : QString();
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
-    // The copy must hold exactly the bytes that were just read whole.
-    bool staged = writeJournal(work.path(), journal)
-                  && backupFolderCopy(backupImages, stagedImages, settings, nullptr, nullptr)
-                  && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile)
-                  && sameContent(backupFile.filePath(), stagedFile);
+    // The copy must hold exactly the bytes that were just read whole. Nothing live is touched
+    // unless the journal that tells how to end the swap is on the disk.
+    SafeReplace::Failure failure;
+    CopyFailure copyFailure;
+    bool staged = writeJournal(work.path(), journal, &reason);
+    if (staged) {
+        staged = backupFolderCopy(backupImages, stagedImages, settings, nullptr, &copyFailure)
+                 && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile, &failure)
+                 && sameContent(backupFile.filePath(), stagedFile);
+        reason = !copyFailure.reason.isEmpty() ? copyFailure.reason : failure.reason;
+    }
     if (staged) {
         journal.digest = fileDigest(stagedFile);
+        journal.stagedImages = entryIdentity(stagedImages);
+        journal.stagedFile = entryIdentity(stagedFile);
         journal.state = kStateSwapping;
-        staged = !journal.digest.isEmpty() && writeJournal(work.path(), journal);
+        staged = !journal.digest.isEmpty() && writeJournal(work.path(), journal, &reason);
     }
     if (!staged) {
-        showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
+        showBackupMessage(settings, kCantRestoreText, backupFile.filePath(), reason);
         return RESTORE_FAILED;
     }
 
     // From here the work folder is the journal's: whatever happens, it is ended by the swap
-    // below or by whoever finds it next.
+    // below or by the next open of the collection.
     work.setAutoRemove(false);
     switch (endRestore(work.path(), journal, settings)) {
     case RestoreEnd::Finished:
@@ -897,7 +1046,7 @@ int CDataFile::restoreBackup(const QString &path)
     return RESTORE_OK;
 }
 
-void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *settings)
+void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *settings, const QString &collectionFile)
 {
     if (folder.isEmpty())
         return;
@@ -905,19 +1054,40 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
     const QFileInfoList entries = QDir(folder).entryInfoList(
         {QStringLiteral(".zt-restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
+        const QString work = entry.absoluteFilePath();
         if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
             continue;
         // A restore still under way, in this process or another, holds its folder locked.
         WorkFolderLock lock;
-        if (lock.take(entry.absoluteFilePath()) != WorkFolderLock::Held)
+        if (lock.take(work) != WorkFolderLock::Held)
             continue;
+        // Killed as it made the folder or wrote its first journal, or as it removed the folder:
+        // nothing is in it but, perhaps, that journal's unfinished new file.
+        const QFileInfoList inside =
+            QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool empty = std::all_of(inside.cbegin(), inside.cend(), [](const QFileInfo &i) {
+            return i.fileName().startsWith(kJournalName + QLatin1Char('.')) && i.isFile() && !i.isSymLink();
+        });
+        if (empty) {
+            for (const QFileInfo &unfinished : inside)
+                QFile::remove(unfinished.absoluteFilePath());
+            QDir().rmdir(work);
+            continue;
+        }
         RestoreJournal journal;
-        if (readJournal(entry.absoluteFilePath(), &journal)) {
-            endRestore(entry.absoluteFilePath(), journal, settings);
-        } else if (entryExists(entry.absoluteFilePath() + QLatin1Char('/') + kPreviousImagesName)) {
+        if (readJournal(work, &journal)) {
+            if (!journalTrusted(work, journal))
+                showBackupMessage(settings, kUntrustedRestoreText, work);
+            // Another collection's restore is ended by the open of that collection.
+            else if (sameFile(journal.file, collectionFile))
+                endRestore(work, journal, settings);
+        } else if (entryExists(work + QLatin1Char('/') + kJournalName)) {
+            // A journal no restore of this program writes: it tells nothing that can be obeyed.
+            showBackupMessage(settings, kUntrustedRestoreText, work);
+        } else if (entryExists(work + QLatin1Char('/') + kPreviousImagesName)) {
             // Left by a restore that kept no journal: which way it went cannot be told, but the
             // pictures it replaced are not kept out of sight.
-            showBackupMessage(settings, kRestoreHalfDoneText, entry.absoluteFilePath());
+            showBackupMessage(settings, kRestoreHalfDoneText, work);
         }
     }
 }

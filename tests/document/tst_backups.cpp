@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 using D = CDataFile;
@@ -30,6 +31,8 @@ const QString kCantCreate = QStringLiteral("Error|Can't create Backup!");
 const QString kDamaged = QStringLiteral("Error|This backup is damaged and was not restored:\n");
 const QString kCantRestore = QStringLiteral("Error|Can't restore Backup! The database was left as it was:\n");
 const QString kHalfDone = QStringLiteral("Error|Can't restore Backup! The replaced database was kept in this folder:\n");
+const QString kUntrusted = QStringLiteral(
+    "Error|A restore folder that was not left by this program for this collection was left as it is:\n");
 
 // Writes folder/name.znt, a real collection with one String field and `records` items, and
 // its image folder holding the given files (each file's text is its own name).
@@ -320,8 +323,10 @@ private slots:
     void killedRestoreEndsAtNextOpen_data();
     void killedRestoreEndsAtNextOpen();
     void openedThroughALinkKeepsTargetsPictures();
-    void plantedJournalMovesNothingElsewhere_data();
-    void plantedJournalMovesNothingElsewhere();
+    void plantedJournalMovesNothing_data();
+    void plantedJournalMovesNothing();
+    void changedStagingMovesNothing_data();
+    void changedStagingMovesNothing();
     void journalLessLeftoverIsNamed();
 };
 
@@ -1005,7 +1010,7 @@ void TestBackups::failedRestoreKeepsLiveCollection()
     }
     QCOMPARE(snapshot(e.docs()), live);
     QCOMPARE(snapshot(e.settings.backupFolder), backups);
-    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.slot(0) + "/coll.znt"});
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.slot(0) + "/coll.znt\n" + qt_error_string(ENOSPC)});
 
     // Into a chosen folder as well: nothing is left there.
     e.settings.recentDocuments.clear();
@@ -1128,20 +1133,28 @@ void TestBackups::killedRestoreEndsAtNextOpen_data()
     QTest::addColumn<int>("restoreStep"); // -1: none
     QTest::addColumn<int>("fileStep");    // -1: none
     QTest::addColumn<int>("failingMove"); // moves of the next open that fail (0: none)
-    QTest::addColumn<QString>("outcome"); // "restored", "as it was", "kept"
+    QTest::addColumn<bool>("savedMeanwhile"); // another program saved the collection file after the kill
+    QTest::addColumn<QString>("outcome");   // "restored", "as it was", "kept", "saved", "named"
     const int none = -1;
-    QTest::newRow("before the swap") << int(D::RestoreSwapBegins) << none << 0 << "restored";
-    QTest::newRow("before the live images go aside") << int(D::RestoreImagesAside) << none << 0 << "restored";
-    QTest::newRow("before the backup's images go in") << int(D::RestoreImagesIn) << none << 0 << "restored";
+    QTest::newRow("before the swap") << int(D::RestoreSwapBegins) << none << 0 << false << "restored";
+    QTest::newRow("before the live images go aside") << int(D::RestoreImagesAside) << none << 0 << false << "restored";
+    QTest::newRow("before the backup's images go in") << int(D::RestoreImagesIn) << none << 0 << false << "restored";
     QTest::newRow("before the previous version is linked")
-        << none << int(SafeReplace::StepLinkPrevious) << 0 << "restored";
+        << none << int(SafeReplace::StepLinkPrevious) << 0 << false << "restored";
     QTest::newRow("before the previous version is kept")
-        << none << int(SafeReplace::StepKeepPrevious) << 0 << "restored";
-    QTest::newRow("before the file's rename") << none << int(SafeReplace::StepSwap) << 0 << "restored";
-    QTest::newRow("after the file's rename") << none << int(SafeReplace::StepSyncFolder) << 0 << "restored";
-    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << "as it was";
+        << none << int(SafeReplace::StepKeepPrevious) << 0 << false << "restored";
+    QTest::newRow("before the file's rename") << none << int(SafeReplace::StepSwap) << 0 << false << "restored";
+    QTest::newRow("after the file's rename") << none << int(SafeReplace::StepSyncFolder) << 0 << false << "restored";
+    // Once the file went in, a finishing only clears away: the pictures live beside the file,
+    // whatever happened to the file since, are never taken back.
+    QTest::newRow("while clearing away") << int(D::RestoreClearing) << none << 0 << false << "restored";
+    QTest::newRow("while clearing away, then saved elsewhere")
+        << int(D::RestoreClearing) << none << 0 << true << "saved";
+    QTest::newRow("after the file's rename, then saved elsewhere")
+        << none << int(SafeReplace::StepSyncFolder) << 0 << true << "named";
+    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << false << "as it was";
     QTest::newRow("images in, then the file cannot go in, nor the images out")
-        << none << int(SafeReplace::StepSwap) << 1 << "kept";
+        << none << int(SafeReplace::StepSwap) << 1 << false << "kept";
 }
 
 void TestBackups::killedRestoreEndsAtNextOpen()
@@ -1149,6 +1162,7 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     QFETCH(int, restoreStep);
     QFETCH(int, fileStep);
     QFETCH(int, failingMove);
+    QFETCH(bool, savedMeanwhile);
     QFETCH(QString, outcome);
     Env e;
     const QString backup = e.backedUpThenChanged();
@@ -1169,6 +1183,17 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     QCOMPARE(e.answers.messages, QStringList());
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
     const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+    QByteArray saved;
+    if (savedMeanwhile) {
+        // Killed part way through removing the replaced pictures; then another program saves
+        // the collection: a new file renamed over the name.
+        QFile::remove(work + "/previous-images/img0000000b.jpg");
+        const QString other = writeCollection(e.path("other"), "coll", "cf-live", "Saved elsewhere", {});
+        QVERIFY(!other.isEmpty());
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(e.collFile()).constData()), 0);
+        saved = readAll(e.collFile());
+    }
+    const auto beforeOpen = snapshot(e.docs());
 
     // What opening the collection does first.
     {
@@ -1179,7 +1204,7 @@ void TestBackups::killedRestoreEndsAtNextOpen()
                 return step == SafeReplace::StepSwap ? SafeReplace::Fail : SafeReplace::Run;
             });
         }
-        D::finishInterruptedRestores(e.docs(), &e.settings);
+        D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
         if (fileStep == int(SafeReplace::StepSwap) && failingMove > 0)
             SafeReplace::setStepHook(previous);
     }
@@ -1191,6 +1216,14 @@ void TestBackups::killedRestoreEndsAtNextOpen()
         QCOMPARE(hiddenEntries(e.docs()), QStringList());
         QCOMPARE(headName(e.collFile() + ".000"), QString("Changed"));
         QVERIFY(e.open(e.collFile()));
+    } else if (outcome == "saved") {
+        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(readAll(e.collFile()), saved);
+        QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
+        QCOMPARE(hiddenEntries(e.docs()), QStringList());
+    } else if (outcome == "named") {
+        QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
+        QCOMPARE(snapshot(e.docs()), beforeOpen);
     } else if (outcome == "as it was") {
         QCOMPARE(e.answers.messages, QStringList());
         QCOMPARE(snapshot(e.docs()), live);
@@ -1199,7 +1232,7 @@ void TestBackups::killedRestoreEndsAtNextOpen()
         QCOMPARE(snapshot(work + "/previous-images"), liveImages);
         // The next open tries again and, the moves going through now, puts them back.
         e.answers.messages.clear();
-        D::finishInterruptedRestores(e.docs(), &e.settings);
+        D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
         QCOMPARE(e.answers.messages, QStringList());
         auto after = snapshot(e.docs());
         // The killed restore had made the file's previous version, a second name of it.
@@ -1236,40 +1269,108 @@ void TestBackups::openedThroughALinkKeepsTargetsPictures()
              snapshot(e.path("real/Stamps")));
 }
 
-// A work folder that came with a collection's folder (an unpacked archive) whose journal names
-// files elsewhere moves and replaces nothing: only a collection beside the work folder is
-// ever finished.
-void TestBackups::plantedJournalMovesNothingElsewhere_data()
+// A work folder that came with a collection's folder (an unpacked archive, a shared folder)
+// is obeyed for no collection, whatever its journal names and however far it says the restore
+// got: nothing anywhere is moved or removed, and the message names the folder.
+void TestBackups::plantedJournalMovesNothing_data()
 {
     QTest::addColumn<QString>("file"); // below the test's root
     QTest::addColumn<QString>("images");
-    QTest::newRow("both elsewhere") << "outside/victim.znt" << "outside/victim";
-    QTest::newRow("the file elsewhere") << "outside/victim.znt" << "docs/victim";
-    QTest::newRow("the images elsewhere") << "docs/victim.znt" << "outside/victim";
-    QTest::newRow("not a collection file") << "docs/victim" << "docs/victim";
+    QTest::addColumn<QString>("state");
+    QTest::newRow("both elsewhere") << "outside/victim.znt" << "outside/victim" << "swapping";
+    QTest::newRow("the file elsewhere") << "outside/victim.znt" << "docs/victim" << "swapping";
+    QTest::newRow("the images elsewhere") << "docs/victim.znt" << "outside/victim" << "swapping";
+    QTest::newRow("not a collection file") << "docs/victim" << "docs/victim" << "swapping";
+    QTest::newRow("a neighbour collection") << "docs/victim.znt" << "docs/victim" << "swapping";
+    QTest::newRow("a neighbour, undoing") << "docs/victim.znt" << "docs/victim" << "undoing";
+    QTest::newRow("the opened collection") << "docs/coll.znt" << "docs/coll" << "swapping";
+    QTest::newRow("the opened collection, undoing") << "docs/coll.znt" << "docs/coll" << "undoing";
+    QTest::newRow("the opened collection, finished") << "docs/coll.znt" << "docs/coll" << "finished";
+    QTest::newRow("the opened collection, staging") << "docs/coll.znt" << "docs/coll" << "staging";
 }
 
-void TestBackups::plantedJournalMovesNothingElsewhere()
+void TestBackups::plantedJournalMovesNothing()
 {
     QFETCH(QString, file);
     QFETCH(QString, images);
+    QFETCH(QString, state);
     Env e;
     writeFile(e.path("outside/victim.znt"), "the user's file");
     writeFile(e.path("outside/victim/keep"), "the user's picture");
-    writeFile(e.path("docs/victim.znt"), "beside");
-    writeFile(e.path("docs/victim/keep"), "beside");
+    writeFile(e.docs() + "/victim.znt", "beside");
+    writeFile(e.docs() + "/victim/keep", "beside");
+    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live").isEmpty());
     const QString work = e.docs() + "/.zt-restore-AbC123";
     writeFile(work + "/file.znt", "planted");
     writeFile(work + "/images/keep", "planted");
-    const QByteArray journal = QString("{\"state\":\"swapping\",\"file\":\"%1\",\"images\":\"%2\",\"hadImages\":true,"
-                                       "\"digest\":\"00\"}")
-                                   .arg(e.path(file), e.path(images))
-                                   .toUtf8();
-    writeFile(work + "/journal", journal);
+    writeFile(work + "/previous-images/keep", "planted");
+    // The identities an archive could claim are those of the entries it brings along.
+    const auto id = [](const QString &path) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return QString("%1:%2:%3").arg(QFileInfo(path).isDir() ? 'd' : 'f').arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+    };
+    const QString journal =
+        QString("{\"state\":\"%1\",\"file\":\"%2\",\"images\":\"%3\",\"hadImages\":true,\"digest\":\"00\","
+                "\"work\":\"d:1:1\",\"stagedImages\":\"%4\",\"stagedFile\":\"%5\",\"replacedImages\":\"%6\"}")
+            .arg(state, e.path(file), e.path(images), id(work + "/images"), id(work + "/file.znt"),
+                 id(e.path(images)));
+    writeFile(work + "/journal", journal.toUtf8());
     const auto before = snapshot(e.root.path());
 
-    D::finishInterruptedRestores(e.docs(), &e.settings);
-    QCOMPARE(e.answers.messages, QStringList());
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList{kUntrusted + work});
+    QCOMPARE(snapshot(e.root.path()), before);
+}
+
+// A restore killed part way whose work folder was changed since: a staged entry that is now a
+// link (to another collection's pictures or file) or another entry of the same name is never
+// moved into place, and the one it would replace stays.
+void TestBackups::changedStagingMovesNothing_data()
+{
+    QTest::addColumn<QString>("replaced"); // the entry of the work folder
+    QTest::addColumn<QString>("by");       // "link" to outside, or "copy" of itself
+    QTest::newRow("staged images, a link") << "images" << "link";
+    QTest::newRow("staged file, a link") << "file.znt" << "link";
+    QTest::newRow("staged images, a copy") << "images" << "copy";
+    QTest::newRow("staged file, a copy") << "file.znt" << "copy";
+    QTest::newRow("replaced images, a link") << "previous-images" << "link";
+}
+
+void TestBackups::changedStagingMovesNothing()
+{
+    QFETCH(QString, replaced);
+    QFETCH(QString, by);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    writeFile(e.path("outside/victim/keep"), "the user's picture");
+    writeFile(e.path("outside/victim.znt"), "the user's file");
+
+    // Killed before the backup's images go in: the live ones are aside.
+    D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreImagesIn; };
+    QCOMPARE(e.doc.restoreBackup(backup), -1);
+    D::restoreStepHook = nullptr;
+    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
+    const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+    const QString entry = work + "/" + replaced;
+    QVERIFY(QFileInfo::exists(entry));
+    if (by == "link") {
+        QVERIFY(QFileInfo(entry).isDir() ? QDir(entry).removeRecursively() : QFile::remove(entry));
+        QVERIFY(QFile::link(e.path(replaced == "file.znt" ? "outside/victim.znt" : "outside/victim"), entry));
+    } else if (QFileInfo(entry).isDir()) {
+        QVERIFY(QFile::rename(entry, entry + ".old"));
+        QVERIFY(copyFolderTree(entry + ".old", entry, nullptr, nullptr));
+        QVERIFY(QDir(entry + ".old").removeRecursively());
+    } else {
+        QVERIFY(QFile::copy(entry, entry + ".old"));
+        QVERIFY(QFile::remove(entry));
+        QVERIFY(QFile::rename(entry + ".old", entry));
+    }
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList{kUntrusted + work});
     QCOMPARE(snapshot(e.root.path()), before);
 }
 
@@ -1284,7 +1385,7 @@ void TestBackups::journalLessLeftoverIsNamed()
     writeFile(work + "/images/img00000001.jpg", "a backup's picture");
     const auto before = snapshot(e.root.path());
 
-    D::finishInterruptedRestores(e.docs(), &e.settings);
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
     QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
     QCOMPARE(snapshot(e.root.path()), before);
 }
