@@ -10,6 +10,7 @@
 #include "FileUtilities.h"
 #include "ModalSeam.h"
 #include "SafeReplace.h"
+#include "SmallFileSystem.h"
 #include "TestFiles.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
@@ -315,6 +316,8 @@ private slots:
     void restoreRefused_data();
     void restoreRefused();
     void failedRestoreKeepsLiveCollection();
+    void unwrittenJournalStopsRestore_data();
+    void unwrittenJournalStopsRestore();
     void damagedBackupRestoresNothing_data();
     void damagedBackupRestoresNothing();
     void failedSwapPutsBack_data();
@@ -1022,6 +1025,47 @@ void TestBackups::failedRestoreKeepsLiveCollection()
     }
     QCOMPARE(snapshot(e.path("chosen")).size(), 0);
     QVERIFY(e.settings.recentDocuments.isEmpty());
+}
+
+// A journal that cannot be written on a full disk stops the restore before anything live is
+// touched, and the message says why; nothing of the restore is left behind.
+void TestBackups::unwrittenJournalStopsRestore_data()
+{
+    QTest::addColumn<bool>("afterCopies"); // the disk fills while the copies are made
+    QTest::newRow("the first journal") << false;
+    QTest::newRow("the journal after the copies") << true;
+}
+
+void TestBackups::unwrittenJournalStopsRestore()
+{
+    QFETCH(bool, afterCopies);
+    Env e;
+    SmallFileSystem disk(e.docs(), 1 << 20);
+    if (!disk.ok())
+        QSKIP("no file system of a few pages can be mounted here");
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    const auto live = snapshot(e.docs());
+    static SmallFileSystem *full;
+    static QString filler;
+    static qint64 room;
+    full = &disk;
+    filler = e.path("docs/filler");
+    // Room for the copy of the file, none for a journal beside it.
+    room = QFileInfo(backup).size();
+    const auto fillAfterCopy = [](const QString &source, const QString &destination, CAppSettings *settings,
+                                  QWidget *parent, CopyFailure *failure) {
+        return copyFolderTree(source, destination, settings, parent, failure) && full->fill(filler, room);
+    };
+    if (!afterCopies)
+        QVERIFY(disk.fill(filler, 0));
+    {
+        CopyStep filling(afterCopies ? +fillAfterCopy : &copyFolderTree);
+        QCOMPARE(e.doc.restoreBackup(backup), -1);
+    }
+    QVERIFY(QFile::remove(filler));
+    QCOMPARE(snapshot(e.docs()), live);
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + backup + "\n" + qt_error_string(ENOSPC)});
 }
 
 // A backup whose head still reads but which no longer loads whole replaces nothing.
