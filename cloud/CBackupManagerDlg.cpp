@@ -228,7 +228,10 @@ void CBackupManagerDlg::OnRestore()
     QListWidgetItem *item = list->currentItem();
     if (!item)
         return;
+    // The restore keeps what it replaces as a backup in the backup folder.
     const QString text = tr_("Your current database will be overwritten!") + QStringLiteral("\r\n")
+        + tr_("The replaced collection is kept as a backup in:") + QLatin1Char('\n')
+        + QDir::toNativeSeparators(settings ? settings->preparedBackupFolder() : QString()) + QStringLiteral("\r\n")
         + tr_("Would you like to proceed with previous DB restoration?");
     if (askQuestion(tr_("Warning"), text, settings, this, nullptr, false) != 0)
         return;

@@ -1029,6 +1029,19 @@ int CDataFile::restoreBackup(const QString &path)
         return RESTORE_FAILED;
     }
 
+    // What the restore replaces is kept first, as a manual backup in the backup folder (the
+    // restore's question names it): the collection file and everything its folder holds, files
+    // added to it since the backup was made as well.
+    if (matches > 0) {
+        const QString safety = settings ? settings->preparedBackupFolder() : QString();
+        if (safety.isEmpty()) {
+            showBackupMessage(settings, kCantCreateText);
+            return RESTORE_FAILED;
+        }
+        if (!backupToFolder(liveFile, safety))
+            return RESTORE_FAILED;
+    }
+
     // From here the work folder is the journal's: whatever happens, it is ended by the swap
     // below or by the next open of the collection.
     work.setAutoRemove(false);

@@ -10,8 +10,13 @@ namespace {
 
 const QString kSaveQuestion =
     QStringLiteral("question|Warning|All unsaved data will be lost!\r\nWould you like to save changes?");
-const QString kRestoreQuestion = QStringLiteral("question|Warning|Your current database will be overwritten!\r\n"
-                                                "Would you like to proceed with previous DB restoration?");
+// The restore's question, naming the backup folder where what it replaces is kept.
+QString restoreQuestion(const QString &backupFolder)
+{
+    return QStringLiteral("question|Warning|Your current database will be overwritten!\r\n"
+                          "The replaced collection is kept as a backup in:\n")
+        + backupFolder + QStringLiteral("\r\nWould you like to proceed with previous DB restoration?");
+}
 const QString kRestored = QStringLiteral("Backup database restored!");
 
 // Answers what the backup commands open: the database manager and the backup manager are
@@ -192,7 +197,7 @@ private slots:
 
         QStringList expected{"backupManager"};
         if (restore)
-            expected << kRestoreQuestion;
+            expected << restoreQuestion(c.settings->backupFolder);
         QCOMPARE(answers.asked, expected);
         QCOMPARE(c.datafile->doc.docName, open ? (restore ? QString("Restored") : QString("coll")) : QString());
         QCOMPARE(c.datafile->doc.records.size(), open ? (restore ? 1 : 3) : 0);

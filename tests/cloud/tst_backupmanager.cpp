@@ -24,8 +24,13 @@ using Info = CBackupManagerDlg::sBackupInfo;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("question|Warning|Your current database will be overwritten!\r\n"
-                                         "Would you like to proceed with previous DB restoration?");
+// The restore's question, naming the backup folder where what it replaces is kept.
+QString restoreQuestion(const QString &backupFolder)
+{
+    return QStringLiteral("question|Warning|Your current database will be overwritten!\r\n"
+                          "The replaced collection is kept as a backup in:\n")
+        + backupFolder + QStringLiteral("\r\nWould you like to proceed with previous DB restoration?");
+}
 const QString kMultiple = QStringLiteral("info|Information|Multiple Copies of same database detected!\n"
                                          "Select/Open your database before restoring DB!");
 const QString kDamaged = QStringLiteral("info|Error|This backup is damaged and was not restored:\n");
@@ -513,7 +518,7 @@ private slots:
 
         QVERIFY(select(d, backupFile));
         d->restoreButton->click();
-        QStringList expected{kQuestion};
+        QStringList expected{restoreQuestion(settings.backupFolder)};
         if (!box.isEmpty())
             expected << box + (box == kDamaged ? backupFile : QString());
         QCOMPARE(answers.asked, expected);

@@ -309,6 +309,7 @@ private slots:
     void restoreName_data();
     void restoreName();
     void restoreOverKnownCollection();
+    void restoreKeepsWhatItReplaces();
     void restoreThroughALink();
     void restoreIntoChosenFolder();
     void restoreCancelled();
@@ -888,6 +889,36 @@ void TestBackups::restoreOverKnownCollection()
     QCOMPARE(snapshot(e.slot(0) + "/coll"), backupImages);
 }
 
+// A restore over a known collection first keeps it as a manual backup in the backup folder:
+// its file and everything its folder holds, what was added there after the backup was made too
+// (the wizards' templates, pictures of items added since).
+void TestBackups::restoreKeepsWhatItReplaces()
+{
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    writeFile(e.collImages() + "/checklist.zcl", "a checklist template");
+    writeFile(e.collImages() + "/cards.zcd", "a card template");
+    const auto replacedImages = snapshot(e.collImages());
+    const QByteArray replacedFile = readAll(e.collFile());
+
+    QCOMPARE(e.doc.restoreBackup(backup), 0);
+    QCOMPARE(e.answers.messages, QStringList());
+    QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
+    const QStringList kept = QDir(e.settings.backupFolder).entryList({"coll_*.znt0"}, QDir::Dirs);
+    QCOMPARE(kept.size(), 1);
+    const QString name = kept.first().chopped(5);
+    QCOMPARE(snapshot(e.settings.backupFolder + kept.first() + "/" + name), replacedImages);
+    QCOMPARE(readAll(e.settings.backupFolder + kept.first() + "/" + name + ".znt"), replacedFile);
+
+    // Where the backup folder cannot be had, nothing is replaced.
+    e.settings.backupFolder.clear();
+    const auto live = snapshot(e.docs());
+    QCOMPARE(e.doc.restoreBackup(backup), -1);
+    QCOMPARE(snapshot(e.docs()), live);
+    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+}
+
 // A known collection reached through a symbolic link is restored through it: the link stays,
 // the file it points to gets the backup's content, the replaced one kept beside it, and the
 // image folder beside that file gets the backup's images.
@@ -1125,7 +1156,10 @@ void TestBackups::failedSwapPutsBack()
     const auto live = snapshot(e.docs());
 
     {
-        FailingMoves failing(failingMove, failingMove);
+        // The first move of a restore over a known collection puts the backup of what it
+        // replaces in its place; the swap's moves come after it.
+        const int move = failingMove > 0 ? failingMove + 1 : 0;
+        FailingMoves failing(move, move);
         const SafeReplace::StepHook previous = SafeReplace::setStepHook([fileFails](SafeReplace::Step s) {
             return fileFails && s == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
         });
@@ -1147,8 +1181,9 @@ void TestBackups::unreturnedCollectionIsKept()
     const QByteArray liveFile = readAll(e.collFile());
 
     {
-        // The new file cannot go in, and the new images cannot come out again.
-        FailingMoves failing(3, 3);
+        // The new file cannot go in, and the new images cannot come out again (the first move
+        // is the one of the backup of what the restore replaces).
+        FailingMoves failing(4, 4);
         const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
             return s == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
         });
