@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -30,8 +32,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-CDataFile::FolderCopyStep CDataFile::backupFolderCopy = &copyFolderTree;
 
 namespace {
 
@@ -167,8 +167,73 @@ std::unique_ptr<QTemporaryDir> lockedWorkFolder(const QString &pattern, WorkFold
     return nullptr;
 }
 
-// What a copy of a folder lacks: the entries of the source, walked as copyFolderTree copies
-// them, that the copy does not hold as the same kind (a file of the same size).
+// Why an entry of a picture folder is not backed up; empty when it is. A backup holds the
+// regular files of the picture folder that are no larger than the store's pictures can be:
+// nothing else lies there by the program's hand. A link, a folder, a pipe, a socket or a
+// device, and a file claiming a size no picture has (a sparse one claims any), are left out.
+QString leftOutReason(const QFileInfo &entry)
+{
+    if (entry.isSymLink())
+        return translateText(QStringLiteral("a link"));
+    if (entry.isDir())
+        return translateText(QStringLiteral("a folder"));
+    if (!entry.isFile())
+        return notRegularFileText();
+    if (entry.size() > CStorage::kMaxImageFileBytes)
+        return translateText(QStringLiteral("larger than a picture can be (%1)"))
+            .arg(QLocale().formattedDataSize(entry.size()));
+    return QString();
+}
+
+bool backedUp(const QFileInfo &entry)
+{
+    return leftOutReason(entry).isEmpty();
+}
+
+// The picture folder's entries as a backup copies them: only what backedUp takes.
+bool copyPictures(const QString &source, const QString &destination, CAppSettings *settings, QWidget *parent,
+                  CopyFailure *failure)
+{
+    return copyFolderTree(source, destination, settings, parent, failure, &backedUp);
+}
+
+// What a backup of a picture folder will copy and what it leaves out, before it starts.
+struct PictureSurvey
+{
+    qint64 bytes = 0;
+    QStringList leftOut; // "name: reason"
+};
+
+PictureSurvey surveyPictures(const QString &folder)
+{
+    PictureSurvey survey;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString reason = leftOutReason(entry);
+        if (reason.isEmpty())
+            survey.bytes += entry.size();
+        else
+            survey.leftOut.append(entry.fileName() + QStringLiteral(": ") + reason);
+    }
+    return survey;
+}
+
+// Names what a backup left out of the picture folder, the first few by name.
+void showLeftOut(CAppSettings *settings, const QString &images, const QStringList &leftOut)
+{
+    constexpr int kNamed = 10;
+    QString body = translateText(QStringLiteral("These entries of the picture folder were left out of the backup:"))
+        + QLatin1Char('\n') + QDir::toNativeSeparators(images);
+    for (int i = 0; i < leftOut.size() && i < kNamed; ++i)
+        body += QLatin1Char('\n') + leftOut.at(i);
+    if (leftOut.size() > kNamed)
+        body += QLatin1Char('\n') + translateText(QStringLiteral("and %1 more")).arg(leftOut.size() - kNamed);
+    ModalSeam::infoBox(translateText(QStringLiteral("Warning")), body, settings, nullptr);
+}
+
+// What a copy of a picture folder lacks: the entries of the source a backup copies that the
+// copy does not hold as a file of the same size.
 struct CopyCheck
 {
     int entries = 0;
@@ -178,23 +243,15 @@ struct CopyCheck
 
 void checkCopy(const QString &source, const QString &copy, CopyCheck *check)
 {
-    const QStringList names = QDir(source).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
-        const QFileInfo from(source + QLatin1Char('/') + name);
-        const QFileInfo to(copy + QLatin1Char('/') + name);
+    const QFileInfoList entries = QDir(source).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &from : entries) {
+        if (!backedUp(from))
+            continue;
+        const QFileInfo to(copy + QLatin1Char('/') + from.fileName());
         ++check->entries;
-        bool whole;
-        if (from.isSymLink())
-            whole = to.isSymLink();
-        else if (from.isDir())
-            whole = to.isDir() && !to.isSymLink();
-        else
-            whole = to.isFile() && !to.isSymLink() && to.size() == from.size();
+        const bool whole = to.isFile() && !to.isSymLink() && to.size() == from.size();
         if (!whole && check->missing++ == 0)
             check->firstMissing = to.filePath();
-        // A folder the copy lacks counts everything in it as missing too.
-        if (from.isDir() && !from.isSymLink())
-            checkCopy(from.filePath(), to.filePath(), check);
     }
 }
 
@@ -289,9 +346,20 @@ bool sameFile(const QString &a, const QString &b)
     return !a.isEmpty() && !b.isEmpty() && canonicalPath(a) == canonicalPath(b);
 }
 
-QString timeStamp()
+// The name of a manual backup of `base` in `folder`: base + "_" + the time stamp. Where a
+// backup of the same second is there already (a restore's backup of what it replaces, right
+// after another), the next free second is taken.
+QString stampedName(const QString &folder, const QString &base)
 {
-    return QString::number(QDateTime::currentSecsSinceEpoch(), 16);
+    constexpr int kTries = 1000;
+    qint64 seconds = QDateTime::currentSecsSinceEpoch();
+    QString name;
+    for (int i = 0; i < kTries; ++i, ++seconds) {
+        name = base + QLatin1Char('_') + QString::number(seconds, 16);
+        if (!entryExists(joinPath(folder, name + kDocumentSuffix + kNewestSlot)))
+            break;
+    }
+    return name;
 }
 
 // The collection name of a backup's base name: a manual backup's "_" + stamp is cut off,
@@ -383,6 +451,16 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     if (!QDir().mkpath(parent))
         return cantCreate(parent, lastSystemReason());
 
+    // The room the copies take is there before the first is made.
+    const PictureSurvey survey = noPictures ? PictureSurvey() : surveyPictures(images);
+    const qint64 needed = survey.bytes + documentInfo.size();
+    const QStorageInfo disk(parent);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed)
+        return cantCreate(target, qt_error_string(ENOSPC) + QLatin1Char('\n')
+                                      + translateText(QStringLiteral("The backup needs %1, %2 are free."))
+                                            .arg(QLocale().formattedDataSize(needed),
+                                                 QLocale().formattedDataSize(disk.bytesAvailable())));
+
     CDataFile::removeBackupLeftovers(parent);
     // Declared first, the lock is let go last: after the work folder is renamed, or removed.
     WorkFolderLock lock;
@@ -431,6 +509,8 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     if (!moveEntry(work.path(), target))
         return cantCreate(target, lastSystemReason());
     work.setAutoRemove(false);
+    if (!survey.leftOut.isEmpty())
+        showLeftOut(settings, images, survey.leftOut);
     return true;
 }
 
@@ -747,6 +827,7 @@ QString openDocumentFile(const CDataFile &d)
 } // namespace
 
 CDataFile::RenameStep CDataFile::backupRename = &renameEntry;
+CDataFile::FolderCopyStep CDataFile::backupFolderCopy = &copyPictures;
 
 void CDataFile::removeBackupLeftovers(const QString &folder)
 {
@@ -889,7 +970,7 @@ bool CDataFile::backupNow(const QString &folder)
         showBackupMessage(settings, kCantCreateText);
         return false;
     }
-    const QString name = doc.fileName + QLatin1Char('_') + timeStamp();
+    const QString name = stampedName(folder, doc.fileName);
     const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
     return makeBackup(images, openDocumentFile(*this), joinPath(folder, name + kDocumentSuffix + kNewestSlot), name,
                       settings, nullptr);
@@ -905,7 +986,7 @@ bool CDataFile::backupToFolder(const QString &documentPath, const QString &folde
         showBackupMessage(settings, kCantCreateText);
         return false;
     }
-    const QString name = base + QLatin1Char('_') + timeStamp();
+    const QString name = stampedName(folder, base);
     // The file given is the one backed up, whatever else lies beside it under the image
     // folder's name.
     return makeBackup(imageFolderOf(file.filePath()), file.filePath(),

@@ -98,6 +98,9 @@ public:
     static constexpr int kThumbTaskBatch = 50;
     // thumbsPerRecord when every picture of a record has its thumbnail remembered and shown.
     static constexpr int kEveryPicture = std::numeric_limits<int>::max();
+    // The largest picture file the store keeps: a JPEG file kept as it came is at most this
+    // large, and a picture written anew (at most 4096 x 4096 by default) stays well below it.
+    static constexpr qint64 kMaxImageFileBytes = qint64(64) * 1024 * 1024;
 
     CStorage(QObject *parent, sImageSettings settings);
     ~CStorage() override;

@@ -22,7 +22,7 @@ const QSize kDefaultMaxImageSize(4096, 4096);
 // Larger pictures are refused before decoding: 2^28 pixels already take 1 GiB in memory.
 constexpr qint64 kMaxSourcePixels = qint64(1) << 28;
 // A JPEG file larger than this is re-encoded rather than held whole to be copied.
-constexpr qint64 kMaxCopiedBytes = qint64(64) * 1024 * 1024;
+constexpr qint64 kMaxCopiedBytes = CStorage::kMaxImageFileBytes;
 
 bool writesJpeg(const char *format)
 {

@@ -317,7 +317,7 @@ bool removeFolderTree(const QString &path)
 }
 
 bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
-                    QWidget *parent, CopyFailure *failure)
+                    QWidget *parent, CopyFailure *failure, const std::function<bool(const QFileInfo &)> &take)
 {
     const auto failed = [failure](const QString &path, const QString &reason) {
         if (failure) {
@@ -351,12 +351,14 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
         const QString targetPath = destination + QLatin1Char('/') + name;
         const QFileInfo entry(sourcePath);
         bool copied;
-        if (entry.isSymLink()) {
+        if (take && !take(entry)) {
+            copied = true;
+        } else if (entry.isSymLink()) {
             copied = copyLink(sourcePath, targetPath);
             if (!copied)
                 return failed(targetPath, qt_error_string(errno));
         } else if (entry.isDir()) {
-            copied = copyFolderTree(sourcePath, targetPath, nullptr, nullptr, failure);
+            copied = copyFolderTree(sourcePath, targetPath, nullptr, nullptr, failure, take);
         } else {
             copied = copyFileTo(sourcePath, targetPath, failure);
         }

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class CAppSettings;
+class QFileInfo;
 class QWidget;
 
 // Folder walks, sizes, the program's temporary folder and a few process helpers.
@@ -31,8 +34,10 @@ struct CopyFailure
 // modal progress window parented to parent shows the work. False on the first entry
 // that cannot be copied, and without touching anything when one folder lies inside
 // the other; `failure`, when given, then says where and why.
+// With `take`, only the entries it takes are copied (a folder not taken is not entered).
 bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
-                    QWidget *parent, CopyFailure *failure = nullptr);
+                    QWidget *parent, CopyFailure *failure = nullptr,
+                    const std::function<bool(const QFileInfo &)> &take = nullptr);
 
 // Copies the file `source` to `target`, which must not exist yet, with the source's
 // permissions. False when the copy cannot be made whole, `failure` saying why; nothing is

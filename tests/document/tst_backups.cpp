@@ -9,6 +9,7 @@
 #include "FileSizeLimit.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
+#include "RegularFile.h"
 #include "SafeReplace.h"
 #include "SmallFileSystem.h"
 #include "TestFiles.h"
@@ -16,12 +17,17 @@
 #include "ZtTestEnvironment.h"
 
 #include <QDirIterator>
+#include <QLocale>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using D = CDataFile;
 
@@ -299,6 +305,9 @@ private slots:
     void copyCutByAFullDiskSaysWhy_data();
     void copyCutByAFullDiskSaysWhy();
     void copyLackingAPictureIsNoBackup();
+    void backupNamesWhatItLeftOut_data();
+    void backupNamesWhatItLeftOut();
+    void backupNeedsRoomFirst();
     void twoProcessesIntoOneFolder();
     void twoProcessesRotateOneCollection();
     void blockedBackupFolder();
@@ -639,6 +648,94 @@ void TestBackups::copyLackingAPictureIsNoBackup()
     QVERIFY(!e.doc.backupNow(e.path("manual")));
     QCOMPARE(e.answers.messages.size(), 1);
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
+}
+
+// A backup copies the regular files of the picture folder that a picture can be, and names
+// everything it left out: a file claiming more than any picture (a sparse one, a few bytes on
+// the disk), a pipe, a socket, a link (looping, or to a picture elsewhere), a folder, and a
+// picture folder that is a link to the devices.
+void TestBackups::backupNamesWhatItLeftOut_data()
+{
+    QTest::addColumn<QString>("entry"); // made in the picture folder; "" = the folder is a link to /dev
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("sparse huge picture")
+        << "img00000003.jpg"
+        << "larger than a picture can be (" + QLocale().formattedDataSize(qint64(64) << 30) + ")";
+    QTest::newRow("pipe") << "pipe" << notRegularFileText();
+    QTest::newRow("socket") << "socket" << notRegularFileText();
+    QTest::newRow("looping link") << "loop" << "a link";
+    QTest::newRow("link to a picture elsewhere") << "elsewhere.jpg" << "a link";
+    QTest::newRow("folder") << "sub" << "a folder";
+    QTest::newRow("picture folder a link to the devices") << "" << "";
+}
+
+void TestBackups::backupNamesWhatItLeftOut()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, reason);
+    Env e;
+    QVERIFY(e.openColl());
+    const auto pictures = snapshot(e.collImages());
+    const QString path = e.collImages() + "/" + entry;
+    const QByteArray name = QFile::encodeName(path);
+    if (entry.isEmpty()) {
+        QVERIFY(QDir(e.collImages()).removeRecursively());
+        QVERIFY(QFile::link("/dev", e.collImages()));
+    } else if (entry == "img00000003.jpg") {
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(qint64(64) << 30));
+    } else if (entry == "pipe") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (entry == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+        qstrcpy(address.sun_path, name.constData());
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        ::close(fd);
+    } else if (entry == "loop") {
+        QVERIFY(QFile::link(path, path));
+    } else if (entry == "elsewhere.jpg") {
+        writeFile(e.path("outside/picture.jpg"), "a picture elsewhere");
+        QVERIFY(QFile::link(e.path("outside/picture.jpg"), path));
+    } else {
+        writeFile(path + "/img00000001.jpg", "in a folder");
+    }
+
+    QVERIFY(e.doc.autoBackup());
+    QCOMPARE(e.answers.messages.size(), 1);
+    const QString header = "Warning|These entries of the picture folder were left out of the backup:\n" + e.collImages();
+    if (entry.isEmpty()) {
+        QVERIFY2(e.answers.messages.first().startsWith(header + "\n"), qPrintable(e.answers.messages.first()));
+        QCOMPARE(snapshot(e.slot(0) + "/coll"), (QMap<QString, QByteArray>()));
+    } else {
+        QCOMPARE(e.answers.messages.first(), header + "\n" + entry + ": " + reason);
+        QCOMPARE(snapshot(e.slot(0) + "/coll"), pictures);
+    }
+    QCOMPARE(readAll(e.slot(0) + "/coll.znt"), readAll(e.collFile()));
+}
+
+// A backup that does not fit is refused before anything is copied, saying how much it needs.
+void TestBackups::backupNeedsRoomFirst()
+{
+    Env e;
+    SmallFileSystem disk(e.settings.backupFolder, 1 << 20);
+    if (!disk.ok())
+        QSKIP("no file system of a few pages can be mounted here");
+    QVERIFY(e.openColl());
+    writeFile(e.collImages() + "/img00000003.jpg", QByteArray(2 << 20, 'p'));
+    const qint64 needed = QFileInfo(e.collFile()).size() + snapshot(e.collImages()).value("img00000003.jpg").size()
+                          + snapshot(e.collImages()).value("img00000001.jpg").size()
+                          + snapshot(e.collImages()).value("img00000002.jpg").size();
+    const qint64 free = QStorageInfo(e.settings.backupFolder).bytesAvailable();
+
+    QVERIFY(!e.doc.autoBackup());
+    QCOMPARE(e.answers.messages,
+             QStringList{cantCreate(e.slot(0), ENOSPC) + "\nThe backup needs " + QLocale().formattedDataSize(needed)
+                         + ", " + QLocale().formattedDataSize(free) + " are free."});
+    QCOMPARE(snapshot(e.settings.backupFolder), (QMap<QString, QByteArray>()));
 }
 
 // A second process backs up another collection into the same folder while the first backup is
@@ -1091,7 +1188,7 @@ void TestBackups::unwrittenJournalStopsRestore()
     if (!afterCopies)
         QVERIFY(disk.fill(filler, 0));
     {
-        CopyStep filling(afterCopies ? +fillAfterCopy : &copyFolderTree);
+        CopyStep filling(afterCopies ? +fillAfterCopy : D::backupFolderCopy);
         QCOMPARE(e.doc.restoreBackup(backup), -1);
     }
     QVERIFY(QFile::remove(filler));
