@@ -2,6 +2,7 @@
 
 #include "AppLogging.h"
 #include "AutoSaveHold.h"
+#include "BackupWithoutPictures.h"
 #include "CAppSettings.h"
 #include "CBackupManagerDlg.h"
 #include "CBackupManagerDlgWin.h"
@@ -195,6 +196,8 @@ void CCollector::OnImagesTrash()
 
 void CCollector::manualBackupNow()
 {
+    if (!confirmBackupWithoutPictures(datafile->itemsMissingPictures(), datafile->picturesFolder(), settings, this))
+        return;
     const QString folder = ModalSeam::existingDirectory(this, tr_("Backup"), settings->preparedBackupFolder());
     if (folder.isEmpty())
         return;

@@ -2,6 +2,7 @@
 
 #include "AppLogging.h"
 #include "AweasomeLabel.h"
+#include "BackupWithoutPictures.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CBackupManagerDlg.h"
@@ -501,6 +502,10 @@ void COpenFileDlg::manualBackupNow()
         qCDebug(ztApp) << "ERR 3161 m_document == NULL";
         return;
     }
+    const QString file = m_entries.at(row).filePath;
+    if (!confirmBackupWithoutPictures(CDataFile::itemsMissingPicturesOf(file, m_settings),
+                                      CDataFile::imageFolderOf(file), m_settings, this))
+        return;
     const QString folder = ModalSeam::existingDirectory(this, translateText(QStringLiteral("Backup")),
                                                         m_settings ? m_settings->preparedBackupFolder() : QString(),
                                                         QFileDialog::ShowDirsOnly);

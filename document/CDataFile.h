@@ -673,7 +673,20 @@ public:
     // already dated today (local time): false. Gives the backup folder setting its "/".
     bool isAutoBackupDue();
     // Makes the newest automatic backup and shifts the older ones up; false after a message.
+    // While the picture folder is missing and items name pictures, none is made (a message
+    // says so, the result is true): a backup without the pictures would push out the ones
+    // that hold them.
     bool autoBackup();
+    // How many items name pictures while the picture folder is missing; 0 when it is there or
+    // no item names a picture (a backup then holds everything the collection has).
+    int itemsMissingPictures() const;
+    // The same for the collection file documentPath, read as opening it would.
+    static int itemsMissingPicturesOf(const QString &documentPath, CAppSettings *settings);
+    // The open collection's picture folder, without the trailing "/".
+    QString picturesFolder() const;
+    // "The picture folder of this collection is missing:", the folder and how many items
+    // name pictures, on lines of their own.
+    static QString missingPicturesText(const QString &folder, int items);
     // Manual backup of the open collection into folder. False when nothing was backed up: no
     // folder given (nothing said), or a failure the user has been told of.
     bool backupNow(const QString &folder);

@@ -907,6 +907,64 @@ QStringList CDataFile::collectionsSharingImages(const QString &documentPath)
     return others;
 }
 
+// ---- A picture folder gone -------------------------------------------------------------
+
+namespace {
+
+// How many records name a picture (an Image List value holding one).
+int recordsNamingPictures(const CDataFile &d)
+{
+    int count = 0;
+    for (const CDataFile::slinedata *r : d.doc.records) {
+        for (int i = 0; r && i < r->fieldCount(); ++i) {
+            const CDataFile::sfielddata *f = r->fieldAt(i);
+            if (f && f->type == CDataFile::FT_IMAGELIST
+                && !static_cast<const CDataFile::sfieldImageList *>(f)->value.isEmpty()) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+QString CDataFile::picturesFolder() const
+{
+    return storage ? withoutTrailingSlash(normalisedPath(storage->imageSettings.imagesPath()))
+                   : joinPath(documentFolder, doc.fileName);
+}
+
+int CDataFile::itemsMissingPictures() const
+{
+    const QString folder = picturesFolder();
+    if (isEmpty() || folder.isEmpty() || entryExists(folder))
+        return 0;
+    return recordsNamingPictures(*this);
+}
+
+int CDataFile::itemsMissingPicturesOf(const QString &documentPath, CAppSettings *settings)
+{
+    if (entryExists(imageFolderOf(documentPath)))
+        return 0;
+    QFile file(documentPath);
+    if (!openRegularFile(file))
+        return 0;
+    QDataStream stream(&file);
+    CDataFile scratch(nullptr, settings);
+    if (scratch.load(stream, QFileInfo(documentPath).path() + QLatin1Char('/'), documentPath) != LOAD_OK)
+        return 0;
+    return recordsNamingPictures(scratch);
+}
+
+QString CDataFile::missingPicturesText(const QString &folder, int items)
+{
+    return translateText(QStringLiteral("The picture folder of this collection is missing:")) + QLatin1Char('\n')
+        + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
+        + translateText(QStringLiteral("%1 items name pictures.")).arg(items);
+}
+
 // ---- Automatic backups -----------------------------------------------------------------
 
 bool CDataFile::isAutoBackupDue()
@@ -936,6 +994,14 @@ bool CDataFile::autoBackup()
     if (!settings || doc.fileName.isEmpty() || documentFolder.isEmpty()) {
         showBackupMessage(settings, kCantCreateText);
         return false;
+    }
+    if (const int missing = itemsMissingPictures()) {
+        ModalSeam::infoBox(translateText(QStringLiteral("Warning")),
+                           missingPicturesText(picturesFolder(), missing) + QLatin1Char('\n')
+                               + translateText(QStringLiteral(
+                                   "No automatic backup was made: the backups that hold the pictures are kept.")),
+                           settings, nullptr);
+        return true;
     }
     // With automatic backups off, an explicit backup still keeps the newest one.
     const int kept = qMax(1, settings->backupsKept);

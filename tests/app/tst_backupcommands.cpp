@@ -354,6 +354,55 @@ private slots:
         QVERIFY2(made.size() == 1 && made.first().startsWith("coll"), qPrintable(made.join(", ")));
         QCOMPARE(statusTexts(c).value(0), QString("Backing up database...done"));
     }
+
+    // A collection whose picture folder is gone while items name pictures: the open says so
+    // once and makes no automatic backup (one without the pictures would push out those that
+    // hold them); Backup asks first, and No makes none.
+    void missingPictureFolder_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << 0;
+        QTest::newRow("No") << -1;
+    }
+
+    void missingPictureFolder()
+    {
+        QFETCH(int, answer);
+        QVERIFY(!writeCollection(dir() + "/docs", "coll", 1, 3, [](CDataFile &d) {
+                     D::sheaderdata pictures;
+                     pictures.type = D::FT_IMAGELIST;
+                     pictures.key = "pictures";
+                     d.doc.docHeader.append(pictures);
+                     const int field = d.doc.docHeader.size() - 1;
+                     for (int i = 0; i < d.doc.records.size(); ++i) {
+                         D::slinedata *r = d.doc.records.at(i);
+                         r->appendField(D::createField(D::FT_IMAGELIST, "pictures"), "pictures");
+                         if (i > 0)
+                             r->appendImage(field, idNameImg(i, "picture"));
+                     }
+                 }).isEmpty());
+        // The disk that held it is not mounted.
+        QVERIFY(QDir(dir() + "/docs/coll").removeRecursively());
+        Answers answers;
+        answers.questionAnswer = answer;
+        CCollector c(nullptr);
+        c.settings->backupsKept = 3;
+        openLive(c);
+        const QString missing =
+            "The picture folder of this collection is missing:\n" + dir() + "/docs/coll\n2 items name pictures.\n";
+        QCOMPARE(answers.asked, QStringList{"info|Warning|" + missing
+                                            + "No automatic backup is made while it is missing: the backups that "
+                                              "hold the pictures are kept."});
+        QVERIFY(!QFileInfo::exists(dir() + "/backups/coll.znt0"));
+
+        answers.asked.clear();
+        answers.folderAnswer = dir() + "/manual";
+        QVERIFY(QDir().mkpath(answers.folderAnswer));
+        c.manualBackupNow();
+        QCOMPARE(answers.asked.value(0),
+                 "question|Warning|" + missing + "Would you like to back up the collection without its pictures?");
+        QCOMPARE(QDir(answers.folderAnswer).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), answer == 0 ? 1 : 0);
+    }
 };
 
 ZT_TEST_WIDGETS_MAIN(TestBackupCommands)

@@ -301,6 +301,7 @@ private slots:
     void wrongBackupFolder();
     void missingSourcesAreErrors_data();
     void missingSourcesAreErrors();
+    void missingPicturesKeepTheLastBackupWithThem();
     void failedCopyKeepsEarlierBackups();
     void copyCutByAFullDiskSaysWhy_data();
     void copyCutByAFullDiskSaysWhy();
@@ -570,6 +571,49 @@ void TestBackups::missingSourcesAreErrors()
     e.doc.backupToFolder(e.collFile(), e.path("manual"));
     QCOMPARE(e.answers.messages, message);
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
+}
+
+// A collection whose picture folder is gone (a disk not mounted) while its items name pictures
+// is backed up automatically day after day without a backup being made: the last one holding
+// the pictures stays, and each day's message says why.
+void TestBackups::missingPicturesKeepTheLastBackupWithThem()
+{
+    Env e;
+    // Two of the three items name a picture.
+    const QString file = writeStringCollection(e.docs(), "coll", 3, [](D &d) {
+        D::sheaderdata pictures;
+        pictures.type = D::FT_IMAGELIST;
+        pictures.key = "pictures";
+        d.doc.docHeader.append(pictures);
+        for (int i = 0; i < d.doc.records.size(); ++i) {
+            D::slinedata *r = d.doc.records.at(i);
+            r->appendField(D::createField(D::FT_IMAGELIST, "pictures"), "pictures");
+            if (i > 0)
+                r->appendImage(1, idNameImg(i, "picture"));
+        }
+    });
+    QVERIFY(!file.isEmpty());
+    writeFile(e.collImages() + "/img00000001.jpg", "one");
+    writeFile(e.collImages() + "/img00000002.jpg", "two");
+    QVERIFY(e.open(file));
+    QCOMPARE(e.doc.itemsMissingPictures(), 0);
+    QVERIFY(e.doc.autoBackup());
+    const auto withPictures = snapshot(e.slot(0) + "/coll");
+    QCOMPARE(withPictures.size(), 2);
+
+    QVERIFY(QDir(e.collImages()).removeRecursively());
+    QCOMPARE(e.doc.itemsMissingPictures(), 2);
+    const QString message = "Warning|The picture folder of this collection is missing:\n" + e.collImages()
+                            + "\n2 items name pictures.\n"
+                              "No automatic backup was made: the backups that hold the pictures are kept.";
+    for (int day = 1; day <= 5; ++day) {
+        e.answers.messages.clear();
+        QVERIFY(e.doc.autoBackup());
+        QCOMPARE(e.answers.messages, QStringList{message});
+    }
+    QCOMPARE(snapshot(e.slot(0) + "/coll"), withPictures);
+    QVERIFY(!QFileInfo::exists(e.slot(1)));
+    QCOMPARE(D::itemsMissingPicturesOf(e.collFile(), &e.settings), 2);
 }
 
 void TestBackups::failedCopyKeepsEarlierBackups()
