@@ -715,8 +715,10 @@ public:
     // Restores the backup whose document file is path over the known collection with the
     // same collection id, or into a folder the user chooses when none is known. The backup
     // must read whole, as opening it would, before anything is copied; the copies are made
-    // beside the live collection and swapped in only when all of them succeeded. A failure
-    // says so in a message naming the backup (a cancelled folder choice is silent).
+    // beside the live collection and swapped in only when all of them succeeded, and the known
+    // collection it replaces is first kept as a manual backup in the settings' backup folder
+    // (its file and everything its folder holds). A failure says so in a message naming the
+    // backup (a cancelled folder choice is silent).
     int restoreBackup(const QString &path);
 
     // Finishes the restores of collectionFile (the file a collection name stands for, see

@@ -341,6 +341,8 @@ private slots:
     void plantedJournalMovesNothing();
     void changedStagingMovesNothing_data();
     void changedStagingMovesNothing();
+    void emptyWorkFolderRemoved_data();
+    void emptyWorkFolderRemoved();
     void journalLessLeftoverIsNamed();
 };
 
@@ -1592,6 +1594,38 @@ void TestBackups::changedStagingMovesNothing()
     D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
     QCOMPARE(e.answers.messages, QStringList{kUntrusted + work});
     QCOMPARE(snapshot(e.root.path()), before);
+}
+
+// A restore killed as it made its work folder or wrote its first journal, or as it removed the
+// folder at its end, leaves it empty (but for that journal's unfinished new file): the next open
+// removes it, and nothing else.
+void TestBackups::emptyWorkFolderRemoved_data()
+{
+    QTest::addColumn<QStringList>("inside");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("an unfinished first journal") << QStringList{"journal.AbCdEf"};
+}
+
+void TestBackups::emptyWorkFolderRemoved()
+{
+    QFETCH(QStringList, inside);
+    Env e;
+    QVERIFY(!e.backedUpThenChanged().isEmpty());
+    const auto live = snapshot(e.docs());
+    const QString work = e.docs() + "/.zt-restore-AbC123";
+    QVERIFY(QDir().mkpath(work));
+    for (const QString &name : inside)
+        writeFile(work + "/" + name, "{\"state\":");
+    const QString kept = e.docs() + "/.zt-restore-XyZ789";
+    writeFile(kept + "/journal.AbCdEf", "{");
+    writeFile(kept + "/keep", "not a restore's");
+
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList());
+    QVERIFY(!QFileInfo::exists(work));
+    QVERIFY(QFileInfo::exists(kept + "/keep"));
+    QVERIFY(QDir(kept).removeRecursively());
+    QCOMPARE(snapshot(e.docs()), live);
 }
 
 // A work folder left by a restore that kept no journal still holding the pictures it replaced:
