@@ -380,7 +380,9 @@ QString nameWithoutStamp(const QString &baseName)
 
 // Reads the whole collection file into a scratch document, as opening it would. The
 // scratch document has no image store, so reading it writes nothing anywhere.
-bool documentLoads(const QString &path, CAppSettings *settings, qint64 *saveNumber = nullptr)
+// `read`, when given, is shown the document read.
+bool documentLoads(const QString &path, CAppSettings *settings, qint64 *saveNumber = nullptr,
+                   const std::function<void(const CDataFile &)> &read = nullptr)
 {
     QFile file(path);
     if (!openRegularFile(file))
@@ -391,6 +393,8 @@ bool documentLoads(const QString &path, CAppSettings *settings, qint64 *saveNumb
         return false;
     if (saveNumber)
         *saveNumber = scratch.saveNumber();
+    if (read)
+        read(scratch);
     return true;
 }
 
@@ -948,14 +952,9 @@ int CDataFile::itemsMissingPicturesOf(const QString &documentPath, CAppSettings 
 {
     if (entryExists(imageFolderOf(documentPath)))
         return 0;
-    QFile file(documentPath);
-    if (!openRegularFile(file))
-        return 0;
-    QDataStream stream(&file);
-    CDataFile scratch(nullptr, settings);
-    if (scratch.load(stream, QFileInfo(documentPath).path() + QLatin1Char('/'), documentPath) != LOAD_OK)
-        return 0;
-    return recordsNamingPictures(scratch);
+    int count = 0;
+    documentLoads(documentPath, settings, nullptr, [&count](const CDataFile &d) { count = recordsNamingPictures(d); });
+    return count;
 }
 
 QString CDataFile::missingPicturesText(const QString &folder, int items)
