@@ -336,15 +336,16 @@ void CCollector::restoreViewState()
     // The backup copies the collection as it was opened, before anything is shown of it. A
     // collection whose picture folder is gone (a disk not mounted) is said so, once, and gets
     // no automatic backup: one without the pictures would push out those that hold them.
-    if (const int missing = datafile->itemsMissingPictures())
-        showInfoBox(translateText(QStringLiteral("Warning")),
-                    CDataFile::missingPicturesText(datafile->picturesFolder(), missing) + QLatin1Char('\n')
-                        + translateText(QStringLiteral(
-                            "No automatic backup is made while it is missing: the backups that hold the pictures "
-                            "are kept.")),
-                    settings, this);
-    else
+    if (const int missing = datafile->itemsMissingPictures()) {
+        QString text = CDataFile::missingPicturesText(datafile->picturesFolder(), missing);
+        if (datafile->isAutoBackupDue())
+            text += QLatin1Char('\n')
+                + translateText(QStringLiteral(
+                    "No automatic backup is made while it is missing: the backups that hold the pictures are kept."));
+        showInfoBox(translateText(QStringLiteral("Warning")), text, settings, this);
+    } else {
         runDailyBackup();
+    }
     m_holdCards = true;
     warnOfSharedImages();
     refillViews(false, false, QString());
