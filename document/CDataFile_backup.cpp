@@ -655,8 +655,9 @@ bool readJournal(const QString &work, RestoreJournal *journal)
                        || journal->state == kStateUndoing || journal->state == kStateFinished;
     if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
         return false;
-    // Past the copies, the manifest names what was staged.
-    if (journal->state != kStateStaging && (journal->stagedImages.isEmpty() || journal->stagedFile.isEmpty()))
+    // Past the copies, the manifest names what was staged: a folder and a file, never a link.
+    if (journal->state != kStateStaging
+        && (!journal->stagedImages.startsWith(QLatin1String("d:")) || !journal->stagedFile.startsWith(QLatin1String("f:"))))
         return false;
     // A work folder may come with a collection's folder from anywhere (an unpacked archive): its
     // journal moves and replaces nothing but a collection file and its image folder lying
