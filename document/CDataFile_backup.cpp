@@ -555,14 +555,15 @@ struct RestoreJournal
 };
 
 // What an entry is by its own name (a link is a link, not what it points to): its kind and its
-// place on the disk. Empty when there is no such entry.
+// place on the disk, the inode (the device's number is left out: a disk plugged in again may
+// get another). Empty when there is no such entry.
 QString entryIdentity(const QString &path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return QString();
     const QChar kind = S_ISDIR(st.st_mode) ? QLatin1Char('d') : S_ISREG(st.st_mode) ? QLatin1Char('f') : QLatin1Char('x');
-    return QStringLiteral("%1:%2:%3").arg(kind).arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+    return QStringLiteral("%1:%2").arg(kind).arg(qulonglong(st.st_ino));
 }
 
 bool isEntry(const QString &path, const QString &identity)

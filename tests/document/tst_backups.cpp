@@ -1530,11 +1530,11 @@ void TestBackups::plantedJournalMovesNothing()
     const auto id = [](const QString &path) {
         struct stat st {};
         ::lstat(QFile::encodeName(path).constData(), &st);
-        return QString("%1:%2:%3").arg(QFileInfo(path).isDir() ? 'd' : 'f').arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+        return QString("%1:%2").arg(QFileInfo(path).isDir() ? 'd' : 'f').arg(qulonglong(st.st_ino));
     };
     const QString journal =
         QString("{\"state\":\"%1\",\"file\":\"%2\",\"images\":\"%3\",\"hadImages\":true,\"digest\":\"00\","
-                "\"work\":\"d:1:1\",\"stagedImages\":\"%4\",\"stagedFile\":\"%5\",\"replacedImages\":\"%6\"}")
+                "\"work\":\"d:1\",\"stagedImages\":\"%4\",\"stagedFile\":\"%5\",\"replacedImages\":\"%6\"}")
             .arg(state, e.path(file), e.path(images), id(work + "/images"), id(work + "/file.znt"),
                  id(e.path(images)));
     writeFile(work + "/journal", journal.toUtf8());
