@@ -1,6 +1,7 @@
 // Item printing and the full report: the items' preview pages joined into one HTML file that
 // the web browser opens and prints by itself.
 #include "CCollector.h"
+#include "CheckedFileWriter.h"
 
 #include "AutoSaveHold.h"
 #include "CAppSettings.h"
@@ -17,7 +18,6 @@
 
 #include <QPageLayout>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QUrl>
 #include <QWebEngineSettings>
 
@@ -164,14 +164,14 @@ void CCollector::OnGFPDFLoadFinished(bool)
     if (!fileName.isEmpty()) {
         reportPageFile = fileName;
         ItemPrintPages::makePrintable(reportHtml);
-        QSaveFile file(fileName);
         const QByteArray bytes = ItemPrintPages::pageFileText(reportHtml).toUtf8();
-        const bool written =
-            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        if (written)
+        QString reason;
+        if (CheckedFileWriter::writeFile(fileName, bytes, &reason))
             UrlOpener::openForUser(QUrl::fromLocalFile(fileName), settings, this);
         else
-            showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
+            showInfoBox(translateText(QStringLiteral("Error")),
+                        translateText(QStringLiteral("Can't create file!")) + QLatin1Char('\n')
+                            + CheckedFileWriter::describe(fileName, reason),
                         settings, this);
     }
 

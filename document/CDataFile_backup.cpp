@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
@@ -18,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -226,19 +226,7 @@ bool entryExists(const QString &path)
 // and renames in one step, so nothing that appears at `to` meanwhile is replaced.
 bool renameEntry(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    if (entryExists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(source.constData(), target.constData()) == 0;
+    return CheckedFileWriter::renameToFreeName(from, to);
 }
 
 // The system's words for the last failed call; empty when it left none.
@@ -476,11 +464,8 @@ bool writeJournal(const QString &work, const RestoreJournal &journal)
                              {QStringLiteral("images"), journal.images},
                              {QStringLiteral("hadImages"), journal.hadImages},
                              {QStringLiteral("digest"), journal.digest}};
-    QSaveFile out(work + QLatin1Char('/') + kJournalName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return out.commit() && SafeReplace::syncFolder(work);
+    return CheckedFileWriter::writeFile(work + QLatin1Char('/') + kJournalName,
+                                        QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 bool readJournal(const QString &work, RestoreJournal *journal)

@@ -1,4 +1,5 @@
 #include "CTextEdit.h"
+#include "CheckedFileWriter.h"
 
 #include "CAppSettings.h"
 #include "CDataFile.h"
@@ -218,7 +219,10 @@ QString CTextEdit::copyIntoCollection(const QString &path)
         const QByteArray chunk = source.read(1 << 16);
         ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
     }
-    ok = ok && copy.flush() && copy.rename(target);
+    if (ok) {
+        copy.close();
+        ok = copy.error() == QFileDevice::NoError && CheckedFileWriter::renameToFreeName(copy.fileName(), target);
+    }
     if (!ok) {
         showDropError(QStringLiteral("Can't create file!"), name);
         return QString();

@@ -7,6 +7,7 @@
 // view whose page corner sits at (10, 10); they are turned into page units here directly, so no
 // real view (whose size could move the corner) takes part.
 #include "CWizardContentList.h"
+#include "CheckedFileWriter.h"
 
 #include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
@@ -26,7 +27,6 @@
 #include <QDataStream>
 #include <QFileInfo>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -297,15 +297,7 @@ bool CWizardContentList::saveTemplate(CReportPE *report, QString *path)
             return false;
     }
     // Only a complete file ever appears under the name.
-    QSaveFile file(folder + name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit does not look at a failed last flush (a full disk, a size limit): check it first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    if (!CheckedFileWriter::writeFile(folder + name, bytes))
         return false;
     *path = folder + name;
     return true;

@@ -9,11 +9,13 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
+#include "CheckedFileWriter.h"
 #include "CollectionFile.h"
 #include "ControllerTestSetup.h"
 #include "CsvCollection.h"
 #include "CsvExportWriter.h"
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "HandOffPayload.h"
@@ -858,22 +860,39 @@ private slots:
         QCOMPARE(e.itemLines(), (QStringList{"\"a\",\"\"", "\"c\",\"\""}));
     }
 
-    // A target that cannot be written: the box, and no file.
+    // A target that cannot be written: the box names the file and the system's reason, and no
+    // file is made.
     void unwritableTarget_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("missing folder") << "missing/items.csv";
-        QTest::newRow("a folder") << "folder.csv";
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing folder") << "missing/items.csv" << int(ENOENT);
+        QTest::newRow("a folder") << "folder.csv" << int(EISDIR);
+        QTest::newRow("read-only folder") << "readonly/items.csv" << int(EROFS);
     }
     void unwritableTarget()
     {
         QFETCH(QString, target);
+        QFETCH(int, error);
         Exporter e;
         e.makeNamedCollection({"a"});
         QDir().mkpath(e.out("folder.csv"));
+        std::unique_ptr<FullDisk> readOnly;
+        if (target.startsWith("readonly"))
+            readOnly = std::make_unique<FullDisk>(e.out("readonly"), FullDisk::ReadOnly);
+        CheckedFileWriter::StepHook previous;
+        const bool hooked = readOnly && !readOnly->mounted();
+        if (hooked) {
+            // Without the right to mount, the folder refuses the file as a read-only disk does.
+            previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
+                return step == CheckedFileWriter::StepOpen ? EROFS : 0;
+            });
+        }
         e.path = e.out(target);
         e.c->OnExportCSV();
-        QCOMPARE(e.boxes, QStringList{kCantCreate});
+        if (hooked)
+            CheckedFileWriter::setStepHook(previous);
+        QCOMPARE(e.boxes, QStringList{kCantCreate + "\n" + e.path + "\n" + qt_error_string(error)});
         QVERIFY(!QFileInfo(e.out(target)).isFile());
     }
 

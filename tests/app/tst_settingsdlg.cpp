@@ -7,8 +7,11 @@
 #include "CSettingsDlg.h"
 #include "CSettingsDlgWin.h"
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
+#include "FullDisk.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QLineEdit>
@@ -430,6 +433,36 @@ private slots:
         QVERIFY(next.hideDatabasePath);
         QCOMPARE(next.uiScale, 1.5);
         QCOMPARE(int(next.imageCopyMode), 2);
+    }
+
+    // A save the disk cannot take says so, naming the file and why; the old file stays.
+    void unsavedChoicesAreReported()
+    {
+        const QString path = settingsFile(settings());
+        FullDisk disk(settings().localDataPath());
+        QVERIFY(settings().saveSettings());
+        const QByteArray old = readAll(path);
+        CheckedFileWriter::StepHook previous;
+        if (disk.mounted()) {
+            QVERIFY2(disk.fill(), "the small file system never filled up");
+        } else {
+            previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
+                return step == CheckedFileWriter::StepWrite ? ENOSPC : 0;
+            });
+        }
+        Seam seam;
+        {
+            CSettingsDlgWin win(m_settings.get(), m_doc.get(), nullptr);
+            win.body->autosaveCombo->setCurrentText("15 min");
+            win.body->okButton->click();
+        }
+        if (!disk.mounted())
+            CheckedFileWriter::setStepHook(previous);
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith("Error|Can't save settings!"), qPrintable(seam.boxes.first()));
+        QVERIFY2(seam.boxes.first().contains(path) && seam.boxes.first().contains(qt_error_string(ENOSPC)),
+                 qPrintable(seam.boxes.first()));
+        QCOMPARE(readAll(path), old);
     }
 
     // Fixed at 333 x 560, centred over the main window, never above or left of the screen.

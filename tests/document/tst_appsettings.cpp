@@ -2,7 +2,9 @@
 
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CheckedFileWriter.h"
 #include "DataProtection.h"
+#include "FullDisk.h"
 #include "TestFiles.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
@@ -584,6 +586,36 @@ private slots:
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(itemEnds(readAll(path)).size(), kItems);
         QCOMPARE(QDir(s.localDataPath()).entryList({"zntset.cfg*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"zntset.cfg"});
+    }
+
+    // A save that cannot be written whole (a full disk) says so, names the file and why, and
+    // leaves the old file: a cut-short one would lose every setting at the next start.
+    void saveOnFullDiskKeepsTheOldFile()
+    {
+        CAppSettings s;
+        const QString path = settingsPath(s);
+        FullDisk disk(s.localDataPath());
+        QVERIFY(s.saveSettings());
+        const QByteArray old = readAll(path);
+        CheckedFileWriter::StepHook previous;
+        if (disk.mounted()) {
+            QVERIFY2(disk.fill(), "the small file system never filled up");
+        } else {
+            // Without the right to mount, the writer's writes fail as on a full disk.
+            previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
+                return step == CheckedFileWriter::StepWrite ? ENOSPC : 0;
+            });
+        }
+        s.recentDocuments << "/a/collection.znt";
+        const bool saved = s.saveSettings();
+        if (!disk.mounted())
+            CheckedFileWriter::setStepHook(previous);
+        QVERIFY2(!saved, "a save on a full disk was reported as done");
+        QCOMPARE(readAll(path), old);
+        QVERIFY2(s.saveFailure().contains(path) && s.saveFailure().contains(qt_error_string(ENOSPC)),
+                 qPrintable(s.saveFailure()));
+        QCOMPARE(QDir(s.localDataPath()).entryList({"*zntset.cfg*"}, QDir::Files | QDir::Hidden),
                  QStringList{"zntset.cfg"});
     }
 
