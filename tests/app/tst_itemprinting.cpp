@@ -8,8 +8,10 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
+#include "CheckedFileWriter.h"
 #include "ControllerTestSetup.h"
 #include "FileUtilities.h"
+#include "FullDisk.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ItemPrintPages.h"
@@ -38,6 +40,7 @@ constexpr int kLoadTimeoutMs = 30000;
 struct Requests
 {
     QStringList asked;
+    QStringList texts; // of the boxes
     QString savePath;
     int scopeAnswer = 0; // to "Print Items:"
     QList<QUrl> opened;
@@ -48,6 +51,8 @@ struct Requests
     {
         previousSeam = ModalSeam::install([this](const ModalSeam::Request &r) {
             asked << r.kind + "|" + r.title;
+            if (r.kind == "info")
+                texts << r.text;
             ModalSeam::Answer a;
             a.answered = true;
             a.result = r.kind == "printScope" ? scopeAnswer : 0;
@@ -403,16 +408,50 @@ private slots:
         QCOMPARE(c().reportPosition, 1);
     }
 
-    // A file that cannot be written is reported, and the browser is not asked.
+    // A file that cannot be written is reported with the file and the system's reason, the
+    // browser is not asked, and a file already under the name stays as it was.
+    void unwritableFileIsReported_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder missing") << "missing/folder" << int(ENOENT);
+        QTest::newRow("disk full") << "full" << int(ENOSPC);
+    }
     void unwritableFileIsReported()
     {
+        QFETCH(QString, folder);
+        QFETCH(int, error);
         Requests requests;
-        requests.savePath = m_dir->path() + "/missing/folder/report.html";
+        requests.savePath = m_dir->path() + "/" + folder + "/report.html";
+        std::unique_ptr<FullDisk> disk;
+        CheckedFileWriter::StepHook previous;
+        const QByteArray old("the user's own page");
+        if (error == ENOSPC) {
+            disk = std::make_unique<FullDisk>(m_dir->path() + "/" + folder);
+            QFile kept(requests.savePath);
+            QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write(old) == old.size());
+            kept.close();
+            if (disk->mounted()) {
+                QVERIFY2(disk->fill(), "the small file system never filled up");
+            } else {
+                previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
+                    return step == CheckedFileWriter::StepWrite ? ENOSPC : 0;
+                });
+            }
+        }
         c().OnGenFullPDFReport();
-        QVERIFY2(waitForHandOff(), "the full report was not handed on");
+        const bool handedOn = waitForHandOff();
+        if (disk && !disk->mounted())
+            CheckedFileWriter::setStepHook(previous);
+        QVERIFY2(handedOn, "the full report was not handed on");
         QCOMPARE(requests.asked, (QStringList{"saveFile|Save file", "info|Error"}));
+        QCOMPARE(requests.texts,
+                 QStringList{"Can't create file!\n" + requests.savePath + "\n" + qt_error_string(error)});
         QVERIFY(requests.opened.isEmpty());
-        QVERIFY(!QFile::exists(requests.savePath));
+        if (disk)
+            QCOMPARE(readUtf8(requests.savePath).toUtf8(), old);
+        else
+            QVERIFY(!QFile::exists(requests.savePath));
     }
 
     // The item menu's "Print", the ribbon's Print and the Report list's "Full report" run their
