@@ -9,17 +9,16 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
-#include "CheckedFileWriter.h"
 #include "CollectionFile.h"
 #include "ControllerTestSetup.h"
 #include "CsvCollection.h"
 #include "CsvExportWriter.h"
 #include "FileSizeLimit.h"
-#include "FullDisk.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
@@ -877,21 +876,13 @@ private slots:
         Exporter e;
         e.makeNamedCollection({"a"});
         QDir().mkpath(e.out("folder.csv"));
-        std::unique_ptr<FullDisk> readOnly;
-        if (target.startsWith("readonly"))
-            readOnly = std::make_unique<FullDisk>(e.out("readonly"), FullDisk::ReadOnly);
-        CheckedFileWriter::StepHook previous;
-        const bool hooked = readOnly && !readOnly->mounted();
-        if (hooked) {
-            // Without the right to mount, the folder refuses the file as a read-only disk does.
-            previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
-                return step == CheckedFileWriter::StepOpen ? EROFS : 0;
-            });
+        std::unique_ptr<RefusingDisk> readOnly;
+        if (target.startsWith("readonly")) {
+            readOnly = std::make_unique<RefusingDisk>(e.out("readonly"), RefusingDisk::ReadOnly);
+            QVERIFY(readOnly->refuse());
         }
         e.path = e.out(target);
         e.c->OnExportCSV();
-        if (hooked)
-            CheckedFileWriter::setStepHook(previous);
         QCOMPARE(e.boxes, QStringList{kCantCreate + "\n" + e.path + "\n" + qt_error_string(error)});
         QVERIFY(!QFileInfo(e.out(target)).isFile());
     }

@@ -8,14 +8,13 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
-#include "CheckedFileWriter.h"
 #include "ControllerTestSetup.h"
 #include "FileUtilities.h"
-#include "FullDisk.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ItemPrintPages.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -423,27 +422,17 @@ private slots:
         QFETCH(int, error);
         Requests requests;
         requests.savePath = m_dir->path() + "/" + folder + "/report.html";
-        std::unique_ptr<FullDisk> disk;
-        CheckedFileWriter::StepHook previous;
+        std::unique_ptr<RefusingDisk> disk;
         const QByteArray old("the user's own page");
         if (error == ENOSPC) {
-            disk = std::make_unique<FullDisk>(m_dir->path() + "/" + folder);
+            disk = std::make_unique<RefusingDisk>(m_dir->path() + "/" + folder, RefusingDisk::Full);
             QFile kept(requests.savePath);
             QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write(old) == old.size());
             kept.close();
-            if (disk->mounted()) {
-                QVERIFY2(disk->fill(), "the small file system never filled up");
-            } else {
-                previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
-                    return step == CheckedFileWriter::StepWrite ? ENOSPC : 0;
-                });
-            }
+            QVERIFY2(disk->refuse(), "the small file system never filled up");
         }
         c().OnGenFullPDFReport();
-        const bool handedOn = waitForHandOff();
-        if (disk && !disk->mounted())
-            CheckedFileWriter::setStepHook(previous);
-        QVERIFY2(handedOn, "the full report was not handed on");
+        QVERIFY2(waitForHandOff(), "the full report was not handed on");
         QCOMPARE(requests.asked, (QStringList{"saveFile|Save file", "info|Error"}));
         QCOMPARE(requests.texts,
                  QStringList{"Can't create file!\n" + requests.savePath + "\n" + qt_error_string(error)});

@@ -6,12 +6,11 @@
 #include "CListWidget.h"
 #include "CPageSetupDlg.h"
 #include "CProgressDialog.h"
-#include "CheckedFileWriter.h"
 #include "ControllerTestSetup.h"
-#include "FullDisk.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "ReportRunAnswers.h"
 #include "TestFiles.h"
 #include "UrlOpener.h"
@@ -759,35 +758,23 @@ private slots:
         kept.write("kept");
         kept.close();
         const QString folder = QFileInfo(out(target)).path();
-        std::unique_ptr<FullDisk> disk;
+        std::unique_ptr<RefusingDisk> disk;
         if (error == ENOSPC || error == EROFS)
-            disk = std::make_unique<FullDisk>(folder, error == EROFS ? FullDisk::ReadOnly : FullDisk::Writable);
-        if (disk && disk->mounted() && error == ENOSPC) {
-            QFile old(out(target));
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("old report");
-            old.close();
-            QVERIFY2(disk->fill(), "the small file system never filled up");
-        }
-        CheckedFileWriter::StepHook previous;
-        if (disk && !disk->mounted()) {
-            // Without the right to mount, the file is refused as such a disk refuses it.
-            previous = CheckedFileWriter::setStepHook([error](CheckedFileWriter::Step step, const QString &) {
-                return step == (error == EROFS ? CheckedFileWriter::StepOpen : CheckedFileWriter::StepSync) ? error : 0;
-            });
-        }
+            disk = std::make_unique<RefusingDisk>(folder, error == EROFS ? RefusingDisk::ReadOnly : RefusingDisk::Full);
+        if (error == ENOSPC)
+            QVERIFY(writeAll(out(target), "old report"));
+        if (disk)
+            QVERIFY2(disk->refuse(), "the small file system never filled up");
         RunAnswers answers;
         answers.savePath = out(target);
         run();
-        if (disk && !disk->mounted())
-            CheckedFileWriter::setStepHook(previous);
         QCOMPARE(answers.boxes, QStringList{"Error|Can't create file!\n" + out(target) + "\n" + qt_error_string(error)});
         QVERIFY(answers.opened.isEmpty());
         QVERIFY(QFileInfo(out("folder.pdf")).isDir());
         QCOMPARE(QDir(out("folder.pdf")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
         QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
-        if (disk && disk->mounted() && error == ENOSPC) {
-            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "list.pdf"}));
+        if (error == ENOSPC) {
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter("list"), QStringList{"list.pdf"});
             QCOMPARE(readAll(out(target)), QByteArray("old report"));
         }
     }

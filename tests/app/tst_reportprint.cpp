@@ -9,12 +9,11 @@
 #include "CListWidget.h"
 #include "CPageSetupDlg.h"
 #include "CProgressDialog.h"
-#include "CheckedFileWriter.h"
 #include "ControllerTestSetup.h"
-#include "FullDisk.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "ReportRunAnswers.h"
 #include "ReportTemplateFiles.h"
 #include "UrlOpener.h"
@@ -688,29 +687,19 @@ private slots:
         RunAnswers answers;
         const QString folder = m_dir->path() + (where == "full" ? "/full" : "/missing/folder");
         const QString target = folder + "/report.pdf";
-        std::unique_ptr<FullDisk> disk;
-        CheckedFileWriter::StepHook previous;
+        std::unique_ptr<RefusingDisk> disk;
         const QByteArray old("the user's own report");
         int error = ENOENT;
         if (where == "full") {
-            error = ENOSPC;
-            disk = std::make_unique<FullDisk>(folder);
+            disk = std::make_unique<RefusingDisk>(folder, RefusingDisk::Full);
+            error = disk->error();
             QVERIFY(writeBytes(target, old));
-            if (disk->mounted()) {
-                QVERIFY2(disk->fill(), "the small file system never filled up");
-            } else {
-                // Without the right to mount, the file is refused as a full disk refuses it.
-                previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
-                    return step == CheckedFileWriter::StepSync ? ENOSPC : 0;
-                });
-            }
+            QVERIFY2(disk->refuse(), "the small file system never filled up");
         }
         answers.savePath = target;
         answers.onPrint = [&](QPrinter *printer) { printer->setOutputFileName(target); };
         auto win = manager();
         win->body->printReport(ReportOutput(output));
-        if (disk && !disk->mounted())
-            CheckedFileWriter::setStepHook(previous);
         const QString expected = output == ReportToPdf
             ? "Error|Can't create file!\n" + target + "\n" + qt_error_string(error)
             : QString("Error|Can't create file!");

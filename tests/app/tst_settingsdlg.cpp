@@ -7,10 +7,9 @@
 #include "CSettingsDlg.h"
 #include "CSettingsDlgWin.h"
 #include "CStorage.h"
-#include "CheckedFileWriter.h"
-#include "FullDisk.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -439,29 +438,17 @@ private slots:
     void unsavedChoicesAreReported()
     {
         const QString path = settingsFile(settings());
-        FullDisk disk(settings().localDataPath());
+        RefusingDisk disk(settings().localDataPath(), RefusingDisk::Full);
         QVERIFY(settings().saveSettings());
         const QByteArray old = readAll(path);
-        CheckedFileWriter::StepHook previous;
-        if (disk.mounted()) {
-            QVERIFY2(disk.fill(), "the small file system never filled up");
-        } else {
-            previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
-                return step == CheckedFileWriter::StepWrite ? ENOSPC : 0;
-            });
-        }
+        QVERIFY2(disk.refuse(), "the small file system never filled up");
         Seam seam;
         {
             CSettingsDlgWin win(m_settings.get(), m_doc.get(), nullptr);
             win.body->autosaveCombo->setCurrentText("15 min");
             win.body->okButton->click();
         }
-        if (!disk.mounted())
-            CheckedFileWriter::setStepHook(previous);
-        QCOMPARE(seam.boxes.size(), 1);
-        QVERIFY2(seam.boxes.first().startsWith("Error|Can't save settings!"), qPrintable(seam.boxes.first()));
-        QVERIFY2(seam.boxes.first().contains(path) && seam.boxes.first().contains(qt_error_string(ENOSPC)),
-                 qPrintable(seam.boxes.first()));
+        QCOMPARE(seam.boxes, QStringList{"Error|Can't save settings!\n" + path + "\n" + qt_error_string(ENOSPC)});
         QCOMPARE(readAll(path), old);
     }
 

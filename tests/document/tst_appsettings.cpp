@@ -2,9 +2,8 @@
 
 #include "CAppSettings.h"
 #include "CAppStyle.h"
-#include "CheckedFileWriter.h"
 #include "DataProtection.h"
-#include "FullDisk.h"
+#include "RefusingDisk.h"
 #include "TestFiles.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
@@ -595,23 +594,12 @@ private slots:
     {
         CAppSettings s;
         const QString path = settingsPath(s);
-        FullDisk disk(s.localDataPath());
+        RefusingDisk disk(s.localDataPath(), RefusingDisk::Full);
         QVERIFY(s.saveSettings());
         const QByteArray old = readAll(path);
-        CheckedFileWriter::StepHook previous;
-        if (disk.mounted()) {
-            QVERIFY2(disk.fill(), "the small file system never filled up");
-        } else {
-            // Without the right to mount, the writer's writes fail as on a full disk.
-            previous = CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
-                return step == CheckedFileWriter::StepWrite ? ENOSPC : 0;
-            });
-        }
+        QVERIFY2(disk.refuse(), "the small file system never filled up");
         s.recentDocuments << "/a/collection.znt";
-        const bool saved = s.saveSettings();
-        if (!disk.mounted())
-            CheckedFileWriter::setStepHook(previous);
-        QVERIFY2(!saved, "a save on a full disk was reported as done");
+        QVERIFY2(!s.saveSettings(), "a save on a full disk was reported as done");
         QCOMPARE(readAll(path), old);
         QVERIFY2(s.saveFailure().contains(path) && s.saveFailure().contains(qt_error_string(ENOSPC)),
                  qPrintable(s.saveFailure()));
