@@ -90,12 +90,6 @@ CheckedFileWriter::~CheckedFileWriter()
     cancel();
 }
 
-QString CheckedFileWriter::partName(const QString &target)
-{
-    const QFileInfo info(target);
-    return info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".part");
-}
-
 QString CheckedFileWriter::describe(const QString &path, const QString &reason)
 {
     QString text = QDir::toNativeSeparators(path);
@@ -148,9 +142,10 @@ bool CheckedFileWriter::open(OpenMode mode)
         m_temporary.clear();
         return fail(EEXIST);
     }
-    // The new file shows to whoever the old one showed to, no more.
+    // The new file belongs to whoever the old one did and shows to whoever it showed to, no
+    // more: where its group cannot be kept, the group's rights go.
     if (::stat(encoded(m_final).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (::fchown(m_fd, uid_t(-1), st.st_gid) != 0)
+        if (::fchown(m_fd, st.st_uid, st.st_gid) != 0 && ::fchown(m_fd, uid_t(-1), st.st_gid) != 0)
             st.st_mode &= ~mode_t(S_IRWXG | S_ISGID);
         ::fchmod(m_fd, st.st_mode & 07777);
     }

@@ -17,8 +17,9 @@
 // fails every later one fails too, and commit() refuses, so a cut-short file is never put in
 // place.
 //
-// Exports that a library writes to a file name of its own (QPrinter's PDFs) write to
-// partName(target) and hand that file to putInPlace().
+// A library that writes to a file name of its own (QPrinter's PDFs) is given temporaryPath() of
+// an open writer, and commit() follows once the file is checked (app/PdfOutputFile); a file made
+// another way beside the target is put in place by putInPlace().
 class CheckedFileWriter : public QIODevice
 {
 public:
@@ -72,9 +73,6 @@ public:
     // holding the system's words for it.
     static bool writeFile(const QString &target, const QByteArray &bytes, QString *reason = nullptr,
                           LinkHandling links = FollowLink);
-    // The name beside `target` under which a library that writes to a file name of its own
-    // writes the new content: hidden, in the same folder (so on the same disk).
-    static QString partName(const QString &target);
     // Puts the file `written` (beside `target`, complete) in place of `target`: syncs it,
     // renames it over the target and syncs the folder. On failure `written` is removed and the
     // target stays as it was.

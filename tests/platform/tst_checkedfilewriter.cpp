@@ -171,7 +171,7 @@ private slots:
         }
         QCOMPARE(entries(folder()), QStringList{"report.pdf"});
 
-        const QString part = CheckedFileWriter::partName(target);
+        const QString part = folder() + "/.report.pdf.part";
         QVERIFY(writeAll(part, "printed"));
         {
             FailingStep failing(CheckedFileWriter::StepSync, EIO);
