@@ -1,7 +1,7 @@
 #include "AddOnFiles.h"
-#include "CheckedFileWriter.h"
 
 #include "AddOnLists.h"
+#include "CheckedFileWriter.h"
 #include "HtmlText.h"
 
 #include <QDataStream>

@@ -1,6 +1,6 @@
 #include "CCollector.h"
-#include "CheckedFileWriter.h"
 
+#include "CheckedFileWriter.h"
 #include "PlatformFolders.h"
 #include "RegularFile.h"
 

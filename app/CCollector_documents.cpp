@@ -1,7 +1,6 @@
 // The document lifecycle: choosing and loading a collection, making a new one, offering to
 // translate its field names, and leaving the program.
 #include "CCollector.h"
-#include "CheckedFileWriter.h"
 
 #include "AppLogging.h"
 #include "AweasomeAction.h"
@@ -27,6 +26,7 @@
 #include "CStats.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"

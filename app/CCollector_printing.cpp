@@ -1,13 +1,13 @@
 // Item printing and the full report: the items' preview pages joined into one HTML file that
 // the web browser opens and prints by itself.
 #include "CCollector.h"
-#include "CheckedFileWriter.h"
 
 #include "AutoSaveHold.h"
 #include "CAppSettings.h"
 #include "CItemPreview.h"
 #include "CProgressDialog.h"
 #include "CWebPage.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "ItemPrintPages.h"

@@ -1,5 +1,4 @@
 #include "CCustomReport.h"
-#include "CheckedFileWriter.h"
 
 #include "AweasomeListWidget.h"
 #include "AweasomePushButton.h"
@@ -14,6 +13,7 @@
 #include "CReportPE.h"
 #include "CStorage.h"
 #include "CardTemplateHeader.h"
+#include "CheckedFileWriter.h"
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"

@@ -1,7 +1,7 @@
 #include "HtmlReportSite.h"
-#include "CheckedFileWriter.h"
 
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "GridRoles.h"
 #include "HtmlText.h"

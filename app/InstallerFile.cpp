@@ -1,6 +1,6 @@
 #include "InstallerFile.h"
-#include "CheckedFileWriter.h"
 
+#include "CheckedFileWriter.h"
 #include "PlatformFolders.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "CDropBoxManager.h"
-#include "CheckedFileWriter.h"
 
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
 #include "CDropBoxManagerDlg.h"
+#include "CheckedFileWriter.h"
 #include "CloudLogging.h"
 #include "FileUtilities.h"
 #include "HtmlText.h"

@@ -1,9 +1,9 @@
 #include "CStorage.h"
-#include "CheckedFileWriter.h"
 
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
+#include "CheckedFileWriter.h"
 #include "RegularFile.h"
 #include "Translation.h"
 

@@ -1,6 +1,6 @@
 #include "CStorage.h"
-#include "CheckedFileWriter.h"
 
+#include "CheckedFileWriter.h"
 #include "RegularFile.h"
 #include "ThreadCheckerHints.h"
 

@@ -1,6 +1,6 @@
 #include "SafeReplace.h"
-#include "CheckedFileWriter.h"
 
+#include "CheckedFileWriter.h"
 #include "RegularFile.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "CTextEdit.h"
-#include "CheckedFileWriter.h"
 
 #include "CAppSettings.h"
 #include "CDataFile.h"
+#include "CheckedFileWriter.h"
 #include "InfoBoxes.h"
 #include "MassEditMarker.h"
 #include "RegularFile.h"

@@ -1,6 +1,6 @@
 #include "DataProtection.h"
-#include "CheckedFileWriter.h"
 
+#include "CheckedFileWriter.h"
 #include "PlatformFolders.h"
 
 #include <QCryptographicHash>

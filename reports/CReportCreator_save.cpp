@@ -1,9 +1,9 @@
 #include "CReportCreator.h"
-#include "CheckedFileWriter.h"
 
 #include "CDataFile.h"
 #include "CReportPE.h"
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "InfoBoxes.h"
 #include "Translation.h"
 

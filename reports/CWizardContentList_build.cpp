@@ -7,7 +7,6 @@
 // view whose page corner sits at (10, 10); they are turned into page units here directly, so no
 // real view (whose size could move the corner) takes part.
 #include "CWizardContentList.h"
-#include "CheckedFileWriter.h"
 
 #include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
@@ -19,6 +18,7 @@
 #include "CStorage.h"
 #include "CWCLContainer.h"
 #include "CWCLContainerWidget.h"
+#include "CheckedFileWriter.h"
 #include "FieldChip.h"
 #include "InfoBoxes.h"
 #include "Translation.h"

@@ -1,10 +1,10 @@
 #include "CParserTools.h"
-#include "CheckedFileWriter.h"
 
 #include "CAppSettings.h"
 #include "CParserSettings.h"
 #include "CStorage.h"
 #include "CZntReader.h"
+#include "CheckedFileWriter.h"
 #include "ParserLogging.h"
 #include "ParserToolsFacade.h"
 #include "RegularFile.h"
