@@ -1,12 +1,12 @@
 #include "AddOnFiles.h"
 
 #include "AddOnLists.h"
+#include "CheckedFileWriter.h"
 #include "HtmlText.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 const char AddOnFiles::parserFileName[] = "parser.prs";
 
@@ -62,15 +62,7 @@ QString AddOnFiles::confinedTarget(const QString &folder, const QString &name)
 
 bool AddOnFiles::replaceFile(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return CheckedFileWriter::writeFile(path, content);
 }
 
 bool AddOnFiles::installParser(const QString &folder, const QByteArray &content)

@@ -1,5 +1,6 @@
 #include "CCollector.h"
 
+#include "CheckedFileWriter.h"
 #include "PlatformFolders.h"
 #include "RegularFile.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -147,11 +147,7 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    return CheckedFileWriter::writeFile(path, bytes);
 }
 
 } // namespace

@@ -137,7 +137,9 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     AutoSaveHold hold(this);
     CsvExportWriter writer(datafile, m_pStorage, options);
     if (!writer.open(path)) {
-        showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(QStringLiteral("Can't create file!")) + QLatin1Char('\n')
+                        + CheckedFileWriter::describe(path, writer.failureReason()),
                     settings, this);
         return;
     }

@@ -26,6 +26,7 @@
 #include "CStats.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
@@ -41,7 +42,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QSlider>
 #include <QSplitter>
 #include <QThread>
@@ -630,9 +630,9 @@ void CCollector::writeTemplateFiles(const QString &folder)
             qCWarning(ztApp) << "a template file name that leaves its folder is skipped:" << entry.first;
             continue;
         }
-        QSaveFile out(withSlash(folder) + entry.first);
-        if (!out.open(QIODevice::WriteOnly) || out.write(entry.second) != entry.second.size() || !out.commit())
-            qCWarning(ztApp) << "a template file could not be written:" << entry.first;
+        QString reason;
+        if (!CheckedFileWriter::writeFile(withSlash(folder) + entry.first, entry.second, &reason))
+            qCWarning(ztApp) << "a template file could not be written:" << entry.first << reason;
     }
 }
 
@@ -691,15 +691,12 @@ bool CCollector::createDatabase(bool fromTemplate)
             return giveUp();
     } else {
         QDir().mkpath(target.absolutePath());
-        bool written = !templateBytes.isEmpty();
-        if (written) {
-            QSaveFile out(path);
-            written = out.open(QIODevice::WriteOnly) && out.write(templateBytes) == templateBytes.size()
-                      && out.commit();
-        }
-        if (!written) {
-            showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
-                        settings, this);
+        QString reason;
+        if (templateBytes.isEmpty() || !CheckedFileWriter::writeFile(path, templateBytes, &reason)) {
+            QString text = translateText(QStringLiteral("Can't create file!"));
+            if (!templateBytes.isEmpty())
+                text += QLatin1Char('\n') + CheckedFileWriter::describe(path, reason);
+            showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
             return giveUp();
         }
         writeTemplateFiles(form->folderEdit->text() + form->fileNameEdit->text());

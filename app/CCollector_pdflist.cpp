@@ -11,6 +11,7 @@
 #include "ListReportHtml.h"
 #include "ListReportPages.h"
 #include "ModalSeam.h"
+#include "PdfOutputFile.h"
 #include "ReportPageSetup.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -21,37 +22,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUrl>
-
-#include <cstdio>
-#include <sys/stat.h>
-
-namespace {
-
-// The mode a new file of this user gets (the temporary file is made private).
-QFileDevice::Permissions newFilePermissions()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions p;
-    if (mode & S_IRUSR)
-        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR)
-        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP)
-        p |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP)
-        p |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH)
-        p |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH)
-        p |= QFileDevice::WriteOther;
-    return p;
-}
-
-} // namespace
 
 void CCollector::genPDFReport()
 {
@@ -101,13 +72,10 @@ void CCollector::genPDFReport()
 
     // The PDF is written beside its name and put in its place whole: a report that cannot be
     // written leaves a file already there as it was.
-    const QFileInfo target(path);
-    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                           + QStringLiteral(".XXXXXX"));
-    bool written = partial.open();
+    PdfOutputFile pdf(path);
+    bool written = pdf.open();
     if (written) {
-        partial.close();
-        printer.setOutputFileName(partial.fileName());
+        printer.setOutputFileName(pdf.partPath());
         // The bar starts again for the writing, which takes most of the time.
         progress->setValue(0);
         QCoreApplication::processEvents();
@@ -126,26 +94,17 @@ void CCollector::genPDFReport()
             });
         listReportDocument = nullptr;
         if (printed == ListReportPrinting::Stopped)
-            return; // the partial file goes with `partial`
-        written = printed == ListReportPrinting::Printed && QFileInfo(partial.fileName()).size() > 0;
+            return; // the file beside the target goes with `pdf`
+        written = printed == ListReportPrinting::Printed;
     }
     if (listReportHook)
         listReportHook(ListReportPrinted, QString());
-    if (written) {
-        const QFileDevice::Permissions mode =
-            target.exists() ? QFile::permissions(target.absoluteFilePath()) : newFilePermissions();
-        QFile::setPermissions(partial.fileName(), mode);
-        written = std::rename(QFile::encodeName(partial.fileName()).constData(),
-                              QFile::encodeName(target.absoluteFilePath()).constData())
-                  == 0;
-        if (written)
-            partial.setAutoRemove(false);
-    }
-    if (!written) {
+    if (!written || !pdf.commit()) {
+        pdf.cancel();
         progress.reset();
-        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+        showInfoBox(tr_("Error"), tr_("Can't create file!") + QLatin1Char('\n') + pdf.failureText(), settings, this);
         return;
     }
     // Nothing on the system may read PDFs: the user is told where the file is instead.
-    UrlOpener::openForUser(QUrl::fromLocalFile(target.absoluteFilePath()), settings, this);
+    UrlOpener::openForUser(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), settings, this);
 }

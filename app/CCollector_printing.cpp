@@ -7,6 +7,7 @@
 #include "CItemPreview.h"
 #include "CProgressDialog.h"
 #include "CWebPage.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "ItemPrintPages.h"
@@ -17,7 +18,6 @@
 
 #include <QPageLayout>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QUrl>
 #include <QWebEngineSettings>
 
@@ -164,14 +164,14 @@ void CCollector::OnGFPDFLoadFinished(bool)
     if (!fileName.isEmpty()) {
         reportPageFile = fileName;
         ItemPrintPages::makePrintable(reportHtml);
-        QSaveFile file(fileName);
         const QByteArray bytes = ItemPrintPages::pageFileText(reportHtml).toUtf8();
-        const bool written =
-            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        if (written)
+        QString reason;
+        if (CheckedFileWriter::writeFile(fileName, bytes, &reason))
             UrlOpener::openForUser(QUrl::fromLocalFile(fileName), settings, this);
         else
-            showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't create file!")),
+            showInfoBox(translateText(QStringLiteral("Error")),
+                        translateText(QStringLiteral("Can't create file!")) + QLatin1Char('\n')
+                            + CheckedFileWriter::describe(fileName, reason),
                         settings, this);
     }
 

@@ -13,6 +13,7 @@
 #include "CReportPE.h"
 #include "CStorage.h"
 #include "CardTemplateHeader.h"
+#include "CheckedFileWriter.h"
 #include "DialogHooks.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -367,18 +367,17 @@ QString CCustomReport::copyIntoFolder(const QString &source)
     }
     const QString target = reportFolder() + name;
     // Written aside and renamed: a copy cut short (a full disk) never stays under a template's name.
-    QSaveFile to(target);
-    bool copied = to.open(QIODevice::WriteOnly);
+    CheckedFileWriter to(target);
+    bool copied = to.open();
     while (copied && !from.atEnd()) {
         const QByteArray chunk = from.read(kCustomReportCopyChunk);
         copied = !chunk.isEmpty() && to.write(chunk) == chunk.size();
     }
-    if (copied)
-        copied = to.commit();
-    else
-        to.cancelWriting();
-    if (!copied) {
-        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+    if (!copied || !to.commit()) {
+        const QString reason = to.failure().isEmpty() ? from.errorString() : to.failure();
+        showInfoBox(tr_("Error"), tr_("Can't create file!") + QLatin1Char('\n') + CheckedFileWriter::describe(target, reason),
+                    settings, this);
+        to.cancel();
         return QString();
     }
     return target;

@@ -17,6 +17,7 @@
 #include "GridRoles.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "PdfOutputFile.h"
 #include "PlatformFolders.h"
 #include "RegularFile.h"
 #include "ReportPageSetup.h"
@@ -141,6 +142,12 @@ void CCustomReport::printReport(ReportOutput output)
         firstPage.width() > firstPage.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
     const QPageSize paper = templatePaper(firstPage);
     QPrinter printer(QPrinter::HighResolution);
+    PdfOutputFile pdf(pdfPath);
+    // The box for a file that could not be written names it and why.
+    const auto cantCreatePdf = [&] {
+        pdf.cancel();
+        showInfoBox(tr_("Error"), tr_("Can't create file!") + QLatin1Char('\n') + pdf.failureText(), settings, this);
+    };
     if (paper.isValid())
         printer.setPageSize(paper);
     printer.setPageOrientation(orientation);
@@ -151,7 +158,13 @@ void CCustomReport::printReport(ReportOutput output)
         printer.setDocName(doc->doc.docName);
         if (!askReportPageSetup(printer, settings, this, paper, orientation))
             return;
-        printer.setOutputFileName(pdfPath);
+        // Written beside its name and put in place whole: a full or read-only disk leaves the
+        // user's old file as it was.
+        if (!pdf.open()) {
+            showInfoBox(tr_("Error"), tr_("Can't create file!") + QLatin1Char('\n') + pdf.failureText(), settings, this);
+            return;
+        }
+        printer.setOutputFileName(pdf.partPath());
     } else {
         // Qt's print dialog made a child of the manager would take over the manager's style
         // sheets, written for the program's own widgets (its group titles were drawn over their
@@ -198,7 +211,10 @@ void CCustomReport::printReport(ReportOutput output)
     QPainter painter;
     if (!painter.begin(&printer)) {
         progress.close();
-        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+        if (output == ReportToPdf)
+            cantCreatePdf();
+        else
+            showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
         return;
     }
     // The sheet picture goes in whole: stored as JPEG its bars and modules blurred past reading.
@@ -211,8 +227,9 @@ void CCustomReport::printReport(ReportOutput output)
         painter.end();
         progress.close();
         if (output == ReportToPdf)
-            QFile::remove(pdfPath);
-        showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
+            cantCreatePdf();
+        else
+            showInfoBox(tr_("Error"), tr_("Can't create file!"), settings, this);
         return;
     }
     CDrawMode mode(doc);
@@ -240,7 +257,7 @@ void CCustomReport::printReport(ReportOutput output)
     if (!stopRequested)
         progress.setValue(count);
     QCoreApplication::processEvents();
-    painter.end();
+    const bool ended = painter.end();
     const bool cancelled = progress.wasCanceled || stopRequested;
     // Closing the finished run's window is no cancel.
     disconnect(&progress, &QDialog::rejected, &progress, &CProgressDialog::cancel);
@@ -248,7 +265,9 @@ void CCustomReport::printReport(ReportOutput output)
 
     if (output == ReportToPdf) {
         if (cancelled)
-            QFile::remove(pdfPath);
+            pdf.cancel();
+        else if (!ended || !pdf.commit())
+            cantCreatePdf();
         else
             UrlOpener::openForUser(QUrl::fromLocalFile(pdfPath), settings, this);
     }

@@ -260,7 +260,10 @@ void CSettingsDlg::OnOk()
         const int scale = scaleCombo->currentIndex();
         s.uiScale = scale >= 0 ? scaleCombo->itemData(scale).toDouble() : CAppSettings::defaultUiScale;
         s.imageCopyMode = quint8(qMax(0, copyFilesCombo->currentIndex()));
-        s.saveSettings();
+        // The old file stays when the new one cannot be written whole: the user hears of it
+        // now, not at the next start.
+        if (!s.saveSettings())
+            showInfoBox(tr_("Error"), tr_("Can't save settings!") + QLatin1Char('\n') + s.saveFailure(), settings, this);
     }
     storeAskProperty(askDeleteItemsKey, askDeleteItemsCheck->isChecked());
     storeAskProperty(askDeleteImagesKey, askDeleteImagesCheck->isChecked());

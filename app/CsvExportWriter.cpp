@@ -11,18 +11,10 @@
 #include <QLocale>
 #include <QStringView>
 
-#include <cerrno>
 
 using D = CDataFile;
 
 namespace {
-
-// Why a write of `file` failed: a write the system cut short leaves its reason in errno alone,
-// the device seeing only a short count.
-QString systemReason(const QFileDevice &file)
-{
-    return errno != 0 ? qt_error_string(errno) : file.errorString();
-}
 
 const QChar kQuote(QLatin1Char('"'));
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -82,9 +74,10 @@ bool CsvExportWriter::open(const QString &path)
         m_status = CannotCreate;
         return false;
     }
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    m_file = std::make_unique<CheckedFileWriter>(path);
+    if (!m_file->open()) {
         m_status = CannotCreate;
+        m_reason = m_file->failure();
         return false;
     }
     m_open = true;
@@ -146,12 +139,9 @@ bool CsvExportWriter::flushBuffer()
 {
     if (m_buffer.isEmpty())
         return true;
-    // Flushed at once: QSaveFile's commit does not see a write its own buffer failed to pass on,
-    // and would put a file cut short in place of the target.
-    errno = 0;
-    if (m_file.write(m_buffer) != m_buffer.size() || !m_file.flush()) {
+    if (m_file->write(m_buffer) != m_buffer.size()) {
         m_status = CannotWrite;
-        m_reason = systemReason(m_file);
+        m_reason = m_file->failure();
         return false;
     }
     m_buffer.resize(0);
@@ -299,10 +289,9 @@ bool CsvExportWriter::commit()
         return false;
     }
     m_open = false;
-    errno = 0;
-    if (!m_file.commit()) {
+    if (!m_file->commit()) {
         m_status = CannotWrite;
-        m_reason = systemReason(m_file);
+        m_reason = m_file->failure();
         removeCopiedImages();
         return false;
     }
@@ -315,9 +304,7 @@ void CsvExportWriter::discard()
     if (!m_open)
         return;
     m_open = false;
-    m_file.cancelWriting();
-    // After cancelWriting, commit only removes the temporary file.
-    m_file.commit();
+    m_file->cancel();
     removeCopiedImages();
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "CDataFile.h"
+#include "CheckedFileWriter.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTextCodec>
 #include <QVarLengthArray>
+
+#include <memory>
 
 class CStorage;
 
@@ -16,7 +18,7 @@ class CStorage;
 // one line per item with one quoted cell per field; every line ends with CR LF. Image List
 // fields name their images, and the image files are copied beside the CSV file.
 //
-// The file goes through QSaveFile: it replaces the target only on commit(), so an export that
+// The file goes through CheckedFileWriter: it replaces the target only on commit(), so an export that
 // fails half way leaves an older file of that name as it was, and the pictures it copied are
 // removed again: a failed export leaves the folder as it found it. Nothing is ever turned into
 // "?": a cell the codec cannot encode stops the writing (status CannotEncode, with its row and
@@ -43,8 +45,8 @@ public:
     CsvExportWriter(const CsvExportWriter &) = delete;
     CsvExportWriter &operator=(const CsvExportWriter &) = delete;
 
-    // Opens the target for writing; false (CannotCreate) when it cannot be, or when the codec
-    // is unknown.
+    // Opens the target for writing; false (CannotCreate) when it cannot be (failureReason()
+    // then says why), or when the codec is unknown.
     bool open(const QString &path);
     // The key line and the name line.
     bool writeHeadings();
@@ -64,7 +66,7 @@ public:
     QString errorField() const { return m_errorField; }
     QString errorItem() const { return m_errorItem; }
     bool errorInItem() const { return m_errorInItem; }
-    // Of a CannotWrite: the system's words for what went wrong; empty when it said none.
+    // Of a CannotCreate or CannotWrite: the system's words for what went wrong; empty when it said none.
     QString failureReason() const { return m_reason; }
     int linesWritten() const { return m_lines; }
     QString path() const { return m_path; }
@@ -96,7 +98,7 @@ private:
     QTextCodec::ConverterState m_state;
     QChar m_star;
     QStringList m_dateParts;
-    QSaveFile m_file;
+    std::unique_ptr<CheckedFileWriter> m_file;
     QString m_path;
     QString m_folder; // the CSV file's folder, ending in "/"
     QString m_line;

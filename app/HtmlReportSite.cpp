@@ -1,6 +1,7 @@
 #include "HtmlReportSite.h"
 
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "GridRoles.h"
 #include "HtmlText.h"
@@ -16,12 +17,10 @@
 #include <QFileInfo>
 #include <QPair>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QVector>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,49 +59,14 @@ bool isLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The mode a new file of this user gets (the temporary file is made private).
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// `bytes` into a temporary file beside `path`, renamed over it: a link at `path` is replaced,
-// and a file that cannot be written whole leaves the one there as it was. On failure `reason`
-// (when given) holds the system's words for it.
+// `bytes` into a file beside `path`, renamed over it: a link at `path` is replaced, and a file
+// that cannot be written whole leaves the one there as it was. On failure `reason` (when given)
+// holds the system's words for it.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason = nullptr)
 {
-    QString ignored;
-    QString &why = reason ? *reason : ignored;
-    const QFileInfo info(path);
-    if (info.fileName().isEmpty())
+    if (QFileInfo(path).fileName().isEmpty())
         return false;
-    QTemporaryFile partial(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
-    if (!partial.open()) {
-        why = partial.errorString();
-        return false;
-    }
-    // A write the system cuts short says so in errno alone: the device sees only a short count.
-    errno = 0;
-    if (partial.write(bytes) != bytes.size() || !partial.flush()) {
-        why = errno != 0 ? qt_error_string(errno) : partial.errorString();
-        return false;
-    }
-    ::fchmod(partial.handle(), newFileMode());
-    partial.close();
-    if (partial.error() != QFileDevice::NoError) {
-        why = partial.errorString();
-        return false;
-    }
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    if ((isLink(info.absoluteFilePath()) && ::unlink(target.constData()) != 0)
-        || std::rename(QFile::encodeName(partial.fileName()).constData(), target.constData()) != 0) {
-        why = qt_error_string(errno);
-        return false;
-    }
-    partial.setAutoRemove(false);
-    return true;
+    return CheckedFileWriter::writeFile(path, bytes, reason, CheckedFileWriter::ReplaceLink);
 }
 
 // Appends all of `bytes` to the open file; false with errno set when the system took less.

@@ -1,11 +1,11 @@
 #include "InstallerFile.h"
 
+#include "CheckedFileWriter.h"
 #include "PlatformFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -47,15 +47,10 @@ QString InstallerFile::save(const QString &folder, const QString &suffix, const 
         const QString path = folder + QLatin1Char('/') + QLatin1String(kBaseName) + QString::number(n) + suffix;
         // Written beside the name and renamed over it only once complete: a short write
         // leaves neither a partial installer nor a damaged earlier one.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        CheckedFileWriter file(path);
+        if (!file.open())
             continue;
-        if (file.write(body) != body.size()) {
-            file.cancelWriting();
-            file.commit();
-            return QString();
-        }
-        return file.commit() ? path : QString();
+        return file.write(body) == body.size() && file.commit() ? path : QString();
     }
     return QString();
 }
@@ -65,7 +60,6 @@ QString InstallerFile::adopt(const QString &folder, const QString &suffix, QTemp
     if (folder.isEmpty() || !staged)
         return QString();
     staged->close();
-    const QByteArray from = QFile::encodeName(staged->fileName());
     for (int n = 0; n < kNameCount; ++n) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(kBaseName) + QString::number(n) + suffix;
         const QFileInfo existing(path);
@@ -73,7 +67,7 @@ QString InstallerFile::adopt(const QString &folder, const QString &suffix, QTemp
         // skipped as one that cannot be written.
         if (existing.exists() && (!existing.isFile() || !existing.isWritable()))
             continue;
-        if (::rename(from.constData(), QFile::encodeName(path).constData()) == 0) {
+        if (CheckedFileWriter::renameInPlace(staged->fileName(), path)) {
             staged->setAutoRemove(false);
             return path;
         }

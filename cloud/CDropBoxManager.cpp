@@ -4,6 +4,7 @@
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
 #include "CDropBoxManagerDlg.h"
+#include "CheckedFileWriter.h"
 #include "CloudLogging.h"
 #include "FileUtilities.h"
 #include "HtmlText.h"
@@ -751,7 +752,7 @@ bool moveStagedEntry(const QString &from, const QString &to)
     if (syncEntryExists(to))
         return false;
     if (QFileInfo(from).isDir()) {
-        if (QDir().rename(from, to))
+        if (CheckedFileWriter::renameToFreeName(from, to))
             return true;
         if (!copyFolderTree(from, to, nullptr, nullptr)) {
             removeFolderWithProgress(to, nullptr, nullptr);
@@ -760,7 +761,7 @@ bool moveStagedEntry(const QString &from, const QString &to)
         removeFolderWithProgress(from, nullptr, nullptr);
         return true;
     }
-    if (QFile::rename(from, to))
+    if (CheckedFileWriter::renameToFreeName(from, to))
         return true;
     if (!copyFileTo(from, to)) {
         QFile::remove(to);

@@ -1,5 +1,6 @@
 #include "SyncStreamReader.h"
 
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "SyncStream.h"
 
@@ -21,12 +22,8 @@ bool syncReaderIsPlainName(const QString &part)
 
 bool syncReaderWriteWhole(const QString &path, const char *data, qint64 size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool whole = file.write(data, size) == size;
-    file.close();
-    return whole && file.error() == QFileDevice::NoError;
+    CheckedFileWriter file(path, CheckedFileWriter::ReplaceLink);
+    return file.open() && file.write(data, size) == size && file.commit();
 }
 
 } // namespace

@@ -33,8 +33,10 @@ public:
     // whatever could be read is taken and the rest keeps its current value.
     void loadSettings();
     // Writes the settings file in one piece (the old file stays whole until the new one
-    // is complete), readable by the user alone. False when it could not be written.
+    // is complete), readable by the user alone. False when it could not be written; the
+    // old file is then kept and saveFailure() names the file and the system's reason.
     bool saveSettings();
+    QString saveFailure() const { return m_saveFailure; }
 
     QString localDataPath();
     void setLocalDataDir();
@@ -204,4 +206,7 @@ public:
     // stored, and released with the settings at exit.
     std::unique_ptr<CCamCapture> cameraCapture;
     int screenNumber = -1;  // not stored
+
+private:
+    QString m_saveFailure;
 };

@@ -1,6 +1,7 @@
 #include "CAppSettings.h"
 
 #include "CAppStyle.h"
+#include "CheckedFileWriter.h"
 #include "DataProtection.h"
 #include "DocumentLogging.h"
 #include "RegularFile.h"
@@ -9,7 +10,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <climits>
@@ -250,12 +250,10 @@ bool CAppSettings::saveSettings()
     if (!exists)
         firstStart = true;
 
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    CheckedFileWriter f(path);
     // The file holds the user's folders, documents and (protected) cloud secrets.
-    if (::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
-        f.cancelWriting();
+    if (!f.open() || !f.setPrivate()) {
+        m_saveFailure = f.failureText();
         return false;
     }
 
@@ -285,11 +283,12 @@ bool CAppSettings::saveSettings()
     out << installLayoutTemplates;
     out << protectedText(cloudAppSecret, kAppSecretContext);
 
-    if (out.status() != QDataStream::Ok) {
-        f.cancelWriting();
+    if (out.status() != QDataStream::Ok || !f.commit()) {
+        m_saveFailure = f.failureText();
         return false;
     }
-    return f.commit();
+    m_saveFailure.clear();
+    return true;
 }
 
 void CAppSettings::loadSettings()

@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
@@ -20,7 +21,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -286,19 +286,7 @@ bool entryExists(const QString &path)
 // and renames in one step, so nothing that appears at `to` meanwhile is replaced.
 bool renameEntry(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    if (entryExists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(source.constData(), target.constData()) == 0;
+    return CheckedFileWriter::renameToFreeName(from, to);
 }
 
 // The system's words for the last failed call; empty when it left none.
@@ -582,33 +570,6 @@ QString fileDigest(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Writes `bytes` as the whole new content of `path`: the name keeps its old content unless
-// every byte was written, flushed and put on the disk. False with the system's reason.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *reason)
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *reason = out.errorString();
-        return false;
-    }
-    errno = 0;
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        *reason = errno != 0 ? qt_error_string(errno) : out.errorString();
-        out.cancelWriting();
-        return false;
-    }
-    if (::fsync(out.handle()) != 0) {
-        *reason = qt_error_string(errno);
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        *reason = out.errorString();
-        return false;
-    }
-    return true;
-}
-
 // Written whole under its name and on the disk before the step it announces.
 bool writeJournal(const QString &work, const RestoreJournal &journal, QString *reason = nullptr)
 {
@@ -621,16 +582,10 @@ bool writeJournal(const QString &work, const RestoreJournal &journal, QString *r
                              {QStringLiteral("stagedImages"), journal.stagedImages},
                              {QStringLiteral("stagedFile"), journal.stagedFile},
                              {QStringLiteral("replacedImages"), journal.replacedImages}};
-    QString why;
-    const bool written = writeWholeFile(work + QLatin1Char('/') + kJournalName,
-                                        QJsonDocument(object).toJson(QJsonDocument::Compact), &why);
-    if (written && !SafeReplace::syncFolder(work))
-        why = qt_error_string(errno);
-    else if (written)
-        return true;
-    if (reason)
-        *reason = why;
-    return false;
+    // The writer syncs the file and its folder before it answers, so the journal is on the
+    // disk before the step it announces.
+    return CheckedFileWriter::writeFile(work + QLatin1Char('/') + kJournalName,
+                                        QJsonDocument(object).toJson(QJsonDocument::Compact), reason);
 }
 
 bool readJournal(const QString &work, RestoreJournal *journal)

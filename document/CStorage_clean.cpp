@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
+#include "CheckedFileWriter.h"
 #include "RegularFile.h"
 #include "Translation.h"
 
@@ -151,9 +152,9 @@ void resaveFolderImages(const QString &folderIn, const QSize &size, CAppSettings
             const QString temp = folder + name.left(11) + QStringLiteral("_tmp") + QString::number(j) + QStringLiteral(".jpg");
             if (!writeNewFile(temp, scaled))
                 continue;
-            // rename(2) replaces the old file in one step: the name always holds a whole image.
-            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-                QFile::remove(temp);
+            // One rename replaces the old file: the name always holds a whole image. A file that
+            // cannot be put in place is removed.
+            CheckedFileWriter::putInPlace(temp, path);
             break;
         }
     }

@@ -1,5 +1,6 @@
 #include "CStorage.h"
 
+#include "CheckedFileWriter.h"
 #include "RegularFile.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace {
 
@@ -143,26 +143,24 @@ idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchan
     if (path.isEmpty())
         return idNameImg(-1, QString());
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return idNameImg(-1, QString());
-    if (unchanged) {
-        if (file.write(*unchanged) != unchanged->size()) {
-            file.cancelWriting();
-            return idNameImg(-1, QString());
-        }
-    } else {
+    QByteArray encoded;
+    if (!unchanged) {
+        // Encoded in memory: an image writer may seek, the file is written straight through.
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
         const sImageFormat &format = imageSettings.formats[0];
-        QImageWriter writer(&file, QByteArray(format.name));
+        QImageWriter writer(&buffer, QByteArray(format.name));
         writer.setQuality(format.quality);
-        if (!writer.write(workImage)) {
-            file.cancelWriting();
+        if (!writer.write(workImage))
             return idNameImg(-1, QString());
-        }
     }
+    const QByteArray &bytes = unchanged ? *unchanged : encoded;
+    CheckedFileWriter file(path, CheckedFileWriter::ReplaceLink);
+    if (!file.open() || file.write(bytes) != bytes.size())
+        return idNameImg(-1, QString());
     if (m_failNextWrite) {
         m_failNextWrite = false;
-        file.cancelWriting();
+        file.cancel();
     }
     if (!file.commit())
         return idNameImg(-1, QString());

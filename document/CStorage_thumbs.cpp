@@ -1,5 +1,6 @@
 #include "CStorage.h"
 
+#include "CheckedFileWriter.h"
 #include "RegularFile.h"
 #include "ThreadCheckerHints.h"
 
@@ -85,7 +86,7 @@ void CStorage::writeThumbnailBytes(const QByteArray &bytes, const QString &path)
         return;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
-    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+    if (!written || !CheckedFileWriter::renameInPlace(part, path, nullptr, CheckedFileWriter::NoFolderSync))
         QFile::remove(part);
 }
 

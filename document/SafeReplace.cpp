@@ -1,5 +1,6 @@
 #include "SafeReplace.h"
 
+#include "CheckedFileWriter.h"
 #include "RegularFile.h"
 
 #include <QDateTime>
@@ -315,7 +316,7 @@ bool replaceKeepingPrevious(const QString &target, const QString &temporary, con
         a = actionFor(StepKeepPrevious);
         if (a == Stop)
             return stoppedAt(failure, previous);
-        if (a == Fail || ::rename(nextName.constData(), encoded(previous).constData()) != 0) {
+        if (a == Fail || !CheckedFileWriter::renameInPlace(QFile::decodeName(nextName), previous, nullptr, CheckedFileWriter::NoFolderSync)) {
             const QString reason = a == Fail ? QString() : systemReason(errno);
             ::unlink(nextName.constData());
             return fail(previous, reason);
@@ -330,7 +331,7 @@ bool replaceKeepingPrevious(const QString &target, const QString &temporary, con
     StepAction a = actionFor(StepSwap);
     if (a == Stop)
         return stoppedAt(failure, target);
-    if (a == Fail || ::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
+    if (a == Fail || !CheckedFileWriter::renameInPlace(temporary, target, nullptr, CheckedFileWriter::NoFolderSync))
         return fail(target, a == Fail ? QString() : systemReason(errno));
 
     // The new file is in place from here; only its durability may not be made sure of.

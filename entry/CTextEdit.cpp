@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CDataFile.h"
+#include "CheckedFileWriter.h"
 #include "InfoBoxes.h"
 #include "MassEditMarker.h"
 #include "RegularFile.h"
@@ -218,7 +219,10 @@ QString CTextEdit::copyIntoCollection(const QString &path)
         const QByteArray chunk = source.read(1 << 16);
         ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
     }
-    ok = ok && copy.flush() && copy.rename(target);
+    if (ok) {
+        copy.close();
+        ok = copy.error() == QFileDevice::NoError && CheckedFileWriter::renameToFreeName(copy.fileName(), target);
+    }
     if (!ok) {
         showDropError(QStringLiteral("Can't create file!"), name);
         return QString();

@@ -1,5 +1,6 @@
 #include "DataProtection.h"
 
+#include "CheckedFileWriter.h"
 #include "PlatformFolders.h"
 
 #include <QCryptographicHash>
@@ -87,7 +88,7 @@ bool createKey(const QString &path)
         if (::lstat(target.constData(), &st) == 0) {
             QByteArray existing;
             if (!readKey(path, &existing))
-                ok = ::rename(tmpl.constData(), target.constData()) == 0;
+                ok = CheckedFileWriter::renameInPlace(QFile::decodeName(tmpl), path);
         } else {
             ok = false;
         }

@@ -3,12 +3,12 @@
 #include "CDataFile.h"
 #include "CReportPE.h"
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "InfoBoxes.h"
 #include "Translation.h"
 
 #include <QBuffer>
 #include <QDataStream>
-#include <QSaveFile>
 
 namespace {
 // A report template is kept in the collection's image folder under a bare file name.
@@ -38,16 +38,7 @@ bool CReportCreator::saveReportFile(const QByteArray &bytes)
     if (folder.isEmpty())
         return false;
     // The old file is replaced only by a complete new one.
-    QSaveFile file(folder + view->fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The write may only have filled the buffer; commit does not look at a failed last flush
-    // (a full disk or a file size limit), so flush and check before the old file is replaced.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return CheckedFileWriter::writeFile(folder + view->fileName, bytes);
 }
 
 void CReportCreator::saveFailed()

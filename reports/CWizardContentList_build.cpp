@@ -18,6 +18,7 @@
 #include "CStorage.h"
 #include "CWCLContainer.h"
 #include "CWCLContainerWidget.h"
+#include "CheckedFileWriter.h"
 #include "FieldChip.h"
 #include "InfoBoxes.h"
 #include "Translation.h"
@@ -26,7 +27,6 @@
 #include <QDataStream>
 #include <QFileInfo>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -297,15 +297,7 @@ bool CWizardContentList::saveTemplate(CReportPE *report, QString *path)
             return false;
     }
     // Only a complete file ever appears under the name.
-    QSaveFile file(folder + name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit does not look at a failed last flush (a full disk, a size limit): check it first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    if (!CheckedFileWriter::writeFile(folder + name, bytes))
         return false;
     *path = folder + name;
     return true;

@@ -4,6 +4,7 @@
 #include "CParserSettings.h"
 #include "CStorage.h"
 #include "CZntReader.h"
+#include "CheckedFileWriter.h"
 #include "ParserLogging.h"
 #include "ParserToolsFacade.h"
 #include "RegularFile.h"
@@ -18,7 +19,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -547,9 +547,9 @@ CParserSet scanParserFolders(CAppSettings *settings)
     // Only a program copy that read whole replaces the user's file, and only in one step.
     if (programRead != ParserFileWhole)
         return userSet;
-    QSaveFile out(userFolder + fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(programBytes) != programBytes.size() || !out.commit())
-        qCDebug(lcParser).noquote() << "parser file not replaced:" << out.errorString();
+    QString reason;
+    if (!CheckedFileWriter::writeFile(userFolder + fileName, programBytes, &reason))
+        qCDebug(lcParser).noquote() << "parser file not replaced:" << reason;
     return programSet;
 }
 

@@ -18,6 +18,7 @@
 #include "GridRoles.h"
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
@@ -858,22 +859,31 @@ private slots:
         QCOMPARE(e.itemLines(), (QStringList{"\"a\",\"\"", "\"c\",\"\""}));
     }
 
-    // A target that cannot be written: the box, and no file.
+    // A target that cannot be written: the box names the file and the system's reason, and no
+    // file is made.
     void unwritableTarget_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("missing folder") << "missing/items.csv";
-        QTest::newRow("a folder") << "folder.csv";
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing folder") << "missing/items.csv" << int(ENOENT);
+        QTest::newRow("a folder") << "folder.csv" << int(EISDIR);
+        QTest::newRow("read-only folder") << "readonly/items.csv" << int(EROFS);
     }
     void unwritableTarget()
     {
         QFETCH(QString, target);
+        QFETCH(int, error);
         Exporter e;
         e.makeNamedCollection({"a"});
         QDir().mkpath(e.out("folder.csv"));
+        std::unique_ptr<RefusingDisk> readOnly;
+        if (target.startsWith("readonly")) {
+            readOnly = std::make_unique<RefusingDisk>(e.out("readonly"), RefusingDisk::ReadOnly);
+            QVERIFY(readOnly->refuse());
+        }
         e.path = e.out(target);
         e.c->OnExportCSV();
-        QCOMPARE(e.boxes, QStringList{kCantCreate});
+        QCOMPARE(e.boxes, QStringList{kCantCreate + "\n" + e.path + "\n" + qt_error_string(error)});
         QVERIFY(!QFileInfo(e.out(target)).isFile());
     }
 

@@ -14,6 +14,7 @@
 #include "GridRoles.h"
 #include "ItemPrintPages.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -38,6 +39,7 @@ constexpr int kLoadTimeoutMs = 30000;
 struct Requests
 {
     QStringList asked;
+    QStringList texts; // of the boxes
     QString savePath;
     int scopeAnswer = 0; // to "Print Items:"
     QList<QUrl> opened;
@@ -48,6 +50,8 @@ struct Requests
     {
         previousSeam = ModalSeam::install([this](const ModalSeam::Request &r) {
             asked << r.kind + "|" + r.title;
+            if (r.kind == "info")
+                texts << r.text;
             ModalSeam::Answer a;
             a.answered = true;
             a.result = r.kind == "printScope" ? scopeAnswer : 0;
@@ -403,16 +407,40 @@ private slots:
         QCOMPARE(c().reportPosition, 1);
     }
 
-    // A file that cannot be written is reported, and the browser is not asked.
+    // A file that cannot be written is reported with the file and the system's reason, the
+    // browser is not asked, and a file already under the name stays as it was.
+    void unwritableFileIsReported_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder missing") << "missing/folder" << int(ENOENT);
+        QTest::newRow("disk full") << "full" << int(ENOSPC);
+    }
     void unwritableFileIsReported()
     {
+        QFETCH(QString, folder);
+        QFETCH(int, error);
         Requests requests;
-        requests.savePath = m_dir->path() + "/missing/folder/report.html";
+        requests.savePath = m_dir->path() + "/" + folder + "/report.html";
+        std::unique_ptr<RefusingDisk> disk;
+        const QByteArray old("the user's own page");
+        if (error == ENOSPC) {
+            disk = std::make_unique<RefusingDisk>(m_dir->path() + "/" + folder, RefusingDisk::Full);
+            QFile kept(requests.savePath);
+            QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write(old) == old.size());
+            kept.close();
+            QVERIFY2(disk->refuse(), "the small file system never filled up");
+        }
         c().OnGenFullPDFReport();
         QVERIFY2(waitForHandOff(), "the full report was not handed on");
         QCOMPARE(requests.asked, (QStringList{"saveFile|Save file", "info|Error"}));
+        QCOMPARE(requests.texts,
+                 QStringList{"Can't create file!\n" + requests.savePath + "\n" + qt_error_string(error)});
         QVERIFY(requests.opened.isEmpty());
-        QVERIFY(!QFile::exists(requests.savePath));
+        if (disk)
+            QCOMPARE(readUtf8(requests.savePath).toUtf8(), old);
+        else
+            QVERIFY(!QFile::exists(requests.savePath));
     }
 
     // The item menu's "Print", the ribbon's Print and the Report list's "Full report" run their

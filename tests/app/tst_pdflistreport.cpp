@@ -10,7 +10,9 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "ReportRunAnswers.h"
+#include "TestFiles.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -734,31 +736,47 @@ private slots:
         }
     }
 
-    // A PDF that cannot be written: "Can't create file!" titled "Error", nothing opened, and a
-    // file already under the name stays as it was.
+    // A PDF that cannot be written: "Can't create file!" titled "Error" with the file and the
+    // system's reason, nothing opened, and a file already under the name stays as it was.
     void unwritableTarget_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("folder missing") << "missing/list.pdf";
-        QTest::newRow("name of a folder") << "folder.pdf";
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder missing") << "missing/list.pdf" << int(ENOENT);
+        QTest::newRow("name of a folder") << "folder.pdf" << int(EISDIR);
+        QTest::newRow("read-only disk") << "readonly/list.pdf" << int(EROFS);
+        QTest::newRow("full disk") << "full/list.pdf" << int(ENOSPC);
     }
     void unwritableTarget()
     {
         QFETCH(QString, target);
+        QFETCH(int, error);
         makeNamedRows(3);
         QVERIFY(QDir().mkpath(out("folder.pdf")));
         QFile kept(out("folder.pdf/kept.txt"));
         QVERIFY(kept.open(QIODevice::WriteOnly));
         kept.write("kept");
         kept.close();
+        const QString folder = QFileInfo(out(target)).path();
+        std::unique_ptr<RefusingDisk> disk;
+        if (error == ENOSPC || error == EROFS)
+            disk = std::make_unique<RefusingDisk>(folder, error == EROFS ? RefusingDisk::ReadOnly : RefusingDisk::Full);
+        if (error == ENOSPC)
+            QVERIFY(writeAll(out(target), "old report"));
+        if (disk)
+            QVERIFY2(disk->refuse(), "the small file system never filled up");
         RunAnswers answers;
         answers.savePath = out(target);
         run();
-        QCOMPARE(answers.boxes, QStringList{"Error|Can't create file!"});
+        QCOMPARE(answers.boxes, QStringList{"Error|Can't create file!\n" + out(target) + "\n" + qt_error_string(error)});
         QVERIFY(answers.opened.isEmpty());
         QVERIFY(QFileInfo(out("folder.pdf")).isDir());
         QCOMPARE(QDir(out("folder.pdf")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
         QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (error == ENOSPC) {
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter("list"), QStringList{"list.pdf"});
+            QCOMPARE(readAll(out(target)), QByteArray("old report"));
+        }
     }
 
     // A report written over an older one replaces it whole.

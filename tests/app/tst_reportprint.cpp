@@ -13,6 +13,7 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
 #include "ReportRunAnswers.h"
 #include "ReportTemplateFiles.h"
 #include "UrlOpener.h"
@@ -668,26 +669,48 @@ private slots:
         }
     }
 
-    // A file that cannot be written is said so, and nothing is opened.
+    // A file that cannot be written is said so, with the file and the system's reason where
+    // the program writes it; nothing is opened and a file already under the name stays.
     void unwritableTarget_data()
     {
         QTest::addColumn<int>("output");
-        QTest::newRow("PDF") << int(ReportToPdf);
-        QTest::newRow("printer into a file") << int(ReportToPrinter);
+        QTest::addColumn<QString>("where");
+        QTest::newRow("PDF, folder missing") << int(ReportToPdf) << "missing";
+        QTest::newRow("PDF, disk full") << int(ReportToPdf) << "full";
+        QTest::newRow("printer into a file, folder missing") << int(ReportToPrinter) << "missing";
     }
     void unwritableTarget()
     {
         QFETCH(int, output);
+        QFETCH(QString, where);
         QVERIFY(writeBarcodeTemplate());
         RunAnswers answers;
-        const QString target = m_dir->path() + "/missing/folder/report.pdf";
+        const QString folder = m_dir->path() + (where == "full" ? "/full" : "/missing/folder");
+        const QString target = folder + "/report.pdf";
+        std::unique_ptr<RefusingDisk> disk;
+        const QByteArray old("the user's own report");
+        int error = ENOENT;
+        if (where == "full") {
+            disk = std::make_unique<RefusingDisk>(folder, RefusingDisk::Full);
+            error = disk->error();
+            QVERIFY(writeBytes(target, old));
+            QVERIFY2(disk->refuse(), "the small file system never filled up");
+        }
         answers.savePath = target;
         answers.onPrint = [&](QPrinter *printer) { printer->setOutputFileName(target); };
         auto win = manager();
         win->body->printReport(ReportOutput(output));
-        QCOMPARE(answers.boxes, QStringList{"Error|Can't create file!"});
+        const QString expected = output == ReportToPdf
+            ? "Error|Can't create file!\n" + target + "\n" + qt_error_string(error)
+            : QString("Error|Can't create file!");
+        QCOMPARE(answers.boxes, QStringList{expected});
         QVERIFY(answers.opened.isEmpty());
-        QVERIFY(!QFile::exists(target));
+        if (where == "full") {
+            QCOMPARE(readBytes(target), old);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter("report"), QStringList{"report.pdf"});
+        } else {
+            QVERIFY(!QFile::exists(target));
+        }
     }
 
     // Runs that end silently: set-up rejected, no file chosen, a template that no longer reads.

@@ -9,6 +9,8 @@
 #include "CStorage.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RefusingDisk.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QLineEdit>
@@ -430,6 +432,24 @@ private slots:
         QVERIFY(next.hideDatabasePath);
         QCOMPARE(next.uiScale, 1.5);
         QCOMPARE(int(next.imageCopyMode), 2);
+    }
+
+    // A save the disk cannot take says so, naming the file and why; the old file stays.
+    void unsavedChoicesAreReported()
+    {
+        const QString path = settingsFile(settings());
+        RefusingDisk disk(settings().localDataPath(), RefusingDisk::Full);
+        QVERIFY(settings().saveSettings());
+        const QByteArray old = readAll(path);
+        QVERIFY2(disk.refuse(), "the small file system never filled up");
+        Seam seam;
+        {
+            CSettingsDlgWin win(m_settings.get(), m_doc.get(), nullptr);
+            win.body->autosaveCombo->setCurrentText("15 min");
+            win.body->okButton->click();
+        }
+        QCOMPARE(seam.boxes, QStringList{"Error|Can't save settings!\n" + path + "\n" + qt_error_string(ENOSPC)});
+        QCOMPARE(readAll(path), old);
     }
 
     // Fixed at 333 x 560, centred over the main window, never above or left of the screen.

@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "DataProtection.h"
+#include "RefusingDisk.h"
 #include "TestFiles.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
@@ -584,6 +585,25 @@ private slots:
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(itemEnds(readAll(path)).size(), kItems);
         QCOMPARE(QDir(s.localDataPath()).entryList({"zntset.cfg*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"zntset.cfg"});
+    }
+
+    // A save that cannot be written whole (a full disk) says so, names the file and why, and
+    // leaves the old file: a cut-short one would lose every setting at the next start.
+    void saveOnFullDiskKeepsTheOldFile()
+    {
+        CAppSettings s;
+        const QString path = settingsPath(s);
+        RefusingDisk disk(s.localDataPath(), RefusingDisk::Full);
+        QVERIFY(s.saveSettings());
+        const QByteArray old = readAll(path);
+        QVERIFY2(disk.refuse(), "the small file system never filled up");
+        s.recentDocuments << "/a/collection.znt";
+        QVERIFY2(!s.saveSettings(), "a save on a full disk was reported as done");
+        QCOMPARE(readAll(path), old);
+        QVERIFY2(s.saveFailure().contains(path) && s.saveFailure().contains(qt_error_string(ENOSPC)),
+                 qPrintable(s.saveFailure()));
+        QCOMPARE(QDir(s.localDataPath()).entryList({"*zntset.cfg*"}, QDir::Files | QDir::Hidden),
                  QStringList{"zntset.cfg"});
     }
 
