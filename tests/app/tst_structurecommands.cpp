@@ -6,6 +6,7 @@
 #include "AweasomeListWidget.h"
 #include "AweasomePushButton.h"
 #include "CCollector.h"
+#include "CItemPreview.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
 #include "CEntryDlgWin.h"
@@ -514,6 +515,33 @@ private slots:
         // The new field does not take the removed one's items up, and they print nothing rather
         // than the removed field's old name.
         QCOMPARE(shownFor(QStringLiteral("two")), QString());
+    }
+
+    // A field added in the form editor shows in the item preview as soon as the editor closes,
+    // not only once the collection has been opened again.
+    void newFieldShownInPreviewAtOnce()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        D::sForm main;
+        main.name = QStringLiteral("Main");
+        c.datafile->doc.forms = {main};
+        c.datafile->loadLayouts();
+        QVERIFY(c.saveDocument(false));
+        seam.fieldCaption = QStringLiteral("Walk Num");
+        seam.formEditor = [](CTmplEditor *editor) {
+            editor->OnAddField();
+            editor->OnOk();
+        };
+        c.OnEditTemplate(false);
+        QCOMPARE(c.datafile->doc.docHeader.last().caption, QStringLiteral("Walk Num"));
+        D::slinedata *first = c.datafile->doc.records.first();
+        first->setStringValue(c.datafile->doc.docHeader.size() - 1, QStringLiteral("12 km walked"), D::FT_STRING,
+                              c.datafile->doc.docHeader.last().key);
+        c.itemPreview->showItem(c.datafile, first);
+        const QString shown = c.itemPreview->shownHtml();
+        QVERIFY2(shown.contains(QStringLiteral("12 km walked")), qPrintable(shown.right(2000)));
     }
 
     void staticIds()
