@@ -520,7 +520,7 @@ void CCollector::OnEditItems()
 
 QString CCollector::deleteQuestion(const QList<int> &positions) const
 {
-    // The question names what goes: the title of each item (of the first ones when many go),
+    // The question names what goes: the title of each item (of the first five when more go),
     // and how many when several go. A keyboard move once left the highlight on another row than
     // the one on screen, and the question gave the user no way to see it.
     QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n");
@@ -536,7 +536,9 @@ QString CCollector::deleteQuestion(const QList<int> &positions) const
         D::slinedata *record = doc->records.value(position);
         titles << (record ? datafile->fieldText(record, titleField, false, false) : QString());
     }
-    question += listedNames(titles, QStringLiteral("\r\n"));
+    // As many as the question box shows whole under its two lines.
+    constexpr int kNamedItems = 5;
+    question += listedNames(titles, QStringLiteral("\r\n"), kNamedItems);
     return question;
 }
 

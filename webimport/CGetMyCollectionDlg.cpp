@@ -459,6 +459,8 @@ QString CGetMyCollectionDlg::recordLink(const CDataFile::slinedata *record) cons
 
 QString CGetMyCollectionDlg::absentQuestion(const QList<int> &absent) const
 {
+    // As many as the question box shows whole under its sentence.
+    constexpr int kNamedRecords = 5;
     // The question names what goes, in the collection's order, and which of them have no link
     // at all (they can match no item of the list, so a sync always takes them).
     const int titleField = dataF->doc.titleField >= 0 && dataF->doc.titleField < dataF->doc.docHeader.size()
@@ -479,7 +481,7 @@ QString CGetMyCollectionDlg::absentQuestion(const QList<int> &absent) const
         titles << title;
     }
     return tr_("%1 items are not in the on-line collection and will be removed. Remove them?").arg(absent.size())
-           + listedNames(titles, QStringLiteral("\n"));
+           + listedNames(titles, QStringLiteral("\n"), kNamedRecords);
 }
 
 void CGetMyCollectionDlg::checkLinks(QStringList ids)

@@ -129,6 +129,14 @@ void openCollection(CCollector &c, const QString &folder)
     d->modified = false;
 }
 
+// Gives the collection the one form page "Main", on which the form editor adds its fields.
+void giveMainForm(CCollector &c)
+{
+    D::sForm main;
+    main.name = QStringLiteral("Main");
+    c.datafile->doc.forms = {main};
+}
+
 // Reads folder/coll.znt into `back` as opening it would.
 bool readBack(D *back, const QString &folder)
 {
@@ -459,9 +467,7 @@ private slots:
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder());
-        D::sForm main;
-        main.name = QStringLiteral("Main");
-        c.datafile->doc.forms = {main};
+        giveMainForm(c);
         QVERIFY(c.saveDocument(false));
         const QString walk = QStringLiteral("custom");
         seam.fieldCaption = QStringLiteral("Walk Num");
@@ -524,9 +530,7 @@ private slots:
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder());
-        D::sForm main;
-        main.name = QStringLiteral("Main");
-        c.datafile->doc.forms = {main};
+        giveMainForm(c);
         c.datafile->loadLayouts();
         QVERIFY(c.saveDocument(false));
         seam.fieldCaption = QStringLiteral("Walk Num");
