@@ -637,7 +637,8 @@ void CREPageItem::drawBarcodeMark(QPainter *painter) const
     painter->setClipping(false);
     const QRectF box(0, 0, size.width(), size.height());
     painter->setPen(QPen(QColor(Qt::red), 0, Qt::DashLine));
-    painter->setBrush(QBrush(QColor(255, 255, 255, 200)));
+    // A veil that leaves the bars seen under the words.
+    painter->setBrush(QBrush(QColor(255, 255, 255, 140)));
     painter->drawRect(box);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(std::max(4, int(std::min(box.height() * 0.5, box.width() / 12.0))));
