@@ -27,7 +27,10 @@ void CListView::keyPressEvent(QKeyEvent *event)
 {
     const bool move = isKeyMove(event);
     const bool extend = move && (event->modifiers() & Qt::ShiftModifier);
-    const QModelIndex from = m_anchor.isValid() ? QModelIndex(m_anchor) : currentIndex();
+    // An anchor the highlight no longer holds (the grid chose other items meanwhile) gives way
+    // to the current card.
+    const bool anchorHeld = m_anchor.isValid() && selectionModel() && selectionModel()->isSelected(m_anchor);
+    const QModelIndex from = anchorHeld ? QModelIndex(m_anchor) : currentIndex();
     QListView::keyPressEvent(event);
     const QModelIndex to = currentIndex();
     if (extend && from.isValid() && to.isValid() && selectionModel()) {
