@@ -139,9 +139,7 @@ public:
     static constexpr int defaultBackupsKept = 0;
     static constexpr int defaultWindowWidth = 1024;
     static constexpr int defaultWindowHeight = 650;
-    // "Vertical Split": the views beside the preview, as "Vertical" has them, with the category
-    // tree on the left at its width (a fresh profile once showed no tree at all).
-    static constexpr int defaultLayoutIndex = 0;
+    static constexpr int defaultLayoutIndex = 2;
     static constexpr int defaultSplitter1First = 100;
     static constexpr int defaultSplitter1Second = 600;
     static constexpr int defaultSplitter2Size = 300;

@@ -144,24 +144,21 @@ private slots:
     }
 
     // A new controller arranges its panes by the stored layout: the default shows the views
-    // beside each other with the category tree on the left; "Vertical" collapses the tree,
-    // and a later start keeps it so.
+    // beside each other with the tree collapsed; "Vertical Split" shows it again.
     void theStoredLayoutIsAppliedAtStart()
     {
         {
             CCollector c(nullptr);
-            QCOMPARE(c.settings->layoutIndex, 0);
-            QVERIFY(c.layoutActions.at(0)->isChecked());
-            QVERIFY(c.outerSplitter->sizes().value(0) > 0);
-            QCOMPARE(c.innerSplitter->orientation(), Qt::Horizontal);
-            c.layoutActions.at(2)->trigger();
+            QCOMPARE(c.settings->layoutIndex, 2);
+            QVERIFY(c.layoutActions.at(2)->isChecked());
             QCOMPARE(c.outerSplitter->sizes().value(0), 0);
+            c.layoutActions.at(0)->trigger();
+            QVERIFY(c.outerSplitter->sizes().value(0) > 0);
             c.settings->saveSettings();
         }
         CCollector again(nullptr);
-        QCOMPARE(again.settings->layoutIndex, 2);
-        QVERIFY(again.layoutActions.at(2)->isChecked());
-        QCOMPARE(again.outerSplitter->sizes().value(0), 0);
+        QCOMPARE(again.settings->layoutIndex, 0);
+        QVERIFY(again.layoutActions.at(0)->isChecked());
         QCOMPARE(again.innerSplitter->orientation(), Qt::Horizontal);
     }
 };

@@ -239,7 +239,7 @@ private slots:
         QVERIFY(s.installLayoutTemplates);
         QCOMPARE(QVector<int>({s.windowX, s.windowY, s.windowWidth, s.windowHeight}), QVector<int>({10, 20, 1024, 650}));
         QCOMPARE(QVector<int>({s.layoutIndex, s.splitter1First, s.splitter1Second, s.splitter2First, s.splitter2Second}),
-                 QVector<int>({0, 100, 600, 300, 300}));
+                 QVector<int>({2, 100, 600, 300, 300}));
         QCOMPARE(QVector<int>({s.autosaveMinutes, s.updateInterval, s.startupMode, s.backupsKept, s.spareInt}),
                  QVector<int>({3, 1, 2, 0, 0}));
         QCOMPARE(s.uiScale, 1.0);
