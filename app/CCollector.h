@@ -768,8 +768,9 @@ public:
     // The longest the update check and the server messages may take; a test may lower it.
     int serverReplyTimeoutMs = ReplyLimits::kShortTimeoutMs;
 
-    // Each sends one GET to its address; an empty address sends nothing.
-    void requestUpdateCheck();
+    // Each sends one GET to its address; an empty address sends nothing (the check then
+    // returns false, as it does for an address that is no web address).
+    bool requestUpdateCheck();
     void requestServerMessages();
 
 public slots:
@@ -792,7 +793,7 @@ signals:
 private:
     // The start-up check, when due, and the server messages, which are asked at every start.
     void startUpdateRequests();
-    void sendServerRequest(QNetworkAccessManager *manager, const QString &address);
+    bool sendServerRequest(QNetworkAccessManager *manager, const QString &address);
     void handleUpdateReply(QNetworkReply *reply);
 
     // ---- Add-on downloads: the parser file and the preview templates (CCollector_addons.cpp) ----

@@ -14,6 +14,7 @@
 #include "FileUtilities.h"
 #include "ReplyLimits.h"
 #include "Translation.h"
+#include "UrlOpener.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -181,6 +182,12 @@ void CCollector::onUpdateAddOns()
     const QString base = addOnBase();
     if (base.isEmpty()) {
         releaseUpdateScriptsButton();
+        // The run at every start stays quiet; "Update Scripts" is the user's and says why
+        // nothing came.
+        if (forcedAddOnUpdate) {
+            forcedAddOnUpdate = false;
+            UrlOpener::sayNoAddress(settings, this);
+        }
         return;
     }
     setAddOnHandler(&CCollector::slotRepFinPars);

@@ -188,6 +188,7 @@ void CCollector::OnAddSItem()
     const int imagesIndex = datafile->headerIndexByKey(QStringLiteral("images"));
     const int iconIndex = datafile->headerIndexByKey(QStringLiteral("thumb"));
 
+    const int firstNew = doc->records.size();
     for (qint64 i = start; i <= end; ++i) {
         // The source may move in the list as copies are appended; its position does not.
         D::slinedata *copy = copyOfRecord(doc->records.at(sourcePosition), nullptr);
@@ -217,5 +218,15 @@ void CCollector::OnAddSItem()
     datafile->modified = true;
     refreshViewsAfterItemChange();
     updateControlStatus(false, false);
+    // The new items are the highlight, the first of them shown, as after a copy: a Delete
+    // straight after takes the series back.
+    onSelectItem(firstNew);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        if (recordOfGridRow(row) >= firstNew)
+            grid->selectionModel()->select(grid->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (cardViewShown())
+        slotUpdateThumbsSelect();
     stat->addMessage(translateText(QStringLiteral("Series generated")));
 }

@@ -34,7 +34,8 @@ void CCollector::onSyncColnect()
     const QString crlf = QStringLiteral("\r\n");
     const QString question = translateText(QStringLiteral("Are You sure?")) + crlf
                              + translateText(QStringLiteral("Synchronization will erase items absent in")) + crlf
-                             + translateText(QStringLiteral("Colnect collection"));
+                             + translateText(QStringLiteral("Colnect collection")) + crlf
+                             + translateText(QStringLiteral("Items without a Colnect link are erased too."));
     if (askQuestion(translateText(QStringLiteral("Warning")), question, settings, this) != 0)
         return;
     runColnectDialog(1);

@@ -111,8 +111,10 @@ bool CCollector::onSyncDropBox()
     // still decline to keep.
     AutoSaveHold hold(this);
     if (!datafile->isEmpty()) {
-        const QString question = tr_("Your current database will be overwritten!") + QStringLiteral("\r\n")
-            + tr_("Would you like to proceed with previous DB restoration?");
+        // A cloud copy is taken back here, not a backup restored: the question says what
+        // happens to the open collection.
+        const QString question = tr_("The cloud copy you take back replaces the open collection.")
+            + QStringLiteral("\r\n") + tr_("Would you like to choose a cloud copy?");
         if (askQuestion(tr_("Warning"), question, settings, this) != 0)
             return false;
         // A copy taken back opens in place of this collection without asking again: its

@@ -162,6 +162,9 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
 
     body->setResult(-1);
     body->takePasswordCheckedPath();
+    // The start page comes up on the collection the user works with, not on the card last
+    // highlighted: its Backup and Delete act on the highlighted card.
+    body->selectOpenCollection();
     addWidgetRedesignContentLayput(dbManager);
     body->repaintColicon();
     initDatabaseManagerTopBar();

@@ -7,11 +7,13 @@
 #include "CItemPreview.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
+#include "CStatusWidget.h"
 #include "GridRoles.h"
 #include "HtmlReportSite.h"
 #include "InfoBoxes.h"
 #include "LocalContentPolicy.h"
 #include "ModalSeam.h"
+#include "TextHelpers.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -41,11 +43,11 @@ int rowRecord(const QTableWidget *grid, const CDataFile *document, int row, int 
 // Whether the user lets the site replace these files of theirs in `site`'s folder.
 bool askReplaceUserFiles(const HtmlReportSite &site, const QStringList &files, CAppSettings *settings, QWidget *parent)
 {
-    QString text = translateText(QStringLiteral("The folder already holds files that this program did not write:"));
-    for (int i = 0; i < files.size() && i < kNamedFiles; ++i)
-        text += QLatin1Char('\n') + QDir::toNativeSeparators(site.path(files.at(i)));
-    if (files.size() > kNamedFiles)
-        text += QLatin1Char('\n') + translateText(QStringLiteral("and %1 more")).arg(files.size() - kNamedFiles);
+    QStringList paths;
+    for (const QString &file : files)
+        paths << QDir::toNativeSeparators(site.path(file));
+    QString text = translateText(QStringLiteral("The folder already holds files that this program did not write:"))
+                   + listedNames(paths, QStringLiteral("\n"), kNamedFiles);
     text += QLatin1Char('\n') + translateText(QStringLiteral("Replace them?"));
     return askQuestion(translateText(QStringLiteral("Warning")), text, settings, parent) == 0;
 }
@@ -200,6 +202,13 @@ void CCollector::genHTMLReport(bool isSelected)
         progress->setValueWait(value, 1);
         QCoreApplication::processEvents();
     }
-    if (stopRequested)
+    if (stopRequested) {
         site.removeOutput();
+        return;
+    }
+    progress.reset();
+    // Nothing opens the site: the status line says where its first page is.
+    if (stat)
+        stat->addMessage(translateText(QStringLiteral("HTML report written to:")) + QLatin1Char(' ')
+                         + QDir::toNativeSeparators(site.path(QStringLiteral("index.html"))));
 }

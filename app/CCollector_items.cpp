@@ -21,6 +21,7 @@
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "SearchFolding.h"
+#include "TextHelpers.h"
 #include "Translation.h"
 
 #include <QPointer>
@@ -519,20 +520,25 @@ void CCollector::OnEditItems()
 
 QString CCollector::deleteQuestion(const QList<int> &positions) const
 {
-    // The question names what goes: the title of a single item, else how many items. A
-    // keyboard move once left the highlight on another row than the one on screen, and the
-    // question gave the user no way to see it.
+    // The question names what goes: the title of each item (of the first five when more go),
+    // and how many when several go. A keyboard move once left the highlight on another row than
+    // the one on screen, and the question gave the user no way to see it.
     QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n");
     if (positions.size() > 1)
-        return question + translateText(QStringLiteral("Do You want to delete %1 selected items?")).arg(positions.size());
-    question += translateText(QStringLiteral("Do You want to delete selected item?"));
-    D::slinedata *record = positions.isEmpty() ? nullptr : doc->records.value(positions.first());
+        question += translateText(QStringLiteral("Do You want to delete %1 selected items?")).arg(positions.size());
+    else
+        question += translateText(QStringLiteral("Do You want to delete selected item?"));
     const int titleField = doc->titleField >= 0 && doc->titleField < doc->docHeader.size() ? doc->titleField : 0;
-    if (record && titleField < doc->docHeader.size()) {
-        const QString title = datafile->fieldText(record, titleField, false, false);
-        if (!title.isEmpty())
-            question += QStringLiteral("\r\n") + title;
+    if (titleField >= doc->docHeader.size())
+        return question;
+    QStringList titles;
+    for (int position : positions) {
+        D::slinedata *record = doc->records.value(position);
+        titles << (record ? datafile->fieldText(record, titleField, false, false) : QString());
     }
+    // As many as the question box shows whole under its two lines.
+    constexpr int kNamedItems = 5;
+    question += listedNames(titles, QStringLiteral("\r\n"), kNamedItems);
     return question;
 }
 

@@ -299,11 +299,12 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     if (!isTemplate) {
         datafile->decodeLayouts(true);
         itemPreview->slotStatsRefresh();
-        QList<D::layoutType> parsed;
-        if (!parseLayoutLines(datafile, parsed)) {
+        // Parsed into the layouts the preview draws from: a field added in the editor shows in
+        // the preview at once, not only once the collection is opened again.
+        if (!parseLayoutLines(datafile, datafile->decodedLayouts)) {
             datafile->buildDefaultLayout();
             datafile->decodeLayouts(true);
-            parseLayoutLines(datafile, parsed);
+            parseLayoutLines(datafile, datafile->decodedLayouts);
         }
         itemPreview->updateLayoutMenu();
     }

@@ -95,25 +95,26 @@ void CCollector::startUpdateRequests()
     requestServerMessages();
 }
 
-void CCollector::sendServerRequest(QNetworkAccessManager *manager, const QString &address)
+bool CCollector::sendServerRequest(QNetworkAccessManager *manager, const QString &address)
 {
     if (address.isEmpty())
-        return;
+        return false;
     const QUrl url(address);
     if (!isUpdateServerAddress(url)) {
         qCDebug(ztApp) << "not a web address:" << address;
-        return;
+        return false;
     }
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", kUserAgent);
     request.setRawHeader("Accept", kAccept);
     // A few lines of text, at once: anything larger or slower is not the server meant.
     ReplyLimits::guard(manager->get(request), ReplyLimits::kServerTextBytes, serverReplyTimeoutMs);
+    return true;
 }
 
-void CCollector::requestUpdateCheck()
+bool CCollector::requestUpdateCheck()
 {
-    sendServerRequest(updateManager, settings->updateCheckUrl());
+    return sendServerRequest(updateManager, settings->updateCheckUrl());
 }
 
 void CCollector::requestServerMessages()
@@ -124,7 +125,9 @@ void CCollector::requestServerMessages()
 void CCollector::onUpdate()
 {
     silentUpdateCheck = false;
-    requestUpdateCheck();
+    // The user asked: an empty address (the default) is said, as Contact Us says it.
+    if (!requestUpdateCheck())
+        UrlOpener::sayNoAddress(settings, this);
 }
 
 void CCollector::replyFinished(QNetworkReply *reply)

@@ -22,6 +22,7 @@
 #include "UrlOpener.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -342,6 +343,34 @@ int COpenFileDlg::currentEntryRow() const
     return rowIndexesEntry(row) ? row : -1;
 }
 
+int COpenFileDlg::openCollectionRow() const
+{
+    if (!m_document || m_document->isEmpty() || m_document->currentFileName().isEmpty())
+        return -1;
+    const QFileInfo open(QDir(m_document->currentFolder()).filePath(m_document->currentFileName()));
+    const QString openPath = open.canonicalFilePath();
+    for (int row = 0; row < m_entries.size() && row < m_list->count(); ++row) {
+        const QFileInfo listed(m_entries.at(row).filePath);
+        if (listed.absoluteFilePath() == open.absoluteFilePath()
+            || (!openPath.isEmpty() && listed.canonicalFilePath() == openPath))
+            return row;
+    }
+    return -1;
+}
+
+bool COpenFileDlg::selectOpenCollection()
+{
+    const int row = openCollectionRow();
+    if (row < 0)
+        return false;
+    m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    setIsMousePressedFalse(false);
+    onSelectItem();
+    if (QListWidgetItem *item = m_list->item(row))
+        m_list->scrollToItem(item);
+    return true;
+}
+
 void COpenFileDlg::openSelectedDB()
 {
     const QList<QListWidgetItem *> selected = m_list->selectedItems();
@@ -456,8 +485,15 @@ void COpenFileDlg::OnDelete()
     const int row = currentEntryRow();
     if (row < 0)
         return;
+    // The question names the collection and says what the command does: the card leaves the
+    // list, the file and its pictures stay where they are.
+    const CDatabaseEntry &entry = m_entries.at(row);
+    const QString name = entry.docName.isEmpty() ? QFileInfo(entry.filePath).completeBaseName() : entry.docName;
     const QString text = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
-        + translateText(QStringLiteral("Do You want to delete?"));
+        + translateText(QStringLiteral("Do You want to remove \"%1\" from this list?")).arg(name)
+        + QStringLiteral("\r\n")
+        + translateText(QStringLiteral("Its file and pictures stay on disk:")) + QStringLiteral("\r\n")
+        + QDir::toNativeSeparators(entry.filePath);
     if (askQuestion(translateText(QStringLiteral("Question")), text, m_settings, this, nullptr, true) != 0)
         return;
     ++m_generation; // a background read begun before this no longer matches the list

@@ -87,6 +87,12 @@ public:
     }
     // The list is built anew, not reused, when it is next filled.
     void clearListBuilt() { m_itemsCreated = false; }
+    // Makes the open collection's card the current and highlighted one, so that the commands
+    // of the start page act on the collection the user works with; false (and nothing changed)
+    // when no collection is open or it is not listed.
+    bool selectOpenCollection();
+    // The list row of the open collection; -1 when none is open or it is not listed.
+    int openCollectionRow() const;
 
     const QList<CDatabaseEntry> &entries() const { return m_entries; }
     const QVector<ItemPair> &itemPairs() const { return m_itemPairs; }

@@ -173,9 +173,10 @@ void COpenFileDlg::applyReadResult(const ReadResult &read, bool focusList)
     buildItems();
 
     if (m_list->count() > 0) {
-        m_list->setCurrentRow(0);
+        const int first = qMax(0, openCollectionRow());
+        m_list->setCurrentRow(first);
         setIsMousePressedFalse(false);
-        m_list->item(0)->setSelected(true);
+        m_list->item(first)->setSelected(true);
         if (!focusList) {
             const QList<QListWidgetItem *> selected = m_list->selectedItems();
             if (!selected.isEmpty())

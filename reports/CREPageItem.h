@@ -117,6 +117,24 @@ public:
     // symbology cannot encode the text or the type is unknown.
     static QImage barcodeImage(const QString &text, int type, const QColor &colour);
 
+    // The width a module of a barcode is given when the designer sizes one, in page units:
+    // 0.25 mm, three printer dots at 300 dpi. A printed symbol whose modules come out narrower
+    // than kBarcodeNarrowestModule (of this width) is not printed but marked: below it the bars
+    // blur into a smear that no scanner reads (above it a symbol scans, as a Code 39 at 0.93).
+    static constexpr double kBarcodeModuleUnits = 1.0;
+    static constexpr double kBarcodeNarrowestModule = 0.9;
+    // The modules across the picture of a barcode of the type, its margin counted; 0 for a
+    // null picture.
+    static double barcodeModulesAcross(const QImage &symbol, int type);
+    // Frames holding a barcode: the page units a module of the content's symbol is wide at
+    // the frame's size; 0 when the frame holds no barcode or its text makes no symbol.
+    double barcodeModuleWidth() const;
+    // Frames holding a barcode: whether its modules come out too narrow to be read.
+    bool barcodeTooNarrow() const;
+    // Frames holding a barcode of its own text, not turned: widens the frame (a QR symbol in
+    // both directions) until a module is kBarcodeModuleUnits wide. True when it grew.
+    bool growToFitBarcode();
+
     // The HTML a field value is laid out from in rich text: the value (cut to about what the
     // area can show when `cutToArea`), with the search hits marked when `highlight`; the value
     // itself always arrives escaped. `layoutFont` is the font of the layout and `area` its size.
@@ -189,6 +207,8 @@ private:
     // Scales the picture into the item's area with its ratio kept, at the top, placed by the
     // alignment (1 left, 4 centred, 2 right; any other draws nothing).
     void drawFittedPicture(QPainter *painter, const QImage &picture) const;
+    // Over a barcode too small for its content: a red dashed box saying so.
+    void drawBarcodeMark(QPainter *painter) const;
 
     QTransform transform_;
     double rotation_ = 0.0;

@@ -13,9 +13,11 @@
 #include "CStyle.h"
 #include "HtmlText.h"
 #include "NumericHelpers.h"
+#include "Translation.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -257,7 +259,13 @@ void CREPageItem::drawFrame(QPainter *painter, CDrawMode *mode, CStyle *style,
     if (partner->kind != REKindShape)
         painter->setClipPath(outline_, Qt::IntersectClip);
     partner->renderScale = renderScale;
-    partner->draw(painter, mode, style, fastSearch, isSelMode, false);
+    // A barcode too small for its content is marked: the designer shows the bars under the
+    // mark, a printout the mark alone (bars that narrow print as a grey smear).
+    const bool unreadable = barcodeTooNarrow();
+    if (!unreadable || !mode->render)
+        partner->draw(painter, mode, style, fastSearch, isSelMode, false);
+    if (unreadable)
+        partner->drawBarcodeMark(painter);
 
     const bool framed = partner->frameStyle != 0;
     if (framed || (mode->boundaries && !mode->render)) {
@@ -569,4 +577,73 @@ QImage CREPageItem::qrCodeImage(const QString &text, const QColor &colour)
 QImage CREPageItem::barcodeImage(const QString &text, int type, const QColor &colour)
 {
     return ::barcodeImage(text, type, colour);
+}
+
+double CREPageItem::barcodeModulesAcross(const QImage &symbol, int type)
+{
+    if (symbol.isNull())
+        return 0.0;
+    // The renderers' pixels a module: QR 10; Postnet a bar and its space in 6 (two modules);
+    // the other bar codes 2.
+    if (type == QrCode)
+        return symbol.width() / 10.0;
+    if (type == Postnet)
+        return symbol.width() / 3.0;
+    return symbol.width() / 2.0;
+}
+
+double CREPageItem::barcodeModuleWidth() const
+{
+    if (kind != REKindFrame || !partner || partner->kind != REKindBarcode)
+        return 0.0;
+    const double modules =
+        barcodeModulesAcross(barcodeImage(partner->displayText_, partner->barcodeType, Qt::black), partner->barcodeType);
+    if (modules <= 0.0)
+        return 0.0;
+    // The content's box as it lands on the page.
+    const QTransform toPage = partner->transform_ * transform_;
+    const QPointF origin = toPage.map(QPointF(0, 0));
+    const double across = QLineF(origin, toPage.map(QPointF(partner->size.width(), 0))).length();
+    const double down = QLineF(origin, toPage.map(QPointF(0, partner->size.height()))).length();
+    // A QR symbol keeps its square: the shorter side holds it. Bars fill the box's width.
+    return (partner->barcodeType == QrCode ? std::min(across, down) : across) / modules;
+}
+
+bool CREPageItem::barcodeTooNarrow() const
+{
+    const double module = barcodeModuleWidth();
+    return module > 0.0 && module < kBarcodeNarrowestModule * kBarcodeModuleUnits;
+}
+
+bool CREPageItem::growToFitBarcode()
+{
+    if (!partner || !partner->key.isEmpty() || rotation_ != 0.0)
+        return false;
+    const double module = barcodeModuleWidth();
+    if (module <= 0.0 || module >= kBarcodeModuleUnits)
+        return false;
+    const double factor = kBarcodeModuleUnits / module;
+    const QRectF now = mappedSizeRect();
+    // A QR symbol is as wide as the box's shorter side: both sides grow so that it stays square.
+    const bool square = partner->barcodeType == QrCode;
+    const QSizeF grown(std::ceil(now.width() * factor), square ? std::ceil(now.height() * factor) : now.height());
+    fitToRect(QRectF(now.topLeft(), grown), false);
+    return true;
+}
+
+void CREPageItem::drawBarcodeMark(QPainter *painter) const
+{
+    painter->save();
+    painter->setClipping(false);
+    const QRectF box(0, 0, size.width(), size.height());
+    painter->setPen(QPen(QColor(Qt::red), 0, Qt::DashLine));
+    // A veil that leaves the bars seen under the words.
+    painter->setBrush(QBrush(QColor(255, 255, 255, 140)));
+    painter->drawRect(box);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(4, int(std::min(box.height() * 0.5, box.width() / 12.0))));
+    painter->setFont(font);
+    painter->setPen(QColor(Qt::red));
+    painter->drawText(box, Qt::AlignCenter | Qt::TextWordWrap, translateText(QStringLiteral("Barcode does not fit")));
+    painter->restore();
 }

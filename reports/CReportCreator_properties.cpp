@@ -401,6 +401,9 @@ void CReportCreator::OnPropertyChanged()
         content->applyText(rows.at(2)->value);
         content->setColor(rows.at(3)->color);
         content->alignment = rows.at(4)->alignment;
+        // A symbol of its own text is widened until a scanner reads it; one of a field's
+        // values, which differ from item to item, is marked where it does not fit.
+        frame->growToFitBarcode();
         break;
     }
     case OtherContent:

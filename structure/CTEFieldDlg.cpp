@@ -129,6 +129,10 @@ bool allDigits(const QString &text)
 CTEFieldDlg::CTEFieldDlg(CDataFile *document, CAppSettings *settings, QWidget *parent)
     : QWidget(parent), document(document), settings(settings)
 {
+    // A click on a place that takes no keys (the greyed Values box of a Tags field, a label)
+    // takes the focus off the box that had it: the typing that follows lands nowhere, not in
+    // the ID or the Title.
+    setFocusPolicy(Qt::ClickFocus);
     auto label = [this](const char *text, int w, int h) {
         auto *l = new QLabel(translateText(QString::fromLatin1(text)) + QLatin1Char(':'), this);
         if (w > 0)

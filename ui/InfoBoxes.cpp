@@ -8,6 +8,7 @@
 #include "CInfoDlgWin.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
+#include "ScreenHelpers.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -111,8 +112,10 @@ int askQuestion(const QString &title, const QString &text, CAppSettings *setting
     b->okButton->setText(boxText("Yes"));
     b->cancelButton->setText(boxText("No"));
 
+    // Centred on the parent's window, as every box is placed: the middle of the caller's own
+    // pane (the start page, the main window's content) stood off the window's centre.
     if (centre && parent)
-        win->move(parent->mapToGlobal(QPoint(parent->width() / 2 - win->width() / 2, parent->height() / 2 - win->height())));
+        centreDialog(win.get(), parent, win->width(), win->height());
     if (!doNotAskAgain)
         check->hide();
 

@@ -1,5 +1,7 @@
 #include "TextHelpers.h"
 
+#include "Translation.h"
+
 #include <QFontMetrics>
 
 QString elideText(const QString &text, int width, const QFont &font)
@@ -16,5 +18,25 @@ QString elideText(const QString &text, int width, const QFont &font)
             return text.left(qMax(0, i - 1)) + dots;
         }
     }
+    return text;
+}
+
+QString listedNames(const QStringList &names, const QString &separator, int shown)
+{
+    QString text;
+    int listed = 0;
+    int left = 0;
+    for (const QString &name : names) {
+        if (name.isEmpty())
+            continue;
+        if (listed < shown) {
+            text += separator + name;
+            ++listed;
+        } else {
+            ++left;
+        }
+    }
+    if (left > 0)
+        text += separator + translateText(QStringLiteral("and %1 more")).arg(left);
     return text;
 }

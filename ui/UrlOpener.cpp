@@ -66,11 +66,12 @@ bool UrlOpener::openForUser(const QUrl &url, CAppSettings *settings, QWidget *pa
     const bool missing = !unset && url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());
     if (!unset && !missing && open(url))
         return true;
-    QString text;
     if (unset) {
-        // The collector cannot set an address; naming a setting would only puzzle.
-        text = translateText(QStringLiteral("No address is configured for this command."));
-    } else if (missing) {
+        sayNoAddress(settings, parent);
+        return false;
+    }
+    QString text;
+    if (missing) {
         text = translateText(QStringLiteral("This file is missing:")) + QStringLiteral("\r\n") + url.toLocalFile();
     } else {
         text = translateText(QStringLiteral("Nothing on this system could open")) + QStringLiteral("\r\n")
@@ -78,4 +79,11 @@ bool UrlOpener::openForUser(const QUrl &url, CAppSettings *settings, QWidget *pa
     }
     showInfoBox(translateText(QStringLiteral("Message")), text, settings, parent);
     return false;
+}
+
+void UrlOpener::sayNoAddress(CAppSettings *settings, QWidget *parent)
+{
+    // The collector cannot set an address; naming a setting would only puzzle.
+    showInfoBox(translateText(QStringLiteral("Message")),
+                translateText(QStringLiteral("No address is configured for this command.")), settings, parent);
 }

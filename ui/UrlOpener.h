@@ -30,4 +30,7 @@ public:
     // nothing opened: no address is configured, the file is missing, or nothing on the system
     // took it. True when it opened.
     static bool openForUser(const QUrl &url, CAppSettings *settings, QWidget *parent);
+
+    // The message a command the user started shows when its address setting is empty.
+    static void sayNoAddress(CAppSettings *settings, QWidget *parent);
 };

@@ -2,6 +2,9 @@
 
 #include "KeyMoveSelection.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 CListView::CListView(QWidget *parent) : QListView(parent)
 {}
 
@@ -15,12 +18,31 @@ void CListView::selectAll()
 void CListView::mousePressEvent(QMouseEvent *event)
 {
     QListView::mousePressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        m_anchor = currentIndex();
     setFocus();
 }
 
 void CListView::keyPressEvent(QKeyEvent *event)
 {
+    const bool move = isKeyMove(event);
+    const bool extend = move && (event->modifiers() & Qt::ShiftModifier);
+    // An anchor the highlight no longer holds (the grid chose other items meanwhile) gives way
+    // to the current card.
+    const bool anchorHeld = m_anchor.isValid() && selectionModel() && selectionModel()->isSelected(m_anchor);
+    const QModelIndex from = anchorHeld ? QModelIndex(m_anchor) : currentIndex();
     QListView::keyPressEvent(event);
+    const QModelIndex to = currentIndex();
+    if (extend && from.isValid() && to.isValid() && selectionModel()) {
+        const int first = qMin(from.row(), to.row());
+        const int last = qMax(from.row(), to.row());
+        selectionModel()->select(QItemSelection(model()->index(first, to.column(), to.parent()),
+                                                model()->index(last, to.column(), to.parent())),
+                                 QItemSelectionModel::ClearAndSelect);
+        m_anchor = from;
+    } else if (move) {
+        m_anchor = to;
+    }
     setFocus();
 }
 

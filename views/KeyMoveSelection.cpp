@@ -28,10 +28,14 @@ QItemSelectionModel::SelectionFlags keyMoveSelection(const QEvent *event,
     if (!isKeyMove(event))
         return given;
     const Qt::KeyboardModifiers modifiers = static_cast<const QKeyEvent *>(event)->modifiers();
-    if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::ShiftModifier))
+    if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
         return given;
-    // Qt's command for the Control move carries no behaviour of its own: rows are added here.
-    QItemSelectionModel::SelectionFlags command = QItemSelectionModel::ClearAndSelect;
+    // Qt's command for a Control move (with or without Shift) leaves the selection as it was and
+    // carries no behaviour of its own: the command and the rows are given here. With Shift the
+    // selection runs from the anchor to the new current item.
+    QItemSelectionModel::SelectionFlags command = (modifiers & Qt::ShiftModifier)
+                                                      ? QItemSelectionModel::SelectCurrent
+                                                      : QItemSelectionModel::ClearAndSelect;
     if (behavior == QAbstractItemView::SelectRows)
         command |= QItemSelectionModel::Rows;
     else if (behavior == QAbstractItemView::SelectColumns)

@@ -10,8 +10,8 @@ class QEvent;
 // when Control is held (Ctrl+End, Ctrl+Home, Ctrl+arrows, Ctrl+Page Up/Down): the preview then
 // followed the current item while the highlight stayed behind, and a delete took the
 // highlighted item, not the one on screen. Here every move takes the highlight with it (whole
-// rows in a view that selects rows); Shift still extends the selection, and every other event
-// keeps the command it was given.
+// rows in a view that selects rows); with Shift (Control or not) the highlight runs from the
+// anchor to the new current item, and every other event keeps the command it was given.
 QItemSelectionModel::SelectionFlags keyMoveSelection(const QEvent *event,
                                                      QItemSelectionModel::SelectionFlags given,
                                                      QAbstractItemView::SelectionBehavior behavior);

@@ -15,6 +15,7 @@
 #include "ScreenHelpers.h"
 #include "Script.h"
 #include "StaticIds.h"
+#include "TextHelpers.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -456,6 +457,33 @@ QString CGetMyCollectionDlg::recordLink(const CDataFile::slinedata *record) cons
     return link;
 }
 
+QString CGetMyCollectionDlg::absentQuestion(const QList<int> &absent) const
+{
+    // As many as the question box shows whole under its sentence.
+    constexpr int kNamedRecords = 5;
+    // The question names what goes, in the collection's order, and which of them have no link
+    // at all (they can match no item of the list, so a sync always takes them).
+    const int titleField = dataF->doc.titleField >= 0 && dataF->doc.titleField < dataF->doc.docHeader.size()
+                               ? dataF->doc.titleField
+                               : 0;
+    QStringList titles;
+    for (int k = absent.size() - 1; k >= 0; --k) {
+        CDataFile::slinedata *record = dataF->doc.records.value(absent.at(k));
+        if (!record)
+            continue;
+        QString title =
+            titleField < dataF->doc.docHeader.size() ? dataF->fieldText(record, titleField, false, false).trimmed()
+                                                     : QString();
+        if (title.isEmpty())
+            title = QStringLiteral("-");
+        if (recordLink(record).isEmpty())
+            title += QLatin1Char(' ') + tr_("(no link)");
+        titles << title;
+    }
+    return tr_("%1 items are not in the on-line collection and will be removed. Remove them?").arg(absent.size())
+           + listedNames(titles, QStringLiteral("\n"), kNamedRecords);
+}
+
 void CGetMyCollectionDlg::checkLinks(QStringList ids)
 {
     // A list that arrives after Abort, or for a dialog that never began a run, changes nothing.
@@ -490,11 +518,7 @@ void CGetMyCollectionDlg::checkLinks(QStringList ids)
         // absent: nothing goes unless the user agrees to the number.
         if (!absent.isEmpty()) {
             QPointer<CGetMyCollectionDlg> alive(this);
-            const int answer = askQuestion(
-                tr_("Warning"),
-                tr_("%1 items are not in the on-line collection and will be removed. Remove them?")
-                    .arg(absent.size()),
-                settings, this);
+            const int answer = askQuestion(tr_("Warning"), absentQuestion(absent), settings, this);
             if (!alive || stopped)
                 return;
             if (answer == 0)

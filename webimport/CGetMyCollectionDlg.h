@@ -64,6 +64,9 @@ public:
     // The link text of a record in the links field: its String value, else its Text value, else
     // its Category value; "" without a links field.
     QString recordLink(const CDataFile::slinedata *record) const;
+    // The question before a sync removes the records at the positions `absent` (last first):
+    // how many, and their titles with those that have no link marked.
+    QString absentQuestion(const QList<int> &absent) const;
 
     void initParsers();
     // The host is fetching items: Abort (or the window's close) waits for it to stop, which

@@ -69,17 +69,18 @@ QStringList LinkPolicy::documentFolders(const CDataFile *document)
 bool LinkPolicy::openLink(const QString &href, const CDataFile *document, QWidget *parent)
 {
     const QUrl url(href);
+    // A link the user clicked either opens or says why not, as the item menu's commands do.
+    CAppSettings *settings = document ? document->settings : nullptr;
     switch (decide(url, documentFolders(document))) {
     case Open:
-        return UrlOpener::open(url);
+        return UrlOpener::openForUser(url, settings, parent);
     case Ask: {
         const QString question = translateText(QStringLiteral("This link opens a file outside the collection:"))
                                  + QLatin1Char('\n') + QDir::toNativeSeparators(url.toLocalFile())
                                  + QLatin1Char('\n') + translateText(QStringLiteral("Open it?"));
-        if (askQuestion(translateText(QStringLiteral("Warning")), question, document ? document->settings : nullptr,
-                        parent) != 0)
+        if (askQuestion(translateText(QStringLiteral("Warning")), question, settings, parent) != 0)
             return false;
-        return UrlOpener::open(url);
+        return UrlOpener::openForUser(url, settings, parent);
     }
     case Ignore:
         break;

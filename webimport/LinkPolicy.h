@@ -25,6 +25,7 @@ public:
     static QStringList documentFolders(const CDataFile *document);
 
     // Decides, asks when needed (through the program's question box) and opens through the
-    // URL opener. True when the link was handed on.
+    // URL opener; a link nothing on the system takes is said in a message box. True when the
+    // link was handed on.
     static bool openLink(const QString &href, const CDataFile *document, QWidget *parent);
 };

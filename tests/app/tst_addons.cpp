@@ -7,6 +7,7 @@
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
+#include "ModalSeam.h"
 #include "CProgressDialog.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
@@ -812,24 +813,46 @@ private slots:
         QCOMPARE(m_server.requests().isEmpty(), address.isEmpty());
     }
 
-    // Without a web address for the add-on server "Update Scripts" asks nothing.
+    // Without a web address for the add-on server nothing is asked of any server; "Update
+    // Scripts" says that no address is set, the run at every start stays quiet.
     void noAddress_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("not a web address") << QStringLiteral("file:///tmp/addons");
+        QTest::addColumn<bool>("forced");
+        const QString said = QStringLiteral("info|Message|No address is configured for this command.");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("empty, Update Scripts") << QString() << true << QStringList{said};
+        QTest::newRow("not a web address, Update Scripts") << QStringLiteral("file:///tmp/addons") << true
+                                                           << QStringList{said};
+        QTest::newRow("empty, at start") << QString() << false << QStringList();
     }
 
     void noAddress()
     {
         QFETCH(QString, address);
+        QFETCH(bool, forced);
+        QFETCH(QStringList, boxes);
         CCollector &c = shared();
         c.settings->setAddress(QLatin1String(CAppSettings::kAddOnsAddress), address);
         QSignalSpy ended(&c, &CCollector::addOnUpdateEnded);
+        QStringList asked;
+        const ModalSeam::Handler previous = ModalSeam::install([&asked](const ModalSeam::Request &r) {
+            asked << r.kind + "|" + r.title + "|" + r.text;
+            ModalSeam::Answer a;
+            a.answered = true;
+            return a;
+        });
 
-        c.ribbon->updateScriptsButton()->click();
+        if (forced) {
+            c.ribbon->updateScriptsButton()->click();
+        } else {
+            c.forcedAddOnUpdate = false;
+            c.onUpdateAddOns();
+        }
         QCoreApplication::processEvents();
+        ModalSeam::install(previous);
 
+        QCOMPARE(asked, boxes);
         QVERIFY(!c.addOnReply);
         QVERIFY(m_server.requests().isEmpty());
         QVERIFY(!c.loadingBarData->isVisible());

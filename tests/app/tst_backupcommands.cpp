@@ -403,6 +403,43 @@ private slots:
                  "question|Warning|" + missing + "Would you like to back up the collection without its pictures?");
         QCOMPARE(QDir(answers.folderAnswer).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), answer == 0 ? 1 : 0);
     }
+
+    // With a collection open, the start page comes up with that collection's card highlighted,
+    // another collection listed before it and another card highlighted last time; its Backup
+    // then backs up the open collection.
+    void startPageBacksUpTheOpenCollection()
+    {
+        writeFiles();
+        const QString other = writeCollection(dir() + "/other", "album", 1, 2);
+        QVERIFY(!other.isEmpty());
+        Answers answers;
+        CCollector c(nullptr);
+        openLive(c);
+        const QString folder = dir() + "/made/";
+        QVERIFY(QDir().mkpath(folder));
+        answers.folderAnswer = folder;
+        QList<int> highlighted;
+        int shown = 0;
+        answers.manager = [&](COpenFileDlg *body) {
+            if (++shown == 1) {
+                // The list as the user keeps it, read afresh, and another card chosen.
+                c.settings->recentDocuments = QStringList{other, live()};
+                body->reloadList();
+                highlighted << body->list()->currentRow();
+                body->list()->setCurrentRow(0);
+                return;
+            }
+            highlighted << body->list()->currentRow();
+            c.dbBackupBtn->click();
+        };
+        c.OnOpenDoc(false);
+        c.OnOpenDoc(false);
+        QCOMPARE(answers.count("databaseManager"), 2);
+        QCOMPARE(highlighted, (QList<int>{1, 1}));
+        const QStringList made = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(made.size() == 1 && made.first().startsWith("coll"), qPrintable(made.join(", ")));
+        QCOMPARE(c.datafile->doc.docName, QString("coll"));
+    }
 };
 
 ZT_TEST_WIDGETS_MAIN(TestBackupCommands)

@@ -350,6 +350,17 @@ private slots:
         QCOMPARE(source->imageCount(2), 1);
         QCOMPARE(t.c->listWidget->dataGrid->rowCount(), 2 + count);
         QCOMPARE(t.statusTexts().first(), QStringLiteral("Series generated"));
+        // The new items are the highlight, the first of them current, as after a copy.
+        CDataGrid *grid = t.c->listWidget->dataGrid;
+        QList<int> highlighted;
+        for (const QModelIndex &row : grid->selectionModel()->selectedRows())
+            highlighted << grid->item(row.row(), 0)->data(GridRoles::ItemId).toInt();
+        QList<int> made;
+        for (int i = 2; i < t.records().size(); ++i)
+            made << t.records().at(i)->id;
+        std::sort(highlighted.begin(), highlighted.end());
+        QCOMPARE(highlighted, made);
+        QCOMPARE(grid->item(grid->currentRow(), 0)->data(GridRoles::ItemId).toInt(), t.records().at(2)->id);
     }
 
     // A structure without the keyed fields still gets its copies; what it lacks is skipped.

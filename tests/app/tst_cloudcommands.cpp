@@ -37,8 +37,8 @@ const QString kSendQuestion = QStringLiteral("Warning|Would you like to save cha
 const QString kSuccess = QStringLiteral("Message|Synchronization successful");
 const QString kSaveFailed = QStringLiteral("Error|Can't save DB!");
 const QString kUploadTitle = QStringLiteral("Uploading...");
-const QString kOverwriteQuestion = QStringLiteral("Warning|Your current database will be overwritten!\r\n"
-                                                  "Would you like to proceed with previous DB restoration?");
+const QString kOverwriteQuestion = QStringLiteral("Warning|The cloud copy you take back replaces the open "
+                                                  "collection.\r\nWould you like to choose a cloud copy?");
 const QString kImportSaveQuestion =
     QStringLiteral("Warning|All unsaved data will be lost!\r\nWould you like to save changes?");
 const QByteArray kOneCopy = "{\"entries\": [{\".tag\": \"file\", \"name\": \"x\", \"path_display\": "

@@ -143,7 +143,7 @@ private slots:
         c.onSyncColnect();
         QCOMPARE(m_kinds, QStringList{"question"});
         QCOMPARE(m_questions, QStringList{"Warning|Are You sure?\r\nSynchronization will erase items absent in\r\n"
-                                          "Colnect collection"});
+                                          "Colnect collection\r\nItems without a Colnect link are erased too."});
         QVERIFY(!m_questionWhileHeld);
         QVERIFY(m_runs.isEmpty());
         QVERIFY(!c.isAutoSaveSuspended());

@@ -333,6 +333,8 @@ private slots:
         QCOMPARE(answers.asked, QStringList{"folder|Save folder"});
         QCOMPARE(answers.startFolder, c().settings->documentsFolder());
         QCOMPARE(c().reportRecords, (QList<int>{rowOfId(7), rowOfId(12)}));
+        // Nothing opens the site; the status line says where it is.
+        QCOMPARE(statusTexts(c()).value(0), "HTML report written to: " + dir("site") + "/index.html");
 
         QCOMPARE(tree(dir("site")).join(", "),
                  QString("index.html, items/, items/.site-files, items/images/, "

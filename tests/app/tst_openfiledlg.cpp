@@ -29,7 +29,13 @@
 namespace {
 
 const char kMagic[] = "ZentariVellomanquistFile->";
-const QString kDeleteQuestion = QStringLiteral("Question|Are You sure?\r\nDo You want to delete?");
+// The question names the collection and says that its file stays.
+QString deleteQuestion(const QString &docName, const QString &path)
+{
+    return QStringLiteral("Question|Are You sure?\r\nDo You want to remove \"%1\" from this list?\r\n"
+                          "Its file and pictures stay on disk:\r\n%2")
+        .arg(docName, QDir::toNativeSeparators(path));
+}
 const QString kWrongPassword = QStringLiteral("Error|Wrong password!");
 
 QImage filledImage(const QColor &colour)
@@ -376,7 +382,8 @@ private slots:
         QTest::newRow("Return on the body") << "body" << int(Qt::Key_Return) << 2 << QStringList();
         QTest::newRow("Enter on the body") << "body" << int(Qt::Key_Enter) << 2 << QStringList();
         QTest::newRow("Return in the list") << "list" << int(Qt::Key_Return) << 2 << QStringList();
-        QTest::newRow("Delete in the list") << "list" << int(Qt::Key_Delete) << -1 << QStringList{kDeleteQuestion};
+        QTest::newRow("Delete in the list") << "list" << int(Qt::Key_Delete) << -1
+                                            << QStringList{deleteQuestion("Africa stamps", m_collections[2])};
         QTest::newRow("Escape on the window") << "window" << int(Qt::Key_Escape) << -1 << QStringList();
     }
     void keys()
@@ -418,7 +425,7 @@ private slots:
         const QByteArray fileBefore = readAll(m_collections[1]);
         m.list()->setCurrentRow(1);
         m.body()->OnDelete();
-        QCOMPARE(seam.requests, QStringList{kDeleteQuestion});
+        QCOMPARE(seam.requests, QStringList{deleteQuestion("Asia stamps", m_collections[1])});
         QStringList expected = m_collections;
         if (answer == 0)
             expected.removeAt(1);
@@ -747,6 +754,51 @@ private slots:
         }
         QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(m.entryPaths(), m_collections);
+    }
+
+    // The start page comes up on the open collection, whether its list is built while the
+    // collection is open or was built before; Backup and Delete then act on that collection.
+    void openCollectionIsHighlighted_data()
+    {
+        QTest::addColumn<bool>("builtBefore");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("list built while open") << false << 3;
+        QTest::newRow("list built before, another card highlighted") << true << 4;
+    }
+    void openCollectionIsHighlighted()
+    {
+        QFETCH(bool, builtBefore);
+        QFETCH(int, opened);
+        QTemporaryDir target;
+        Manager m(m_collections);
+        if (builtBefore) {
+            m.body()->reloadList();
+            m.list()->setCurrentRow(1);
+        }
+        QCOMPARE(readCollectionFile(m_collections[opened], m.doc), 0);
+        m.doc.setCurrentFolder(folder());
+        m.doc.setCurrentFileName(m_names[opened] + ".znt");
+        if (builtBefore)
+            QVERIFY(m.body()->selectOpenCollection());
+        else
+            m.body()->reloadList();
+        QCOMPARE(m.list()->currentRow(), opened);
+        const QList<QListWidgetItem *> highlighted = m.list()->selectedItems();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(m.list()->row(highlighted.first()), opened);
+        QCOMPARE(m.body()->selectedIndex(), opened);
+
+        SeamAnswers seam;
+        seam.folder = target.path();
+        m.body()->manualBackupNow();
+        const QStringList made = QDir(target.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        QVERIFY2(made.first().startsWith(m_names[opened] + "_"), qPrintable(made.first()));
+
+        seam.questionResult = -1;
+        seam.requests.clear();
+        m.body()->OnDelete();
+        QCOMPARE(seam.requests, QStringList{deleteQuestion(m_names[opened] + " stamps", m_collections[opened])});
     }
 
     void manualBackup_data()

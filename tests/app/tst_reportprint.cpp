@@ -244,34 +244,69 @@ private slots:
         QCOMPARE(win->body->recordIndexes.size(), 3);
     }
 
-    // A symbol at the size the creator's Bar Code tool gives a new item scans from the PDF.
+    // A symbol at the size the creator's Bar Code tool gives a new item scans from the PDF; a
+    // symbol of its own text that would not fit has been widened by the creator (as its
+    // property sheet does), and one of a field's values that does not fit is marked on the
+    // page instead of printed as a smear.
     void defaultSizeBarcodeScans_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("dpi");
-        QTest::newRow("Code 128, 300 dpi") << int(Code128) << 300;
-        QTest::newRow("Code 128, 600 dpi") << int(Code128) << 600;
-        QTest::newRow("Code 39, 300 dpi") << int(Code39) << 300;
-        QTest::newRow("QR Code, 300 dpi") << int(QrCode) << 300;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ownText"); // the symbol's own text, sized by the creator; else the "id" field
+        QTest::addColumn<QString>("scanned");
+        const QString code = QStringLiteral("Yvert et Tellier 795");
+        QTest::newRow("Code 128, 300 dpi") << int(Code128) << 300 << "GB-1234" << false << "GB-1234";
+        QTest::newRow("Code 128, 600 dpi") << int(Code128) << 600 << "GB-1234" << false << "GB-1234";
+        QTest::newRow("Code 39, 300 dpi") << int(Code39) << 300 << "GB-1234" << false << "GB-1234";
+        QTest::newRow("QR Code, 300 dpi") << int(QrCode) << 300 << "GB-1234" << false << "GB-1234";
+        QTest::newRow("Code 128 of a catalogue code, sized by the creator, 300 dpi")
+            << int(Code128) << 300 << code << true << code;
+        QTest::newRow("Code 128 of a catalogue code, sized by the creator, 600 dpi")
+            << int(Code128) << 600 << code << true << code;
+        QTest::newRow("Code 128 of a field's catalogue code: marked") << int(Code128) << 300 << code << false << "";
     }
     void defaultSizeBarcodeScans()
     {
         QFETCH(int, type);
         QFETCH(int, dpi);
-        doc().doc.records[0]->setStringValue(0, QStringLiteral("GB-1234"), D::FT_STRING);
+        QFETCH(QString, text);
+        QFETCH(bool, ownText);
+        QFETCH(QString, scanned);
+        doc().doc.records[0]->setStringValue(0, text, D::FT_STRING);
+        bool marked = false;
         QVERIFY(writeReportTemplate(folder() + "report1.ztr", &doc(), m_collector->settings, "Barcodes",
                                     QSizeF(840, 1188), [&](CREPage *page) {
                                         page->repeatCount = 0;
                                         CREPageItem *code = placeElement(page, REKindBarcode, QRectF(40, 40, 120, 25));
-                                        code->key = QStringLiteral("id");
                                         code->barcodeType = type;
+                                        if (ownText) {
+                                            code->setText(text);
+                                            code->frameItem->growToFitBarcode();
+                                        } else {
+                                            code->key = QStringLiteral("id");
+                                            code->setText(text);
+                                        }
+                                        marked = code->frameItem->barcodeTooNarrow();
                                     }));
+        QCOMPARE(marked, scanned.isEmpty());
         RunAnswers answers;
         answers.savePath = pdf();
         auto win = manager(false);
         win->body->recordIndexes = {0};
         win->body->printReport(ReportToPdf);
-        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page", dpi), QStringList{"GB-1234"});
+        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page", dpi), QStringList{scanned});
+        // The page is printed as a picture: the mark is its red, which no symbol has.
+        const QImage page(m_dir->path() + "/page-1.png");
+        QVERIFY(!page.isNull());
+        int red = 0;
+        for (int y = 0; y < page.height() / 4; ++y) {
+            for (int x = 0; x < page.width() / 2; ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        QCOMPARE(red > 0, scanned.isEmpty());
     }
 
     // With nothing on the system to read PDFs the user is told where the written file is.

@@ -6,6 +6,7 @@
 #include "AweasomeListWidget.h"
 #include "AweasomePushButton.h"
 #include "CCollector.h"
+#include "CItemPreview.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
 #include "CEntryDlgWin.h"
@@ -126,6 +127,14 @@ void openCollection(CCollector &c, const QString &folder)
     d->updateDocumentState();
     c.rebuildEntryWindow();
     d->modified = false;
+}
+
+// Gives the collection the one form page "Main", on which the form editor adds its fields.
+void giveMainForm(CCollector &c)
+{
+    D::sForm main;
+    main.name = QStringLiteral("Main");
+    c.datafile->doc.forms = {main};
 }
 
 // Reads folder/coll.znt into `back` as opening it would.
@@ -458,9 +467,7 @@ private slots:
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder());
-        D::sForm main;
-        main.name = QStringLiteral("Main");
-        c.datafile->doc.forms = {main};
+        giveMainForm(c);
         QVERIFY(c.saveDocument(false));
         const QString walk = QStringLiteral("custom");
         seam.fieldCaption = QStringLiteral("Walk Num");
@@ -514,6 +521,31 @@ private slots:
         // The new field does not take the removed one's items up, and they print nothing rather
         // than the removed field's old name.
         QCOMPARE(shownFor(QStringLiteral("two")), QString());
+    }
+
+    // A field added in the form editor shows in the item preview as soon as the editor closes,
+    // not only once the collection has been opened again.
+    void newFieldShownInPreviewAtOnce()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        giveMainForm(c);
+        c.datafile->loadLayouts();
+        QVERIFY(c.saveDocument(false));
+        seam.fieldCaption = QStringLiteral("Walk Num");
+        seam.formEditor = [](CTmplEditor *editor) {
+            editor->OnAddField();
+            editor->OnOk();
+        };
+        c.OnEditTemplate(false);
+        QCOMPARE(c.datafile->doc.docHeader.last().caption, QStringLiteral("Walk Num"));
+        D::slinedata *first = c.datafile->doc.records.first();
+        first->setStringValue(c.datafile->doc.docHeader.size() - 1, QStringLiteral("12 km walked"), D::FT_STRING,
+                              c.datafile->doc.docHeader.last().key);
+        c.itemPreview->showItem(c.datafile, first);
+        const QString shown = c.itemPreview->shownHtml();
+        QVERIFY2(shown.contains(QStringLiteral("12 km walked")), qPrintable(shown.right(2000)));
     }
 
     void staticIds()

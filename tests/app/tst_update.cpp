@@ -218,19 +218,21 @@ private slots:
     }
 
     // With the default (empty) addresses neither a start with a due check nor "Check for
-    // updates" makes a request.
+    // updates" makes a request; the start says nothing, the command says that no address is
+    // set, as Contact Us does.
     void emptyAddressesSendNothing()
     {
         writeSettings(false, true);
         Seam seam;
         CCollector c(nullptr);
+        QTest::qWait(200);
+        QCOMPARE(seam.asked, QStringList());
         c.ribbon->checkForUpdatesButton()->click();
-        c.onUpdate();
         QTest::qWait(200);
         QVERIFY(c.updateManager->findChildren<QNetworkReply *>().isEmpty());
         QVERIFY(c.messageManager->findChildren<QNetworkReply *>().isEmpty());
         QVERIFY(m_server.requests().isEmpty());
-        QCOMPARE(seam.asked, QStringList());
+        QCOMPARE(seam.asked, QStringList{"info|Message|No address is configured for this command."});
     }
 
     // The update reply, asked silently (the start-up check) or by the ribbon's command.

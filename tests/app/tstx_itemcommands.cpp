@@ -693,7 +693,9 @@ private slots:
     }
 
     // A row clicked, then a key that moves the current item, then Delete, in the real window:
-    // the question names the item on screen, and that item is the one gone from the saved file.
+    // the highlight is what the key gives (the current item alone, or with Shift the rows from
+    // the clicked one to the current one), the preview shows the current item, the question
+    // names the highlighted items, and those are the ones gone from the saved file.
     void keyMoveThenDelete_data()
     {
         QTest::addColumn<bool>("cards");
@@ -701,14 +703,32 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("onScreen");
+        QTest::addColumn<QStringList>("highlighted"); // in row order; empty: onScreen alone
         const int ctrl = int(Qt::ControlModifier);
-        QTest::newRow("grid, Ctrl+End") << false << 1 << int(Qt::Key_End) << ctrl << "Penny Red";
-        QTest::newRow("grid, Ctrl+Home") << false << 3 << int(Qt::Key_Home) << ctrl << "Basel Dove";
-        QTest::newRow("grid, Ctrl+Down") << false << 1 << int(Qt::Key_Down) << ctrl << "Inverted Jenny";
-        QTest::newRow("grid, Page Up") << false << 3 << int(Qt::Key_PageUp) << 0 << "Basel Dove";
-        QTest::newRow("grid, Page Down") << false << 1 << int(Qt::Key_PageDown) << 0 << "Penny Red";
-        QTest::newRow("cards, Ctrl+End") << true << 1 << int(Qt::Key_End) << ctrl << "Penny Red";
-        QTest::newRow("cards, Ctrl+Right") << true << 1 << int(Qt::Key_Right) << ctrl << "Inverted Jenny";
+        const int shift = int(Qt::ShiftModifier);
+        const QStringList toEnd{"Blue Mauritius", "Inverted Jenny", "Penny Black", "Penny Red"};
+        QTest::newRow("grid, Ctrl+End") << false << 1 << int(Qt::Key_End) << ctrl << "Penny Red" << QStringList();
+        QTest::newRow("grid, Ctrl+Home") << false << 3 << int(Qt::Key_Home) << ctrl << "Basel Dove" << QStringList();
+        QTest::newRow("grid, Ctrl+Down") << false << 1 << int(Qt::Key_Down) << ctrl << "Inverted Jenny"
+                                         << QStringList();
+        QTest::newRow("grid, Page Up") << false << 3 << int(Qt::Key_PageUp) << 0 << "Basel Dove" << QStringList();
+        QTest::newRow("grid, Page Down") << false << 1 << int(Qt::Key_PageDown) << 0 << "Penny Red" << QStringList();
+        QTest::newRow("grid, Ctrl+Shift+End") << false << 1 << int(Qt::Key_End) << (ctrl | shift) << "Penny Red"
+                                              << toEnd;
+        QTest::newRow("grid, Ctrl+Shift+Home") << false << 3 << int(Qt::Key_Home) << (ctrl | shift) << "Basel Dove"
+                                               << QStringList{"Basel Dove", "Blue Mauritius", "Inverted Jenny",
+                                                              "Penny Black"};
+        QTest::newRow("grid, Shift+Page Down") << false << 1 << int(Qt::Key_PageDown) << shift << "Penny Red"
+                                               << toEnd;
+        QTest::newRow("grid, Shift+Down") << false << 1 << int(Qt::Key_Down) << shift << "Inverted Jenny"
+                                          << QStringList{"Blue Mauritius", "Inverted Jenny"};
+        QTest::newRow("grid, Ctrl+Shift+Up") << false << 3 << int(Qt::Key_Up) << (ctrl | shift) << "Inverted Jenny"
+                                             << QStringList{"Inverted Jenny", "Penny Black"};
+        QTest::newRow("cards, Ctrl+End") << true << 1 << int(Qt::Key_End) << ctrl << "Penny Red" << QStringList();
+        QTest::newRow("cards, Ctrl+Right") << true << 1 << int(Qt::Key_Right) << ctrl << "Inverted Jenny"
+                                           << QStringList();
+        QTest::newRow("cards, Ctrl+Shift+End") << true << 1 << int(Qt::Key_End) << (ctrl | shift) << "Penny Red"
+                                               << toEnd;
     }
 
     void keyMoveThenDelete()
@@ -718,6 +738,9 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, onScreen);
+        QFETCH(QStringList, highlighted);
+        if (highlighted.isEmpty())
+            highlighted << onScreen;
         // In title order: Basel Dove, Blue Mauritius, Inverted Jenny, Penny Black, Penny Red.
         // Two columns: Ctrl+End and Ctrl+Home also move to the last and the first column.
         Controller f({D::FT_STRING, D::FT_STRING},
@@ -739,20 +762,27 @@ private slots:
         QCOMPARE(f.c->itemPreview->shownRecord() ? f.c->itemPreview->shownRecord()->stringValue(0, D::FT_STRING)
                                                  : QString(),
                  onScreen);
-        // The highlight is the current item's whole row, and nothing else.
-        const QModelIndexList highlighted = f.grid()->selectionModel()->selectedRows();
-        QCOMPARE(highlighted.size(), 1);
-        QCOMPARE(f.rowTitle(highlighted.first().row()), onScreen);
+        // The highlight is whole rows, and nothing else.
+        QModelIndexList rows = f.grid()->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        QStringList shown;
+        for (const QModelIndex &row : qAsConst(rows))
+            shown << f.rowTitle(row.row());
+        QCOMPARE(shown, highlighted);
 
         const QStringList questions = deleteByKey(view);
-        QCOMPARE(questions, QStringList{"Are You sure?\r\nDo You want to delete selected item?\r\n" + onScreen});
+        const QString asked = highlighted.size() == 1
+                                  ? QStringLiteral("Do You want to delete selected item?")
+                                  : QStringLiteral("Do You want to delete %1 selected items?").arg(highlighted.size());
+        QCOMPARE(questions, QStringList{"Are You sure?\r\n" + asked + "\r\n" + highlighted.join("\r\n")});
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QStringList left;
         QVERIFY(savedTitles(f, dir.path() + "/keys.znt", &left));
-        QCOMPARE(left.size(), 4);
-        QVERIFY2(!left.contains(onScreen), qPrintable(left.join(", ")));
+        QCOMPARE(left.size(), 5 - highlighted.size());
+        for (const QString &gone : qAsConst(highlighted))
+            QVERIFY2(!left.contains(gone), qPrintable(left.join(", ")));
     }
 
     // Ctrl+Alt+N on a clicked row, then Delete, in the real window: the copy is the one item
@@ -801,7 +831,7 @@ private slots:
         QCOMPARE(left, (QStringList{"Basel Dove", "Penny Black", "Penny Red"}));
     }
 
-    // Several items selected: the question says how many go.
+    // Several items selected: the question says how many go and which.
     void deleteQuestionCountsSelectedItems()
     {
         Controller f({D::FT_STRING}, {"a", "b", "c", "d"});
@@ -816,7 +846,7 @@ private slots:
         });
         f.c->OnDelItem();
         ModalSeam::install(previous);
-        QCOMPARE(question, QStringLiteral("Are You sure?\r\nDo You want to delete 3 selected items?"));
+        QCOMPARE(question, QStringLiteral("Are You sure?\r\nDo You want to delete 3 selected items?\r\na\r\nc\r\nd"));
         QCOMPARE(f.records().size(), 4);
     }
 
@@ -1086,6 +1116,8 @@ private slots:
         second.editSize = 0x0350;
         f.rebuildForm();
         QVERIFY(f.showOnScreen());
+        // The panes as "Vertical" lays them out: the category tree takes none of the width.
+        f.c->layoutActions.at(2)->trigger();
         const QList<int> before = f.c->innerSplitter->sizes();
         f.clickRow(1);
         f.c->ribbon->editButton()->click();

@@ -344,6 +344,51 @@ private slots:
         QCOMPARE(content->barcodeType, int(Ean13));
     }
 
+    // A barcode of its own text grows until a module is a quarter of a millimetre wide (one
+    // page unit), so that the symbol at the new element's size scans; a barcode of a field's
+    // values keeps its size, and is marked where a value does not fit.
+    void barcodeGrowsToItsText_data()
+    {
+        QTest::addColumn<int>("field"); // the "Field" entry: 0 its own text, 2 "Country"
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("Code 128 of a catalogue code") << 0 << int(Code128) << "Yvert et Tellier 795" << true;
+        QTest::newRow("Code 128 that fits") << 0 << int(Code128) << "GB-1" << false;
+        QTest::newRow("Code 39 of a catalogue code") << 0 << int(Code39) << "Yvert 795" << true;
+        QTest::newRow("QR code of a catalogue code") << 0 << int(QrCode) << "Yvert et Tellier 795 and more text"
+                                                     << true;
+        QTest::newRow("Code 128 of a field") << 2 << int(Code128) << "Yvert et Tellier 795" << false;
+    }
+    void barcodeGrowsToItsText()
+    {
+        QFETCH(int, field);
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(bool, grows);
+        CreatorScene s(&env.doc, &env.settings);
+        CREPageItem *content = addElement(s, "Bar Code");
+        CREPageItem *frame = content->frameItem;
+        const QSizeF before = frame->mappedSizeRect().size();
+        QCOMPARE(before, QSizeF(120, 25));
+        select(s, {content});
+        choose(s, 0, field);
+        s.c->propertiesWidget->table->item(2, 1)->setText(text);
+        choose(s, 1, type);
+        QCOMPARE(content->barcodeType, type);
+        QCOMPARE(content->displayText(), text);
+        const QSizeF after = frame->mappedSizeRect().size();
+        QCOMPARE(after != before, grows);
+        if (field == 0) {
+            QVERIFY2(frame->barcodeModuleWidth() >= CREPageItem::kBarcodeModuleUnits - 1e-9,
+                     qPrintable(QString::number(frame->barcodeModuleWidth())));
+            QVERIFY(!frame->barcodeTooNarrow());
+        }
+        // A square symbol grows in both directions alike.
+        if (type == QrCode)
+            QVERIFY(qAbs(after.width() / before.width() - after.height() / before.height()) < 0.05);
+    }
+
     void imageAndIconChoices()
     {
         {

@@ -330,6 +330,49 @@ private slots:
         QVERIFY2(marked ? red > 100 : red == 0, qPrintable(QStringLiteral("%1 red pixels").arg(red)));
     }
 
+    // A barcode whose modules come out too narrow to scan is marked in red: in the designer over
+    // its bars, on the printed page instead of them; one that fits shows its bars alone.
+    void narrowBarcodeMarked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("bars");
+        const QString code = QStringLiteral("Yvert et Tellier 795");
+        QTest::newRow("too narrow, designer") << code << int(Editor) << true << true;
+        QTest::newRow("too narrow, printed") << code << int(Data) << true << false;
+        QTest::newRow("fits, designer") << "GB-1" << int(Editor) << false << true;
+        QTest::newRow("fits, printed") << "GB-1" << int(Data) << false << true;
+    }
+    void narrowBarcodeMarked()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        QFETCH(bool, marked);
+        QFETCH(bool, bars);
+        Collection c;
+        CREPage page(&m_style, &c.doc);
+        page.size = QSizeF(140, 45);
+        CREPageItem *content = addElement(page, REKindBarcode, QRectF(10, 10, 120, 25));
+        content->barcodeType = Code128;
+        content->alignment = 1;
+        content->setText(text);
+        QCOMPARE(content->frameItem->barcodeTooNarrow(), marked);
+        const QImage img = render(page, drawMode(mode, &c.doc));
+        const QRect box(40, 40, 480, 100);
+        const int red = countColour(img, kRed, box);
+        // Bars: grey to black (under the designer's mark they are greyed).
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor p = img.pixelColor(x, y);
+                dark += qAbs(p.red() - p.green()) < 8 && qAbs(p.green() - p.blue()) < 8 && p.red() < 200;
+            }
+        }
+        QVERIFY2(marked ? red > 100 : red == 0, qPrintable(QStringLiteral("%1 red pixels").arg(red)));
+        QVERIFY2(bars ? dark > 1000 : dark < 100, qPrintable(QStringLiteral("%1 bar pixels").arg(dark)));
+    }
+
     void bindRecordHandsOverSuppliedThumbnails()
     {
         Collection c;

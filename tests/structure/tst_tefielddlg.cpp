@@ -306,6 +306,28 @@ private slots:
         QCOMPARE(b->field.values, QStringList({QStringLiteral("Forest"), QStringLiteral("Coast")}));
     }
 
+    // Typing after a click on the greyed Values box lands in no box: it once went on into the
+    // ID the user had been in.
+    void typingIntoGreyedValuesLandsNowhere()
+    {
+        auto win = open(makeField(F::FT_TAGS, QStringLiteral("custom")), true);
+        CTEFieldDlg *b = win->body;
+        chooseType(b, F::FT_TAGS);
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        QVERIFY(!b->valuesEdit->isEnabled());
+        QVERIFY(b->idEdit->isEnabled());
+        b->idEdit->setFocus();
+        QTRY_VERIFY2_WITH_TIMEOUT(b->idEdit->hasFocus(), "the ID box did not take the focus", 5000);
+        const QString idBefore = b->idEdit->text();
+        const QString captionBefore = b->captionEdit->text();
+        QTest::mouseClick(b->valuesEdit->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : win.get(), "forest");
+        QCOMPARE(b->idEdit->text(), idBefore);
+        QCOMPARE(b->captionEdit->text(), captionBefore);
+        QVERIFY(b->valuesEdit->toPlainText().isEmpty());
+    }
+
     void categoryTurnedStringLosesValues()
     {
         CDataFile::sheaderdata f = makeField(F::FT_CATEGORY, QStringLiteral("c"));

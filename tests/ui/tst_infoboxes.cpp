@@ -229,6 +229,32 @@ private slots:
         QCOMPARE(win.pos(), QPoint(60 + 200, 70 + 85));
     }
 
+    // A question asked from inside a pane, centred or not, stands in the middle of the window.
+    void questionCentredOnTheWindow_data()
+    {
+        QTest::addColumn<bool>("centre");
+        QTest::newRow("centred") << true;
+        QTest::newRow("placed") << false;
+    }
+    void questionCentredOnTheWindow()
+    {
+        QFETCH(bool, centre);
+        QWidget top;
+        top.setGeometry(100, 50, 600, 500);
+        QWidget pane(&top);
+        pane.setGeometry(250, 300, 300, 150);
+        QRect shown;
+        whenBoxOpens([&shown](CInfoDlgWin *win) {
+            shown = win->geometry();
+            win->body->OnCancel();
+        });
+        askQuestion("Question", "Are You sure?", settings, &pane, nullptr, centre);
+        QVERIFY2(shown.isValid(), "the question did not come up");
+        // Within a pixel: an even size has no middle pixel of its own.
+        QVERIFY2(qAbs(shown.center().x() - (100 + 300)) <= 1, qPrintable(QString::number(shown.center().x())));
+        QVERIFY2(qAbs(shown.center().y() - (50 + 250)) <= 1, qPrintable(QString::number(shown.center().y())));
+    }
+
     void infoBox_data()
     {
         QTest::addColumn<QString>("action");
@@ -430,7 +456,8 @@ private slots:
             return answerWith(0);
         });
         askQuestion("Q", "?", settings, &parent, nullptr, true);
-        QCOMPARE(pos, parent.mapToGlobal(QPoint(350 - 200, 250 - 230)));
+        // In the middle of the window, not with its bottom edge on the window's middle line.
+        QCOMPARE(pos, QPoint(100 + 350 - 200, 100 + 250 - 115));
     }
 
     void rememberedAnswer_data()

@@ -11,6 +11,28 @@ using namespace PreviewGuard;
 
 // What the item preview's guard leaves working: the collection's pictures, the templates with
 // their own files, pictures of the allowed folders, and links the user clicks.
+// The contrast ratio (as text) between the colour of the text node holding `text` and the
+// first background behind it that is not transparent (white when none is).
+QString textContrast(const QString &text)
+{
+    return QStringLiteral(
+               "(function() {"
+               " function lum(c) { var m = c.match(/[\\d.]+/g).map(Number);"
+               "  var a = m.slice(0, 3).map(function(v) { v /= 255;"
+               "   return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); });"
+               "  return 0.2126 * a[0] + 0.7152 * a[1] + 0.0722 * a[2]; }"
+               " function back(e) { for (; e; e = e.parentElement) {"
+               "  var b = getComputedStyle(e).backgroundColor; var m = b.match(/[\\d.]+/g);"
+               "  if (m && (m.length < 4 || Number(m[3]) > 0)) return b; }"
+               "  return 'rgb(255, 255, 255)'; }"
+               " var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;"
+               " while ((n = w.nextNode())) { if (n.nodeValue.indexOf(%1) < 0) continue;"
+               "  var e = n.parentElement, f = lum(getComputedStyle(e).color), g = lum(back(e));"
+               "  return ((Math.max(f, g) + 0.05) / (Math.min(f, g) + 0.05)).toFixed(2); }"
+               " return 'text not found'; })()")
+        .arg("'" + text + "'");
+}
+
 class TestPreviewPictures : public QObject
 {
     Q_OBJECT
@@ -70,6 +92,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(WebTest::evalJs(s.page(), picturesCheck(2)).toString(), QString("ok"),
                                   WebTest::ceilingMs);
         QCOMPARE(s.refused(), refusedBefore);
+        // The item's text in the layout's default black stands out from the page's background
+        // (a dark page once showed it black on near-black): the contrast ratio of WCAG, at
+        // least 4.5 for body text.
+        const QString contrast = WebTest::evalJs(s.page(), textContrast(item)).toString();
+        QVERIFY2(contrast.toDouble() >= 4.5, qPrintable("contrast " + contrast));
     }
 
     // Pictures a Text value shows by file address: from the allowed folders, and from no other.

@@ -62,25 +62,28 @@ private slots:
         QTest::addColumn<bool>("asked");   // a question naming the file came up
         QTest::addColumn<bool>("yes");     // how it is answered
         QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("desktopTakes"); // whether something on the system takes the address
 
-        QTest::newRow("http") << "http://www.example.org/stamp?id=1" << false << false << true;
-        QTest::newRow("https") << "https://www.example.org/" << false << false << true;
-        QTest::newRow("ftp") << "ftp://ftp.example.org/list.txt" << false << false << true;
-        QTest::newRow("collection file") << "FILE:docs/stamps.znt" << false << false << true;
-        QTest::newRow("image folder") << "FILE:docs/stamps/img00000001.jpg" << false << false << true;
-        QTest::newRow("custom-files") << "FILE:docs/stamps/custom-files/letter.pdf" << false << false << true;
-        QTest::newRow("outside, answered no") << "FILE:outside/secret.txt" << true << false << false;
-        QTest::newRow("outside, answered yes") << "FILE:outside/secret.txt" << true << true << true;
+        QTest::newRow("http") << "http://www.example.org/stamp?id=1" << false << false << true << true;
+        QTest::newRow("https") << "https://www.example.org/" << false << false << true << true;
+        QTest::newRow("ftp") << "ftp://ftp.example.org/list.txt" << false << false << true << true;
+        QTest::newRow("collection file") << "FILE:docs/stamps.znt" << false << false << true << true;
+        QTest::newRow("image folder") << "FILE:docs/stamps/img00000001.jpg" << false << false << true << true;
+        QTest::newRow("custom-files") << "FILE:docs/stamps/custom-files/letter.pdf" << false << false << true << true;
+        QTest::newRow("outside, answered no") << "FILE:outside/secret.txt" << true << false << false << true;
+        QTest::newRow("outside, answered yes") << "FILE:outside/secret.txt" << true << true << true << true;
         QTest::newRow("dot-dot out of the folder")
-            << "FILE:docs/stamps/custom-files/../../../outside/secret.txt" << true << false << false;
+            << "FILE:docs/stamps/custom-files/../../../outside/secret.txt" << true << false << false << true;
         QTest::newRow("link inside pointing out") << "FILE:docs/stamps/custom-files/link-out.txt" << true << false
-                                                  << false;
-        QTest::newRow("file on another machine") << "file://server/share/a.txt" << true << false << false;
-        QTest::newRow("javascript") << "javascript:alert(1)" << false << false << false;
-        QTest::newRow("data") << "data:text/html,<b>x</b>" << false << false << false;
-        QTest::newRow("mail") << "mailto:someone@example.org" << false << false << false;
-        QTest::newRow("custom-files scheme") << "custom-files:///letter.pdf" << false << false << false;
-        QTest::newRow("web address without host") << "http:///nothing" << false << false << false;
+                                                  << false << true;
+        QTest::newRow("file on another machine") << "file://server/share/a.txt" << true << false << false << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false << false << false << true;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false << false << false << true;
+        QTest::newRow("mail") << "mailto:someone@example.org" << false << false << false << true;
+        QTest::newRow("custom-files scheme") << "custom-files:///letter.pdf" << false << false << false << true;
+        // Nothing on the system takes a web address: the user is told, not left with a dead link.
+        QTest::newRow("https, nothing takes it") << "https://www.example.org/" << false << false << false << false;
+        QTest::newRow("web address without host") << "http:///nothing" << false << false << false << true;
     }
 
     void openLink()
@@ -89,13 +92,14 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(bool, yes);
         QFETCH(bool, opened);
+        QFETCH(bool, desktopTakes);
         if (href.startsWith("FILE:"))
             href = fileUrl(href.mid(5));
 
         QList<QUrl> seen;
         UrlOpener::install([&](const QUrl &u) {
             seen << u;
-            return true;
+            return desktopTakes;
         });
         QStringList questions;
         ModalSeam::install([&](const ModalSeam::Request &r) {
@@ -107,7 +111,11 @@ private slots:
         });
 
         QCOMPARE(LinkPolicy::openLink(href, m_doc.get(), nullptr), opened);
-        QCOMPARE(seen, opened ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+        QCOMPARE(seen, opened || !desktopTakes ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+        if (!desktopTakes) {
+            QCOMPARE(questions, QStringList{"info|Nothing on this system could open\r\n" + href});
+            return;
+        }
         QCOMPARE(questions.size(), asked ? 1 : 0);
         if (asked) {
             QVERIFY(questions.first().startsWith("question|"));

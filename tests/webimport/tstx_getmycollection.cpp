@@ -414,7 +414,8 @@ private slots:
 
         const QString removal = "question|Warning|%1 items are not in the on-line collection and will be removed. "
                                 "Remove them?";
-        // alice's collection is 9, 0, 22, 31; her wish list 5, 12.
+        // alice's collection is 9, 0, 22, 31; her wish list 5, 12. The removal question names
+        // the records that go, a record without a link marked so.
         QTest::newRow("import, only new: linked items are not fetched")
             << 0 << true << false << "alice" << -1 << Records{"9", "0"} << 0 << QStringList() << QList<int>{22, 31}
             << Records{"9", "0", "new 22", "new 31"};
@@ -432,23 +433,24 @@ private slots:
             << Records{"new 22"};
         QTest::newRow("sync, Yes: exactly the records without an on-line item go")
             << 1 << true << false << "alice" << -1 << Records{"", "foreign", "5", "9", "9"} << 0
-            << QStringList{removal.arg(3)} << QList<int>{0, 22, 31} << Records{"9", "9", "new 0", "new 22", "new 31"};
+            << QStringList{removal.arg(3) + "\nkept (no link)\nkept foreign\nkept 5"} << QList<int>{0, 22, 31}
+            << Records{"9", "9", "new 0", "new 22", "new 31"};
         QTest::newRow("sync, No: every record stays, new items still come")
             << 1 << true << false << "alice" << -1 << Records{"", "foreign", "5", "9", "9"} << -1
-            << QStringList{removal.arg(3)} << QList<int>{0, 22, 31}
+            << QStringList{removal.arg(3) + "\nkept (no link)\nkept foreign\nkept 5"} << QList<int>{0, 22, 31}
             << Records{"", "foreign", "5", "9", "9", "new 0", "new 22", "new 31"};
         QTest::newRow("sync, nothing absent: no question, present items left as they are")
             << 1 << true << false << "alice" << -1 << Records{"31", "9"} << 0 << QStringList() << QList<int>{0, 22}
             << Records{"31", "9", "new 0", "new 22"};
         QTest::newRow("sync, the wish list")
-            << 1 << true << true << "alice" << -1 << Records{"9", "12"} << 0 << QStringList{removal.arg(1)}
+            << 1 << true << true << "alice" << -1 << Records{"9", "12"} << 0 << QStringList{removal.arg(1) + "\nkept 9"}
             << QList<int>{5} << Records{"12", "new 5"};
         QTest::newRow("sync over a String links field")
             << 1 << true << false << "alice" << int(D::FT_STRING) << Records{"0", "7"} << 0
-            << QStringList{removal.arg(1)} << QList<int>{9, 22, 31} << Records{"0", "new 9", "new 22", "new 31"};
+            << QStringList{removal.arg(1) + "\nkept 7"} << QList<int>{9, 22, 31} << Records{"0", "new 9", "new 22", "new 31"};
         QTest::newRow("sync over a Category links field")
             << 1 << true << false << "alice" << int(D::FT_CATEGORY) << Records{"0", "7"} << 0
-            << QStringList{removal.arg(1)} << QList<int>{9, 22, 31} << Records{"0", "new 9", "new 22", "new 31"};
+            << QStringList{removal.arg(1) + "\nkept 7"} << QList<int>{9, 22, 31} << Records{"0", "new 9", "new 22", "new 31"};
     }
 
     void runs()
