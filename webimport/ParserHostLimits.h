@@ -22,8 +22,9 @@ public:
     // page the parsers fetch, which a script hands over once or twice, not in a loop.
     static constexpr qint64 kActionChars = 64LL * 1024 * 1024;
     // What the calls of one action may keep (store, append, hand on) together, in characters: a
-    // search list, an item's values and the text of the answer they came from fit many times.
-    static constexpr qint64 kActionKeptChars = 16LL * 1024 * 1024;
+    // search list and an item's values fit many times, the list of a collection to import (its
+    // pictures, names and numbers) of some 200,000 items once.
+    static constexpr qint64 kActionKeptChars = 32LL * 1024 * 1024;
     // What one entry of a list or a map counts for besides its text: about what it costs to keep.
     static constexpr int kEntryChars = 16;
     // The longest result a call makes: the longest text a script may be handed at all.
