@@ -203,6 +203,22 @@ private slots:
         QCOMPARE(tools.savedStrings.value(1), QStringLiteral("ok"));
     }
 
+    // The XML host's values: what the scripts of one answer keep has the action's bound, and
+    // the answer is given up when they pass it.
+    void xmlHostKeepsBounded()
+    {
+        XmlSaxHandler handler;
+        CParserSet set;
+        set.entries.append(CParserEntry{QStringLiteral("ParserXml"),
+                                        {"var s = 'x'.repeat(1000000); for (var i = 0;; ++i) PTools.addData('k' + i, s);",
+                                         QString()}});
+        handler.setParsers(set, 0);
+        MessageCollector log({QtDebugMsg});
+        QVERIFY(!handler.parse("<Items><Item><Name>Penny</Name></Item></Items>", 0));
+        QVERIFY(handler.scriptStopped());
+        QVERIFY2(log.text().contains("PTools.addData refused"), qPrintable(log.text().left(2000)));
+    }
+
     void xmlHost_data() { addHostileOneLiners(); }
     void xmlHost()
     {
