@@ -37,62 +37,72 @@ qint64 ParserHostLimits::charsOf(const QVariant &value)
     }
 }
 
-bool ParserHostLimits::take(const char *call, qint64 chars)
+namespace {
+
+// Adds `chars` to one total of the action open on the thread; false, with the call refused, past
+// `bound` or after an earlier refusal. Always true outside an action.
+bool countAgainst(const char *call, qint64 CScriptAction::Budget::*total, qint64 chars, qint64 bound, const char *what)
 {
     const CScriptAction::Handle action = CScriptAction::current();
     if (!action)
         return true;
     if (!action->hostRefusal.isEmpty())
         return false;
-    action->hostTaken += chars;
-    if (action->hostTaken <= kActionChars)
+    action.get()->*total += chars;
+    if (action.get()->*total <= bound)
         return true;
-    refuse(call, QStringLiteral("the scripts of this action handed the program more than %1 characters").arg(kActionChars));
+    ParserHostLimits::refuse(call, QStringLiteral("the scripts of this action %1 more than %2 characters")
+                                       .arg(QLatin1String(what))
+                                       .arg(bound));
     return false;
+}
+
+} // namespace
+
+bool ParserHostLimits::take(const char *call, qint64 chars)
+{
+    return countAgainst(call, &CScriptAction::Budget::hostTaken, chars, kActionChars, "handed the program");
 }
 
 bool ParserHostLimits::keep(const char *call, qint64 chars)
 {
-    const CScriptAction::Handle action = CScriptAction::current();
-    if (!action)
-        return true;
-    if (!action->hostRefusal.isEmpty())
+    return countAgainst(call, &CScriptAction::Budget::hostKept, chars, kActionKeptChars, "had the program keep");
+}
+
+namespace {
+
+// Whether `value` is within `bound`; past it the call is refused with what `why` says of it.
+template<typename Why>
+bool within(const char *call, qint64 value, qint64 bound, Why why)
+{
+    if (ParserHostLimits::refused())
         return false;
-    action->hostKept += chars;
-    if (action->hostKept <= kActionKeptChars)
+    if (value <= bound)
         return true;
-    refuse(call, QStringLiteral("the scripts of this action had the program keep more than %1 characters").arg(kActionKeptChars));
+    ParserHostLimits::refuse(call, why());
     return false;
 }
 
+} // namespace
+
 bool ParserHostLimits::mayMake(const char *call, qint64 chars)
 {
-    if (refused())
-        return false;
-    if (chars <= kMaxResultChars)
-        return true;
-    refuse(call, QStringLiteral("the result would have %1 characters, more than %2").arg(chars).arg(kMaxResultChars));
-    return false;
+    return within(call, chars, kMaxResultChars, [&] {
+        return QStringLiteral("the result would have %1 characters, more than %2").arg(chars).arg(kMaxResultChars);
+    });
 }
 
 bool ParserHostLimits::mayRead(const char *call, qint64 chars)
 {
-    if (refused())
-        return false;
-    if (chars <= kMaxMarkupChars)
-        return true;
-    refuse(call, QStringLiteral("%1 characters of markup, more than the %2 it reads").arg(chars).arg(kMaxMarkupChars));
-    return false;
+    return within(call, chars, kMaxMarkupChars, [&] {
+        return QStringLiteral("%1 characters of markup, more than the %2 it reads").arg(chars).arg(kMaxMarkupChars);
+    });
 }
 
 bool ParserHostLimits::mayKeep(const char *call, qint64 entries, qint64 more)
 {
-    if (refused())
-        return false;
-    if (entries + more <= kMaxKeptEntries)
-        return true;
-    refuse(call, QStringLiteral("the list would hold more than %1 entries").arg(kMaxKeptEntries));
-    return false;
+    return within(call, entries + more, kMaxKeptEntries,
+                  [] { return QStringLiteral("the list would hold more than %1 entries").arg(kMaxKeptEntries); });
 }
 
 void ParserHostLimits::refuse(const char *call, const QString &why)
