@@ -24,6 +24,9 @@ const int kLimitMs = 500;
 // What a run may take on the clock past its limit: the end of a process that does not stop by
 // itself, and a fresh one for the next action.
 const int kSlackMs = 3000;
+// What a script's calls of the program may cost the window's thread before they are refused: the
+// processor time of the thread, which a busy machine does not stretch.
+const int kWindowCpuMs = 1000;
 
 CParserSet fixtureSet(const Parsers &parsers)
 {
@@ -143,11 +146,15 @@ private slots:
         QFETCH(QString, js);
         QFETCH(QString, call);
         Script script;
+        const CParserSet set = fixtureSet({{"Init", {js + "PTools.setParserSel(['went on']);"}}, kCheck});
         MessageCollector log({QtDebugMsg});
         QElapsedTimer clock;
         clock.start();
-        script.setParsers(fixtureSet({{"Init", {js + "PTools.setParserSel(['went on']);"}}, kCheck}));
+        const qint64 windowCpu = ztThreadCpuMs();
+        script.setParsers(set);
         QVERIFY2(clock.elapsed() < ztScaledMs(script.scriptLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        // What answering the calls cost the window's thread.
+        QVERIFY2(ztThreadCpuMs() - windowCpu < ztScaledMs(kWindowCpuMs), qPrintable(QString::number(ztThreadCpuMs() - windowCpu)));
         QVERIFY2(log.text().contains("Script error: the host refused a value: PTools." + call + " refused"),
                  qPrintable(log.text().left(2000)));
         QVERIFY(script.scriptStopped());
@@ -183,10 +190,12 @@ private slots:
         MessageCollector log({QtDebugMsg});
         QElapsedTimer clock;
         clock.start();
+        const qint64 windowCpu = ztThreadCpuMs();
         const ParserScriptEngine::Outcome outcome =
             tools.engine.run(js + "PTools.strSave(-1, 'went on');", ParserScriptEngine::kScriptLimitMs);
         QVERIFY2(clock.elapsed() < ztScaledMs(ParserScriptEngine::kScriptLimitMs + kSlackMs),
                  qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(ztThreadCpuMs() - windowCpu < ztScaledMs(kWindowCpuMs), qPrintable(QString::number(ztThreadCpuMs() - windowCpu)));
         QCOMPARE(outcome, ParserScriptEngine::Oversized);
         QVERIFY2(log.text().contains("Script error: the host refused a value: PTools." + call + " refused"),
                  qPrintable(log.text().left(2000)));
