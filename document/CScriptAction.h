@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -32,6 +33,15 @@ public:
         // first counts them.
         qint64 waitLeftMs = -1;
         int requestsLeft = -1;
+        // What the host calls of the action have taken in, as the host objects count it (the
+        // characters of their texts, a share for each entry of their lists and maps).
+        qint64 hostTaken = 0;
+        // What of it the host objects kept (stored, appended, handed on).
+        qint64 hostKept = 0;
+        // Why a host object refused a call of the action (a value or a result too large, or the
+        // action's total reached): the run that made the call ends with this text, which the
+        // script cannot catch, and no further script of the action runs.
+        QString hostRefusal;
     };
     using Handle = std::shared_ptr<Budget>;
 

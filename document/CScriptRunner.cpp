@@ -577,6 +577,13 @@ void CScriptRunner::answerHostCall(const QByteArray &frame)
             result = ret;
         }
     }
+    // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
+    const CScriptAction::Handle action = CScriptAction::current();
+    if (outcome == 0 && action && !action->hostRefusal.isEmpty()) {
+        outcome = 2;
+        message = action->hostRefusal;
+        result = QVariant();
+    }
     if (m_died)
         return;
     QByteArray out = ScriptWire::frameOf(ScriptWire::HostAnswer);

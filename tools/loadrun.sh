@@ -5,9 +5,12 @@
 #   bash tools/loadrun.sh -R '^entry_'             # arguments that start with "-" go to that ctest
 #   bash tools/loadrun.sh -- ctest -j3 -R tstx_    # after "--": any command, run from build/
 #   ZT_LOAD_LOOPS=4 ZT_LOAD_NICE=10 bash tools/loadrun.sh
+#   ZT_LOAD_NICE=0 bash tools/loadrun.sh -R '^webimport_'   # loops at normal priority
 # The loops run at low priority (nice 19 unless ZT_LOAD_NICE says otherwise) so that they take
 # the cores' idle time and wake-ups rather than starve the tests outright; that is how a busy
-# CI machine behaves. They end with this script, however it ends: by its trap on exit or a
+# CI machine behaves. With ZT_LOAD_NICE=0 they run at the priority this script has (normal,
+# unless it was started niced), competing with the tests for every slice: the suite must hold
+# then too. They end with this script, however it ends: by its trap on exit or a
 # signal, and, should the script be killed outright, by themselves once it is gone.
 # The build is not made here: build the tree first (cmake --build build).
 set -euo pipefail
@@ -21,6 +24,7 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
   exit 2
 fi
 case "$loops" in '' | *[!0-9]*) echo "$0: ZT_LOAD_LOOPS must be a number" >&2; exit 2 ;; esac
+case "$niceness" in '' | *[!0-9]*) echo "$0: ZT_LOAD_NICE must be a number from 0 to 19" >&2; exit 2 ;; esac
 
 if [ "${1:-}" = "--" ]; then
   shift
@@ -61,7 +65,9 @@ for ((i = 0; i < loops; i++)); do
     done' loadrun-loop "$owner" &
   pids+=("$!")
 done
-echo "loadrun: $loops busy loops at nice $niceness (pids ${pids[*]}); running: ${cmd[*]}" >&2
+effective=$(($(nice) + niceness))
+[ "$effective" -le 19 ] || effective=19
+echo "loadrun: $loops busy loops at nice $effective (pids ${pids[*]}); running: ${cmd[*]}" >&2
 
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QTWEBENGINE_DISABLE_SANDBOX=1

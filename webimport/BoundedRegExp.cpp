@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -14,6 +15,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How often the child's processor time is looked at while it matches.
+constexpr int kCpuSliceMs = 10;
 
 void closeQuietly(int fd)
 {
@@ -63,17 +67,33 @@ BoundedRegExp::Match BoundedRegExp::indexIn(const QString &pattern, const QStrin
 
     int result[2] = {-1, 0};
     size_t got = 0;
+    // The child's own clock, where the system gives one; the clock on the wall otherwise.
+    clockid_t cpuClock = 0;
+    const bool hasCpuClock = ::clock_getcpuclockid(child, &cpuClock) == 0;
+    const auto cpuMs = [&]() -> qint64 {
+        timespec t{};
+        if (!hasCpuClock || ::clock_gettime(cpuClock, &t) != 0)
+            return -1;
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const int wallMs = hasCpuClock ? wallLimitMs(limitMs) : limitMs;
     QElapsedTimer clock;
     clock.start();
     while (got < sizeof result) {
-        const qint64 left = limitMs - clock.elapsed();
+        const qint64 left = wallMs - clock.elapsed();
         if (left <= 0)
             break;
         pollfd wait{fds[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(left));
+        // The child's processor time is looked at between short waits: a result that came is
+        // taken first, whatever the child used for it.
+        const int ready = ::poll(&wait, 1, int(qMin<qint64>(left, hasCpuClock ? kCpuSliceMs : left)));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready == 0 && cpuMs() > limitMs)
+            break;
+        if (ready == 0)
+            continue;
+        if (ready < 0)
             break;
         const ssize_t n = ::read(fds[0], reinterpret_cast<char *>(result) + got, sizeof result - got);
         if (n < 0 && errno == EINTR)

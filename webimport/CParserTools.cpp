@@ -245,26 +245,76 @@ int CParserTools::endsWith(QString str, QString with)
     return str.endsWith(with, Qt::CaseInsensitive) ? 1 : 0;
 }
 
+namespace {
+
+// The parts of `str` split at `sep` as QString::split makes them, one by one, without a list:
+// a text of megabytes split at every character would be millions of texts at once. `part` is
+// called with each part's start and length until it returns false; the number of parts seen.
+template<typename Part>
+int forEachPart(const QString &str, const QString &sep, Qt::SplitBehavior behavior, Part part)
+{
+    int start = 0, extra = 0, end = 0, count = 0;
+    while ((end = str.indexOf(sep, start + extra, Qt::CaseSensitive)) != -1) {
+        if (start != end || behavior == Qt::KeepEmptyParts) {
+            if (!part(count, start, end - start))
+                return count + 1;
+            ++count;
+        }
+        start = end + sep.size();
+        extra = sep.isEmpty() ? 1 : 0;
+    }
+    if (start != str.size() || behavior == Qt::KeepEmptyParts) {
+        part(count, start, str.size() - start);
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 int CParserTools::splitSize(QString val, QString str, int mode)
 {
     if (mode != 0 && mode != 1)
         return 0;
-    return str.split(val, parserToolsSplitMode(mode), Qt::CaseSensitive).size();
+    return forEachPart(str, val, parserToolsSplitMode(mode), [](int, int, int) { return true; });
 }
 
 QString CParserTools::splitAt(QString str, QString val, int i, int mode)
 {
     if (mode != 0 && mode != 1)
         return QString("");
-    const QStringList parts = str.split(val, parserToolsSplitMode(mode), Qt::CaseSensitive);
-    if (i < 0 || i >= parts.size())
-        return QString("");
-    return parts.at(i);
+    QString found("");
+    forEachPart(str, val, parserToolsSplitMode(mode), [&](int index, int start, int length) {
+        if (index != i)
+            return true;
+        found = str.mid(start, length);
+        return false;
+    });
+    return found;
 }
 
 QString CParserTools::replace(QString str, QString before, QString after)
 {
     return str.replace(before, after, Qt::CaseInsensitive);
+}
+
+qint64 CParserTools::replacedSize(const QString &str, const QString &before, const QString &after, qint64 most)
+{
+    const qint64 growth = qint64(after.size()) - before.size();
+    if (growth <= 0 || (str.isEmpty() && !before.isEmpty()))
+        return str.size();
+    // As replace finds them: each match after the one before, an empty text before every
+    // character and at the end.
+    qint64 size = str.size();
+    for (int at = 0; at <= str.size() && size <= most; ++at) {
+        at = str.indexOf(before, at, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        size += growth;
+        if (!before.isEmpty())
+            at += before.size() - 1;
+    }
+    return size;
 }
 
 int CParserTools::chrIsDigit(QString str)
@@ -295,7 +345,15 @@ QString CParserTools::strChop(QString str, int val)
 
 QString CParserTools::strNumOnly(QString str)
 {
-    return str.remove(parserToolsNonNumeric());
+    // What "[^0-9,.]" leaves, character by character: the expression's engine takes a step of
+    // its own for every character removed.
+    QString kept;
+    kept.reserve(str.size());
+    for (const QChar c : qAsConst(str)) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.'))
+            kept.append(c);
+    }
+    return kept;
 }
 
 QString CParserTools::strMid(QString str, int i, int len)

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <limits>
+
 class CAppSettings;
 class ParserToolsFacade;
 class QNetworkAccessManager;
@@ -106,6 +108,10 @@ public:
     int splitSize(QString val, QString str, int mode = 1);
     QString splitAt(QString str, QString val, int i, int mode = 1);
     QString replace(QString str, QString before, QString after);
+    // The length replace() would give, counted without making it; once the count passes `most`
+    // it stops there (the result is then larger than `most`).
+    static qint64 replacedSize(const QString &str, const QString &before, const QString &after,
+                               qint64 most = std::numeric_limits<qint64>::max());
     int chrIsDigit(QString str);
     QString strLower(QString str);
     QString strLeft(QString str, int val);

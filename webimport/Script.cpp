@@ -192,6 +192,11 @@ QString Script::scriptStoppedMessage()
     return translateText(QStringLiteral("The parser script ran too long and was stopped."));
 }
 
+QString Script::patternStoppedMessage()
+{
+    return translateText(QStringLiteral("A pattern of the parser ran too long and was stopped."));
+}
+
 QString Script::tooLargeMessage(const QString &parser)
 {
     return translateText(QStringLiteral("The parser \"%1\" was not run: its script is too large.")).arg(parser);
@@ -1020,26 +1025,36 @@ void Script::finishParserDetail(QMap<QString, QString> data)
     // waits and requests (one of their own when the answer came outside any).
     const CScriptAction action;
     qCDebug(lcScript).noquote() << "detail Data: " << data.keys();
-    if (currentParser == kAmazon)
-        finishDetailAmazon(data);
-    else
+    if (currentParser == kAmazon) {
+        if (!finishDetailAmazon(data)) {
+            // No item with a value its pattern did not find.
+            item = CParserItemData();
+            detailFailed(stopMessage());
+            return;
+        }
+    } else {
         finishDetailGeneric(data);
+    }
     emit blockInterface(false);
     emit fieldsClose();
 }
 
-void Script::finishDetailAmazon(QMap<QString, QString> map)
+bool Script::finishDetailAmazon(QMap<QString, QString> map)
 {
     item.fields.clear();
     item.images.clear();
     if (map.isEmpty())
-        return;
+        return true;
     runParserScript(kAmazon, 4);
     qCDebug(lcScript).noquote() << "DETAIL_DATA:" << detailData.size();
     for (auto it = detailData.cbegin(); it != detailData.cend(); ++it)
         map.insert(it.key(), it.value());
-    if (map.value(QStringLiteral("HasReviews")) == QLatin1String("true"))
-        map.insert(QStringLiteral("Rating"), ratingFromReviews(map.value(QStringLiteral("IFrameURL"))));
+    if (map.value(QStringLiteral("HasReviews")) == QLatin1String("true")) {
+        const QString rating = ratingFromReviews(map.value(QStringLiteral("IFrameURL")));
+        if (rating.isEmpty())
+            return false;
+        map.insert(QStringLiteral("Rating"), rating);
+    }
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const QString &key = it.key();
         QString value = it.value();
@@ -1060,6 +1075,7 @@ void Script::finishDetailAmazon(QMap<QString, QString> map)
         }
         item.fields.insert(key, value);
     }
+    return true;
 }
 
 void Script::finishDetailGeneric(QMap<QString, QString> map)
@@ -1127,7 +1143,10 @@ QString Script::ratingFromReviews(const QString &address)
 {
     if (address.isEmpty())
         return QStringLiteral("1");
+    const bool stoppedBefore = stopped;
     runParserScript(QStringLiteral("Other"), 0);
+    if (stopped && !stoppedBefore)
+        return QString();
     if (!ParserScriptEngine::mayRequest())
         return QStringLiteral("1");
     const ParserRequest::Result answer =
@@ -1135,12 +1154,21 @@ QString Script::ratingFromReviews(const QString &address)
     const QString page = answer.failure == ParserRequest::NoFailure ? QString::fromUtf8(answer.body) : QString();
     if (answer.failure != ParserRequest::NoFailure)
         return QStringLiteral("1");
-    // The patterns are the script's: each is bounded as a script is.
+    // The patterns are the script's: each is bounded as a script is, and one that was stopped
+    // is the script's error, not a page without a rating.
     const BoundedRegExp::Match first = BoundedRegExp::indexIn(reg, page, scriptLimitMs);
+    if (first.stopped) {
+        noteStop(patternStoppedMessage());
+        return QString();
+    }
     if (first.position < 0)
         return QStringLiteral("1");
     const QString firstText = page.mid(first.position, first.length);
     const BoundedRegExp::Match second = BoundedRegExp::indexIn(reg2, firstText, scriptLimitMs);
+    if (second.stopped) {
+        noteStop(patternStoppedMessage());
+        return QString();
+    }
     double value = 0;
     if (second.position >= 0) {
         bool ok = false;

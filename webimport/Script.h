@@ -96,7 +96,9 @@ public:
     // Reads the item page behind `address` (its one Location hop) into htmlPage and lets
     // script 6 of "Colnect" take country, themes, description and watermark from it.
     void fetchItemPage(const QString &address);
-    // The review rating of the page at `address`, as text.
+    // The review rating of the page at `address`, as text; empty, with the stop noted
+    // (scriptStopped()), when the script that gives the patterns, or one of the patterns, ran
+    // past the script's limit.
     QString ratingFromReviews(const QString &address);
     // One picture of the item, appended to its images when it is one.
     void fetchImage(const QString &address);
@@ -128,6 +130,8 @@ public:
     // first reason since clearScriptStopped.
     QString stopMessage() const;
     static QString scriptStoppedMessage();
+    // A pattern the parser gave (the rating's) that ran past the script's limit (translated).
+    static QString patternStoppedMessage();
     // A script of `parser` too large to run (translated).
     static QString tooLargeMessage(const QString &parser);
     // A script of `parser` that tried to connect to a signal, and was stopped (translated).
@@ -257,7 +261,8 @@ private:
     // Why an XML answer was not read: its scripts were stopped (noted as the host's stop), or
     // it did not read.
     QString xmlFailure();
-    void finishDetailAmazon(QMap<QString, QString> map);
+    // False when a pattern of the parser was stopped on the way (noted as the host's stop).
+    bool finishDetailAmazon(QMap<QString, QString> map);
     void finishDetailGeneric(QMap<QString, QString> map);
     // A search or detail address a script set, sent through manager; false when it ended the
     // road (no address, refused).

@@ -26,6 +26,10 @@ const char kCloseWindow[] = ZT_TEST_DATA "/close_window.py";
 const char kPython[] = "/usr/bin/python3"; // the one Debian's python3-xlib belongs to
 // A start of the program builds its web views; this is a ceiling, not an expectation.
 const int kStartMs = 60000;
+// One step of the window (a menu opened or closed, the grid or a pane redrawn): a ceiling that
+// leaves room for a machine loaded to several times its cores, where a window that answers at
+// once alone takes seconds to draw.
+const int kStepMs = 40000;
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
@@ -140,7 +144,7 @@ QImage pictureOf(const QRect &onScreen)
 // from the window itself), once it has not changed for a second and `accept` takes it. A null
 // image when that does not come in time.
 QImage settledPicture(const QString &window, const QRect &part,
-                      const std::function<bool(const QImage &)> &accept = {}, int timeoutMs = 40000)
+                      const std::function<bool(const QImage &)> &accept = {}, int timeoutMs = kStepMs)
 {
     const QRect onScreen = part.translated(windowOrigin(window));
     QImage last;
@@ -361,7 +365,7 @@ QImage partOf(const QString &window, const QRect &part)
 
 // Waits until the part of the window passes `test`.
 bool partBecomes(const QString &window, const QRect &part, const std::function<bool(const QImage &)> &test,
-                 int timeoutMs = 20000)
+                 int timeoutMs = kStepMs)
 {
     return QTest::qWaitFor([&] { return test(partOf(window, part)); }, timeoutMs);
 }
@@ -916,7 +920,7 @@ private slots:
 
         // The Statistic menu, and the Statistic Manager from it.
         clickAt(window, kStatisticArrow.x(), kStatisticArrow.y());
-        QVERIFY2(partBecomes(window, kStatisticMenu, showsManagerEntry, 10000), "the Statistic menu showed no Manager");
+        QVERIFY2(partBecomes(window, kStatisticMenu, showsManagerEntry, kStepMs), "the Statistic menu showed no Manager");
         const QString manager = openByClick(p, window, kStatisticManagerEntry, "Statistic Manager");
         QVERIFY2(!manager.isEmpty(), "Manager showed no Statistic Manager");
         clickAt(manager, kStatsNew.x(), kStatsNew.y());
@@ -927,10 +931,10 @@ private slots:
         clickAt(manager, kStatsOk.x(), kStatsOk.y());
         QVERIFY2(waitUntilGone(p, manager), "the Statistic Manager did not close");
         clickAt(window, kStatisticArrow.x(), kStatisticArrow.y());
-        QVERIFY2(partBecomes(window, kStatisticMenu, showsManagerEntry, 10000),
+        QVERIFY2(partBecomes(window, kStatisticMenu, showsManagerEntry, kStepMs),
                  "the Statistic menu showed no Manager after the Statistic Manager");
         run("xdotool", {"key", "Escape"});
-        QVERIFY2(partBecomes(window, kStatisticMenu, [](const QImage &menu) { return !showsManagerEntry(menu); }, 10000),
+        QVERIFY2(partBecomes(window, kStatisticMenu, [](const QImage &menu) { return !showsManagerEntry(menu); }, kStepMs),
                  "the Statistic menu did not close");
 
         // The statistics offer their settings on a right click: "Default", then "Mine".
@@ -951,11 +955,11 @@ private slots:
             run("xdotool", {"mousemove", "--window", window, QString::number(kStatisticsPoint.x()),
                             QString::number(kStatisticsPoint.y()), "click", "3"});
             QString chooser;
-            ZT_WAIT_FOR(!(chooser = newWindow(p, shown)).isEmpty(), "the settings offered by a right click", 10000);
+            ZT_WAIT_FOR(!(chooser = newWindow(p, shown)).isEmpty(), "the settings offered by a right click", kStepMs);
             const QSize menu = windowGeometry(chooser).size();
             clickAt(chooser, menu.width() / 2, menu.height() * (1 + 2 * entry) / 4);
             // A press while it is still open would only close it.
-            ZT_WAIT_FOR(!windowsOf(p->processId()).contains(chooser), "the chooser closed by the choice", 10000);
+            ZT_WAIT_FOR(!windowsOf(p->processId()).contains(chooser), "the chooser closed by the choice", kStepMs);
             const int before = blue.isEmpty() ? -1 : blue.last();
             const QImage pane = settledPicture(window, belowRibbon, [&](const QImage &now) {
                 return showsStatistics(now) && blueOf(now) != before;
@@ -972,24 +976,24 @@ private slots:
             const QStringList shown = windowsOf(p->processId());
             clickAt(window, kLayoutDropDown.x(), kLayoutDropDown.y());
             QString menu;
-            ZT_WAIT_FOR(!(menu = newWindow(p, shown)).isEmpty(), "the Layout menu", 10000);
+            ZT_WAIT_FOR(!(menu = newWindow(p, shown)).isEmpty(), "the Layout menu", kStepMs);
             clickAt(window, entry.x(), entry.y());
-            ZT_WAIT_FOR(!windowsOf(p->processId()).contains(menu), "the Layout menu closed by the choice", 10000);
+            ZT_WAIT_FOR(!windowsOf(p->processId()).contains(menu), "the Layout menu closed by the choice", kStepMs);
         };
         const auto treeShown = [&] { return showsTree(partOf(window, kTreePane)); };
         clickAt(window, kLeftBarTools.x(), kLeftBarTools.y());
         chooseLayout(kLayoutVerticalSplit);
-        ZT_WAIT_FOR(treeShown(), "the tree beside the grid", 20000);
+        ZT_WAIT_FOR(treeShown(), "the tree beside the grid", kStepMs);
         clickAt(window, kTreeBrazil.x(), kTreeBrazil.y());
         const auto fourRows = [&] {
             return hasText(partOf(window, titleCell(kTitleLeftTreeShown, 3)))
                 && !hasText(partOf(window, titleCell(kTitleLeftTreeShown, 4)))
                 && isHighlighted(partOf(window, titleCell(kTitleLeftTreeShown, 0)));
         };
-        ZT_WAIT_FOR(fourRows(), "Brazil's four items, the first one highlighted", 20000);
+        ZT_WAIT_FOR(fourRows(), "Brazil's four items, the first one highlighted", kStepMs);
         chooseLayout(kLayoutVertical);
         ZT_WAIT_FOR(!treeShown() && hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 20))),
-                    "every item listed again once the tree was hidden", 20000);
+                    "every item listed again once the tree was hidden", kStepMs);
 
         // A search, an item clicked among its hits, the search cleared.
         clickAt(window, kLeftBarHome.x(), kLeftBarHome.y());
@@ -1000,15 +1004,15 @@ private slots:
                 && !hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 18)))
                 && isHighlighted(partOf(window, titleCell(kTitleLeftTreeHidden, highlighted)));
         };
-        ZT_WAIT_FOR(japanOnly(0), "the search's items, the first one highlighted", 20000);
+        ZT_WAIT_FOR(japanOnly(0), "the search's items, the first one highlighted", kStepMs);
         clickAt(window, kTitleLeftTreeHidden + 60, gridRowY(2));
-        ZT_WAIT_FOR(japanOnly(2), "the third item highlighted", 20000);
+        ZT_WAIT_FOR(japanOnly(2), "the third item highlighted", kStepMs);
         const QImage clicked = settledPicture(window, kPreview);
         QVERIFY2(!clicked.isNull(), "the preview did not settle on the clicked item");
         clickAt(window, kSearchClear.x(), kSearchClear.y());
         ZT_WAIT_FOR(hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 20)))
                         && countPixels(partOf(window, hiddenTreeTitles), isRowHighlight) > 1000,
-                    "every item listed again with one highlighted", 20000);
+                    "every item listed again with one highlighted", kStepMs);
         double apart = 255;
         const QImage kept = settledPicture(window, kPreview, [&](const QImage &now) {
             apart = difference(now, clicked);
@@ -1033,7 +1037,7 @@ private slots:
         QVERIFY2(waitUntilGone(p, editor), "the Filter Editor did not close");
         ZT_WAIT_FOR(hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 17)))
                         && !hasText(partOf(window, titleCell(kTitleLeftTreeHidden, 18))),
-                    "the filter's items alone", 20000);
+                    "the filter's items alone", kStepMs);
 
         clickAt(window, kLeftBarSave.x(), kLeftBarSave.y());
         QVERIFY2(titleBecomes(window, "Zentari - Stamps"), qPrintable(titleOf(window)));

@@ -16,10 +16,11 @@
 
 // Helpers for tests of the program's web pages (run under Xvfb as tstx_ files). Every wait has a
 // generous ceiling: the engine starts a renderer process on first use, which takes its time on a
-// busy machine.
+// busy machine (beside forty busy processes on eight cores, more than half a minute). A wait ends
+// as soon as what it waits for came; the ceiling only catches what never comes.
 namespace WebTest {
 
-constexpr int ceilingMs = 30000;
+constexpr int ceilingMs = 90000;
 
 // What is left of a wait's bound, at least a millisecond: a look at the page never outlasts the
 // wait it belongs to.

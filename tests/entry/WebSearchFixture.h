@@ -98,6 +98,10 @@ struct SearchForm
         win->resize(900, 640);
         win->show();
         form->tabList->setCurrentRow(form->pageWidgets.size() - 2);
+        // The form's own limit of a search is for a site on the network; a page of the test's
+        // own server on a busy machine may take longer, and is no site that stopped answering.
+        // The tests of that limit set theirs.
+        form->requestTimeoutMs = 2 * WebTest::ceilingMs;
     }
 
     QWebEnginePage *viewPage() const { return form->webView()->page(); }

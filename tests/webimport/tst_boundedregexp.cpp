@@ -1,13 +1,18 @@
 #include <QtTest>
 
 #include "BoundedRegExp.h"
+#include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegExp>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <sched.h>
 #include <csignal>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -61,12 +66,67 @@ QList<pid_t> childrenOf(pid_t pid)
 } // namespace
 
 // The forked match of a rating pattern goes with the program: a pattern that would run for
-// hours is not left behind at 100 % of a core when the program dies during the match.
+// hours is not left behind at 100 % of a core when the program dies during the match. A match is
+// ended by the processor time it used, not by a busy machine.
 class TestBoundedRegExp : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // Three busy processes share the one processor the match runs on: the match gets a quarter
+    // of it and takes about four times its processor time on the clock, beyond its limit of
+    // three times that; it still ends with its match.
+    void busyProcessorIsNoLongMatch()
+    {
+        // A match of some tenths of a second of processor time: the text grows until it is.
+        const QString pattern = QStringLiteral("(a+)\\1\\1\\1$");
+        QString text;
+        qint64 used = 0;
+        for (int n = 100; n <= 1 << 16 && used < 100; n *= 2) {
+            text = QString(n, QLatin1Char('a')) + QLatin1Char('!');
+            QRegExp rx(pattern);
+            const qint64 start = ztThreadCpuMs();
+            rx.indexIn(text);
+            used = ztThreadCpuMs() - start;
+        }
+        QVERIFY2(used >= 100, qPrintable(QString("the longest text took %1 ms").arg(used)));
+        const int limitMs = int(3 * used);
+
+        cpu_set_t before;
+        QVERIFY(::sched_getaffinity(0, sizeof before, &before) == 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(::sched_getcpu(), &one);
+        QVERIFY(::sched_setaffinity(0, sizeof one, &one) == 0);
+        QList<pid_t> busy;
+        auto restore = qScopeGuard([&] {
+            for (pid_t b : busy)
+                ::kill(b, SIGKILL);
+            for (pid_t b : busy) {
+                while (::waitpid(b, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+            ::sched_setaffinity(0, sizeof before, &before);
+        });
+        for (int i = 0; i < 3; ++i) {
+            const pid_t b = ::fork();
+            QVERIFY(b >= 0);
+            if (b == 0) {
+                for (;;) {
+                }
+            }
+            busy << b;
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        const BoundedRegExp::Match match = BoundedRegExp::indexIn(pattern, text, limitMs);
+        QVERIFY2(!match.stopped, qPrintable(QString("stopped after %1 ms on the clock, its limit %2 ms of its own")
+                                                .arg(clock.elapsed())
+                                                .arg(limitMs)));
+        QCOMPARE(match.position, -1);
+    }
+
     void matchEndsWithTheProgram()
     {
         const QString text = QString(20000, QLatin1Char('a')) + QLatin1Char('!');

@@ -3,6 +3,7 @@
 #include "CParserTools.h"
 #include "HostileOneLiners.h"
 #include "MessageCollector.h"
+#include "ParserHostLimits.h"
 #include "ParserFileWriter.h"
 #include "ParserScriptEngine.h"
 #include "Script.h"
@@ -23,6 +24,9 @@ const int kLimitMs = 500;
 // What a run may take on the clock past its limit: the end of a process that does not stop by
 // itself, and a fresh one for the next action.
 const int kSlackMs = 3000;
+// What a script's calls of the program may cost the window's thread before they are refused: the
+// processor time of the thread, which a busy machine does not stretch.
+const int kWindowCpuMs = 1000;
 
 CParserSet fixtureSet(const Parsers &parsers)
 {
@@ -113,6 +117,115 @@ private slots:
 
         QCOMPARE(tools.engine.run("PTools.strSave(1, 'ok');", kLimitMs), ParserScriptEngine::Finished);
         QCOMPARE(tools.savedStrings.value(1), QStringLiteral("ok"));
+    }
+
+    // Calls of "PTools" that would hold the window or fill its memory: megabytes handed over
+    // in a loop, a result of billions of characters, lists grown without end. Each ends the
+    // script at once with a refusal that names the call; the program goes on, and the next
+    // action works. `call` is the refused call.
+    void initHostCalls_data()
+    {
+        QTest::addColumn<QString>("js");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("setCountry of 2 MB of markup, in a loop")
+            << "var s = '<b>x</b>'.repeat(250000); for (;;) PTools.setCountry(s);" << "setCountry";
+        QTest::newRow("setTheme of long markup")
+            << "var s = '<i>t</i>'.repeat(10000); for (;;) PTools.setTheme([s, s]);" << "setTheme";
+        QTest::newRow("setRequest of 4 MB, in a loop")
+            << "var s = 'x'.repeat(4000000); for (;;) PTools.setRequest(s);" << "setRequest";
+        QTest::newRow("utf16ToString of 4 MB, in a loop")
+            << "var s = 'x'.repeat(4000000); for (;;) PTools.utf16ToString(s);" << "utf16ToString";
+        QTest::newRow("languages piling up")
+            << "for (var i = 0;; ++i) { var m = {}; for (var k = 0; k < 30000; ++k) m[i + '_' + k] = 'x';"
+               " PTools.setParserLangColnect({}, m); }"
+            << "setParserLangColnect";
+        QTest::newRow("toBase64 of 16 MB of digits") << "PTools.toBase64('ff'.repeat(8000000));" << "toBase64";
+    }
+    void initHostCalls()
+    {
+        QFETCH(QString, js);
+        QFETCH(QString, call);
+        Script script;
+        const CParserSet set = fixtureSet({{"Init", {js + "PTools.setParserSel(['went on']);"}}, kCheck});
+        MessageCollector log({QtDebugMsg});
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 windowCpu = ztThreadCpuMs();
+        script.setParsers(set);
+        QVERIFY2(clock.elapsed() < ztScaledMs(script.scriptLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        // What answering the calls cost the window's thread.
+        QVERIFY2(ztThreadCpuMs() - windowCpu < ztScaledMs(kWindowCpuMs), qPrintable(QString::number(ztThreadCpuMs() - windowCpu)));
+        QVERIFY2(log.text().contains("Script error: the host refused a value: PTools." + call + " refused"),
+                 qPrintable(log.text().left(2000)));
+        QVERIFY(script.scriptStopped());
+        QCOMPARE(script.stopMessage(), Script::oversizedMessage("Init"));
+
+        QCOMPARE(script.parserSelection("Check"), kChecked);
+    }
+
+    void toolsHostCalls_data()
+    {
+        QTest::addColumn<QString>("js");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("splitSize of 2 MB, in a loop")
+            << "var s = 'x'.repeat(2000000); for (;;) PTools.splitSize('x', s);" << "splitSize";
+        QTest::newRow("strNumOnly of 8 MB, in a loop")
+            << "var s = 'a'.repeat(8000000); for (;;) PTools.strNumOnly(s);" << "strNumOnly";
+        QTest::newRow("appendToAhref of 1 MB, in a loop")
+            << "var s = 'x'.repeat(1000000); for (;;) PTools.appendToAhref(s);" << "appendToAhref";
+        QTest::newRow("strSave of 1 MB under ever new numbers")
+            << "var s = 'x'.repeat(1000000); for (var i = 0;; ++i) PTools.strSave(i, s);" << "strSave";
+        QTest::newRow("replace making 3e9 characters")
+            << "PTools.replace('x'.repeat(3000000), 'x', 'y'.repeat(1000));" << "replace";
+        QTest::newRow("replace of nothing before every character")
+            << "PTools.replace('x'.repeat(3000000), '', 'y'.repeat(10));" << "replace";
+        QTest::newRow("setTitle of 4 MB, in a loop")
+            << "var s = 'x'.repeat(4000000); for (;;) PTools.setTitle(s);" << "setTitle";
+    }
+    void toolsHostCalls()
+    {
+        QFETCH(QString, js);
+        QFETCH(QString, call);
+        CParserTools tools;
+        MessageCollector log({QtDebugMsg});
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 windowCpu = ztThreadCpuMs();
+        const ParserScriptEngine::Outcome outcome =
+            tools.engine.run(js + "PTools.strSave(-1, 'went on');", ParserScriptEngine::kScriptLimitMs);
+        QVERIFY2(clock.elapsed() < ztScaledMs(ParserScriptEngine::kScriptLimitMs + kSlackMs),
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(ztThreadCpuMs() - windowCpu < ztScaledMs(kWindowCpuMs), qPrintable(QString::number(ztThreadCpuMs() - windowCpu)));
+        QCOMPARE(outcome, ParserScriptEngine::Oversized);
+        QVERIFY2(log.text().contains("Script error: the host refused a value: PTools." + call + " refused"),
+                 qPrintable(log.text().left(2000)));
+        QVERIFY(!tools.savedStrings.contains(-1));
+        // What the refused action left behind is within what an action may keep.
+        qint64 kept = ParserHostLimits::charsOf(tools.ahref);
+        for (const QString &saved : qAsConst(tools.savedStrings))
+            kept += saved.size();
+        for (const QString &value : qAsConst(tools.itemData.fields))
+            kept += value.size();
+        QVERIFY2(kept <= ParserHostLimits::kActionKeptChars, qPrintable(QString::number(kept)));
+
+        QCOMPARE(tools.engine.run("PTools.strSave(1, 'ok');", kLimitMs), ParserScriptEngine::Finished);
+        QCOMPARE(tools.savedStrings.value(1), QStringLiteral("ok"));
+    }
+
+    // The XML host's values: what the scripts of one answer keep has the action's bound, and
+    // the answer is given up when they pass it.
+    void xmlHostKeepsBounded()
+    {
+        XmlSaxHandler handler;
+        CParserSet set;
+        set.entries.append(CParserEntry{QStringLiteral("ParserXml"),
+                                        {"var s = 'x'.repeat(1000000); for (var i = 0;; ++i) PTools.addData('k' + i, s);",
+                                         QString()}});
+        handler.setParsers(set, 0);
+        MessageCollector log({QtDebugMsg});
+        QVERIFY(!handler.parse("<Items><Item><Name>Penny</Name></Item></Items>", 0));
+        QVERIFY(handler.scriptStopped());
+        QVERIFY2(log.text().contains("PTools.addData refused"), qPrintable(log.text().left(2000)));
     }
 
     void xmlHost_data() { addHostileOneLiners(); }

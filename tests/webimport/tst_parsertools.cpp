@@ -127,6 +127,12 @@ private slots:
                                               << "0";
         QTest::newRow("splitSize is case-sensitive") << "result = PTools.splitSize('x', 'aXb');"
                                                      << "1";
+        QTest::newRow("splitSize at nothing") << "result = PTools.splitSize('', 'abc') + '|' + PTools.splitSize('', 'abc', 0);"
+                                              << "3|5";
+        QTest::newRow("splitAt at nothing") << "result = PTools.splitAt('abc', '', 0, 0) + '|' + PTools.splitAt('abc', '', 1, 0);"
+                                            << "|a";
+        QTest::newRow("splitAt of the last part") << "result = PTools.splitAt('a,b,', ',', 1) + '|' + PTools.splitAt('a,b,', ',', 2, 0);"
+                                                  << "b|";
         QTest::newRow("splitAt") << "result = PTools.splitAt('a,,b', ',', 1);"
                                  << "b";
         QTest::newRow("splitAt mode 0") << "result = PTools.splitAt('a,,b', ',', 1, 0);"
@@ -157,6 +163,10 @@ private slots:
                                   << "0";
         QTest::newRow("replace ignores case") << "result = PTools.replace('aAbA', 'a', '-');"
                                               << "--b-";
+        QTest::newRow("replace of nothing") << "result = PTools.replace('ab', '', '-');"
+                                            << "-a-b-";
+        QTest::newRow("replace by a longer text") << "result = PTools.replace('aXa', 'x', 'yz');"
+                                                  << "ayza";
         QTest::newRow("truncate") << "result = PTools.truncate('abcdef', 2);"
                                   << "ab";
         QTest::newRow("simplified") << "result = PTools.simplified('  a \\t\\n b  ');"
@@ -172,6 +182,9 @@ private slots:
                                  << "abcd";
         QTest::newRow("strNumOnly") << "result = PTools.strNumOnly('US$ 1,234.50 -');"
                                     << "1,234.50";
+        QTest::newRow("strNumOnly keeps only these digits")
+            << "result = PTools.strNumOnly('\\u0663 2\\ud835\\udfd9.5,\\u00bd');"
+            << "2.5,";
         QTest::newRow("strMid to the end") << "result = PTools.strMid('abcdef', 2);"
                                            << "cdef";
         QTest::newRow("strMid") << "result = PTools.strMid('abcdef', 2, 3);"

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "BoundedRegExp.h"
 #include "CDataFile.h"
 #include "CatalogueSite.h"
 #include "MessageCollector.h"
@@ -813,7 +814,9 @@ private slots:
     }
 
     // The two patterns are the script's, in Qt's default syntax: its alternatives take the
-    // longest match. One that would backtrack for hours is stopped as a script is.
+    // longest match. One that would backtrack for hours is stopped as a script is, by what it
+    // used of the script's limit, and is the script's error, not a page without a rating (an
+    // empty rating).
     void rating_data()
     {
         QTest::addColumn<QString>("path");
@@ -828,8 +831,8 @@ private slots:
         QTest::newRow("longest alternative") << "/reviews/35" << first << "3|3\\\\.5" << "4";
         QTest::newRow("page missing") << "/status/404" << first << "[0-9.]+" << "1";
         QTest::newRow("no address") << "" << first << "[0-9.]+" << "1";
-        QTest::newRow("catastrophic first pattern") << "/reviews/long" << "(a+)\\\\1\\\\1\\\\1$" << "[0-9.]+" << "1";
-        QTest::newRow("catastrophic second pattern") << "/reviews/long" << "a+!" << "(a+)\\\\1\\\\1\\\\1$" << "0";
+        QTest::newRow("catastrophic first pattern") << "/reviews/long" << "(a+)\\\\1\\\\1\\\\1$" << "[0-9.]+" << "";
+        QTest::newRow("catastrophic second pattern") << "/reviews/long" << "a+!" << "(a+)\\\\1\\\\1\\\\1$" << "";
     }
 
     void rating()
@@ -847,7 +850,30 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(script.ratingFromReviews(path.isEmpty() ? QString() : m_site.origin() + path), rating);
-        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(script.scriptStopped(), rating.isEmpty());
+        if (rating.isEmpty())
+            QCOMPARE(script.stopMessage(), Script::patternStoppedMessage());
+        // Two patterns, each ended at the latest by the backstop on the clock, and the page.
+        const int bound = 2 * BoundedRegExp::wallLimitMs(script.scriptLimitMs) + 5000;
+        QVERIFY2(clock.elapsed() < ztScaledMs(bound), qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A rating pattern stopped on the shop's detail ends the detail with the stop: no item with
+    // a rating the pattern never found.
+    void ratingStoppedEndsTheDetail()
+    {
+        m_site.setFile("/reviews/long", "text/html", QByteArray(20000, 'a') + "!");
+        Parsers parsers = amazonParsers(m_site.origin());
+        parsers.append(ParserFileWriter::Parser{"Other", {"PTools.setReg('(a+)\\\\1\\\\1\\\\1$', '[0-9.]+');"}});
+        Script script(&m_doc);
+        script.scriptLimitMs = 300;
+        script.setParsers(fixtureSet(parsers));
+        script.setTypeOperation("Amazon");
+        Told result(script);
+        script.finishParserDetail({{"Title", "Big book"}, {"HasReviews", "true"},
+                                   {"IFrameURL", m_site.origin() + "/reviews/long"}});
+        QCOMPARE(result.text(), "status " + Script::patternStoppedMessage() + "\nunblock");
+        QVERIFY(script.itemData().fields.isEmpty());
     }
 
     // The generic detail: only the key "imgUrl" is a picture.

@@ -9,8 +9,11 @@
 #include "CatalogueSite.h"
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
+#include "ParserFileWriter.h"
+#include "ParserScriptEngine.h"
 #include "Script.h"
 #include "StampCollectionStructure.h"
+#include "TestTimeScale.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
@@ -289,6 +292,37 @@ private slots:
         tick(10);
         QCOMPARE(searches().size(), 0);
         QCOMPARE(m_dlg->addStatus, -1);
+    }
+
+    // A parser file whose Init hands the program megabytes of markup in a loop: the window
+    // opens within the script's limit, having cost its thread no more than a second beyond
+    // what opening it costs anyway, says which parser was stopped, and searches nothing.
+    void initHandingOverTooMuch()
+    {
+        open(false);
+        m_win.reset();
+        qint64 cpu = ztThreadCpuMs();
+        makeWindow();
+        const qint64 plain = ztThreadCpuMs() - cpu;
+        m_win.reset();
+        ParserFileWriter hostile;
+        hostile.add("Init", {"var s = '<b>x</b>'.repeat(250000); for (;;) PTools.setCountry(s);"});
+        QVERIFY(hostile.write(userParserFolder()));
+        QElapsedTimer clock;
+        clock.start();
+        cpu = ztThreadCpuMs();
+        makeWindow();
+        const qint64 used = ztThreadCpuMs() - cpu;
+        QVERIFY2(used < plain + ztScaledMs(1000), qPrintable(QString("%1 ms, %2 ms without a parser file").arg(used).arg(plain)));
+        QVERIFY2(clock.elapsed() < ztScaledMs(ParserScriptEngine::kScriptLimitMs + 5000),
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!m_dlg->controlsEnabled);
+        QCOMPARE(m_dlg->resultList->count(), 1);
+        QCOMPARE(m_dlg->resultList->item(0)->text(), Script::oversizedMessage("Init"));
+        m_dlg->titleEdit->setText("Penny");
+        stepTicks();
+        tick(10);
+        QCOMPARE(searches().size(), 0);
     }
 
     // The searches typing makes, from typed texts and ticks stepped one by one. Steps: "t:" sets
