@@ -6,16 +6,21 @@
 #include "CListWidget.h"
 #include "CMenu.h"
 #include "ScreenHelpers.h"
+#include "WindowCloseRequest.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTimer>
 
 ZT::ZT(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
     mainWidget = new CCollector(this);
+    // A job that a close stopped has ended: the close goes on, with the usual save question.
+    connect(mainWidget, &CCollector::exitAfterJob, this, &QWidget::close);
     mainWidget->move(0, 0);
 
     setMouseTracking(true);
@@ -252,4 +257,15 @@ void ZT::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+}
+
+bool ZT::nativeEvent(const QByteArray &eventType, void *message, long *result)
+{
+    if (mainWidget && mainWidget->runningJob && QApplication::activeModalWidget()
+        && WindowCloseRequest::isCloseRequest(eventType, message)) {
+        // Outside the window system's event handling, so that the question runs its own loop.
+        QTimer::singleShot(0, this, &QWidget::close);
+        return true;
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
 }

@@ -65,6 +65,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The window manager's close while a job's modal window blocks this one, which Qt would
+    // drop: it closes the window as the close button does, and the controller asks about the job.
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
     void layoutController(const QSize &size);

@@ -525,9 +525,10 @@ public:
     // The first form of calcFormula for each record at `positions` (document positions, each
     // passed as its id), in order, evaluated together; with stopAtError the records after the
     // first whose isError is set are not evaluated. Returns the sum of the numbers, the texts
-    // joined without separator, and isError of the last record evaluated.
+    // joined without separator, and isError of the last record evaluated. `stopped` (when
+    // given) tells whether a record's script was not run to its end: the sum is then no result.
     double calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
-                          bool stopAtError, bool &isError, QString *texts);
+                          bool stopAtError, bool &isError, QString *texts, bool *stopped = nullptr);
     // Recalculates every record's formulas, each with its position as "item_id", as one
     // pass: endless scripts stop the whole of it after a few, not each record anew.
     void calcAllFormulas();

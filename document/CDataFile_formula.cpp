@@ -38,16 +38,20 @@ int D::calcFormulaField(const QString &formula, const QString &nameField)
 }
 
 double D::calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
-                         bool stopAtError, bool &isError, QString *texts)
+                         bool stopAtError, bool &isError, QString *texts, bool *stopped)
 {
     double sum = 0.0;
     isError = false;
+    if (stopped)
+        *stopped = false;
     formulaEngine().calcFormulaEach(positions, script, size, textIfNotConvertible, stopAtError,
                                     [&](const CFormulaEngine::sFirstFormResult &r) {
                                         sum += r.value;
                                         if (texts && !r.text.isEmpty())
                                             *texts += r.text;
                                         isError = r.isError;
+                                        if (stopped && r.stopped)
+                                            *stopped = true;
                                     });
     return sum;
 }

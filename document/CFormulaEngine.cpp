@@ -824,6 +824,7 @@ void CFormulaEngine::calcFormulaEach(const QVector<int> &positions, const QStrin
         for (int k = 0; k < runs.size(); ++k) {
             sFirstFormResult r;
             r.value = firstFormResult(runs.at(k), textModes.at(k), r.isError, &r.text);
+            r.stopped = runs.at(k).stopped;
             each(r);
             if (r.isError && stopAtError)
                 return;

@@ -59,6 +59,9 @@ public:
         double value = 0.0;
         bool isError = false;
         QString text;
+        // The script was not run to its end (it ran too long, its process ended, or the action
+        // it belongs to was stopped before it): value and text are no result.
+        bool stopped = false;
     };
     QVector<sFirstFormResult> calcFormulaEach(const QVector<int> &positions, const QString &script, int size,
                                               bool textIfNotConvertible, bool stopAtError);
