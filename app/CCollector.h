@@ -920,7 +920,8 @@ public:
     // The progress window of a report run: "Generating report...", a title bar without buttons,
     // 250 x 80, its own Cancel replaced by one at (160, 55) that runs cancel(); at `value` of
     // 0..`maximum` and shown. The caller sets its modality and wires cancel to its stop.
-    std::unique_ptr<CProgressDialog> makeReportProgress(int maximum, int value);
+    // Another job's window says `label` instead.
+    std::unique_ptr<CProgressDialog> makeReportProgress(int maximum, int value, const QString &label = QString());
     // The Cancel of those windows: its own hidden, a styled one at (160, 55) running cancel(), the
     // window 250 x 80.
     void addProgressCancel(CProgressDialog *progress);

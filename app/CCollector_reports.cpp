@@ -135,9 +135,9 @@ void CCollector::addProgressCancel(CProgressDialog *progress)
     connect(cancel, &QPushButton::clicked, progress, &CProgressDialog::cancel);
 }
 
-std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int value)
+std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int value, const QString &label)
 {
-    std::unique_ptr<CProgressDialog> progress(new CProgressDialog(translateText(QStringLiteral("Generating report...")),
+    std::unique_ptr<CProgressDialog> progress(new CProgressDialog(label.isEmpty() ? translateText(QStringLiteral("Generating report...")) : label,
                                                                   translateText(QStringLiteral("Cancel")), 0, maximum,
                                                                   this, Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     if (settings && settings->appstyle)

@@ -32,9 +32,10 @@ void D::calcFormula(slinedata *ld, int id)
     formulaEngine().calcFormula(ld, id);
 }
 
-int D::calcFormulaField(const QString &formula, const QString &nameField)
+int D::calcFormulaField(const QString &formula, const QString &nameField,
+                        const std::function<bool(int done, int total)> &afterBatch)
 {
-    return formulaEngine().calcFormulaField(formula, nameField);
+    return formulaEngine().calcFormulaField(formula, nameField, afterBatch);
 }
 
 double D::calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
