@@ -8,7 +8,6 @@
 #include "ScreenHelpers.h"
 #include "WindowCloseRequest.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -21,6 +20,7 @@ ZT::ZT(QWidget *parent, Qt::WindowFlags flags)
     mainWidget = new CCollector(this);
     // A job that a close stopped has ended: the close goes on, with the usual save question.
     connect(mainWidget, &CCollector::exitAfterJob, this, &QWidget::close);
+    QCoreApplication::instance()->installNativeEventFilter(this);
     mainWidget->move(0, 0);
 
     setMouseTracking(true);
@@ -259,13 +259,14 @@ void ZT::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool ZT::nativeEvent(const QByteArray &eventType, void *message, long *result)
+bool ZT::nativeEventFilter(const QByteArray &eventType, void *message, long *)
 {
-    if (mainWidget && mainWidget->runningJob && QApplication::activeModalWidget()
-        && WindowCloseRequest::isCloseRequest(eventType, message)) {
-        // Outside the window system's event handling, so that the question runs its own loop.
-        QTimer::singleShot(0, this, &QWidget::close);
-        return true;
-    }
-    return QMainWindow::nativeEvent(eventType, message, result);
+    WId target = 0;
+    if (!mainWidget || !mainWidget->runningJob || !QGuiApplication::modalWindow() || !internalWinId()
+        || !WindowCloseRequest::isCloseRequest(eventType, message, &target) || target != internalWinId())
+        return false;
+    // Outside the window system's event handling, so that the question runs its own loop.
+    QTimer::singleShot(0, this, &QWidget::close);
+    return true;
 }
+

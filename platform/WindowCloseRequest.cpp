@@ -44,7 +44,7 @@ const CloseAtoms &closeAtoms()
 
 } // namespace
 
-bool WindowCloseRequest::isCloseRequest(const QByteArray &eventType, void *message)
+bool WindowCloseRequest::isCloseRequest(const QByteArray &eventType, void *message, WId *window)
 {
     if (eventType != "xcb_generic_event_t" || !message)
         return false;
@@ -55,6 +55,10 @@ bool WindowCloseRequest::isCloseRequest(const QByteArray &eventType, void *messa
     if (client->format != 32)
         return false;
     const CloseAtoms &atoms = closeAtoms();
-    return atoms.deleteWindow != XCB_ATOM_NONE && client->type == atoms.protocols
-           && client->data.data32[0] == atoms.deleteWindow;
+    if (atoms.deleteWindow == XCB_ATOM_NONE || client->type != atoms.protocols
+        || client->data.data32[0] != atoms.deleteWindow)
+        return false;
+    if (window)
+        *window = WId(client->window);
+    return true;
 }
