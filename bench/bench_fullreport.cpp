@@ -1,4 +1,4 @@
-// The full report's text at 1,000 and 10,000 stamps: every stamp rendered as its preview page
+// The full report at 1,000, 10,000 and 100,000 stamps. First its text: every stamp rendered as its preview page
 // (the built-in page with six fields of a stamp) and joined as the full report joins them
 // (ItemPrintPages::itemPagesText, each page but the last without its viewport tag). The time
 // per stamp at the largest size should stay within 1.5 times that at the smallest.
@@ -6,6 +6,10 @@
 // Then, for comparison, the joining as it was first written (the viewport tags taken out of the
 // whole text built so far at every page) over the same pages, at the sizes named by
 // ZT_BENCH_OLD_SIZES (default 1,000 and 3,000; it grows with the square of the count).
+//
+// Last, the command itself (OnGenFullPDFReport over the whole grid, the pages written into the
+// file as they are made) at the sizes named by ZT_BENCH_COMMAND_SIZES (default 100,000): its
+// time, its peak memory (target: under 1 GiB) and the longest time the event loop did not turn.
 //
 //   bash tools/bench.sh bench_fullreport        # 1,000 and 10,000 stamps
 //   build/bench/bench_fullreport 500 5000       # other sizes
