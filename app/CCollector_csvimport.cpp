@@ -652,7 +652,10 @@ void CCollector::OnImportCSV()
     progress->setValue(100);
     QCoreApplication::processEvents();
     datafile->modified = true;
-    refillViews(true, false, QString());
+    // The grid's refill shows its own bar meanwhile and lets the window repaint as it goes.
+    progress->hide();
+    refillViews(true, true, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
+    progress->show();
     if (catList)
         catList->buildCategoryMenu(datafile);
     if (cardViewShown())
