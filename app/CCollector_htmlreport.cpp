@@ -210,7 +210,8 @@ void CCollector::genHTMLReport(bool isSelected)
             return;
         }
         value += kPagesShare / n;
-        progress->setValueWait(value, 1);
+        // No wait here: at 100,000 items a millisecond a page would add minutes of idling.
+        progress->setValue(value);
         QCoreApplication::processEvents();
     }
     if (stopRequested)
