@@ -31,6 +31,7 @@ class CProgressDialog;
 class CStatusWidget;
 class CTab;
 class CWebPage;
+class LongJob;
 class QPrinter;
 class QHBoxLayout;
 class QActionGroup;
@@ -415,7 +416,9 @@ public slots:
     void onCreateNew();
     // Offers to save a modified collection. False when the program must not end: a save was
     // wanted and failed, so the collection stays open and modified. The main window refuses
-    // its close on false; on true the running event loop ends with code 0.
+    // its close on false; on true the running event loop ends with code 0. While a job runs
+    // (runningJob) it first asks whether to stop it and is false: with Yes the job is stopped
+    // and exitAfterJob follows once it has ended.
     bool OnExit();
     void OnOVTimer();
     void updateZtTitle();
@@ -424,9 +427,17 @@ public slots:
     // controller: a timer runs this as well as every paint.
     void refreshWindowTitle();
 
+public:
+    // The job running with events let through, null when none (LongJob sets it).
+    LongJob *runningJob = nullptr;
+    // A close asked for the running job to stop: exitAfterJob is emitted when it has ended.
+    bool exitAfterJobEnds = false;
+
 signals:
     // Emitted by OnExit when it refuses to let the program end.
     void exitRefused();
+    // The job that a close stopped has ended: the window closes again.
+    void exitAfterJob();
 
 public:
     // Reads the file that the document names into it. A file that cannot be opened, is
@@ -910,9 +921,14 @@ public:
     // The progress window of a report run: "Generating report...", a title bar without buttons,
     // 250 x 80, its own Cancel replaced by one at (160, 55) that runs cancel(); at `value` of
     // 0..`maximum` and shown. The caller sets its modality and wires cancel to its stop.
-    std::unique_ptr<CProgressDialog> makeReportProgress(int maximum, int value);
+    // Another job's window says `label` instead.
+    std::unique_ptr<CProgressDialog> makeReportProgress(int maximum, int value, const QString &label = QString());
+    // The Cancel of those windows: its own hidden, a styled one at (160, 55) running cancel(), the
+    // window 250 x 80.
+    void addProgressCancel(CProgressDialog *progress);
     // The same window for a run that lets events through row by row: 0 of 100, application-
-    // modal, both Cancel buttons and its cancel signal running onStopReport; `stopRequested`
+    // modal, both Cancel buttons and its cancel signal running onStopReport, and a close of the
+    // program's window while it is up stopping the run likewise (LongJob); `stopRequested`
     // cleared; shown.
     std::unique_ptr<CProgressDialog> showStoppableReportProgress();
 
@@ -922,7 +938,8 @@ public:
     // when a hand-off finds it empty it asks for a file and keeps the answer, so later full
     // reports write there unasked.
     QString reportPageFile;
-    // The page text of the current run; after the hand-off the text as written.
+    // The page text of an item print; after the hand-off the text as written. A full report
+    // writes its pages straight into its file and leaves it empty.
     QString reportHtml;
     // The record positions of the current run, in print order.
     QList<int> reportRecords;
@@ -930,8 +947,7 @@ public:
     int reportPosition = 0;
     // The progress window of the current run; gone once the text is handed on.
     CProgressDialog *reportProgress = nullptr;
-    // Hidden, without a parent or view: the full report's text is loaded here, and its
-    // loadFinished hands the text to the browser.
+    // Hidden, without a parent or view; its loadFinished runs the hand-off.
     CWebPage *reportWebPage = nullptr;
     // The item print's page file: a fixed name inside the program's private temporary folder.
     static QString itemPrintFile();
@@ -942,8 +958,10 @@ public slots:
     // The ribbon's "Print": the selected rows, in the order shown, as one page file opened in
     // the browser, which prints it; the printer's A4 margins become the report margins.
     void OnPrintPreview();
-    // The Report list's "Full report": the chosen rows (asked when rows are selected) as one
-    // page text, loaded into the hidden page and handed on once it has loaded.
+    // The Report list's "Full report": the chosen rows (asked when rows are selected) written
+    // a page at a time into reportPageFile (asked for first when empty), then opened in the
+    // browser. The progress window's Cancel stops it and leaves no new file; a file that
+    // cannot be written, or a page too large for memory, is said.
     void OnGenFullPDFReport();
     // The hand-off: writes reportHtml, made printable, as UTF-8 into reportPageFile (asked for
     // when empty) and opens it in the browser; then closes the progress window. The load
@@ -958,6 +976,10 @@ public:
 private:
     // Creates reportWebPage and connects it to the hand-off.
     void buildReportWebPage();
+    // The "Save file" question of a report page file; empty when not answered.
+    QString askReportPageFile();
+    // Counts the run's text as handed on and closes its progress window.
+    void endReportRun();
     // The report progress window of a print run: window-modal, its Cancel only marks it.
     void openPrintProgress(int maximum);
 
@@ -1018,6 +1040,9 @@ public:
     // no static id and the time now, the cells' values set over it. Not yet in the document;
     // null when the cells do not match the column map.
     CDataFile::slinedata *importCsvRow(const QStringView *cells, int cellCount, CsvImportContext &context);
+    // A cancelled import: the items from position `recordsBefore` on are freed with the pictures
+    // stored for them, and the next item id is `nextItemIdBefore` again.
+    void takeBackImportedItems(int recordsBefore, int nextItemIdBefore);
 
 public slots:
     // One new item per data row of a CSV file the user picks. The whole file is read first: a

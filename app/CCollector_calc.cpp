@@ -10,11 +10,14 @@
 #include "CInfoDlg.h"
 #include "CInfoDlgWin.h"
 #include "CItemPreview.h"
+#include "CProgressDialog.h"
 #include "CReplaceFieldDialog.h"
 #include "InfoBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,7 +108,25 @@ void CCollector::OnFieldCalculator()
         return;
     }
     doc->props.insert(kFieldProperty, key);
-    const int stopped = datafile->calcFormulaField(doc->props.value(kScriptProperty), key);
+    // The window repaints and Cancel, or a close of the program's window, ends the run with no
+    // item changed.
+    std::unique_ptr<CProgressDialog> progress =
+        makeReportProgress(100, 0, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
+    progress->hide();
+    progress->setWindowModality(Qt::WindowModal);
+    progress->show();
+    CProgressDialog *progressWindow = progress.get();
+    LongJob job(this, [progressWindow] { progressWindow->cancel(); });
+    QCoreApplication::processEvents();
+    const int stopped = datafile->calcFormulaField(doc->props.value(kScriptProperty), key, [&](int done, int total) {
+        progressWindow->setValue(total > 0 ? 100.0 * done / total : 100.0);
+        QCoreApplication::processEvents();
+        return !progressWindow->wasCanceled;
+    });
+    if (stopped < 0)
+        return;
+    progress->setValue(100);
+    QCoreApplication::processEvents();
     datafile->modified = true;
     refillViews(true, false, QString());
     if (cardViewShown())
@@ -123,6 +144,7 @@ void CCollector::OnFieldCalculator()
                                    + translateText(QStringLiteral("%1 of %2 items were left unchanged."))
                                          .arg(stopped)
                                          .arg(doc->records.size());
+    progress.reset();
     showInfoBox(translateText(QStringLiteral("Message")), text, settings, this);
 }
 

@@ -16,6 +16,7 @@
 #include "CsvImportReader.h"
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
 #include "ScreenHelpers.h"
@@ -326,6 +327,24 @@ QString problemText(const CsvImportReader &reader)
 
 } // namespace
 
+void CCollector::takeBackImportedItems(int recordsBefore, int nextItemIdBefore)
+{
+    QList<int> positions;
+    for (int p = recordsBefore; p < doc->records.size(); ++p) {
+        positions.append(p);
+        // The new items' pictures were stored for them alone.
+        const D::slinedata *record = doc->records.at(p);
+        for (int f = 0; f < doc->docHeader.size() && m_pStorage; ++f) {
+            if (doc->docHeader.at(f).type != D::FT_IMAGELIST)
+                continue;
+            for (const idNameImg &image : record->imageList(f, doc->docHeader.at(f).key))
+                QFile::remove(m_pStorage->imageFilePath(image.id));
+        }
+    }
+    datafile->removeRecords(positions);
+    doc->nextItemId = nextItemIdBefore;
+}
+
 D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, CsvImportContext &context)
 {
     if (!datafile || cellCount <= 0 || cellCount != context.columnMap.size())
@@ -574,9 +593,11 @@ void CCollector::OnImportCSV()
                             100, this, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
     if (settings && settings->appstyle)
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
-    progress->hideCancelButton();
+    // Cancel, or a close of the program's window, takes back the items made so far.
+    addProgressCancel(progress.get());
+    CProgressDialog *progressWindow = progress.get();
+    LongJob job(this, [progressWindow] { progressWindow->cancel(); });
     progress->setWindowModality(Qt::WindowModal);
-    progress->setFixedSize(kCollectorCsvimportProgressWidth, kCollectorCsvimportProgressHeight);
     centreDialog(progress.get(), this, kCollectorCsvimportProgressWidth, kCollectorCsvimportProgressHeight);
     progress->setValue(0);
     progress->show();
@@ -597,8 +618,14 @@ void CCollector::OnImportCSV()
     const bool hasFormulas = datafile->headerIndexByType(D::FT_FORMULA) >= 0;
     int added = 0;
     D::slinedata *last = nullptr;
+    const int recordsBefore = doc->records.size();
+    const int nextItemIdBefore = doc->nextItemId;
     QVarLengthArray<QStringView, 32> cells(reader.columnCount());
     for (int r = 0; r < rows; ++r) {
+        if (progress->wasCanceled) {
+            takeBackImportedItems(recordsBefore, nextItemIdBefore);
+            return;
+        }
         reader.cells(r, cells.data());
         if (D::slinedata *record = importCsvRow(cells.constData(), cells.size(), context)) {
             doc->records.append(record);
@@ -610,6 +637,11 @@ void CCollector::OnImportCSV()
         context.value += step;
         refreshIfDue(context);
     }
+    // Cancel may have come with the last row's events.
+    if (progress->wasCanceled) {
+        takeBackImportedItems(recordsBefore, nextItemIdBefore);
+        return;
+    }
     if (last && edlg && edlg->body)
         edlg->body->updateLayout(datafile, last, false, doc->records.size() - 1, false, true, true);
     emit csvImportStageEnded(CsvItemsBuilt);
@@ -620,7 +652,10 @@ void CCollector::OnImportCSV()
     progress->setValue(100);
     QCoreApplication::processEvents();
     datafile->modified = true;
-    refillViews(true, false, QString());
+    // The grid's refill shows its own bar meanwhile and lets the window repaint as it goes.
+    progress->hide();
+    refillViews(true, true, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
+    progress->show();
     if (catList)
         catList->buildCategoryMenu(datafile);
     if (cardViewShown())

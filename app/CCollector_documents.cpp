@@ -30,6 +30,7 @@
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
 #include "SafeReplace.h"
@@ -779,6 +780,20 @@ bool CCollector::localizeFieldNames()
 
 bool CCollector::OnExit()
 {
+    if (runningJob) {
+        // The job runs inside this window's event handling: the program cannot end under it.
+        if (!exitAfterJobEnds
+            && askQuestion(translateText(QStringLiteral("Question")),
+                           translateText(QStringLiteral("A job is still running. Stop it and close the program?")),
+                           settings, this)
+                   == 0
+            && runningJob) {
+            exitAfterJobEnds = true;
+            runningJob->stop();
+        }
+        emit exitRefused();
+        return false;
+    }
     if (datafile && !offerToSave(QStringLiteral("Save changes?"))) {
         emit exitRefused();
         return false;

@@ -14,6 +14,7 @@
 #include "CTab.h"
 #include "GridRoles.h"
 #include "MyTableWidgetItem.h"
+#include "ScreenHelpers.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -268,6 +269,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         progress->hideCancelButton();
         progress->setWindowModality(Qt::WindowModal);
         progress->setPercentDecimals(1);
+        centreDialog(progress.get(), this, progress->width(), progress->height());
         progress->show();
         progress->setValue(0);
         // Lets the dialog paint before the work holds the event loop.

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -27,6 +28,8 @@ constexpr double kIndexShare = 30.0;
 constexpr double kPagesShare = 70.0;
 // Lets the progress window paint before the work starts.
 constexpr int kShowWaitMs = 100;
+// The longest the window goes without repainting while a site is taken back.
+constexpr int kRemovalTurnMs = 40;
 // The question names at most this many of the user's files.
 constexpr int kNamedFiles = 10;
 
@@ -91,12 +94,22 @@ void CCollector::genHTMLReport(bool isSelected)
     AutoSaveHold hold(this);
     std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
     waitMs(kShowWaitMs);
+    // Taking back a large site removes files by the hundred thousand: the window repaints
+    // meanwhile (no input is taken: the run is over).
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    const auto turn = [&sinceTurn] {
+        if (sinceTurn.elapsed() < kRemovalTurnMs)
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceTurn.restart();
+    };
 
     HtmlReportSite site(target);
     // A run that cannot write a file takes back what it wrote, and names the file and why.
     const auto cantCreate = [&] {
         progress.reset();
-        site.removeOutput();
+        site.removeOutput(turn);
         QString text = translateText(QStringLiteral("Can't create file!"));
         if (site.failed())
             text += QLatin1Char('\n') + QDir::toNativeSeparators(site.failedPath());
@@ -127,7 +140,7 @@ void CCollector::genHTMLReport(bool isSelected)
     const QStringList userFiles = site.foreignFiles(pageNames);
     if (!userFiles.isEmpty()) {
         if (!askReplaceUserFiles(site, userFiles, settings, this)) {
-            site.removeOutput();
+            site.removeOutput(turn);
             return;
         }
         site.allowReplacing(userFiles);
@@ -147,7 +160,7 @@ void CCollector::genHTMLReport(bool isSelected)
             return;
         }
         if (stopRequested) {
-            site.removeOutput();
+            site.removeOutput(turn);
             return;
         }
         value += kIndexShare / n;
@@ -156,7 +169,7 @@ void CCollector::genHTMLReport(bool isSelected)
     }
     // Cancel may have come with the last row's events.
     if (stopRequested) {
-        site.removeOutput();
+        site.removeOutput(turn);
         return;
     }
     index.writeEnd();
@@ -195,15 +208,16 @@ void CCollector::genHTMLReport(bool isSelected)
             return;
         }
         if (stopRequested) {
-            site.removeOutput();
+            site.removeOutput(turn);
             return;
         }
         value += kPagesShare / n;
-        progress->setValueWait(value, 1);
+        // No wait here: at 100,000 items a millisecond a page would add minutes of idling.
+        progress->setValue(value);
         QCoreApplication::processEvents();
     }
     if (stopRequested) {
-        site.removeOutput();
+        site.removeOutput(turn);
         return;
     }
     progress.reset();

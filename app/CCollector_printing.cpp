@@ -12,14 +12,20 @@
 #include "InfoBoxes.h"
 #include "ItemPrintPages.h"
 #include "LocalContentInterceptor.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 #include "UrlOpener.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrinter>
 #include <QUrl>
 #include <QWebEngineSettings>
+
+#include <new>
 
 namespace {
 
@@ -28,6 +34,8 @@ const QLatin1String kItemPrintName(".zentarivelloma123131231231231.html");
 constexpr double kBuildShare = 97.0;
 // Lets the progress window paint before the first page is built.
 constexpr int kCollectorPrintingShowWaitMs = 50;
+// The longest the window goes without handling its events while the pages are written.
+constexpr int kCollectorPrintingTurnMs = 40;
 
 } // namespace
 
@@ -124,32 +132,90 @@ void CCollector::OnGenFullPDFReport()
         return;
     reportHtml.clear();
 
+    // The pages go into the file as they are built, so the file is known first.
+    QString fileName = reportPageFile;
+    if (fileName.isEmpty())
+        fileName = askReportPageFile();
+    if (fileName.isEmpty()) {
+        endReportRun();
+        return;
+    }
+    reportPageFile = fileName;
+
     // The waits below let events through: a collection handed over by a later start must not
-    // replace this one before its pages are built. It opens once they are.
+    // replace this one before its pages are written. It opens once they are.
     std::unique_ptr<AutoSaveHold> hold(new AutoSaveHold(this));
     openPrintProgress(100);
+    QPointer<CProgressDialog> progressWindow = reportProgress;
+    LongJob job(this, [progressWindow] {
+        if (progressWindow)
+            progressWindow->cancel();
+    });
     waitMs(kCollectorPrintingShowWaitMs);
 
     const int n = reportRecords.size();
     const double step = kBuildShare / n;
     double progress = 0;
-    if (reportProgress)
-        reportProgress->setPercentDecimalsForCount(n);
+    if (progressWindow)
+        progressWindow->setPercentDecimalsForCount(n);
     const QList<int> records = reportRecords;
-    reportHtml = ItemPrintPages::itemPagesText(itemPreview, datafile, records, true, [this, &progress, step](int) {
-        if (reportProgress)
-            reportProgress->setValueWait(progress, 1);
-        progress += step;
-    });
+    // Written beside its place and put there whole: a run cancelled or failed leaves the file
+    // that was there as it was, and no new one.
+    QSaveFile file(fileName);
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    bool canceled = false;
+    bool outOfMemory = false;
+    bool written = false;
+    try {
+        written = file.open(QIODevice::WriteOnly)
+                  && ItemPrintPages::writePageFile(&file, itemPreview, datafile, records, true, [&](int) {
+                         if (progressWindow)
+                             progressWindow->setValue(progress);
+                         progress += step;
+                         if (sinceTurn.elapsed() >= kCollectorPrintingTurnMs) {
+                             QCoreApplication::processEvents();
+                             sinceTurn.restart();
+                         }
+                         canceled = !progressWindow || progressWindow->wasCanceled;
+                         return !canceled;
+                     });
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true;
+        written = false;
+    }
     hold.reset();
+    if (written)
+        written = file.commit();
+    else
+        file.cancelWriting();
 
-    if (reportWebPage) {
-        if (auto *guard = reportWebPage->findChild<LocalContentInterceptor *>())
-            guard->policy().setFolders(LocalContentPolicy::documentContentFolders(datafile));
-        // The interceptor does not see WebSockets: the content rules close them from the first byte.
-        reportWebPage->setHtml(LocalContentPolicy::withContentPolicy(reportHtml), QUrl());
-    } else {
-        OnGFPDFLoadFinished(false);
+    if (written) {
+        UrlOpener::openForUser(QUrl::fromLocalFile(fileName), settings, this);
+    } else if (!canceled) {
+        delete reportProgress;
+        reportProgress = nullptr;
+        showInfoBox(translateText(QStringLiteral("Error")),
+                    translateText(outOfMemory ? QStringLiteral("Not enough memory") : QStringLiteral("Can't create file!")),
+                    settings, this);
+    }
+    endReportRun();
+}
+
+QString CCollector::askReportPageFile()
+{
+    return ModalSeam::saveFileName(this, QStringLiteral("Save file"), settings ? settings->documentsFolder() : QString(),
+                                   QStringLiteral("*.html"));
+}
+
+void CCollector::endReportRun()
+{
+    ++reportPosition;
+    if (reportProgress) {
+        reportProgress->setValue(reportPosition);
+        reportProgress->close();
+        reportProgress->deleteLater();
+        reportProgress = nullptr;
     }
 }
 
@@ -158,9 +224,7 @@ void CCollector::OnGFPDFLoadFinished(bool)
     QString fileName = reportPageFile;
     reportPageFile.clear();
     if (fileName.isEmpty())
-        fileName = ModalSeam::saveFileName(this, QStringLiteral("Save file"),
-                                           settings ? settings->documentsFolder() : QString(),
-                                           QStringLiteral("*.html"));
+        fileName = askReportPageFile();
     if (!fileName.isEmpty()) {
         reportPageFile = fileName;
         ItemPrintPages::makePrintable(reportHtml);
@@ -175,11 +239,5 @@ void CCollector::OnGFPDFLoadFinished(bool)
                         settings, this);
     }
 
-    ++reportPosition;
-    if (reportProgress) {
-        reportProgress->setValue(reportPosition);
-        reportProgress->close();
-        reportProgress->deleteLater();
-        reportProgress = nullptr;
-    }
+    endReportRun();
 }

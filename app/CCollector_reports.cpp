@@ -14,6 +14,7 @@
 #include "CWizardContentListWin.h"
 #include "GridReportColumns.h"
 #include "InfoBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
@@ -121,22 +122,27 @@ bool CCollector::chooseReportRows(QList<int> *rows)
     return true;
 }
 
-std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int value)
+void CCollector::addProgressCancel(CProgressDialog *progress)
 {
-    std::unique_ptr<CProgressDialog> progress(new CProgressDialog(translateText(QStringLiteral("Generating report...")),
-                                                                  translateText(QStringLiteral("Cancel")), 0, maximum,
-                                                                  this, Qt::CustomizeWindowHint | Qt::WindowTitleHint));
     CAppStyle *style = settings ? settings->appstyle : nullptr;
-    if (style)
-        progress->setStyleSheet(style->progressBarSheet);
-    auto *cancel = new QPushButton(translateText(QStringLiteral("Cancel")), progress.get());
+    auto *cancel = new QPushButton(translateText(QStringLiteral("Cancel")), progress);
     if (style)
         style->applyStyleSheet(cancel, CAppStyle::rejectButtonRole);
     cancel->setFixedSize(kCancelRect.size());
     cancel->move(kCancelRect.topLeft());
     progress->hideCancelButton();
     progress->setFixedSize(kCollectorReportsProgressWidth, kCollectorReportsProgressHeight);
-    connect(cancel, &QPushButton::clicked, progress.get(), &CProgressDialog::cancel);
+    connect(cancel, &QPushButton::clicked, progress, &CProgressDialog::cancel);
+}
+
+std::unique_ptr<CProgressDialog> CCollector::makeReportProgress(int maximum, int value, const QString &label)
+{
+    std::unique_ptr<CProgressDialog> progress(new CProgressDialog(label.isEmpty() ? translateText(QStringLiteral("Generating report...")) : label,
+                                                                  translateText(QStringLiteral("Cancel")), 0, maximum,
+                                                                  this, Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+    if (settings && settings->appstyle)
+        progress->setStyleSheet(settings->appstyle->progressBarSheet);
+    addProgressCancel(progress.get());
     centreDialog(progress.get(), this, kCollectorReportsProgressWidth, kCollectorReportsProgressHeight);
     progress->setValue(value);
     progress->show();
@@ -154,6 +160,8 @@ std::unique_ptr<CProgressDialog> CCollector::showStoppableReportProgress()
             connect(button, &QPushButton::clicked, this, &CCollector::onStopReport);
     }
     connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
+    // A close of the window while the run goes on stops it the way Cancel does.
+    new LongJob(this, [this] { onStopReport(); }, progress.get());
     stopRequested = false;
     progress->setValue(0);
     progress->show();

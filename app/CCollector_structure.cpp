@@ -20,6 +20,7 @@
 #include "ModalSeam.h"
 #include "PreviewLayouts.h"
 #include "RegularFile.h"
+#include "ScreenHelpers.h"
 #include "StaticIds.h"
 #include "Translation.h"
 
@@ -87,6 +88,8 @@ void CCollector::addThumbToCash(bool newUid)
     progress.setRange(0, 101);
     progress.hideCancelButton();
     progress.setLabelText(translateText(QStringLiteral("Updating Icons...")) + QStringLiteral("..."));
+    // Over the middle of the window, not at its corner over the ribbon.
+    centreDialog(&progress, this, progress.width(), progress.height());
     progress.show();
     progress.setValueWait(0, 1);
 

@@ -483,10 +483,13 @@ bool HtmlReportSite::copyTemplateFolder(const QString &source, const QString &na
     return true;
 }
 
-void HtmlReportSite::removeOutput()
+void HtmlReportSite::removeOutput(const std::function<void()> &meanwhile)
 {
-    for (int i = m_written.size() - 1; i >= 0; --i)
+    for (int i = m_written.size() - 1; i >= 0; --i) {
         QFile::remove(m_written.at(i));
+        if (meanwhile)
+            meanwhile();
+    }
     m_written.clear();
     for (const QString &tree : qAsConst(m_copiedTrees)) {
         if (insideTarget(QFileInfo(tree).path()))

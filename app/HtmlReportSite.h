@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CStorage;
 class QTableWidget;
 
@@ -75,7 +77,9 @@ public:
     bool copyTemplateFolder(const QString &source, const QString &name);
 
     // Removes every file this run wrote and every folder it made, when empty afterwards.
-    void removeOutput();
+    // `meanwhile` (when set) runs after each file removed: the removal of a large site lets the
+    // window's events through.
+    void removeOutput(const std::function<void()> &meanwhile = {});
 
     // The first file or folder the system did not let this run write, and the system's words
     // for why; empty while there is none.

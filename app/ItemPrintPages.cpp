@@ -4,6 +4,8 @@
 #include "CItemPreview.h"
 #include "LocalContentPolicy.h"
 
+#include <QIODevice>
+
 namespace ItemPrintPages {
 
 const QLatin1String pageBreak("</div><div style=\"page-break-before:always; \"></div>");
@@ -56,6 +58,40 @@ void makePrintable(QString &text)
 QString pageFileText(const QString &text)
 {
     return LocalContentPolicy::withStaticContentPolicy(text, {printHandler});
+}
+
+bool writePageFile(QIODevice *out, CItemPreview *preview, CDataFile *document, const QList<int> &records,
+                   bool fullReport, const std::function<bool(int)> &afterPage)
+{
+    const auto put = [out](const QString &text) {
+        const QByteArray bytes = text.toUtf8();
+        return out->write(bytes) == bytes.size();
+    };
+    // Each part is one page with the break before it: the printable and the content rules act
+    // within tags, and no tag spans two parts. The rules go before the first page that holds
+    // anything; the break goes before a page only when the text before it holds anything.
+    bool started = false;
+    QString page;
+    QString part;
+    for (int i = 0; i < records.size(); ++i) {
+        page.clear();
+        preview->genItemHTML(page, document, document->doc.records.at(records.at(i)), true, true, false, false);
+        if (!page.isEmpty()) {
+            part.clear();
+            if (started)
+                part = pageBreak;
+            part += page;
+            if (fullReport && i != records.size() - 1)
+                part.remove(viewportTag);
+            makePrintable(part);
+            if (!put(started ? LocalContentPolicy::staticContentPart(part) : pageFileText(part)))
+                return false;
+            started = true;
+        }
+        if (afterPage && !afterPage(i))
+            return false;
+    }
+    return started || put(pageFileText(QString()));
 }
 
 } // namespace ItemPrintPages

@@ -6,6 +6,7 @@
 #include <functional>
 
 class CDataFile;
+class QIODevice;
 class CItemPreview;
 
 // The text that item printing and the full report hand to the web browser: the items' preview
@@ -45,5 +46,12 @@ void makePrintable(QString &text);
 // for any browser from its first byte: no script of a downloaded layout runs, nothing is sent
 // anywhere and no refresh moves it; the print script alone still runs.
 QString pageFileText(const QString &text);
+
+// Writes into `out` what pageFileText gives for the text of itemPagesText made printable, as
+// UTF-8, one page at a time: the whole text is never held, so its size is bounded by the disk
+// alone. `afterPage` (when set) runs after each page is written with the index of that record;
+// false from it ends the writing there. True when every page went out whole.
+bool writePageFile(QIODevice *out, CItemPreview *preview, CDataFile *document, const QList<int> &records,
+                   bool fullReport, const std::function<bool(int)> &afterPage = {});
 
 } // namespace ItemPrintPages

@@ -6,16 +6,21 @@
 #include "CListWidget.h"
 #include "CMenu.h"
 #include "ScreenHelpers.h"
+#include "WindowCloseRequest.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTimer>
 
 ZT::ZT(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
     mainWidget = new CCollector(this);
+    // A job that a close stopped has ended: the close goes on, with the usual save question.
+    connect(mainWidget, &CCollector::exitAfterJob, this, &QWidget::close);
+    QCoreApplication::instance()->installNativeEventFilter(this);
     mainWidget->move(0, 0);
 
     setMouseTracking(true);
@@ -253,3 +258,15 @@ void ZT::closeEvent(QCloseEvent *event)
     }
     event->accept();
 }
+
+bool ZT::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+{
+    WId target = 0;
+    if (!mainWidget || !mainWidget->runningJob || !QGuiApplication::modalWindow() || !internalWinId()
+        || !WindowCloseRequest::isCloseRequest(eventType, message, &target) || target != internalWinId())
+        return false;
+    // Outside the window system's event handling, so that the question runs its own loop.
+    QTimer::singleShot(0, this, &QWidget::close);
+    return true;
+}
+

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
@@ -11,7 +12,7 @@ class CCollector;
 // at its top-left corner, sized by the resize handler rather than by a layout), restores the
 // window's size and position from the settings and turns the window's close into the
 // controller's exit.
-class ZT : public QMainWindow
+class ZT : public QMainWindow, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -52,6 +53,11 @@ public:
     void showMinimized();
 
     CCollector *controller() const { return mainWidget; }
+
+    // The window manager's close of this window while a job's modal window blocks it, which Qt
+    // would drop: it closes the window as the close button does, and the controller asks about
+    // the job.
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
     QSize normalWindowSize() const { return normalSize; }
     QPoint normalPosition() const { return normalPos; }
     bool windowMaximizedRecord() const { return isWindowMaximized; }

@@ -10,9 +10,11 @@
 #include "CCSVTransferDlgWin.h"
 #include "CCollector.h"
 #include "CDataFile.h"
+#include "EventLoopGap.h"
 #include "GridBench.h"
 #include "GridCollection.h"
 #include "ModalSeam.h"
+#include "ProcessMemory.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
@@ -180,8 +182,9 @@ int main(int argc, char **argv)
     {
         int count;
         QString codec;
-        double bare, parse, build, views, icons, wall;
+        double bare, parse, build, views, icons, wall, gap;
         int imported;
+        qint64 before, peak;
     };
     QList<ImportFigures> imports;
     for (int count : qAsConst(sizes)) {
@@ -249,6 +252,8 @@ int main(int argc, char **argv)
             // The file, read back into the same collection emptied.
             QVector<double> bareCpuRead, parseCpu, buildCpu, viewsCpu, iconsCpu, importWall;
             int imported = 0;
+            double longestGap = 0;
+            qint64 before = 0, peak = 0;
             for (int round = 0; round < kRounds; ++round) {
                 removeItems(collector);
                 Clock t;
@@ -258,9 +263,15 @@ int main(int argc, char **argv)
                 QMap<int, double> at;
                 const QMetaObject::Connection stages = QObject::connect(
                     &collector, &CCollector::csvImportStageEnded, [&](int stage) { at.insert(stage, t.cpuElapsedMs()); });
+                before = ProcessMemory::residentMiB().first;
+                ProcessMemory::resetPeak();
+                EventLoopGap gap;
                 t.start();
+                gap.start();
                 collector.OnImportCSV();
+                longestGap = qMax(longestGap, gap.stopMs());
                 importWall << t.wallMs();
+                peak = qMax(peak, ProcessMemory::residentMiB().second);
                 QObject::disconnect(stages);
                 parseCpu << at.value(CCollector::CsvFileParsed) - at.value(CCollector::CsvFileChosen);
                 buildCpu << at.value(CCollector::CsvItemsBuilt) - at.value(CCollector::CsvFileParsed);
@@ -276,7 +287,10 @@ int main(int argc, char **argv)
                                      median(viewsCpu),
                                      median(iconsCpu),
                                      median(importWall),
-                                     imported};
+                                     longestGap,
+                                     imported,
+                                     before,
+                                     peak};
         }
     }
 
@@ -288,7 +302,8 @@ int main(int argc, char **argv)
         met = met && ok;
         out << QStringLiteral("%1 rows, %2: bare read %3 ms | read and parse %4 ms = %5x (target %6x) | "
                               "build and append %7 ms = %8x (target %9x) | views %10 ms | icons %11 ms | "
-                              "whole command (wall) %12 ms | items %13 | %14\n")
+                              "whole command (wall) %12 ms | items %13 | %14\n"
+                              "  longest the event loop did not turn %15 ms | memory before %16 MiB, peak %17 MiB\n")
                    .arg(f.count)
                    .arg(f.codec)
                    .arg(f.bare, 0, 'f', 1)
@@ -302,7 +317,10 @@ int main(int argc, char **argv)
                    .arg(f.icons, 0, 'f', 1)
                    .arg(f.wall, 0, 'f', 1)
                    .arg(f.imported)
-                   .arg(ok ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+                   .arg(ok ? QStringLiteral("met") : QStringLiteral("NOT MET"))
+                   .arg(f.gap, 0, 'f', 1)
+                   .arg(f.before)
+                   .arg(f.peak);
     }
     out.flush();
     ModalSeam::install(ModalSeam::Handler());

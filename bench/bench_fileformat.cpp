@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CStorage.h"
+#include "ProcessMemory.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
@@ -22,22 +23,6 @@ using D = CDataFile;
 namespace {
 
 constexpr int kRecords = 100000;
-
-// Peak and current resident memory of the process, in MiB, from /proc.
-QPair<qint64, qint64> memoryMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    qint64 peak = 0, now = 0;
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-            else if (line.startsWith("VmRSS:"))
-                now = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-        }
-    }
-    return {peak, now};
-}
 
 const QList<int> kTypes = {
     D::FT_STRING, D::FT_STRING,  D::FT_CATEGORY, D::FT_CATEGORY, D::FT_DATE,     D::FT_NUMBER,
@@ -238,11 +223,11 @@ int readFile(const QString &folder, const QString &path, const ReadMode &mode, Q
     const qint64 loadMs = t.elapsed();
     const double loadMainCpu = threadCpuMs() - c0;
     const double loadCpu = processCpuMs() - p0;
-    const auto after = memoryMiB();
+    const qint64 peakMiB = ProcessMemory::residentMiB().second;
     if (result != D::LOAD_OK || d.doc.records.size() != kRecords)
         out << "load failed: " << result << ", " << d.doc.records.size() << " records\n";
     out << "RESULT " << walkMs << " " << walkCpu << " " << loadMs << " " << loadCpu << " " << loadMainCpu << " "
-        << after.first << "\n";
+        << peakMiB << "\n";
     return result == D::LOAD_OK ? 0 : 1;
 }
 

@@ -1,4 +1,4 @@
-// The full report's text at 1,000 and 10,000 stamps: every stamp rendered as its preview page
+// The full report at 1,000, 10,000 and 100,000 stamps. First its text: every stamp rendered as its preview page
 // (the built-in page with six fields of a stamp) and joined as the full report joins them
 // (ItemPrintPages::itemPagesText, each page but the last without its viewport tag). The time
 // per stamp at the largest size should stay within 1.5 times that at the smallest.
@@ -7,12 +7,17 @@
 // whole text built so far at every page) over the same pages, at the sizes named by
 // ZT_BENCH_OLD_SIZES (default 1,000 and 3,000; it grows with the square of the count).
 //
+// Last, the command itself (OnGenFullPDFReport over the whole grid, the pages written into the
+// file as they are made) at the sizes named by ZT_BENCH_COMMAND_SIZES (default 100,000): its
+// time, its peak memory (target: under 1 GiB) and the longest time the event loop did not turn.
+//
 //   bash tools/bench.sh bench_fullreport        # 1,000 and 10,000 stamps
 //   build/bench/bench_fullreport 500 5000       # other sizes
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QLoggingCategory>
 
@@ -23,10 +28,16 @@
 
 #include "BenchSupport.h"
 #include "CAppSettings.h"
+#include "CCollector.h"
 #include "CDataFile.h"
 #include "CItemPreview.h"
 #include "CStorage.h"
+#include "EventLoopGap.h"
+#include "GridCollection.h"
 #include "ItemPrintPages.h"
+#include "ModalSeam.h"
+#include "ProcessMemory.h"
+#include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
 using D = CDataFile;
@@ -41,6 +52,58 @@ struct Field
 const Field kFields[] = {{"name", D::FT_STRING},  {"country", D::FT_STRING}, {"year", D::FT_INTEGER},
                          {"value", D::FT_NUMBER}, {"notes", D::FT_TEXT},     {"condition", D::FT_STRING}};
 
+// The layout that shows every field of a stamp on the built-in page.
+D::layoutType stampLayout()
+{
+    D::layoutType layout;
+    layout.name = QStringLiteral("Print");
+    layout.templateName = QStringLiteral("default");
+    int area = 0;
+    for (const Field &f : kFields) {
+        D::layoutItem e;
+        e.area = area++ % 6;
+        e.key = QString::fromLatin1(f.key);
+        e.titleColor = e.valueColor = Qt::black;
+        e.titleFont = e.valueFont = QFont(QStringLiteral("Arial"), 12);
+        e.titleVisible = e.valueVisible = true;
+        e.namePosition = QStringLiteral("left");
+        e.alignment = QStringLiteral("left");
+        e.imageNamePosition = QStringLiteral("bottom");
+        layout.fields.append(e);
+    }
+    return layout;
+}
+
+// The six fields (listed in the grid) and `count` stamps in the document, emptied first.
+void fillStamps(D &doc, int count)
+{
+    QList<int> types;
+    for (const Field &f : kFields)
+        types << f.type;
+    makeListedCollection(doc, types);
+    for (int i = 0; i < types.size(); ++i) {
+        D::sheaderdata &h = doc.doc.docHeader[i];
+        h.key = QString::fromLatin1(kFields[i].key);
+        h.caption = h.key.left(1).toUpper() + h.key.mid(1);
+    }
+    doc.deleteRecordFields(doc.doc.templateRecord);
+    doc.initRecordFields(doc.doc.templateRecord);
+    const QStringList countries{"Austria", "Belgium", "Chile", "Denmark", "Egypt", "France", "Ghana"};
+    for (int i = 0; i < count; ++i) {
+        auto *r = new D::slinedata;
+        doc.initRecordFields(r);
+        r->setStringValue(0, QStringLiteral("Stamp %1").arg(i), D::FT_STRING);
+        r->setStringValue(1, countries.at(i % countries.size()), D::FT_STRING);
+        r->setIntValue(2, 1850 + i % 170, D::FT_INTEGER);
+        r->setNumberValue(3, 0.25 * (i % 400));
+        r->setStringValue(4, QStringLiteral("Perforated %1, watermark crown, gum intact.").arg(11 + i % 4),
+                          D::FT_TEXT);
+        r->setStringValue(5, i % 3 ? QStringLiteral("Mint") : QStringLiteral("Used"), D::FT_STRING);
+        doc.doc.records.append(r);
+    }
+    doc.updateDocumentState();
+}
+
 // A collection of `count` stamps and the preview over it, compiled for a layout of every field.
 struct Collection
 {
@@ -54,44 +117,11 @@ struct Collection
     {
         QDir().mkpath(folder + "/images");
         store.imageSettings.setImagesPath(folder + "/images/");
+        fillStamps(doc, count);
         doc.setCurrentFolder(folder);
         doc.setCurrentFileName(QStringLiteral("stamps.znt"));
-        D::layoutType layout;
-        layout.name = QStringLiteral("Print");
-        layout.templateName = QStringLiteral("default");
-        int area = 0;
-        for (const Field &f : kFields) {
-            D::sheaderdata h;
-            h.type = f.type;
-            h.key = QString::fromLatin1(f.key);
-            h.caption = h.key.left(1).toUpper() + h.key.mid(1);
-            doc.doc.docHeader.append(h);
-            D::layoutItem e;
-            e.area = area++ % 6;
-            e.key = h.key;
-            e.titleColor = e.valueColor = Qt::black;
-            e.titleFont = e.valueFont = QFont(QStringLiteral("Arial"), 12);
-            e.titleVisible = e.valueVisible = true;
-            e.namePosition = QStringLiteral("left");
-            e.alignment = QStringLiteral("left");
-            e.imageNamePosition = QStringLiteral("bottom");
-            layout.fields.append(e);
-        }
-        const QStringList countries{"Austria", "Belgium", "Chile", "Denmark", "Egypt", "France", "Ghana"};
-        for (int i = 0; i < count; ++i) {
-            auto *r = new D::slinedata;
-            doc.initRecordFields(r);
-            r->setStringValue(0, QStringLiteral("Stamp %1").arg(i), D::FT_STRING);
-            r->setStringValue(1, countries.at(i % countries.size()), D::FT_STRING);
-            r->setIntValue(2, 1850 + i % 170, D::FT_INTEGER);
-            r->setNumberValue(3, 0.25 * (i % 400));
-            r->setStringValue(4, QStringLiteral("Perforated %1, watermark crown, gum intact.").arg(11 + i % 4),
-                              D::FT_TEXT);
-            r->setStringValue(5, i % 3 ? QStringLiteral("Mint") : QStringLiteral("Used"), D::FT_STRING);
-            doc.doc.records.append(r);
-        }
-        doc.updateDocumentState();
         preview = std::make_unique<CItemPreview>(&doc, &settings);
+        D::layoutType layout = stampLayout();
         preview->OnTemplateChange(&layout);
     }
 };
@@ -207,5 +237,62 @@ int main(int argc, char **argv)
         }
         std::printf("%-8d %12.1f %12.1f\n", count, nowMs, beforeMs);
     }
+
+    // The command itself over the grid: every page rendered and written into the file as it
+    // is made, the window's events handled meanwhile.
+    QList<int> commandSizes{100000};
+    if (qEnvironmentVariableIsSet("ZT_BENCH_COMMAND_SIZES")) {
+        commandSizes.clear();
+        for (const QString &s : qEnvironmentVariable("ZT_BENCH_COMMAND_SIZES").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            commandSizes << qMax(1, s.toInt());
+    }
+    if (!commandSizes.isEmpty())
+        std::printf("\nthe command (OnGenFullPDFReport over the whole grid, written into its file):\n%-8s %10s %10s %12s "
+                    "%12s %12s %10s\n",
+                    "stamps", "wall ms", "CPU ms", "file MiB", "mem before", "peak MiB", "gap ms");
+    CCollector::setDeferredStartEnabled(false);
+    std::unique_ptr<CCollector> collector;
+    if (!commandSizes.isEmpty())
+        collector = std::make_unique<CCollector>(nullptr);
+    const QString file = env.root() + QStringLiteral("/report.html");
+    ModalSeam::install([&](const ModalSeam::Request &) {
+        ModalSeam::Answer a;
+        a.answered = true;
+        return a;
+    });
+    UrlOpener::install([](const QUrl &) { return true; });
+    // Plain allocation again: what the command holds is measured, not what the passes kept.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    for (int count : qAsConst(commandSizes)) {
+        D &doc = *collector->datafile;
+        fillStamps(doc, count);
+        doc.filterId = 0;
+        collector->refillViews(false, false, QString());
+        D::layoutType layout = stampLayout();
+        collector->itemPreview->OnTemplateChange(&layout);
+        collector->reportPageFile = file;
+        malloc_trim(0);
+        const qint64 before = ProcessMemory::residentMiB().first;
+        ProcessMemory::resetPeak();
+        EventLoopGap gap;
+        QElapsedTimer t;
+        t.start();
+        const double cpu = threadCpuMs();
+        gap.start();
+        collector->OnGenFullPDFReport();
+        const double longest = gap.stopMs();
+        const double cpuMs = threadCpuMs() - cpu;
+        const double wall = ms(t.nsecsElapsed());
+        const qint64 peak = ProcessMemory::residentMiB().second;
+        const double fileMiB = QFileInfo(file).size() / (1024.0 * 1024.0);
+        std::printf("%-8d %10.0f %10.0f %12.1f %12lld %12lld %10.1f\n", count, wall, cpuMs, fileMiB, before, peak,
+                    longest);
+        if (peak >= 1024) {
+            std::printf("peak at or over 1 GiB: MISSED\n");
+            status = 1;
+        }
+    }
+    ModalSeam::install(ModalSeam::Handler());
     return status;
 }

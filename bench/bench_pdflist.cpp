@@ -11,6 +11,7 @@
 #include "GridBench.h"
 #include "GridCollection.h"
 #include "ModalSeam.h"
+#include "ProcessMemory.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -99,30 +100,6 @@ int pdfPages(const QString &path)
     return pages;
 }
 
-// Resident memory now and at its peak since the last reset, in MiB.
-std::pair<qint64, qint64> memoryMiB()
-{
-    qint64 rss = 0, peak = 0;
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                rss = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-            else if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-        }
-    }
-    return {rss, peak};
-}
-
-// The peak starts again from what the process holds now.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 struct Figures
 {
     int count = 0;
@@ -195,11 +172,11 @@ int main(int argc, char **argv)
         const int rounds = count >= 50000 ? 1 : kRounds;
         for (int round = 0; round < rounds; ++round) {
             QFile::remove(target);
-            f.before = memoryMiB().first;
-            resetPeak();
+            f.before = ProcessMemory::residentMiB().first;
+            ProcessMemory::resetPeak();
             clock.start();
             collector.genPDFReport();
-            peak = qMax(peak, memoryMiB().second);
+            peak = qMax(peak, ProcessMemory::residentMiB().second);
             build << builtCpu;
             print << printedCpu - builtCpu;
             printWall << printedWall - builtWall;

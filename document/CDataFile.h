@@ -520,14 +520,19 @@ public:
     // Writes the result of `formula` for each record into the Number, Integer or Rating
     // field with key nameField; "item_id" is the record's position. Records whose result
     // is text or an error keep their value. Returns how many records kept theirs because the
-    // script was stopped (it ran too long, or its process ended under it).
-    int calcFormulaField(const QString &formula, const QString &nameField);
+    // script was stopped (it ran too long, or its process ended under it). `afterBatch` (when
+    // set) runs after each batch of records with how many are computed of how many; false from
+    // it ends the run with no record changed, and the result is then -1. The values are
+    // written once all are computed.
+    int calcFormulaField(const QString &formula, const QString &nameField,
+                         const std::function<bool(int done, int total)> &afterBatch = {});
     // The first form of calcFormula for each record at `positions` (document positions, each
     // passed as its id), in order, evaluated together; with stopAtError the records after the
     // first whose isError is set are not evaluated. Returns the sum of the numbers, the texts
-    // joined without separator, and isError of the last record evaluated.
+    // joined without separator, and isError of the last record evaluated. `stopped` (when
+    // given) tells whether a record's script was not run to its end: the sum is then no result.
     double calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
-                          bool stopAtError, bool &isError, QString *texts);
+                          bool stopAtError, bool &isError, QString *texts, bool *stopped = nullptr);
     // Recalculates every record's formulas, each with its position as "item_id", as one
     // pass: endless scripts stop the whole of it after a few, not each record anew.
     void calcAllFormulas();

@@ -32,22 +32,27 @@ void D::calcFormula(slinedata *ld, int id)
     formulaEngine().calcFormula(ld, id);
 }
 
-int D::calcFormulaField(const QString &formula, const QString &nameField)
+int D::calcFormulaField(const QString &formula, const QString &nameField,
+                        const std::function<bool(int done, int total)> &afterBatch)
 {
-    return formulaEngine().calcFormulaField(formula, nameField);
+    return formulaEngine().calcFormulaField(formula, nameField, afterBatch);
 }
 
 double D::calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
-                         bool stopAtError, bool &isError, QString *texts)
+                         bool stopAtError, bool &isError, QString *texts, bool *stopped)
 {
     double sum = 0.0;
     isError = false;
+    if (stopped)
+        *stopped = false;
     formulaEngine().calcFormulaEach(positions, script, size, textIfNotConvertible, stopAtError,
                                     [&](const CFormulaEngine::sFirstFormResult &r) {
                                         sum += r.value;
                                         if (texts && !r.text.isEmpty())
                                             *texts += r.text;
                                         isError = r.isError;
+                                        if (stopped && r.stopped)
+                                            *stopped = true;
                                     });
     return sum;
 }

@@ -721,7 +721,8 @@ void CFormulaEngine::calcFormula(slinedata *ld, int id)
     }
 }
 
-int CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField)
+int CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField,
+                                     const std::function<bool(int done, int total)> &afterBatch)
 {
     qCDebug(lcFormula, " CDataFile::calcFormulaField(QString formula, QString nameField)");
     Pass pass(*this);
@@ -737,6 +738,8 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
     flushFormulas();
     int stopped = 0;
     const sFirstFormNames names = firstFormNames(script);
+    // Every result is kept until all are computed: a run ended on the way changes nothing.
+    QVector<QPair<int, double>> results;
     // The records in batches: each evaluation as the first form of calcFormula makes it.
     for (int from = 0; from < size; from += kBatchJobs) {
         const int to = qMin(size, from + kBatchJobs);
@@ -753,26 +756,31 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
         }
         const QVector<sFormulaRun> runs = runQueuedJobs(jobs);
         for (int i = from; i < to; ++i) {
-            slinedata *rec = m_document->doc.records.at(i);
             bool isError = false;
             QString text;
             const double r = firstFormResult(runs.at(i - from), textModes.at(i - from), isError, &text);
             if (runs.at(i - from).stopped)
                 ++stopped;
-            if (isError || !text.isEmpty())
-                continue;
-            switch (type) {
-            case D::FT_NUMBER:
-                rec->setNumberValue(idx, r, key);
-                break;
-            case D::FT_INTEGER:
-                // An infinite or huge result stops at the int range instead of wrapping.
-                rec->setIntValue(idx, int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX)))), D::FT_INTEGER, key);
-                break;
-            case D::FT_RATING:
-                rec->setIntValue(idx, int(std::trunc(qBound(0.0, r, double(kRatingMax)))), D::FT_RATING, key);
-                break;
-            }
+            if (!isError && text.isEmpty())
+                results.append({i, r});
+        }
+        if (afterBatch && !afterBatch(to, size))
+            return -1;
+    }
+    for (const QPair<int, double> &result : qAsConst(results)) {
+        slinedata *rec = m_document->doc.records.at(result.first);
+        const double r = result.second;
+        switch (type) {
+        case D::FT_NUMBER:
+            rec->setNumberValue(idx, r, key);
+            break;
+        case D::FT_INTEGER:
+            // An infinite or huge result stops at the int range instead of wrapping.
+            rec->setIntValue(idx, int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX)))), D::FT_INTEGER, key);
+            break;
+        case D::FT_RATING:
+            rec->setIntValue(idx, int(std::trunc(qBound(0.0, r, double(kRatingMax)))), D::FT_RATING, key);
+            break;
         }
     }
     return stopped;
@@ -824,6 +832,7 @@ void CFormulaEngine::calcFormulaEach(const QVector<int> &positions, const QStrin
         for (int k = 0; k < runs.size(); ++k) {
             sFirstFormResult r;
             r.value = firstFormResult(runs.at(k), textModes.at(k), r.isError, &r.text);
+            r.stopped = runs.at(k).stopped;
             each(r);
             if (r.isError && stopAtError)
                 return;

@@ -51,7 +51,8 @@ public:
                        QString *stringResultValue);
     void calcFormula(slinedata *ld, int idx, int id);
     void calcFormula(slinedata *ld, int id);
-    int calcFormulaField(const QString &formula, const QString &nameField);
+    int calcFormulaField(const QString &formula, const QString &nameField,
+                         const std::function<bool(int done, int total)> &afterBatch = {});
     // The first form for the records at `positions` (each with its position as id), in one
     // batch; with stopAtError no record after the first whose isError is set is evaluated.
     struct sFirstFormResult
@@ -59,6 +60,9 @@ public:
         double value = 0.0;
         bool isError = false;
         QString text;
+        // The script was not run to its end (it ran too long, its process ended, or the action
+        // it belongs to was stopped before it): value and text are no result.
+        bool stopped = false;
     };
     QVector<sFirstFormResult> calcFormulaEach(const QVector<int> &positions, const QString &script, int size,
                                               bool textIfNotConvertible, bool stopAtError);

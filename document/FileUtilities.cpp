@@ -52,7 +52,7 @@ QWidget *programWindow()
 class WalkProgress
 {
 public:
-    WalkProgress(CAppSettings *settings, QWidget *parent, const char *label)
+    WalkProgress(CAppSettings *settings, QWidget *parent, const char *label, bool cancellable = false)
     {
         if (!settings)
             return;
@@ -61,7 +61,10 @@ public:
         if (const CAppStyle *style = settings->appstyle)
             m_dialog->setStyleSheet(style->dialogSheet + style->progressBarSheet);
         m_dialog->setRange(0, kProgressMaximum);
-        m_dialog->hideCancelButton();
+        if (cancellable)
+            m_dialog->setCancelButtonText(translateText(QStringLiteral("Cancel")));
+        else
+            m_dialog->hideCancelButton();
         const QString text = translateText(QString::fromLatin1(label)) + QStringLiteral("...");
         m_dialog->setWindowTitle(text);
         m_dialog->setLabelText(text);
@@ -85,6 +88,9 @@ public:
         if (m_dialog)
             m_dialog->setValue(0);
     }
+
+    // Cancel was clicked.
+    bool canceled() const { return m_dialog && m_dialog->wasCanceled; }
 
     void advance()
     {
@@ -329,7 +335,7 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
     if (source.isEmpty() || destination.isEmpty() || foldersOverlap(source, destination))
         return failed(destination, QString());
 
-    WalkProgress progress(settings, parent, "Copying");
+    WalkProgress progress(settings, parent, "Copying", true);
 
     removeFolderTree(destination);
     const QFileInfo target(QDir::cleanPath(destination));
@@ -365,6 +371,14 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
         if (!copied)
             return false;
         progress.advance();
+        if (progress.canceled()) {
+            if (failure) {
+                failure->path = destination;
+                failure->reason.clear();
+                failure->stopped = true;
+            }
+            return false;
+        }
     }
     return true;
 }

@@ -28,12 +28,16 @@ struct CopyFailure
 {
     QString path;
     QString reason;
+    // The user stopped the copy with the progress window's Cancel (path: the destination).
+    bool stopped = false;
 };
 
 // Replaces the destination folder by a copy of the source folder. With settings, a
-// modal progress window parented to parent shows the work. False on the first entry
-// that cannot be copied, and without touching anything when one folder lies inside
-// the other; `failure`, when given, then says where and why.
+// modal progress window parented to parent shows the work; its Cancel stops the copy after
+// the entry in hand (false, with `failure` saying it was stopped; the partial copy is the
+// caller's to remove). False on the first entry that cannot be copied, and without touching
+// anything when one folder lies inside the other; `failure`, when given, then says where and
+// why.
 // With `take`, only the entries it takes are copied (a folder not taken is not entered).
 bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
                     QWidget *parent, CopyFailure *failure = nullptr,

@@ -1,6 +1,7 @@
 #include "CStats.h"
 
 #include "CAppSettings.h"
+#include "CFormulaEngine.h"
 #include "CInterfaceScriptDB.h"
 #include "CScriptAction.h"
 #include "StatsLogging.h"
@@ -606,10 +607,20 @@ void CStats::computeDataSet(CStatDataSet &dataSet, CStatResult &out, bool textRe
         const int n = forEachItem([&positions](const D::slinedata *, int p) { positions.append(p); });
         QString texts;
         bool error = false;
+        bool stopped = false;
         // Evaluated together in the formulas' script process; the first error ends the sum.
-        double v = datafile->calcFormulaSum(positions, dataSet.script, n, textResults, true, error, &texts);
+        double v = datafile->calcFormulaSum(positions, dataSet.script, n, textResults, true, error, &texts, &stopped);
         if (error)
             v = 0.0;
+        if (stopped) {
+            // A sum that was not computed to its end is no number: the row says it was stopped,
+            // and the next drawing computes it again instead of taking this from the cache.
+            if (!texts.endsWith(CFormulaEngine::stoppedText()))
+                texts += CFormulaEngine::stoppedText();
+            out.value = 0.0;
+            out.text = texts;
+            return;
+        }
         out.value = r.value = v;
         out.text = r.text = texts;
     } else if (dataSet.kind == KindScript) {

@@ -273,12 +273,7 @@ QString LocalContentPolicy::withContentPolicy(const QString &html)
 QString LocalContentPolicy::withStaticContentPolicy(const QString &html, const QStringList &ownScripts,
                                                     const QString &title)
 {
-    // An http-equiv attribute name, wherever a tag may hold one (after white space, a quote or
-    // a "/", and ended by white space, "/", ">" or "="), case aside as the browser reads it.
-    static const QRegularExpression equiv(QStringLiteral("(?<=[\\t\\n\\f\\r /\"'])http-equiv(?=[\\t\\n\\f\\r />=])"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString page = withoutResourceHints(html);
-    page.replace(equiv, QStringLiteral("data-http-equiv"));
+    const QString page = staticContentPart(html);
     // Event handler attributes among the program's scripts need 'unsafe-hashes' to be matched by
     // their hash; a browser that does not know the word runs none of them, and still no other.
     QString scripts = QStringLiteral("'none'");
@@ -295,6 +290,17 @@ QString LocalContentPolicy::withStaticContentPolicy(const QString &html, const Q
     if (!title.isEmpty() && !page.contains(ownTitle))
         lead += QStringLiteral("<title>") + escapeHtmlText(title) + QStringLiteral("</title>");
     return withPolicyFirst(page, lead);
+}
+
+QString LocalContentPolicy::staticContentPart(const QString &html)
+{
+    // An http-equiv attribute name, wherever a tag may hold one (after white space, a quote or
+    // a "/", and ended by white space, "/", ">" or "="), case aside as the browser reads it.
+    static const QRegularExpression equiv(QStringLiteral("(?<=[\\t\\n\\f\\r /\"'])http-equiv(?=[\\t\\n\\f\\r />=])"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString page = withoutResourceHints(html);
+    page.replace(equiv, QStringLiteral("data-http-equiv"));
+    return page;
 }
 
 QSet<QString> LocalContentPolicy::writtenLinks(const QString &html)

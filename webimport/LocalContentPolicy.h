@@ -49,6 +49,10 @@ public:
     // as its title (escaped), so that the browser's tab and history name it.
     static QString withStaticContentPolicy(const QString &html, const QStringList &ownScripts = QStringList(),
                                            const QString &title = QString());
+    // What withStaticContentPolicy changes in the page's own text, without the rules put before
+    // it: for a page written in parts, every part after the first (each part holding whole tags)
+    // goes through this, the first through withStaticContentPolicy.
+    static QString staticContentPart(const QString &html);
 
     // The addresses the page text links to: the href of every link ("a" and "area" elements)
     // as written and as the browser reads it (character references decoded).

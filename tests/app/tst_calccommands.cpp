@@ -8,6 +8,7 @@
 #include "CDataGrid.h"
 #include "CInfoDlgWin.h"
 #include "CListWidget.h"
+#include "CProgressDialog.h"
 #include "CReplaceFieldDialog.h"
 #include "CScriptDlg.h"
 #include "CScriptDlgWin.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -261,6 +263,55 @@ private slots:
         QVERIFY(!t.d()->doc.props.contains(QStringLiteral("calcFieldId")));
         QVERIFY(!t.d()->modified);
         QVERIFY(!t.c->calcFieldScriptLine);
+    }
+
+    // Cancel in the calculation's progress window, or a close of the program's window answered
+    // Yes to stopping it, ends the run with no item changed and the collection unmodified; the
+    // close then goes on.
+    void stoppedChangesNothing_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("close") << true;
+    }
+    void stoppedChangesNothing()
+    {
+        QFETCH(bool, close);
+        Controller t({"Penny Black", "Inverted Jenny"});
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("item_id + 7"));
+        const QVariant before0 = t.value(0, "price");
+        const QVariant before1 = t.value(1, "price");
+        QSignalSpy exit(t.c.get(), &CCollector::exitAfterJob);
+        bool stopped = false;
+        t.calculator = [&](CInfoDlgWin *win) {
+            AweasomeComboBox *combo = fieldCombo(win);
+            combo->setCurrentIndex(combo->findData(QStringLiteral("price")));
+            // Once the run's progress window is up and lets events through.
+            QTimer::singleShot(0, this, [&] {
+                for (CProgressDialog *progress : t.c->findChildren<CProgressDialog *>()) {
+                    if (!progress->isVisible())
+                        continue;
+                    stopped = true;
+                    if (close) {
+                        QVERIFY(!t.c->OnExit());
+                        continue;
+                    }
+                    for (QPushButton *b : progress->findChildren<QPushButton *>())
+                        if (b->isVisible() && b->text() == QStringLiteral("Cancel"))
+                            b->click();
+                }
+            });
+            return 0;
+        };
+        t.c->OnFieldCalculator();
+        QVERIFY2(stopped, "the calculation showed no progress window that let events through");
+        QCOMPARE(t.value(0, "price"), before0);
+        QCOMPARE(t.value(1, "price"), before1);
+        QVERIFY(!t.d()->modified);
+        QVERIFY(!t.c->isAutoSaveSuspended());
+        QCOMPARE(t.boxes, close ? (QStringList{kCalcWarning, "Question|A job is still running. Stop it and close the program?"})
+                                : QStringList{kCalcWarning});
+        QTRY_COMPARE_WITH_TIMEOUT(exit.size(), close ? 1 : 0, 5000);
     }
 
     // Without a Number, Integer or Rating field there is nothing to write into: Apply says so

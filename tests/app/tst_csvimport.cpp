@@ -21,6 +21,9 @@
 
 #include <QImage>
 #include <QImageWriter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -114,6 +117,7 @@ struct Importer
     QString codec = QStringLiteral("UTF-8");
     QString delimiter = QStringLiteral("Auto");
     bool confirm = true;
+    int questionAnswer = -1; // Yes 0, No -1
     QString path;       // the file to import
     QString exportPath; // the file an export writes
     // What was asked.
@@ -147,6 +151,8 @@ struct Importer
                 a.path = exportPath;
             } else {
                 boxes << r.title + QLatin1Char('|') + r.text;
+                if (r.kind == QLatin1String("question"))
+                    a.result = questionAnswer;
                 if (onBox)
                     onBox();
             }
@@ -910,6 +916,85 @@ private slots:
 
     // A collection handed over by a later start while the import runs is opened only once the
     // import has ended; the new items went into this collection.
+    // While the items are built, the progress window's Cancel, or a close of the program's
+    // window answered Yes to the question whether to stop the import, takes back every item
+    // made so far with the pictures stored for it, and the close then goes on; a close answered
+    // No lets the import finish and the program stay.
+    void stoppedWhileBuilding_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("close, Yes") << "close" << false;
+        QTest::newRow("close, No") << "close" << true;
+    }
+    void stoppedWhileBuilding()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        Importer e;
+        e.makeCollection({{D::FT_STRING, "title", "Title"}, {D::FT_IMAGELIST, "images", "Images"}});
+        e.addItem()->setStringValue(0, "before", D::FT_STRING);
+        e.refill();
+        e.questionAnswer = kept ? -1 : 0;
+        const int nextItemId = e.d()->doc.nextItemId;
+        const QStringList picturesBefore = QDir(e.dir.filePath("coll")).entryList(QDir::Files);
+        QVERIFY(writePicture(e.in("p.png"), qRgb(200, 20, 0)));
+        QByteArray csv = "title,images\r\nTitle,Images\r\n";
+        const int rows = 3000;
+        for (int i = 0; i < rows; ++i)
+            csv += "item" + QByteArray::number(i) + ",p.png\r\n";
+        QSignalSpy exit(e.c.get(), &CCollector::exitAfterJob);
+        int stoppedAt = -1;
+        // Once some items are built, from within the import's own event handling.
+        QMetaObject::Connection hook = connect(e.c.get(), &CCollector::csvImportStageEnded, this, [&](int stage) {
+            if (stage != CCollector::CsvFileParsed)
+                return;
+            // Runs once the progress window is up.
+            QTimer::singleShot(0, this, [&] {
+            for (CProgressDialog *progress : e.c->findChildren<CProgressDialog *>())
+                connect(progress->bar, &QProgressBar::valueChanged, this, [&, progress](int value) {
+                    if (value < 1 || stoppedAt >= 0)
+                        return;
+                    stoppedAt = e.records().size() - 1;
+                    if (how == "cancel") {
+                        for (QPushButton *b : progress->findChildren<QPushButton *>())
+                            if (b->isVisible() && b->text() == "Cancel")
+                                b->click();
+                    } else {
+                        QVERIFY(!e.c->OnExit());
+                    }
+                });
+            });
+        });
+        QVERIFY(e.import(csv));
+        disconnect(hook);
+        QVERIFY2(stoppedAt > 0, "the import was not stopped while it built its items");
+        QVERIFY2(stoppedAt < rows, qPrintable(QString::number(stoppedAt)));
+        if (how == "close") {
+            QCOMPARE(e.boxes.first(), QString("Question|A job is still running. Stop it and close the program?"));
+        }
+        if (kept) {
+            QCOMPARE(e.records().size(), rows + 1);
+            QCOMPARE(e.boxes.last(), imported(rows));
+            QTest::qWait(50);
+            QCOMPARE(exit.size(), 0);
+            return;
+        }
+        QCOMPARE(e.titlesAndPrices(0), QStringList{"before|0"});
+        QCOMPARE(e.d()->doc.nextItemId, nextItemId);
+        QCOMPARE(QDir(e.dir.filePath("coll")).entryList(QDir::Files), picturesBefore);
+        QCOMPARE(e.c->listWidget->dataGrid->rowCount(), 1);
+        QVERIFY(!e.d()->modified);
+        QVERIFY(!e.c->isAutoSaveSuspended());
+        QCOMPARE(e.boxes.size(), how == "close" ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(exit.size(), how == "close" ? 1 : 0, 5000);
+        // The close goes on with the usual question, no job in its way.
+        QVERIFY(!e.c->runningJob);
+        for (CProgressDialog *progress : e.c->findChildren<CProgressDialog *>())
+            QVERIFY(!progress->isVisible());
+    }
+
     void handOffWaitsForTheImport()
     {
         Importer e;

@@ -23,6 +23,9 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -70,6 +73,13 @@ struct Requests
         UrlOpener::install(previousUrls);
     }
 };
+
+// The bytes the program has taken from the heap and not given back.
+qint64 heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks) + qint64(m.hblkhd);
+}
 
 QString readUtf8(const QString &path)
 {
@@ -137,11 +147,14 @@ class TestItemPrinting : public QObject
         }
         return true;
     }
-    // Replaces the collection by one item per name, listed, sorted descending.
-    void fill(const QStringList &names)
+    // Replaces the collection by one item per name, listed, sorted descending; with `notes` each
+    // item also holds them in a Text field that the layout shows.
+    void fill(const QStringList &names, const QString &notes = QString())
     {
-        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_TEXT});
         appendNamedRecords(doc(), names);
+        for (D::slinedata *r : qAsConst(doc().doc.records))
+            r->setStringValue(1, notes, D::FT_TEXT);
         doc().updateDocumentState();
         doc().filterId = 0;
         doc().storage->imageSettings.setImagesPath(m_dir->path() + "/images/");
@@ -164,7 +177,19 @@ class TestItemPrinting : public QObject
         e.alignment = QStringLiteral("left");
         e.imageNamePosition = QStringLiteral("bottom");
         layout.fields.append(e);
+        if (!notes.isEmpty()) {
+            e.area = 1;
+            e.key = QStringLiteral("f1");
+            layout.fields.append(e);
+        }
         c().itemPreview->OnTemplateChange(&layout);
+    }
+    // The text the full report's file holds for the run's records: the pages joined whole.
+    QString wholeText()
+    {
+        QString text = P::itemPagesText(c().itemPreview, &doc(), c().reportRecords, true);
+        P::makePrintable(text);
+        return P::pageFileText(text);
     }
     // Waits for the full report's hand-off, which the hidden page's loadFinished runs.
     bool waitForHandOff()
@@ -291,6 +316,8 @@ private slots:
         QCOMPARE(first.count(P::pageBreak), 2);
         QCOMPARE(first.count(P::printScript), 3);
         QCOMPARE(first.count(P::pageMarginRule), 3);
+        // Written a page at a time, it is the text the pages make joined whole.
+        QCOMPARE(first, wholeText());
 
         QFile::remove(requests.savePath);
         c().OnGenFullPDFReport();
@@ -393,6 +420,92 @@ private slots:
         QCOMPARE(values, (QList<int>{0, 19, 38, 58, 77, 1}));
         QCOMPARE(decimals, 0);
         QCOMPARE(c().reportPosition, 1);
+    }
+
+    // A large collection's report is written a page at a time: while it runs the program holds
+    // no more than a small part of the file's size (the whole text would be about three times
+    // the file: the text, its UTF-8 copy and the copy with the rules), its bar moves and the
+    // file is the whole text all the same.
+    void fullReportIsWrittenInPieces()
+    {
+        const int count = 2000;
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("Stamp %1").arg(i, 5, 10, QLatin1Char('0'));
+        fill(names, QString(4000, QLatin1Char('n')));
+        Requests requests;
+        c().reportPageFile = m_dir->path() + "/large.html";
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        qint64 peak = before;
+        int moves = 0;
+        QTimer::singleShot(0, this, [&] {
+            if (CProgressDialog *progress = c().reportProgress)
+                connect(progress->bar, &QProgressBar::valueChanged, this, [&] {
+                    peak = qMax(peak, heapInUse());
+                    ++moves;
+                });
+        });
+        c().OnGenFullPDFReport();
+        QVERIFY2(waitForHandOff(), "the full report was not handed on");
+        const qint64 size = QFileInfo(c().reportPageFile).size();
+        QVERIFY2(size > count * 4000, qPrintable(QString::number(size)));
+        QVERIFY2(moves >= 90, qPrintable(QString::number(moves)));
+        QVERIFY2(peak - before < size / 4, qPrintable(QString("%1 bytes more held while writing %2 bytes")
+                                                           .arg(peak - before)
+                                                           .arg(size)));
+        QCOMPARE(requests.opened, QList<QUrl>{QUrl::fromLocalFile(c().reportPageFile)});
+        QCOMPARE(readUtf8(c().reportPageFile), wholeText());
+    }
+
+    // Cancel while the pages are written: no file is left, a file already there stays as it
+    // was, nothing is opened or said, and the window closes.
+    void fullReportCancel_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("new file") << QString();
+        QTest::newRow("file already there") << QStringLiteral("the report before");
+    }
+    void fullReportCancel()
+    {
+        QFETCH(QString, before);
+        QStringList names;
+        for (int i = 0; i < 50; ++i)
+            names << QStringLiteral("Stamp %1").arg(i);
+        fill(names);
+        Requests requests;
+        const QString path = m_dir->path() + "/report.html";
+        c().reportPageFile = path;
+        if (!before.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before.toUtf8());
+        }
+        bool clicked = false;
+        QTimer::singleShot(0, this, [&] {
+            CProgressDialog *progress = c().reportProgress;
+            if (!progress)
+                return;
+            // The window's own Cancel, after a few pages.
+            connect(progress->bar, &QProgressBar::valueChanged, this, [&, progress](int value) {
+                if (value < 10 || clicked)
+                    return;
+                for (QPushButton *b : progress->findChildren<QPushButton *>())
+                    if (b->isVisible() && b->text() == QStringLiteral("Cancel")) {
+                        clicked = true;
+                        b->click();
+                    }
+            });
+        });
+        c().OnGenFullPDFReport();
+        QVERIFY2(waitForHandOff(), "the cancelled full report's window did not close");
+        QVERIFY2(clicked, "the report's Cancel was never clicked");
+        QVERIFY(requests.asked.isEmpty());
+        QVERIFY(requests.opened.isEmpty());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 before.isNull() ? QStringList() : QStringList{"report.html"});
+        if (!before.isNull())
+            QCOMPARE(readUtf8(path), before);
     }
 
     // An empty answer to "Save file": nothing written or opened; the window closes all the same.

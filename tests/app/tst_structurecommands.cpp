@@ -7,6 +7,7 @@
 #include "AweasomePushButton.h"
 #include "CCollector.h"
 #include "CItemPreview.h"
+#include "CProgressDialog.h"
 #include "CDBStructureDlg.h"
 #include "CDBStructureDlgWin.h"
 #include "CEntryDlgWin.h"
@@ -323,6 +324,27 @@ private slots:
             QVERIFY(k >= now);
             QVERIFY(k <= QDateTime::currentMSecsSinceEpoch() + 32767LL * 16777216LL);
         }
+    }
+
+    // The icons' bar stands over the middle of the window, not at its corner over the ribbon.
+    void iconsBarCentred()
+    {
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        c.setGeometry(200, 150, 1000, 700);
+        c.show();
+        QPoint centre;
+        QTimer::singleShot(0, &c, [&] {
+            for (CProgressDialog *p : c.findChildren<CProgressDialog *>())
+                if (p->isVisible())
+                    centre = p->geometry().center();
+        });
+        c.addThumbToCash(false);
+        QVERIFY2(!centre.isNull(), "the icons' bar was never seen up");
+        const QPoint middle = c.window()->geometry().center();
+        QVERIFY2((centre - middle).manhattanLength() < 40,
+                 qPrintable(QString("bar at %1,%2, window middle at %3,%4")
+                                .arg(centre.x()).arg(centre.y()).arg(middle.x()).arg(middle.y())));
     }
 
     void editTemplateQuestion_data()

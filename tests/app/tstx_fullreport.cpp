@@ -12,7 +12,6 @@
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QWebEnginePage>
 
@@ -27,9 +26,8 @@ constexpr int kLoadTimeoutMs = 60000;
 
 } // namespace
 
-// The full report through the controller's real hidden page, on a real display: the text is
-// handed to the browser once the page has loaded, and also when the engine refuses it for its
-// size.
+// The full report on a real display, with the web engine running: the text is handed to the
+// browser whole whatever its size, and no script of the pages runs on the way.
 class TestFullReportPage : public QObject
 {
     Q_OBJECT
@@ -75,22 +73,12 @@ class TestFullReportPage : public QObject
         c().itemPreview->OnTemplateChange(&layout);
     }
 
-    // Runs a full report into `path` and waits for the hidden page's load and the hand-off.
-    // The load result, or an empty list when the page never finished.
-    QList<bool> runFullReport(const QString &path)
+    // Runs a full report into `path`: it is written and handed on before the command returns.
+    void runFullReport(const QString &path)
     {
         c().reportPageFile = path;
-        QSignalSpy finished(c().reportWebPage, &QWebEnginePage::loadFinished);
         c().OnGenFullPDFReport();
-        // The engine may report a refused text before setHtml returns.
-        QElapsedTimer timer;
-        timer.start();
-        while (finished.isEmpty() && timer.elapsed() < kLoadTimeoutMs)
-            QTest::qWait(20);
-        QList<bool> results;
-        for (const QList<QVariant> &args : qAsConst(finished))
-            results << args.value(0).toBool();
-        return results;
+        QVERIFY2(!c().reportProgress, "the full report's window was still open after the command");
     }
 
 private slots:
@@ -134,8 +122,7 @@ private slots:
     {
         fill({"Alpha", "Bravo", "Charlie"}, QStringLiteral("Perforated 12"));
         const QString path = m_dir.path() + "/report.html";
-        const QList<bool> results = runFullReport(path);
-        QCOMPARE(results, QList<bool>{true});
+        runFullReport(path);
         QVERIFY(m_asked.isEmpty());
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         QFile f(path);
@@ -147,14 +134,13 @@ private slots:
         QCOMPARE(c().reportPosition, 1);
     }
 
-    // Over 2 MB the engine does not load the text; it is handed on all the same, whole.
+    // Over 2 MB (more than the engine would load as one text) it is handed on whole.
     void overTwoMegabytesIsHandedOnAllTheSame()
     {
         const QString notes = QString(700 * 1024, QLatin1Char('x')) + QStringLiteral(" end of notes");
         fill({"Alpha", "Bravo", "Charlie", "Delta"}, notes);
         const QString path = m_dir.path() + "/big.html";
-        const QList<bool> results = runFullReport(path);
-        QCOMPARE(results, QList<bool>{false});
+        runFullReport(path);
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -164,9 +150,10 @@ private slots:
         QVERIFY(!c().reportProgress);
     }
 
-    // A downloaded layout's script runs nowhere in the hidden page: its WebRTC connection to a
-    // TURN server over TCP, from the page or from a frame it makes, reaches no one while the
-    // report is built and handed on. The same page in a plain page of the engine does.
+    // A downloaded layout's script runs nowhere while the report is built: its WebRTC
+    // connection to a TURN server over TCP, from the page or from a frame it makes, reaches no
+    // one while the report is built and handed on. The same page in a plain page of the engine
+    // does.
     void webRtcReachesNoOne()
     {
         QTcpServer turn;
@@ -195,7 +182,7 @@ private slots:
         fill({"Penny Black"}, QStringLiteral("Perforated 12"), QStringLiteral("rtc.html"));
 
         const QString path = m_dir.path() + "/rtc-report.html";
-        QCOMPARE(runFullReport(path), QList<bool>{true});
+        runFullReport(path);
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)});
         QVERIFY(QFile(path).size() > 0);
         // Candidates are gathered within moments of the offer.

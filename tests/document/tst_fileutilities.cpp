@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -317,6 +318,35 @@ private slots:
         QVERIFY(removeFolderWithProgress(base + "/dst", &settings, &parent));
         QCOMPARE(progressWindows(), 0);
         QVERIFY(!QFileInfo::exists(base + "/dst"));
+    }
+
+    // Cancel in the copy's window stops it after the entry in hand: false, the failure says it
+    // was stopped, and the source is untouched.
+    void copyCancelled()
+    {
+        CAppSettings settings;
+        QWidget parent;
+        const QString base = fresh();
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(writeFile(base + QStringLiteral("/src/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 10));
+        bool clicked = false;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dlg = qobject_cast<CProgressDialog *>(w)) {
+                    QVERIFY(dlg->cancelButton->isVisibleTo(dlg));
+                    QCOMPARE(dlg->cancelButton->text(), QStringLiteral("Cancel"));
+                    clicked = true;
+                    dlg->cancelButton->click();
+                }
+        });
+        CopyFailure failure;
+        QVERIFY(!copyFolderTree(base + "/src", base + "/dst", &settings, &parent, &failure));
+        QVERIFY2(clicked, "the copy's window never let a Cancel through");
+        QVERIFY(failure.stopped);
+        QCOMPARE(failure.path, base + "/dst");
+        QVERIFY(QDir(base + "/dst").entryList(QDir::Files).size() < 50);
+        QCOMPARE(QDir(base + "/src").entryList(QDir::Files).size(), 50);
+        QCOMPARE(progressWindows(), 0);
     }
 
     // A walk without a parent (the backup's, the restore's) stands centred over the program's

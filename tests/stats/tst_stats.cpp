@@ -455,10 +455,52 @@ private slots:
         QVERIFY2(used < 2 * 300, qPrintable(QString::number(used)));
         const QStringList rows = f.rendered();
         QCOMPARE(rows.size(), 10);
-        for (int i = 0; i < rows.size(); i += 2)
+        for (int i = 0; i < rows.size(); i += 2) {
             QCOMPARE(rows.at(i), CInterfaceScriptDB::stoppedText() + "@0.00");
+            QCOMPARE(rows.at(i + 1), CFormulaEngine::stoppedText() + "@0.00");
+        }
         // Stopped with the drawing, not for their own sake: the next drawing runs them again.
         QVERIFY(!f.view.scriptObject->isScriptStopped("for (;;) {} // 4"));
+    }
+
+    // A Formula data set that a stopped Script data set before it left unrun (numbers, or texts
+    // from a String field) says so instead of showing 0, and the next drawing, the Script's
+    // stopped result taken from the cache, computes it.
+    void formulaLeftUnrunIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("numbers") << "n:0" << QStringList{"1", "2"};
+        QTest::newRow("texts") << "n:3" << QStringList{"a", "b"};
+    }
+    void formulaLeftUnrunIsNoNumber()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, values);
+        const QString formula = F::set("F", 13, "", "", "", 0, "f_n + 1");
+        F clean;
+        clean.addFields({field});
+        clean.addRecords(values);
+        clean.useSets({formula});
+        clean.view.recalculate();
+        const QStringList expected = clean.rendered();
+        QCOMPARE(expected.size(), 1);
+        QVERIFY(!expected.first().startsWith(CFormulaEngine::stoppedText()));
+
+        F f;
+        f.addFields({field});
+        f.addRecords(values);
+        f.view.scriptObject->timeLimitMs = 300;
+        f.useSets({F::set("S", 14, "", "", "", 0, "for (;;) {}"), formula});
+        f.view.recalculate();
+        QStringList rows = f.rendered();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), CInterfaceScriptDB::stoppedText() + "@0.00");
+        QCOMPARE(rows.at(1), CFormulaEngine::stoppedText() + "@0.00");
+        f.view.recalculate();
+        rows = f.rendered();
+        QCOMPARE(rows.at(0), CInterfaceScriptDB::stoppedText() + "@0.00");
+        QCOMPARE(rows.at(1), expected.first());
     }
 
     // A Formula data set whose script is one call of a built-in that the engine runs in one
@@ -492,11 +534,15 @@ private slots:
         QVERIFY2(clock.elapsed() < ztScaledMs(20000), qPrintable(QString::number(clock.elapsed())));
         QStringList rows = f.rendered();
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0), QString("0@0.00"));
+        // Stopped, it says so; the address-space limit makes the largest typed arrays fail at
+        // once instead, an error whose value is 0.
+        const QString first = rows.at(0);
+        if (first != QString("0@0.00"))
+            QCOMPARE(first, CFormulaEngine::stoppedText() + "@0.00");
         f.view.clearCache(true);
         f.view.recalculate();
         rows = f.rendered();
-        QCOMPARE(rows.at(0), QString("0@0.00"));
+        QCOMPARE(rows.at(0), first);
         QCOMPARE(rows.at(1), expected.first());
     }
 
