@@ -374,7 +374,8 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
         if (progress.canceled()) {
             if (failure) {
                 failure->path = destination;
-                failure->reason.clear();
+                // The caller's message then says why nothing was made.
+                failure->reason = translateText(QStringLiteral("Stopped by the user."));
                 failure->stopped = true;
             }
             return false;
