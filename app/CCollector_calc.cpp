@@ -104,9 +104,14 @@ void CCollector::OnFieldCalculator()
                     settings, this);
         return;
     }
+    // Only values the run left different mark the collection changed: a run stopped on every
+    // item, or one that wrote back the values there were, changed nothing (the destination it
+    // remembers goes with the next save).
     doc->props.insert(kFieldProperty, key);
-    const int stopped = datafile->calcFormulaField(doc->props.value(kScriptProperty), key);
-    datafile->modified = true;
+    int changed = 0;
+    const int stopped = datafile->calcFormulaField(doc->props.value(kScriptProperty), key, &changed);
+    if (changed > 0)
+        datafile->modified = true;
     refillViews(true, false, QString());
     if (cardViewShown())
         OnThumb();

@@ -520,8 +520,9 @@ public:
     // Writes the result of `formula` for each record into the Number, Integer or Rating
     // field with key nameField; "item_id" is the record's position. Records whose result
     // is text or an error keep their value. Returns how many records kept theirs because the
-    // script was stopped (it ran too long, or its process ended under it).
-    int calcFormulaField(const QString &formula, const QString &nameField);
+    // script was stopped (it ran too long, or its process ended under it); *changed (when
+    // given) receives how many records now hold a value they did not hold before.
+    int calcFormulaField(const QString &formula, const QString &nameField, int *changed = nullptr);
     // The first form of calcFormula for each record at `positions` (document positions, each
     // passed as its id), in order, evaluated together; with stopAtError the records after the
     // first whose isError is set are not evaluated. Returns the sum of the numbers, the texts
@@ -605,6 +606,8 @@ public:
     // Deletes the thumbnail cache files whose image no record references, and every one
     // whose name begins with "it".
     void removeUnusedThumbnails();
+    // The picture ids the records and the template record name.
+    QSet<int> namedImageIds() const;
 
     // One record: head (change time, uid), then one value per field definition.
     void writeRecord(QDataStream &stream, const slinedata *record) const;

@@ -32,9 +32,9 @@ void D::calcFormula(slinedata *ld, int id)
     formulaEngine().calcFormula(ld, id);
 }
 
-int D::calcFormulaField(const QString &formula, const QString &nameField)
+int D::calcFormulaField(const QString &formula, const QString &nameField, int *changed)
 {
-    return formulaEngine().calcFormulaField(formula, nameField);
+    return formulaEngine().calcFormulaField(formula, nameField, changed);
 }
 
 double D::calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,

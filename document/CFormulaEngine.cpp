@@ -721,10 +721,12 @@ void CFormulaEngine::calcFormula(slinedata *ld, int id)
     }
 }
 
-int CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField)
+int CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField, int *changed)
 {
     qCDebug(lcFormula, " CDataFile::calcFormulaField(QString formula, QString nameField)");
     Pass pass(*this);
+    if (changed)
+        *changed = 0;
     const int idx = m_document->headerIndexByKey(nameField);
     if (idx < 0)
         return 0;
@@ -761,18 +763,29 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
                 ++stopped;
             if (isError || !text.isEmpty())
                 continue;
+            const bool held = rec->findField(idx, type, key) != nullptr;
+            bool same = false;
             switch (type) {
             case D::FT_NUMBER:
+                same = held && rec->numberValue(idx, type, key) == r;
                 rec->setNumberValue(idx, r, key);
                 break;
-            case D::FT_INTEGER:
+            case D::FT_INTEGER: {
                 // An infinite or huge result stops at the int range instead of wrapping.
-                rec->setIntValue(idx, int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX)))), D::FT_INTEGER, key);
-                break;
-            case D::FT_RATING:
-                rec->setIntValue(idx, int(std::trunc(qBound(0.0, r, double(kRatingMax)))), D::FT_RATING, key);
+                const int v = int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX))));
+                same = held && rec->intValue(idx, type, key) == v;
+                rec->setIntValue(idx, v, D::FT_INTEGER, key);
                 break;
             }
+            case D::FT_RATING: {
+                const int v = int(std::trunc(qBound(0.0, r, double(kRatingMax))));
+                same = held && rec->intValue(idx, type, key) == v;
+                rec->setIntValue(idx, v, D::FT_RATING, key);
+                break;
+            }
+            }
+            if (changed && !same)
+                ++*changed;
         }
     }
     return stopped;

@@ -51,7 +51,7 @@ public:
                        QString *stringResultValue);
     void calcFormula(slinedata *ld, int idx, int id);
     void calcFormula(slinedata *ld, int id);
-    int calcFormulaField(const QString &formula, const QString &nameField);
+    int calcFormulaField(const QString &formula, const QString &nameField, int *changed = nullptr);
     // The first form for the records at `positions` (each with its position as id), in one
     // batch; with stopAtError no record after the first whose isError is set is evaluated.
     struct sFirstFormResult

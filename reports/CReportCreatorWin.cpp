@@ -3,6 +3,7 @@
 #include "CReportCreator.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
+#include "EditorClose.h"
 
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -12,6 +13,14 @@ CReportCreatorWin::CReportCreatorWin(CDataFile *doc, CAppSettings *settings, QWi
 {
     dialogCreatedHook(this);
     body = new CReportCreator(doc, settings, this, cardsMode);
+}
+
+void CReportCreatorWin::closeEvent(QCloseEvent *event)
+{
+    if (body && !mayCloseEditor(event, body->designChanged(), [this] { return body->saveTemplate(); },
+                                body->settings, body))
+        return;
+    QDialog::closeEvent(event);
 }
 
 void CReportCreatorWin::keyPressEvent(QKeyEvent *event)

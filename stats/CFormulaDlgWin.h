@@ -7,7 +7,8 @@ class CDataFile;
 class CFormulaDlg;
 
 // The wrapper of the "Edit Formula" dialog. Enter, Return and Escape are dropped, so it
-// closes only through Ok, Cancel or the window's close button. It carries no dynamic
+// closes only through Ok, Cancel or the window's close button; the close button asks whether
+// to keep a text changed since the window showed it (Ok) or drop it. It carries no dynamic
 // property for the style sheets.
 class CFormulaDlgWin : public QDialog
 {
@@ -18,5 +19,11 @@ public:
     CFormulaDlg *body = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool shown = false;
+    QString shownText; // the formula as the window first showed it
 };

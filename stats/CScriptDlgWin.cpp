@@ -3,6 +3,7 @@
 #include "CScriptDlg.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
+#include "EditorClose.h"
 #include "EditorLists.h"
 
 #include <QKeyEvent>
@@ -14,6 +15,17 @@ CScriptDlgWin::CScriptDlgWin(CDataFile *datafile, CAppSettings *settings, CSDLIt
     body = new CScriptDlg(datafile, settings, item, this);
 
     fitEditorWrapper(this, body, body->title, CScriptDlg::kWidth, body->dialogHeight());
+}
+
+void CScriptDlgWin::closeEvent(QCloseEvent *event)
+{
+    const auto keep = [this] {
+        body->OnOk();
+        return true;
+    };
+    if (body && !mayCloseEditor(event, body->hasChanges(), keep, body->settings, this))
+        return;
+    QDialog::closeEvent(event);
 }
 
 void CScriptDlgWin::keyPressEvent(QKeyEvent *event)

@@ -9,8 +9,8 @@ class CSDLItem;
 
 // The wrapper of the script editor, titled "Edit Script" or, for a Formula tile, "Edit
 // Formula", and fixed to the body's size. Enter, Return and Escape are dropped, so it closes
-// only through Ok, Cancel or the window's close button. It carries no dynamic property for
-// the style sheets.
+// only through Ok, Cancel or the window's close button; the close button asks whether to keep
+// a changed text (Ok) or drop it. It carries no dynamic property for the style sheets.
 class CScriptDlgWin : public QDialog
 {
     Q_OBJECT
@@ -20,5 +20,6 @@ public:
     CScriptDlg *body = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };

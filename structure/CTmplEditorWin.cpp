@@ -3,6 +3,7 @@
 #include "CTmplEditor.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
+#include "EditorClose.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -20,6 +21,29 @@ CTmplEditorWin::CTmplEditorWin(CDataFile *document, CAppSettings *settings, QWid
     setFixedSize(size);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     centreDialog(this, parent, size.width(), size.height());
+}
+
+void CTmplEditorWin::showEvent(QShowEvent *event)
+{
+    // The caller has filled the working copies by now: what the window first shows is what a
+    // change is measured from.
+    if (body && !baselineTaken) {
+        body->takeBaseline();
+        baselineTaken = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void CTmplEditorWin::closeEvent(QCloseEvent *event)
+{
+    const auto keep = [this] {
+        body->OnOk();
+        return body->result == 0;
+    };
+    if (body && !mayCloseEditor(event, !body->leaving && baselineTaken && body->hasChanges(), keep, body->settings,
+                                this))
+        return;
+    QDialog::closeEvent(event);
 }
 
 void CTmplEditorWin::keyPressEvent(QKeyEvent *event)

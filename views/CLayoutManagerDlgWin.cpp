@@ -3,6 +3,7 @@
 #include "CLayoutManagerDlg.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
+#include "EditorClose.h"
 
 #include <QKeyEvent>
 
@@ -12,6 +13,27 @@ CLayoutManagerDlgWin::CLayoutManagerDlgWin(CDataFile *document, CAppSettings *se
     dialogCreatedHook(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     body = new CLayoutManagerDlg(document, settings, this);
+}
+
+void CLayoutManagerDlgWin::showEvent(QShowEvent *event)
+{
+    if (body && !baselineTaken) {
+        body->takeBaseline();
+        baselineTaken = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void CLayoutManagerDlgWin::closeEvent(QCloseEvent *event)
+{
+    const auto keep = [this] {
+        body->OnOk();
+        return true;
+    };
+    if (body && !mayCloseEditor(event, !body->leaving && baselineTaken && body->hasChanges(), keep, body->settings,
+                                this))
+        return;
+    QDialog::closeEvent(event);
 }
 
 void CLayoutManagerDlgWin::keyPressEvent(QKeyEvent *event)
