@@ -11,6 +11,8 @@
 #include "CReportCreator.h"
 #include "CReportCreatorWin.h"
 #include "CSDLItem.h"
+#include "CTEFieldDlg.h"
+#include "CTEFieldDlgWin.h"
 #include "CScriptDlg.h"
 #include "CScriptDlgWin.h"
 #include "CTmplEditor.h"
@@ -20,6 +22,7 @@
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <functional>
@@ -104,6 +107,25 @@ Editor scriptEditor()
     return e;
 }
 
+Editor fieldDialog()
+{
+    Editor e;
+    e.make = [](DocumentEnv &env, CSDLItem &) -> QDialog * {
+        auto *w = new CTEFieldDlgWin(&env.doc, &env.settings, nullptr);
+        w->body->fieldTypes = {D::FT_STRING, D::FT_NUMBER};
+        w->body->field = env.doc.doc.docHeader.at(0);
+        w->body->loadField();
+        return w;
+    };
+    e.change = [](QDialog *w) { static_cast<CTEFieldDlgWin *>(w)->body->captionEdit->setText(QStringLiteral("Grade")); };
+    e.cancel = [](QDialog *w) { static_cast<CTEFieldDlgWin *>(w)->body->OnCancel(); };
+    e.kept = [](DocumentEnv &, CSDLItem &, QDialog *w) {
+        const CTEFieldDlg *body = static_cast<CTEFieldDlgWin *>(w)->body;
+        return body->result == 0 && body->field.caption == QLatin1String("Grade");
+    };
+    return e;
+}
+
 Editor cardsCreator()
 {
     Editor e;
@@ -149,6 +171,7 @@ private slots:
                                                          {"layout manager", layoutManager()},
                                                          {"formula editor", formulaEditor()},
                                                          {"script editor", scriptEditor()},
+                                                         {"field dialog", fieldDialog()},
                                                          {"cards creator", cardsCreator()}};
         for (const auto &e : editors) {
             const QString name = QString::fromLatin1(e.first);
