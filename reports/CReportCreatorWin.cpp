@@ -3,24 +3,30 @@
 #include "CReportCreator.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
-#include "EditorClose.h"
 
 #include <QKeyEvent>
 #include <QResizeEvent>
 
 CReportCreatorWin::CReportCreatorWin(CDataFile *doc, CAppSettings *settings, QWidget *parent, int cardsMode)
-    : QDialog(parent)
+    : EditorDialog(parent, false)
 {
     dialogCreatedHook(this);
     body = new CReportCreator(doc, settings, this, cardsMode);
 }
 
-void CReportCreatorWin::closeEvent(QCloseEvent *event)
+bool CReportCreatorWin::hasChanges()
 {
-    if (body && !mayCloseEditor(event, body->designChanged(), [this] { return body->saveTemplate(); },
-                                body->settings, body))
-        return;
-    QDialog::closeEvent(event);
+    return body && body->designChanged();
+}
+
+bool CReportCreatorWin::keepChanges()
+{
+    return body->saveTemplate();
+}
+
+CAppSettings *CReportCreatorWin::editorSettings() const
+{
+    return body ? body->settings : nullptr;
 }
 
 void CReportCreatorWin::keyPressEvent(QKeyEvent *event)

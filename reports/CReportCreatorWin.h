@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "EditorDialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -13,7 +13,7 @@ class CReportCreator;
 //
 // Nothing is shown at construction: callers run it modally, or keep it hidden as a holder of a
 // template view bound to a document, and delete it afterwards.
-class CReportCreatorWin : public QDialog
+class CReportCreatorWin : public EditorDialog
 {
     Q_OBJECT
 public:
@@ -22,7 +22,9 @@ public:
     CReportCreator *body = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool hasChanges() override;
+    bool keepChanges() override;
+    CAppSettings *editorSettings() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

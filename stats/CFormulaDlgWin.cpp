@@ -4,7 +4,6 @@
 #include "CFormulaDlg.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
-#include "EditorClose.h"
 #include "EditorLists.h"
 #include "Translation.h"
 
@@ -16,7 +15,7 @@ constexpr int kHeight = 380;
 }
 
 CFormulaDlgWin::CFormulaDlgWin(CDataFile *datafile, CAppSettings *settings, int fieldIndex, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, true)
 {
     dialogCreatedHook(this);
     body = new CFormulaDlg(datafile, settings, fieldIndex, this);
@@ -24,26 +23,26 @@ CFormulaDlgWin::CFormulaDlgWin(CDataFile *datafile, CAppSettings *settings, int 
     fitEditorWrapper(this, body, translateText(QStringLiteral("Edit Formula")), kWidth, kHeight);
 }
 
-void CFormulaDlgWin::showEvent(QShowEvent *event)
+void CFormulaDlgWin::takeBaseline()
 {
-    // The caller has set the formula by now.
-    if (body && !shown) {
-        shownText = body->editor->toPlainText();
-        shown = true;
-    }
-    QDialog::showEvent(event);
+    shownText = body->editor->toPlainText();
 }
 
-void CFormulaDlgWin::closeEvent(QCloseEvent *event)
+bool CFormulaDlgWin::hasChanges()
 {
     // Ok and Cancel end the dialog without a close event; this is the window's close button.
-    const auto keep = [this] {
-        body->OnOk();
-        return true;
-    };
-    if (body && !mayCloseEditor(event, shown && body->editor->toPlainText() != shownText, keep, body->settings, this))
-        return;
-    QDialog::closeEvent(event);
+    return body->editor->toPlainText() != shownText;
+}
+
+bool CFormulaDlgWin::keepChanges()
+{
+    body->OnOk();
+    return true;
+}
+
+CAppSettings *CFormulaDlgWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CFormulaDlgWin::keyPressEvent(QKeyEvent *event)

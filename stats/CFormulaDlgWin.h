@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "EditorDialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -10,7 +10,7 @@ class CFormulaDlg;
 // closes only through Ok, Cancel or the window's close button; the close button asks whether
 // to keep a text changed since the window showed it (Ok) or drop it. It carries no dynamic
 // property for the style sheets.
-class CFormulaDlgWin : public QDialog
+class CFormulaDlgWin : public EditorDialog
 {
     Q_OBJECT
 public:
@@ -19,11 +19,12 @@ public:
     CFormulaDlg *body = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void takeBaseline() override;
+    bool hasChanges() override;
+    bool keepChanges() override;
+    CAppSettings *editorSettings() const override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool shown = false;
     QString shownText; // the formula as the window first showed it
 };

@@ -3,13 +3,12 @@
 #include "CScriptDlg.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
-#include "EditorClose.h"
 #include "EditorLists.h"
 
 #include <QKeyEvent>
 
 CScriptDlgWin::CScriptDlgWin(CDataFile *datafile, CAppSettings *settings, CSDLItem *item, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, false)
 {
     dialogCreatedHook(this);
     body = new CScriptDlg(datafile, settings, item, this);
@@ -17,15 +16,20 @@ CScriptDlgWin::CScriptDlgWin(CDataFile *datafile, CAppSettings *settings, CSDLIt
     fitEditorWrapper(this, body, body->title, CScriptDlg::kWidth, body->dialogHeight());
 }
 
-void CScriptDlgWin::closeEvent(QCloseEvent *event)
+bool CScriptDlgWin::hasChanges()
 {
-    const auto keep = [this] {
-        body->OnOk();
-        return true;
-    };
-    if (body && !mayCloseEditor(event, body->hasChanges(), keep, body->settings, this))
-        return;
-    QDialog::closeEvent(event);
+    return body->hasChanges();
+}
+
+bool CScriptDlgWin::keepChanges()
+{
+    body->OnOk();
+    return true;
+}
+
+CAppSettings *CScriptDlgWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CScriptDlgWin::keyPressEvent(QKeyEvent *event)

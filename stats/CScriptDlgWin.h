@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "EditorDialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -11,7 +11,7 @@ class CSDLItem;
 // Formula", and fixed to the body's size. Enter, Return and Escape are dropped, so it closes
 // only through Ok, Cancel or the window's close button; the close button asks whether to keep
 // a changed text (Ok) or drop it. It carries no dynamic property for the style sheets.
-class CScriptDlgWin : public QDialog
+class CScriptDlgWin : public EditorDialog
 {
     Q_OBJECT
 public:
@@ -20,6 +20,8 @@ public:
     CScriptDlg *body = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool hasChanges() override;
+    bool keepChanges() override;
+    CAppSettings *editorSettings() const override;
     void keyPressEvent(QKeyEvent *event) override;
 };

@@ -3,36 +3,35 @@
 #include "CTEFieldDlg.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
-#include "EditorClose.h"
 
 #include <QKeyEvent>
 
 CTEFieldDlgWin::CTEFieldDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, true)
 {
     dialogCreatedHook(this);
     body = new CTEFieldDlg(document, settings, this);
 }
 
-void CTEFieldDlgWin::showEvent(QShowEvent *event)
+void CTEFieldDlgWin::takeBaseline()
 {
-    // The editor has loaded the field by now.
-    if (body && !baselineTaken) {
-        body->takeBaseline();
-        baselineTaken = true;
-    }
-    QDialog::showEvent(event);
+    body->takeBaseline();
 }
 
-void CTEFieldDlgWin::closeEvent(QCloseEvent *event)
+bool CTEFieldDlgWin::hasChanges()
 {
-    const auto keep = [this] {
-        body->OnOk();
-        return body->result == 0;
-    };
-    if (body && !mayCloseEditor(event, baselineTaken && body->hasChanges(), keep, body->settings, this))
-        return;
-    QDialog::closeEvent(event);
+    return body->hasChanges();
+}
+
+bool CTEFieldDlgWin::keepChanges()
+{
+    body->OnOk();
+    return body->result == 0;
+}
+
+CAppSettings *CTEFieldDlgWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CTEFieldDlgWin::keyPressEvent(QKeyEvent *event)

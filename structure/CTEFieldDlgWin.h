@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "EditorDialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -9,7 +9,7 @@ class CTEFieldDlg;
 // The wrapper of the form editor's field dialog. Enter, Return and Escape are dropped, so it
 // closes only through Ok, Cancel or the window's close button; the close button asks whether to
 // keep the entries changed (Ok) or drop them, while there are any.
-class CTEFieldDlgWin : public QDialog
+class CTEFieldDlgWin : public EditorDialog
 {
     Q_OBJECT
 public:
@@ -18,11 +18,10 @@ public:
     CTEFieldDlg *body = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void takeBaseline() override;
+    bool hasChanges() override;
+    bool keepChanges() override;
+    CAppSettings *editorSettings() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-
-private:
-    bool baselineTaken = false;
 };

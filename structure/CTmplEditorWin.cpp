@@ -3,14 +3,13 @@
 #include "CTmplEditor.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
-#include "EditorClose.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
 #include <QKeyEvent>
 
 CTmplEditorWin::CTmplEditorWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, true)
 {
     dialogCreatedHook(this);
     body = new CTmplEditor(document, settings, this);
@@ -23,27 +22,25 @@ CTmplEditorWin::CTmplEditorWin(CDataFile *document, CAppSettings *settings, QWid
     centreDialog(this, parent, size.width(), size.height());
 }
 
-void CTmplEditorWin::showEvent(QShowEvent *event)
+void CTmplEditorWin::takeBaseline()
 {
-    // The caller has filled the working copies by now: what the window first shows is what a
-    // change is measured from.
-    if (body && !baselineTaken) {
-        body->takeBaseline();
-        baselineTaken = true;
-    }
-    QDialog::showEvent(event);
+    body->takeBaseline();
 }
 
-void CTmplEditorWin::closeEvent(QCloseEvent *event)
+bool CTmplEditorWin::hasChanges()
 {
-    const auto keep = [this] {
-        body->OnOk();
-        return body->result == 0;
-    };
-    if (body && !mayCloseEditor(event, !body->leaving && baselineTaken && body->hasChanges(), keep, body->settings,
-                                this))
-        return;
-    QDialog::closeEvent(event);
+    return !body->leaving && body->hasChanges();
+}
+
+bool CTmplEditorWin::keepChanges()
+{
+    body->OnOk();
+    return body->result == 0;
+}
+
+CAppSettings *CTmplEditorWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CTmplEditorWin::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "EditorDialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -9,7 +9,7 @@ class CTmplEditor;
 // The form editor window around its body. Enter, Return and Escape are dropped, so it closes
 // only through Ok, Cancel or the window's close button; the close button asks whether to keep
 // the changes made (Ok) or drop them, while there are any.
-class CTmplEditorWin : public QDialog
+class CTmplEditorWin : public EditorDialog
 {
     Q_OBJECT
 public:
@@ -17,12 +17,11 @@ public:
 
     CTmplEditor *body = nullptr;
 
-private:
-    bool baselineTaken = false;
-
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void takeBaseline() override;
+    bool hasChanges() override;
+    bool keepChanges() override;
+    CAppSettings *editorSettings() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

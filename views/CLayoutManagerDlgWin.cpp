@@ -3,37 +3,36 @@
 #include "CLayoutManagerDlg.h"
 #include "DialogHooks.h"
 #include "DialogKeys.h"
-#include "EditorClose.h"
 
 #include <QKeyEvent>
 
 CLayoutManagerDlgWin::CLayoutManagerDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, true)
 {
     dialogCreatedHook(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     body = new CLayoutManagerDlg(document, settings, this);
 }
 
-void CLayoutManagerDlgWin::showEvent(QShowEvent *event)
+void CLayoutManagerDlgWin::takeBaseline()
 {
-    if (body && !baselineTaken) {
-        body->takeBaseline();
-        baselineTaken = true;
-    }
-    QDialog::showEvent(event);
+    body->takeBaseline();
 }
 
-void CLayoutManagerDlgWin::closeEvent(QCloseEvent *event)
+bool CLayoutManagerDlgWin::hasChanges()
 {
-    const auto keep = [this] {
-        body->OnOk();
-        return true;
-    };
-    if (body && !mayCloseEditor(event, !body->leaving && baselineTaken && body->hasChanges(), keep, body->settings,
-                                this))
-        return;
-    QDialog::closeEvent(event);
+    return !body->leaving && body->hasChanges();
+}
+
+bool CLayoutManagerDlgWin::keepChanges()
+{
+    body->OnOk();
+    return true;
+}
+
+CAppSettings *CLayoutManagerDlgWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CLayoutManagerDlgWin::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "EditorDialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -9,7 +9,7 @@ class CLayoutManagerDlg;
 // The wrapper of the "Layout Manager". Enter and Return are dropped; it closes through "Ok",
 // "Cancel", the window's close button or Escape (which acts as that button). The close button
 // and Escape ask whether to keep the changes made (Ok) or drop them, while there are any.
-class CLayoutManagerDlgWin : public QDialog
+class CLayoutManagerDlgWin : public EditorDialog
 {
     Q_OBJECT
 public:
@@ -18,10 +18,9 @@ public:
     CLayoutManagerDlg *body = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void takeBaseline() override;
+    bool hasChanges() override;
+    bool keepChanges() override;
+    CAppSettings *editorSettings() const override;
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    bool baselineTaken = false;
 };
