@@ -573,6 +573,28 @@ class TestZentari : public QObject
                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
+    // The settings of a start that is not the first, whose preferences would come before the
+    // start page.
+    static bool notAFirstStart()
+    {
+        CAppSettings s;
+        s.loadSettings();
+        s.firstStart = false;
+        return s.saveSettings();
+    }
+
+    // A change: an item added through the entry form (the window takes clicks once the
+    // collection has settled in it), the title then marked. A failure is recorded.
+    void addItem(QProcess *p, const QString &window, const QString &title)
+    {
+        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
+        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
+        typeText("Penny Black");
+        clickAt(form, kFormOk.x(), kFormOk.y());
+        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
+        QVERIFY2(titleBecomes(window, title + "*"), qPrintable(titleOf(window)));
+    }
+
     static void closeWindow(const QString &window)
     {
         int code = -1;
@@ -1300,14 +1322,9 @@ private slots:
         QVERIFY(p->waitForStarted(kStartMs));
         const QString window = waitForTitled(p, "Zentari - Stamps");
         QVERIFY2(!window.isEmpty(), "the sample did not open");
-        // The change: an item added through the entry form (the window takes clicks once the
-        // collection has settled in it).
-        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
-        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
-        typeText("Penny Black");
-        clickAt(form, kFormOk.x(), kFormOk.y());
-        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
-        QVERIFY2(titleBecomes(window, "Zentari - Stamps*"), qPrintable(titleOf(window)));
+        addItem(p, window, "Zentari - Stamps");
+        if (QTest::currentTestFailed())
+            return;
 
         if (handOver) {
             QProcess *second = startProgram(root, {other});
@@ -1344,12 +1361,7 @@ private slots:
         const QString root = QDir::homePath() + "/untouched";
         QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
         // Not a first start, whose preferences would come before the start page.
-        {
-            CAppSettings s;
-            s.loadSettings();
-            s.firstStart = false;
-            QVERIFY(s.saveSettings());
-        }
+        QVERIFY(notAFirstStart());
         QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
         QVERIFY(p->waitForStarted(kStartMs));
         const QString window = waitForTitled(p, "Zentari - Stamps");
@@ -1412,20 +1424,15 @@ private slots:
     void waysOutAskBeforeDroppingWork()
     {
         const QString root = QDir::homePath() + "/ways-out";
-        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
         const QString file = root + "/Stamps.znt/Stamps.znt";
+        QVERIFY(notAFirstStart());
+        QProcess *p = nullptr;
+        QString window;
+        openSample(root, &p, &window);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray original = readAll(file);
         QVERIFY(!original.isEmpty());
-        {
-            CAppSettings s;
-            s.loadSettings();
-            s.firstStart = false;
-            QVERIFY(s.saveSettings());
-        }
-        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
-        QVERIFY(p->waitForStarted(kStartMs));
-        const QString window = waitForTitled(p, "Zentari - Stamps");
-        QVERIFY2(!window.isEmpty(), "the sample did not open");
         // Closed by the window manager: the save question comes; closed the same way it keeps
         // the window; closed again, No lets it go.
         const auto askedAtEachClose = [&](const QString &editor, const QString &what) {
@@ -1485,12 +1492,9 @@ private slots:
 
         // An item added; No on the start page's question keeps it with "*"; a card chosen there
         // asks again, and the question closed without an answer keeps the collection.
-        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
-        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
-        typeText("Penny Black");
-        clickAt(form, kFormOk.x(), kFormOk.y());
-        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
-        QVERIFY2(titleBecomes(window, "Zentari - Stamps*"), qPrintable(titleOf(window)));
+        addItem(p, window, "Zentari - Stamps");
+        if (QTest::currentTestFailed())
+            return;
         const QString question = openByClick(p, window, kLeftBarOpen, "Warning");
         QVERIFY2(!question.isEmpty(), "the start page asked nothing about the change");
         clickAt(question, kQuestionNo.x(), kQuestionNo.y());
