@@ -7,9 +7,9 @@ class QCloseEvent;
 class QShowEvent;
 
 // The wrapper of an editor that holds work (the report and card creator, the template editor and
-// its field dialog, the Layout Manager, the formula and script editors). Closed other than by the
-// editor's own buttons (the window's close button, Escape where it closes the window) while the
-// editor holds changes, it asks "Save changes?", as the report creator's Close always did: Yes
+// its field and page dialogs, the Layout Manager, the formula and script editors). Closed other
+// than by the editor's own buttons (the window's close button, Escape where it closes the window)
+// while the editor holds changes, it asks "Save changes?", as the report creator's Close did: Yes
 // keeps them (the editor's own Ok or Save runs), No lets the window close and drops them, and a
 // box closed without an answer, or a keep that did not happen (a refused save, a declined
 // question of the editor's own), leaves the window open with the work in it.

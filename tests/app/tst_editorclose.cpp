@@ -13,6 +13,8 @@
 #include "CSDLItem.h"
 #include "CTEFieldDlg.h"
 #include "CTEFieldDlgWin.h"
+#include "CTEPageDlg.h"
+#include "CTEPageDlgWin.h"
 #include "CScriptDlg.h"
 #include "CScriptDlgWin.h"
 #include "CTmplEditor.h"
@@ -126,6 +128,23 @@ Editor fieldDialog()
     return e;
 }
 
+Editor pageDialog()
+{
+    Editor e;
+    e.make = [](DocumentEnv &env, CSDLItem &) -> QDialog * {
+        auto *w = new CTEPageDlgWin(&env.doc, &env.settings, nullptr);
+        w->body->titleEdit->setText(QStringLiteral("Main"));
+        return w;
+    };
+    e.change = [](QDialog *w) { static_cast<CTEPageDlgWin *>(w)->body->titleEdit->setText(QStringLiteral("Details")); };
+    e.cancel = [](QDialog *w) { static_cast<CTEPageDlgWin *>(w)->body->OnCancel(); };
+    e.kept = [](DocumentEnv &, CSDLItem &, QDialog *w) {
+        const CTEPageDlg *body = static_cast<CTEPageDlgWin *>(w)->body;
+        return body->result == 0 && body->titleEdit->text() == QLatin1String("Details");
+    };
+    return e;
+}
+
 Editor cardsCreator()
 {
     Editor e;
@@ -172,6 +191,7 @@ private slots:
                                                          {"formula editor", formulaEditor()},
                                                          {"script editor", scriptEditor()},
                                                          {"field dialog", fieldDialog()},
+                                                         {"page dialog", pageDialog()},
                                                          {"cards creator", cardsCreator()}};
         for (const auto &e : editors) {
             const QString name = QString::fromLatin1(e.first);
