@@ -107,6 +107,9 @@ void CCollector::OnFieldCalculator()
                     settings, this);
         return;
     }
+    // Only values the run left different mark the collection changed: a run stopped on every
+    // item, or one that wrote back the values there were, changed nothing (the destination it
+    // remembers goes with the next save).
     doc->props.insert(kFieldProperty, key);
     // The window repaints and Cancel, or a close of the program's window, ends the run with no
     // item changed.
@@ -118,16 +121,21 @@ void CCollector::OnFieldCalculator()
     CProgressDialog *progressWindow = progress.get();
     LongJob job(this, [progressWindow] { progressWindow->cancel(); });
     QCoreApplication::processEvents();
-    const int stopped = datafile->calcFormulaField(doc->props.value(kScriptProperty), key, [&](int done, int total) {
-        progressWindow->setValue(total > 0 ? 100.0 * done / total : 100.0);
-        QCoreApplication::processEvents();
-        return !progressWindow->wasCanceled;
-    });
+    int changed = 0;
+    const int stopped = datafile->calcFormulaField(
+        doc->props.value(kScriptProperty), key,
+        [&](int done, int total) {
+            progressWindow->setValue(total > 0 ? 100.0 * done / total : 100.0);
+            QCoreApplication::processEvents();
+            return !progressWindow->wasCanceled;
+        },
+        &changed);
     if (stopped < 0)
         return;
     progress->setValue(100);
     QCoreApplication::processEvents();
-    datafile->modified = true;
+    if (changed > 0)
+        datafile->modified = true;
     refillViews(true, false, QString());
     if (cardViewShown())
         OnThumb();

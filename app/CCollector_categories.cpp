@@ -2,6 +2,7 @@
 
 #include "AweasomeAction.h"
 #include "AweasomePopupMenuColumnar.h"
+#include "CCatManagerDlg.h"
 #include "CCatManagerDlgWin.h"
 #include "CCategoryList.h"
 #include "CStatusWidget.h"
@@ -34,12 +35,16 @@ void CCollector::OnCategoryManager()
     const bool fastEditWasShown = fastEditShown();
     // The dialog rewrites the items' tags while it runs: no autosave may write them half done.
     stopAutoSave();
+    bool changed = false;
     {
         CCatManagerDlgWin dlg(datafile, settings, this);
         ModalSeam::exec(&dlg, QStringLiteral("categoryManager"), dlg.windowTitle());
+        changed = dlg.body->changedDocument();
     }
     // The dialog wrote every change into the document already; it never marks it modified.
-    datafile->modified = true;
+    // Opened and closed with nothing done, it leaves the collection as it was.
+    if (changed)
+        datafile->modified = true;
     refillViews(true, false, QString());
     if (catList)
         catList->buildCategoryMenu(datafile);

@@ -48,6 +48,9 @@ struct CCollector::CsvImportContext
     double value = 0;
     QElapsedTimer sinceRefresh;
     QString buffer; // a cell's value when it is not a piece of the file's text
+    // Pictures named in the file that were left out, by why: told once, after the import.
+    int unreadablePictures = 0;
+    int unstoredPictures = 0;
 };
 
 namespace {
@@ -410,9 +413,12 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
                 const QString path = QFileInfo(part).isRelative() ? context.csvFolder + part : part;
                 idNameImg stored = m_pStorage->addImageFile(path);
                 if (stored.id < 0) {
-                    showInfoBox(QCoreApplication::applicationName(),
-                                translateText(QStringLiteral("The file %1 corrupted or is too large!")).arg(path),
-                                settings, this);
+                    // Counted, not shown: a box per picture would stand between the user and
+                    // the rest of the import thousands of times.
+                    if (m_pStorage->lastAddFailure() == CStorage::FolderNotWritable)
+                        ++context.unstoredPictures;
+                    else
+                        ++context.unreadablePictures;
                 } else {
                     stored.name = QFileInfo(path).baseName();
                     node->value.append(stored);
@@ -676,8 +682,16 @@ void CCollector::OnImportCSV()
     emit csvImportStageEnded(CsvIconsRebuilt);
 
     // Only now: closing the box shows a window that is filled and answers at once.
-    showInfoBox(translateText(QStringLiteral("Import")),
-                QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported")),
-                settings, this);
+    QString done = QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported"));
+    if (context.unstoredPictures > 0)
+        done += QLatin1Char('\n')
+                + translateText(QStringLiteral("%1 pictures were left out: the picture folder %2 cannot be written."))
+                      .arg(context.unstoredPictures)
+                      .arg(QDir::toNativeSeparators(m_pStorage->imageSettings.imagesPath()));
+    if (context.unreadablePictures > 0)
+        done += QLatin1Char('\n')
+                + translateText(QStringLiteral("%1 pictures were left out: they cannot be read or are too large."))
+                      .arg(context.unreadablePictures);
+    showInfoBox(translateText(QStringLiteral("Import")), done, settings, this);
     runFastEditCheck(fastEditWasShown);
 }

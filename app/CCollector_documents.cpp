@@ -70,6 +70,8 @@ const int kSortDropDownWidth = 60;
 
 const int kManagerNew = 1;
 const int kManagerChose = 2;
+// Not one of the start page's own results: a collection was chosen, but the open one is kept.
+const int kManagerKept = 3;
 
 QString withSlash(const QString &folder)
 {
@@ -173,7 +175,11 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
     startPageRunning = true;
     ModalSeam::exec(dbManager, QStringLiteral("databaseManager"), dbManager->windowTitle());
     startPageRunning = false;
-    const int result = body->result();
+    int result = body->result();
+    // The collection still open with changes (No to the question before the start page kept
+    // it with "*") is asked about again before the chosen one replaces it; "not now" keeps it.
+    if (result == kManagerChose && !offerToSave(QStringLiteral("Would you like to save changes?")))
+        result = kManagerKept;
 
     if (result == kManagerChose) {
         *chosenPath = body->chosenPath();

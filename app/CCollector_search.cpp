@@ -234,8 +234,15 @@ void CCollector::slotOnSearchSetting()
 
     QStringList keys;
     D::FILTERS_OP op = D::FO_CONTAINS;
+    const bool hadDiaeresis = doc->props.contains(kCollectorSearchIgnoreDiaeresis);
+    const QString diaeresisBefore = doc->props.value(kCollectorSearchIgnoreDiaeresis);
     if (slotSearchSetting(keys, op) != 0) {
-        // The diaeresis tick is kept whichever button closed the dialog.
+        // Cancel (or the window's close) takes back the diaeresis tick, which the box wrote
+        // into the collection as it was ticked.
+        if (hadDiaeresis)
+            doc->props.insert(kCollectorSearchIgnoreDiaeresis, diaeresisBefore);
+        else
+            doc->props.remove(kCollectorSearchIgnoreDiaeresis);
         markIfChanged();
         return;
     }

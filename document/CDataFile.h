@@ -523,9 +523,10 @@ public:
     // script was stopped (it ran too long, or its process ended under it). `afterBatch` (when
     // set) runs after each batch of records with how many are computed of how many; false from
     // it ends the run with no record changed, and the result is then -1. The values are
-    // written once all are computed.
+    // written once all are computed; *changed (when given) receives how many records now hold
+    // a value they did not hold before.
     int calcFormulaField(const QString &formula, const QString &nameField,
-                         const std::function<bool(int done, int total)> &afterBatch = {});
+                         const std::function<bool(int done, int total)> &afterBatch = {}, int *changed = nullptr);
     // The first form of calcFormula for each record at `positions` (document positions, each
     // passed as its id), in order, evaluated together; with stopAtError the records after the
     // first whose isError is set are not evaluated. Returns the sum of the numbers, the texts
@@ -610,6 +611,8 @@ public:
     // Deletes the thumbnail cache files whose image no record references, and every one
     // whose name begins with "it".
     void removeUnusedThumbnails();
+    // The picture ids the records and the template record name.
+    QSet<int> namedImageIds() const;
 
     // One record: head (change time, uid), then one value per field definition.
     void writeRecord(QDataStream &stream, const slinedata *record) const;

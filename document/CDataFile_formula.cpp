@@ -33,9 +33,9 @@ void D::calcFormula(slinedata *ld, int id)
 }
 
 int D::calcFormulaField(const QString &formula, const QString &nameField,
-                        const std::function<bool(int done, int total)> &afterBatch)
+                        const std::function<bool(int done, int total)> &afterBatch, int *changed)
 {
-    return formulaEngine().calcFormulaField(formula, nameField, afterBatch);
+    return formulaEngine().calcFormulaField(formula, nameField, afterBatch, changed);
 }
 
 double D::calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,

@@ -377,8 +377,12 @@ bool CDataFile::save(QDataStream &s, const QString &folder, const QString &fileP
 
 void CDataFile::removeUnusedThumbnails()
 {
-    if (!storage)
-        return;
+    if (storage)
+        storage->removeThumbnailFilesExcept(namedImageIds());
+}
+
+QSet<int> CDataFile::namedImageIds() const
+{
     QSet<int> used;
     auto collect = [&used](const slinedata *r) {
         if (!r)
@@ -393,7 +397,7 @@ void CDataFile::removeUnusedThumbnails()
     for (const slinedata *r : qAsConst(doc.records))
         collect(r);
     collect(doc.templateRecord);
-    storage->removeThumbnailFilesExcept(used);
+    return used;
 }
 
 // ---- Reading ----------------------------------------------------------------------------
@@ -611,6 +615,8 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     calcFormulasAfterRead(doc.templateRecord, 0);
     if (storage) {
         storage->clearCaches();
+        // Names the items hold stay theirs even where their files are gone.
+        storage->setNamedImageIds(namedImageIds());
         if (!folder.isEmpty() && !filePath.isEmpty())
             storage->cleanThumbnailCache(progress);
     }

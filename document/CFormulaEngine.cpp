@@ -722,10 +722,12 @@ void CFormulaEngine::calcFormula(slinedata *ld, int id)
 }
 
 int CFormulaEngine::calcFormulaField(const QString &formula, const QString &nameField,
-                                     const std::function<bool(int done, int total)> &afterBatch)
+                                     const std::function<bool(int done, int total)> &afterBatch, int *changed)
 {
     qCDebug(lcFormula, " CDataFile::calcFormulaField(QString formula, QString nameField)");
     Pass pass(*this);
+    if (changed)
+        *changed = 0;
     const int idx = m_document->headerIndexByKey(nameField);
     if (idx < 0)
         return 0;
@@ -770,17 +772,29 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
     for (const QPair<int, double> &result : qAsConst(results)) {
         slinedata *rec = m_document->doc.records.at(result.first);
         const double r = result.second;
+        const bool held = rec->findField(idx, type, key) != nullptr;
+        bool same = false;
         switch (type) {
         case D::FT_NUMBER:
+            same = held && rec->numberValue(idx, type, key) == r;
             rec->setNumberValue(idx, r, key);
             break;
-        case D::FT_INTEGER:
+        case D::FT_INTEGER: {
             // An infinite or huge result stops at the int range instead of wrapping.
-            rec->setIntValue(idx, int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX)))), D::FT_INTEGER, key);
+            const int v = int(std::trunc(qBound(double(INT_MIN), r, double(INT_MAX))));
+            same = held && rec->intValue(idx, type, key) == v;
+            rec->setIntValue(idx, v, D::FT_INTEGER, key);
             break;
-        case D::FT_RATING:
-            rec->setIntValue(idx, int(std::trunc(qBound(0.0, r, double(kRatingMax)))), D::FT_RATING, key);
+        }
+        case D::FT_RATING: {
+            const int v = int(std::trunc(qBound(0.0, r, double(kRatingMax))));
+            same = held && rec->intValue(idx, type, key) == v;
+            rec->setIntValue(idx, v, D::FT_RATING, key);
             break;
+        }
+        }
+        if (changed && !same)
+            ++*changed;
         }
     }
     return stopped;

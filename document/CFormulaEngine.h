@@ -52,7 +52,7 @@ public:
     void calcFormula(slinedata *ld, int idx, int id);
     void calcFormula(slinedata *ld, int id);
     int calcFormulaField(const QString &formula, const QString &nameField,
-                         const std::function<bool(int done, int total)> &afterBatch = {});
+                         const std::function<bool(int done, int total)> &afterBatch = {}, int *changed = nullptr);
     // The first form for the records at `positions` (each with its position as id), in one
     // batch; with stopAtError no record after the first whose isError is set is evaluated.
     struct sFirstFormResult

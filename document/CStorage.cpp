@@ -104,7 +104,7 @@ QString CStorage::newImageFilePath(const QString &sourceName, int &id) const
         // A link counts as taken even when its target is gone: the image would be written
         // through it, outside the collection.
         const QFileInfo info(candidate);
-        if (!info.exists() && !info.isSymLink()) {
+        if (!info.exists() && !info.isSymLink() && !m_namedIds.contains(i)) {
             id = i;
             return QFileInfo(candidate).absoluteFilePath();
         }

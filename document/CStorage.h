@@ -107,7 +107,8 @@ public:
 
     // ---- image files -------------------------------------------------------------
     // Store an image (or an image file) as a new image file. id -1 and an empty name when the
-    // image is null or unreadable, or when the file could not be written.
+    // image is null or unreadable, or when the file could not be written (lastAddFailure tells
+    // which). The image folder is made when the first picture needs it.
     idNameImg addImage(const QImage &image, const QString &name);
     // A JPEG file that needs no scaling is stored byte for byte; any other picture is decoded
     // and written anew.
@@ -116,8 +117,16 @@ public:
     // when unreadable, or when its size alone shows it too large to decode safely.
     static QImage readImageFile(const QString &path);
 
+    // Why the last addImage or addImageFile gave id -1.
+    enum AddFailure { NoFailure, PictureUnreadable, FolderNotWritable };
+    AddFailure lastAddFailure() const { return m_lastAddFailure; }
+
     QString imageFilePath(int id, bool folderOnly = false) const;
+    // The first free name from `id` on: no file (or link) holds it and no item names its id.
     QString newImageFilePath(const QString &sourceName, int &id) const;
+    // The ids the open collection's items name. A collection whose folder was lost still names
+    // its pictures: a new picture must not take one of those names, or those items would show it.
+    void setNamedImageIds(const QSet<int> &ids) { m_namedIds = ids; }
 
     // The store's own file names are exactly "img" + 8 lower-case hexadecimal digits + ".jpg";
     // anything else in the image folder belongs to the user. -1 for any other name.
@@ -253,6 +262,8 @@ private:
     std::vector<imageCacheEntry> imageCache;
     QImage workImage;                       // GUI thread only
     bool m_failNextWrite = false;
+    AddFailure m_lastAddFailure = NoFailure;
+    QSet<int> m_namedIds;
 
     std::deque<QString> m_thumbQueue;       // cache files to make, in reading order
     std::deque<QString> m_thumbUrgent;      // ... asked for by a view: handed to workers first

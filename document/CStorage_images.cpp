@@ -4,6 +4,7 @@
 #include "RegularFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
@@ -53,8 +54,10 @@ idNameImg CStorage::addImage(const QImage &image, const QString &name)
 {
     WaitCursor cursor;
     workImage = image;
-    if (workImage.isNull())
+    if (workImage.isNull()) {
+        m_lastAddFailure = PictureUnreadable;
         return idNameImg(-1, QString());
+    }
     return storeWorkImage(name);
 }
 
@@ -62,6 +65,7 @@ idNameImg CStorage::addImageFile(const QString &path)
 {
     QMutexLocker lock(&imageFileMutex);
     WaitCursor cursor;
+    m_lastAddFailure = PictureUnreadable;
     const QByteArray unchanged = keptJpegBytes(path);
     if (!unchanged.isEmpty()) {
         QBuffer buffer;
@@ -133,11 +137,18 @@ QImage CStorage::readImageFile(const QString &path)
 // handed out only once the file is complete on disk; a failed write leaves no file behind.
 idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchanged)
 {
+    // Whatever stops it from here on is the folder's.
+    m_lastAddFailure = FolderNotWritable;
     const QSize maxSize = storedSizeLimit();
     if (!unchanged && !maxSize.isEmpty()
         && (workImage.width() > maxSize.width() || workImage.height() > maxSize.height()))
         workImage = workImage.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
+    // A collection copied without its picture folder, or whose folder was never made, gets it
+    // with its first picture.
+    const QString folder = imageSettings.imagesPath();
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        return idNameImg(-1, QString());
     int id = nextImageId;
     const QString path = newImageFilePath(QStringLiteral("img.jpg"), id);
     if (path.isEmpty())
@@ -167,6 +178,7 @@ idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchan
 
     storeInImageCache(workImage, id);
     nextImageId = id + 1;
+    m_lastAddFailure = NoFailure;
     return idNameImg(id, name.isEmpty() ? QString::number(id) : name);
 }
 
@@ -209,6 +221,7 @@ QImage CStorage::storeInImageCache(const QImage &image, int id)
 void CStorage::resetImages()
 {
     nextImageId = 1;
+    m_namedIds.clear();
     {
         QMutexLocker lock(&imageCacheMutex);
         for (imageCacheEntry &e : imageCache) {

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -190,6 +191,14 @@ void CImageManager::clearEntries()
 
 void CImageManager::showFileError(const QString &path)
 {
+    // A good picture the collection cannot keep is not called damaged.
+    if (store && store->lastAddFailure() == CStorage::FolderNotWritable) {
+        showInfoBox(tr_("Error"),
+                    tr_("The picture cannot be stored: the picture folder %1 cannot be written.")
+                        .arg(QDir::toNativeSeparators(store->imageSettings.imagesPath())),
+                    settings, this);
+        return;
+    }
     // Translated before the path goes in, so that the language table can match the text.
     showInfoBox(QCoreApplication::applicationName(),
                 tr_("The file %1 corrupted or is too large!").arg(path), settings, this);
@@ -212,10 +221,11 @@ bool CImageManager::addImageFile(const QString &path)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
             if (scaleOnImport && importSize.isValid()) {
+                // An unreadable picture goes to the store too, which then tells why it was refused.
                 QImage picture = CStorage::readImageFile(path);
                 if (!picture.isNull())
-                    stored = store->addImage(picture.scaled(importSize, Qt::KeepAspectRatio, Qt::SmoothTransformation),
-                                             QString());
+                    picture = picture.scaled(importSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                stored = store->addImage(picture, QString());
             } else {
                 // The store keeps a JPEG it need not scale or turn as the very file: written
                 // anew, a camera's picture would come out several times its size.

@@ -107,6 +107,12 @@ public:
     void markStored();
     // The template as markStored or the last save wrote it.
     const QByteArray &storedBytes() const { return savedBytes; }
+    // Whether the design differs from what markStored or the last save took (always true while
+    // neither happened): closing the window then asks.
+    bool designChanged();
+    // Writes the template to its file or into the card list; false (after the message) when
+    // nothing was stored.
+    bool saveTemplate();
 
 public slots:
     // ---- saving and closing (CReportCreator_save.cpp) ----
@@ -177,9 +183,6 @@ private:
     // ---- saving and closing (CReportCreator_save.cpp) ----
     // The template as the file holds it; false when the view cannot write it.
     bool templateBytes(QByteArray *bytes);
-    // Writes the template to its file or into the card list; false (after the message) when
-    // nothing was stored.
-    bool saveTemplate();
     bool saveReportFile(const QByteArray &bytes);
     void saveFailed();
     void closeWindow();

@@ -8,10 +8,25 @@
 #include <QResizeEvent>
 
 CReportCreatorWin::CReportCreatorWin(CDataFile *doc, CAppSettings *settings, QWidget *parent, int cardsMode)
-    : QDialog(parent)
+    : EditorDialog(parent, false)
 {
     dialogCreatedHook(this);
     body = new CReportCreator(doc, settings, this, cardsMode);
+}
+
+bool CReportCreatorWin::hasChanges()
+{
+    return body && body->designChanged();
+}
+
+bool CReportCreatorWin::keepChanges()
+{
+    return body->saveTemplate();
+}
+
+CAppSettings *CReportCreatorWin::editorSettings() const
+{
+    return body ? body->settings : nullptr;
 }
 
 void CReportCreatorWin::keyPressEvent(QKeyEvent *event)

@@ -86,19 +86,16 @@ void CReportCreator::markStored()
     stored = templateBytes(&savedBytes);
 }
 
-void CReportCreator::OnCancel()
+bool CReportCreator::designChanged()
 {
     // Compared with what was last saved, so that changes after a save are not lost unasked.
     QByteArray now;
-    const bool unchanged = stored && templateBytes(&now) && now == savedBytes;
-    if (!unchanged) {
-        const int answer = askQuestion(translateText(QStringLiteral("Warning")),
-                                       translateText(QStringLiteral("Save changes?")), settings, this);
-        // A failed save, or the box closed without an answer, keeps the window open with the
-        // work in it.
-        if (answer == questionDismissed || (answer == 0 && !saveTemplate()))
-            return;
-    }
+    return !(stored && templateBytes(&now) && now == savedBytes);
+}
+
+void CReportCreator::OnCancel()
+{
+    // The window asks as it closes, however it is closed (CReportCreatorWin::closeEvent).
     closeWindow();
 }
 

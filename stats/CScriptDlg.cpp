@@ -149,7 +149,13 @@ void CScriptDlg::insertAtCursor(const QString &text)
 
 void CScriptDlg::OnExit()
 {
+    leaving = true;
     window()->close();
+}
+
+bool CScriptDlg::hasChanges() const
+{
+    return !leaving && item && editor->toPlainText() != item->script;
 }
 
 void CScriptDlg::OnHide()

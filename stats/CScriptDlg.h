@@ -47,6 +47,7 @@ public:
     CDataFile *datafile;    // not owned
     CSDLItem *item;         // not owned
     bool dragging = false;
+    bool leaving = false; // Cancel closes the window: it asks nothing more
     int pressX = 0; // where the body was pressed, in its own coordinates
     int pressY = 0;
 
@@ -58,6 +59,10 @@ public slots:
     void OnOpsDoubleClicked(QListWidgetItem *row);
     void slotRunScript();
     void OnClear();
+
+public:
+    // The text differs from the tile's: the window's close asks whether to keep it.
+    bool hasChanges() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

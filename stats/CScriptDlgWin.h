@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "EditorDialog.h"
 
 class CAppSettings;
 class CDataFile;
@@ -9,9 +9,9 @@ class CSDLItem;
 
 // The wrapper of the script editor, titled "Edit Script" or, for a Formula tile, "Edit
 // Formula", and fixed to the body's size. Enter, Return and Escape are dropped, so it closes
-// only through Ok, Cancel or the window's close button. It carries no dynamic property for
-// the style sheets.
-class CScriptDlgWin : public QDialog
+// only through Ok, Cancel or the window's close button; the close button asks whether to keep
+// a changed text (Ok) or drop it. It carries no dynamic property for the style sheets.
+class CScriptDlgWin : public EditorDialog
 {
     Q_OBJECT
 public:
@@ -20,5 +20,8 @@ public:
     CScriptDlg *body = nullptr;
 
 protected:
+    bool hasChanges() override;
+    bool keepChanges() override;
+    CAppSettings *editorSettings() const override;
     void keyPressEvent(QKeyEvent *event) override;
 };

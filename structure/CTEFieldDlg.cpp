@@ -20,6 +20,7 @@
 #include "TallFieldEditor.h"
 #include "Translation.h"
 
+#include <QDataStream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -632,11 +633,33 @@ void CTEFieldDlg::OnOk()
     }
 
     result = 0;
+    leaving = true;
     closeWrapper();
 }
 
 void CTEFieldDlg::OnCancel()
 {
     result = -1;
+    leaving = true;
     closeWrapper();
+}
+
+QByteArray CTEFieldDlg::entries() const
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s << captionEdit->text() << idEdit->text() << typeCombo->currentIndex() << valuesEdit->toPlainText()
+      << currencyCheck->isChecked() << titleAlignCombo->currentIndex() << editAlignCombo->currentIndex()
+      << field.values << field.props;
+    return bytes;
+}
+
+void CTEFieldDlg::takeBaseline()
+{
+    m_baseline = entries();
+}
+
+bool CTEFieldDlg::hasChanges() const
+{
+    return !leaving && entries() != m_baseline;
 }

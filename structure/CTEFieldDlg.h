@@ -41,6 +41,7 @@ public:
     QStringList removedKeys;
     QList<CDataFile::sheaderdata> *header = nullptr; // the editor's working list, for formulas
     int result = -1;        // 0 after an accepted Ok
+    bool leaving = false;   // Ok or Cancel closes the window: it asks nothing more
 
     QLabel *titleLabel;
     QLineEdit *captionEdit;
@@ -73,6 +74,10 @@ public:
     void fillControls();
     void applyPreset();
     void loadPresets();
+    // What the dialog first showed; hasChanges compares the entries with it, so that the
+    // window's close asks only when something was changed.
+    void takeBaseline();
+    bool hasChanges() const;
 
 public slots:
     void OnCancel();
@@ -111,4 +116,6 @@ private:
     // The type whose meaning `field.values` carries, so that a list of choices never turns
     // into a formula when only the Type list changed.
     int m_valuesType = -1;
+    QByteArray m_baseline;
+    QByteArray entries() const;
 };

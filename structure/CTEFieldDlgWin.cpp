@@ -7,10 +7,31 @@
 #include <QKeyEvent>
 
 CTEFieldDlgWin::CTEFieldDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, true)
 {
     dialogCreatedHook(this);
     body = new CTEFieldDlg(document, settings, this);
+}
+
+void CTEFieldDlgWin::takeBaseline()
+{
+    body->takeBaseline();
+}
+
+bool CTEFieldDlgWin::hasChanges()
+{
+    return body->hasChanges();
+}
+
+bool CTEFieldDlgWin::keepChanges()
+{
+    body->OnOk();
+    return body->result == 0;
+}
+
+CAppSettings *CTEFieldDlgWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CTEFieldDlgWin::keyPressEvent(QKeyEvent *event)

@@ -120,11 +120,13 @@ void CTEPageDlg::OnOk()
         return;
     }
     result = 0;
+    leaving = true;
     closeWrapper();
 }
 
 void CTEPageDlg::OnCancel()
 {
     result = -1;
+    leaving = true;
     closeWrapper();
 }

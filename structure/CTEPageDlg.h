@@ -21,6 +21,7 @@ public:
     CDataFile *document;   // borrowed
     CAppSettings *settings; // borrowed
     int result = -1;        // 0 after an accepted Ok
+    bool leaving = false;   // Ok or Cancel closes the window: it asks nothing more
     QPushButton *okButton;
     QPushButton *cancelButton;
     QLineEdit *titleEdit;

@@ -23,6 +23,7 @@
 #include "Translation.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QActionGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -870,11 +871,43 @@ void CTmplEditor::OnOk()
     }
     applyStructure(*datafile, header, pages);
     result = 0;
+    leaving = true;
     closeWrapper();
 }
 
 void CTmplEditor::OnCancel()
 {
     result = -1;
+    leaving = true;
     closeWrapper();
+}
+
+namespace {
+// Everything of the working fields and pages that Ok would apply.
+QByteArray structureBytes(const QList<D::sheaderdata> &fields, const QList<D::sForm> &pages)
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    for (const D::sheaderdata &f : fields) {
+        s << f.type << f.caption << f.label << f.key << f.values;
+        for (int slot = D::sheaderdata::FIRST_INT_SLOT; slot <= D::sheaderdata::LAST_INT_SLOT; ++slot)
+            s << *f.intSlot(slot);
+        s << f.extraText << f.align << f.props;
+    }
+    for (const D::sForm &page : pages)
+        s << page.name << page.icon.cacheKey();
+    return bytes;
+}
+} // namespace
+
+void CTmplEditor::takeBaseline()
+{
+    saveTileGeometry();
+    baseline = structureBytes(header, pages);
+}
+
+bool CTmplEditor::hasChanges()
+{
+    saveTileGeometry();
+    return structureBytes(header, pages) != baseline;
 }

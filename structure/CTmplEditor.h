@@ -52,6 +52,7 @@ public:
     QList<int> draggedTiles;
     int shownPage = -1; // -1: the canvas must be rebuilt
     int result = -1;    // 0 once Ok applied the structure
+    bool leaving = false; // Ok or Cancel closes the window: it asks nothing more
     QPoint pressPos;    // body coordinates; (0, 0) after a release
 
     CTEPage *canvas;
@@ -84,6 +85,10 @@ public:
     void updateButtons();
     void showPage(int index);
     void saveTileGeometry();
+    // The fields and pages as the window first showed them; hasChanges compares with them, so
+    // that the window's close asks only when something was changed.
+    void takeBaseline();
+    bool hasChanges();
     void selectTile(int index, bool sync);
     void syncListToTiles();
     QList<int> selectedTiles() const;
@@ -132,6 +137,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    QByteArray baseline; // takeBaseline's fields and pages
     void placeControls();
     void closeWrapper();
     // The body point on the canvas, and whether it lies on the visible part of the canvas.

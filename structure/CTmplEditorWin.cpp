@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 
 CTmplEditorWin::CTmplEditorWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, true)
 {
     dialogCreatedHook(this);
     body = new CTmplEditor(document, settings, this);
@@ -20,6 +20,27 @@ CTmplEditorWin::CTmplEditorWin(CDataFile *document, CAppSettings *settings, QWid
     setFixedSize(size);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     centreDialog(this, parent, size.width(), size.height());
+}
+
+void CTmplEditorWin::takeBaseline()
+{
+    body->takeBaseline();
+}
+
+bool CTmplEditorWin::hasChanges()
+{
+    return !body->leaving && body->hasChanges();
+}
+
+bool CTmplEditorWin::keepChanges()
+{
+    body->OnOk();
+    return body->result == 0;
+}
+
+CAppSettings *CTmplEditorWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CTmplEditorWin::keyPressEvent(QKeyEvent *event)

@@ -241,6 +241,7 @@ void CCatManagerDlg::OnAddCat()
         return;
     // Appended, so no existing position moves and no record needs rewriting.
     document->doc.docHeader[field].values.append(name);
+    m_changed = true;
     document->updateDocumentState();
     OnCurrentIndexChanged(fieldCombo->currentIndex());
     nameEdit->clear();
@@ -265,6 +266,8 @@ void CCatManagerDlg::OnReplaceSelCat()
     // in a collection's list is renamed where the user pointed, not at its first place.
     if (row < 0 || row >= values.size())
         return;
+    if (values.at(row) != name)
+        m_changed = true;
     values[row] = name;
     document->updateDocumentState();
     OnCurrentIndexChanged(fieldCombo->currentIndex());
@@ -293,6 +296,7 @@ void CCatManagerDlg::OnDelCat()
         return;
 
     TagPositions::deleteValues(document, field, positions);
+    m_changed = true;
     QVector<int> &map = m_positionMaps[field];
     for (int &p : map)
         p = TagPositions::positionAfterDelete(p, positions);
@@ -361,6 +365,9 @@ void CCatManagerDlg::OnZASelCat()
 
 void CCatManagerDlg::applyOrder(int field, const QVector<int> &order)
 {
+    // A sort that finds the values in order moves nothing.
+    if (order != identityOrder(order.size()))
+        m_changed = true;
     TagPositions::reorderValues(document, field, order);
     QVector<int> &map = m_positionMaps[field];
     for (int &p : map) {

@@ -33,6 +33,10 @@ public:
     // are not in it. Empty for a field not shown. The entry form remaps what it holds with it.
     QVector<int> positionMap(int headerIndex) const;
 
+    // Whether this run changed the document (a value added, renamed, deleted or moved). Every
+    // change is written into the document at once; its opener marks the document from this.
+    bool changedDocument() const { return m_changed; }
+
     AweasomeComboBox *fieldCombo = nullptr;
     AweasomeListWidget *valueList = nullptr;
     QLineEdit *nameEdit = nullptr;
@@ -77,4 +81,5 @@ private:
     CDataFile *document = nullptr;  // not owned
     CAppSettings *settings = nullptr; // not owned
     QHash<int, QVector<int>> m_positionMaps;
+    bool m_changed = false;
 };

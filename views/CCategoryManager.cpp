@@ -183,7 +183,9 @@ void CCategoryManager::OnDeleteCat()
         dlg.body->selectField(m_fieldIndex);
         dlg.body->disableFieldChooser();
         ModalSeam::exec(&dlg, QStringLiteral("categoryManager"), dlg.windowTitle());
-        document->modified = true;
+        // Opened and closed with nothing done, it leaves the collection as it was.
+        if (dlg.body->changedDocument())
+            document->modified = true;
         oldToNew = dlg.body->positionMap(m_fieldIndex);
     }
 

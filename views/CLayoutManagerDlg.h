@@ -72,6 +72,13 @@ public:
     QList<CDataFile::layoutType> workingLayouts;
     bool savedHideEmpty = false;
     QMap<QString, QString> workingProps;
+    bool leaving = false; // Ok or Cancel closes the window: it asks nothing more
+
+    // What the window first showed (layouts, properties, the chosen layout, "Hide Empty
+    // Fields"); hasChanges compares with it, so that the window's close asks only when
+    // something was changed.
+    void takeBaseline();
+    bool hasChanges();
 
 signals:
     void previewData(const CDataFile::layoutType *data);
@@ -120,4 +127,7 @@ private:
     // The working layout at the list's current row; null without one.
     CDataFile::layoutType *currentLayout();
     void closeWrapper();
+    QByteArray editedState();
+
+    QByteArray baseline;
 };

@@ -7,11 +7,32 @@
 #include <QKeyEvent>
 
 CLayoutManagerDlgWin::CLayoutManagerDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    : EditorDialog(parent, true)
 {
     dialogCreatedHook(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     body = new CLayoutManagerDlg(document, settings, this);
+}
+
+void CLayoutManagerDlgWin::takeBaseline()
+{
+    body->takeBaseline();
+}
+
+bool CLayoutManagerDlgWin::hasChanges()
+{
+    return !body->leaving && body->hasChanges();
+}
+
+bool CLayoutManagerDlgWin::keepChanges()
+{
+    body->OnOk();
+    return true;
+}
+
+CAppSettings *CLayoutManagerDlgWin::editorSettings() const
+{
+    return body->settings;
 }
 
 void CLayoutManagerDlgWin::keyPressEvent(QKeyEvent *event)

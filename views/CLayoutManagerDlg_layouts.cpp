@@ -19,6 +19,7 @@
 #include "PreviewLayouts.h"
 #include "Translation.h"
 
+#include <QDataStream>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -98,7 +99,32 @@ QString CLayoutManagerDlg::refusedNameMessage(const QString &name, const QList<C
 
 void CLayoutManagerDlg::OnExit()
 {
+    leaving = true;
     closeWrapper();
+}
+
+QByteArray CLayoutManagerDlg::editedState()
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    for (const CDataFile::layoutType &layout : qAsConst(workingLayouts)) {
+        s << layout.name << layout.templateName;
+        for (const CDataFile::layoutItem &e : layout.fields)
+            s << e.area << e.key << e.titleColor << e.valueColor << e.number << e.titleFont << e.valueFont
+              << e.titleVisible << e.valueVisible << e.namePosition << e.alignment << e.imageNamePosition;
+    }
+    s << workingProps << document->headerFlag << qMax(0, layoutList->currentRow());
+    return bytes;
+}
+
+void CLayoutManagerDlg::takeBaseline()
+{
+    baseline = editedState();
+}
+
+bool CLayoutManagerDlg::hasChanges()
+{
+    return editedState() != baseline;
 }
 
 void CLayoutManagerDlg::OnOk()
@@ -108,6 +134,7 @@ void CLayoutManagerDlg::OnOk()
     // Without a row (a document without layouts) the first layout stays the current one.
     document->doc.currentLayout = quint32(qMax(0, layoutList->currentRow()));
     result = 1;
+    leaving = true;
     closeWrapper();
 }
 

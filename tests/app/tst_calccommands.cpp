@@ -175,21 +175,24 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("marked");
 
         const QString done = "Message|Recalculation completed";
         const QString stopped = "Message|Recalculation stopped: the formula ran too long.\n"
                                 "2 of 2 items were left unchanged.";
-        QTest::newRow("Number as is") << "7.8" << "price" << QVariant(7.8) << done;
-        QTest::newRow("Integer truncated") << "7.8" << "qty" << QVariant(7) << done;
-        QTest::newRow("Rating at most 5") << "7.8" << "stars" << QVariant(5) << done;
-        QTest::newRow("Rating at least 0") << "-2" << "stars" << QVariant(0) << done;
-        QTest::newRow("per item") << "item_id * 2 + 0.5" << "price" << QVariant(0.5) << done;
-        QTest::newRow("text leaves the item alone") << "'seven'" << "price" << QVariant(1.5) << done;
-        QTest::newRow("endless loop") << "for (;;) {}" << "price" << QVariant(1.5) << stopped;
+        // Only a run that left a value different marks the collection changed.
+        QTest::newRow("Number as is") << "7.8" << "price" << QVariant(7.8) << done << true;
+        QTest::newRow("Integer truncated") << "7.8" << "qty" << QVariant(7) << done << true;
+        QTest::newRow("Rating at most 5") << "7.8" << "stars" << QVariant(5) << done << true;
+        QTest::newRow("Rating at least 0") << "-2" << "stars" << QVariant(0) << done << true;
+        QTest::newRow("per item") << "item_id * 2 + 0.5" << "price" << QVariant(0.5) << done << true;
+        QTest::newRow("the values there were") << "1.5" << "price" << QVariant(1.5) << done << false;
+        QTest::newRow("text leaves the item alone") << "'seven'" << "price" << QVariant(1.5) << done << false;
+        QTest::newRow("endless loop") << "for (;;) {}" << "price" << QVariant(1.5) << stopped << false;
         QTest::newRow("built-in past the limit")
-            << "Array.prototype.includes.call({length: 1e15}, 1)" << "price" << QVariant(1.5) << stopped;
+            << "Array.prototype.includes.call({length: 1e15}, 1)" << "price" << QVariant(1.5) << stopped << false;
         QTest::newRow("built-in crashing the engine")
-            << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)" << "price" << QVariant(1.5) << stopped;
+            << "Array.prototype.copyWithin.call({length: 1e6}, 1, 0)" << "price" << QVariant(1.5) << stopped << false;
     }
 
     // Apply evaluates the formula for every item into the chosen field and keeps the choice.
@@ -199,6 +202,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QVariant, value);
         QFETCH(QString, box);
+        QFETCH(bool, marked);
 
         Controller t({"Penny Black", "Inverted Jenny"});
         t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), script);
@@ -220,7 +224,7 @@ private slots:
         if (script.startsWith(QLatin1String("item_id")))
             QCOMPARE(t.value(1, field), QVariant(2.5));
         QCOMPARE(t.d()->doc.props.value(QStringLiteral("calcFieldId")), field);
-        QVERIFY(t.d()->modified);
+        QCOMPARE(t.d()->modified, marked);
         QVERIFY(!t.c->calcFieldScriptLine);
         QVERIFY(!t.c->isAutoSaveSuspended());
     }

@@ -344,33 +344,44 @@ private slots:
 
     // Cells naming pictures beside the CSV file ("%F" stands for the test's folder). Pictures
     // (real ones) and other files are made first; the template may hold pictures of its own.
+    // The collection's picture folder is there, missing (made with the first picture), or
+    // blocked by a file of its name (nothing can be stored). Pictures left out are told once,
+    // in the closing message, after the items count.
     void pictures_data()
     {
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QStringList>("pictures");
         QTest::addColumn<QStringList>("otherFiles");
         QTest::addColumn<int>("templatePictures");
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("photo.PNG") << "photo.PNG" << QStringList{"photo.PNG"} << QStringList() << 0
-                                   << QStringList{"photo"} << QStringList();
+        QTest::addColumn<QString>("leftOut");
+        const QString there = QStringLiteral("there");
+        QTest::newRow("photo.PNG") << "photo.PNG" << QStringList{"photo.PNG"} << QStringList() << 0 << there
+                                   << QStringList{"photo"} << QString();
         QTest::newRow("notes.txt ignored") << "notes.txt\r\nphoto.PNG\r\n" << QStringList{"photo.PNG"}
-                                           << QStringList{"notes.txt"} << 0 << QStringList{"photo"} << QStringList();
+                                           << QStringList{"notes.txt"} << 0 << there << QStringList{"photo"}
+                                           << QString();
         QTest::newRow("name up to the first dot") << "sub/a.b.jpeg" << QStringList{"sub/a.b.jpeg"} << QStringList()
-                                                  << 0 << QStringList{"a"} << QStringList();
+                                                  << 0 << there << QStringList{"a"} << QString();
         QTest::newRow("backslash and r") << "scan\\raw.jpg" << QStringList{"scan\\raw.jpg"} << QStringList{"scanaw.jpg"}
-                                         << 0 << QStringList{"scan\\raw"} << QStringList();
+                                         << 0 << there << QStringList{"scan\\raw"} << QString();
         QTest::newRow("absolute path") << "%F/elsewhere/x.gif" << QStringList{"../elsewhere/x.gif"} << QStringList()
-                                       << 0 << QStringList{"x"} << QStringList();
+                                       << 0 << there << QStringList{"x"} << QString();
         QTest::newRow("after the template's") << "a.png\nb.png" << QStringList{"a.png", "b.png"} << QStringList() << 1
-                                              << QStringList{"0", "a", "b"} << QStringList();
+                                              << there << QStringList{"0", "a", "b"} << QString();
         QTest::newRow("at most 50") << "a.png\nb.png\nc.png" << QStringList{"a.png", "b.png", "c.png"}
-                                    << QStringList() << 48 << QStringList{"a", "b"} << QStringList();
+                                    << QStringList() << 48 << there << QStringList{"a", "b"} << QString();
         QTest::newRow("refused, the import goes on")
             << "bad.jpg\r\nmissing.png\r\nphoto.png\r\n" << QStringList{"photo.png"} << QStringList{"bad.jpg"} << 0
-            << QStringList{"photo"}
-            << QStringList{"The file %F/in/bad.jpg corrupted or is too large!",
-                           "The file %F/in/missing.png corrupted or is too large!"};
+            << there << QStringList{"photo"} << "2 pictures were left out: they cannot be read or are too large.";
+        QTest::newRow("no picture folder: made") << "a.png\nb.png" << QStringList{"a.png", "b.png"} << QStringList()
+                                                 << 0 << "missing" << QStringList{"a", "b"} << QString();
+        QTest::newRow("picture folder cannot be made")
+            << "a.png\nb.png\nbad.jpg" << QStringList{"a.png", "b.png"} << QStringList{"bad.jpg"} << 0 << "blocked"
+            << QStringList()
+            << "2 pictures were left out: the picture folder %F/coll/ cannot be written.\n"
+               "1 pictures were left out: they cannot be read or are too large.";
     }
     void pictures()
     {
@@ -378,8 +389,9 @@ private slots:
         QFETCH(QStringList, pictures);
         QFETCH(QStringList, otherFiles);
         QFETCH(int, templatePictures);
+        QFETCH(QString, folder);
         QFETCH(QStringList, names);
-        QFETCH(QStringList, boxes);
+        QFETCH(QString, leftOut);
         Importer e;
         e.makeCollection({{D::FT_IMAGELIST, "images", "Images"}});
         for (int i = 0; i < templatePictures; ++i) {
@@ -388,6 +400,11 @@ private slots:
             e.templ()->appendImage(0, e.c->m_pStorage->addImage(image, QString::number(i)));
         }
         e.refill();
+        const QString pictureFolder = e.dir.filePath("coll");
+        if (folder != QLatin1String("there"))
+            QVERIFY(QDir(pictureFolder).removeRecursively());
+        if (folder == QLatin1String("blocked"))
+            QVERIFY(writeFile(pictureFolder, "a file where the folder belongs"));
         int colour = 0;
         for (const QString &name : pictures) {
             QDir().mkpath(QFileInfo(e.in(name)).absolutePath());
@@ -395,16 +412,16 @@ private slots:
         }
         for (const QString &name : otherFiles)
             QVERIFY(writeFile(e.in(name), "not a picture"));
-        const QString folder = e.dir.path();
+        const QString root = e.dir.path();
         QString quoted = cell;
-        quoted.replace("%F", folder).replace("\"", "\"\"");
+        quoted.replace("%F", root).replace("\"", "\"\"");
         QVERIFY(e.import(("images\r\nImages\r\n\"" + quoted + "\"\r\n").toUtf8()));
 
-        QStringList expectedBoxes;
-        for (QString box : boxes)
-            expectedBoxes << QCoreApplication::applicationName() + '|' + box.replace("%F", folder);
-        expectedBoxes << imported(1);
-        QCOMPARE(e.boxes, expectedBoxes);
+        QString closing = imported(1);
+        if (!leftOut.isEmpty())
+            closing += '\n' + QString(leftOut).replace("%F", QDir::toNativeSeparators(root));
+        QCOMPARE(e.boxes, QStringList{closing});
+        QCOMPARE(QFileInfo(pictureFolder).isDir(), folder != QLatin1String("blocked"));
         const D::slinedata *r = e.records().first();
         const QList<idNameImg> images = r->imageList(0);
         QStringList got;

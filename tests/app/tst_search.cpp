@@ -640,7 +640,7 @@ private slots:
     }
 
     // Only what the dialog leaves different marks the collection changed, whichever button
-    // closed it (the diaeresis tick is kept by both).
+    // closed it; Cancel takes the diaeresis tick back.
     void onlyAChangeThatStaysMarks_data()
     {
         QTest::addColumn<int>("answer");
@@ -651,7 +651,7 @@ private slots:
         QTest::newRow("OK, the shown field again") << 0 << QStringList{"f0"} << 0 << false;
         QTest::newRow("OK, another field") << 0 << QStringList{"f3"} << 0 << true;
         QTest::newRow("OK, diaeresis ticked") << 0 << QStringList() << 1 << true;
-        QTest::newRow("Cancel, diaeresis ticked") << -1 << QStringList() << 1 << true;
+        QTest::newRow("Cancel, diaeresis ticked") << -1 << QStringList() << 1 << false;
         QTest::newRow("Cancel, diaeresis ticked and unticked") << -1 << QStringList() << 2 << false;
     }
 
@@ -670,6 +670,8 @@ private slots:
         c().slotOnSearchSetting();
         QCOMPARE(settings.runs, 1);
         QCOMPARE(doc().modified, marked);
+        const bool ticked = answer == 0 && ticks % 2 == 1;
+        QCOMPARE(doc().doc.props.value(kIgnore), ticked ? QStringLiteral("1") : QString());
     }
 
     void cancelledDialogWritesNoKeys()

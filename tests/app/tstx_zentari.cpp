@@ -218,6 +218,15 @@ const QPoint kQuestionNo(250, 210);
 const QPoint kSearchSettingsOk(150, 210);
 // The magnifier before the search field, which opens Search Settings.
 const QPoint kSearchSettings(654, 33);
+// The template editor's button that adds a field, and the Ok of its field dialog.
+const QPoint kEditorAddField(774, 546);
+const QPoint kFieldDialogOk(170, 505);
+// The arrow under the ribbon's Cards, its menu's "Manager", the Cards Manager's New and the
+// quick cards creator's Ok.
+const QPoint kRibbonCardsArrow(115, 54);
+const QPoint kCardsManagerEntry(95, 82);
+const QPoint kCardsManagerNew(409, 32);
+const QPoint kQuickCreatorOk(331, 540);
 
 bool isWhite(QRgb p)
 {
@@ -361,6 +370,21 @@ bool showsStartPageCards(const QImage &page)
 QImage partOf(const QString &window, const QRect &part)
 {
     return pictureOf(part.translated(windowOrigin(window)));
+}
+
+// The middle of the start page's chosen card (the cards stand centred, as many as there are
+// collections), in the window; a null point while none is shown.
+QPoint chosenCardMiddle(const QString &window)
+{
+    const QImage page = partOf(window, kStartPageCards);
+    QRect card;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if ((page.pixel(x, y) & 0xFFFFFF) == 0x5A5A5A)
+                card |= QRect(x, y, 1, 1);
+        }
+    }
+    return card.width() > 100 ? card.center() + kStartPageCards.topLeft() : QPoint();
 }
 
 // Waits until the part of the window passes `test`.
@@ -551,6 +575,28 @@ class TestZentari : public QObject
         }
         return QFile::setPermissions(root + "/run",
                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The settings of a start that is not the first, whose preferences would come before the
+    // start page.
+    static bool notAFirstStart()
+    {
+        CAppSettings s;
+        s.loadSettings();
+        s.firstStart = false;
+        return s.saveSettings();
+    }
+
+    // A change: an item added through the entry form (the window takes clicks once the
+    // collection has settled in it), the title then marked. A failure is recorded.
+    void addItem(QProcess *p, const QString &window, const QString &title)
+    {
+        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
+        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
+        typeText("Penny Black");
+        clickAt(form, kFormOk.x(), kFormOk.y());
+        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
+        QVERIFY2(titleBecomes(window, title + "*"), qPrintable(titleOf(window)));
     }
 
     static void closeWindow(const QString &window)
@@ -1280,14 +1326,9 @@ private slots:
         QVERIFY(p->waitForStarted(kStartMs));
         const QString window = waitForTitled(p, "Zentari - Stamps");
         QVERIFY2(!window.isEmpty(), "the sample did not open");
-        // The change: an item added through the entry form (the window takes clicks once the
-        // collection has settled in it).
-        const QString form = repeatUntilTitled(p, "Edit Item", [&] { clickAt(window, kLeftBarAdd.x(), kLeftBarAdd.y()); });
-        QVERIFY2(!form.isEmpty(), "Add showed no entry form");
-        typeText("Penny Black");
-        clickAt(form, kFormOk.x(), kFormOk.y());
-        QVERIFY2(waitUntilGone(p, form), "the entry form did not close");
-        QVERIFY2(titleBecomes(window, "Zentari - Stamps*"), qPrintable(titleOf(window)));
+        addItem(p, window, "Zentari - Stamps");
+        if (QTest::currentTestFailed())
+            return;
 
         if (handOver) {
             QProcess *second = startProgram(root, {other});
@@ -1324,12 +1365,7 @@ private slots:
         const QString root = QDir::homePath() + "/untouched";
         QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
         // Not a first start, whose preferences would come before the start page.
-        {
-            CAppSettings s;
-            s.loadSettings();
-            s.firstStart = false;
-            QVERIFY(s.saveSettings());
-        }
+        QVERIFY(notAFirstStart());
         QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
         QVERIFY(p->waitForStarted(kStartMs));
         const QString window = waitForTitled(p, "Zentari - Stamps");
@@ -1383,6 +1419,102 @@ private slots:
             QVERIFY2(!QTest::qWaitFor([&] { return titledWindow("Warning"); }, 3000),
                      qPrintable("asked to save after the chooser's " + way));
         }
+    }
+
+    // Ways out that would drop work ask first, and the question closed without an answer keeps
+    // the work. Over the sample: the template editor with a new field and the cards creator with
+    // a card not yet saved, each closed as a window manager closes windows; then, with an item
+    // added and the start page's question answered No, a collection's card chosen there.
+    void waysOutAskBeforeDroppingWork()
+    {
+        const QString root = QDir::homePath() + "/ways-out";
+        const QString file = root + "/Stamps.znt/Stamps.znt";
+        QVERIFY(notAFirstStart());
+        QProcess *p = nullptr;
+        QString window;
+        openSample(root, &p, &window);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray original = readAll(file);
+        QVERIFY(!original.isEmpty());
+        // Closed by the window manager: the save question comes; closed the same way it keeps
+        // the window; closed again, No lets it go.
+        const auto askedAtEachClose = [&](const QString &editor, const QString &what) {
+            closeWindow(editor);
+            const QString question = waitForTitled(p, "Warning");
+            QVERIFY2(!question.isEmpty(), qPrintable(what + " closed without asking"));
+            closeWindow(question);
+            QVERIFY2(waitUntilGone(p, question), "the question did not close");
+            QVERIFY2(!QTest::qWaitFor([&] { return !windowsOf(p->processId()).contains(editor); }, 3000),
+                     qPrintable(what + " closed though the question had no answer"));
+            closeWindow(editor);
+            const QString again = waitForTitled(p, "Warning");
+            QVERIFY2(!again.isEmpty(), qPrintable(what + " closed at the second close without asking"));
+            clickAt(again, kQuestionNo.x(), kQuestionNo.y());
+            QVERIFY2(waitUntilGone(p, editor), qPrintable(what + " did not close after No"));
+        };
+
+        // The template editor (on its warning's Yes) with a field added through its field dialog.
+        const QString warning = repeatUntilTitled(p, "Question", [&] {
+            clickAt(window, kLeftBarStructurePage.x(), kLeftBarStructurePage.y());
+            clickAt(window, kRibbonEditTemplate.x(), kRibbonEditTemplate.y());
+        });
+        QVERIFY2(!warning.isEmpty(), "Edit Template asked nothing");
+        clickAt(warning, kQuestionYes.x(), kQuestionYes.y());
+        const QString editor = waitForTitled(p, "Template Editor");
+        QVERIFY2(!editor.isEmpty(), "no template editor");
+        const QString fieldDialog = openByClick(p, editor, kEditorAddField, "Edit");
+        QVERIFY2(!fieldDialog.isEmpty(), "the editor's field button showed no field dialog");
+        typeText("Grade");
+        clickAt(fieldDialog, kFieldDialogOk.x(), kFieldDialogOk.y());
+        QVERIFY2(waitUntilGone(p, fieldDialog), "the field dialog did not close");
+        askedAtEachClose(editor, "the template editor with a new field");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(readAll(file), original);
+
+        // A new card, made by the quick creator and not yet saved in the cards creator.
+        const QString manager = repeatUntilTitled(p, "Cards Manager", [&] {
+            clickAt(window, kLeftBarHome.x(), kLeftBarHome.y());
+            clickAt(window, kRibbonCardsArrow.x(), kRibbonCardsArrow.y());
+            clickAt(window, kCardsManagerEntry.x(), kCardsManagerEntry.y());
+        });
+        QVERIFY2(!manager.isEmpty(), "the Cards menu showed no Cards Manager");
+        const QString quick = openByClick(p, manager, kCardsManagerNew, "Quick cards creator");
+        QVERIFY2(!quick.isEmpty(), "the Cards Manager's New showed no quick creator");
+        const QString creator = openByClick(p, quick, kQuickCreatorOk, "Cards Creator");
+        QVERIFY2(!creator.isEmpty(), "the quick creator's Ok showed no cards creator");
+        askedAtEachClose(creator, "the cards creator with an unsaved card");
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &w : {quick, manager}) {
+            if (windowsOf(p->processId()).contains(w)) {
+                closeWindow(w);
+                QVERIFY2(waitUntilGone(p, w), "the cards windows did not close");
+            }
+        }
+
+        // An item added; No on the start page's question keeps it with "*"; a card chosen there
+        // asks again, and the question closed without an answer keeps the collection.
+        addItem(p, window, "Zentari - Stamps");
+        if (QTest::currentTestFailed())
+            return;
+        const QString question = openByClick(p, window, kLeftBarOpen, "Warning");
+        QVERIFY2(!question.isEmpty(), "the start page asked nothing about the change");
+        clickAt(question, kQuestionNo.x(), kQuestionNo.y());
+        QVERIFY2(waitUntilGone(p, question), "the question did not close");
+        // The start page takes clicks once it has built its cards.
+        const QString again = repeatUntilTitled(p, "Warning", [&] {
+            const QPoint card = chosenCardMiddle(window);
+            if (!card.isNull())
+                clickAt(window, card.x(), card.y(), 2);
+        });
+        QVERIFY2(!again.isEmpty(), "a card chosen after No replaced the changed collection without asking");
+        closeWindow(again);
+        QVERIFY2(waitUntilGone(p, again), "the question did not close");
+        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps*"; }, 3000),
+                 qPrintable(titleOf(window)));
+        QCOMPARE(readAll(file), original);
     }
 
     // A file refused as damaged, named at the start: by its message it is already out of the

@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 
 #include "CAppSettings.h"
+#include "CDataFile.h"
+#include "CollectionFile.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
 #include "TestFiles.h"
@@ -141,6 +143,9 @@ private slots:
     void addImage_scaling();
     void addImage_failures_data();
     void addImage_failures();
+    void addImage_folderAndNamedIds_data();
+    void addImage_folderAndNamedIds();
+    void namedIdsOfAReadCollection();
     void addImageFile_data();
     void addImageFile();
     void addImageFile_keptAsItIs_data();
@@ -260,20 +265,25 @@ void TestStorage::addImage_scaling()
 void TestStorage::addImage_failures_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("null image") << "null";
-    QTest::newRow("image folder missing") << "folder";
-    QTest::newRow("writer fails") << "format";
+    QTest::addColumn<int>("failure");
+    QTest::newRow("null image") << "null" << int(CStorage::PictureUnreadable);
+    QTest::newRow("image folder cannot be made") << "folder" << int(CStorage::FolderNotWritable);
+    QTest::newRow("writer fails") << "format" << int(CStorage::FolderNotWritable);
 }
 
 // A failed store hands out no id and leaves nextImageId and the folder as they were.
 void TestStorage::addImage_failures()
 {
     QFETCH(QString, fault);
+    QFETCH(int, failure);
 
     Folders f;
     CStorage::sImageSettings s = f.settings();
-    if (fault == "folder")
-        s.setImagesPath(f.root.path() + "/missing/");
+    if (fault == "folder") {
+        // A file stands where the folder's parent would be made.
+        QVERIFY(writeAll(f.root.path() + "/missing", "not a folder"));
+        s.setImagesPath(f.root.path() + "/missing/coll/");
+    }
     if (fault == "format")
         qstrcpy(s.formats[0].name, "NOSUCHFORMAT");
     CStorage store(nullptr, s);
@@ -283,6 +293,7 @@ void TestStorage::addImage_failures()
     QCOMPARE(got.id, -1);
     QVERIFY(got.name.isEmpty());
     QCOMPARE(store.nextImageId, 5);
+    QCOMPARE(int(store.lastAddFailure()), failure);
     QCOMPARE(f.imageFiles(), QStringList());
     QVERIFY(!QDir(f.root.path() + "/missing").exists());
 
@@ -290,6 +301,85 @@ void TestStorage::addImage_failures()
         qstrcpy(store.imageSettings.formats[0].name, "JPG");
         QCOMPARE(store.addImage(makeImage(20, 20), "n").id, 5);
     }
+}
+
+void TestStorage::addImage_folderAndNamedIds_data()
+{
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QList<int>>("named");
+    QTest::addColumn<int>("id");
+    QTest::newRow("folder missing: made") << false << QStringList() << QList<int>() << 1;
+    QTest::newRow("folder missing, items name 1 to 3") << false << QStringList() << QList<int>{1, 2, 3} << 4;
+    QTest::newRow("a gap among the named ids") << true << QStringList() << QList<int>{1, 3} << 2;
+    QTest::newRow("named and existing") << true << QStringList{"img00000002.jpg"} << QList<int>{1, 3} << 4;
+}
+
+// The picture folder is made when the first picture needs it, and a new picture takes neither
+// a file's name nor an id an item names (its file may be gone with a folder not copied).
+void TestStorage::addImage_folderAndNamedIds()
+{
+    QFETCH(bool, folderThere);
+    QFETCH(QStringList, existing);
+    QFETCH(QList<int>, named);
+    QFETCH(int, id);
+
+    Folders f;
+    if (!folderThere)
+        QVERIFY(QDir(f.images).removeRecursively());
+    for (const QString &e : existing)
+        QVERIFY(writeImage(f.images + e, makeImage(10, 10)));
+    CStorage store(nullptr, f.settings());
+    store.setNamedImageIds(QSet<int>(named.begin(), named.end()));
+
+    const idNameImg got = store.addImage(makeImage(40, 30), "new");
+    QCOMPARE(got.id, id);
+    QCOMPARE(int(store.lastAddFailure()), int(CStorage::NoFailure));
+    QVERIFY(QFileInfo(store.imageFilePath(id)).isFile());
+}
+
+// A collection read whose picture folder is gone: its items still name their pictures, and the
+// first new picture remakes the folder under a name none of them holds.
+void TestStorage::namedIdsOfAReadCollection()
+{
+    QTemporaryDir root;
+    const QString folder = root.path() + "/";
+    const QString path = folder + "Coll.znt";
+    {
+        CAppSettings settings;
+        CStorage store(nullptr, CStorage::sImageSettings());
+        store.imageSettings.setImagesPath(folder + "Coll/");
+        CDataFile d(&store, &settings);
+        CDataFile::sheaderdata images;
+        images.type = CDataFile::FT_IMAGELIST;
+        images.key = QStringLiteral("images");
+        d.doc.docHeader = {images};
+        d.initRecordFields(d.doc.templateRecord);
+        for (int i = 0; i < 3; ++i) {
+            auto *r = new CDataFile::slinedata;
+            d.initRecordFields(r);
+            r->appendImage(0, store.addImage(makeImage(20, 20), QString::number(i)));
+            d.doc.records.append(r);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream stream(&file);
+        QVERIFY(d.save(stream, folder, path, false, true));
+    }
+    QVERIFY(QDir(folder + "Coll").removeRecursively());
+
+    CAppSettings settings;
+    CStorage store(nullptr, CStorage::sImageSettings());
+    CDataFile d(&store, &settings);
+    QCOMPARE(readCollectionFile(path, d), 0);
+    QSet<int> named;
+    for (const CDataFile::slinedata *r : qAsConst(d.doc.records))
+        for (const idNameImg &img : r->imageList(0))
+            named.insert(img.id);
+    QCOMPARE(named, (QSet<int>{1, 2, 3}));
+    const idNameImg got = store.addImage(makeImage(30, 30), "new");
+    QVERIFY2(got.id > 0 && !named.contains(got.id), qPrintable(QString::number(got.id)));
+    QVERIFY(QFileInfo(store.imageFilePath(got.id)).isFile());
 }
 
 void TestStorage::addImageFile_data()

@@ -253,15 +253,22 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("name");   // of the entry added; "" none
         QTest::addColumn<QString>("box");
+        // The collection's picture folder: there, missing (made for the picture) or blocked by a
+        // file of its name (%P in the box).
+        QTest::addColumn<QString>("folder");
         QTest::newRow("base name stops at the first dot")
-            << "holiday.2019.jpg" << "%Fholiday.2019.jpg" << true << true << "holiday" << "";
-        QTest::newRow("short path passed over") << "" << "a.b" << true << true << "" << "";
+            << "holiday.2019.jpg" << "%Fholiday.2019.jpg" << true << true << "holiday" << "" << "there";
+        QTest::newRow("short path passed over") << "" << "a.b" << true << true << "" << "" << "there";
         QTest::newRow("missing file") << "" << "%Fgone.png" << true << false << ""
-                                      << "info|zt-app|The file %Fgone.png corrupted or is too large!";
+                                      << "info|zt-app|The file %Fgone.png corrupted or is too large!" << "there";
         QTest::newRow("not a picture") << "notes.png" << "%Fnotes.png" << true << false << ""
-                                       << "info|zt-app|The file %Fnotes.png corrupted or is too large!";
+                                       << "info|zt-app|The file %Fnotes.png corrupted or is too large!" << "there";
         QTest::newRow("no store") << "a.png" << "%Fa.png" << false << false << ""
-                                  << "info|Error|Internal error, please try again";
+                                  << "info|Error|Internal error, please try again" << "there";
+        QTest::newRow("no picture folder: made") << "a.jpg" << "%Fa.jpg" << true << true << "a" << "" << "missing";
+        QTest::newRow("picture folder cannot be made")
+            << "a.jpg" << "%Fa.jpg" << true << false << ""
+            << "info|Error|The picture cannot be stored: the picture folder %P cannot be written." << "blocked";
     }
     void addImageFile()
     {
@@ -271,7 +278,14 @@ private slots:
         QFETCH(bool, result);
         QFETCH(QString, name);
         QFETCH(QString, box);
+        QFETCH(QString, folder);
         QCoreApplication::setApplicationName("zt-app");
+        const QString pictureFolder = env->store.imageSettings.imagesPath();
+        if (folder != "there")
+            QVERIFY(QDir(pictureFolder).removeRecursively());
+        if (folder == "blocked")
+            QVERIFY(writeAll(pictureFolder.chopped(1), "a file where the folder belongs"));
+        box.replace("%P", pictureFolder);
         if (file == "notes.png")
             textFile(file);
         else if (!file.isEmpty())
@@ -527,7 +541,8 @@ private slots:
     }
 
     // OK stores the edited picture as a new file and keeps the name; the old file stays.
-    // Cancel, or a store that cannot write, leaves the entry as it was.
+    // Cancel, or a store that cannot write (which says so, naming the picture folder %P), leaves
+    // the entry as it was.
     void editImage_data()
     {
         QTest::addColumn<QString>("button");
@@ -537,7 +552,8 @@ private slots:
         QTest::newRow("ok") << "ok" << false << true << QStringList();
         QTest::newRow("cancel") << "cancel" << false << false << QStringList();
         QTest::newRow("store cannot write")
-            << "ok" << true << false << QStringList{"info|zt-app|The file  corrupted or is too large!"};
+            << "ok" << true << false
+            << QStringList{"info|Error|The picture cannot be stored: the picture folder %P cannot be written."};
     }
     void editImage()
     {
@@ -546,6 +562,7 @@ private slots:
         QFETCH(bool, newId);
         QFETCH(QStringList, expected);
         QCoreApplication::setApplicationName("zt-app");
+        expected.replaceInStrings("%P", env->store.imageSettings.imagesPath());
         make();
         fill(2);
         mgr->thumbList()->setCurrentRow(0);

@@ -4,6 +4,7 @@
 #include "CTEPageDlg.h"
 #include "CTEPageDlgWin.h"
 #include "DocumentEnv.h"
+#include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 
 #include <QLabel>
@@ -161,21 +162,34 @@ private slots:
         }
     }
 
+    // Cancel asks nothing; the window's close with a changed title asks, and No leaves -1.
     void cancelAndCloseLeaveMinusOne()
     {
+        QStringList asked;
+        const ModalSeam::Handler previous = ModalSeam::install([&asked](const ModalSeam::Request &r) {
+            asked << r.text;
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = -1;
+            return a;
+        });
         {
             auto win = shownDialog();
             win->body->titleEdit->setText(QStringLiteral("Main"));
             QTest::mouseClick(win->body->cancelButton, Qt::LeftButton);
             QVERIFY(!win->isVisible());
             QCOMPARE(win->body->result, -1);
+            QCOMPARE(asked, QStringList());
         }
         {
             auto win = shownDialog();
             win->body->titleEdit->setText(QStringLiteral("Main"));
             win->close();
+            QVERIFY(!win->isVisible());
             QCOMPARE(win->body->result, -1);
+            QCOMPARE(asked, QStringList{"Save changes?"});
         }
+        ModalSeam::install(previous);
     }
 };
 

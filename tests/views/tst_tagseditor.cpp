@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLineEdit>
 
 #include "AweasomeComboBox.h"
 #include "AweasomeListWidget.h"
@@ -379,6 +380,47 @@ private slots:
         QVERIFY(c.doc()->modified);
         QCOMPARE(rowTexts(m), QStringList({"a       ", "b       "}));
         QCOMPARE(c.recordTags(), QList<QList<int>>{{0}});
+    }
+
+    // Only a run that changed the values marks the collection: one closed (its Escape or close
+    // button) with nothing done, or sorted where the values already stand in order, does not.
+    void managerMarksOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("closed untouched") << QStringList{"b", "a"} << "none" << false;
+        QTest::newRow("sorted, in order already") << QStringList{"a", "b"} << "sort" << false;
+        QTest::newRow("sorted") << QStringList{"b", "a"} << "sort" << true;
+        QTest::newRow("deleted") << QStringList{"b", "a"} << "delete" << true;
+        QTest::newRow("added") << QStringList{"b", "a"} << "add" << true;
+    }
+
+    void managerMarksOnlyWhatChanged()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QString, action);
+        QFETCH(bool, marked);
+        TagsCollection c(values, QList<QList<int>>{{1}});
+        CCategoryManager m(nullptr, c.doc(), c.settings.get(), TagsCollection::colours, nullptr, 1.0);
+        m.record = c.doc()->doc.records.first();
+        m.setCategories(c.values(), {1}, false);
+        c.doc()->modified = false;
+        ManagerSeam seam([&action](CCatManagerDlg *dlg) {
+            if (action == "sort")
+                dlg->OnAZSelCat();
+            else if (action == "delete")
+                deleteRow(dlg, 0);
+            else if (action == "add") {
+                dlg->nameEdit->setText(QStringLiteral("c"));
+                dlg->OnAddCat();
+            }
+            // Closed as its Escape closes it: through the window's close.
+            dlg->window()->close();
+        });
+        m.managerButton()->click();
+        QCOMPARE(seam.runs, 1);
+        QCOMPARE(c.doc()->modified, marked);
     }
 
     void managerOfTheTemplateEditorSampleOpensNothing()
