@@ -11,8 +11,8 @@ Xvfb, a primed temporary home, `zentari file.znt`) and, once its CPU time has se
            the settled window (the collection opens sorted by Title, so the click sorts it
            descending)
   click 2  the same click again (ascending)
-  used     then a click on Country's header, a search typed and cleared, the cards shown and
-           the list again, each to a settled window; then the same span at rest
+  used     then (with --country-x) a click on a second header, a search typed and cleared, the
+           cards shown and the list again, each to a settled window; then the same span at rest
   start    with --start-page, the program started without a file: the same span on the start
            page
 
@@ -34,7 +34,6 @@ import open_collection as oc  # noqa: E402
 
 # From the window's top left corner, at the primed settings' scale and window size.
 TITLE_HEADER = (197, 77)
-COUNTRY_HEADER = None  # found by --country-x; the Title click is what the figures compare
 CARDS_BUTTON = (114, 39)
 LIST_BUTTON = (70, 39)
 
@@ -195,12 +194,7 @@ def main():
     p.add_argument('--threads', action='store_true')
     a = p.parse_args()
 
-    build = os.path.abspath(a.build)
-    binaries = [os.path.abspath(b) for b in (a.binary or [os.path.join(build, 'zentari')])]
-    writer = os.path.join(build, 'bench', 'zt_bench_collection')
-    for f in binaries + [writer]:
-        if not os.access(f, os.X_OK):
-            sys.exit(f'missing {f}: build the targets zentari and zt_bench_collection first')
+    binaries, writer = oc.programs(a.build, a.binary)
     root = tempfile.mkdtemp(prefix='zt-restbench-')
     xvfb = None
     try:
