@@ -424,7 +424,7 @@ public slots:
     void updateZtTitle();
     // Titles the main window with the open collection's name, and a "*" while it holds unsaved
     // changes. Commands set the collection's modified flag directly, without repainting the
-    // controller: a timer runs this as well as every paint.
+    // controller: each change of the flag runs this, as well as every paint.
     void refreshWindowTitle();
 
 public:

@@ -138,9 +138,11 @@ CCollector::CCollector(QWidget *parent)
     // Twice, as the program always has: the second settles what the first may have resized.
     updateZtTitle();
     updateZtTitle();
-    // The "*" of unsaved changes shows within a fraction of a second of any command: the
-    // title follows the status line's ticks, so an idle window wakes for nothing more.
-    connect(stat, &CStatusWidget::ticked, this, &CCollector::refreshWindowTitle);
+    // The "*" of unsaved changes follows the flag: every command that changes or saves the
+    // collection writes it, and the title is brought up to date once the command has returned.
+    datafile->modified.onChange([this](bool) {
+        QMetaObject::invokeMethod(this, &CCollector::refreshWindowTitle, Qt::QueuedConnection);
+    });
     applyStoredLayout();
 
     copySamplesOnFirstStart();

@@ -21,8 +21,19 @@ CStatusWidget::CStatusWidget(QWidget *parent)
     m_font = QFont(QStringLiteral("Arial"), 11);
     setScale(1.0);
     tickTimer = new QTimer(this);
+    tickTimer->setInterval(tickInterval);
     connect(tickTimer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
-    tickTimer->start(tickInterval);
+}
+
+void CStatusWidget::setSelfTicking(bool on)
+{
+    m_selfTicking = on;
+    tickForLines();
+}
+
+bool CStatusWidget::ticking() const
+{
+    return tickTimer->isActive();
 }
 
 void CStatusWidget::setScale(double scale)
@@ -80,25 +91,23 @@ int CStatusWidget::lineAlpha(int age, int hold) const
 
 void CStatusWidget::OnPTmr()
 {
-    emit ticked();
-    if (m_entries.isEmpty()) {
-        // Nothing to age: the window's title is all that follows the ticks, and it can wait.
-        if (tickTimer->isActive() && tickTimer->interval() != kIdleTickMs)
-            tickTimer->setInterval(kIdleTickMs);
-        return;
-    }
     for (Entry &e : m_entries)
         e.age += tickInterval;
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const Entry &e) { return e.age > e.hold + kFadeMs; }),
                     m_entries.end());
     updateIfChanged();
+    tickForLines();
 }
 
 void CStatusWidget::tickForLines()
 {
-    if (tickTimer->isActive() && tickTimer->interval() != tickInterval)
-        tickTimer->start(tickInterval);
+    // A window at rest wakes for nothing: without a line there is nothing to age.
+    const bool wanted = m_selfTicking && !m_entries.isEmpty();
+    if (wanted && !tickTimer->isActive())
+        tickTimer->start();
+    else if (!wanted && tickTimer->isActive())
+        tickTimer->stop();
 }
 
 int CStatusWidget::shownAge(const Entry &e) const

@@ -54,14 +54,15 @@ public:
     // one a paint for each step it climbs.
     int paintCount() const { return m_paintCount; }
 
+    // The lines age by the widget's own timer, which runs while a line is shown and stops
+    // with the last one. Off, only calls of OnPTmr age them (a caller that drives the ticks).
+    void setSelfTicking(bool on);
+    bool ticking() const;
+
 public slots:
     // One tick: every line ages by the tick interval; lines a second past their hold go. The
     // widget is repainted only when what it shows changed.
     void OnPTmr();
-
-signals:
-    // Every tick, with or without lines: what the window keeps in step cheaply follows it.
-    void ticked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -81,7 +82,7 @@ private:
     void updateIfChanged();
     // The age a line is drawn at: its own while it stands, then a fading step ahead.
     int shownAge(const Entry &e) const;
-    // Back to the lines' pace after ticks without lines.
+    // The timer runs while there are lines to age, and not otherwise.
     void tickForLines();
 
     static constexpr int kHoldBaseMs = 2500;
@@ -90,7 +91,6 @@ private:
     static constexpr int kFadeMs = 1000;   // after its hold a line is removed once older than this
     static constexpr int kAlphaPerPixel = 6;
     static constexpr int kFadeStepTicks = 2; // ticks per drawn step of a fading line
-    static constexpr int kIdleTickMs = 250;  // the timer's pace while no line is shown
     static constexpr int kTextPixels = 13;   // at the Normal interface scale
     static constexpr int kLeastRowHeight = 11;
     static constexpr int kBottomMargin = 1;
@@ -103,6 +103,7 @@ private:
     QVector<Entry> m_entries;
     QTimer *tickTimer = nullptr;
     int tickInterval = 60;
+    bool m_selfTicking = true;
     QVector<Drawn> m_shown; // the frame the last paint was asked for
     int m_paintCount = 0;
 };

@@ -16,6 +16,8 @@
 namespace {
 
 const QChar kListReportHtmlBlackStar(0x2605);
+const QLatin1String kTableTag("<table rules=\"all\" border=\"1\">");
+const QLatin1String kPageTableTag("<table rules=\"all\" border=\"1\" width=\"100%\">");
 
 } // namespace
 
@@ -61,7 +63,7 @@ void ListReportHtml::writeHead()
 {
     m_html += QLatin1String("<head><style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px 4px 4px; }\r\n"
                             "th {\r\npadding: 4px 4px 4px 4px; } </style>");
-    m_html += QLatin1String(" </head> <body> <table rules=\"all\" border=\"1\"> <thead>");
+    m_html += QLatin1String(" </head> <body> ") + kTableTag + QLatin1String(" <thead>");
 }
 
 void ListReportHtml::writeHeaderRow()
@@ -158,7 +160,10 @@ QVector<int> ListReportHtml::widestRows() const
 void ListReportHtml::fillPage(QTextDocument *document, const QVector<int> &rows) const
 {
     const int bodyEnd = m_bodyEnd > 0 ? m_bodyEnd : m_html.size();
+    // A page's table takes the page's whole width from the start, so that the document is laid
+    // out once, as its text is set.
     QString text = m_html.left(m_headEnd);
+    text.replace(kTableTag, kPageTableTag);
     for (int row : rows) {
         if (row < 0 || row >= m_rowStarts.size())
             continue;

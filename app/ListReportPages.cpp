@@ -49,25 +49,36 @@ RowExtent rowExtent(QTextDocument *document, QTextTable *table, int row)
     return extent;
 }
 
-// Lays the document out across `width`, the table taking all of it. Words are kept whole while
-// every column can hold its longest word; only when they cannot is a word allowed to break.
-void layOut(QTextDocument *document, QTextTable *table, qreal width)
+// Readies a new document for the report's rows before its text is set: what the layout
+// depends on is given first, so that the text is laid out once, not again at each setting.
+// The layout measures on the printer itself, so that what is measured is what is printed.
+void prepare(QTextDocument *document, QPrinter *printer, qreal width)
 {
-    QTextTableFormat format = table->format();
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    table->setFormat(format);
+    document->documentLayout()->setPaintDevice(printer);
     document->setDocumentMargin(0);
-
     QTextOption option = document->defaultTextOption();
     option.setWrapMode(QTextOption::WordWrap);
     document->setDefaultTextOption(option);
     document->setTextWidth(width);
+}
+
+// Lays the document out across `width`, the table taking all of it. Words are kept whole while
+// every column can hold its longest word; only when they cannot is a word allowed to break.
+void layOut(QTextDocument *document, QTextTable *table, qreal width)
+{
+    // A page's text may give the table its width already: a new format lays it out again.
+    QTextTableFormat format = table->format();
+    const QTextLength whole(QTextLength::PercentageLength, 100);
+    if (format.width() != whole) {
+        format.setWidth(whole);
+        table->setFormat(format);
+    }
     // Columns that together need more than the width leave the table wider than it: then the
     // longest words are what must give.
     if (document->documentLayout()->frameBoundingRect(table).width() > width + 1) {
+        QTextOption option = document->defaultTextOption();
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         document->setDefaultTextOption(option);
-        document->setTextWidth(width);
     }
 }
 
@@ -118,9 +129,8 @@ bool makePage(PageDocument *page, int first, int count, const QVector<int> &wide
     page->document.reset(); // the last page's document goes before the next is made
     page->document = std::make_unique<QTextDocument>();
     QTextDocument *document = page->document.get();
+    prepare(document, printer, width);
     fill(document, rows);
-    // The layout measures on the printer itself, so that what is measured is what is printed.
-    document->documentLayout()->setPaintDevice(printer);
     QTextTable *table = reportTable(document);
     if (!table || table->rows() != lead + count)
         return false;
@@ -158,7 +168,7 @@ ListReportPrinting printListReport(int rowCount, const QVector<int> &widest,
     const qreal width = printer->width();
     const qreal height = printer->height();
     // A document holds a few pages' rows; it grows while a page takes all of it.
-    int batch = 64;
+    int batch = 256;
     PageDocument doc;
     const auto make = [&](int first) {
         return makePage(&doc, first, std::min(batch, rowCount - first), widest, fill, printer, width);

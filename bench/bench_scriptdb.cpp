@@ -6,12 +6,16 @@
 #include "ZtTestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJSEngine>
 #include <QTextStream>
 
 #include <cmath>
 #include <ctime>
+
+#include <unistd.h>
 
 using D = CDataFile;
 
@@ -160,6 +164,32 @@ double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The processor time of this process's children (the script process), in milliseconds: the
+// ticks of every child found in /proc, each read from its own stat line.
+double childrenCpuMs()
+{
+    double ms = 0.0;
+    const long tick = sysconf(_SC_CLK_TCK);
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            if (pid.trimmed().isEmpty())
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12)
+                ms += (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / tick;
+        }
+    }
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,7 +220,7 @@ int main(int argc, char **argv)
                                              "for (var i = 0; i < db_total; ++i) s += DB.getItemNumber('k1', i);"
                                              "Date.now() - t0");
 
-    QVector<double> bare, script, bareWall, scriptWall, readLoop, storedLoop;
+    QVector<double> bare, script, bareWall, scriptWall, readLoop, storedLoop, refreshCpu, refreshChild, refreshWall;
     Aggregates reference;
     for (int round = 0; round < rounds; ++round) {
         double cpu = cpuMs();
@@ -210,7 +240,15 @@ int main(int argc, char **argv)
             return 1;
         }
 
+        // What a statistic's Refresh costs with this loop as its Script data set: the whole
+        // run, on the program's thread and in the script process.
+        cpu = cpuMs();
+        const double child = childrenCpuMs();
+        t.restart();
         readLoop << db.runScript(loop, &error, nullptr);
+        refreshWall << msSince(t);
+        refreshCpu << cpuMs() - cpu;
+        refreshChild << childrenCpuMs() - child;
         if (error) {
             out << "the reading loop failed: " << db.lastValueText() << "\n";
             return 1;
@@ -242,7 +280,10 @@ int main(int argc, char **argv)
         << "  loops timed by the script itself (wall time):\n"
         << "  " << items << " getItemNumber calls: " << readMs << " ms\n"
         << "  " << items << " calls returning a stored number: " << storedMs << " ms\n"
-        << "  ratio " << readRatio << "x (target 2x: " << (readRatio <= 2.0 ? "met" : "not met") << ")\n";
+        << "  ratio " << readRatio << "x (target 2x: " << (readRatio <= 2.0 ? "met" : "not met") << ")\n"
+        << "  the reading loop's whole run, as a statistic's Refresh runs it: " << median(refreshCpu)
+        << " ms on the program's thread + " << median(refreshChild) << " ms in the script process = "
+        << median(refreshCpu) + median(refreshChild) << " ms (" << median(refreshWall) << " ms wall)\n";
     return 0;
 }
 

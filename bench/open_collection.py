@@ -355,6 +355,18 @@ def load_average():
         return ' '.join(f.read().split()[:3])
 
 
+def programs(build, binary):
+    """The programs to start (default BUILD/zentari) and the collection writer; exits when one
+    is missing."""
+    build = os.path.abspath(build)
+    binaries = [os.path.abspath(b) for b in (binary or [os.path.join(build, 'zentari')])]
+    writer = os.path.join(build, 'bench', 'zt_bench_collection')
+    for f in binaries + [writer]:
+        if not os.access(f, os.X_OK):
+            sys.exit(f'missing {f}: build the targets zentari and zt_bench_collection first')
+    return binaries, writer
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument('--build', default='build', help='build folder (zentari, bench/zt_bench_collection)')
@@ -377,12 +389,7 @@ def main():
                    help='item counts; 0 starts without a file')
     a = p.parse_args()
 
-    build = os.path.abspath(a.build)
-    binaries = [os.path.abspath(b) for b in (a.binary or [os.path.join(build, 'zentari')])]
-    writer = os.path.join(build, 'bench', 'zt_bench_collection')
-    for f in binaries + [writer]:
-        if not os.access(f, os.X_OK):
-            sys.exit(f'missing {f}: build the targets zentari and zt_bench_collection first')
+    binaries, writer = programs(a.build, a.binary)
 
     root = tempfile.mkdtemp(prefix='zt-openbench-')
     xvfb = None

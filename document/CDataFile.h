@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "ModifiedFlag.h"
 #include "idNameImg.h"
 
 class CStorage;
@@ -775,7 +776,7 @@ public:
 
     QImage icon16;
     QString documentFolder;
-    bool modified = false;
+    ModifiedFlag modified;
     // A field's default formula changed: the entry form's write-back then recalculates every
     // record, not only the edited one. Set by the formula editor and the controller, cleared
     // by the form's filling.

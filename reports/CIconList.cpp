@@ -171,6 +171,7 @@ void CIconList::OnStartDD(void *tile)
     markPressed(item, false);
     pressPos = pointer.read().globalPos;
     pressed = true;
+    emit trackingStarted();
 }
 
 void CIconList::dragStep(QWidget *surface)

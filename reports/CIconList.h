@@ -16,8 +16,9 @@ class CILItem;
 
 // A vertical list of picture tiles (the pages or the blocks of a template) that the user clicks,
 // reorders by dragging, or drags out to drop elsewhere. It does not use the platform's drag and
-// drop: its owner calls dragStep every 30 ms, which reads the pointer and moves a floating copy
-// of the tile over a surface widget. A click is reported at the next poll after the release; a
+// drop: while a tile is pressed or dragged (tracking()) its owner calls dragStep every 30 ms,
+// which reads the pointer and moves a floating copy of the tile over a surface widget; a press
+// on a tile announces itself (trackingStarted), so that nothing polls while nothing is pressed. A click is reported at the next poll after the release; a
 // drag starts once the pointer is more than 10 px (Manhattan) from the press.
 class CIconList : public QWidget
 {
@@ -54,6 +55,8 @@ public:
     // One poll of the press, click and drag state. `surface` is the widget the dragged tile
     // floats over.
     void dragStep(QWidget *surface);
+    // A press or a drag is under way: dragStep has something to follow.
+    bool tracking() const { return pressed || dragging; }
 
     // Replaces where the list reads the pointer (the real cursor and buttons by default).
     void setPointerSource(PointerSource source);
@@ -62,6 +65,8 @@ public:
     QList<CILItem *> allTiles() const;
 
 signals:
+    // A tile was pressed: dragStep is wanted until tracking() ends.
+    void trackingStarted();
     void itemSelected(CILItem *tile);
     void itemDropped(CILItem *tile, QPoint globalPos);
     void signalItemDrop();

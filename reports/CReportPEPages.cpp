@@ -42,7 +42,14 @@ CReportPEPages::CReportPEPages(CDataFile *doc, CAppSettings *settings, QWidget *
 
     dragSurface = editorWindowOf(this);
 
-    timerId = startTimer(kPollIntervalMs);
+    for (CIconList *list : {pagesList, blocksList})
+        connect(list, &CIconList::trackingStarted, this, &CReportPEPages::startPolling);
+}
+
+void CReportPEPages::startPolling()
+{
+    if (timerId == -1)
+        timerId = startTimer(kPollIntervalMs);
 }
 
 CReportPEPages::~CReportPEPages()
@@ -81,6 +88,11 @@ void CReportPEPages::timerEvent(QTimerEvent *event)
     QWidget *surface = dragSurface ? dragSurface.data() : window();
     pagesList->dragStep(surface);
     blocksList->dragStep(surface);
+    // A click reported, a drop made: the panel sleeps until the next press.
+    if (!pagesList->tracking() && !blocksList->tracking()) {
+        killTimer(timerId);
+        timerId = -1;
+    }
 }
 
 void CReportPEPages::paintEvent(QPaintEvent *)

@@ -32,6 +32,8 @@ public:
     // The creator window, three levels up, over which dragged tiles float; the panel's own
     // window when it has fewer ancestors.
     QPointer<QWidget> dragSurface;
+    // The poll of the lists' press and drag: it runs from a press on a tile until neither list
+    // follows one (-1 while it does not run).
     int timerId = -1;
 
 protected:
@@ -40,6 +42,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void startPolling();
     QPushButton *makeButton(int glyph, const char *toolTip);
     void styleButton(QPushButton *button);
 };

@@ -155,8 +155,15 @@ struct sFieldSum
     int type = -1;
     SumKind kind = SumNone;
     double sum = 0.0;
-    QString text;
+    bool hasText = false; // a text field: some item's text is not empty
 };
+
+// The text a text field's node adds to the field's joined texts.
+const QString &nodeText(const D::sfielddata *node, int type)
+{
+    return type == D::FT_CATEGORY ? static_cast<const D::sfieldCategory *>(node)->value
+                                  : static_cast<const D::sfieldString *>(node)->value;
+}
 
 bool readsAsCNumber(const QString &text)
 {
@@ -170,6 +177,30 @@ const D::sfielddata *nodeAt(const D::slinedata *record, int p, int type)
 {
     const D::sfielddata *node = record ? record->fieldAt(p) : nullptr;
     return node && node->type == type ? node : nullptr;
+}
+
+// The number DB.getItemNumber reads from a node of a field of `type`: 0 without one.
+double numberOf(const D::sfielddata *node, int type)
+{
+    if (!node)
+        return 0.0;
+    switch (type) {
+    case D::FT_NUMBER:
+        return static_cast<const D::sfieldNumber *>(node)->value;
+    case D::FT_INTEGER:
+        return static_cast<const D::sfieldInteger *>(node)->value;
+    case D::FT_FORMULA:
+        return static_cast<const D::sfieldFormula *>(node)->value;
+    case D::FT_TIME: {
+        // hours << 16 | minutes << 8 | seconds; an unreadable time (the CSV import stores -65793)
+        // is no time of day.
+        const int t = static_cast<const D::sfieldInteger *>(node)->value;
+        const int hours = t >> 16, minutes = (t >> 8) & 0xFF, seconds = t & 0xFF;
+        return QTime::isValid(hours, minutes, seconds) ? hours * 3600 + minutes * 60 + seconds : 0.0;
+    }
+    default:
+        return 0.0;
+    }
 }
 
 } // namespace
@@ -271,8 +302,8 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
                     break;
                 }
                 case SumText:
-                    s.text.append(s.type == D::FT_CATEGORY ? static_cast<const D::sfieldCategory *>(node)->value
-                                                           : static_cast<const D::sfieldString *>(node)->value);
+                    if (!s.hasText)
+                        s.hasText = !nodeText(node, s.type).isEmpty();
                     break;
                 case SumNone:
                     break;
@@ -284,7 +315,7 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
         QVariantList values;
         QVariantList joined;
         names.reserve(header.size());
-        m_joinedTexts.clear();
+        m_joinedFields.clear();
         for (int p = 0; p < header.size(); ++p) {
             const QString &key = header.at(p).key;
             const sFieldSum &s = sum[p];
@@ -292,9 +323,9 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
             // A type without an aggregate gives its key (when there are items at all).
             const bool isKey = s.kind == SumNone && !records.isEmpty();
             // Joined texts can run to megabytes: the process reads one when a script reads it.
-            const bool isJoined = !isKey && !s.text.isEmpty();
+            const bool isJoined = !isKey && s.hasText;
             if (isJoined)
-                m_joinedTexts.insert(name, s.text);
+                m_joinedFields.insert(name, p);
             names.append(name);
             values.append(isKey ? QVariant(key) : isJoined ? QVariant() : QVariant(s.sum));
             joined.append(isJoined);
@@ -319,7 +350,7 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
         } else {
             r.stopped = true;
         }
-        m_joinedTexts.clear();
+        m_joinedFields.clear();
         if (r.stopped) {
             stopped = true;
             if (!actionBound)
@@ -369,26 +400,27 @@ double CInterfaceScriptDB::getItemNumber(const QString &field, int index)
     if (p < 0 || index < 0 || index >= datafile->doc.records.size())
         return 0.0;
     const int type = datafile->doc.docHeader.at(p).type;
-    const D::sfielddata *node = nodeAt(datafile->doc.records.at(index), p, type);
-    if (!node)
-        return 0.0;
-    switch (type) {
-    case D::FT_NUMBER:
-        return static_cast<const D::sfieldNumber *>(node)->value;
-    case D::FT_INTEGER:
-        return static_cast<const D::sfieldInteger *>(node)->value;
-    case D::FT_FORMULA:
-        return static_cast<const D::sfieldFormula *>(node)->value;
-    case D::FT_TIME: {
-        // hours << 16 | minutes << 8 | seconds; an unreadable time (the CSV import stores -65793)
-        // is no time of day.
-        const int t = static_cast<const D::sfieldInteger *>(node)->value;
-        const int hours = t >> 16, minutes = (t >> 8) & 0xFF, seconds = t & 0xFF;
-        return QTime::isValid(hours, minutes, seconds) ? hours * 3600 + minutes * 60 + seconds : 0.0;
+    return numberOf(nodeAt(datafile->doc.records.at(index), p, type), type);
+}
+
+QString CInterfaceScriptDB::joinedText(const QString &name) const
+{
+    const int p = m_joinedFields.value(name, -1);
+    if (!datafile || p < 0 || p >= datafile->doc.docHeader.size())
+        return QString();
+    const int type = datafile->doc.docHeader.at(p).type;
+    qsizetype length = 0;
+    for (const D::slinedata *record : qAsConst(datafile->doc.records)) {
+        if (const D::sfielddata *node = nodeAt(record, p, type))
+            length += nodeText(node, type).size();
     }
-    default:
-        return 0.0;
+    QString text;
+    text.reserve(length);
+    for (const D::slinedata *record : qAsConst(datafile->doc.records)) {
+        if (const D::sfielddata *node = nodeAt(record, p, type))
+            text.append(nodeText(node, type));
     }
+    return text;
 }
 
 QVariant CInterfaceScriptDB::itemBlock(int kind, const QString &field, int index)
@@ -402,16 +434,19 @@ QVariant CInterfaceScriptDB::itemBlock(int kind, const QString &field, int index
         return nothing;
     const int from = index - index % kBlockItems;
     const int to = qMin(datafile->doc.records.size(), from + kBlockItems);
+    const QList<D::slinedata *> &records = datafile->doc.records;
     // The first entry is the item the others start at.
     QVariantList items{from};
     items.reserve(to - from + 1);
     qint64 chars = 0;
+    // The field is found once for the block, not again for each of its items.
     for (int i = from; i < to; ++i) {
+        const D::sfielddata *node = nodeAt(records.at(i), p, type);
         if (kind == 0) {
-            items.append(getItemNumber(field, i));
+            items.append(numberOf(node, type));
             continue;
         }
-        const QString text = getItemString(field, i);
+        const QString text = node ? datafile->fieldText(records.at(i), p, false, false) : QString("");
         chars += text.size();
         items.append(text);
         if (chars <= kBlockChars)

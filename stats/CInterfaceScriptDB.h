@@ -97,6 +97,9 @@ private:
     int fieldPosition(const QString &key) const;
     // The block of items holding `index` (CScriptDBHost::block).
     QVariant itemBlock(int kind, const QString &field, int index);
+    // The joined texts of the run's text field named `name` ("f_" and its key), made when the
+    // script reads them (CScriptDBHost::joined); empty for another name.
+    QString joinedText(const QString &name) const;
     // Makes "DB" in the process (again, after the process was replaced): true when it is there.
     bool prepareProcess();
 
@@ -109,8 +112,9 @@ private:
     CScriptRunner m_runner;
     // The process's function that sets the globals of a run.
     CScriptCallback m_begin;
-    // The joined texts of the run's text fields, by global name, until the next run.
-    QHash<QString, QString> m_joinedTexts;
+    // The run's text fields with texts, by global name, while it runs: their joined texts can
+    // run to megabytes, and are made only for a script that reads them.
+    QHash<QString, int> m_joinedFields;
 
     QString m_lastValueText;
     QSet<QString> m_stoppedScripts;

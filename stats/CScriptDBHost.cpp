@@ -14,5 +14,5 @@ QVariant CScriptDBHost::block(int kind, const QString &field, int index)
 
 QString CScriptDBHost::joined(const QString &name)
 {
-    return m_owner->m_joinedTexts.value(name);
+    return m_owner->joinedText(name);
 }

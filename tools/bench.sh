@@ -15,7 +15,7 @@ export ZT_SCRIPT_PROGRAM="$here/build/zentari-script"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in build/bench/bench_*; do [ -x "$f" ] && names+=("$(basename "$f")"); done
-  names+=(open_collection open_pictures)
+  names+=(open_collection open_pictures at_rest)
 fi
 for n in "${names[@]}"; do
   echo "== $n"
@@ -24,6 +24,8 @@ for n in "${names[@]}"; do
     (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/open_collection.sh 1000 20000 100000)
   elif [ "$n" = open_pictures ]; then
     (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/open_pictures.sh)
+  elif [ "$n" = at_rest ]; then
+    (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/at_rest.sh --start-page)
   else
     "build/bench/$n"
   fi

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CStatusWidget.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QPainter>
@@ -26,12 +27,12 @@ QPair<int, int> inkRows(const QImage &image)
     return {first, last};
 }
 
-// The widget's own timer is stopped, so that only the test's ticks age the lines.
+// The widget's own timer is held, so that only the test's ticks age the lines.
 struct StatusLine
 {
     StatusLine()
     {
-        widget.findChild<QTimer *>()->stop();
+        widget.setSelfTicking(false);
     }
     void tick(int count)
     {
@@ -55,21 +56,24 @@ class TestStatusWidget : public QObject
     Q_OBJECT
 
 private slots:
-    // The timer never stops; without a line it ticks at a slower pace, a new line brings it
-    // back to 60 ms.
-    void timerRunsFromConstruction()
+    // A window at rest wakes for nothing: the timer runs while a line is shown, at 60 ms, and
+    // stops with the last line; a new line starts it again.
+    void timerRunsWhileLinesShow()
     {
         CStatusWidget w;
         const QTimer *t = w.findChild<QTimer *>();
-        QVERIFY(t && t->isActive());
-        QCOMPARE(t->interval(), 60);
+        QVERIFY(t);
+        QVERIFY2(!t->isActive(), "the timer runs without a line");
         w.addMessage("x");
-        QTRY_VERIFY_WITH_TIMEOUT(w.entries().isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(t->interval() > 60, 1000);
         QVERIFY(t->isActive());
-        w.showMessage("y");
         QCOMPARE(t->interval(), 60);
-        QVERIFY(t->isActive());
+        ZT_WAIT_FOR(w.entries().isEmpty(), "the line to fade out and go", 15000);
+        QVERIFY2(!t->isActive(), "the timer still runs after the last line went");
+        w.showMessage("y");
+        QVERIFY2(t->isActive(), "a new line did not start the timer");
+        QCOMPARE(t->interval(), 60);
+        w.setSelfTicking(false);
+        QVERIFY2(!t->isActive(), "the held timer runs");
     }
 
     // A line stands long enough to be read: 2.5 s and 60 ms a character, at most 8 s.

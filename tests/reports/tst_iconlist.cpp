@@ -474,7 +474,7 @@ private slots:
             QCOMPARE(pages.at(i)->property("reload_font").toBool(), true);
         }
         QVERIFY(panel.styleSheet().contains("CReportPEPages QPushButton[reload_font=true] { font-family: '"));
-        QVERIFY(panel.timerId != -1);
+        QVERIFY2(panel.timerId == -1, "the panel polls with nothing pressed");
     }
 
     void panelDragSurface_data()
@@ -528,8 +528,10 @@ private slots:
         pointer.pos = page->mapToGlobal(QPoint(10, 10));
         pointer.down = true;
         QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY2(panel->timerId != -1, "a press did not start the poll");
         pointer.down = false;
         QTRY_COMPARE_WITH_TIMEOUT(pageClicks.count(), 1, 10000);
+        QVERIFY2(panel->timerId == -1, "the poll runs on after the click");
 
         // A block dragged out over the window and released there is reported with the point.
         pointer.pos = block->mapToGlobal(QPoint(10, 10));
@@ -542,6 +544,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(blockDrops.count(), 1, 10000);
         QCOMPARE(blockDrops.first().at(1).toPoint(), window.mapToGlobal(QPoint(250, 50)));
         QCOMPARE(pageClicks.count(), 1);
+        QVERIFY2(panel->timerId == -1, "the poll runs on after the drop");
     }
 
 private:

@@ -188,8 +188,16 @@ void TestMenuActions::labelRotatesByQuarterTurns()
     }
     QCOMPARE(angles, (QList<int>{90, 180, 270, 360, 90}));
 
+    // It turns while shown; hidden, it keeps no timer running.
     label.setRotationInterval(5);
+    QVERIFY2(!label.isRotating(), "a label never shown turns");
+    label.show();
+    QVERIFY2(label.isRotating(), "the shown label does not turn");
     QTRY_VERIFY(label.angle() != 90);
+    label.hide();
+    QVERIFY2(!label.isRotating(), "the hidden label still turns");
+    label.show();
+    QVERIFY2(label.isRotating(), "the label shown again does not turn");
     label.setRotationInterval(0);
     const int stopped = label.angle();
     QTest::qWait(20);

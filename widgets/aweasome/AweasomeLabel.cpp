@@ -13,11 +13,30 @@ AweasomeLabel::AweasomeLabel(QWidget *parent, Qt::WindowFlags flags)
 void AweasomeLabel::setRotationInterval(int ms)
 {
     m_interval = ms;
+    followVisibility(isVisible());
+}
+
+void AweasomeLabel::followVisibility(bool shown)
+{
     // A negative interval would make the timer complain; it stops the rotation like 0.
-    if (ms > 0)
-        m_timer.start(ms);
-    else
+    if (m_interval > 0 && shown) {
+        if (!m_timer.isActive() || m_timer.interval() != m_interval)
+            m_timer.start(m_interval);
+    } else {
         m_timer.stop();
+    }
+}
+
+void AweasomeLabel::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
+    followVisibility(true);
+}
+
+void AweasomeLabel::hideEvent(QHideEvent *event)
+{
+    QLabel::hideEvent(event);
+    followVisibility(false);
 }
 
 void AweasomeLabel::rotate()

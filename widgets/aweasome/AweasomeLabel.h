@@ -5,7 +5,8 @@
 #include <QTimer>
 
 // A label that paints one icon-font glyph over its own content; with a rotation
-// interval it turns the glyph by quarter turns (a busy indicator).
+// interval it turns the glyph by quarter turns (a busy indicator), while it is shown: a hidden
+// indicator keeps no timer running.
 class AweasomeLabel : public QLabel
 {
     Q_OBJECT
@@ -23,14 +24,19 @@ public:
     void setRotationInterval(int ms);
     int rotationInterval() const { return m_interval; }
     int angle() const { return m_angle; }
+    bool isRotating() const { return m_timer.isActive(); }
 
 public slots:
     void rotate();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void followVisibility(bool shown);
+
     bool m_paint = true;
     QColor m_colour;
     int m_glyph = 0xF110; // spinner

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+// A collection's "has unsaved changes" flag. It is read and written as a bool by every command
+// that changes or saves the collection; what shows it (the window title's "*") is told when
+// it changes instead of asking again and again.
+class ModifiedFlag
+{
+public:
+    ModifiedFlag() = default;
+    ModifiedFlag(const ModifiedFlag &) = delete;
+    ModifiedFlag &operator=(const ModifiedFlag &) = delete;
+
+    ModifiedFlag &operator=(bool value)
+    {
+        if (value != m_value) {
+            m_value = value;
+            if (m_changed)
+                m_changed(value);
+        }
+        return *this;
+    }
+    operator bool() const { return m_value; }
+
+    // Called with the new value at every change, not when the same value is written again.
+    // One observer; a later call replaces it.
+    void onChange(std::function<void(bool)> changed) { m_changed = std::move(changed); }
+
+private:
+    bool m_value = false;
+    std::function<void(bool)> m_changed;
+};
