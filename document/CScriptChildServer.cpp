@@ -173,16 +173,18 @@ void CScriptChildServer::handle(const QByteArray &frame)
     QDataStream in(frame);
     ScriptWire::prepare(in);
     quint8 type = 0;
-    in >> type;
+    quint32 request = 0;
+    if (!ScriptWire::readHeader(in, &type, &request))
+        return;
     switch (type) {
     case ScriptWire::DefineHost:
         defineHost(in);
         break;
     case ScriptWire::Evaluate:
-        runRequest(in, false);
+        runRequest(in, false, request);
         break;
     case ScriptWire::CallFunction:
-        runRequest(in, true);
+        runRequest(in, true, request);
         break;
     case ScriptWire::Release: {
         quint32 id = 0;
@@ -191,7 +193,7 @@ void CScriptChildServer::handle(const QByteArray &frame)
         break;
     }
     case ScriptWire::Batch:
-        runBatch(in);
+        runBatch(in, request);
         break;
     default:
         break;
@@ -258,8 +260,10 @@ void CScriptChildServer::defineHost(QDataStream &in)
     leave();
 }
 
-void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
+void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 request)
 {
+    // Host calls made meanwhile carry this request's number; a nested request has its own.
+    const RequestScope scope(&m_request, request);
     QString script;
     QJSValue function;
     QJSValueList args;
@@ -314,7 +318,7 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
     const bool stopped = leave();
     const QString refusal = m_depth == 0 ? m_refusal : QString();
 
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Result);
+    QByteArray out = ScriptWire::frameOf(ScriptWire::Result, request);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -330,13 +334,15 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
     send(out);
 }
 
-void CScriptChildServer::runBatch(QDataStream &in)
+void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
 {
-    qint32 limitMs = 0, maxStops = 0;
-    qint64 budgetMs = -1;
+    const RequestScope scope(&m_request, request);
+    qint32 limitMs = 0, maxStops = 0, maxValueChars = 0;
+    qint64 budgetMs = -1, charsLeft = -1;
     bool reportEach = false;
     quint32 nStopped = 0;
-    in >> limitMs >> budgetMs >> maxStops >> reportEach >> nStopped;
+    in >> limitMs >> budgetMs >> maxStops >> reportEach >> maxValueChars >> charsLeft >> nStopped;
+    maxValueChars = qBound(0, maxValueChars, m_limits.maxTextChars);
     QSet<quint32> stoppedIndexes;
     for (quint32 i = 0; i < nStopped && i < (1u << 20) && in.status() == QDataStream::Ok; ++i) {
         quint32 index = 0;
@@ -371,7 +377,7 @@ void CScriptChildServer::runBatch(QDataStream &in)
 
     // The results since the last report, written after the part's header, which flush()
     // fills in: one stream for the whole batch rather than one for each job.
-    QByteArray part = ScriptWire::frameOf(ScriptWire::BatchPart);
+    QByteArray part = ScriptWire::frameOf(ScriptWire::BatchPart, request);
     const int partHeader = part.size();
     QBuffer partBuffer(&part);
     partBuffer.open(QIODevice::WriteOnly);
@@ -476,7 +482,13 @@ void CScriptChildServer::runBatch(QDataStream &in)
                 if (!compiled.isCallable())
                     compiled = QJSValue();
             }
-            if (leave()) {
+            // A value longer than a job may hand back ends the job as a stop; one past what the
+            // batch may still hand back in all ends the batch as its budget does.
+            const bool tooLong = text.size() > maxValueChars;
+            const bool pastTotal = !tooLong && charsLeft >= 0 && text.size() > charsLeft;
+            if (pastTotal)
+                budgetBound = true;
+            if (leave() || tooLong || pastTotal) {
                 outcome = budgetBound ? 2 : 1;
                 text.clear();
                 ++stops;
@@ -486,6 +498,8 @@ void CScriptChildServer::runBatch(QDataStream &in)
                     stoppedHere.insert(script);
             } else {
                 outcome = 0;
+                if (charsLeft >= 0)
+                    charsLeft -= text.size();
                 if (decide) {
                     if (m_compiled.size() >= kCompiledMax)
                         m_compiled.clear();
@@ -498,14 +512,14 @@ void CScriptChildServer::runBatch(QDataStream &in)
             budgetSpent = true;
         partOut << outcome;
         if (outcome == 0) {
-            ScriptWire::writeText(partOut, text.size() > m_limits.maxTextChars ? text.left(m_limits.maxTextChars) : text);
+            ScriptWire::writeText(partOut, text);
             partOut << number << compiledFlags;
         }
         ++inPart;
         if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
-    QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd);
+    QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd, request);
     {
         QDataStream o(&end, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -587,7 +601,8 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
         refuse(m_refusal);
         return QJSValue();
     }
-    QByteArray out = ScriptWire::frameOf(ScriptWire::HostCall);
+    const quint32 request = m_request;
+    QByteArray out = ScriptWire::frameOf(ScriptWire::HostCall, request);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -602,20 +617,37 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
     for (;;) {
         if (!ScriptWire::readFrame(0, &frame, &inputBuffer()))
             ::_exit(0);
-        if (frame.isEmpty() || quint8(frame.at(0)) != ScriptWire::HostAnswer) {
+        quint8 type = 0;
+        quint32 number = 0;
+        if (!ScriptWire::headerOf(frame, &type, &number))
+            continue;
+        if (type != ScriptWire::HostAnswer) {
             // The program calls back into the engine while it works on the call.
             handle(frame);
             continue;
         }
+        // An answer to another call is not this one's.
+        if (number != request)
+            continue;
         QDataStream in(frame);
         ScriptWire::prepare(in);
-        quint8 type = 0, outcome = 0;
-        in >> type >> outcome;
+        quint8 outcome = 0;
+        ScriptWire::readHeader(in, &type, &number);
+        in >> outcome;
         if (outcome == 0) {
             qint64 items = 0;
             bool ok = true;
             const QJSValue v = readJs(in, 0, &items, &ok);
-            return ok ? v : QJSValue();
+            if (!ok) {
+                // Never undefined in its place: the run ends, saying why.
+                refuse(QStringLiteral("A value from the program in %1.%2 is larger than the script process takes "
+                                      "(texts of up to %3 characters, %4 elements in all)")
+                           .arg(object, method)
+                           .arg(m_limits.maxTextChars)
+                           .arg(m_limits.maxItems));
+                return QJSValue();
+            }
+            return v;
         }
         QString message;
         ScriptWire::readText(in, &message, 64 * 1024);

@@ -53,8 +53,16 @@ public:
 private:
     void handle(const QByteArray &frame);
     void defineHost(QDataStream &in);
-    void runRequest(QDataStream &in, bool isCall);
-    void runBatch(QDataStream &in);
+    void runRequest(QDataStream &in, bool isCall, quint32 request);
+    void runBatch(QDataStream &in, quint32 request);
+    // The request being served, restored when a nested one ends.
+    struct RequestScope
+    {
+        RequestScope(quint32 *current, quint32 request) : m_current(current), m_previous(*current) { *current = request; }
+        ~RequestScope() { *m_current = m_previous; }
+        quint32 *m_current;
+        quint32 m_previous;
+    };
     // The function that set the last batch job's globals, and the names it sets (indexes into
     // the batch's names).
     struct GlobalSetters
@@ -88,6 +96,8 @@ private:
     // to the next like the compiled scripts.
     QHash<QStringList, QJSValue> m_setters;
     int m_depth = 0;
+    // The number of the request being served (ScriptWire): its host calls carry it.
+    quint32 m_request = 0;
     QString m_refusal;
     // The guards' refused connections when the outermost run began.
     int m_connectRefusals = 0;
