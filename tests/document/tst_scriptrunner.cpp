@@ -2,6 +2,7 @@
 
 #include "CScriptAction.h"
 #include "CScriptRunner.h"
+#include "ScopedVariable.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
@@ -35,26 +36,6 @@ qint64 processCpuMs(qint64 pid)
         return -1;
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
-
-// An environment variable set for one test, then as it was.
-struct ScopedVariable
-{
-    ScopedVariable(const char *name, const QByteArray &value)
-        : m_name(name), m_was(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_was);
-        else
-            qunsetenv(m_name);
-    }
-    const char *m_name;
-    QByteArray m_was;
-    bool m_wasSet;
-};
 
 // Processes that keep one processor busy for as long as they live.
 struct BusyProcesses
