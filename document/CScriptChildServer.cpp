@@ -11,9 +11,15 @@
 #include <QJSValueIterator>
 #include <QQmlEngine>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <ctime>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -102,6 +108,9 @@ bool CScriptChildServer::confine(qint64 parentPid)
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parentPid))
         return false;
     ::prctl(PR_SET_DUMPABLE, 0);
+    // Nothing it could start would gain rights (and the system-call filter needs it).
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
     const rlimit space{kAddressSpaceBytes, kAddressSpaceBytes};
     const rlimit cpu{kProcessorSeconds, kProcessorSeconds};
     const rlimit none{0, 0};
@@ -123,6 +132,73 @@ void CScriptChildServer::closeTheDoor()
     const rlim_t most = rlim_t(next) + 8;
     const rlimit few{most, most};
     ::setrlimit(RLIMIT_NOFILE, &few);
+}
+
+bool CScriptChildServer::sealSystemCalls()
+{
+    // Refused from here, for every thread: opening files, sockets, starting programs, new
+    // processes (threads stay allowed) and reaching into other processes. What the engine
+    // needs after its start (memory, threads, the clocks, its pipes) stays allowed. A refused
+    // call fails with EPERM; clone3 says it does not exist, so that threads are made through
+    // clone, whose flags the filter can read.
+#if defined(__x86_64__)
+    constexpr quint32 arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr quint32 arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    const int refused[] = {
+#ifdef __NR_open
+        __NR_open,
+#endif
+#ifdef __NR_creat
+        __NR_creat,
+#endif
+#ifdef __NR_fork
+        __NR_fork,
+#endif
+#ifdef __NR_vfork
+        __NR_vfork,
+#endif
+#ifdef __NR_openat2
+        __NR_openat2,
+#endif
+        __NR_openat, __NR_open_by_handle_at, __NR_name_to_handle_at, __NR_socket, __NR_socketpair, __NR_connect,
+        __NR_bind, __NR_listen, __NR_accept, __NR_accept4, __NR_execve, __NR_execveat, __NR_ptrace,
+        __NR_process_vm_readv, __NR_process_vm_writev, __NR_memfd_create, __NR_mount, __NR_chroot, __NR_unshare,
+        __NR_setns, __NR_bpf, __NR_perf_event_open, __NR_userfaultfd, __NR_keyctl, __NR_add_key, __NR_request_key};
+    QVector<sock_filter> program;
+    const auto statement = [&program](quint16 code, quint32 k) { program.append(BPF_STMT(code, k)); };
+    const auto jump = [&program](quint16 code, quint32 k, quint8 yes, quint8 no) {
+        program.append(BPF_JUMP(code, k, yes, no));
+    };
+    const quint32 allow = SECCOMP_RET_ALLOW;
+    const quint32 refuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    jump(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+#ifdef __x86_64__
+    // The x32 numbers of the same calls.
+    jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1);
+    statement(BPF_RET | BPF_K, refuse);
+#endif
+    for (const int nr : refused) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
+        statement(BPF_RET | BPF_K, refuse);
+    }
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_clone3), 0, 1);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA));
+    // A clone makes a thread or nothing; any other call is allowed.
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_clone), 0, 4);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+    jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1);
+    statement(BPF_RET | BPF_K, allow);
+    statement(BPF_RET | BPF_K, refuse);
+    statement(BPF_RET | BPF_K, allow);
+    sock_fprog filter{quint16(program.size()), program.data()};
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
 void CScriptChildServer::prepareProcess()

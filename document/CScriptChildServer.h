@@ -46,6 +46,9 @@ public:
     static bool confine(qint64 parentPid);
     // Then, once the first threads exist: hardly any new descriptor.
     static void closeTheDoor();
+    // Last, before the first request: a filter of system calls refusing files, sockets,
+    // programs and processes to every thread. False where it could not be installed.
+    static bool sealSystemCalls();
 
     // Reached by the stand-ins only (through a closure no script can reach).
     Q_INVOKABLE QJSValue hostCall(const QString &object, const QString &method, const QJSValue &args);

@@ -152,6 +152,18 @@ private slots:
         QVERIFY2(said.first().contains("zentari-script") || said.first().contains(program), qPrintable(said.first()));
     }
 
+    // The process runs without new rights and under its filter of system calls.
+    void processIsConfined()
+    {
+        CScriptRunner runner;
+        QCOMPARE(runner.evaluate("6 * 7", kLimitMs).number, 42.0);
+        QFile status(QString("/proc/%1/status").arg(runner.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        QVERIFY2(text.contains("NoNewPrivs:\t1"), text.constData());
+        QVERIFY2(text.contains("Seccomp:\t2"), text.constData());
+    }
+
     // A process past its retirement (set low by the variable) is replaced between requests:
     // every request and every batch still gets its own answer, never the one before it.
     void retiredProcessAnswersItsOwnRequests()
