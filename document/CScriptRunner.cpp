@@ -514,16 +514,21 @@ qint64 CScriptRunner::processCpuMs() const
 bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
                                const std::function<void(QDataStream &)> &onPart, qint64 *hostNs)
 {
-    // What the request has used: the process's processor time and the program's own on its
-    // host calls, counted from the start and, in a batch, from its last report (each part
-    // reports finished jobs; the bound is on the job in hand). The clock is only the backstop
-    // of a process that does not get the processor at all.
+    // What the request has used: the process's processor time and the program's own while it
+    // answers the request's host calls (this thread's processor time: waiting takes none),
+    // counted from the start and, in a batch, from its last report (each part reports finished
+    // jobs; the bound is on the job in hand). The clock is only the backstop of a process that
+    // does not get the processor at all.
     qint64 cpuMark = processCpuMs();
-    qint64 hostSinceMark = 0;
+    // This thread's processor time at the first host call, and from the last report on (read
+    // only once a host call came).
+    qint64 hostStart = -1, hostMark = -1;
     *hostNs = 0;
     const qint64 clockBound = clockBackstopMs(limitMs);
-    QElapsedTimer wall;
+    QElapsedTimer wall, sinceCheck;
     wall.start();
+    sinceCheck.start();
+    const auto hostSinceMark = [&hostMark] { return hostMark < 0 ? 0 : callingThreadCpuNs() - hostMark; };
     for (;;) {
         QByteArray frame;
         bool broken = false;
@@ -539,11 +544,9 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
                 continue;
             }
             if (type == ScriptWire::HostCall) {
-                const qint64 before = callingThreadCpuNs();
+                if (hostStart < 0)
+                    hostStart = hostMark = callingThreadCpuNs();
                 answerHostCall(frame, request);
-                const qint64 spent = callingThreadCpuNs() - before;
-                hostSinceMark += spent;
-                *hostNs += spent;
                 hostCalled = true;
             } else if (type == ScriptWire::BatchPart && onPart) {
                 QDataStream in(frame);
@@ -553,12 +556,15 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
                 progressed = true;
             } else if (type == ScriptWire::Result || type == ScriptWire::BatchEnd) {
                 *reply = frame;
+                if (hostStart >= 0)
+                    *hostNs = callingThreadCpuNs() - hostStart;
                 return true;
             }
         }
         if (progressed && !m_died) {
             cpuMark = processCpuMs();
-            hostSinceMark = 0;
+            if (hostMark >= 0)
+                hostMark = callingThreadCpuNs();
             wall.restart();
         }
         if (m_died)
@@ -567,8 +573,13 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
             kill("it sent a frame past the bound");
             return false;
         }
-        if (hostCalled && overLimit(cpuMark, hostSinceMark, limitMs))
-            return false;
+        // After host calls, the bound is looked at every few milliseconds (reading the clocks
+        // costs system calls, a quick call less than that).
+        if (hostCalled && sinceCheck.elapsed() >= kPollSliceMs / 4) {
+            sinceCheck.restart();
+            if (overLimit(cpuMark, hostSinceMark(), limitMs))
+                return false;
+        }
         const qint64 wallLeft = clockBound - wall.elapsed();
         if (wallLeft <= 0) {
             m_endedByClock = true;
@@ -593,7 +604,8 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
             m_inBuffer.append(chunk, int(n));
             continue;
         }
-        if (overLimit(cpuMark, hostSinceMark, limitMs))
+        sinceCheck.restart();
+        if (overLimit(cpuMark, hostSinceMark(), limitMs))
             return false;
     }
 }
