@@ -138,7 +138,8 @@ bool CScriptChildServer::sealSystemCalls()
 {
     // Refused from here, for every thread: opening files, sockets, starting programs, new
     // processes (threads stay allowed) and reaching into other processes. What the engine
-    // needs after its start (memory, threads, the clocks, its pipes) stays allowed. A refused
+    // needs after its start (memory, threads, the clocks, its pipes, and the anonymous memory
+    // files its compiler maps its code through) stays allowed. A refused
     // call fails with EPERM; clone3 says it does not exist, so that threads are made through
     // clone, whose flags the filter can read.
 #if defined(__x86_64__)
@@ -166,7 +167,7 @@ bool CScriptChildServer::sealSystemCalls()
 #endif
         __NR_openat, __NR_open_by_handle_at, __NR_name_to_handle_at, __NR_socket, __NR_socketpair, __NR_connect,
         __NR_bind, __NR_listen, __NR_accept, __NR_accept4, __NR_execve, __NR_execveat, __NR_ptrace,
-        __NR_process_vm_readv, __NR_process_vm_writev, __NR_memfd_create, __NR_mount, __NR_chroot, __NR_unshare,
+        __NR_process_vm_readv, __NR_process_vm_writev, __NR_mount, __NR_chroot, __NR_unshare,
         __NR_setns, __NR_bpf, __NR_perf_event_open, __NR_userfaultfd, __NR_keyctl, __NR_add_key, __NR_request_key};
     QVector<sock_filter> program;
     const auto statement = [&program](quint16 code, quint32 k) { program.append(BPF_STMT(code, k)); };
@@ -179,6 +180,12 @@ bool CScriptChildServer::sealSystemCalls()
     jump(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0);
     statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
     statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    // The calls of every request first, each let through after one comparison or a few.
+    for (const int nr : {__NR_read, __NR_write, __NR_futex, __NR_clock_gettime, __NR_ppoll, __NR_rt_sigprocmask,
+                         __NR_mmap, __NR_munmap, __NR_madvise, __NR_mprotect}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
+        statement(BPF_RET | BPF_K, allow);
+    }
 #ifdef __x86_64__
     // The x32 numbers of the same calls.
     jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1);

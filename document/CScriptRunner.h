@@ -31,14 +31,16 @@ class QDataStream;
 // pass the limit, or, as a generous backstop for a process that gets no processor time, when
 // no answer came within clockBackstopMs() on the clock. Each request is numbered, and a frame
 // of any other request is dropped (ScriptWire). A process is retired between requests once it
-// has used retireCpuMs() of processor time. Inside an open CScriptAction a request gets no more than the
+// has used 600 s of processor time (ZT_SCRIPT_RETIRE_CPU_MS, as the runner is made, sets
+// another point). Inside an open CScriptAction a request gets no more than the
 // action has left, and none once a run of the action was stopped; its processor time counts
 // against the action. A killed, crashed or exhausted process ends that request with the stopped
 // result; the next request starts a fresh process (without the old one's globals and
 // functions).
 //
 // Host objects: publish() describes an object's public slots and invokable methods to the
-// process, which makes a global of that name whose methods send each call here and wait.
+// process (ScriptHostDispatch), which makes a global of that name whose methods send each call
+// here and wait.
 // Arguments arrive as QVariant (ScriptWire), are matched against the overloads of that name by
 // count and type, and the method's return value goes back. A value too large for the limits
 // (counts, text lengths, depth; checked on both sides before anything is allocated) is refused:
@@ -160,12 +162,11 @@ public:
     // Time on the clock a request (or a batch's job) may take before the process is killed: a
     // backstop only, for a process that gets no processor time at all (the limit itself counts
     // processor time), so that a machine busy with other work is not taken for a hang. The
-    // limit times kClockFactor and kClockSpareMs more; ZT_SCRIPT_CLOCK_BACKSTOP_MS sets it.
+    // limit times kClockFactor and kClockSpareMs more; ZT_SCRIPT_CLOCK_BACKSTOP_MS, as the
+    // runner is made, sets it (for tests).
     static constexpr int kClockFactor = 4;
     static constexpr int kClockSpareMs = 10000;
-    static qint64 clockBackstopMs(int limitMs);
-    // The processor time after which a process is replaced at the next request.
-    static qint64 retireCpuMs();
+    qint64 clockBackstopMs(int limitMs) const;
     // Where a missing or failing script process is said to the user (once in a session; the
     // log has every time).
     static void setProblemReporter(std::function<void(const QString &)> reporter);
@@ -234,6 +235,8 @@ private:
     bool m_endedByClock = false;
     // The number of the last request sent.
     quint32 m_lastRequest = 0;
+    const qint64 m_retireCpuMs;
+    const qint64 m_clockBackstopSetMs; // below zero: clockBackstopMs's own
     int m_depth = 0; // requests in progress (host calls nest them)
     QVector<Host> m_hosts;
 };

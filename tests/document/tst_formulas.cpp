@@ -1103,15 +1103,13 @@ private slots:
     // set short here) is stopped in that pass but not held against it: the next pass runs it.
     void clockStopIsNotTheFormulas()
     {
+        ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});
         f.d.formulaEngine().formulaTimeLimitMs = 60000;
         const QString script = "var s = 0; for (var k = 0; k < f_f0; ++k) s += k; 5";
         f.rec()->setNumberValue(0, 1e10);
         f.rec()->setFormulaScript(1, script);
-        {
-            ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
-            f.d.calcAllFormulas();
-        }
+        f.d.calcAllFormulas();
         QCOMPARE(f.rec()->formulaField(1).resultText, CFormulaEngine::stoppedText());
         QVERIFY(!f.d.formulaEngine().isFormulaStopped(script));
         f.rec()->setNumberValue(0, 10);

@@ -20,13 +20,6 @@
 const qint64 kHangCeilingMs = ztScaledMs(15000);
 const int kLimitMs = 300;
 
-qint64 threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // Processor time a process has used, in milliseconds.
 qint64 processCpuMs(qint64 pid)
 {
@@ -89,8 +82,8 @@ public:
     // Work the program does for a call: `ms` of this thread's processor time.
     Q_INVOKABLE void burn(int ms)
     {
-        const qint64 end = threadCpuMs() + ms;
-        while (threadCpuMs() < end) {
+        const qint64 end = ztThreadCpuMs() + ms;
+        while (ztThreadCpuMs() < end) {
         }
     }
     // Keeps a script function for later.
@@ -205,11 +198,11 @@ private slots:
         TestHost host(&runner);
         runner.publish("Host", &host);
         QVERIFY(!runner.evaluate("1", kLimitMs).stopped);
-        const qint64 before = threadCpuMs();
+        const qint64 before = ztThreadCpuMs();
         QElapsedTimer clock;
         clock.start();
         const CScriptRunner::Result endless = runner.evaluate("for (;;) Host.burn(20)", 1000);
-        const qint64 used = threadCpuMs() - before;
+        const qint64 used = ztThreadCpuMs() - before;
         QVERIFY(endless.stopped);
         QVERIFY2(used < 1000 + 1000, qPrintable(QString("the window's thread spent %1 ms").arg(used)));
         QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
@@ -275,10 +268,10 @@ private slots:
     // the script's own limit, for a request and for a batch's jobs.
     void clockStopIsTold()
     {
-        CScriptRunner runner;
-        const CScriptRunner::Result own = runner.evaluate("for (;;) {}", 20);
+        const CScriptRunner::Result own = CScriptRunner().evaluate("for (;;) {}", 20);
         QVERIFY(own.stopped && !own.stoppedByClock);
         ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
+        CScriptRunner runner;
         const QString slow = "var s = 0; for (var k = 0; k < 1e10; ++k) s += k; s";
         const CScriptRunner::Result r = runner.evaluate(slow, 60000);
         QVERIFY(r.stopped && r.stoppedByClock);

@@ -482,16 +482,14 @@ private slots:
     // runs it.
     void clockStopIsNotTheScripts()
     {
+        ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
         ScriptDoc f;
         const QString script = "DB.outRes(1); var s = 0, n = DB.getItemNumber('num', 0);"
                                " for (var k = 0; k < n; ++k) s += k; 'done'";
         f.set(0, "num", 1e10);
-        {
-            ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
-            const Run stopped = f.run(script);
-            QVERIFY(stopped.error);
-            QCOMPARE(stopped.text, CInterfaceScriptDB::stoppedText());
-        }
+        const Run stopped = f.run(script);
+        QVERIFY(stopped.error);
+        QCOMPARE(stopped.text, CInterfaceScriptDB::stoppedText());
         QVERIFY(!f.db.isScriptStopped(script));
         f.set(0, "num", 10);
         const Run again = f.run(script);

@@ -53,6 +53,14 @@ void spin(int ms)
         sink = sink + 1;
 }
 
+// Busy for `ms` of this thread's processor time, however loaded the machine.
+void spinProcessor(int ms)
+{
+    const qint64 end = ztThreadCpuMs() + ms;
+    while (ztThreadCpuMs() < end) {
+    }
+}
+
 const QString kSpinJs = QStringLiteral("function spin(ms) { var t = Date.now(); while (Date.now() - t < ms) {} }");
 
 } // namespace
@@ -641,7 +649,7 @@ private slots:
                                       parser("Detail", {kSpinJs + "spin(200); PTools.setFieldsRequest('nested');"})}));
         script.resultWorkSeam = [&] {
             if (hostWorkMs < 0)
-                spin(-hostWorkMs);
+                spinProcessor(-hostWorkMs);
             else
                 QThread::msleep(hostWorkMs);
             if (nested)
