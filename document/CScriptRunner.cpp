@@ -320,19 +320,10 @@ bool CScriptRunner::awaitReady()
             kill(broken ? "it sent a frame past the bound at its start" : "it was not ready in time");
             return false;
         }
-        pollfd wait{m_fromChild, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        char chunk[4096];
-        const ssize_t n = ready > 0 ? ::read(m_fromChild, chunk, sizeof chunk) : -1;
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0) {
+        if (readChild(int(left)) < 0) {
             kill("it ended at its start");
             return false;
         }
-        m_inBuffer.append(chunk, int(n));
     }
     for (const Host &h : qAsConst(m_hosts))
         defineHost(h);
@@ -527,26 +518,33 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
                                 .arg(limitMs)));
             return false;
         }
-        pollfd wait{m_fromChild, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(qMin<qint64>(wallLeft, kPollSliceMs)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready > 0) {
-            char chunk[65536];
-            const ssize_t n = ::read(m_fromChild, chunk, sizeof chunk);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (n <= 0) {
-                kill("it ended under a script (its own limits, a crash or its memory)");
-                return false;
-            }
-            m_inBuffer.append(chunk, int(n));
-            continue;
+        const int got = readChild(int(qMin<qint64>(wallLeft, kPollSliceMs)));
+        if (got < 0) {
+            kill("it ended under a script (its own limits, a crash or its memory)");
+            return false;
         }
+        if (got > 0)
+            continue;
         sinceCheck.restart();
         if (overLimit(cpuMark, hostSinceMark(), limitMs))
             return false;
     }
+}
+
+int CScriptRunner::readChild(int waitMs)
+{
+    pollfd wait{m_fromChild, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, waitMs);
+    if (ready <= 0)
+        return ready == 0 || errno == EINTR ? 0 : -1;
+    char chunk[65536];
+    const ssize_t n = ::read(m_fromChild, chunk, sizeof chunk);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    if (n == 0)
+        return -1;
+    m_inBuffer.append(chunk, int(n));
+    return 1;
 }
 
 bool CScriptRunner::overLimit(qint64 cpuMark, qint64 hostNs, int limitMs)

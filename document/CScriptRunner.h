@@ -197,6 +197,9 @@ private:
     // the process was killed or ended.
     bool awaitReply(quint32 request, int limitMs, QByteArray *reply, const std::function<void(QDataStream &)> &onPart,
                     qint64 *hostNs);
+    // Reads what the process sent within `waitMs` into the buffer: 1 when bytes came, 0 when
+    // none came in time, -1 when the process's end of the pipe is closed (it ended).
+    int readChild(int waitMs);
     // Kills the process when what it used since `cpuMark` and the program's `hostNs` on its
     // calls are past the limit.
     bool overLimit(qint64 cpuMark, qint64 hostNs, int limitMs);
