@@ -395,6 +395,13 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
         ScriptWire::prepare(v);
         qint64 items = 0;
         hasValue = writeJs(v, r, 0, &items);
+        // The result's frame stays within the bound the program reads.
+        const qint64 room = qint64(ScriptWire::kMaxFrameBytes) - 64 - 2 * qint64(qMin(text.size(), m_limits.maxTextChars));
+        if (hasValue && value.size() > room) {
+            hasValue = false;
+            if (m_refusal.isEmpty())
+                m_refusal = QStringLiteral("The result is larger than the program takes");
+        }
         if (!hasValue)
             value.clear();
     }
@@ -694,6 +701,11 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
         qint64 items = 0;
         if (!writeJs(o, args, 0, &items))
             return QJSValue();
+    }
+    // Within the bound the program reads: a longer message would end the process.
+    if (quint32(out.size()) > ScriptWire::kMaxFrameBytes) {
+        refuse(QStringLiteral("The values handed to the program in %1.%2 are larger than it takes").arg(object, method));
+        return QJSValue();
     }
     send(out);
     QByteArray frame;
