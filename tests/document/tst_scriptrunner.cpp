@@ -94,6 +94,14 @@ public:
         return m_runner->call(f.value<CScriptCallback>(), {x}, 1000).number;
     }
 
+    // Within a call: a request whose process dies, then one more, which a fresh process gets
+    // while the outer request is already lost.
+    Q_INVOKABLE QString afterADeath()
+    {
+        m_runner->evaluate("Array.prototype.includes.call({length: 1e15}, 1)", 300);
+        return m_runner->evaluate("'left behind'", 1000).text;
+    }
+
     CScriptCallback kept;
 
 signals:
@@ -188,6 +196,29 @@ private slots:
             }
         }
         QVERIFY2(processes.size() > 1, "the process was never retired");
+    }
+
+    // An answer left in the pipe by a request that was given up (here the one sent within a call
+    // after its process died) is dropped: every later request and batch takes its own.
+    void answerLeftBehindIsDropped()
+    {
+        CScriptRunner runner;
+        TestHost host(&runner);
+        runner.publish("Host", &host);
+        QVERIFY(runner.evaluate("Host.afterADeath()", 5000).stopped);
+        QCOMPARE(runner.evaluate("'its own'", 1000).text, QString("its own"));
+        CScriptRunner::Batch b;
+        b.names = QStringList{"x"};
+        b.scripts = QStringList{"x * 2"};
+        for (int k = 0; k < 3; ++k) {
+            CScriptRunner::Job j;
+            j.globals = {{0, QVariant(k + 4)}};
+            b.jobs.append(j);
+        }
+        QVERIFY(runner.evaluate("Host.afterADeath()", 5000).stopped);
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(r.at(k).number, 2.0 * (k + 4));
     }
 
     // The program's work on a request's host calls counts against the request's limit and its
