@@ -5,6 +5,8 @@
 #include "CCollector.h"
 #include "CListWidget.h"
 #include "CMenu.h"
+#include "CScriptRunner.h"
+#include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "WindowCloseRequest.h"
 
@@ -46,6 +48,18 @@ ZT::ZT(QWidget *parent, Qt::WindowFlags flags)
         move(p.x, p.y);
     }
     layoutController(size());
+
+    // Said once the work in hand has returned to the event loop, not in the middle of it.
+    CScriptRunner::setProblemReporter([this](const QString &text) {
+        QTimer::singleShot(0, this, [this, text] {
+            ModalSeam::infoBox(tr("Scripts cannot run"), text, mainWidget->settings, this);
+        });
+    });
+}
+
+ZT::~ZT()
+{
+    CScriptRunner::setProblemReporter({});
 }
 
 ZT::Placement ZT::initialPlacement(const QRect &available, bool savePosition, int storedX, int storedY,

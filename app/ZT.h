@@ -11,12 +11,13 @@ class CCollector;
 // The program's only top-level window. It owns the controller, which fills it (a plain child
 // at its top-left corner, sized by the resize handler rather than by a layout), restores the
 // window's size and position from the settings and turns the window's close into the
-// controller's exit.
+// controller's exit. A script process that is missing or does not start is said in it once.
 class ZT : public QMainWindow, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
     explicit ZT(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ZT() override;
 
     // The width the settings hold for a window that was maximised when the program ended.
     static const int kMaximizedWidth = -5;

@@ -362,10 +362,8 @@ void CFormulaEngine::flushFormulas()
     if (m_batch.jobs.isEmpty() && m_queued.isEmpty())
         return;
     const int stopsBefore = m_passStops;
-    m_batch.limitMs = formulaTimeLimitMs;
-    m_batch.maxStops = m_passDepth > 0 ? qMax(1, kStoppedPerPass - m_passStops) : 0;
     const QVector<CScriptRunner::JobResult> results = m_batch.jobs.isEmpty() ? QVector<CScriptRunner::JobResult>()
-                                                                              : m_runner.run(m_batch);
+                                                                              : runBatch();
     // Stops in the order the jobs ran, for the formulas computed without the engine between them.
     QVector<int> stopsUpTo(results.size() + 1, 0);
     for (int i = 0; i < results.size(); ++i) {
@@ -377,7 +375,7 @@ void CFormulaEngine::flushFormulas()
                 m_stoppedFormulas.insert(script);
                 stopped = 1;
             }
-        } else if (r.outcome == CScriptRunner::StoppedByBudget) {
+        } else if (r.outcome == CScriptRunner::StoppedByBudget || r.outcome == CScriptRunner::StoppedByClock) {
             stopped = 1;
         } else if (r.outcome == CScriptRunner::Ran && r.compiledNow) {
             if (m_compiledFormulas.size() >= kCompiledFormulaMax)
@@ -451,11 +449,8 @@ QVector<CFormulaEngine::sFormulaRun> CFormulaEngine::runQueuedJobs(const QVector
     }
     const CScriptAction::Handle action = CScriptAction::current();
     QVector<CScriptRunner::JobResult> results;
-    if (!m_batch.jobs.isEmpty() && !(action && action->stopped)) {
-        m_batch.limitMs = formulaTimeLimitMs;
-        m_batch.maxStops = m_passDepth > 0 ? qMax(1, kStoppedPerPass - m_passStops) : 0;
-        results = m_runner.run(m_batch);
-    }
+    if (!m_batch.jobs.isEmpty() && !(action && action->stopped))
+        results = runBatch();
     for (int i = 0; i < results.size(); ++i) {
         const CScriptRunner::JobResult &r = results.at(i);
         const QString &script = m_batch.scripts.at(m_batch.jobs.at(i).script);
@@ -464,7 +459,7 @@ QVector<CFormulaEngine::sFormulaRun> CFormulaEngine::runQueuedJobs(const QVector
                 m_stoppedFormulas.insert(script);
                 ++m_passStops;
             }
-        } else if (r.outcome == CScriptRunner::StoppedByBudget) {
+        } else if (r.outcome == CScriptRunner::StoppedByBudget || r.outcome == CScriptRunner::StoppedByClock) {
             ++m_passStops;
         } else if (r.outcome == CScriptRunner::Ran && r.compiledNow) {
             if (m_compiledFormulas.size() >= kCompiledFormulaMax)
@@ -484,6 +479,20 @@ QVector<CFormulaEngine::sFormulaRun> CFormulaEngine::runQueuedJobs(const QVector
     m_batchNames.clear();
     m_batchScripts.clear();
     return runs;
+}
+
+QVector<CScriptRunner::JobResult> CFormulaEngine::runBatch()
+{
+    m_batch.limitMs = formulaTimeLimitMs;
+    m_batch.maxStops = m_passDepth > 0 ? qMax(1, kStoppedPerPass - m_passStops) : 0;
+    m_batch.maxValueChars = kValueChars;
+    m_batch.maxTotalChars = qMax<qint64>(0, kPassValueChars - (m_passDepth > 0 ? m_passChars : 0));
+    const QVector<CScriptRunner::JobResult> results = m_runner.run(m_batch);
+    if (m_passDepth > 0) {
+        for (const CScriptRunner::JobResult &r : results)
+            m_passChars += r.text.size();
+    }
+    return results;
 }
 
 CFormulaEngine::sFormulaRun CFormulaEngine::runFormula(const FormulaGlobals &globals, const QString &script)

@@ -89,8 +89,10 @@ public:
     public:
         explicit Pass(CFormulaEngine &engine) : m_engine(engine)
         {
-            if (m_engine.m_passDepth++ == 0)
+            if (m_engine.m_passDepth++ == 0) {
                 m_engine.m_passStops = 0;
+                m_engine.m_passChars = 0;
+            }
         }
         ~Pass() { --m_engine.m_passDepth; }
         Pass(const Pass &) = delete;
@@ -100,6 +102,12 @@ public:
         CFormulaEngine &m_engine;
     };
     static constexpr int kStoppedPerPass = 3;
+    // The longest text one formula hands back, and what all formulas of a pass (or of one
+    // batch outside a pass) hand back in all, in characters: a formula past the first is
+    // stopped, and the formulas past the second end with the stopped text as past the
+    // action's time.
+    static constexpr int kValueChars = 1 << 20;
+    static constexpr qint64 kPassValueChars = qint64(64) << 20;
 
     // While one is open, Formula values are recalculated in batches: their results reach the
     // records when a batch is full and when the outermost scope closes. Opened around loops over
@@ -254,6 +262,9 @@ private:
     QSet<QString> m_stoppedFormulas;
     int m_passDepth = 0;
     int m_passStops = 0; // scripts stopped in the open pass
+    qint64 m_passChars = 0; // characters the open pass's formulas handed back
+    // Sets the batch's limits and bounds, runs it, and counts what it handed back.
+    QVector<CScriptRunner::JobResult> runBatch();
 
     // The field keys a script reads, for one that names all the field globals it can
     // read and changes nothing in the engine.

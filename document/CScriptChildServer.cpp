@@ -11,9 +11,15 @@
 #include <QJSValueIterator>
 #include <QQmlEngine>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <ctime>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -102,6 +108,9 @@ bool CScriptChildServer::confine(qint64 parentPid)
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parentPid))
         return false;
     ::prctl(PR_SET_DUMPABLE, 0);
+    // Nothing it could start would gain rights (and the system-call filter needs it).
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
     const rlimit space{kAddressSpaceBytes, kAddressSpaceBytes};
     const rlimit cpu{kProcessorSeconds, kProcessorSeconds};
     const rlimit none{0, 0};
@@ -123,6 +132,80 @@ void CScriptChildServer::closeTheDoor()
     const rlim_t most = rlim_t(next) + 8;
     const rlimit few{most, most};
     ::setrlimit(RLIMIT_NOFILE, &few);
+}
+
+bool CScriptChildServer::sealSystemCalls()
+{
+    // Refused from here, for every thread: opening files, sockets, starting programs, new
+    // processes (threads stay allowed) and reaching into other processes. What the engine
+    // needs after its start (memory, threads, the clocks, its pipes, and the anonymous memory
+    // files its compiler maps its code through) stays allowed. A refused
+    // call fails with EPERM; clone3 says it does not exist, so that threads are made through
+    // clone, whose flags the filter can read.
+#if defined(__x86_64__)
+    constexpr quint32 arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr quint32 arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    const int refused[] = {
+#ifdef __NR_open
+        __NR_open,
+#endif
+#ifdef __NR_creat
+        __NR_creat,
+#endif
+#ifdef __NR_fork
+        __NR_fork,
+#endif
+#ifdef __NR_vfork
+        __NR_vfork,
+#endif
+#ifdef __NR_openat2
+        __NR_openat2,
+#endif
+        __NR_openat, __NR_open_by_handle_at, __NR_name_to_handle_at, __NR_socket, __NR_socketpair, __NR_connect,
+        __NR_bind, __NR_listen, __NR_accept, __NR_accept4, __NR_execve, __NR_execveat, __NR_ptrace,
+        __NR_process_vm_readv, __NR_process_vm_writev, __NR_mount, __NR_chroot, __NR_unshare,
+        __NR_setns, __NR_bpf, __NR_perf_event_open, __NR_userfaultfd, __NR_keyctl, __NR_add_key, __NR_request_key};
+    QVector<sock_filter> program;
+    const auto statement = [&program](quint16 code, quint32 k) { program.append(BPF_STMT(code, k)); };
+    const auto jump = [&program](quint16 code, quint32 k, quint8 yes, quint8 no) {
+        program.append(BPF_JUMP(code, k, yes, no));
+    };
+    const quint32 allow = SECCOMP_RET_ALLOW;
+    const quint32 refuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    jump(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    // The calls of every request first, each let through after one comparison or a few.
+    for (const int nr : {__NR_read, __NR_write, __NR_futex, __NR_clock_gettime, __NR_ppoll, __NR_rt_sigprocmask,
+                         __NR_mmap, __NR_munmap, __NR_madvise, __NR_mprotect}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
+        statement(BPF_RET | BPF_K, allow);
+    }
+#ifdef __x86_64__
+    // The x32 numbers of the same calls.
+    jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1);
+    statement(BPF_RET | BPF_K, refuse);
+#endif
+    for (const int nr : refused) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
+        statement(BPF_RET | BPF_K, refuse);
+    }
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_clone3), 0, 1);
+    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA));
+    // A clone makes a thread or nothing; any other call is allowed.
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_clone), 0, 4);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+    jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1);
+    statement(BPF_RET | BPF_K, allow);
+    statement(BPF_RET | BPF_K, refuse);
+    statement(BPF_RET | BPF_K, allow);
+    sock_fprog filter{quint16(program.size()), program.data()};
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
 void CScriptChildServer::prepareProcess()
@@ -173,16 +256,18 @@ void CScriptChildServer::handle(const QByteArray &frame)
     QDataStream in(frame);
     ScriptWire::prepare(in);
     quint8 type = 0;
-    in >> type;
+    quint32 request = 0;
+    if (!ScriptWire::readHeader(in, &type, &request))
+        return;
     switch (type) {
     case ScriptWire::DefineHost:
         defineHost(in);
         break;
     case ScriptWire::Evaluate:
-        runRequest(in, false);
+        runRequest(in, false, request);
         break;
     case ScriptWire::CallFunction:
-        runRequest(in, true);
+        runRequest(in, true, request);
         break;
     case ScriptWire::Release: {
         quint32 id = 0;
@@ -191,7 +276,7 @@ void CScriptChildServer::handle(const QByteArray &frame)
         break;
     }
     case ScriptWire::Batch:
-        runBatch(in);
+        runBatch(in, request);
         break;
     default:
         break;
@@ -258,8 +343,10 @@ void CScriptChildServer::defineHost(QDataStream &in)
     leave();
 }
 
-void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
+void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 request)
 {
+    // Host calls made meanwhile carry this request's number; a nested request has its own.
+    const RequestScope scope(&m_request, request);
     QString script;
     QJSValue function;
     QJSValueList args;
@@ -308,13 +395,20 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
         ScriptWire::prepare(v);
         qint64 items = 0;
         hasValue = writeJs(v, r, 0, &items);
+        // The result's frame stays within the bound the program reads.
+        const qint64 room = qint64(ScriptWire::kMaxFrameBytes) - 64 - 2 * qint64(qMin(text.size(), m_limits.maxTextChars));
+        if (hasValue && value.size() > room) {
+            hasValue = false;
+            if (m_refusal.isEmpty())
+                m_refusal = QStringLiteral("The result is larger than the program takes");
+        }
         if (!hasValue)
             value.clear();
     }
     const bool stopped = leave();
     const QString refusal = m_depth == 0 ? m_refusal : QString();
 
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Result);
+    QByteArray out = ScriptWire::frameOf(ScriptWire::Result, request);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -330,13 +424,15 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall)
     send(out);
 }
 
-void CScriptChildServer::runBatch(QDataStream &in)
+void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
 {
-    qint32 limitMs = 0, maxStops = 0;
-    qint64 budgetMs = -1;
+    const RequestScope scope(&m_request, request);
+    qint32 limitMs = 0, maxStops = 0, maxValueChars = 0;
+    qint64 budgetMs = -1, charsLeft = -1;
     bool reportEach = false;
     quint32 nStopped = 0;
-    in >> limitMs >> budgetMs >> maxStops >> reportEach >> nStopped;
+    in >> limitMs >> budgetMs >> maxStops >> reportEach >> maxValueChars >> charsLeft >> nStopped;
+    maxValueChars = qBound(0, maxValueChars, m_limits.maxTextChars);
     QSet<quint32> stoppedIndexes;
     for (quint32 i = 0; i < nStopped && i < (1u << 20) && in.status() == QDataStream::Ok; ++i) {
         quint32 index = 0;
@@ -371,7 +467,7 @@ void CScriptChildServer::runBatch(QDataStream &in)
 
     // The results since the last report, written after the part's header, which flush()
     // fills in: one stream for the whole batch rather than one for each job.
-    QByteArray part = ScriptWire::frameOf(ScriptWire::BatchPart);
+    QByteArray part = ScriptWire::frameOf(ScriptWire::BatchPart, request);
     const int partHeader = part.size();
     QBuffer partBuffer(&part);
     partBuffer.open(QIODevice::WriteOnly);
@@ -476,7 +572,13 @@ void CScriptChildServer::runBatch(QDataStream &in)
                 if (!compiled.isCallable())
                     compiled = QJSValue();
             }
-            if (leave()) {
+            // A value longer than a job may hand back ends the job as a stop; one past what the
+            // batch may still hand back in all ends the batch as its budget does.
+            const bool tooLong = text.size() > maxValueChars;
+            const bool pastTotal = !tooLong && charsLeft >= 0 && text.size() > charsLeft;
+            if (pastTotal)
+                budgetBound = true;
+            if (leave() || tooLong || pastTotal) {
                 outcome = budgetBound ? 2 : 1;
                 text.clear();
                 ++stops;
@@ -486,6 +588,8 @@ void CScriptChildServer::runBatch(QDataStream &in)
                     stoppedHere.insert(script);
             } else {
                 outcome = 0;
+                if (charsLeft >= 0)
+                    charsLeft -= text.size();
                 if (decide) {
                     if (m_compiled.size() >= kCompiledMax)
                         m_compiled.clear();
@@ -498,14 +602,14 @@ void CScriptChildServer::runBatch(QDataStream &in)
             budgetSpent = true;
         partOut << outcome;
         if (outcome == 0) {
-            ScriptWire::writeText(partOut, text.size() > m_limits.maxTextChars ? text.left(m_limits.maxTextChars) : text);
+            ScriptWire::writeText(partOut, text);
             partOut << number << compiledFlags;
         }
         ++inPart;
         if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
-    QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd);
+    QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd, request);
     {
         QDataStream o(&end, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -587,7 +691,8 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
         refuse(m_refusal);
         return QJSValue();
     }
-    QByteArray out = ScriptWire::frameOf(ScriptWire::HostCall);
+    const quint32 request = m_request;
+    QByteArray out = ScriptWire::frameOf(ScriptWire::HostCall, request);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -597,25 +702,47 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
         if (!writeJs(o, args, 0, &items))
             return QJSValue();
     }
+    // Within the bound the program reads: a longer message would end the process.
+    if (quint32(out.size()) > ScriptWire::kMaxFrameBytes) {
+        refuse(QStringLiteral("The values handed to the program in %1.%2 are larger than it takes").arg(object, method));
+        return QJSValue();
+    }
     send(out);
     QByteArray frame;
     for (;;) {
         if (!ScriptWire::readFrame(0, &frame, &inputBuffer()))
             ::_exit(0);
-        if (frame.isEmpty() || quint8(frame.at(0)) != ScriptWire::HostAnswer) {
+        quint8 type = 0;
+        quint32 number = 0;
+        if (!ScriptWire::headerOf(frame, &type, &number))
+            continue;
+        if (type != ScriptWire::HostAnswer) {
             // The program calls back into the engine while it works on the call.
             handle(frame);
             continue;
         }
+        // An answer to another call is not this one's.
+        if (number != request)
+            continue;
         QDataStream in(frame);
         ScriptWire::prepare(in);
-        quint8 type = 0, outcome = 0;
-        in >> type >> outcome;
+        quint8 outcome = 0;
+        ScriptWire::readHeader(in, &type, &number);
+        in >> outcome;
         if (outcome == 0) {
             qint64 items = 0;
             bool ok = true;
             const QJSValue v = readJs(in, 0, &items, &ok);
-            return ok ? v : QJSValue();
+            if (!ok) {
+                // Never undefined in its place: the run ends, saying why.
+                refuse(QStringLiteral("A value from the program in %1.%2 is larger than the script process takes "
+                                      "(texts of up to %3 characters, %4 elements in all)")
+                           .arg(object, method)
+                           .arg(m_limits.maxTextChars)
+                           .arg(m_limits.maxItems));
+                return QJSValue();
+            }
+            return v;
         }
         QString message;
         ScriptWire::readText(in, &message, 64 * 1024);

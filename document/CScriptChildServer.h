@@ -46,6 +46,9 @@ public:
     static bool confine(qint64 parentPid);
     // Then, once the first threads exist: hardly any new descriptor.
     static void closeTheDoor();
+    // Last, before the first request: a filter of system calls refusing files, sockets,
+    // programs and processes to every thread. False where it could not be installed.
+    static bool sealSystemCalls();
 
     // Reached by the stand-ins only (through a closure no script can reach).
     Q_INVOKABLE QJSValue hostCall(const QString &object, const QString &method, const QJSValue &args);
@@ -53,8 +56,16 @@ public:
 private:
     void handle(const QByteArray &frame);
     void defineHost(QDataStream &in);
-    void runRequest(QDataStream &in, bool isCall);
-    void runBatch(QDataStream &in);
+    void runRequest(QDataStream &in, bool isCall, quint32 request);
+    void runBatch(QDataStream &in, quint32 request);
+    // The request being served, restored when a nested one ends.
+    struct RequestScope
+    {
+        RequestScope(quint32 *current, quint32 request) : m_current(current), m_previous(*current) { *current = request; }
+        ~RequestScope() { *m_current = m_previous; }
+        quint32 *m_current;
+        quint32 m_previous;
+    };
     // The function that set the last batch job's globals, and the names it sets (indexes into
     // the batch's names).
     struct GlobalSetters
@@ -88,6 +99,8 @@ private:
     // to the next like the compiled scripts.
     QHash<QStringList, QJSValue> m_setters;
     int m_depth = 0;
+    // The number of the request being served (ScriptWire): its host calls carry it.
+    quint32 m_request = 0;
     QString m_refusal;
     // The guards' refused connections when the outermost run began.
     int m_connectRefusals = 0;

@@ -1,6 +1,7 @@
 #include "CScriptRunner.h"
 
 #include "CScriptAction.h"
+#include "ScriptHostDispatch.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -8,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaMethod>
-#include <QMetaProperty>
 #include <QObject>
 #include <QSet>
 
@@ -36,10 +35,31 @@ const char *const kProgramName = "zentari-script";
 // How long a process may take to start (loading its libraries on a busy machine).
 constexpr int kStartMs = 15000;
 // A process that has used this much processor time is replaced at the next request, well
-// before its own backstop ends it.
+// before its own backstop ends it; ZT_SCRIPT_RETIRE_CPU_MS sets another point.
 constexpr qint64 kRetireCpuMs = 600 * 1000;
 // While waiting, the process's processor time is looked at this often.
 constexpr int kPollSliceMs = 20;
+// A batch goes out in frames of about this size (at least one job each), so that no write
+// takes long and none comes near the frame bound.
+constexpr int kBatchFrameBytes = 8 * 1024 * 1024;
+// How long writing a frame to a live process may take on the clock: the process reads while it
+// waits, so only a process that no longer reads reaches this. Not counted against any script.
+constexpr int kWriteMs = 15000;
+
+qint64 envMs(const char *name, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok && v >= 0 ? v : fallback;
+}
+
+qint64 callingThreadCpuNs()
+{
+    timespec t{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+        return 0;
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Processes of runners that are gone, handed a fresh engine and waiting for the next runner:
 // starting a process (loading its libraries) costs far more than a fresh engine.
@@ -77,48 +97,31 @@ void stampCallbacks(QVariant *value, quint32 generation)
     }
 }
 
-// Whether a script's undefined or null stands for a parameter: the engine passes the type's
-// empty value then (an empty text, 0, false), as it does for an object of the program.
-bool isNothing(const QVariant &a)
-{
-    return !a.isValid() || a.userType() == QMetaType::Nullptr;
-}
-
-// How well `args` fit `method`: -1 when they do not. Arguments beyond the method's parameters
-// are left out, as the engine leaves them out, but a method that takes them all fits better.
-int fitOf(const QMetaMethod &method, const QVariantList &args)
-{
-    if (method.parameterCount() > args.size())
-        return -1;
-    int fit = method.parameterCount() == args.size() ? 1000 : 0;
-    for (int i = 0; i < method.parameterCount(); ++i) {
-        const int t = method.parameterType(i);
-        const QVariant &a = args.at(i);
-        if (t == QMetaType::QVariant || a.userType() == t)
-            fit += 2;
-        else if (isNothing(a) || a.canConvert(t))
-            fit += 1;
-        else
-            return -1;
-    }
-    return fit;
-}
-
 } // namespace
 
-CScriptRunner::CScriptRunner() = default;
+CScriptRunner::CScriptRunner()
+    : m_retireCpuMs(envMs("ZT_SCRIPT_RETIRE_CPU_MS", kRetireCpuMs)),
+      m_clockBackstopSetMs(envMs("ZT_SCRIPT_CLOCK_BACKSTOP_MS", -1))
+{
+}
 
 CScriptRunner::~CScriptRunner()
 {
     QVector<IdleProcess> &idle = idleProcesses();
     if (m_pid > 0 && m_depth == 0 && m_inBuffer.isEmpty() && idle.size() < kIdleMax
-        && processCpuMs() < kRetireCpuMs / 2 && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
+        && processCpuMs() < m_retireCpuMs / 2 && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
         idle.append({m_pid, m_toChild, m_fromChild});
         m_pid = 0;
         m_toChild = m_fromChild = -1;
         return;
     }
-    kill();
+    kill("its runner is gone");
+}
+
+qint64 CScriptRunner::clockBackstopMs(int limitMs) const
+{
+    // Room for a machine busy with other work: a longer wait is better than a wrong stop.
+    return m_clockBackstopSetMs >= 0 ? m_clockBackstopSetMs : qint64(limitMs) * kClockFactor + kClockSpareMs;
 }
 
 const QString &CScriptRunner::connectRefusedText()
@@ -161,40 +164,9 @@ void CScriptRunner::publish(const QString &name, QObject *host)
 
 void CScriptRunner::defineHost(const Host &host)
 {
-    QStringList names;
-    if (host.object) {
-        const QMetaObject *mo = host.object->metaObject();
-        for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
-            const QMetaMethod m = mo->method(i);
-            if (m.access() != QMetaMethod::Public
-                || (m.methodType() != QMetaMethod::Method && m.methodType() != QMetaMethod::Slot))
-                continue;
-            const QString name = QString::fromLatin1(m.name());
-            if (!names.contains(name))
-                names.append(name);
-        }
-    }
-    // The object's own properties (read, and written where they may be: flags 1 and 2), and
-    // its signals, which a script sees and may call among the scripts but not connect to.
-    QStringList properties, signalNames;
+    QStringList names, properties, signalNames;
     QVector<quint8> flags;
-    if (host.object) {
-        const QMetaObject *mo = host.object->metaObject();
-        for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
-            const QMetaProperty p = mo->property(i);
-            if (!p.isReadable() || names.contains(QString::fromLatin1(p.name())))
-                continue;
-            properties.append(QString::fromLatin1(p.name()));
-            flags.append(quint8(1 | (p.isWritable() ? 2 : 0)));
-        }
-        for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
-            const QMetaMethod m = mo->method(i);
-            const QString name = QString::fromLatin1(m.name());
-            if (m.methodType() == QMetaMethod::Signal && m.access() == QMetaMethod::Public && !names.contains(name)
-                && !signalNames.contains(name))
-                signalNames.append(name);
-        }
-    }
+    ScriptHostDispatch::describe(host.object, &names, &properties, &flags, &signalNames);
     QByteArray out = ScriptWire::frameOf(ScriptWire::DefineHost);
     QDataStream o(&out, QIODevice::Append);
     ScriptWire::prepare(o);
@@ -210,13 +182,14 @@ void CScriptRunner::defineHost(const Host &host)
     o << quint32(signalNames.size());
     for (const QString &n : qAsConst(signalNames))
         ScriptWire::writeText(o, n);
-    sendFrame(out, kStartMs);
+    sendFrame(out, kWriteMs);
 }
 
 bool CScriptRunner::ensureStarted()
 {
-    if (m_pid > 0 && processCpuMs() > kRetireCpuMs)
-        kill();
+    // Only between requests: a retirement ends no request (and no request of the fresh process).
+    if (m_pid > 0 && m_depth == 0 && processCpuMs() > m_retireCpuMs)
+        kill("it reached its retirement, a fresh one serves the next request");
     if (m_pid > 0)
         return true;
     QVector<IdleProcess> &idle = idleProcesses();
@@ -230,7 +203,8 @@ bool CScriptRunner::ensureStarted()
     }
     const QString path = programPath();
     if (path.isEmpty()) {
-        qCWarning(ztScriptProcess) << "The script process" << kProgramName << "was not found";
+        reportProblem(QStringLiteral("The script process %1 was not found beside the program: scripts cannot run.")
+                          .arg(QLatin1String(kProgramName)));
         return false;
     }
     int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
@@ -249,14 +223,26 @@ bool CScriptRunner::ensureStarted()
     const QByteArray parent = QByteArray::number(qint64(::getpid()));
     char *argv[] = {const_cast<char *>(file.constData()), const_cast<char *>(parent.constData()), nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, file.constData(), &actions, nullptr, argv, environ);
+    // An environment of its own: none of the program's display, home or session addresses.
+    QByteArrayList kept;
+    for (char **e = environ; e && *e; ++e) {
+        const QByteArray entry(*e);
+        if (keepsVariable(entry.left(entry.indexOf('='))))
+            kept.append(entry);
+    }
+    QVector<char *> env;
+    for (QByteArray &entry : kept)
+        env.append(entry.data());
+    env.append(nullptr);
+    const int spawned = ::posix_spawn(&pid, file.constData(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(toChild[0]);
     ::close(fromChild[1]);
     if (spawned != 0) {
         ::close(toChild[1]);
         ::close(fromChild[0]);
-        qCWarning(ztScriptProcess) << "The script process could not be started:" << strerror(spawned);
+        reportProblem(QStringLiteral("The script process %1 could not be started (%2): scripts cannot run.")
+                          .arg(path, QString::fromLocal8Bit(strerror(spawned))));
         return false;
     }
     m_pid = pid;
@@ -264,7 +250,53 @@ bool CScriptRunner::ensureStarted()
     m_fromChild = fromChild[0];
     ::fcntl(m_toChild, F_SETFL, ::fcntl(m_toChild, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_fromChild, F_SETFL, ::fcntl(m_fromChild, F_GETFL) | O_NONBLOCK);
-    return awaitReady();
+    if (awaitReady())
+        return true;
+    reportProblem(QStringLiteral("The script process %1 started but did not answer: scripts cannot run.").arg(path));
+    return false;
+}
+
+bool CScriptRunner::keepsVariable(const QByteArray &name)
+{
+    // The language and time zone the scripts format with, the engine's and Qt's own settings,
+    // the sanitizers' options in a checking build, and the tests' paths and bounds.
+    static const char *const prefixes[] = {"LC_", "QV4_", "QT_LOGGING", "ASAN_", "LSAN_", "UBSAN_", "TSAN_", "ZT_SCRIPT_"};
+    if (name == "LANG" || name == "LANGUAGE" || name == "TZ")
+        return true;
+    for (const char *prefix : prefixes) {
+        if (name.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+std::function<void(const QString &)> &problemReporter()
+{
+    static std::function<void(const QString &)> reporter;
+    return reporter;
+}
+bool &problemReported()
+{
+    static bool reported = false;
+    return reported;
+}
+} // namespace
+
+void CScriptRunner::setProblemReporter(std::function<void(const QString &)> reporter)
+{
+    problemReporter() = std::move(reporter);
+    problemReported() = false;
+}
+
+void CScriptRunner::reportProblem(const QString &text)
+{
+    qCWarning(ztScriptProcess).noquote() << text;
+    // Said once in the window: every later request meets the same fault.
+    if (problemReported() || !problemReporter())
+        return;
+    problemReported() = true;
+    problemReporter()(text);
 }
 
 bool CScriptRunner::awaitReady()
@@ -285,22 +317,13 @@ bool CScriptRunner::awaitReady()
         }
         const qint64 left = kStartMs - clock.elapsed();
         if (broken || left <= 0) {
-            kill();
+            kill(broken ? "it sent a frame past the bound at its start" : "it was not ready in time");
             return false;
         }
-        pollfd wait{m_fromChild, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        char chunk[4096];
-        const ssize_t n = ready > 0 ? ::read(m_fromChild, chunk, sizeof chunk) : -1;
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0) {
-            kill();
+        if (readChild(int(left)) < 0) {
+            kill("it ended at its start");
             return false;
         }
-        m_inBuffer.append(chunk, int(n));
     }
     for (const Host &h : qAsConst(m_hosts))
         defineHost(h);
@@ -309,13 +332,20 @@ bool CScriptRunner::awaitReady()
 
 void CScriptRunner::restart()
 {
-    kill();
+    kill("a fresh one was asked for");
 }
 
-void CScriptRunner::kill()
+void CScriptRunner::kill(const char *why)
 {
     if (m_pid <= 0)
         return;
+    // A process ended under a request is a death the waits see; one ended between requests
+    // (retired, restarted, its runner gone) is not.
+    const bool death = m_depth > 0;
+    if (death)
+        qCWarning(ztScriptProcess) << "The script process" << m_pid << "was ended:" << why;
+    else
+        qCDebug(ztScriptProcess) << "The script process" << m_pid << "was ended:" << why;
     ::kill(pid_t(m_pid), SIGKILL);
     while (::waitpid(pid_t(m_pid), nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -325,13 +355,20 @@ void CScriptRunner::kill()
     m_pid = 0;
     m_hasCpuClock = false;
     m_inBuffer.clear();
-    m_died = true;
+    if (death)
+        m_died = true;
 }
 
-bool CScriptRunner::sendFrame(const QByteArray &payload, int limitMs)
+bool CScriptRunner::sendFrame(const QByteArray &payload, int writeMs)
 {
     if (m_pid <= 0)
         return false;
+    // The bound the process enforces: a longer frame would end it.
+    if (quint32(payload.size()) > ScriptWire::kMaxFrameBytes) {
+        qCWarning(ztScriptProcess) << "A message of" << payload.size() << "bytes was not sent to the script process:"
+                                   << "the bound is" << ScriptWire::kMaxFrameBytes;
+        return false;
+    }
     QByteArray frame;
     const quint32 length = quint32(payload.size());
     frame.append(reinterpret_cast<const char *>(&length), sizeof length);
@@ -358,7 +395,7 @@ bool CScriptRunner::sendFrame(const QByteArray &payload, int limitMs)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN) {
-            const qint64 wait = limitMs + kWallMarginMs - clock.elapsed();
+            const qint64 wait = writeMs - clock.elapsed();
             pollfd out{m_toChild, POLLOUT, 0};
             if (wait > 0 && ::poll(&out, 1, int(qMin<qint64>(wait, kPollSliceMs))) >= 0)
                 continue;
@@ -374,7 +411,7 @@ bool CScriptRunner::sendFrame(const QByteArray &payload, int limitMs)
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (!ok)
-        kill();
+        kill(left > 0 && clock.elapsed() >= writeMs ? "it took no message for too long" : "its pipe broke");
     return ok;
 }
 
@@ -404,84 +441,131 @@ qint64 CScriptRunner::processCpuMs() const
     return ticks > 0 ? used * 1000 / ticks : 0;
 }
 
-bool CScriptRunner::awaitReply(int limitMs, QByteArray *reply, const std::function<void(QDataStream &)> &onPart)
+bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
+                               const std::function<void(QDataStream &)> &onPart, qint64 *hostNs)
 {
+    // What the request has used: the process's processor time and the program's own while it
+    // answers the request's host calls (this thread's processor time: waiting takes none),
+    // counted from the start and, in a batch, from its last report (each part reports finished
+    // jobs; the bound is on the job in hand). The clock is only the backstop of a process that
+    // does not get the processor at all.
     qint64 cpuMark = processCpuMs();
-    QElapsedTimer wall;
+    // This thread's processor time at the first host call, and from the last report on (read
+    // only once a host call came).
+    qint64 hostStart = -1, hostMark = -1;
+    *hostNs = 0;
+    const qint64 clockBound = clockBackstopMs(limitMs);
+    QElapsedTimer wall, sinceCheck;
     wall.start();
+    sinceCheck.start();
+    const auto hostSinceMark = [&hostMark] { return hostMark < 0 ? 0 : callingThreadCpuNs() - hostMark; };
     for (;;) {
         QByteArray frame;
         bool broken = false;
         bool progressed = false;
+        bool hostCalled = false;
         while (!m_died && ScriptWire::takeFrame(&m_inBuffer, &frame, &broken)) {
-            const quint8 type = frame.isEmpty() ? 0 : quint8(frame.at(0));
+            quint8 type = 0;
+            quint32 number = 0;
+            // A frame of another request (one that ended before its answer came) is dropped.
+            if (!ScriptWire::headerOf(frame, &type, &number) || number != request) {
+                qCDebug(ztScriptProcess) << "A frame of request" << number << "was dropped while" << request
+                                         << "was waited for";
+                continue;
+            }
             if (type == ScriptWire::HostCall) {
-                answerHostCall(frame);
+                if (hostStart < 0)
+                    hostStart = hostMark = callingThreadCpuNs();
+                answerHostCall(frame, request);
+                hostCalled = true;
             } else if (type == ScriptWire::BatchPart && onPart) {
                 QDataStream in(frame);
                 ScriptWire::prepare(in);
-                quint8 t = 0;
-                in >> t;
+                ScriptWire::readHeader(in, &type, &number);
                 onPart(in);
+                progressed = true;
             } else if (type == ScriptWire::Result || type == ScriptWire::BatchEnd) {
                 *reply = frame;
+                if (hostStart >= 0)
+                    *hostNs = callingThreadCpuNs() - hostStart;
                 return true;
-            } else {
-                continue;
             }
-            progressed = true;
         }
-        // Progress: the bounds count from after the last frame taken (not from each frame when
-        // several came together, nor when the reply was among them).
         if (progressed && !m_died) {
             cpuMark = processCpuMs();
+            if (hostMark >= 0)
+                hostMark = callingThreadCpuNs();
             wall.restart();
         }
         if (m_died)
             return false;
         if (broken) {
-            kill();
+            kill("it sent a frame past the bound");
             return false;
         }
-        const qint64 wallLeft = limitMs + kWallMarginMs - wall.elapsed();
-        if (wallLeft <= 0) {
-            qCWarning(ztScriptProcess) << "The script process was ended: no answer within" << limitMs + kWallMarginMs
-                                       << "ms";
-            kill();
-            return false;
-        }
-        pollfd wait{m_fromChild, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(qMin<qint64>(wallLeft, kPollSliceMs)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready > 0) {
-            char chunk[65536];
-            const ssize_t n = ::read(m_fromChild, chunk, sizeof chunk);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (n <= 0) {
-                // The process ended: killed by its limits, crashed or out of memory.
-                qCWarning(ztScriptProcess) << "The script process ended under a script";
-                kill();
+        // After host calls, the bound is looked at every few milliseconds (reading the clocks
+        // costs system calls, a quick call less than that).
+        if (hostCalled && sinceCheck.elapsed() >= kPollSliceMs / 4) {
+            sinceCheck.restart();
+            if (overLimit(cpuMark, hostSinceMark(), limitMs))
                 return false;
-            }
-            m_inBuffer.append(chunk, int(n));
-            continue;
         }
-        if (processCpuMs() - cpuMark > limitMs + kCpuMarginMs) {
-            qCWarning(ztScriptProcess) << "The script process was ended: it ran past" << limitMs << "ms";
-            kill();
+        const qint64 wallLeft = clockBound - wall.elapsed();
+        if (wallLeft <= 0) {
+            m_endedByClock = true;
+            kill(qPrintable(QStringLiteral("no answer within %1 ms on the clock (its limit %2 ms of processor time)")
+                                .arg(clockBound)
+                                .arg(limitMs)));
             return false;
         }
+        const int got = readChild(int(qMin<qint64>(wallLeft, kPollSliceMs)));
+        if (got < 0) {
+            kill("it ended under a script (its own limits, a crash or its memory)");
+            return false;
+        }
+        if (got > 0)
+            continue;
+        sinceCheck.restart();
+        if (overLimit(cpuMark, hostSinceMark(), limitMs))
+            return false;
     }
 }
 
-void CScriptRunner::answerHostCall(const QByteArray &frame)
+int CScriptRunner::readChild(int waitMs)
+{
+    pollfd wait{m_fromChild, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, waitMs);
+    if (ready <= 0)
+        return ready == 0 || errno == EINTR ? 0 : -1;
+    char chunk[65536];
+    const ssize_t n = ::read(m_fromChild, chunk, sizeof chunk);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    if (n == 0)
+        return -1;
+    m_inBuffer.append(chunk, int(n));
+    return 1;
+}
+
+bool CScriptRunner::overLimit(qint64 cpuMark, qint64 hostNs, int limitMs)
+{
+    const qint64 used = processCpuMs() - cpuMark + hostNs / 1000000;
+    if (used <= limitMs + kCpuMarginMs)
+        return false;
+    kill(qPrintable(QStringLiteral("it ran past its limit of %1 ms (%2 ms of processor time, the program's work on "
+                                   "its calls included)")
+                        .arg(limitMs)
+                        .arg(used)));
+    return true;
+}
+
+void CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
 {
     QDataStream in(frame);
     ScriptWire::prepare(in);
     quint8 type = 0;
-    in >> type;
+    quint32 number = 0;
+    ScriptWire::readHeader(in, &type, &number);
     QString objectName, methodName;
     QVariant args;
     quint8 outcome = 0;
@@ -495,87 +579,12 @@ void CScriptRunner::answerHostCall(const QByteArray &frame)
         message = QStringLiteral("The program refused a value too large for it in %1.%2").arg(objectName, methodName);
     } else {
         stampCallbacks(&args, m_generation);
-        const QVariantList list = args.toList();
         QObject *object = nullptr;
         for (const Host &h : qAsConst(m_hosts)) {
             if (h.name == objectName)
                 object = h.object;
         }
-        const QMetaObject *mo = object ? object->metaObject() : nullptr;
-        // A property of the stand-in: read ("\1" and its name) or written ("\2", the value).
-        const bool isProperty = methodName.startsWith(QChar(1)) || methodName.startsWith(QChar(2));
-        const int property = mo && isProperty ? mo->indexOfProperty(methodName.mid(1).toLatin1().constData()) : -1;
-        if (isProperty) {
-            const QMetaProperty p = property >= QObject::staticMetaObject.propertyCount() ? mo->property(property)
-                                                                                         : QMetaProperty();
-            if (methodName.startsWith(QChar(1)) && p.isReadable()) {
-                result = p.read(object);
-            } else if (methodName.startsWith(QChar(2)) && p.isWritable() && !list.isEmpty()) {
-                QVariant v = list.first();
-                if (p.userType() != QMetaType::QVariant) {
-                    if (isNothing(v))
-                        v = QVariant(p.userType(), nullptr);
-                    v.convert(p.userType());
-                }
-                p.write(object, v);
-            } else {
-                outcome = 1;
-                message = QStringLiteral("TypeError: %1.%2 cannot be used so").arg(objectName, methodName.mid(1));
-            }
-            mo = nullptr;
-        }
-        int best = isProperty ? 0 : -1, bestFit = -1;
-        for (int i = mo ? QObject::staticMetaObject.methodCount() : 0; mo && i < mo->methodCount(); ++i) {
-            const QMetaMethod m = mo->method(i);
-            if (m.access() != QMetaMethod::Public
-                || (m.methodType() != QMetaMethod::Method && m.methodType() != QMetaMethod::Slot)
-                || QString::fromLatin1(m.name()) != methodName)
-                continue;
-            const int fit = fitOf(m, list);
-            if (fit > bestFit) {
-                bestFit = fit;
-                best = i;
-            }
-        }
-        if (isProperty) {
-        } else if (best < 0 || list.size() > 10) {
-            outcome = 1;
-            message = QStringLiteral("TypeError: %1.%2 does not take these arguments").arg(objectName, methodName);
-        } else {
-            const QMetaMethod m = mo->method(best);
-            QVector<QVariant> converted(list.size());
-            QGenericArgument a[10];
-            for (int i = 0; i < m.parameterCount(); ++i) {
-                const int t = m.parameterType(i);
-                if (t == QMetaType::QVariant) {
-                    converted[i] = list.at(i);
-                    a[i] = QGenericArgument("QVariant", &converted[i]);
-                } else {
-                    converted[i] = isNothing(list.at(i)) ? QVariant(t, nullptr) : list.at(i);
-                    converted[i].convert(t);
-                    a[i] = QGenericArgument(QMetaType::typeName(t), converted[i].constData());
-                }
-            }
-            const int rt = m.returnType();
-            QVariant ret;
-            bool invoked = false;
-            if (rt == QMetaType::Void) {
-                invoked = m.invoke(object, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                                   a[8], a[9]);
-            } else if (rt == QMetaType::QVariant) {
-                invoked = m.invoke(object, Qt::DirectConnection, QGenericReturnArgument("QVariant", &ret), a[0],
-                                   a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
-            } else {
-                ret = QVariant(rt, nullptr);
-                invoked = m.invoke(object, Qt::DirectConnection, QGenericReturnArgument(m.typeName(), ret.data()),
-                                   a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
-            }
-            if (!invoked) {
-                outcome = 1;
-                message = QStringLiteral("Error: %1.%2 failed").arg(objectName, methodName);
-            }
-            result = ret;
-        }
+        result = ScriptHostDispatch::call(object, objectName, methodName, args.toList(), &outcome, &message);
     }
     // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
     const CScriptAction::Handle action = CScriptAction::current();
@@ -586,7 +595,7 @@ void CScriptRunner::answerHostCall(const QByteArray &frame)
     }
     if (m_died)
         return;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::HostAnswer);
+    QByteArray out = ScriptWire::frameOf(ScriptWire::HostAnswer, request);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -596,7 +605,7 @@ void CScriptRunner::answerHostCall(const QByteArray &frame)
         else
             ScriptWire::writeText(o, message);
     }
-    sendFrame(out, kStartMs);
+    sendFrame(out, kWriteMs);
 }
 
 int CScriptRunner::actionLimit(int limitMs) const
@@ -624,15 +633,17 @@ void CScriptRunner::chargeAction(qint64 cpuNs, bool stopped) const
         action->stopped = true;
 }
 
-CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32 generation)
+CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32 generation, qint64 hostNs)
 {
     Result r;
     QDataStream in(reply);
     ScriptWire::prepare(in);
     quint8 type = 0, outcome = 0;
+    quint32 number = 0;
     bool hasValue = false;
     qint64 cpuNs = 0;
-    in >> type >> outcome >> r.refused >> r.isError;
+    ScriptWire::readHeader(in, &type, &number);
+    in >> outcome >> r.refused >> r.isError;
     bool ok = ScriptWire::readText(in, &r.text, limits.maxTextChars);
     in >> r.number >> hasValue;
     if (ok && hasValue) {
@@ -641,7 +652,7 @@ CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32
     }
     in >> cpuNs;
     r.stopped = outcome != 0 || !ok || in.status() != QDataStream::Ok;
-    chargeAction(cpuNs, r.stopped);
+    chargeAction(cpuNs + hostNs, r.stopped);
     if (r.stopped) {
         r.isError = false;
         r.text = stoppedText();
@@ -653,13 +664,14 @@ CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32
 
 CScriptRunner::Result CScriptRunner::evaluate(const QString &script, int limitMs, bool wantValue)
 {
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Evaluate);
+    const quint32 number = ++m_lastRequest;
+    QByteArray out = ScriptWire::frameOf(ScriptWire::Evaluate, number);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
         ScriptWire::writeText(o, script);
     }
-    return request(out, limitMs, wantValue);
+    return request(out, number, limitMs, wantValue);
 }
 
 CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const QVariantList &args, int limitMs,
@@ -671,7 +683,8 @@ CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const
         r.text = stoppedText();
         return r;
     }
-    QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction);
+    const quint32 number = ++m_lastRequest;
+    QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction, number);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
@@ -679,10 +692,10 @@ CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const
         for (const QVariant &a : args)
             ScriptWire::writeValue(o, a);
     }
-    return request(out, limitMs, wantValue);
+    return request(out, number, limitMs, wantValue);
 }
 
-CScriptRunner::Result CScriptRunner::request(QByteArray frame, int limitMs, bool wantValue)
+CScriptRunner::Result CScriptRunner::request(QByteArray frame, quint32 number, int limitMs, bool wantValue)
 {
     Result r;
     r.stopped = true;
@@ -690,8 +703,10 @@ CScriptRunner::Result CScriptRunner::request(QByteArray frame, int limitMs, bool
     const int limit = actionLimit(limitMs);
     if (limit < 0)
         return r;
-    if (m_depth == 0)
+    if (m_depth == 0) {
         m_died = false;
+        m_endedByClock = false;
+    }
     if (!ensureStarted()) {
         chargeAction(0, true);
         return r;
@@ -704,13 +719,15 @@ CScriptRunner::Result CScriptRunner::request(QByteArray frame, int limitMs, bool
     const quint32 generation = m_generation;
     ++m_depth;
     QByteArray reply;
-    const bool answered = sendFrame(frame, limit) && awaitReply(limit, &reply, {});
+    qint64 hostNs = 0;
+    const bool answered = sendFrame(frame, kWriteMs) && awaitReply(number, limit, &reply, {}, &hostNs);
     --m_depth;
     if (!answered || reply.isEmpty() || quint8(reply.at(0)) != ScriptWire::Result) {
         chargeAction(qint64(limit) * 1000000, true);
+        r.stoppedByClock = m_endedByClock;
         return r;
     }
-    return resultFrom(reply, generation);
+    return resultFrom(reply, generation, hostNs);
 }
 
 void CScriptRunner::release(const CScriptCallback &function)
@@ -723,7 +740,7 @@ void CScriptRunner::release(const CScriptCallback &function)
         ScriptWire::prepare(o);
         o << function.id;
     }
-    sendFrame(out, kStartMs);
+    sendFrame(out, kWriteMs);
 }
 
 QVector<CScriptRunner::JobResult> CScriptRunner::run(const Batch &batch)
@@ -733,65 +750,102 @@ QVector<CScriptRunner::JobResult> CScriptRunner::run(const Batch &batch)
         return results;
     if (actionLimit(batch.limitMs) < 0)
         return results;
-    // The process reports results in bunches. When it dies, the jobs since its last report are
-    // run again in a fresh process that reports each one, so that the job it died on is known;
-    // that job counts as stopped, as if the process had stopped it itself, and the batch goes
-    // on after it in a fresh process, which skips the jobs of the same script.
-    QSet<int> stoppedScripts;
+    // The jobs go out in parts bounded by bytes. The process reports results in bunches. When
+    // it dies, the jobs since its last report are run again in a fresh process that reports
+    // each one, so that the job it died on is known; that job counts as stopped, as if the
+    // process had stopped it itself, and the batch goes on after it in a fresh process, which
+    // skips the jobs of the same script. A job ended by the clock (a process that got no
+    // processor time) is stopped as well, but as the clock's, which nothing remembers.
+    QSet<int> stoppedScripts, clockStopped;
+    qint64 charsLeft = batch.maxTotalChars;
     int from = 0, stops = 0;
     bool careful = false;
     while (from < results.size()) {
         const int maxStops = batch.maxStops > 0 ? batch.maxStops - stops : 0;
-        const int diedAt = runPart(batch, from, careful, maxStops, stoppedScripts, &results);
-        for (int i = from; i < results.size() && (diedAt < 0 || i < diedAt); ++i) {
-            if (results.at(i).outcome == Stopped || results.at(i).outcome == StoppedByBudget)
+        const Part part = runPart(batch, from, careful, maxStops, stoppedScripts + clockStopped, charsLeft, &results);
+        const int upTo = part.diedAt >= 0 ? part.diedAt : part.end;
+        bool spent = false;
+        for (int i = from; i < upTo; ++i) {
+            const JobResult &j = results.at(i);
+            const int script = batch.jobs.at(i).script;
+            if (j.outcome == Stopped && !stoppedScripts.contains(script) && !clockStopped.contains(script)) {
                 ++stops;
+                stoppedScripts.insert(script);
+            } else if (j.outcome == StoppedByBudget) {
+                ++stops;
+                spent = true;
+            } else if (j.outcome == NotRun) {
+                spent = true;
+            } else if (j.outcome == Ran && charsLeft >= 0) {
+                charsLeft -= j.text.size();
+            }
         }
-        if (diedAt < 0)
-            break;
+        const bool stopsReached = batch.maxStops > 0 && stops >= batch.maxStops;
+        if (part.diedAt < 0) {
+            if (spent || stopsReached || part.end <= from)
+                break;
+            from = part.end;
+            careful = false;
+            continue;
+        }
+        const Outcome died = m_endedByClock ? StoppedByClock : Stopped;
         if (CScriptAction::current()) {
             // The action is spent: nothing more of it runs.
-            results[diedAt].outcome = Stopped;
+            results[part.diedAt].outcome = died;
             break;
         }
         if (!careful) {
             careful = true;
-            from = diedAt;
+            from = part.diedAt;
             continue;
         }
-        results[diedAt].outcome = Stopped;
+        results[part.diedAt].outcome = died;
         ++stops;
-        stoppedScripts.insert(batch.jobs.at(diedAt).script);
+        (died == Stopped ? stoppedScripts : clockStopped).insert(batch.jobs.at(part.diedAt).script);
         if (batch.maxStops > 0 && stops >= batch.maxStops)
             break;
-        from = diedAt + 1;
+        from = part.diedAt + 1;
         careful = false;
+    }
+    // The later jobs of a script the clock stopped were skipped as stopped: they are the clock's.
+    for (int i = 0; i < results.size() && !clockStopped.isEmpty(); ++i) {
+        const int script = batch.jobs.at(i).script;
+        if (results.at(i).outcome == Stopped && clockStopped.contains(script) && !stoppedScripts.contains(script))
+            results[i].outcome = StoppedByClock;
     }
     return results;
 }
 
-int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int maxStops, const QSet<int> &stoppedScripts,
-                           QVector<JobResult> *results)
+CScriptRunner::Part CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int maxStops,
+                                           const QSet<int> &skipped, qint64 charsLeft, QVector<JobResult> *results)
 {
+    Part part;
+    part.end = results->size();
     const CScriptAction::Handle action = CScriptAction::current();
     const int limit = actionLimit(batch.limitMs);
     if (limit < 0)
-        return -1;
-    if (m_depth == 0)
+        return part;
+    if (m_depth == 0) {
         m_died = false;
+        m_endedByClock = false;
+    }
     if (!ensureStarted()) {
         chargeAction(0, true);
         for (int i = first; i < results->size(); ++i)
             (*results)[i].outcome = Stopped;
-        return -1;
+        return part;
     }
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Batch);
+    const quint32 number = ++m_lastRequest;
+    QByteArray out = ScriptWire::frameOf(ScriptWire::Batch, number);
     {
         QDataStream o(&out, QIODevice::Append);
         ScriptWire::prepare(o);
-        o << qint32(batch.limitMs) << qint64(action ? action->leftMs : -1) << qint32(maxStops) << reportEach;
-        o << quint32(stoppedScripts.size());
-        for (int script : stoppedScripts)
+        const int maxValueChars = batch.maxValueChars > 0 ? qMin(batch.maxValueChars, limits.maxTextChars)
+                                                          : limits.maxTextChars;
+        o << qint32(batch.limitMs) << qint64(action ? action->leftMs : -1) << qint32(maxStops) << reportEach
+          << qint32(maxValueChars) << qint64(charsLeft);
+        o << quint32(skipped.size());
+        for (int script : skipped)
             o << quint32(script);
         o << quint32(batch.names.size());
         for (const QString &n : batch.names)
@@ -799,11 +853,15 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int m
         o << quint32(batch.scripts.size());
         for (const QString &s : batch.scripts)
             ScriptWire::writeText(o, s);
-        o << quint32(batch.jobs.size() - first);
     }
-    // The jobs, most of the frame, in the stream's form written straight into it.
-    out.reserve(out.size() + (batch.jobs.size() - first) * 48);
-    for (int k = first; k < batch.jobs.size(); ++k) {
+    // The jobs, most of the frame, in the stream's form written straight into it, as many as
+    // the part's bytes allow (one at least); the count goes in front once known.
+    const int countAt = out.size();
+    ScriptWire::appendNumber(&out, quint32(0));
+    out.reserve(out.size() + qMin(batch.jobs.size() - first, 4096) * 48);
+    int k = first;
+    for (; k < batch.jobs.size(); ++k) {
+        const int before = out.size();
         const Job &j = batch.jobs.at(k);
         ScriptWire::appendNumber(&out, quint32(j.script));
         out.append(char((j.compile ? 1 : 0) | (j.asFunction ? 2 : 0) | (j.endsBatchOnNaN ? 4 : 0)
@@ -813,13 +871,28 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int m
             ScriptWire::appendNumber(&out, quint32(g.first));
             ScriptWire::appendValue(&out, g.second);
         }
+        if (out.size() > kBatchFrameBytes && k > first) {
+            out.truncate(before);
+            break;
+        }
+        if (quint32(out.size()) > ScriptWire::kMaxFrameBytes) {
+            qCWarning(ztScriptProcess) << "A job of" << out.size() - before << "bytes is past the bound of a message"
+                                       << "to the script process: it is not run";
+            (*results)[first].outcome = Stopped;
+            part.end = first + 1;
+            return part;
+        }
     }
+    part.end = k;
+    const quint32 count = qToBigEndian(quint32(k - first));
+    std::memcpy(out.data() + countAt, &count, sizeof count);
+
     int done = first;
     bool anyStopped = false;
     auto onPart = [&](QDataStream &in) {
         quint32 n = 0;
         in >> n;
-        for (quint32 i = 0; i < n && done < results->size() && in.status() == QDataStream::Ok; ++i) {
+        for (quint32 i = 0; i < n && done < part.end && in.status() == QDataStream::Ok; ++i) {
             JobResult &j = (*results)[done];
             quint8 outcome = 0;
             in >> outcome;
@@ -838,17 +911,21 @@ int CScriptRunner::runPart(const Batch &batch, int first, bool reportEach, int m
     };
     ++m_depth;
     QByteArray reply;
-    const bool answered = sendFrame(out, limit) && awaitReply(limit, &reply, onPart);
+    qint64 hostNs = 0;
+    const bool answered = sendFrame(out, kWriteMs) && awaitReply(number, limit, &reply, onPart, &hostNs);
     --m_depth;
     if (!answered || reply.isEmpty() || quint8(reply.at(0)) != ScriptWire::BatchEnd) {
         chargeAction(qint64(limit) * 1000000, true);
-        return done < results->size() ? done : -1;
+        part.diedAt = done < part.end ? done : -1;
+        return part;
     }
     QDataStream in(reply);
     ScriptWire::prepare(in);
     quint8 type = 0;
+    quint32 replyNumber = 0;
     qint64 cpuNs = 0;
-    in >> type >> cpuNs;
-    chargeAction(cpuNs, anyStopped);
-    return -1;
+    ScriptWire::readHeader(in, &type, &replyNumber);
+    in >> cpuNs;
+    chargeAction(cpuNs + hostNs, anyStopped);
+    return part;
 }

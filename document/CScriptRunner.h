@@ -27,16 +27,20 @@ class QDataStream;
 // one request to the next, as an engine's do). When the runner goes, its process gets a fresh
 // engine and waits for the next runner (a few are kept), which then starts at once. Each request has a limit in milliseconds of
 // processor time: the process stops the script then by itself, and the program kills it when
-// it has not answered by the limit (its processor time) or by the limit and a fraction of a
-// second (the time on the clock, the program's own work on host calls left out), so the
-// caller never waits longer. Inside an open CScriptAction a request gets no more than the
+// the process's processor time and the program's own on the request's host calls together
+// pass the limit, or, as a generous backstop for a process that gets no processor time, when
+// no answer came within clockBackstopMs() on the clock. Each request is numbered, and a frame
+// of any other request is dropped (ScriptWire). A process is retired between requests once it
+// has used 600 s of processor time (ZT_SCRIPT_RETIRE_CPU_MS, as the runner is made, sets
+// another point). Inside an open CScriptAction a request gets no more than the
 // action has left, and none once a run of the action was stopped; its processor time counts
 // against the action. A killed, crashed or exhausted process ends that request with the stopped
 // result; the next request starts a fresh process (without the old one's globals and
 // functions).
 //
 // Host objects: publish() describes an object's public slots and invokable methods to the
-// process, which makes a global of that name whose methods send each call here and wait.
+// process (ScriptHostDispatch), which makes a global of that name whose methods send each call
+// here and wait.
 // Arguments arrive as QVariant (ScriptWire), are matched against the overloads of that name by
 // count and type, and the method's return value goes back. A value too large for the limits
 // (counts, text lengths, depth; checked on both sides before anything is allocated) is refused:
@@ -56,6 +60,9 @@ public:
         // The script ran past its limit or its action's, or the process ended under it (also:
         // no process could be started). text and number are then meaningless.
         bool stopped = false;
+        // Of the stops: the process gave no answer by the clock's backstop, which a machine busy
+        // with other work may cause. Not the script's fault: nothing may hold it against it.
+        bool stoppedByClock = false;
         // A value the script handed over (or asked to be handed back) was too large: text says
         // what. The run ended there.
         bool refused = false;
@@ -92,12 +99,18 @@ public:
         int limitMs = 500;     // each job's own limit
         // Stop the batch once this many jobs were stopped (0: never).
         int maxStops = 0;
+        // The longest text a job hands back (0: the limits' text length); a longer one stops
+        // the job. What all jobs hand back in all, in characters (below zero: no bound); the
+        // job past it is stopped as by the budget, and no later one runs.
+        int maxValueChars = 0;
+        qint64 maxTotalChars = -1;
     };
     enum Outcome : quint8 {
         Ran = 0,
         Stopped = 1,        // stopped by its own limit; later jobs of the same script were not run
-        StoppedByBudget = 2, // cut short by what the action had left
-        NotRun = 3          // after the batch's stops or the action's end
+        StoppedByBudget = 2, // cut short by what the action had left (or the batch's total)
+        NotRun = 3,         // after the batch's stops or the action's end
+        StoppedByClock = 4  // no answer by the clock's backstop (Result::stoppedByClock)
     };
     struct JobResult
     {
@@ -146,8 +159,17 @@ public:
     // as refused even when the script caught it.
     static const QString &connectRefusedText();
 
-    // Extra time on the clock beyond a request's limit before the process is killed.
-    static constexpr int kWallMarginMs = 400;
+    // Time on the clock a request (or a batch's job) may take before the process is killed: a
+    // backstop only, for a process that gets no processor time at all (the limit itself counts
+    // processor time), so that a machine busy with other work is not taken for a hang. The
+    // limit times kClockFactor and kClockSpareMs more; ZT_SCRIPT_CLOCK_BACKSTOP_MS, as the
+    // runner is made, sets it (for tests).
+    static constexpr int kClockFactor = 4;
+    static constexpr int kClockSpareMs = 10000;
+    qint64 clockBackstopMs(int limitMs) const;
+    // Where a missing or failing script process is said to the user (once in a session; the
+    // log has every time).
+    static void setProblemReporter(std::function<void(const QString &)> reporter);
     // Extra processor time beyond the limit: the process's own watchdog stops a script at the
     // limit and answers at once; only a run that ignores it reaches this.
     static constexpr int kCpuMarginMs = 150;
@@ -160,27 +182,46 @@ private:
     };
 
     bool ensureStarted();
+    static bool keepsVariable(const QByteArray &name);
+    static void reportProblem(const QString &text);
     // Waits for a started (or handed on) process to say it is ready, then describes the hosts.
     bool awaitReady();
-    void kill();
-    bool sendFrame(const QByteArray &payload, int limitMs);
+    // Ends the process, logging why.
+    void kill(const char *why);
+    // Writes a frame within `writeMs` on the clock; false (the process ended) when it could not.
+    bool sendFrame(const QByteArray &payload, int writeMs);
     void defineHost(const Host &host);
-    // Waits for the reply that ends the request (Result or BatchEnd), answering host calls and
-    // handing batch parts to `onPart` meanwhile. False when the process was killed or ended.
-    bool awaitReply(int limitMs, QByteArray *reply, const std::function<void(QDataStream &)> &onPart);
-    void answerHostCall(const QByteArray &frame);
+    // Waits for the reply that ends request `request` (Result or BatchEnd), answering its host
+    // calls and handing its batch parts to `onPart` meanwhile, and dropping any frame of another
+    // request. `hostNs` gets the processor time the program spent on the host calls. False when
+    // the process was killed or ended.
+    bool awaitReply(quint32 request, int limitMs, QByteArray *reply, const std::function<void(QDataStream &)> &onPart,
+                    qint64 *hostNs);
+    // Reads what the process sent within `waitMs` into the buffer: 1 when bytes came, 0 when
+    // none came in time, -1 when the process's end of the pipe is closed (it ended).
+    int readChild(int waitMs);
+    // Kills the process when what it used since `cpuMark` and the program's `hostNs` on its
+    // calls are past the limit.
+    bool overLimit(qint64 cpuMark, qint64 hostNs, int limitMs);
+    void answerHostCall(const QByteArray &frame, quint32 request);
     // Processor time the process has used, in milliseconds.
     qint64 processCpuMs() const;
     // Limit of a request inside the open action; negative when the action has nothing left.
     int actionLimit(int limitMs) const;
     void chargeAction(qint64 cpuNs, bool stopped) const;
-    Result resultFrom(const QByteArray &reply, quint32 generation);
-    // Runs the jobs from `first` on; returns the first job whose result was lost when the
-    // process died (-1 when none was).
-    int runPart(const Batch &batch, int first, bool reportEach, int maxStops, const QSet<int> &stoppedScripts,
-                QVector<JobResult> *results);
-    // Sends an Evaluate or CallFunction frame (its limit and flags appended) and waits.
-    Result request(QByteArray frame, int limitMs, bool wantValue);
+    Result resultFrom(const QByteArray &reply, quint32 generation, qint64 hostNs);
+    // Runs the jobs from `first` on, as many as one message holds: `end` is one past the last
+    // sent, `diedAt` the first job whose result was lost when the process died (-1 when none was).
+    struct Part
+    {
+        int diedAt = -1;
+        int end = 0;
+    };
+    Part runPart(const Batch &batch, int first, bool reportEach, int maxStops, const QSet<int> &skipped,
+                 qint64 charsLeft, QVector<JobResult> *results);
+    // Sends an Evaluate or CallFunction frame numbered `number` (its limit and flags appended)
+    // and waits.
+    Result request(QByteArray frame, quint32 number, int limitMs, bool wantValue);
 
     qint64 m_pid = 0;
     // The process's processor clock, found once per process: finding it is a system call of
@@ -193,6 +234,12 @@ private:
     quint32 m_generation = 0;
     // Set when the process ended during a request; nested waits see it too.
     bool m_died = false;
+    // Set when the clock's backstop ended the process during the request.
+    bool m_endedByClock = false;
+    // The number of the last request sent.
+    quint32 m_lastRequest = 0;
+    const qint64 m_retireCpuMs;
+    const qint64 m_clockBackstopSetMs; // below zero: clockBackstopMs's own
     int m_depth = 0; // requests in progress (host calls nest them)
     QVector<Host> m_hosts;
 };

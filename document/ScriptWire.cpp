@@ -129,11 +129,29 @@ bool ScriptWire::takeFrame(QByteArray *buffer, QByteArray *payload, bool *broken
     return true;
 }
 
-QByteArray ScriptWire::frameOf(Message type)
+QByteArray ScriptWire::frameOf(Message type, quint32 request)
 {
     QByteArray b;
     b.append(char(type));
+    appendNumber(&b, request);
     return b;
+}
+
+bool ScriptWire::headerOf(const QByteArray &frame, quint8 *type, quint32 *request)
+{
+    if (frame.size() < kHeaderBytes)
+        return false;
+    *type = quint8(frame.at(0));
+    quint32 big = 0;
+    std::memcpy(&big, frame.constData() + 1, sizeof big);
+    *request = qFromBigEndian(big);
+    return true;
+}
+
+bool ScriptWire::readHeader(QDataStream &in, quint8 *type, quint32 *request)
+{
+    in >> *type >> *request;
+    return in.status() == QDataStream::Ok;
 }
 
 void ScriptWire::prepare(QDataStream &stream)

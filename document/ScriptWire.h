@@ -9,7 +9,10 @@
 
 // The messages between the program and its script process (CScriptRunner, CScriptChildServer):
 // frames of a 32-bit length and that many bytes, each a QDataStream whose first byte is the
-// message type. Values travel in a form of their own rather than as QVariant streams, so that
+// message type and whose next four the number of the request it belongs to: the program numbers
+// each request (an evaluation, a call, a batch), and every frame either side sends for it (the
+// result, a batch's parts and end, a host call and its answer) carries that number, so that a
+// frame left over from another request is recognised and dropped, never taken for the answer. Values travel in a form of their own rather than as QVariant streams, so that
 // the reader checks every count and length against the bytes left and the limits before it
 // allocates anything: neither side trusts the other's numbers.
 class ScriptWire
@@ -50,12 +53,16 @@ public:
     struct Limits
     {
         int maxItems = 1000000;        // elements and members of one value, all levels together
-        int maxTextChars = 16 * 1024 * 1024; // one text
+        // One text: a 64M-character text takes 128 MB in each form the process holds, well within
+        // its address space.
+        int maxTextChars = 64 * 1024 * 1024;
         int maxDepth = 32;
     };
 
-    // The longest frame either side sends or accepts.
+    // The longest frame either side sends or accepts: the sender checks it before writing,
+    // the reader before waiting for the bytes.
     static constexpr quint32 kMaxFrameBytes = 256u * 1024 * 1024;
+    static constexpr int kHeaderBytes = 5;
 
     // Frames on a file descriptor. writeFrame writes it all (false for a length above
     // kMaxFrameBytes or on an error); writeFrames several in one write, each bounded so.
@@ -94,8 +101,13 @@ public:
     static bool readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach);
 
     static qint64 bytesLeft(QDataStream &in);
-    // A new message of `type`, and the stream settings both sides use.
-    static QByteArray frameOf(Message type);
+    // A new message of `type` for request `request` (0: none, as for the set-up messages), and
+    // the stream settings both sides use.
+    static QByteArray frameOf(Message type, quint32 request = 0);
+    // The type and request number at the start of a frame; false for a frame too short for them.
+    static bool headerOf(const QByteArray &frame, quint8 *type, quint32 *request);
+    // Reads the type and request number from a stream at the frame's start.
+    static bool readHeader(QDataStream &in, quint8 *type, quint32 *request);
     static void prepare(QDataStream &stream);
 
 private:

@@ -1,6 +1,7 @@
 // The script process: the program starts it (CScriptRunner) to run script text it did not
 // write, under limits the program can enforce by ending it. It speaks only on stdin and
-// stdout and takes one argument, the program's process id.
+// stdout and takes one argument, the program's process id; once set up it can open no file,
+// socket or program (CScriptChildServer::sealSystemCalls).
 
 #include "CScriptChildServer.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     CScriptChildServer::prepareProcess();
     CScriptChildServer::closeTheDoor();
+    if (!CScriptChildServer::sealSystemCalls())
+        return 1;
     for (;;) {
         CScriptChildServer server;
         if (server.serve() != CScriptChildServer::kReset)

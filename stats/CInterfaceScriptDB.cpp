@@ -353,7 +353,8 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
         m_joinedFields.clear();
         if (r.stopped) {
             stopped = true;
-            if (!actionBound)
+            // Nor one the clock ended (a busy machine): it runs again at the next action.
+            if (!actionBound && !r.stoppedByClock)
                 m_stoppedScripts.insert(script);
             // The engine it stopped may hold a trap that would stop every later run too.
             m_runner.restart();

@@ -4,11 +4,13 @@
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "CEulaDlg.h"
+#include "CScriptRunner.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "StartUp.h"
 #include "ZT.h"
 #include "ZtTestEnvironment.h"
+#include "ScopedVariable.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -209,6 +211,34 @@ private slots:
     }
 
     // The agreement comes only when no settings file exists; not accepting it ends the start.
+    // A script process that cannot be found is said once in the window, however many scripts
+    // meet it.
+    void missingScriptProcessSaidOnce()
+    {
+        if (QFileInfo::exists(QCoreApplication::applicationDirPath() + "/zentari-script"))
+            QSKIP("a script process lies beside the test");
+        QStringList said;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            said.append(r.kind + ": " + r.text);
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            return a;
+        });
+        {
+            ZT window;
+            ScopedVariable named("ZT_SCRIPT_PROGRAM", "/nonexistent/zentari-script");
+            CScriptRunner runner;
+            QVERIFY(runner.evaluate("1", 1000).stopped);
+            QVERIFY(runner.evaluate("2", 1000).stopped);
+            QTRY_VERIFY2_WITH_TIMEOUT(!said.isEmpty(), "the box saying the script process is missing", 10000);
+            QCoreApplication::processEvents();
+        }
+        ModalSeam::install(previous);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith("info: ") && said.first().contains("zentari-script"), qPrintable(said.first()));
+    }
+
     void agreement_data()
     {
         QTest::addColumn<bool>("settingsFile");

@@ -5,6 +5,7 @@
 #include "CFormulaEngine.h"
 #include "CScriptWatchdog.h"
 #include "DocumentFixture.h"
+#include "ScopedVariable.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
@@ -1025,6 +1026,95 @@ private slots:
         QVERIFY(!f.d.formulaEngine().isFormulaStopped(script));
         QCOMPARE(f.eval(script, &err), 5.0);
         QVERIFY(!err);
+    }
+
+    // A recalculation of thousands of Formula values while the script process is retired
+    // again and again (its retirement set low): every value is its own record's.
+    void retiredProcessKeepsEveryValueItsRecords()
+    {
+        ScopedVariable retire("ZT_SCRIPT_RETIRE_CPU_MS", "1");
+        const int count = 5000;
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, count);
+        for (int i = 0; i < count; ++i) {
+            f.rec(i)->setNumberValue(0, i);
+            f.rec(i)->setFormulaScript(1, "Math.floor(f_f0) * 3 + 1");
+        }
+        f.d.calcAllFormulas();
+        for (int i = 0; i < count; ++i) {
+            const D::sfieldFormula v = f.rec(i)->formulaField(1);
+            QVERIFY2(v.value == 3.0 * i + 1 && v.resultText.isEmpty(),
+                     qPrintable(QString("item %1: %2 '%3'").arg(i).arg(v.value).arg(v.resultText)));
+        }
+    }
+
+    // Items whose texts together are far larger than one message: every value right.
+    void longTextsOfManyItems()
+    {
+        const int count = 2048;
+        FormulaDoc f({D::FT_STRING, D::FT_FORMULA}, count);
+        for (int i = 0; i < count; ++i) {
+            f.rec(i)->setStringValue(0, QString(30000 - i % 101, QChar('a' + i % 26)), D::FT_STRING);
+            f.rec(i)->setFormulaScript(1, "f_f0.length");
+        }
+        f.d.calcAllFormulas();
+        for (int i = 0; i < count; ++i) {
+            const D::sfieldFormula v = f.rec(i)->formulaField(1);
+            QVERIFY2(v.value == 30000 - i % 101 && v.resultText.isEmpty(),
+                     qPrintable(QString("item %1: %2 '%3'").arg(i).arg(v.value).arg(v.resultText)));
+        }
+        QVERIFY(!f.d.formulaEngine().isFormulaStopped("f_f0.length"));
+    }
+
+    // What formulas hand back is bounded: one value past its bound is stopped, and past what a
+    // pass takes back in all the later values end with the stopped text.
+    void formulaValuesBounded()
+    {
+        const QString stopped = CFormulaEngine::stoppedText();
+        {
+            FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, 300);
+            f.d.doc.docHeader[1].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+            const QString huge = "'x'.repeat(2097152) + f_f0";
+            for (int i = 0; i < 300; ++i) {
+                f.rec(i)->setNumberValue(0, i);
+                f.rec(i)->setFormulaScript(1, huge);
+            }
+            f.d.calcAllFormulas();
+            for (int i = 0; i < 300; ++i)
+                QVERIFY2(f.rec(i)->formulaField(1).textValue.size() < CFormulaEngine::kValueChars,
+                         qPrintable(QString("item %1").arg(i)));
+            QVERIFY(f.d.formulaEngine().isFormulaStopped(huge));
+        }
+        // Values each within the bound, together past the pass's.
+        const int each = CFormulaEngine::kValueChars - 16;
+        const int fit = int(CFormulaEngine::kPassValueChars / each);
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, fit + 3);
+        f.d.doc.docHeader[1].flags |= D::sheaderdata::FLAG_FORMULA_AS_TEXT;
+        for (int i = 0; i < fit + 3; ++i) {
+            f.rec(i)->setNumberValue(0, i);
+            f.rec(i)->setFormulaScript(1, QString("'x'.repeat(%1) + (f_f0 % 10)").arg(each - 1));
+        }
+        f.d.calcAllFormulas();
+        for (int i = 0; i < fit; ++i)
+            QCOMPARE(f.rec(i)->formulaField(1).textValue.size(), each);
+        QCOMPARE(f.rec(fit + 2)->formulaField(1).resultText, stopped);
+    }
+
+    // A formula the clock's backstop ended (a process given no processor time: the backstop
+    // set short here) is stopped in that pass but not held against it: the next pass runs it.
+    void clockStopIsNotTheFormulas()
+    {
+        ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});
+        f.d.formulaEngine().formulaTimeLimitMs = 60000;
+        const QString script = "var s = 0; for (var k = 0; k < f_f0; ++k) s += k; 5";
+        f.rec()->setNumberValue(0, 1e10);
+        f.rec()->setFormulaScript(1, script);
+        f.d.calcAllFormulas();
+        QCOMPARE(f.rec()->formulaField(1).resultText, CFormulaEngine::stoppedText());
+        QVERIFY(!f.d.formulaEngine().isFormulaStopped(script));
+        f.rec()->setNumberValue(0, 10);
+        f.d.calcAllFormulas();
+        QCOMPARE(f.rec()->formulaField(1).value, 5.0);
     }
 
     void quickScriptsNearTheLimitAreNotStopped()

@@ -2,17 +2,62 @@
 
 #include "CScriptAction.h"
 #include "CScriptRunner.h"
+#include "ScopedVariable.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <csignal>
+#include <ctime>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // A run that ends by its limit: within the limit and the runner's margins, and far below this
 // ceiling, which only a hang reaches.
 const qint64 kHangCeilingMs = ztScaledMs(15000);
 const int kLimitMs = 300;
+
+// Processor time a process has used, in milliseconds.
+qint64 processCpuMs(qint64 pid)
+{
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid_t(pid), &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return -1;
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Processes that keep one processor busy for as long as they live.
+struct BusyProcesses
+{
+    BusyProcesses(int count, int cpu)
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::sched_setaffinity(0, sizeof one, &one);
+                for (volatile unsigned long n = 0;; n = n + 1) {
+                }
+            }
+            if (pid > 0)
+                pids.append(pid);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (const pid_t pid : qAsConst(pids)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    QVector<pid_t> pids;
+};
 
 // An object the scripts see as "Host".
 class TestHost : public QObject
@@ -34,12 +79,27 @@ public:
     Q_INVOKABLE QString kind(const QString &) { return QStringLiteral("text"); }
     Q_INVOKABLE int count(const QVariantList &items) { return items.size(); }
     Q_INVOKABLE QVariant echo(const QVariant &v) { return v; }
+    // Work the program does for a call: `ms` of this thread's processor time.
+    Q_INVOKABLE void burn(int ms)
+    {
+        const qint64 end = ztThreadCpuMs() + ms;
+        while (ztThreadCpuMs() < end) {
+        }
+    }
     // Keeps a script function for later.
     Q_INVOKABLE void keep(const QVariant &f) { kept = f.value<CScriptCallback>(); }
     // Calls a script function back while the script waits for this call.
     Q_INVOKABLE double applyNow(const QVariant &f, double x)
     {
         return m_runner->call(f.value<CScriptCallback>(), {x}, 1000).number;
+    }
+
+    // Within a call: a request whose process dies, then one more, which a fresh process gets
+    // while the outer request is already lost.
+    Q_INVOKABLE QString afterADeath()
+    {
+        m_runner->evaluate("Array.prototype.includes.call({length: 1e15}, 1)", 300);
+        return m_runner->evaluate("'left behind'", 1000).text;
     }
 
     CScriptCallback kept;
@@ -64,6 +124,235 @@ class TestScriptRunner : public QObject
 private slots:
     void initTestCase() { m_runner.publish("Host", &m_host); }
     void cleanup() { m_runner.limits = ScriptWire::Limits(); }
+
+    // A script process that is missing or is no script process is said once (in the window,
+    // through the reporter), however many requests meet it; each request ends stopped. First,
+    // before any process is handed on to a later runner.
+    void missingProgramSaidOnce_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("missing") << "/nonexistent/zentari-script";
+        QTest::newRow("no script process") << "/bin/true";
+    }
+    void missingProgramSaidOnce()
+    {
+        QFETCH(QString, program);
+        if (QFileInfo::exists(QCoreApplication::applicationDirPath() + "/zentari-script"))
+            QSKIP("a script process lies beside the test");
+        QStringList said;
+        CScriptRunner::setProblemReporter([&said](const QString &text) { said.append(text); });
+        {
+            ScopedVariable named("ZT_SCRIPT_PROGRAM", program.toLocal8Bit());
+            CScriptRunner runner;
+            const bool first = runner.evaluate("1", kLimitMs).stopped;
+            const bool second = runner.evaluate("2", kLimitMs).stopped;
+            CScriptRunner::setProblemReporter({});
+            QVERIFY(first && second);
+        }
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains("zentari-script") || said.first().contains(program), qPrintable(said.first()));
+    }
+
+    // The process runs without new rights and under its filter of system calls.
+    void processIsConfined()
+    {
+        CScriptRunner runner;
+        QCOMPARE(runner.evaluate("6 * 7", kLimitMs).number, 42.0);
+        QFile status(QString("/proc/%1/status").arg(runner.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        QVERIFY2(text.contains("NoNewPrivs:\t1"), text.constData());
+        QVERIFY2(text.contains("Seccomp:\t2"), text.constData());
+    }
+
+    // A process past its retirement (set low by the variable) is replaced between requests:
+    // every request and every batch still gets its own answer, never the one before it.
+    void retiredProcessAnswersItsOwnRequests()
+    {
+        ScopedVariable retire("ZT_SCRIPT_RETIRE_CPU_MS", "1");
+        CScriptRunner runner;
+        TestHost host(&runner);
+        runner.publish("Host", &host);
+        QSet<qint64> processes;
+        for (int i = 0; i < 6; ++i) {
+            const QString letter(QChar('A' + i));
+            const CScriptRunner::Result r = runner.evaluate(
+                "var s = 0; for (var k = 0; k < 300000; ++k) s += k; Host.bracket('" + letter + "')", 5000);
+            QVERIFY2(!r.stopped, qPrintable(letter));
+            QCOMPARE(r.text, "[" + letter + "]");
+            processes.insert(runner.processId());
+            CScriptRunner::Batch b;
+            b.names = QStringList{"x"};
+            b.scripts = QStringList{"var s = 0; for (var k = 0; k < 30000; ++k) s += k; x * 2"};
+            for (int k = 0; k < 3; ++k) {
+                CScriptRunner::Job j;
+                j.globals = {{0, QVariant(i * 10 + k)}};
+                b.jobs.append(j);
+            }
+            const QVector<CScriptRunner::JobResult> results = runner.run(b);
+            for (int k = 0; k < 3; ++k) {
+                QCOMPARE(results.at(k).outcome, CScriptRunner::Ran);
+                QCOMPARE(results.at(k).number, 2.0 * (i * 10 + k));
+            }
+        }
+        QVERIFY2(processes.size() > 1, "the process was never retired");
+    }
+
+    // An answer left in the pipe by a request that was given up (here the one sent within a call
+    // after its process died) is dropped: every later request and batch takes its own.
+    void answerLeftBehindIsDropped()
+    {
+        CScriptRunner runner;
+        TestHost host(&runner);
+        runner.publish("Host", &host);
+        QVERIFY(runner.evaluate("Host.afterADeath()", 5000).stopped);
+        QCOMPARE(runner.evaluate("'its own'", 1000).text, QString("its own"));
+        CScriptRunner::Batch b;
+        b.names = QStringList{"x"};
+        b.scripts = QStringList{"x * 2"};
+        for (int k = 0; k < 3; ++k) {
+            CScriptRunner::Job j;
+            j.globals = {{0, QVariant(k + 4)}};
+            b.jobs.append(j);
+        }
+        QVERIFY(runner.evaluate("Host.afterADeath()", 5000).stopped);
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(r.at(k).number, 2.0 * (k + 4));
+    }
+
+    // The program's work on a request's host calls counts against the request's limit and its
+    // action's budget: the clock does not start again at each call.
+    void hostWorkCounts()
+    {
+        CScriptRunner runner;
+        TestHost host(&runner);
+        runner.publish("Host", &host);
+        QVERIFY(!runner.evaluate("1", kLimitMs).stopped);
+        const qint64 before = ztThreadCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        const CScriptRunner::Result endless = runner.evaluate("for (;;) Host.burn(20)", 1000);
+        const qint64 used = ztThreadCpuMs() - before;
+        QVERIFY(endless.stopped);
+        QVERIFY2(used < 1000 + 1000, qPrintable(QString("the window's thread spent %1 ms").arg(used)));
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        {
+            CScriptAction action(5000);
+            const CScriptRunner::Result r = runner.evaluate("for (var i = 0; i < 10; ++i) Host.burn(40); 7", 5000);
+            QCOMPARE(r.number, 7.0);
+            const qint64 left = CScriptAction::current()->leftMs;
+            QVERIFY2(left <= 5000 - 400, qPrintable(QString("%1 ms left of the action").arg(left)));
+        }
+    }
+
+    // A batch far larger than one message (2,048 jobs of 30,000-character texts) goes out in
+    // parts; writing it counts against no job, and every job gets its own value.
+    void largeBatchEveryValueItsOwn()
+    {
+        CScriptRunner runner;
+        CScriptRunner::Batch b;
+        b.names = QStringList{"f_title"};
+        b.scripts = QStringList{"f_title.length + f_title.charAt(0)"};
+        b.limitMs = 500;
+        for (int i = 0; i < 2048; ++i) {
+            CScriptRunner::Job j;
+            j.globals = {{0, QVariant(QString(30000 - i % 97, QChar('a' + i % 26)))}};
+            b.jobs.append(j);
+        }
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        QCOMPARE(r.size(), 2048);
+        for (int i = 0; i < r.size(); ++i) {
+            QVERIFY2(r.at(i).outcome == CScriptRunner::Ran, qPrintable(QString("job %1: %2").arg(i).arg(r.at(i).outcome)));
+            QCOMPARE(r.at(i).text, QString::number(30000 - i % 97) + QChar('a' + i % 26));
+        }
+    }
+
+    // What jobs hand back is bounded, each value and all together: the job past a bound is
+    // stopped (past the total as by the budget, and nothing after it runs).
+    void batchValuesBounded()
+    {
+        CScriptRunner runner;
+        CScriptRunner::Batch b;
+        b.names = QStringList{"n"};
+        // The job past the bound of one value has a script of its own: a stopped script's later
+        // jobs are not run.
+        b.scripts = QStringList{"'x'.repeat(n)", "'y'.repeat(n)"};
+        b.maxValueChars = 1000;
+        b.maxTotalChars = 2500;
+        for (const int n : {10, 1001, 900, 900, 900, 5}) {
+            CScriptRunner::Job j;
+            j.script = n == 1001 ? 1 : 0;
+            j.globals = {{0, QVariant(n)}};
+            b.jobs.append(j);
+        }
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        const QVector<CScriptRunner::Outcome> expected{CScriptRunner::Ran, CScriptRunner::Stopped, CScriptRunner::Ran,
+                                                       CScriptRunner::Ran, CScriptRunner::StoppedByBudget,
+                                                       CScriptRunner::NotRun};
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(r.at(i).outcome == expected.at(i), qPrintable(QString("job %1: %2").arg(i).arg(r.at(i).outcome)));
+        QCOMPARE(r.at(3).text.size(), 900);
+    }
+
+    // The clock is only a backstop (set short here): a stop by it is told apart from a stop by
+    // the script's own limit, for a request and for a batch's jobs.
+    void clockStopIsTold()
+    {
+        const CScriptRunner::Result own = CScriptRunner().evaluate("for (;;) {}", 20);
+        QVERIFY(own.stopped && !own.stoppedByClock);
+        ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
+        CScriptRunner runner;
+        const QString slow = "var s = 0; for (var k = 0; k < 1e10; ++k) s += k; s";
+        const CScriptRunner::Result r = runner.evaluate(slow, 60000);
+        QVERIFY(r.stopped && r.stoppedByClock);
+        CScriptRunner::Batch b;
+        b.scripts = QStringList{slow, "6 * 7"};
+        b.limitMs = 60000;
+        for (const int script : {0, 1, 0, 1}) {
+            CScriptRunner::Job j;
+            j.script = script;
+            b.jobs.append(j);
+        }
+        const QVector<CScriptRunner::JobResult> jobs = runner.run(b);
+        QCOMPARE(jobs.at(0).outcome, CScriptRunner::StoppedByClock);
+        QCOMPARE(jobs.at(1).number, 42.0);
+        QCOMPARE(jobs.at(2).outcome, CScriptRunner::StoppedByClock);
+        QCOMPARE(jobs.at(3).number, 42.0);
+    }
+
+    // A script using about half its limit beside busy processes on its processor completes
+    // with its value: what ends it is its own processor time, not the clock.
+    void busyProcessorIsNoHang()
+    {
+        CScriptRunner runner;
+        QVERIFY(!runner.evaluate("function spin(n) { var s = 0; for (var k = 0; k < n; ++k) s += k % 7; return n; }",
+                                 kLimitMs)
+                     .stopped);
+        // How far the loop gets in the processor time of the process, measured warm.
+        runner.evaluate("spin(1e6)", 5000);
+        const qint64 pid = runner.processId();
+        const qint64 before = processCpuMs(pid);
+        QCOMPARE(runner.evaluate("spin(4e6)", 5000).number, 4e6);
+        const double perMs = 4e6 / qMax<qint64>(1, processCpuMs(pid) - before);
+        const int limitMs = 1000;
+        const double n = std::floor(perMs * limitMs / 2);
+
+        cpu_set_t allowed;
+        QVERIFY(::sched_getaffinity(0, sizeof allowed, &allowed) == 0);
+        int cpu = 0;
+        while (!CPU_ISSET(cpu, &allowed))
+            ++cpu;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        QVERIFY(::sched_setaffinity(pid_t(pid), sizeof one, &one) == 0);
+        BusyProcesses busy(4, cpu);
+        QCOMPARE(busy.pids.size(), 4);
+        const CScriptRunner::Result r = runner.evaluate(QString("spin(%1)").arg(n, 0, 'f', 0), limitMs);
+        QVERIFY2(!r.stopped, "stopped beside the busy processes");
+        QCOMPARE(r.number, n);
+    }
 
     // One call of a built-in that runs in one native step for as long as its input makes it, or
     // takes all memory: the process is stopped (or gives up) and only that run ends; the next

@@ -3,6 +3,7 @@
 #include "CDataFile.h"
 #include "CInterfaceScriptDB.h"
 #include "HostileOneLiners.h"
+#include "ScopedVariable.h"
 #include "TestTimeScale.h"
 
 #include <QElapsedTimer>
@@ -474,6 +475,45 @@ private slots:
         CInterfaceScriptDB fresh(&f.d);
         fresh.timeLimitMs = kShortLimitMs;
         QCOMPARE(run(fresh, script).value, 1.0);
+    }
+
+    // A run the clock's backstop ended (a process given no processor time: the backstop set
+    // short here) says it was stopped, but the script is not held against: the next run
+    // runs it.
+    void clockStopIsNotTheScripts()
+    {
+        ScopedVariable backstop("ZT_SCRIPT_CLOCK_BACKSTOP_MS", "1000");
+        ScriptDoc f;
+        const QString script = "DB.outRes(1); var s = 0, n = DB.getItemNumber('num', 0);"
+                               " for (var k = 0; k < n; ++k) s += k; 'done'";
+        f.set(0, "num", 1e10);
+        const Run stopped = f.run(script);
+        QVERIFY(stopped.error);
+        QCOMPARE(stopped.text, CInterfaceScriptDB::stoppedText());
+        QVERIFY(!f.db.isScriptStopped(script));
+        f.set(0, "num", 10);
+        const Run again = f.run(script);
+        QVERIFY2(!again.error, qPrintable(again.text));
+        QCOMPARE(again.text, QString("done"));
+    }
+
+    // A text field's joined text longer than 16 M characters reaches the script whole.
+    void longJoinedTextWhole()
+    {
+        ScriptDoc f;
+        const int count = 35000, each = 480;
+        for (int i = kItems; i < count; ++i) {
+            auto *r = new D::slinedata;
+            f.d.initRecordFields(r);
+            f.d.doc.records.append(r);
+        }
+        const int title = f.position("title");
+        for (int i = 0; i < count; ++i)
+            f.d.doc.records.at(i)->setStringValue(title, QString(each, QChar('a' + i % 26)), D::FT_STRING);
+        const Run r = f.run("DB.outRes(f_title.length); f_title.charAt(f_title.length - 1)");
+        QVERIFY2(!r.error, qPrintable(r.text));
+        QCOMPARE(r.value, double(count) * each);
+        QCOMPARE(r.text, QString(QChar('a' + (count - 1) % 26)));
     }
 
     // Built-ins that run in one native step for as long as their input makes them, or crash

@@ -53,6 +53,14 @@ void spin(int ms)
         sink = sink + 1;
 }
 
+// Busy for `ms` of this thread's processor time, however loaded the machine.
+void spinProcessor(int ms)
+{
+    const qint64 end = ztThreadCpuMs() + ms;
+    while (ztThreadCpuMs() < end) {
+    }
+}
+
 const QString kSpinJs = QStringLiteral("function spin(ms) { var t = Date.now(); while (Date.now() - t < ms) {} }");
 
 } // namespace
@@ -601,12 +609,13 @@ private slots:
         QVERIFY(!script.scriptStopped());
     }
 
-    // The host's work inside a result invokable is not the script's time; a script that
+    // The host's waits inside a result invokable (its downloads, which take no processor
+    // time) are not the script's time, but its own processor work on the call is; a script that
     // spends the time itself is stopped; a script run inside that work spends the outer one's.
     void budget_data()
     {
         QTest::addColumn<QString>("js");
-        QTest::addColumn<int>("hostWorkMs");
+        QTest::addColumn<int>("hostWorkMs"); // below zero: busy, above: waiting
         QTest::addColumn<bool>("nested");
         QTest::addColumn<bool>("stopped");
         QTest::addColumn<bool>("nestedDone");
@@ -614,6 +623,8 @@ private slots:
         QTest::newRow("setSearchResult waits") << "PTools.setSearchResult([], [], []);" << limit * 3 << false << false
                                                << false;
         QTest::newRow("setFields waits") << "PTools.setFields({}, '', '');" << limit * 3 << false << false << false;
+        QTest::newRow("setSearchResult busy") << "PTools.setSearchResult([], [], []);" << -limit * 3 << false << true << false;
+        QTest::newRow("setFields busy") << "PTools.setFields({}, '', '');" << -limit * 3 << false << true << false;
         // Stopped however busy the machine: the limit counts the thread's processor time.
         QTest::newRow("the script's own time") << "for (;;) {}" << 0 << false << true << false;
         QTest::newRow("its own time after a wait") << "PTools.setFields({}, '', ''); for (;;) {}" << limit * 3 << false
@@ -637,7 +648,10 @@ private slots:
         script.setParsers(fixtureSet({parser("T", {kSpinJs + js + "PTools.setRequest('done');"}),
                                       parser("Detail", {kSpinJs + "spin(200); PTools.setFieldsRequest('nested');"})}));
         script.resultWorkSeam = [&] {
-            spin(hostWorkMs);
+            if (hostWorkMs < 0)
+                spinProcessor(-hostWorkMs);
+            else
+                QThread::msleep(hostWorkMs);
             if (nested)
                 script.runParserScript("Detail", 0);
         };
