@@ -804,7 +804,6 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
         }
         if (changed && !same)
             ++*changed;
-        }
     }
     return stopped;
 }
