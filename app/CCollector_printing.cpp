@@ -161,7 +161,7 @@ void CCollector::OnGenFullPDFReport()
     const QList<int> records = reportRecords;
     // Written beside its place and put there whole: a run cancelled or failed leaves the file
     // that was there as it was, and no new one.
-    QSaveFile file(fileName);
+    CheckedFileWriter file(fileName);
     QElapsedTimer sinceTurn;
     sinceTurn.start();
     bool canceled = false;
@@ -188,7 +188,7 @@ void CCollector::OnGenFullPDFReport()
     if (written)
         written = file.commit();
     else
-        file.cancelWriting();
+        file.cancel();
 
     if (written) {
         UrlOpener::openForUser(QUrl::fromLocalFile(fileName), settings, this);

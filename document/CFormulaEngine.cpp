@@ -795,7 +795,6 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
         }
         if (changed && !same)
             ++*changed;
-        }
     }
     return stopped;
 }
