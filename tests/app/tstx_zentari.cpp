@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <QScreen>
+#include <QStyleHints>
 
 // The real program under the X server of the test, looked at and closed from outside.
 
@@ -83,10 +84,36 @@ QStringList storedRecent()
 }
 
 // A click (or a double click) at a point of a window, as the pointer makes it.
+//
+// The program pairs two presses into a double click by their time and place alone, whatever
+// opened and closed between them: a click on a grid row, a dialog its keys opened and closed at
+// once, then a click on that row again is a double click that opens the item. A click near the
+// place of the last one, within the double-click time of it, first lets that time run out.
 void clickAt(const QString &window, int x, int y, int clicks = 1)
 {
-    run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "--repeat",
-                    QString::number(clicks), "--delay", "80", "1"});
+    static QElapsedTimer lastClick;
+    static QPoint lastPlace;
+    QPoint place;
+    const QStringList location = run("xdotool", {"mousemove", "--window", window, QString::number(x),
+                                                 QString::number(y), "getmouselocation", "--shell"})
+                                     .split('\n');
+    for (const QString &line : location) {
+        if (line.startsWith("X="))
+            place.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            place.setY(line.mid(2).toInt());
+    }
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const int near = hints->mouseDoubleClickDistance();
+    if (lastClick.isValid() && qAbs(place.x() - lastPlace.x()) <= near && qAbs(place.y() - lastPlace.y()) <= near) {
+        // The time is counted from after the last click's presses, so that it ends after theirs.
+        const qint64 left = hints->mouseDoubleClickInterval() - lastClick.elapsed();
+        if (left >= 0)
+            QTest::qWait(int(left) + 1);
+    }
+    run("xdotool", {"click", "--repeat", QString::number(clicks), "--delay", "80", "1"});
+    lastClick.start();
+    lastPlace = place;
 }
 
 void typeText(const QString &text)
