@@ -1544,6 +1544,36 @@ private slots:
         QCOMPARE(readAll(file), original);
     }
 
+    // The sample opened with its picture folder gone (a disk not mounted): the open says so,
+    // and the title shows the collection unchanged while the message is up and after it; the
+    // window then closes without asking to save.
+    void openedWithoutPicturesIsUnchanged()
+    {
+        const QString root = QDir::homePath() + "/no-pictures";
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        QVERIFY(QDir(root + "/Stamps.znt/Stamps").removeRecursively());
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString warning = waitForTitled(p, "Warning");
+        QVERIFY2(!warning.isEmpty(), "the missing picture folder was not reported");
+        const QString window = waitForTitled(p, "Zentari - Stamps");
+        if (window.isEmpty()) {
+            QStringList titles;
+            for (const QString &w : windowsOf(p->processId()))
+                titles << titleOf(w);
+            QFAIL(qPrintable("no window titled as the unchanged sample, only: " + titles.join(", ")));
+        }
+        // The "*" of a change shows within a fraction of a second.
+        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps"; }, 3000),
+                 qPrintable(titleOf(window)));
+        QVERIFY2(keysClose(p, warning, "Escape"), "Escape did not close the message");
+        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps"; }, 3000),
+                 qPrintable(titleOf(window)));
+        closeWindow(window);
+        QVERIFY2(p->waitForFinished(kStartMs), "the window closed by its close button asked something or stayed");
+        QCOMPARE(p->exitCode(), 0);
+    }
+
     // A file refused as damaged, named at the start: by its message it is already out of the
     // collections the start page lists, then and at the next start.
     void damagedFileIsNotListed()
