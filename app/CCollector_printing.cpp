@@ -196,7 +196,9 @@ void CCollector::OnGenFullPDFReport()
         delete reportProgress;
         reportProgress = nullptr;
         showInfoBox(translateText(QStringLiteral("Error")),
-                    translateText(outOfMemory ? QStringLiteral("Not enough memory") : QStringLiteral("Can't create file!")),
+                    outOfMemory ? translateText(QStringLiteral("Not enough memory"))
+                                : translateText(QStringLiteral("Can't create file!")) + QLatin1Char('\n')
+                                      + file.failureText(),
                     settings, this);
     }
     endReportRun();
