@@ -336,12 +336,16 @@ void CCollector::restoreViewState()
         datafile->filterId = filterId.toInt();
     }
 
+    // The menu of category fields, on the field the collection keeps: its own choice given
+    // back is no change (a message of the open, shown below, shows the title meanwhile).
+    const bool modifiedBefore = datafile->modified;
     catList->buildCategoryMenu(datafile);
     const QList<AweasomeAction *> &fields = catList->fieldActions();
     if (!fields.isEmpty()) {
         datafile->doc.viewAction = qBound(0, datafile->doc.viewAction, fields.size() - 1);
         fields.at(datafile->doc.viewAction)->setCheckedAndTrigger(true, true);
     }
+    datafile->modified = modifiedBefore;
 
     // The backup copies the collection as it was opened, before anything is shown of it. A
     // collection whose picture folder is gone (a disk not mounted) is said so, once, and gets

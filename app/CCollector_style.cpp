@@ -389,7 +389,9 @@ void CCollector::applyScheme(int a, bool setchecked, bool rebuildForm)
         itemPreview->OnTemplateChange();
     if (ribbon)
         ribbon->refreshLayout();
-    if (datafile)
+    // The collection keeps its scheme when it is saved: the one it holds (applied as it opens)
+    // changes nothing.
+    if (datafile && datafile->doc.props.value(QStringLiteral("StyleID")).toInt() != a)
         datafile->modified = true;
     if (rebuildForm)
         runFastEditCheck(fastEditWasShown);

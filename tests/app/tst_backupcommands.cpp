@@ -28,6 +28,7 @@ struct Answers
     std::function<void(COpenFileDlg *)> manager;
     std::function<void(CBackupManagerDlgWin *)> backupManager;
     QString folderAnswer;        // what the folder chooser gives back
+    std::function<void(const ModalSeam::Request &)> seen; // told of each request first
     QStringList folderStarts;    // the folder each chooser started in, "(missing)" added when absent
     ModalSeam::Handler previous;
 
@@ -37,6 +38,8 @@ struct Answers
             ModalSeam::Answer a;
             a.answered = true;
             a.result = 0;
+            if (seen)
+                seen(r);
             if (r.kind == QLatin1String("databaseManager")) {
                 asked << r.kind;
                 if (auto *win = qobject_cast<COpenFileDlgWin *>(r.dialog); win && manager)
@@ -356,8 +359,9 @@ private slots:
     }
 
     // A collection whose picture folder is gone while items name pictures: the open says so
-    // once and makes no automatic backup (one without the pictures would push out those that
-    // hold them); Backup asks first, and No makes none.
+    // once, with the collection shown unchanged (its own colour scheme and category field given
+    // back to it are no change), and makes no automatic backup (one without the pictures would
+    // push out those that hold them); Backup asks first, and No makes none.
     void missingPictureFolder_data()
     {
         QTest::addColumn<int>("answer");
@@ -380,6 +384,7 @@ private slots:
                          if (i > 0)
                              r->appendImage(field, idNameImg(i, "picture"));
                      }
+                     d.doc.props.insert("StyleID", "3");
                  }).isEmpty());
         // The disk that held it is not mounted.
         QVERIFY(QDir(dir() + "/docs/coll").removeRecursively());
@@ -387,7 +392,17 @@ private slots:
         answers.questionAnswer = answer;
         CCollector c(nullptr);
         c.settings->backupsKept = 3;
+        QStringList markedAt;
+        answers.seen = [&](const ModalSeam::Request &r) {
+            if (c.datafile->modified)
+                markedAt << r.kind + "|" + r.title;
+        };
+        auto forget = qScopeGuard([&] { answers.seen = nullptr; });
         openLive(c);
+        QVERIFY2(markedAt.isEmpty(), qPrintable("changed while showing " + markedAt.join(", ")));
+        QVERIFY(!c.datafile->modified);
+        forget.dismiss();
+        answers.seen = nullptr;
         const QString missing =
             "The picture folder of this collection is missing:\n" + dir() + "/docs/coll\n2 items name pictures.\n";
         QCOMPARE(answers.asked, QStringList{"info|Warning|" + missing

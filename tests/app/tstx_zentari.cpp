@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <QScreen>
+#include <QStyleHints>
 
 // The real program under the X server of the test, looked at and closed from outside.
 
@@ -83,10 +84,36 @@ QStringList storedRecent()
 }
 
 // A click (or a double click) at a point of a window, as the pointer makes it.
+//
+// The program pairs two presses into a double click by their time and place alone, whatever
+// opened and closed between them: a click on a grid row, a dialog its keys opened and closed at
+// once, then a click on that row again is a double click that opens the item. A click near the
+// place of the last one, within the double-click time of it, first lets that time run out.
 void clickAt(const QString &window, int x, int y, int clicks = 1)
 {
-    run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "--repeat",
-                    QString::number(clicks), "--delay", "80", "1"});
+    static QElapsedTimer lastClick;
+    static QPoint lastPlace;
+    QPoint place;
+    const QStringList location = run("xdotool", {"mousemove", "--window", window, QString::number(x),
+                                                 QString::number(y), "getmouselocation", "--shell"})
+                                     .split('\n');
+    for (const QString &line : location) {
+        if (line.startsWith("X="))
+            place.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            place.setY(line.mid(2).toInt());
+    }
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const int near = hints->mouseDoubleClickDistance();
+    if (lastClick.isValid() && qAbs(place.x() - lastPlace.x()) <= near && qAbs(place.y() - lastPlace.y()) <= near) {
+        // The time is counted from after the last click's presses, so that it ends after theirs.
+        const qint64 left = hints->mouseDoubleClickInterval() - lastClick.elapsed();
+        if (left >= 0)
+            QTest::qWait(int(left) + 1);
+    }
+    run("xdotool", {"click", "--repeat", QString::number(clicks), "--delay", "80", "1"});
+    lastClick.start();
+    lastPlace = place;
 }
 
 void typeText(const QString &text)
@@ -1515,6 +1542,36 @@ private slots:
         QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps*"; }, 3000),
                  qPrintable(titleOf(window)));
         QCOMPARE(readAll(file), original);
+    }
+
+    // The sample opened with its picture folder gone (a disk not mounted): the open says so,
+    // and the title shows the collection unchanged while the message is up and after it; the
+    // window then closes without asking to save.
+    void openedWithoutPicturesIsUnchanged()
+    {
+        const QString root = QDir::homePath() + "/no-pictures";
+        QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
+        QVERIFY(QDir(root + "/Stamps.znt/Stamps").removeRecursively());
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QVERIFY(p->waitForStarted(kStartMs));
+        const QString warning = waitForTitled(p, "Warning");
+        QVERIFY2(!warning.isEmpty(), "the missing picture folder was not reported");
+        const QString window = waitForTitled(p, "Zentari - Stamps");
+        if (window.isEmpty()) {
+            QStringList titles;
+            for (const QString &w : windowsOf(p->processId()))
+                titles << titleOf(w);
+            QFAIL(qPrintable("no window titled as the unchanged sample, only: " + titles.join(", ")));
+        }
+        // The "*" of a change shows within a fraction of a second.
+        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps"; }, 3000),
+                 qPrintable(titleOf(window)));
+        QVERIFY2(keysClose(p, warning, "Escape"), "Escape did not close the message");
+        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps"; }, 3000),
+                 qPrintable(titleOf(window)));
+        closeWindow(window);
+        QVERIFY2(p->waitForFinished(kStartMs), "the window closed by its close button asked something or stayed");
+        QCOMPARE(p->exitCode(), 0);
     }
 
     // A file refused as damaged, named at the start: by its message it is already out of the
