@@ -573,6 +573,18 @@ class TestZentari : public QObject
         return QTest::qWaitFor([&] { return !windowsOf(p->processId()).contains(window); }, kStartMs);
     }
 
+    // Clicks at `at` in a window until it closes: the first click may go to what the window
+    // still had in hand (a drag the machine was slow to start). False when it stays open.
+    static bool clicksClose(QProcess *p, const QString &window, const QPoint &at)
+    {
+        return QTest::qWaitFor([&] {
+            if (!windowsOf(p->processId()).contains(window))
+                return true;
+            clickAt(window, at.x(), at.y());
+            return QTest::qWaitFor([&] { return !windowsOf(p->processId()).contains(window); }, 3000);
+        }, kStartMs);
+    }
+
     // Types the keys into a window until it closes: a dialog that has just appeared may not
     // take keys yet (a file chooser reads its folder first). False when it stays open.
     static bool keysClose(QProcess *p, const QString &window, const QString &keys)
@@ -1001,8 +1013,9 @@ private slots:
         dragIn(manager, kStatsAvailableFirst, kStatsFieldOrderEmpty);
         dragIn(manager, kStatsAvailableSecond, kStatsFieldOrderEmpty);
         dragIn(manager, kStatsFieldOrderFirst, kStatsTrash);
-        clickAt(manager, kStatsOk.x(), kStatsOk.y());
-        QVERIFY2(waitUntilGone(p, manager), "the Statistic Manager did not close");
+        // On a loaded machine a drag may start only after its button was let go; it then ends
+        // at the next click, which Ok takes again.
+        QVERIFY2(clicksClose(p, manager, kStatsOk), "the Statistic Manager did not close");
         clickAt(window, kStatisticArrow.x(), kStatisticArrow.y());
         QVERIFY2(partBecomes(window, kStatisticMenu, showsManagerEntry, kStepMs),
                  "the Statistic menu showed no Manager after the Statistic Manager");
