@@ -11,6 +11,7 @@
 #include "CsvExportWriter.h"
 #include "GridRoles.h"
 #include "InfoBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
@@ -170,6 +171,8 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     double value = 0;
     QElapsedTimer sinceRefresh;
     bool refreshed = false;
+    // A close of the program's window while the lines are written asks, and stops as Cancel does.
+    LongJob job(this, [this] { onStopReport(); });
     for (int i = 0; written && i < rows.size(); ++i) {
         const int position = rows.at(i);
         if (position != kStepOnly)

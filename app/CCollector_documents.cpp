@@ -462,9 +462,11 @@ void CCollector::runDailyBackup()
 {
     if (!datafile->isAutoBackupDue())
         return;
+    // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
+    LongJob job(this, &LongJob::cancelShownProgress);
     // autoBackup has told the user what failed; the folder may be changed and tried again. The
     // same folder would fail the same way: the failure is said once, and the collection opens.
-    while (!datafile->autoBackup()) {
+    while (!datafile->autoBackup(this)) {
         const QString folder = settings->backupFolder;
         if (askBackupFolder(translateText(QStringLiteral("Backup folder")), settings, this) != 0
             || QDir::cleanPath(settings->backupFolder) == QDir::cleanPath(folder))

@@ -23,6 +23,7 @@
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -203,8 +204,10 @@ void CCollector::manualBackupNow()
         return;
     const QString text = tr_("Backing up database...");
     stat->addMessage(text);
+    // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
+    LongJob job(this, &LongJob::cancelShownProgress);
     // A failed backup has told the user why; "done" would say the opposite.
-    if (datafile->backupNow(folder))
+    if (datafile->backupNow(folder, this))
         stat->showMessage(text + tr_("done"));
 }
 

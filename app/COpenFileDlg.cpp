@@ -548,7 +548,7 @@ void COpenFileDlg::manualBackupNow()
     if (folder.isEmpty())
         return;
     // A failed backup has told the user why.
-    if (m_document->backupToFolder(m_entries.at(row).filePath, folder))
+    if (m_document->backupToFolder(m_entries.at(row).filePath, folder, this))
         emit statusMessage(translateText(QStringLiteral("Backing up database..."))
                            + translateText(QStringLiteral("done")));
 }

@@ -240,7 +240,7 @@ void CBackupManagerDlg::OnRestore()
     if (!ok || index < 0 || index >= backups.size() || !datafile)
         return;
 
-    switch (datafile->restoreBackup(backups.at(index).filePath)) {
+    switch (datafile->restoreBackup(backups.at(index).filePath, this)) {
     case CDataFile::RESTORE_OK:
         restored = 1;
         window()->close();
