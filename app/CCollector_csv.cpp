@@ -162,17 +162,17 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     connect(cancel, &QPushButton::clicked, this, &CCollector::onStopReport);
     connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
     centreDialog(progress.get(), this, kProgressWidth, kProgressHeight);
+    // A close of the program's window while the lines are written asks, and stops as Cancel does.
+    LongJob job(this, [this] { onStopReport(); });
+    stopRequested = false;
     progress->show();
     progress->setValue(0);
-    stopRequested = false;
 
     bool written = writer.writeHeadings();
     const double step = steps > 0 ? 100.0 / steps : 0.0;
     double value = 0;
     QElapsedTimer sinceRefresh;
     bool refreshed = false;
-    // A close of the program's window while the lines are written asks, and stops as Cancel does.
-    LongJob job(this, [this] { onStopReport(); });
     for (int i = 0; written && i < rows.size(); ++i) {
         const int position = rows.at(i);
         if (position != kStepOnly)

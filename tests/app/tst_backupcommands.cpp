@@ -2,9 +2,12 @@
 
 #include "CBackupManagerDlg.h"
 #include "CBackupManagerDlgWin.h"
+#include "CProgressDialog.h"
 #include "ControllerTestSetup.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -402,6 +405,61 @@ private slots:
         QCOMPARE(answers.asked.value(0),
                  "question|Warning|" + missing + "Would you like to back up the collection without its pictures?");
         QCOMPARE(QDir(answers.folderAnswer).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), answer == 0 ? 1 : 0);
+    }
+
+    // A close of the program's window while a backup's copy runs, at an open or from Backup,
+    // asks; Yes stops the copy, which makes no backup and asks for no other folder, and the
+    // close goes on once the command has ended.
+    void closeDuringBackupStopsIt_data()
+    {
+        QTest::addColumn<bool>("atOpen");
+        QTest::newRow("automatic, at an open") << true;
+        QTest::newRow("Backup") << false;
+    }
+
+    void closeDuringBackupStopsIt()
+    {
+        QFETCH(bool, atOpen);
+        QVERIFY(!writeCollection(dir() + "/docs", "coll", 1, 3).isEmpty());
+        QVERIFY(writeAll(dir() + "/docs/coll/img00000001.jpg", "jpeg"));
+        Answers answers;
+        CCollector c(nullptr);
+        QSignalSpy exit(&c, &CCollector::exitAfterJob);
+        const QString manual = dir() + "/manual";
+        QVERIFY(QDir().mkpath(manual));
+        answers.folderAnswer = manual;
+        bool closed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &c, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<CProgressDialog *>(w);
+                // The copy's window, not the open's.
+                if (!closed && progress && progress->isVisible() && progress->windowTitle() == "Copying...") {
+                    closed = true;
+                    poll.stop();
+                    QVERIFY(!c.OnExit());
+                }
+            }
+        });
+        if (atOpen) {
+            c.settings->backupsKept = 3;
+            poll.start(0);
+            openLive(c);
+        } else {
+            openLive(c);
+            poll.start(0);
+            c.manualBackupNow();
+        }
+        poll.stop();
+        QVERIFY2(closed, "the backup's copy showed no progress window that let events through");
+        QVERIFY2(answers.asked.contains("question|Question|A job is still running. Stop it and close the program?"),
+                 qPrintable(answers.asked.join("\n")));
+        QVERIFY2(answers.asked.last().endsWith("\nStopped by the user."), qPrintable(answers.asked.join("\n")));
+        QCOMPARE(answers.count("folder"), atOpen ? 0 : 1);
+        if (atOpen)
+            QVERIFY(!QFileInfo::exists(dir() + "/backups/coll.znt0"));
+        QCOMPARE(QDir(manual).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QTRY_VERIFY2_WITH_TIMEOUT(exit.size() == 1, "the close asked during the backup did not go on once it ended", 5000);
     }
 
     // With a collection open, the start page comes up with that collection's card highlighted,
