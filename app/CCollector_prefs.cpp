@@ -211,6 +211,16 @@ void CCollector::manualBackupNow()
         stat->showMessage(text + tr_("done"));
 }
 
+void CCollector::watchRestore(CBackupManagerDlg *dialog)
+{
+    // A close of the program's window while the restore copies asks, and stops it as the
+    // copy's Cancel does.
+    dialog->runJob = [this](const std::function<void()> &restore) {
+        LongJob job(this, &LongJob::cancelShownProgress);
+        restore();
+    };
+}
+
 void CCollector::OnBackupManager()
 {
     // No autosave may write the open collection over a restored file while the dialog runs.
@@ -222,6 +232,7 @@ void CCollector::OnBackupManager()
         return;
 
     auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
+    watchRestore(win->dlg);
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;
@@ -251,6 +262,7 @@ void CCollector::onStartPageBackupManager()
     // start page's own run would leave that run to close over the loaded collection.
     AutoSaveHold hold(this);
     auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
+    watchRestore(win->dlg);
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;

@@ -407,20 +407,25 @@ private slots:
         QCOMPARE(QDir(answers.folderAnswer).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), answer == 0 ? 1 : 0);
     }
 
-    // A close of the program's window while a backup's copy runs, at an open or from Backup,
-    // asks; Yes stops the copy, which makes no backup and asks for no other folder, and the
-    // close goes on once the command has ended.
+    // A close of the program's window while a backup's copy runs, at an open, from Backup or
+    // keeping what a restore replaces, asks; Yes stops the copy, which makes no backup, asks
+    // for no other folder and restores nothing, and the close goes on once the command has ended.
     void closeDuringBackupStopsIt_data()
     {
-        QTest::addColumn<bool>("atOpen");
-        QTest::newRow("automatic, at an open") << true;
-        QTest::newRow("Backup") << false;
+        QTest::addColumn<QString>("command");
+        QTest::newRow("automatic, at an open") << "open";
+        QTest::newRow("Backup") << "backup";
+        QTest::newRow("restore") << "restore";
     }
 
     void closeDuringBackupStopsIt()
     {
-        QFETCH(bool, atOpen);
-        QVERIFY(!writeCollection(dir() + "/docs", "coll", 1, 3).isEmpty());
+        QFETCH(QString, command);
+        const bool atOpen = command == "open";
+        if (command == "restore")
+            writeFiles();
+        else
+            QVERIFY(!writeCollection(dir() + "/docs", "coll", 1, 3).isEmpty());
         QVERIFY(writeAll(dir() + "/docs/coll/img00000001.jpg", "jpeg"));
         Answers answers;
         CCollector c(nullptr);
@@ -445,17 +450,25 @@ private slots:
             c.settings->backupsKept = 3;
             poll.start(0);
             openLive(c);
-        } else {
+        } else if (command == "backup") {
             openLive(c);
             poll.start(0);
             c.manualBackupNow();
+        } else {
+            openLive(c);
+            answers.backupManager = [&](CBackupManagerDlgWin *win) {
+                poll.start(0);
+                restoreFrom(win, backupFile());
+            };
+            c.OnBackupManager();
         }
         poll.stop();
         QVERIFY2(closed, "the backup's copy showed no progress window that let events through");
         QVERIFY2(answers.asked.contains("question|Question|A job is still running. Stop it and close the program?"),
                  qPrintable(answers.asked.join("\n")));
         QVERIFY2(answers.asked.last().endsWith("\nStopped by the user."), qPrintable(answers.asked.join("\n")));
-        QCOMPARE(answers.count("folder"), atOpen ? 0 : 1);
+        QCOMPARE(answers.count("folder"), command == "backup" ? 1 : 0);
+        QCOMPARE(c.datafile->doc.docName, QString("coll"));
         if (atOpen)
             QVERIFY(!QFileInfo::exists(dir() + "/backups/coll.znt0"));
         QCOMPARE(QDir(manual).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
