@@ -36,6 +36,17 @@ const QString kCalcWarning = QStringLiteral(
     "Warning|Recalculation makes irreversible actions.\nDo You want to continue?");
 const QString kReplaceWarning = QStringLiteral("Warning|Replace makes irreversible actions.\nDo You want to continue?");
 
+// Replace's dialog with its first field ("name") checked and the two texts typed.
+void fillReplace(CReplaceFieldDialog *dlg, const QString &find, const QString &with)
+{
+    auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
+    item->setLocked(false);
+    item->setCheckState(Qt::Checked, false);
+    item->setLocked(true);
+    dlg->findText->setText(find);
+    dlg->replacementText->setText(with);
+}
+
 // A controller with an open collection: "name" (String), "price" (Number), "qty" (Integer),
 // "stars" (Rating), "len" (a Formula of the name's length); one item per name.
 struct Controller
@@ -317,12 +328,7 @@ private slots:
             return 0;
         };
         t.replace = [&](CReplaceFieldDialog *dlg) {
-            auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
-            item->setLocked(false);
-            item->setCheckState(Qt::Checked, false);
-            item->setLocked(true);
-            dlg->findText->setText(QStringLiteral("e"));
-            dlg->replacementText->setText(QStringLiteral("E"));
+            fillReplace(dlg, QStringLiteral("e"), QStringLiteral("E"));
             dlg->caseSensitive->setChecked(true);
             stopOnceShown();
             dlg->doneButton->click();
@@ -418,12 +424,7 @@ private slots:
         QCOMPARE(t.shownNames(), QStringList{"Penny Red"});
         t.question = question;
         t.replace = [&](CReplaceFieldDialog *dlg) {
-            auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
-            item->setLocked(false);
-            item->setCheckState(Qt::Checked, false);
-            item->setLocked(true);
-            dlg->findText->setText(find);
-            dlg->replacementText->setText(QStringLiteral("Pfennig"));
+            fillReplace(dlg, find, QStringLiteral("Pfennig"));
             dlg->doneButton->click();
         };
         t.c->ribbon->replaceButton()->click();
