@@ -18,7 +18,6 @@
 class AweasomeAction;
 class AweasomePopupMenu;
 class AweasomePushButton;
-class CBackupManagerDlg;
 class CItemPreview;
 class CListWidget;
 class COpenFileDlgWin;
@@ -930,8 +929,9 @@ public:
     // OnRefreshAll, calling `step` with the percent done between its slices (the thumbnail
     // cache's files, the formulas a slice of items at a time); `step` may let events through.
     void refreshAllSteps(const std::function<void(double percent)> &step);
-    // Has the backup manager's restore run as a job that a close of the window waits for.
-    void watchRestore(CBackupManagerDlg *dialog);
+    // Runs a backup's or a restore's copy as a job that a close of the window waits for, and
+    // stops as the copy's Cancel does.
+    void runCopyJob(const std::function<void()> &copy);
     // The same window for a run that lets events through row by row: 0 of 100, application-
     // modal, both Cancel buttons and its cancel signal running onStopReport, and a close of the
     // program's window while it is up stopping the run likewise (LongJob); `stopRequested`

@@ -139,6 +139,7 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
     } else {
         dbManager = new COpenFileDlgWin(datafile, settings, this);
         connect(dbManager->body, &COpenFileDlg::statusMessage, stat, &CStatusWidget::addMessage);
+        dbManager->body->runJob = [this](const std::function<void()> &copy) { runCopyJob(copy); };
         dbManager->hide();
         dbManager->body->showList(false);
         addWidgetRedesignContentLayput(dbManager);

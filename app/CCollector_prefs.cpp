@@ -211,14 +211,11 @@ void CCollector::manualBackupNow()
         stat->showMessage(text + tr_("done"));
 }
 
-void CCollector::watchRestore(CBackupManagerDlg *dialog)
+void CCollector::runCopyJob(const std::function<void()> &copy)
 {
-    // A close of the program's window while the restore copies asks, and stops it as the
-    // copy's Cancel does.
-    dialog->runJob = [this](const std::function<void()> &restore) {
-        LongJob job(this, &LongJob::cancelShownProgress);
-        restore();
-    };
+    // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
+    LongJob job(this, &LongJob::cancelShownProgress);
+    copy();
 }
 
 void CCollector::OnBackupManager()
@@ -232,7 +229,7 @@ void CCollector::OnBackupManager()
         return;
 
     auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
-    watchRestore(win->dlg);
+    win->dlg->runJob = [this](const std::function<void()> &copy) { runCopyJob(copy); };
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;
@@ -262,7 +259,7 @@ void CCollector::onStartPageBackupManager()
     // start page's own run would leave that run to close over the loaded collection.
     AutoSaveHold hold(this);
     auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
-    watchRestore(win->dlg);
+    win->dlg->runJob = [this](const std::function<void()> &copy) { runCopyJob(copy); };
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;

@@ -415,6 +415,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("automatic, at an open") << "open";
         QTest::newRow("Backup") << "backup";
+        QTest::newRow("start page Backup") << "start page";
         QTest::newRow("restore") << "restore";
     }
 
@@ -454,6 +455,16 @@ private slots:
             openLive(c);
             poll.start(0);
             c.manualBackupNow();
+        } else if (command == "start page") {
+            c.settings->backupFolder = dir() + "/backups/";
+            c.settings->addRecentDocument(live(), false);
+            answers.manager = [&](COpenFileDlg *body) {
+                c.settings->recentDocuments = QStringList{live()};
+                body->reloadList();
+                poll.start(0);
+                c.dbBackupBtn->click();
+            };
+            c.OnOpenDoc(false);
         } else {
             openLive(c);
             answers.backupManager = [&](CBackupManagerDlgWin *win) {
@@ -467,8 +478,9 @@ private slots:
         QVERIFY2(answers.asked.contains("question|Question|A job is still running. Stop it and close the program?"),
                  qPrintable(answers.asked.join("\n")));
         QVERIFY2(answers.asked.last().endsWith("\nStopped by the user."), qPrintable(answers.asked.join("\n")));
-        QCOMPARE(answers.count("folder"), command == "backup" ? 1 : 0);
-        QCOMPARE(c.datafile->doc.docName, QString("coll"));
+        QCOMPARE(answers.count("folder"), command == "backup" || command == "start page" ? 1 : 0);
+        if (command != "start page")
+            QCOMPARE(c.datafile->doc.docName, QString("coll"));
         if (atOpen)
             QVERIFY(!QFileInfo::exists(dir() + "/backups/coll.znt0"));
         QCOMPARE(QDir(manual).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
