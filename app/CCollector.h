@@ -926,6 +926,12 @@ public:
     // The Cancel of those windows: its own hidden, a styled one at (160, 55) running cancel(), the
     // window 250 x 80.
     void addProgressCancel(CProgressDialog *progress);
+    // OnRefreshAll, calling `step` with the percent done between its slices (the thumbnail
+    // cache's files, the formulas a slice of items at a time); `step` may let events through.
+    void refreshAllSteps(const std::function<void(double percent)> &step);
+    // Runs a backup's or a restore's copy as a job that a close of the window waits for, and
+    // stops as the copy's Cancel does.
+    void runCopyJob(const std::function<void()> &copy);
     // The same window for a run that lets events through row by row: 0 of 100, application-
     // modal, both Cancel buttons and its cancel signal running onStopReport, and a close of the
     // program's window while it is up stopping the run likewise (LongJob); `stopRequested`

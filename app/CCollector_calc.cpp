@@ -166,6 +166,39 @@ void CCollector::OnFieldReplace()
         return;
     AutoSaveHold hold(this);
     std::unique_ptr<CReplaceFieldDialog> dialog(new CReplaceFieldDialog(datafile, this));
-    if (ModalSeam::exec(dialog.get(), QStringLiteral("fieldReplace"), dialog->windowTitle()) == QDialog::Accepted)
-        OnRefreshAll();
+    // The search over every item shows its progress over the middle of the window, which
+    // repaints; Cancel, or a close of the program's window, stops it before a value is written.
+    // The refresh that follows shows the same window without Cancel: a close waits for its end.
+    std::unique_ptr<CProgressDialog> progress;
+    std::unique_ptr<LongJob> job;
+    const auto showProgress = [&] {
+        if (!progress) {
+            progress = makeReportProgress(100, 0, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
+            progress->hide();
+            progress->setWindowModality(Qt::WindowModal);
+            CProgressDialog *window = progress.get();
+            job = std::make_unique<LongJob>(this, [window] { window->cancel(); });
+        }
+        if (!progress->isVisible())
+            progress->show();
+    };
+    dialog->progress = [&](int done, int total) {
+        showProgress();
+        progress->setValue(total > 0 ? 100.0 * done / total : 100.0);
+        QCoreApplication::processEvents();
+        const bool goOn = !progress->wasCanceled;
+        // The dialog's message comes next, with nothing over it.
+        if (done >= total)
+            progress->hide();
+        return goOn;
+    };
+    if (ModalSeam::exec(dialog.get(), QStringLiteral("fieldReplace"), dialog->windowTitle()) != QDialog::Accepted)
+        return;
+    showProgress();
+    for (QPushButton *button : progress->findChildren<QPushButton *>())
+        button->hide();
+    refreshAllSteps([&](double percent) {
+        progress->setValue(percent);
+        QCoreApplication::processEvents();
+    });
 }

@@ -11,6 +11,7 @@
 #include "CsvExportWriter.h"
 #include "GridRoles.h"
 #include "InfoBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
@@ -161,9 +162,11 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     connect(cancel, &QPushButton::clicked, this, &CCollector::onStopReport);
     connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
     centreDialog(progress.get(), this, kProgressWidth, kProgressHeight);
+    // A close of the program's window while the lines are written asks, and stops as Cancel does.
+    LongJob job(this, [this] { onStopReport(); });
+    stopRequested = false;
     progress->show();
     progress->setValue(0);
-    stopRequested = false;
 
     bool written = writer.writeHeadings();
     const double step = steps > 0 ? 100.0 / steps : 0.0;

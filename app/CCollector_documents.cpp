@@ -139,6 +139,7 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
     } else {
         dbManager = new COpenFileDlgWin(datafile, settings, this);
         connect(dbManager->body, &COpenFileDlg::statusMessage, stat, &CStatusWidget::addMessage);
+        dbManager->body->runJob = [this](const std::function<void()> &copy) { runCopyJob(copy); };
         dbManager->hide();
         dbManager->body->showList(false);
         addWidgetRedesignContentLayput(dbManager);
@@ -466,9 +467,11 @@ void CCollector::runDailyBackup()
 {
     if (!datafile->isAutoBackupDue())
         return;
+    // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
+    LongJob job(this, &LongJob::cancelShownProgress);
     // autoBackup has told the user what failed; the folder may be changed and tried again. The
     // same folder would fail the same way: the failure is said once, and the collection opens.
-    while (!datafile->autoBackup()) {
+    while (!datafile->autoBackup(this)) {
         const QString folder = settings->backupFolder;
         if (askBackupFolder(translateText(QStringLiteral("Backup folder")), settings, this) != 0
             || QDir::cleanPath(settings->backupFolder) == QDir::cleanPath(folder))

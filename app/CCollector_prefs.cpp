@@ -23,6 +23,7 @@
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -203,9 +204,18 @@ void CCollector::manualBackupNow()
         return;
     const QString text = tr_("Backing up database...");
     stat->addMessage(text);
+    // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
+    LongJob job(this, &LongJob::cancelShownProgress);
     // A failed backup has told the user why; "done" would say the opposite.
-    if (datafile->backupNow(folder))
+    if (datafile->backupNow(folder, this))
         stat->showMessage(text + tr_("done"));
+}
+
+void CCollector::runCopyJob(const std::function<void()> &copy)
+{
+    // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
+    LongJob job(this, &LongJob::cancelShownProgress);
+    copy();
 }
 
 void CCollector::OnBackupManager()
@@ -219,6 +229,7 @@ void CCollector::OnBackupManager()
         return;
 
     auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
+    win->dlg->runJob = [this](const std::function<void()> &copy) { runCopyJob(copy); };
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;
@@ -248,6 +259,7 @@ void CCollector::onStartPageBackupManager()
     // start page's own run would leave that run to close over the loaded collection.
     AutoSaveHold hold(this);
     auto win = std::make_unique<CBackupManagerDlgWin>(datafile, settings, this);
+    win->dlg->runJob = [this](const std::function<void()> &copy) { runCopyJob(copy); };
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;

@@ -38,6 +38,8 @@
 #include <QScreen>
 #include <QSlider>
 
+#include <algorithm>
+
 using D = CDataFile;
 
 namespace {
@@ -487,6 +489,11 @@ void CCollector::OnLayoutManager()
 
 void CCollector::OnRefreshAll()
 {
+    refreshAllSteps({});
+}
+
+void CCollector::refreshAllSteps(const std::function<void(double percent)> &step)
+{
     if (!m_pStorage) {
         qCDebug(ztApp) << "ERR  98143654848 m_pStorage == NULL";
         return;
@@ -507,13 +514,26 @@ void CCollector::OnRefreshAll()
         qCDebug(ztApp) << "ERR  981431165249848 listWidget->dataGrid == NULL";
         return;
     }
-    m_pStorage->refreshAll();
+    constexpr double kCacheShare = 20;
+    constexpr double kFormulaShare = 70;
+    int slice = 0;
+    m_pStorage->refreshAll([&] {
+        if (step)
+            step(std::min(kCacheShare, ++slice * 0.5));
+    });
     const QList<D::slinedata *> &records = datafile->doc.records;
-    {
-        // Each record on its own, as ever; their evaluations travel to the script process together.
-        CFormulaEngine::Batching batching(datafile->formulaEngine());
-        for (int i = 0; i < records.size(); ++i)
-            datafile->calcFormula(records.at(i), i);
+    // Each record on its own, as ever; their evaluations travel to the script process together,
+    // a slice of items at a time.
+    constexpr int kItemsPerSlice = 1000;
+    for (int first = 0; first < records.size(); first += kItemsPerSlice) {
+        {
+            CFormulaEngine::Batching batching(datafile->formulaEngine());
+            const int end = std::min<int>(records.size(), first + kItemsPerSlice);
+            for (int i = first; i < end; ++i)
+                datafile->calcFormula(records.at(i), i);
+        }
+        if (step)
+            step(kCacheShare + kFormulaShare * std::min(records.size(), first + kItemsPerSlice) / records.size());
     }
     itemPreview->slotStatsRefresh();
     OnChangeStructure(true);

@@ -548,7 +548,13 @@ void COpenFileDlg::manualBackupNow()
     if (folder.isEmpty())
         return;
     // A failed backup has told the user why.
-    if (m_document->backupToFolder(m_entries.at(row).filePath, folder))
+    bool made = false;
+    const auto backup = [&] { made = m_document->backupToFolder(m_entries.at(row).filePath, folder, this); };
+    if (runJob)
+        runJob(backup);
+    else
+        backup();
+    if (made)
         emit statusMessage(translateText(QStringLiteral("Backing up database..."))
                            + translateText(QStringLiteral("done")));
 }
@@ -556,6 +562,7 @@ void COpenFileDlg::manualBackupNow()
 void COpenFileDlg::OnBckManager()
 {
     auto win = std::make_unique<CBackupManagerDlgWin>(m_document, m_settings, this);
+    win->dlg->runJob = runJob;
     win->dlg->fillBackupList(QString());
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;

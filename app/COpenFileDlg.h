@@ -13,6 +13,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class AweasomeLabel;
 class CAppSettings;
 class CDataFile;
@@ -47,6 +49,10 @@ public:
     static constexpr int NameWidth = 150;
 
     using ItemPair = QPair<QListWidgetItem *, QString>; // list item and the name of its collection
+
+    // Runs the backup or restore handed to it; the program's window sets it to register the
+    // copy as a job that a close of the window waits for. Unset, the copy just runs.
+    std::function<void(const std::function<void()> &copy)> runJob;
 
     // What phase A found: the readable collections in list order with their size texts, and
     // the paths that could not be read.

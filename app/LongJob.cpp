@@ -1,6 +1,9 @@
 #include "LongJob.h"
 
 #include "CCollector.h"
+#include "CProgressDialog.h"
+
+#include <QApplication>
 
 #include <QTimer>
 
@@ -27,4 +30,10 @@ void LongJob::stop()
         m_outer->stop();
     if (m_stop)
         m_stop();
+}
+
+void LongJob::cancelShownProgress()
+{
+    if (auto *progress = qobject_cast<CProgressDialog *>(QApplication::activeModalWidget()))
+        progress->cancel();
 }

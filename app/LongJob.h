@@ -25,6 +25,10 @@ public:
 
     void stop();
 
+    // The stop of a job whose progress window another part of the program makes (a backup's
+    // copy): the Cancel of the modal progress window shown, if one is.
+    static void cancelShownProgress();
+
 private:
     CCollector *m_controller;
     std::function<void()> m_stop;

@@ -240,7 +240,13 @@ void CBackupManagerDlg::OnRestore()
     if (!ok || index < 0 || index >= backups.size() || !datafile)
         return;
 
-    switch (datafile->restoreBackup(backups.at(index).filePath)) {
+    int result = CDataFile::RESTORE_FAILED;
+    const auto restore = [&] { result = datafile->restoreBackup(backups.at(index).filePath, this); };
+    if (runJob)
+        runJob(restore);
+    else
+        restore();
+    switch (result) {
     case CDataFile::RESTORE_OK:
         restored = 1;
         window()->close();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class AweasomeComboBox;
 class AweasomeListWidget;
 class CAppSettings;
@@ -55,6 +57,9 @@ public:
     CAppSettings *settings;
     CDataFile *datafile;
     int restored = 0; // 1 after a successful restore
+    // Runs the restore handed to it; the program's window sets it to register the restore as a
+    // job that a close of the window waits for. Unset, the restore just runs.
+    std::function<void(const std::function<void()> &restore)> runJob;
     QList<sBackupInfo> databases;
     QList<sBackupInfo> backups;
 

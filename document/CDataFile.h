@@ -684,8 +684,9 @@ public:
     // Makes the newest automatic backup and shifts the older ones up; false after a message.
     // While the picture folder is missing and items name pictures, none is made (a message
     // says so, the result is true): a backup without the pictures would push out the ones
-    // that hold them.
-    bool autoBackup();
+    // that hold them. A copy the user stopped is said and answers true. Its progress window
+    // stands over parent's window.
+    bool autoBackup(QWidget *parent = nullptr);
     // How many items name pictures while the picture folder is missing; 0 when it is there or
     // no item names a picture (a backup then holds everything the collection has).
     int itemsMissingPictures() const;
@@ -698,10 +699,10 @@ public:
     static QString missingPicturesText(const QString &folder, int items);
     // Manual backup of the open collection into folder. False when nothing was backed up: no
     // folder given (nothing said), or a failure the user has been told of.
-    bool backupNow(const QString &folder);
+    bool backupNow(const QString &folder, QWidget *parent = nullptr);
     // Manual backup of the collection file documentPath (and its image folder) into folder.
     // False when no backup was made (the reason has been shown).
-    bool backupToFolder(const QString &documentPath, const QString &folder);
+    bool backupToFolder(const QString &documentPath, const QString &folder, QWidget *parent = nullptr);
 
     // Whether the collection file reads whole, as opening it would (nothing is kept of it but,
     // when asked for, its save number).
@@ -728,7 +729,8 @@ public:
     // collection it replaces is first kept as a manual backup in the settings' backup folder
     // (its file and everything its folder holds). A failure says so in a message naming the
     // backup (a cancelled folder choice is silent).
-    int restoreBackup(const QString &path);
+    // The copy's progress window stands over parent's window.
+    int restoreBackup(const QString &path, QWidget *parent = nullptr);
 
     // Finishes the restores of collectionFile (the file a collection name stands for, see
     // SafeReplace::linkedFile) that a killed program left part way in folder: each left a

@@ -412,9 +412,11 @@ bool documentCopyReads(const QString &original, const QString &copy)
 // Copies imageFolder and documentFile, as copyName and copyName + ".znt", into a work
 // folder beside target, reads the copy back, runs makeRoom (the rotation of automatic
 // backups) and only then renames the work folder to target. False after a message, which
-// names what could not be done and why.
+// names what could not be done and why; `stopped`, when given, says whether that was the
+// user's Cancel in the copy's progress window, centred over `window`'s window.
 bool makeBackup(const QString &imageFolder, const QString &documentFile, const QString &targetPath,
-                const QString &copyName, CAppSettings *settings, const std::function<void()> &makeRoom)
+                const QString &copyName, CAppSettings *settings, QWidget *window,
+                const std::function<void()> &makeRoom, bool *stopped = nullptr)
 {
     const QString images = withoutTrailingSlash(normalisedPath(imageFolder));
     const QString target = withoutTrailingSlash(normalisedPath(targetPath));
@@ -472,8 +474,10 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
         if (!picturesCopied)
             failure.reason = lastSystemReason();
     } else {
-        picturesCopied = CDataFile::backupFolderCopy(images, imageCopy, settings, nullptr, &failure);
+        picturesCopied = CDataFile::backupFolderCopy(images, imageCopy, settings, window, &failure);
     }
+    if (stopped)
+        *stopped = failure.stopped;
     if (!picturesCopied || !copyFileTo(documentFile, documentCopy, &failure)) {
         // The work folder goes with this return: the user is shown where the file would have
         // been in the backup.
@@ -945,7 +949,7 @@ bool CDataFile::isAutoBackupDue()
     return latest != QDate::currentDate();
 }
 
-bool CDataFile::autoBackup()
+bool CDataFile::autoBackup(QWidget *parent)
 {
     if (!settings || doc.fileName.isEmpty() || documentFolder.isEmpty()) {
         showBackupMessage(settings, kCantCreateText);
@@ -966,25 +970,29 @@ bool CDataFile::autoBackup()
     // Only what is there moves: the backups below the first free number move up one each, and
     // the oldest goes only when every number is taken. A run killed part way leaves a gap, which
     // the next backup closes without dropping one.
-    auto rotate = [&base, kept]() {
+    auto rotate = [&base, kept, this, parent]() {
         int free = 0;
         while (free < kept && entryExists(base + QString::number(free)))
             ++free;
         if (free == kept) {
             free = kept - 1;
-            removeFolderWithProgress(base + QString::number(free), nullptr, nullptr);
+            removeFolderWithProgress(base + QString::number(free), settings, parent);
         }
         for (int n = free - 1; n >= 0; --n)
             moveEntry(base + QString::number(n), base + QString::number(n + 1));
     };
 
     const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
-    return makeBackup(images, openDocumentFile(*this), base + kNewestSlot, doc.fileName, settings, rotate);
+    // A copy stopped with Cancel has been said; another folder would not help.
+    bool stopped = false;
+    return makeBackup(images, openDocumentFile(*this), base + kNewestSlot, doc.fileName, settings, parent, rotate,
+                      &stopped)
+           || stopped;
 }
 
 // ---- Manual backups --------------------------------------------------------------------
 
-bool CDataFile::backupNow(const QString &folder)
+bool CDataFile::backupNow(const QString &folder, QWidget *parent)
 {
     if (folder.isEmpty())
         return false;
@@ -995,10 +1003,10 @@ bool CDataFile::backupNow(const QString &folder)
     const QString name = stampedName(folder, doc.fileName);
     const QString images = storage ? storage->imageSettings.imagesPath() : joinPath(documentFolder, doc.fileName);
     return makeBackup(images, openDocumentFile(*this), joinPath(folder, name + kDocumentSuffix + kNewestSlot), name,
-                      settings, nullptr);
+                      settings, parent, nullptr);
 }
 
-bool CDataFile::backupToFolder(const QString &documentPath, const QString &folder)
+bool CDataFile::backupToFolder(const QString &documentPath, const QString &folder, QWidget *parent)
 {
     if (folder.isEmpty())
         return false;
@@ -1012,12 +1020,12 @@ bool CDataFile::backupToFolder(const QString &documentPath, const QString &folde
     // The file given is the one backed up, whatever else lies beside it under the image
     // folder's name.
     return makeBackup(imageFolderOf(file.filePath()), file.filePath(),
-                      joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, nullptr);
+                      joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, parent, nullptr);
 }
 
 // ---- Restore ---------------------------------------------------------------------------
 
-int CDataFile::restoreBackup(const QString &path)
+int CDataFile::restoreBackup(const QString &path, QWidget *parent)
 {
     const QFileInfo backupFile(normalisedPath(path));
     const QString backupBase = backupFile.baseName();
@@ -1115,7 +1123,7 @@ int CDataFile::restoreBackup(const QString &path)
     CopyFailure copyFailure;
     bool staged = writeJournal(work.path(), journal, &reason);
     if (staged) {
-        staged = backupFolderCopy(backupImages, stagedImages, settings, nullptr, &copyFailure)
+        staged = backupFolderCopy(backupImages, stagedImages, settings, parent, &copyFailure)
                  && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile, &failure)
                  && sameContent(backupFile.filePath(), stagedFile);
         reason = !copyFailure.reason.isEmpty() ? copyFailure.reason : failure.reason;
@@ -1141,7 +1149,7 @@ int CDataFile::restoreBackup(const QString &path)
             showBackupMessage(settings, kCantCreateText);
             return RESTORE_FAILED;
         }
-        if (!backupToFolder(liveFile, safety))
+        if (!backupToFolder(liveFile, safety, parent))
             return RESTORE_FAILED;
     }
 

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -195,7 +196,9 @@ public:
 
     // Also drops the background work not yet handed to a worker; what workers have goes on.
     void clearCaches();
-    void refreshAll();
+    // Drops the caches and removes every file of the thumbnail cache; `between`, when given, is
+    // called after each slice of files, the cache unlocked (it may let events through).
+    void refreshAll(const std::function<void()> &between = {});
     void resetImages();
     void cleanThumbnailCache(CProgressDialog *progress);
 

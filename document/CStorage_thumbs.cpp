@@ -549,14 +549,22 @@ void CStorage::clearCaches()
     emit cachesCleared();
 }
 
-void CStorage::refreshAll()
+void CStorage::refreshAll(const std::function<void()> &between)
 {
     clearCaches();
     const QString cache = imageSettings.cachePath();
     if (cache.isEmpty())
         return;
-    std::lock_guard<std::mutex> lock(thumbMutex);
-    const QDir dir(cache);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
-        QFile::remove(entry.absoluteFilePath());
+    const QFileInfoList entries = QDir(cache).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    constexpr int kFilesPerSlice = 500;
+    for (int first = 0; first < entries.size(); first += kFilesPerSlice) {
+        {
+            std::lock_guard<std::mutex> lock(thumbMutex);
+            const int end = std::min<int>(entries.size(), first + kFilesPerSlice);
+            for (int i = first; i < end; ++i)
+                QFile::remove(entries.at(i).absoluteFilePath());
+        }
+        if (between)
+            between();
+    }
 }

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <vector>
+
 using D = CDataFile;
 
 namespace {
@@ -22,6 +24,8 @@ namespace {
 constexpr int kReplaceFieldDialogWidth = 430;
 constexpr int kReplaceFieldDialogHeight = 250;
 constexpr int kListRole = 12;
+// How many items Done looks at between two calls of its progress.
+constexpr int kProgressEvery = 500;
 const QString kCaptionSheet = QStringLiteral("font-size: 12px;");
 
 bool isReplaceableType(int type)
@@ -145,16 +149,39 @@ void CReplaceFieldDialog::OnOk()
     const QString replacement = replacementText->text();
     const Qt::CaseSensitivity cs = caseSensitive->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
 
+    // Every new value is found first, so that a stop leaves every item as it was; only then
+    // are they written.
+    struct Change
+    {
+        D::slinedata *record;
+        int index;
+        int type;
+        QString fieldKey;
+        QString value;
+    };
+    std::vector<Change> changes;
     int total = 0;
+    const int itemCount = document ? document->doc.records.size() : 0;
+    const int steps = itemCount * keys.size();
+    int done = 0;
     for (const QString &key : qAsConst(keys)) {
         const int index = document ? document->headerIndexByKey(key) : -1;
-        if (index < 0)
+        if (index < 0) {
+            done += itemCount;
             continue;
+        }
         const int type = document->doc.docHeader.at(index).type;
-        if (!isReplaceableType(type))
+        if (!isReplaceableType(type)) {
+            done += itemCount;
             continue;
+        }
         const QString fieldKey = document->doc.headerKey(index);
         for (D::slinedata *record : qAsConst(document->doc.records)) {
+            if (progress && done % kProgressEvery == 0 && !progress(done, steps)) {
+                reject();
+                return;
+            }
+            ++done;
             QString value = record->stringValue(index, type);
             if (value.isEmpty())
                 continue;
@@ -162,9 +189,15 @@ void CReplaceFieldDialog::OnOk()
             if (n == 0)
                 continue;
             total += n;
-            document->setStringWithSearchCopy(record, index, value, type, fieldKey);
+            changes.push_back(Change{record, index, type, fieldKey, std::move(value)});
         }
     }
+    if (progress && !progress(steps, steps)) {
+        reject();
+        return;
+    }
+    for (const Change &change : changes)
+        document->setStringWithSearchCopy(change.record, change.index, change.value, change.type, change.fieldKey);
 
     showMessage(translateText(QStringLiteral("Replaced")) + QLatin1Char(' ') + QString::number(total)
                 + QLatin1Char(' ') + translateText(QStringLiteral("values")));

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class AweasomeCheckBox;
 class CDataFile;
 class CheckBoxCEListWidget;
@@ -32,6 +34,10 @@ public:
     AweasomeCheckBox *caseSensitive = nullptr;
     QPushButton *doneButton = nullptr;
     QPushButton *cancelButton = nullptr;
+    // Called now and then while Done looks for what to replace, with the items looked at and
+    // their number; false stops it before any value is written, the dialog then rejected with
+    // nothing changed and nothing said. Unset, the search runs to its end.
+    std::function<bool(int done, int total)> progress;
 
 public slots:
     void OnOk();

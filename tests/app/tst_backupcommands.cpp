@@ -2,9 +2,12 @@
 
 #include "CBackupManagerDlg.h"
 #include "CBackupManagerDlgWin.h"
+#include "CProgressDialog.h"
 #include "ControllerTestSetup.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -417,6 +420,86 @@ private slots:
         QCOMPARE(answers.asked.value(0),
                  "question|Warning|" + missing + "Would you like to back up the collection without its pictures?");
         QCOMPARE(QDir(answers.folderAnswer).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), answer == 0 ? 1 : 0);
+    }
+
+    // A close of the program's window while a backup's copy runs, at an open, from Backup or
+    // keeping what a restore replaces, asks; Yes stops the copy, which makes no backup, asks
+    // for no other folder and restores nothing, and the close goes on once the command has ended.
+    void closeDuringBackupStopsIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("automatic, at an open") << "open";
+        QTest::newRow("Backup") << "backup";
+        QTest::newRow("start page Backup") << "start page";
+        QTest::newRow("restore") << "restore";
+    }
+
+    void closeDuringBackupStopsIt()
+    {
+        QFETCH(QString, command);
+        const bool atOpen = command == "open";
+        if (command == "restore")
+            writeFiles();
+        else
+            QVERIFY(!writeCollection(dir() + "/docs", "coll", 1, 3).isEmpty());
+        QVERIFY(writeAll(dir() + "/docs/coll/img00000001.jpg", "jpeg"));
+        Answers answers;
+        CCollector c(nullptr);
+        QSignalSpy exit(&c, &CCollector::exitAfterJob);
+        const QString manual = dir() + "/manual";
+        QVERIFY(QDir().mkpath(manual));
+        answers.folderAnswer = manual;
+        bool closed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &c, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<CProgressDialog *>(w);
+                // The copy's window, not the open's.
+                if (!closed && progress && progress->isVisible() && progress->windowTitle() == "Copying...") {
+                    closed = true;
+                    poll.stop();
+                    QVERIFY(!c.OnExit());
+                }
+            }
+        });
+        if (atOpen) {
+            c.settings->backupsKept = 3;
+            poll.start(0);
+            openLive(c);
+        } else if (command == "backup") {
+            openLive(c);
+            poll.start(0);
+            c.manualBackupNow();
+        } else if (command == "start page") {
+            c.settings->backupFolder = dir() + "/backups/";
+            c.settings->addRecentDocument(live(), false);
+            answers.manager = [&](COpenFileDlg *body) {
+                c.settings->recentDocuments = QStringList{live()};
+                body->reloadList();
+                poll.start(0);
+                c.dbBackupBtn->click();
+            };
+            c.OnOpenDoc(false);
+        } else {
+            openLive(c);
+            answers.backupManager = [&](CBackupManagerDlgWin *win) {
+                poll.start(0);
+                restoreFrom(win, backupFile());
+            };
+            c.OnBackupManager();
+        }
+        poll.stop();
+        QVERIFY2(closed, "the backup's copy showed no progress window that let events through");
+        QVERIFY2(answers.asked.contains("question|Question|A job is still running. Stop it and close the program?"),
+                 qPrintable(answers.asked.join("\n")));
+        QVERIFY2(answers.asked.last().endsWith("\nStopped by the user."), qPrintable(answers.asked.join("\n")));
+        QCOMPARE(answers.count("folder"), command == "backup" || command == "start page" ? 1 : 0);
+        if (command != "start page")
+            QCOMPARE(c.datafile->doc.docName, QString("coll"));
+        if (atOpen)
+            QVERIFY(!QFileInfo::exists(dir() + "/backups/coll.znt0"));
+        QCOMPARE(QDir(manual).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QTRY_VERIFY2_WITH_TIMEOUT(exit.size() == 1, "the close asked during the backup did not go on once it ended", 5000);
     }
 
     // With a collection open, the start page comes up with that collection's card highlighted,

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ControllerTestSetup.h"
+#include "AweasomeCheckBox.h"
 #include "AweasomeComboBox.h"
 #include "AweasomePlainTextEdit.h"
 #include "AweasomePushButton.h"
@@ -34,6 +35,17 @@ namespace {
 const QString kCalcWarning = QStringLiteral(
     "Warning|Recalculation makes irreversible actions.\nDo You want to continue?");
 const QString kReplaceWarning = QStringLiteral("Warning|Replace makes irreversible actions.\nDo You want to continue?");
+
+// Replace's dialog with its first field ("name") checked and the two texts typed.
+void fillReplace(CReplaceFieldDialog *dlg, const QString &find, const QString &with)
+{
+    auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
+    item->setLocked(false);
+    item->setCheckState(Qt::Checked, false);
+    item->setLocked(true);
+    dlg->findText->setText(find);
+    dlg->replacementText->setText(with);
+}
 
 // A controller with an open collection: "name" (String), "price" (Number), "qty" (Integer),
 // "stars" (Rating), "len" (a Formula of the name's length); one item per name.
@@ -269,28 +281,31 @@ private slots:
         QVERIFY(!t.c->calcFieldScriptLine);
     }
 
-    // Cancel in the calculation's progress window, or a close of the program's window answered
-    // Yes to stopping it, ends the run with no item changed and the collection unmodified; the
-    // close then goes on.
+    // Cancel in the progress window of the calculation or of Replace's search, or a close of
+    // the program's window answered Yes to stopping it, ends the run with no item changed and
+    // the collection unmodified; the close then goes on.
     void stoppedChangesNothing_data()
     {
+        QTest::addColumn<bool>("replace");
         QTest::addColumn<bool>("close");
-        QTest::newRow("Cancel") << false;
-        QTest::newRow("close") << true;
+        QTest::newRow("calculator Cancel") << false << false;
+        QTest::newRow("calculator close") << false << true;
+        QTest::newRow("Replace Cancel") << true << false;
+        QTest::newRow("Replace close") << true << true;
     }
     void stoppedChangesNothing()
     {
+        QFETCH(bool, replace);
         QFETCH(bool, close);
         Controller t({"Penny Black", "Inverted Jenny"});
         t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("item_id + 7"));
-        const QVariant before0 = t.value(0, "price");
-        const QVariant before1 = t.value(1, "price");
+        const QString key = replace ? QStringLiteral("name") : QStringLiteral("price");
+        const QVariant before0 = t.value(0, key);
+        const QVariant before1 = t.value(1, key);
         QSignalSpy exit(t.c.get(), &CCollector::exitAfterJob);
         bool stopped = false;
-        t.calculator = [&](CInfoDlgWin *win) {
-            AweasomeComboBox *combo = fieldCombo(win);
-            combo->setCurrentIndex(combo->findData(QStringLiteral("price")));
-            // Once the run's progress window is up and lets events through.
+        // Once the run's progress window is up and lets events through.
+        const auto stopOnceShown = [&] {
             QTimer::singleShot(0, this, [&] {
                 for (CProgressDialog *progress : t.c->findChildren<CProgressDialog *>()) {
                     if (!progress->isVisible())
@@ -305,16 +320,31 @@ private slots:
                             b->click();
                 }
             });
+        };
+        t.calculator = [&](CInfoDlgWin *win) {
+            AweasomeComboBox *combo = fieldCombo(win);
+            combo->setCurrentIndex(combo->findData(QStringLiteral("price")));
+            stopOnceShown();
             return 0;
         };
-        t.c->OnFieldCalculator();
-        QVERIFY2(stopped, "the calculation showed no progress window that let events through");
-        QCOMPARE(t.value(0, "price"), before0);
-        QCOMPARE(t.value(1, "price"), before1);
+        t.replace = [&](CReplaceFieldDialog *dlg) {
+            fillReplace(dlg, QStringLiteral("e"), QStringLiteral("E"));
+            dlg->caseSensitive->setChecked(true);
+            stopOnceShown();
+            dlg->doneButton->click();
+        };
+        if (replace)
+            t.c->OnFieldReplace();
+        else
+            t.c->OnFieldCalculator();
+        QVERIFY2(stopped, "the run showed no progress window that let events through");
+        QCOMPARE(t.value(0, key), before0);
+        QCOMPARE(t.value(1, key), before1);
         QVERIFY(!t.d()->modified);
         QVERIFY(!t.c->isAutoSaveSuspended());
-        QCOMPARE(t.boxes, close ? (QStringList{kCalcWarning, "Question|A job is still running. Stop it and close the program?"})
-                                : QStringList{kCalcWarning});
+        const QString warning = replace ? kReplaceWarning : kCalcWarning;
+        QCOMPARE(t.boxes, close ? (QStringList{warning, "Question|A job is still running. Stop it and close the program?"})
+                                : QStringList{warning});
         QTRY_COMPARE_WITH_TIMEOUT(exit.size(), close ? 1 : 0, 5000);
     }
 
@@ -394,12 +424,7 @@ private slots:
         QCOMPARE(t.shownNames(), QStringList{"Penny Red"});
         t.question = question;
         t.replace = [&](CReplaceFieldDialog *dlg) {
-            auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
-            item->setLocked(false);
-            item->setCheckState(Qt::Checked, false);
-            item->setLocked(true);
-            dlg->findText->setText(find);
-            dlg->replacementText->setText(QStringLiteral("Pfennig"));
+            fillReplace(dlg, find, QStringLiteral("Pfennig"));
             dlg->doneButton->click();
         };
         t.c->ribbon->replaceButton()->click();

@@ -93,6 +93,7 @@ struct Exporter
     // What was asked.
     QStringList kinds;
     QStringList boxes; // title + "|" + text
+    int questionAnswer = -1;
     QString caption;
     QString filter;
     QString startFolder;
@@ -118,6 +119,8 @@ struct Exporter
                 a.path = path;
             } else {
                 boxes << r.title + QLatin1Char('|') + r.text;
+                if (r.kind == QLatin1String("question"))
+                    a.result = questionAnswer;
             }
             return a;
         });
@@ -217,13 +220,18 @@ struct Exporter
     }
 };
 
-// Clicks the export's own Cancel button the first time the export lets events through.
-void cancelAtFirstRefresh(CCollector *c, bool *clicked)
+// Clicks the export's own Cancel button the first time the export lets events through; with
+// `close`, closes the program's window then instead.
+void cancelAtFirstRefresh(CCollector *c, bool *clicked, bool close = false)
 {
-    QTimer::singleShot(0, c, [c, clicked] {
+    QTimer::singleShot(0, c, [c, clicked, close] {
         for (CProgressDialog *progress : c->findChildren<CProgressDialog *>()) {
             if (!progress->isVisible())
                 continue;
+            if (close) {
+                *clicked = !c->OnExit();
+                return;
+            }
             for (QPushButton *button : progress->findChildren<QPushButton *>()) {
                 if (button->isVisible() && button->text() == QLatin1String("Cancel")) {
                     button->click();
@@ -760,20 +768,26 @@ private slots:
 
     // ---- The run ------------------------------------------------------------------------
 
-    // Cancel after the first item: the file holds the headings and that item's whole line.
+    // Cancel after the first item, or a close of the program's window answered Yes to stopping
+    // the export: the file holds the headings and that item's whole line; the close then goes on.
     void cancelAfterFirstItem_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("all") << "all";
-        QTest::newRow("visible") << "visible";
+        QTest::addColumn<bool>("close");
+        QTest::newRow("all") << "all" << false;
+        QTest::newRow("visible") << "visible" << false;
+        QTest::newRow("all, closed") << "all" << true;
     }
     void cancelAfterFirstItem()
     {
         QFETCH(QString, command);
+        QFETCH(bool, close);
         Exporter e;
         e.makeNamedCollection({"a", "b", "c", "d"});
+        QSignalSpy exit(e.c.get(), &CCollector::exitAfterJob);
+        e.questionAnswer = 0;
         bool clicked = false;
-        cancelAtFirstRefresh(e.c.get(), &clicked);
+        cancelAtFirstRefresh(e.c.get(), &clicked, close);
         if (command == "all")
             e.c->OnExportCSV();
         else
@@ -782,10 +796,13 @@ private slots:
         QVERIFY(e.c->stopRequested);
         QCOMPARE(e.itemLines(), QStringList{"\"a\",\"\""});
         QVERIFY(e.exported().endsWith("\r\n"));
-        QCOMPARE(e.boxes, QStringList());
+        QCOMPARE(e.boxes, close ? QStringList{"Question|A job is still running. Stop it and close the program?"}
+                                : QStringList());
         // The progress window is gone with the command.
         for (CProgressDialog *progress : e.c->findChildren<CProgressDialog *>())
             QVERIFY(!progress->isVisible());
+        QTRY_VERIFY2_WITH_TIMEOUT(exit.size() == (close ? 1 : 0),
+                                  "the close asked during the export did not go on once it ended", 5000);
     }
 
     // The progress window as the export shows it: a title bar without buttons, 250 x 80, its own

@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CDocHeadInfo.h"
+#include "CProgressDialog.h"
 #include "CStorage.h"
 #include "CollectionFile.h"
 #include "DocumentFixture.h"
@@ -303,6 +304,7 @@ private slots:
     void missingSourcesAreErrors();
     void missingPicturesKeepTheLastBackupWithThem();
     void failedCopyKeepsEarlierBackups();
+    void stoppedCopyKeepsEarlierBackups();
     void copyCutByAFullDiskSaysWhy_data();
     void copyCutByAFullDiskSaysWhy();
     void copyLackingAPictureIsNoBackup();
@@ -644,6 +646,33 @@ void TestBackups::failedCopyKeepsEarlierBackups()
     QCOMPARE(snapshot(e.path("manual")).size(), 0);
 
     QCOMPARE(snapshot(e.docs()), liveBefore);
+}
+
+// Cancel in the copy's progress window, as at an open, leaves the earlier backups as they were
+// and no work folder; it is said once and answers true: another backup folder is not asked for.
+void TestBackups::stoppedCopyKeepsEarlierBackups()
+{
+    Env e;
+    QVERIFY(e.openColl());
+    for (int n : {0, 1, 2})
+        e.earlierBackup(n);
+    const auto before = snapshot(e.settings.backupFolder);
+    bool cancelled = false;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<CProgressDialog *>(w);
+            if (progress && progress->isVisible()) {
+                progress->cancel();
+                cancelled = true;
+            }
+        }
+    });
+    QVERIFY(e.doc.autoBackup());
+    QVERIFY2(cancelled, "the backup's copy showed no progress window that let events through");
+    QCOMPARE(e.answers.messages.size(), 1);
+    QVERIFY2(e.answers.messages.first().endsWith("\nStopped by the user."), qPrintable(e.answers.messages.first()));
+    QCOMPARE(snapshot(e.settings.backupFolder), before);
+    QCOMPARE(hiddenEntries(e.settings.backupFolder), QStringList());
 }
 
 // A copy cut short part way through a chunk (a disk that fills up; here the file size limit)

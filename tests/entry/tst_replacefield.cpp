@@ -220,6 +220,48 @@ private slots:
             QCOMPARE(env.doc.doc.records.first()->stringValue(0, D::FT_STRING), QStringLiteral("ab"));
     }
 
+    void stopWritesNothing_data()
+    {
+        QTest::addColumn<int>("stopAt"); // the progress call answered false; -1 the one at the end
+        QTest::newRow("at the start") << 1;
+        QTest::newRow("half way") << 3;
+        QTest::newRow("every value found, none written yet") << -1;
+    }
+
+    // A stop answered from the progress, wherever it comes, leaves every item as it was, the
+    // collection unmodified and nothing said.
+    void stopWritesNothing()
+    {
+        QFETCH(int, stopAt);
+        DocumentEnv env;
+        QList<QStringList> items;
+        for (int i = 0; i < 1600; ++i)
+            items.append(QStringList{"ab", "ab", "ab"});
+        makeCollection(env.doc, items);
+        env.doc.modified = false;
+        CReplaceFieldDialog dlg(&env.doc, nullptr);
+        check(dlg, {"name", "notes"});
+        dlg.findText->setText(QStringLiteral("a"));
+        dlg.replacementText->setText(QStringLiteral("X"));
+        int call = 0;
+        dlg.progress = [&](int done, int total) {
+            ++call;
+            return stopAt < 0 ? done < total : call != stopAt;
+        };
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        Boxes boxes;
+        dlg.OnOk();
+
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+        QCOMPARE(boxes.seen, QStringList{});
+        QVERIFY(!env.doc.modified);
+        for (const D::slinedata *r : qAsConst(env.doc.doc.records)) {
+            QCOMPARE(r->stringValue(0, D::FT_STRING), QStringLiteral("ab"));
+            QCOMPARE(r->stringValue(2, D::FT_TEXT), QStringLiteral("ab"));
+        }
+    }
+
     void searchFindsTheNewText_data()
     {
         QTest::addColumn<bool>("ignoreDiaeresis");
