@@ -2,6 +2,7 @@
 
 #include "CScriptCallback.h"
 #include "CScriptRunner.h"
+#include "ScriptResources.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -43,36 +44,6 @@ constexpr int kSettersMax = 256;
 // How long on the clock a reading of the thread's processor time stands for the next job's start.
 constexpr qint64 kCpuReadingReuseNs = 250 * 1000;
 
-// Stand-ins for the published objects: each method sends its arguments as one list through
-// the bridge, which only this closure holds.
-const char *const kStandInScript = R"JS(
-(function (bridge) {
-    'use strict';
-    var slice = Function.prototype.call.bind(Array.prototype.slice), defineProperty = Object.defineProperty;
-    return function (name, methods, properties, signals) {
-        var o = {};
-        for (var i = 0; i < methods.length; ++i) {
-            (function (m) {
-                defineProperty(o, m, { value: function () { return bridge.hostCall(name, m, slice(arguments)); },
-                                       writable: false, enumerable: true, configurable: false });
-            })(methods[i]);
-        }
-        for (var j = 0; j < properties.length; ++j) {
-            (function (p, flags) {
-                var d = { enumerable: true, configurable: false };
-                d.get = function () { return bridge.hostCall(name, '\u0001' + p, []); };
-                if (flags & 2)
-                    d.set = function (v) { bridge.hostCall(name, '\u0002' + p, [v]); };
-                defineProperty(o, p, d);
-            })(properties[j][0], properties[j][1]);
-        }
-        for (var k = 0; k < signals.length; ++k)
-            defineProperty(o, signals[k], { value: function () {}, writable: false, enumerable: true, configurable: false });
-        return o;
-    };
-})
-)JS";
-
 qint64 threadCpuNs()
 {
     timespec t{};
@@ -87,7 +58,9 @@ CScriptChildServer::CScriptChildServer()
 {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     enter(5000);
-    QJSValue make = m_engine.evaluate(QString::fromUtf8(kStandInScript));
+    // Stand-ins for the published objects (ScriptStandIn.js): each method sends its arguments
+    // as one list through the bridge, which only that closure holds.
+    QJSValue make = m_engine.evaluate(ScriptResources::standIn());
     m_makeStandIn = make.call({m_engine.newQObject(this)});
     leave();
 }
