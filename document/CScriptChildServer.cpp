@@ -243,9 +243,9 @@ void CScriptChildServer::handle(const QByteArray &frame)
         runRequest(in, true, request);
         break;
     case ScriptWire::Release: {
-        quint32 id = 0;
-        in >> id;
-        m_functions.remove(id);
+        ScriptWire::FunctionRelease release;
+        if (ScriptWire::FunctionRelease::read(in, &release))
+            m_functions.remove(release.id);
         break;
     }
     case ScriptWire::Batch:
@@ -274,42 +274,26 @@ bool CScriptChildServer::leave()
 
 void CScriptChildServer::defineHost(QDataStream &in)
 {
-    // A list of names (the methods, the signals) as a script array.
-    const auto readNames = [this, &in](QJSValue *names) {
-        quint32 n = 0;
-        if (!ScriptWire::readCount(in, &n, 4096, 4))
-            return false;
-        *names = m_engine.newArray(n);
-        for (quint32 i = 0; i < n; ++i) {
-            QString text;
-            if (!ScriptWire::readText(in, &text, 1024))
-                return false;
-            names->setProperty(i, text);
-        }
-        return true;
+    ScriptWire::HostDefinition definition;
+    if (!ScriptWire::HostDefinition::read(in, &definition))
+        return;
+    // The names as script arrays; a property as [name, flags].
+    const auto arrayOf = [this](const QStringList &names) {
+        QJSValue array = m_engine.newArray(uint(names.size()));
+        for (int i = 0; i < names.size(); ++i)
+            array.setProperty(quint32(i), names.at(i));
+        return array;
     };
-    QString name;
-    QJSValue methods;
-    if (!ScriptWire::readText(in, &name, 1024) || !readNames(&methods))
-        return;
-    quint32 nProperties = 0;
-    if (!ScriptWire::readCount(in, &nProperties, 4096, 5))
-        return;
-    QJSValue properties = m_engine.newArray(nProperties);
-    for (quint32 i = 0; i < nProperties; ++i) {
-        QString p;
-        quint8 flags = 0;
-        if (!ScriptWire::readText(in, &p, 1024))
-            return;
-        in >> flags;
+    const QString &name = definition.name;
+    const QJSValue methods = arrayOf(definition.methods);
+    QJSValue properties = m_engine.newArray(uint(definition.properties.size()));
+    for (int i = 0; i < definition.properties.size(); ++i) {
         QJSValue entry = m_engine.newArray(2);
-        entry.setProperty(0, p);
-        entry.setProperty(1, int(flags));
-        properties.setProperty(i, entry);
+        entry.setProperty(0, definition.properties.at(i));
+        entry.setProperty(1, int(definition.propertyFlags.at(i)));
+        properties.setProperty(quint32(i), entry);
     }
-    QJSValue signalNames;
-    if (!readNames(&signalNames))
-        return;
+    const QJSValue signalNames = arrayOf(definition.signalNames);
     enter(5000);
     const QJSValue standIn = m_makeStandIn.call({QJSValue(name), methods, properties, signalNames});
     m_engine.globalObject().setProperty(name, standIn);

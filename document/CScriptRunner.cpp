@@ -164,24 +164,11 @@ void CScriptRunner::publish(const QString &name, QObject *host)
 
 void CScriptRunner::defineHost(const Host &host)
 {
-    QStringList names, properties, signalNames;
-    QVector<quint8> flags;
-    ScriptHostDispatch::describe(host.object, &names, &properties, &flags, &signalNames);
-    QByteArray out = ScriptWire::frameOf(ScriptWire::DefineHost);
-    QDataStream o(&out, QIODevice::Append);
-    ScriptWire::prepare(o);
-    ScriptWire::writeText(o, host.name);
-    o << quint32(names.size());
-    for (const QString &n : qAsConst(names))
-        ScriptWire::writeText(o, n);
-    o << quint32(properties.size());
-    for (int i = 0; i < properties.size(); ++i) {
-        ScriptWire::writeText(o, properties.at(i));
-        o << flags.at(i);
-    }
-    o << quint32(signalNames.size());
-    for (const QString &n : qAsConst(signalNames))
-        ScriptWire::writeText(o, n);
+    ScriptWire::HostDefinition definition;
+    definition.name = host.name;
+    ScriptHostDispatch::describe(host.object, &definition.methods, &definition.properties,
+                                 &definition.propertyFlags, &definition.signalNames);
+    const QByteArray out = definition.frame();
     sendFrame(out, kWriteMs);
 }
 
@@ -734,13 +721,9 @@ void CScriptRunner::release(const CScriptCallback &function)
 {
     if (!function.isValid() || function.generation != m_generation || !isRunning())
         return;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Release);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << function.id;
-    }
-    sendFrame(out, kWriteMs);
+    ScriptWire::FunctionRelease release;
+    release.id = function.id;
+    sendFrame(release.frame(), kWriteMs);
 }
 
 QVector<CScriptRunner::JobResult> CScriptRunner::run(const Batch &batch)

@@ -184,6 +184,76 @@ bool ScriptWire::readText(QDataStream &in, QString *text, int maxChars)
     return true;
 }
 
+QByteArray ScriptWire::HostDefinition::frame() const
+{
+    QByteArray out = frameOf(DefineHost);
+    QDataStream o(&out, QIODevice::Append);
+    prepare(o);
+    writeText(o, name);
+    o << quint32(methods.size());
+    for (const QString &n : methods)
+        writeText(o, n);
+    o << quint32(properties.size());
+    for (int i = 0; i < properties.size(); ++i) {
+        writeText(o, properties.at(i));
+        o << propertyFlags.value(i);
+    }
+    o << quint32(signalNames.size());
+    for (const QString &n : signalNames)
+        writeText(o, n);
+    return out;
+}
+
+bool ScriptWire::HostDefinition::read(QDataStream &in, HostDefinition *definition)
+{
+    // A list of names (the methods, the signals); a name takes at least its length's 4 bytes.
+    const auto readNames = [&in](QStringList *names) {
+        quint32 n = 0;
+        if (!readCount(in, &n, kMaxNames, 4))
+            return false;
+        names->reserve(int(n));
+        for (quint32 i = 0; i < n; ++i) {
+            QString text;
+            if (!readText(in, &text, kMaxNameChars))
+                return false;
+            names->append(text);
+        }
+        return true;
+    };
+    *definition = HostDefinition();
+    if (!readText(in, &definition->name, kMaxNameChars) || !readNames(&definition->methods))
+        return false;
+    quint32 nProperties = 0;
+    // A property takes its name's length and its flags.
+    if (!readCount(in, &nProperties, kMaxNames, 5))
+        return false;
+    definition->properties.reserve(int(nProperties));
+    definition->propertyFlags.reserve(int(nProperties));
+    for (quint32 i = 0; i < nProperties; ++i) {
+        QString p;
+        quint8 flags = 0;
+        if (!readText(in, &p, kMaxNameChars))
+            return false;
+        in >> flags;
+        definition->properties.append(p);
+        definition->propertyFlags.append(flags);
+    }
+    return readNames(&definition->signalNames) && in.status() == QDataStream::Ok;
+}
+
+QByteArray ScriptWire::FunctionRelease::frame() const
+{
+    QByteArray out = frameOf(Release);
+    appendNumber(&out, id);
+    return out;
+}
+
+bool ScriptWire::FunctionRelease::read(QDataStream &in, FunctionRelease *release)
+{
+    in >> release->id;
+    return in.status() == QDataStream::Ok;
+}
+
 bool ScriptWire::readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach)
 {
     in >> *count;

@@ -4,6 +4,8 @@
 #include <QByteArrayList>
 #include <QDataStream>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QVariant>
 #include <QtEndian>
 
@@ -57,6 +59,31 @@ public:
         // its address space.
         int maxTextChars = 64 * 1024 * 1024;
         int maxDepth = 32;
+    };
+
+    // The program's set-up messages, each with its write (the whole frame) and its read (after
+    // readHeader, false for a malformed message, every count and length checked before anything
+    // is allocated).
+    // DefineHost: a host object published under `name`, with the names of its methods, its
+    // properties (each with its flags: 2 for a writable one) and its signals.
+    struct HostDefinition
+    {
+        static constexpr int kMaxNames = 4096;
+        static constexpr int kMaxNameChars = 1024;
+        QString name;
+        QStringList methods;
+        QStringList properties;
+        QVector<quint8> propertyFlags; // one for each property
+        QStringList signalNames;
+        QByteArray frame() const;
+        static bool read(QDataStream &in, HostDefinition *definition);
+    };
+    // Release: the program no longer holds the script function `id` (CScriptCallback).
+    struct FunctionRelease
+    {
+        quint32 id = 0;
+        QByteArray frame() const;
+        static bool read(QDataStream &in, FunctionRelease *release);
     };
 
     // The longest frame either side sends or accepts: the sender checks it before writing,
