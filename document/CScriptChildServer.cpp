@@ -365,20 +365,16 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     const bool stopped = leave();
     const QString refusal = m_depth == 0 ? m_refusal : QString();
 
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Result, request);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << quint8(stopped ? 1 : 0) << !refusal.isEmpty() << isError;
-        if (!refusal.isEmpty())
-            text = refusal;
-        ScriptWire::writeText(o, text.left(m_limits.maxTextChars));
-        o << number << hasValue;
-        if (hasValue)
-            o.writeRawData(value.constData(), value.size());
-        o << qint64(threadCpuNs() - startNs);
-    }
-    send(out);
+    ScriptWire::RunResult answer;
+    answer.stopped = stopped;
+    answer.refused = !refusal.isEmpty();
+    answer.isError = isError;
+    answer.text = (refusal.isEmpty() ? text : refusal).left(m_limits.maxTextChars);
+    answer.number = number;
+    if (hasValue)
+        answer.valueBytes = value;
+    answer.cpuNs = threadCpuNs() - startNs;
+    send(answer.frame(request));
 }
 
 void CScriptChildServer::runBatch(QDataStream &in, quint32 request)

@@ -622,24 +622,22 @@ void CScriptRunner::chargeAction(qint64 cpuNs, bool stopped) const
 
 CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32 generation, qint64 hostNs)
 {
-    Result r;
     QDataStream in(reply);
     ScriptWire::prepare(in);
-    quint8 type = 0, outcome = 0;
+    quint8 type = 0;
     quint32 number = 0;
-    bool hasValue = false;
-    qint64 cpuNs = 0;
     ScriptWire::readHeader(in, &type, &number);
-    in >> outcome >> r.refused >> r.isError;
-    bool ok = ScriptWire::readText(in, &r.text, limits.maxTextChars);
-    in >> r.number >> hasValue;
-    if (ok && hasValue) {
-        ok = ScriptWire::readValue(in, &r.value, limits);
-        stampCallbacks(&r.value, generation);
-    }
-    in >> cpuNs;
-    r.stopped = outcome != 0 || !ok || in.status() != QDataStream::Ok;
-    chargeAction(cpuNs + hostNs, r.stopped);
+    ScriptWire::RunResult answer;
+    const bool ok = ScriptWire::RunResult::read(in, &answer, limits);
+    Result r;
+    r.refused = answer.refused;
+    r.isError = answer.isError;
+    r.text = answer.text;
+    r.number = answer.number;
+    r.value = answer.value;
+    stampCallbacks(&r.value, generation);
+    r.stopped = answer.stopped || !ok;
+    chargeAction(answer.cpuNs + hostNs, r.stopped);
     if (r.stopped) {
         r.isError = false;
         r.text = stoppedText();

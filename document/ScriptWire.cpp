@@ -254,6 +254,34 @@ bool ScriptWire::FunctionRelease::read(QDataStream &in, FunctionRelease *release
     return in.status() == QDataStream::Ok;
 }
 
+QByteArray ScriptWire::RunResult::frame(quint32 request) const
+{
+    QByteArray out = frameOf(Result, request);
+    QDataStream o(&out, QIODevice::Append);
+    prepare(o);
+    o << quint8(stopped ? 1 : 0) << refused << isError;
+    writeText(o, text);
+    o << number << !valueBytes.isEmpty();
+    if (!valueBytes.isEmpty())
+        o.writeRawData(valueBytes.constData(), valueBytes.size());
+    o << cpuNs;
+    return out;
+}
+
+bool ScriptWire::RunResult::read(QDataStream &in, RunResult *result, const Limits &limits)
+{
+    quint8 outcome = 0;
+    bool hasValue = false;
+    in >> outcome >> result->refused >> result->isError;
+    result->stopped = outcome != 0;
+    bool ok = readText(in, &result->text, limits.maxTextChars);
+    in >> result->number >> hasValue;
+    if (ok && hasValue)
+        ok = readValue(in, &result->value, limits);
+    in >> result->cpuNs;
+    return ok && in.status() == QDataStream::Ok;
+}
+
 bool ScriptWire::readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach)
 {
     in >> *count;

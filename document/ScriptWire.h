@@ -86,6 +86,24 @@ public:
         static bool read(QDataStream &in, FunctionRelease *release);
     };
 
+    // Result: the script process's answer to an evaluation or a call (CScriptRunner::Result).
+    // The value travels as the process's writer put it (`valueBytes`, empty for none) and is read
+    // by the program into `value` within `limits`; `cpuNs` is the processor time the run used.
+    struct RunResult
+    {
+        bool stopped = false;
+        bool refused = false;
+        bool isError = false;
+        QString text;
+        double number = 0;
+        QByteArray valueBytes;
+        QVariant value;
+        qint64 cpuNs = 0;
+        QByteArray frame(quint32 request) const;
+        // False for a malformed answer or a value beyond `limits` (the run then counts as stopped).
+        static bool read(QDataStream &in, RunResult *result, const Limits &limits);
+    };
+
     // The longest frame either side sends or accepts: the sender checks it before writing,
     // the reader before waiting for the bytes.
     static constexpr quint32 kMaxFrameBytes = 256u * 1024 * 1024;

@@ -108,6 +108,61 @@ private slots:
         QScopedPointer<QDataStream> shortIn(bodyOf(frame.left(frame.size() - 1), &keepShort));
         QVERIFY(!ScriptWire::FunctionRelease::read(*shortIn, &read));
     }
+
+    void runResultComesBackWithinLimits_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("maxTextChars");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("no value") << QVariant() << 100 << true;
+        QTest::newRow("a list") << QVariant(QVariantList{1, QStringLiteral("two"), 3.5}) << 100 << true;
+        QTest::newRow("a text beyond the reader's limit") << QVariant(QString(101, QLatin1Char('x'))) << 100 << false;
+    }
+
+    void runResultComesBackWithinLimits()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, maxTextChars);
+        QFETCH(bool, taken);
+        ScriptWire::RunResult sent;
+        sent.isError = true;
+        sent.text = QStringLiteral("TypeError: x");
+        sent.number = 2.5;
+        sent.cpuNs = 123456789;
+        if (value.isValid()) {
+            QDataStream v(&sent.valueBytes, QIODevice::WriteOnly);
+            ScriptWire::prepare(v);
+            ScriptWire::writeValue(v, value);
+        }
+        const QByteArray frame = sent.frame(42);
+        quint8 type = 0;
+        quint32 request = 0;
+        QVERIFY(ScriptWire::headerOf(frame, &type, &request));
+        QCOMPARE(int(type), int(ScriptWire::Result));
+        QCOMPARE(request, 42u);
+
+        ScriptWire::Limits limits;
+        limits.maxTextChars = maxTextChars;
+        QByteArray keep;
+        QScopedPointer<QDataStream> in(bodyOf(frame, &keep));
+        ScriptWire::RunResult read;
+        QCOMPARE(ScriptWire::RunResult::read(*in, &read, limits), taken);
+        if (!taken)
+            return;
+        QVERIFY(!read.stopped);
+        QVERIFY(read.isError);
+        QCOMPARE(read.text, sent.text);
+        QCOMPARE(read.number, sent.number);
+        QCOMPARE(read.value, value);
+        QCOMPARE(read.cpuNs, sent.cpuNs);
+        for (int size = ScriptWire::kHeaderBytes; size < frame.size(); ++size) {
+            QByteArray keepShort;
+            QScopedPointer<QDataStream> shortIn(bodyOf(frame.left(size), &keepShort));
+            ScriptWire::RunResult partial;
+            QVERIFY2(!ScriptWire::RunResult::read(*shortIn, &partial, limits),
+                     qPrintable(QStringLiteral("an answer cut to %1 of %2 bytes was taken").arg(size).arg(frame.size())));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScriptWire)
