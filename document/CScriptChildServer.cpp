@@ -562,12 +562,9 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
         if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
-    QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd, request);
-    {
-        QDataStream o(&end, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << qint64(threadCpuNs() - batchStartNs);
-    }
+    ScriptWire::BatchFinish finish;
+    finish.cpuNs = threadCpuNs() - batchStartNs;
+    const QByteArray end = finish.frame(request);
     // The last results and the end go out together, in one write.
     if (inPart > 0) {
         sealPart();

@@ -904,9 +904,9 @@ CScriptRunner::Part CScriptRunner::runPart(const Batch &batch, int first, bool r
     ScriptWire::prepare(in);
     quint8 type = 0;
     quint32 replyNumber = 0;
-    qint64 cpuNs = 0;
     ScriptWire::readHeader(in, &type, &replyNumber);
-    in >> cpuNs;
-    chargeAction(cpuNs + hostNs, anyStopped);
+    ScriptWire::BatchFinish finish;
+    ScriptWire::BatchFinish::read(in, &finish);
+    chargeAction(finish.cpuNs + hostNs, anyStopped);
     return part;
 }

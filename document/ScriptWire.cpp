@@ -282,6 +282,19 @@ bool ScriptWire::RunResult::read(QDataStream &in, RunResult *result, const Limit
     return ok && in.status() == QDataStream::Ok;
 }
 
+QByteArray ScriptWire::BatchFinish::frame(quint32 request) const
+{
+    QByteArray out = frameOf(BatchEnd, request);
+    appendNumber(&out, cpuNs);
+    return out;
+}
+
+bool ScriptWire::BatchFinish::read(QDataStream &in, BatchFinish *finish)
+{
+    in >> finish->cpuNs;
+    return in.status() == QDataStream::Ok;
+}
+
 bool ScriptWire::readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach)
 {
     in >> *count;

@@ -104,6 +104,14 @@ public:
         static bool read(QDataStream &in, RunResult *result, const Limits &limits);
     };
 
+    // BatchEnd: the end of a batch, after its last part, with the processor time it used.
+    struct BatchFinish
+    {
+        qint64 cpuNs = 0;
+        QByteArray frame(quint32 request) const;
+        static bool read(QDataStream &in, BatchFinish *finish);
+    };
+
     // The longest frame either side sends or accepts: the sender checks it before writing,
     // the reader before waiting for the bytes.
     static constexpr quint32 kMaxFrameBytes = 256u * 1024 * 1024;
