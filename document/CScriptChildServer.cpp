@@ -307,6 +307,8 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     QString script;
     QJSValue function;
     QJSValueList args;
+    qint32 limitMs = 0;
+    bool wantValue = false;
     if (isCall) {
         quint32 id = 0, n = 0;
         in >> id;
@@ -320,13 +322,17 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
             if (!ok)
                 return;
         }
-    } else if (!ScriptWire::readText(in, &script, ScriptWire::kMaxFrameBytes / 2)) {
-        return;
+        quint8 flags = 0;
+        in >> limitMs >> flags;
+        wantValue = flags & 1;
+    } else {
+        ScriptWire::EvaluateRequest evaluate;
+        if (!ScriptWire::EvaluateRequest::read(in, &evaluate))
+            return;
+        script = evaluate.script;
+        limitMs = evaluate.limitMs;
+        wantValue = evaluate.wantValue;
     }
-    qint32 limitMs = 0;
-    quint8 flags = 0;
-    in >> limitMs >> flags;
-    const bool wantValue = flags & 1;
 
     const qint64 startNs = threadCpuNs();
     enter(limitMs, startNs);

@@ -650,13 +650,15 @@ CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32
 CScriptRunner::Result CScriptRunner::evaluate(const QString &script, int limitMs, bool wantValue)
 {
     const quint32 number = ++m_lastRequest;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Evaluate, number);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        ScriptWire::writeText(o, script);
-    }
-    return request(out, number, limitMs, wantValue);
+    return request(
+        [&](qint32 limit) {
+            ScriptWire::EvaluateRequest evaluate;
+            evaluate.script = script;
+            evaluate.limitMs = limit;
+            evaluate.wantValue = wantValue;
+            return evaluate.frame(number);
+        },
+        number, limitMs);
 }
 
 CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const QVariantList &args, int limitMs,
@@ -669,18 +671,22 @@ CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const
         return r;
     }
     const quint32 number = ++m_lastRequest;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction, number);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << function.id << quint32(args.size());
-        for (const QVariant &a : args)
-            ScriptWire::writeValue(o, a);
-    }
-    return request(out, number, limitMs, wantValue);
+    return request(
+        [&](qint32 limit) {
+            QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction, number);
+            QDataStream o(&out, QIODevice::Append);
+            ScriptWire::prepare(o);
+            o << function.id << quint32(args.size());
+            for (const QVariant &a : args)
+                ScriptWire::writeValue(o, a);
+            o << limit << quint8(wantValue ? 1 : 0);
+            return out;
+        },
+        number, limitMs);
 }
 
-CScriptRunner::Result CScriptRunner::request(QByteArray frame, quint32 number, int limitMs, bool wantValue)
+CScriptRunner::Result CScriptRunner::request(const std::function<QByteArray(qint32 limit)> &frameFor, quint32 number,
+                                             int limitMs)
 {
     Result r;
     r.stopped = true;
@@ -696,11 +702,7 @@ CScriptRunner::Result CScriptRunner::request(QByteArray frame, quint32 number, i
         chargeAction(0, true);
         return r;
     }
-    {
-        QDataStream o(&frame, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << qint32(limit) << quint8(wantValue ? 1 : 0);
-    }
+    const QByteArray frame = frameFor(qint32(limit));
     const quint32 generation = m_generation;
     ++m_depth;
     QByteArray reply;

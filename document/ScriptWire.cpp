@@ -254,6 +254,26 @@ bool ScriptWire::FunctionRelease::read(QDataStream &in, FunctionRelease *release
     return in.status() == QDataStream::Ok;
 }
 
+QByteArray ScriptWire::EvaluateRequest::frame(quint32 request) const
+{
+    QByteArray out = frameOf(Evaluate, request);
+    QDataStream o(&out, QIODevice::Append);
+    prepare(o);
+    writeText(o, script);
+    o << limitMs << quint8(wantValue ? 1 : 0);
+    return out;
+}
+
+bool ScriptWire::EvaluateRequest::read(QDataStream &in, EvaluateRequest *evaluate)
+{
+    quint8 flags = 0;
+    if (!readText(in, &evaluate->script, int(kMaxFrameBytes / 2)))
+        return false;
+    in >> evaluate->limitMs >> flags;
+    evaluate->wantValue = flags & 1;
+    return in.status() == QDataStream::Ok;
+}
+
 QByteArray ScriptWire::RunResult::frame(quint32 request) const
 {
     QByteArray out = frameOf(Result, request);

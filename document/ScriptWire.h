@@ -86,6 +86,17 @@ public:
         static bool read(QDataStream &in, FunctionRelease *release);
     };
 
+    // Evaluate: a script to run within `limitMs` of processor time, its value handed back when
+    // `wantValue`.
+    struct EvaluateRequest
+    {
+        QString script;
+        qint32 limitMs = 0;
+        bool wantValue = false;
+        QByteArray frame(quint32 request) const;
+        // A script of at most half the frame bound.
+        static bool read(QDataStream &in, EvaluateRequest *evaluate);
+    };
     // Result: the script process's answer to an evaluation or a call (CScriptRunner::Result).
     // The value travels as the process's writer put it (`valueBytes`, empty for none) and is read
     // by the program into `value` within `limits`; `cpuNs` is the processor time the run used.

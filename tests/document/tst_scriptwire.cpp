@@ -109,6 +109,29 @@ private slots:
         QVERIFY(!ScriptWire::FunctionRelease::read(*shortIn, &read));
     }
 
+    void evaluateRequestComesBackWhole()
+    {
+        ScriptWire::EvaluateRequest sent;
+        sent.script = QStringLiteral("f_title.length + 1");
+        sent.limitMs = 2000;
+        sent.wantValue = true;
+        const QByteArray frame = sent.frame(7);
+        QByteArray keep;
+        QScopedPointer<QDataStream> in(bodyOf(frame, &keep));
+        ScriptWire::EvaluateRequest read;
+        QVERIFY(ScriptWire::EvaluateRequest::read(*in, &read));
+        QCOMPARE(read.script, sent.script);
+        QCOMPARE(read.limitMs, sent.limitMs);
+        QCOMPARE(read.wantValue, sent.wantValue);
+        for (int size = ScriptWire::kHeaderBytes; size < frame.size(); ++size) {
+            QByteArray keepShort;
+            QScopedPointer<QDataStream> shortIn(bodyOf(frame.left(size), &keepShort));
+            ScriptWire::EvaluateRequest partial;
+            QVERIFY2(!ScriptWire::EvaluateRequest::read(*shortIn, &partial),
+                     qPrintable(QStringLiteral("a request cut to %1 of %2 bytes was taken").arg(size).arg(frame.size())));
+        }
+    }
+
     void runResultComesBackWithinLimits_data()
     {
         QTest::addColumn<QVariant>("value");
