@@ -2,6 +2,7 @@
 
 #include "CScriptCallback.h"
 #include "CScriptRunner.h"
+#include "ScriptResources.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -43,36 +44,6 @@ constexpr int kSettersMax = 256;
 // How long on the clock a reading of the thread's processor time stands for the next job's start.
 constexpr qint64 kCpuReadingReuseNs = 250 * 1000;
 
-// Stand-ins for the published objects: each method sends its arguments as one list through
-// the bridge, which only this closure holds.
-const char *const kStandInScript = R"JS(
-(function (bridge) {
-    'use strict';
-    var slice = Function.prototype.call.bind(Array.prototype.slice), defineProperty = Object.defineProperty;
-    return function (name, methods, properties, signals) {
-        var o = {};
-        for (var i = 0; i < methods.length; ++i) {
-            (function (m) {
-                defineProperty(o, m, { value: function () { return bridge.hostCall(name, m, slice(arguments)); },
-                                       writable: false, enumerable: true, configurable: false });
-            })(methods[i]);
-        }
-        for (var j = 0; j < properties.length; ++j) {
-            (function (p, flags) {
-                var d = { enumerable: true, configurable: false };
-                d.get = function () { return bridge.hostCall(name, '\u0001' + p, []); };
-                if (flags & 2)
-                    d.set = function (v) { bridge.hostCall(name, '\u0002' + p, [v]); };
-                defineProperty(o, p, d);
-            })(properties[j][0], properties[j][1]);
-        }
-        for (var k = 0; k < signals.length; ++k)
-            defineProperty(o, signals[k], { value: function () {}, writable: false, enumerable: true, configurable: false });
-        return o;
-    };
-})
-)JS";
-
 qint64 threadCpuNs()
 {
     timespec t{};
@@ -87,7 +58,9 @@ CScriptChildServer::CScriptChildServer()
 {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     enter(5000);
-    QJSValue make = m_engine.evaluate(QString::fromUtf8(kStandInScript));
+    // Stand-ins for the published objects (ScriptStandIn.js): each method sends its arguments
+    // as one list through the bridge, which only that closure holds.
+    QJSValue make = m_engine.evaluate(ScriptResources::standIn());
     m_makeStandIn = make.call({m_engine.newQObject(this)});
     leave();
 }
@@ -270,9 +243,9 @@ void CScriptChildServer::handle(const QByteArray &frame)
         runRequest(in, true, request);
         break;
     case ScriptWire::Release: {
-        quint32 id = 0;
-        in >> id;
-        m_functions.remove(id);
+        ScriptWire::FunctionRelease release;
+        if (ScriptWire::FunctionRelease::read(in, &release))
+            m_functions.remove(release.id);
         break;
     }
     case ScriptWire::Batch:
@@ -301,42 +274,26 @@ bool CScriptChildServer::leave()
 
 void CScriptChildServer::defineHost(QDataStream &in)
 {
-    // A list of names (the methods, the signals) as a script array.
-    const auto readNames = [this, &in](QJSValue *names) {
-        quint32 n = 0;
-        if (!ScriptWire::readCount(in, &n, 4096, 4))
-            return false;
-        *names = m_engine.newArray(n);
-        for (quint32 i = 0; i < n; ++i) {
-            QString text;
-            if (!ScriptWire::readText(in, &text, 1024))
-                return false;
-            names->setProperty(i, text);
-        }
-        return true;
+    ScriptWire::HostDefinition definition;
+    if (!ScriptWire::HostDefinition::read(in, &definition))
+        return;
+    // The names as script arrays; a property as [name, flags].
+    const auto arrayOf = [this](const QStringList &names) {
+        QJSValue array = m_engine.newArray(uint(names.size()));
+        for (int i = 0; i < names.size(); ++i)
+            array.setProperty(quint32(i), names.at(i));
+        return array;
     };
-    QString name;
-    QJSValue methods;
-    if (!ScriptWire::readText(in, &name, 1024) || !readNames(&methods))
-        return;
-    quint32 nProperties = 0;
-    if (!ScriptWire::readCount(in, &nProperties, 4096, 5))
-        return;
-    QJSValue properties = m_engine.newArray(nProperties);
-    for (quint32 i = 0; i < nProperties; ++i) {
-        QString p;
-        quint8 flags = 0;
-        if (!ScriptWire::readText(in, &p, 1024))
-            return;
-        in >> flags;
+    const QString &name = definition.name;
+    const QJSValue methods = arrayOf(definition.methods);
+    QJSValue properties = m_engine.newArray(uint(definition.properties.size()));
+    for (int i = 0; i < definition.properties.size(); ++i) {
         QJSValue entry = m_engine.newArray(2);
-        entry.setProperty(0, p);
-        entry.setProperty(1, int(flags));
-        properties.setProperty(i, entry);
+        entry.setProperty(0, definition.properties.at(i));
+        entry.setProperty(1, int(definition.propertyFlags.at(i)));
+        properties.setProperty(quint32(i), entry);
     }
-    QJSValue signalNames;
-    if (!readNames(&signalNames))
-        return;
+    const QJSValue signalNames = arrayOf(definition.signalNames);
     enter(5000);
     const QJSValue standIn = m_makeStandIn.call({QJSValue(name), methods, properties, signalNames});
     m_engine.globalObject().setProperty(name, standIn);
@@ -350,6 +307,8 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     QString script;
     QJSValue function;
     QJSValueList args;
+    qint32 limitMs = 0;
+    bool wantValue = false;
     if (isCall) {
         quint32 id = 0, n = 0;
         in >> id;
@@ -363,13 +322,17 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
             if (!ok)
                 return;
         }
-    } else if (!ScriptWire::readText(in, &script, ScriptWire::kMaxFrameBytes / 2)) {
-        return;
+        quint8 flags = 0;
+        in >> limitMs >> flags;
+        wantValue = flags & 1;
+    } else {
+        ScriptWire::EvaluateRequest evaluate;
+        if (!ScriptWire::EvaluateRequest::read(in, &evaluate))
+            return;
+        script = evaluate.script;
+        limitMs = evaluate.limitMs;
+        wantValue = evaluate.wantValue;
     }
-    qint32 limitMs = 0;
-    quint8 flags = 0;
-    in >> limitMs >> flags;
-    const bool wantValue = flags & 1;
 
     const qint64 startNs = threadCpuNs();
     enter(limitMs, startNs);
@@ -408,20 +371,16 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     const bool stopped = leave();
     const QString refusal = m_depth == 0 ? m_refusal : QString();
 
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Result, request);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << quint8(stopped ? 1 : 0) << !refusal.isEmpty() << isError;
-        if (!refusal.isEmpty())
-            text = refusal;
-        ScriptWire::writeText(o, text.left(m_limits.maxTextChars));
-        o << number << hasValue;
-        if (hasValue)
-            o.writeRawData(value.constData(), value.size());
-        o << qint64(threadCpuNs() - startNs);
-    }
-    send(out);
+    ScriptWire::RunResult answer;
+    answer.stopped = stopped;
+    answer.refused = !refusal.isEmpty();
+    answer.isError = isError;
+    answer.text = (refusal.isEmpty() ? text : refusal).left(m_limits.maxTextChars);
+    answer.number = number;
+    if (hasValue)
+        answer.valueBytes = value;
+    answer.cpuNs = threadCpuNs() - startNs;
+    send(answer.frame(request));
 }
 
 void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
@@ -609,12 +568,9 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
         if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
-    QByteArray end = ScriptWire::frameOf(ScriptWire::BatchEnd, request);
-    {
-        QDataStream o(&end, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << qint64(threadCpuNs() - batchStartNs);
-    }
+    ScriptWire::BatchFinish finish;
+    finish.cpuNs = threadCpuNs() - batchStartNs;
+    const QByteArray end = finish.frame(request);
     // The last results and the end go out together, in one write.
     if (inPart > 0) {
         sealPart();

@@ -164,24 +164,11 @@ void CScriptRunner::publish(const QString &name, QObject *host)
 
 void CScriptRunner::defineHost(const Host &host)
 {
-    QStringList names, properties, signalNames;
-    QVector<quint8> flags;
-    ScriptHostDispatch::describe(host.object, &names, &properties, &flags, &signalNames);
-    QByteArray out = ScriptWire::frameOf(ScriptWire::DefineHost);
-    QDataStream o(&out, QIODevice::Append);
-    ScriptWire::prepare(o);
-    ScriptWire::writeText(o, host.name);
-    o << quint32(names.size());
-    for (const QString &n : qAsConst(names))
-        ScriptWire::writeText(o, n);
-    o << quint32(properties.size());
-    for (int i = 0; i < properties.size(); ++i) {
-        ScriptWire::writeText(o, properties.at(i));
-        o << flags.at(i);
-    }
-    o << quint32(signalNames.size());
-    for (const QString &n : qAsConst(signalNames))
-        ScriptWire::writeText(o, n);
+    ScriptWire::HostDefinition definition;
+    definition.name = host.name;
+    ScriptHostDispatch::describe(host.object, &definition.methods, &definition.properties,
+                                 &definition.propertyFlags, &definition.signalNames);
+    const QByteArray out = definition.frame();
     sendFrame(out, kWriteMs);
 }
 
@@ -635,24 +622,22 @@ void CScriptRunner::chargeAction(qint64 cpuNs, bool stopped) const
 
 CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32 generation, qint64 hostNs)
 {
-    Result r;
     QDataStream in(reply);
     ScriptWire::prepare(in);
-    quint8 type = 0, outcome = 0;
+    quint8 type = 0;
     quint32 number = 0;
-    bool hasValue = false;
-    qint64 cpuNs = 0;
     ScriptWire::readHeader(in, &type, &number);
-    in >> outcome >> r.refused >> r.isError;
-    bool ok = ScriptWire::readText(in, &r.text, limits.maxTextChars);
-    in >> r.number >> hasValue;
-    if (ok && hasValue) {
-        ok = ScriptWire::readValue(in, &r.value, limits);
-        stampCallbacks(&r.value, generation);
-    }
-    in >> cpuNs;
-    r.stopped = outcome != 0 || !ok || in.status() != QDataStream::Ok;
-    chargeAction(cpuNs + hostNs, r.stopped);
+    ScriptWire::RunResult answer;
+    const bool ok = ScriptWire::RunResult::read(in, &answer, limits);
+    Result r;
+    r.refused = answer.refused;
+    r.isError = answer.isError;
+    r.text = answer.text;
+    r.number = answer.number;
+    r.value = answer.value;
+    stampCallbacks(&r.value, generation);
+    r.stopped = answer.stopped || !ok;
+    chargeAction(answer.cpuNs + hostNs, r.stopped);
     if (r.stopped) {
         r.isError = false;
         r.text = stoppedText();
@@ -665,13 +650,15 @@ CScriptRunner::Result CScriptRunner::resultFrom(const QByteArray &reply, quint32
 CScriptRunner::Result CScriptRunner::evaluate(const QString &script, int limitMs, bool wantValue)
 {
     const quint32 number = ++m_lastRequest;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Evaluate, number);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        ScriptWire::writeText(o, script);
-    }
-    return request(out, number, limitMs, wantValue);
+    return request(
+        [&](qint32 limit) {
+            ScriptWire::EvaluateRequest evaluate;
+            evaluate.script = script;
+            evaluate.limitMs = limit;
+            evaluate.wantValue = wantValue;
+            return evaluate.frame(number);
+        },
+        number, limitMs);
 }
 
 CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const QVariantList &args, int limitMs,
@@ -684,18 +671,22 @@ CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const
         return r;
     }
     const quint32 number = ++m_lastRequest;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction, number);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << function.id << quint32(args.size());
-        for (const QVariant &a : args)
-            ScriptWire::writeValue(o, a);
-    }
-    return request(out, number, limitMs, wantValue);
+    return request(
+        [&](qint32 limit) {
+            QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction, number);
+            QDataStream o(&out, QIODevice::Append);
+            ScriptWire::prepare(o);
+            o << function.id << quint32(args.size());
+            for (const QVariant &a : args)
+                ScriptWire::writeValue(o, a);
+            o << limit << quint8(wantValue ? 1 : 0);
+            return out;
+        },
+        number, limitMs);
 }
 
-CScriptRunner::Result CScriptRunner::request(QByteArray frame, quint32 number, int limitMs, bool wantValue)
+CScriptRunner::Result CScriptRunner::request(const std::function<QByteArray(qint32 limit)> &frameFor, quint32 number,
+                                             int limitMs)
 {
     Result r;
     r.stopped = true;
@@ -711,11 +702,7 @@ CScriptRunner::Result CScriptRunner::request(QByteArray frame, quint32 number, i
         chargeAction(0, true);
         return r;
     }
-    {
-        QDataStream o(&frame, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << qint32(limit) << quint8(wantValue ? 1 : 0);
-    }
+    const QByteArray frame = frameFor(qint32(limit));
     const quint32 generation = m_generation;
     ++m_depth;
     QByteArray reply;
@@ -734,13 +721,9 @@ void CScriptRunner::release(const CScriptCallback &function)
 {
     if (!function.isValid() || function.generation != m_generation || !isRunning())
         return;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Release);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << function.id;
-    }
-    sendFrame(out, kWriteMs);
+    ScriptWire::FunctionRelease release;
+    release.id = function.id;
+    sendFrame(release.frame(), kWriteMs);
 }
 
 QVector<CScriptRunner::JobResult> CScriptRunner::run(const Batch &batch)
@@ -923,9 +906,9 @@ CScriptRunner::Part CScriptRunner::runPart(const Batch &batch, int first, bool r
     ScriptWire::prepare(in);
     quint8 type = 0;
     quint32 replyNumber = 0;
-    qint64 cpuNs = 0;
     ScriptWire::readHeader(in, &type, &replyNumber);
-    in >> cpuNs;
-    chargeAction(cpuNs + hostNs, anyStopped);
+    ScriptWire::BatchFinish finish;
+    ScriptWire::BatchFinish::read(in, &finish);
+    chargeAction(finish.cpuNs + hostNs, anyStopped);
     return part;
 }

@@ -219,9 +219,9 @@ private:
     };
     Part runPart(const Batch &batch, int first, bool reportEach, int maxStops, const QSet<int> &skipped,
                  qint64 charsLeft, QVector<JobResult> *results);
-    // Sends an Evaluate or CallFunction frame numbered `number` (its limit and flags appended)
-    // and waits.
-    Result request(QByteArray frame, quint32 number, int limitMs, bool wantValue);
+    // Sends the Evaluate or CallFunction frame numbered `number` that `frameFor` makes for the
+    // limit the request gets, and waits.
+    Result request(const std::function<QByteArray(qint32 limit)> &frameFor, quint32 number, int limitMs);
 
     qint64 m_pid = 0;
     // The process's processor clock, found once per process: finding it is a system call of

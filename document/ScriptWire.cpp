@@ -184,6 +184,137 @@ bool ScriptWire::readText(QDataStream &in, QString *text, int maxChars)
     return true;
 }
 
+QByteArray ScriptWire::HostDefinition::frame() const
+{
+    QByteArray out = frameOf(DefineHost);
+    QDataStream o(&out, QIODevice::Append);
+    prepare(o);
+    writeText(o, name);
+    o << quint32(methods.size());
+    for (const QString &n : methods)
+        writeText(o, n);
+    o << quint32(properties.size());
+    for (int i = 0; i < properties.size(); ++i) {
+        writeText(o, properties.at(i));
+        o << propertyFlags.value(i);
+    }
+    o << quint32(signalNames.size());
+    for (const QString &n : signalNames)
+        writeText(o, n);
+    return out;
+}
+
+bool ScriptWire::HostDefinition::read(QDataStream &in, HostDefinition *definition)
+{
+    // A list of names (the methods, the signals); a name takes at least its length's 4 bytes.
+    const auto readNames = [&in](QStringList *names) {
+        quint32 n = 0;
+        if (!readCount(in, &n, kMaxNames, 4))
+            return false;
+        names->reserve(int(n));
+        for (quint32 i = 0; i < n; ++i) {
+            QString text;
+            if (!readText(in, &text, kMaxNameChars))
+                return false;
+            names->append(text);
+        }
+        return true;
+    };
+    *definition = HostDefinition();
+    if (!readText(in, &definition->name, kMaxNameChars) || !readNames(&definition->methods))
+        return false;
+    quint32 nProperties = 0;
+    // A property takes its name's length and its flags.
+    if (!readCount(in, &nProperties, kMaxNames, 5))
+        return false;
+    definition->properties.reserve(int(nProperties));
+    definition->propertyFlags.reserve(int(nProperties));
+    for (quint32 i = 0; i < nProperties; ++i) {
+        QString p;
+        quint8 flags = 0;
+        if (!readText(in, &p, kMaxNameChars))
+            return false;
+        in >> flags;
+        definition->properties.append(p);
+        definition->propertyFlags.append(flags);
+    }
+    return readNames(&definition->signalNames) && in.status() == QDataStream::Ok;
+}
+
+QByteArray ScriptWire::FunctionRelease::frame() const
+{
+    QByteArray out = frameOf(Release);
+    appendNumber(&out, id);
+    return out;
+}
+
+bool ScriptWire::FunctionRelease::read(QDataStream &in, FunctionRelease *release)
+{
+    in >> release->id;
+    return in.status() == QDataStream::Ok;
+}
+
+QByteArray ScriptWire::EvaluateRequest::frame(quint32 request) const
+{
+    QByteArray out = frameOf(Evaluate, request);
+    QDataStream o(&out, QIODevice::Append);
+    prepare(o);
+    writeText(o, script);
+    o << limitMs << quint8(wantValue ? 1 : 0);
+    return out;
+}
+
+bool ScriptWire::EvaluateRequest::read(QDataStream &in, EvaluateRequest *evaluate)
+{
+    quint8 flags = 0;
+    if (!readText(in, &evaluate->script, int(kMaxFrameBytes / 2)))
+        return false;
+    in >> evaluate->limitMs >> flags;
+    evaluate->wantValue = flags & 1;
+    return in.status() == QDataStream::Ok;
+}
+
+QByteArray ScriptWire::RunResult::frame(quint32 request) const
+{
+    QByteArray out = frameOf(Result, request);
+    QDataStream o(&out, QIODevice::Append);
+    prepare(o);
+    o << quint8(stopped ? 1 : 0) << refused << isError;
+    writeText(o, text);
+    o << number << !valueBytes.isEmpty();
+    if (!valueBytes.isEmpty())
+        o.writeRawData(valueBytes.constData(), valueBytes.size());
+    o << cpuNs;
+    return out;
+}
+
+bool ScriptWire::RunResult::read(QDataStream &in, RunResult *result, const Limits &limits)
+{
+    quint8 outcome = 0;
+    bool hasValue = false;
+    in >> outcome >> result->refused >> result->isError;
+    result->stopped = outcome != 0;
+    bool ok = readText(in, &result->text, limits.maxTextChars);
+    in >> result->number >> hasValue;
+    if (ok && hasValue)
+        ok = readValue(in, &result->value, limits);
+    in >> result->cpuNs;
+    return ok && in.status() == QDataStream::Ok;
+}
+
+QByteArray ScriptWire::BatchFinish::frame(quint32 request) const
+{
+    QByteArray out = frameOf(BatchEnd, request);
+    appendNumber(&out, cpuNs);
+    return out;
+}
+
+bool ScriptWire::BatchFinish::read(QDataStream &in, BatchFinish *finish)
+{
+    in >> finish->cpuNs;
+    return in.status() == QDataStream::Ok;
+}
+
 bool ScriptWire::readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach)
 {
     in >> *count;

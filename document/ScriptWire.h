@@ -4,6 +4,8 @@
 #include <QByteArrayList>
 #include <QDataStream>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QVariant>
 #include <QtEndian>
 
@@ -57,6 +59,68 @@ public:
         // its address space.
         int maxTextChars = 64 * 1024 * 1024;
         int maxDepth = 32;
+    };
+
+    // The program's set-up messages, each with its write (the whole frame) and its read (after
+    // readHeader, false for a malformed message, every count and length checked before anything
+    // is allocated).
+    // DefineHost: a host object published under `name`, with the names of its methods, its
+    // properties (each with its flags: 2 for a writable one) and its signals.
+    struct HostDefinition
+    {
+        static constexpr int kMaxNames = 4096;
+        static constexpr int kMaxNameChars = 1024;
+        QString name;
+        QStringList methods;
+        QStringList properties;
+        QVector<quint8> propertyFlags; // one for each property
+        QStringList signalNames;
+        QByteArray frame() const;
+        static bool read(QDataStream &in, HostDefinition *definition);
+    };
+    // Release: the program no longer holds the script function `id` (CScriptCallback).
+    struct FunctionRelease
+    {
+        quint32 id = 0;
+        QByteArray frame() const;
+        static bool read(QDataStream &in, FunctionRelease *release);
+    };
+
+    // Evaluate: a script to run within `limitMs` of processor time, its value handed back when
+    // `wantValue`.
+    struct EvaluateRequest
+    {
+        QString script;
+        qint32 limitMs = 0;
+        bool wantValue = false;
+        QByteArray frame(quint32 request) const;
+        // A script of at most half the frame bound.
+        static bool read(QDataStream &in, EvaluateRequest *evaluate);
+    };
+    // Result: the script process's answer to an evaluation or a call (CScriptRunner::Result).
+    // The value travels as the process's writer put it (`valueBytes`, empty for none) and is read
+    // by the program into `value` within `limits`; `cpuNs` is the processor time the run used.
+    struct RunResult
+    {
+        bool stopped = false;
+        bool refused = false;
+        bool isError = false;
+        QString text;
+        double number = 0;
+        QByteArray valueBytes;
+        QVariant value;
+        qint64 cpuNs = 0;
+        QByteArray frame(quint32 request) const;
+        // False for a malformed answer or a value beyond `limits` (the run then counts as stopped).
+        static bool read(QDataStream &in, RunResult *result, const Limits &limits);
+    };
+
+    // BatchEnd: the end of a batch, after its last part, with the processor time it used.
+    struct BatchFinish
+    {
+        qint64 cpuNs = 0;
+        QByteArray frame(quint32 request) const;
+        static bool read(QDataStream &in, BatchFinish *finish);
     };
 
     // The longest frame either side sends or accepts: the sender checks it before writing,

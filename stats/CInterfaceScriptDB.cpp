@@ -3,12 +3,30 @@
 #include "CDataFile.h"
 #include "CScriptAction.h"
 #include "CScriptDBHost.h"
+#include "ScriptResources.h"
 #include "StatsLogging.h"
 
 #include <QTime>
 #include <QVector>
 
 #include <cmath>
+
+// StatisticPrepare.js, run once in each fresh process before any script of a collection:
+// makes "DB" and hands back the function that sets the globals of a run. Everything it uses is
+// taken then, from the fresh engine, so that a script replacing Object.defineProperty or the
+// like affects only itself. Argument conversions are those the engine makes for an object of
+// the program: too few arguments are an error, a key is read as text (undefined and null as
+// ""), an index as a 32-bit integer and a result as a number. (Outside any namespace, as the
+// resource's registration function is.)
+static QString statisticPrepareScript()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(CInterfaceScriptDB);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return ScriptResources::text(QStringLiteral(":/scripts/statistic-prepare.js"));
+}
 
 namespace {
 
@@ -21,102 +39,6 @@ const QString kHostName = QStringLiteral("ZtStatisticHost");
 // Characters of texts a block carries at most, beyond the item asked for.
 constexpr int kBlockChars = 1 << 20;
 
-// Run once in each fresh process, before any script of a collection: makes "DB" and hands
-// back the function that sets the globals of a run. Everything it uses is taken now, from the
-// fresh engine, so that a script replacing Object.defineProperty or the like affects only
-// itself. Argument conversions are those the engine makes for an object of the program: too
-// few arguments are an error, a key is read as text (undefined and null as ""), an index as a
-// 32-bit integer and a result as a number.
-const char kPrepareScript[] = R"JS((function (global) {
-    var host = global.ZtStatisticHost;
-    delete global.ZtStatisticHost;
-    var define = Object.defineProperty, freeze = Object.freeze, create = Object.create;
-    var total = 0, caches = [create(null), create(null)];
-    function keyText(key) { return key === undefined || key === null ? '' : '' + key; }
-    function reader(kind, empty) {
-        return function (field, index) {
-            if (arguments.length < 2)
-                throw new Error('Insufficient arguments');
-            field = keyText(field);
-            index = index | 0;
-            if (index < 0 || index >= total)
-                return empty;
-            var cache = caches[kind], items = cache[field];
-            if (items === null)
-                return empty;
-            if (items === undefined)
-                items = cache[field] = [];
-            var value = items[index];
-            if (value === undefined) {
-                var block = host.block(kind, field, index);
-                if (block === null || block === undefined) {
-                    cache[field] = null;
-                    return empty;
-                }
-                var from = block[0];
-                for (var k = 1; k < block.length; ++k)
-                    items[from + k - 1] = block[k];
-                value = items[index];
-            }
-            return value;
-        };
-    }
-    var db = create(freeze(create(Object.prototype, {
-        destroy: { value: function destroy() { throw new Error('Invalid attempt to destroy() an indestructible object'); } }
-    })));
-    function operation(name, run) {
-        define(db, name, {
-            get: function () { return run; },
-            set: function () { throw new TypeError('Cannot assign to read-only property "' + name + '"'); },
-            enumerable: true
-        });
-    }
-    operation('outRes', function outRes(output) {
-        if (arguments.length < 1)
-            throw new Error('Insufficient arguments');
-        host.outRes(+output);
-    });
-    operation('getItemNumber', reader(0, 0));
-    operation('getItemString', reader(1, ''));
-    freeze(db);
-    function joinedText(name) {
-        var text, read = false;
-        return {
-            get: function () {
-                if (!read) {
-                    text = host.joined(name);
-                    read = true;
-                }
-                return text;
-            },
-            set: function (value) {
-                define(global, name, { value: value, writable: true, enumerable: true, configurable: true });
-            },
-            enumerable: true,
-            configurable: true
-        };
-    }
-    return function (removed, names, values, joined, count) {
-        caches = [create(null), create(null)];
-        total = count;
-        var i;
-        for (i = 0; i < removed.length; ++i)
-            delete global[removed[i]];
-        for (i = 0; i < names.length; ++i) {
-            if (!joined[i]) {
-                global[names[i]] = values[i];
-                continue;
-            }
-            try {
-                define(global, names[i], joinedText(names[i]));
-            } catch (e) {
-                global[names[i]] = host.joined(names[i]);
-            }
-        }
-        global.db_total = count;
-        global.DB = db;
-    };
-})(this))JS";
 
 // The types DB.getItemNumber and DB.getItemString read; the others read as 0 and "".
 bool readsAsNumber(int type)
@@ -226,7 +148,7 @@ bool CInterfaceScriptDB::prepareProcess()
     m_begin = CScriptCallback();
     // A fresh process runs nothing of a collection before this.
     const CScriptRunner::Result made = m_runner.evaluate(
-        QString::fromLatin1(kPrepareScript), kDefaultTimeLimitMs, true);
+        statisticPrepareScript(), kDefaultTimeLimitMs, true);
     if (made.stopped || made.isError || !made.value.canConvert<CScriptCallback>()) {
         qCDebug(ztStats) << "the statistic script process could not be prepared:" << made.text;
         m_runner.restart();

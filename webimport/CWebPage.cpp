@@ -1,5 +1,7 @@
 #include "CWebPage.h"
 
+#include "ScriptResources.h"
+
 #include <QByteArray>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -12,21 +14,6 @@ const char kNoDirectWebRtc[] = "--force-webrtc-ip-handling-policy=disable_non_pr
 
 const char kNoWebRtcScriptName[] = "zt-no-webrtc";
 
-// Everything through which a document's script starts or drives a peer connection, the
-// prefixed names included. Each is replaced on the window by an undefined value that the page
-// can neither write nor redefine nor delete.
-const char kNoWebRtcScript[] = R"JS((function() {
-  var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'mozRTCPeerConnection',
-    'RTCDataChannel', 'RTCIceTransport', 'RTCDtlsTransport', 'RTCSctpTransport', 'RTCIceCandidate',
-    'RTCSessionDescription', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'RTCCertificate',
-    'RTCQuicTransport', 'RTCQuicStream', 'RTCDTMFSender', 'RTCStatsReport', 'RTCError',
-    'RTCPeerConnectionIceEvent', 'RTCDataChannelEvent', 'RTCTrackEvent'];
-  for (var i = 0; i < names.length; ++i) {
-    try {
-      Object.defineProperty(window, names[i], {value: undefined, writable: false, enumerable: false, configurable: false});
-    } catch (e) {}
-  }
-})();)JS";
 
 } // namespace
 
@@ -40,9 +27,17 @@ void CWebPage::prepareEngine()
     qputenv(kFlagsVariable, flags + kNoDirectWebRtc);
 }
 
+// NoWebRtc.js: everything through which a document's script starts or drives a peer
+// connection, the prefixed names included. Each is replaced on the window by an undefined value
+// that the page can neither write nor redefine nor delete.
 QString CWebPage::noWebRtcScript()
 {
-    return QString::fromLatin1(kNoWebRtcScript);
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(CWebPage);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return ScriptResources::text(QStringLiteral(":/scripts/no-webrtc.js"));
 }
 
 CWebPage::CWebPage(QObject *parent)

@@ -82,8 +82,10 @@ public:
     // Work the program does for a call: `ms` of this thread's processor time.
     Q_INVOKABLE void burn(int ms)
     {
+        // At least `ms` of processor time: the reading is whole milliseconds, so the start may lie
+        // up to one past it.
         const qint64 end = ztThreadCpuMs() + ms;
-        while (ztThreadCpuMs() < end) {
+        while (ztThreadCpuMs() <= end) {
         }
     }
     // Keeps a script function for later.
