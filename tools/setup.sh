@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config lld
-  qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev
+  qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev libxcb1-dev
   qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev libqt5xmlpatterns5-dev
   libqt5opengl5-dev qttools5-dev-tools
   libopencv-videoio-dev libopencv-imgproc-dev libopencv-core-dev
