@@ -648,16 +648,13 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
         return QJSValue();
     }
     const quint32 request = m_request;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::HostCall, request);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        ScriptWire::writeText(o, object);
-        ScriptWire::writeText(o, method);
-        qint64 items = 0;
-        if (!writeJs(o, args, 0, &items))
-            return QJSValue();
-    }
+    ScriptWire::HostCallRequest call;
+    call.object = object;
+    call.method = method;
+    QByteArray out;
+    qint64 written = 0;
+    if (!call.write(&out, request, [&](QDataStream &o) { return writeJs(o, args, 0, &written); }))
+        return QJSValue();
     // Within the bound the program reads: a longer message would end the process.
     if (quint32(out.size()) > ScriptWire::kMaxFrameBytes) {
         refuse(QStringLiteral("The values handed to the program in %1.%2 are larger than it takes").arg(object, method));
@@ -682,14 +679,17 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
             continue;
         QDataStream in(frame);
         ScriptWire::prepare(in);
-        quint8 outcome = 0;
         ScriptWire::readHeader(in, &type, &number);
-        in >> outcome;
-        if (outcome == 0) {
-            qint64 items = 0;
+        ScriptWire::HostCallAnswer answer;
+        QJSValue value;
+        qint64 items = 0;
+        const bool taken = ScriptWire::HostCallAnswer::read(in, &answer, [&](QDataStream &s) {
             bool ok = true;
-            const QJSValue v = readJs(in, 0, &items, &ok);
-            if (!ok) {
+            value = readJs(s, 0, &items, &ok);
+            return ok;
+        });
+        if (answer.outcome == ScriptWire::HostCallAnswer::Returned) {
+            if (!taken) {
                 // Never undefined in its place: the run ends, saying why.
                 refuse(QStringLiteral("A value from the program in %1.%2 is larger than the script process takes "
                                       "(texts of up to %3 characters, %4 elements in all)")
@@ -698,14 +698,14 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
                            .arg(m_limits.maxItems));
                 return QJSValue();
             }
-            return v;
+            return value;
         }
-        QString message;
-        ScriptWire::readText(in, &message, 64 * 1024);
-        if (outcome == 2)
-            refuse(message);
+        if (!taken)
+            refuse(QStringLiteral("The program's answer in %1.%2 was malformed").arg(object, method));
+        else if (answer.outcome == ScriptWire::HostCallAnswer::Refused)
+            refuse(answer.message);
         else
-            m_engine.throwError(message);
+            m_engine.throwError(answer.message);
         return QJSValue();
     }
 }
