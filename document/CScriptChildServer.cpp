@@ -310,21 +310,17 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     qint32 limitMs = 0;
     bool wantValue = false;
     if (isCall) {
-        quint32 id = 0, n = 0;
-        in >> id;
-        function = m_functions.value(id);
-        if (!ScriptWire::readCount(in, &n, quint32(m_limits.maxItems), 1))
-            return;
+        ScriptWire::FunctionCall call;
         qint64 items = 0;
-        for (quint32 i = 0; i < n; ++i) {
-            bool ok = true;
-            args.append(readJs(in, 0, &items, &ok));
-            if (!ok)
-                return;
-        }
-        quint8 flags = 0;
-        in >> limitMs >> flags;
-        wantValue = flags & 1;
+        if (!ScriptWire::FunctionCall::read(in, &call, quint32(m_limits.maxItems), [&](QDataStream &s) {
+                bool ok = true;
+                args.append(readJs(s, 0, &items, &ok));
+                return ok;
+            }))
+            return;
+        function = m_functions.value(call.id);
+        limitMs = call.limitMs;
+        wantValue = call.wantValue;
     } else {
         ScriptWire::EvaluateRequest evaluate;
         if (!ScriptWire::EvaluateRequest::read(in, &evaluate))

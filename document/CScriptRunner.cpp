@@ -678,14 +678,12 @@ CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const
     const quint32 number = ++m_lastRequest;
     return request(
         [&](qint32 limit) {
-            QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction, number);
-            QDataStream o(&out, QIODevice::Append);
-            ScriptWire::prepare(o);
-            o << function.id << quint32(args.size());
-            for (const QVariant &a : args)
-                ScriptWire::writeValue(o, a);
-            o << limit << quint8(wantValue ? 1 : 0);
-            return out;
+            ScriptWire::FunctionCall functionCall;
+            functionCall.id = function.id;
+            functionCall.arguments = args;
+            functionCall.limitMs = limit;
+            functionCall.wantValue = wantValue;
+            return functionCall.frame(number);
         },
         number, limitMs);
 }
