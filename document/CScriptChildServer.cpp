@@ -310,21 +310,17 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     qint32 limitMs = 0;
     bool wantValue = false;
     if (isCall) {
-        quint32 id = 0, n = 0;
-        in >> id;
-        function = m_functions.value(id);
-        if (!ScriptWire::readCount(in, &n, quint32(m_limits.maxItems), 1))
-            return;
+        ScriptWire::FunctionCall call;
         qint64 items = 0;
-        for (quint32 i = 0; i < n; ++i) {
-            bool ok = true;
-            args.append(readJs(in, 0, &items, &ok));
-            if (!ok)
-                return;
-        }
-        quint8 flags = 0;
-        in >> limitMs >> flags;
-        wantValue = flags & 1;
+        if (!ScriptWire::FunctionCall::read(in, &call, quint32(m_limits.maxItems), [&](QDataStream &s) {
+                bool ok = true;
+                args.append(readJs(s, 0, &items, &ok));
+                return ok;
+            }))
+            return;
+        function = m_functions.value(call.id);
+        limitMs = call.limitMs;
+        wantValue = call.wantValue;
     } else {
         ScriptWire::EvaluateRequest evaluate;
         if (!ScriptWire::EvaluateRequest::read(in, &evaluate))
@@ -648,16 +644,13 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
         return QJSValue();
     }
     const quint32 request = m_request;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::HostCall, request);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        ScriptWire::writeText(o, object);
-        ScriptWire::writeText(o, method);
-        qint64 items = 0;
-        if (!writeJs(o, args, 0, &items))
-            return QJSValue();
-    }
+    ScriptWire::HostCallRequest call;
+    call.object = object;
+    call.method = method;
+    QByteArray out;
+    qint64 written = 0;
+    if (!call.write(&out, request, [&](QDataStream &o) { return writeJs(o, args, 0, &written); }))
+        return QJSValue();
     // Within the bound the program reads: a longer message would end the process.
     if (quint32(out.size()) > ScriptWire::kMaxFrameBytes) {
         refuse(QStringLiteral("The values handed to the program in %1.%2 are larger than it takes").arg(object, method));
@@ -682,14 +675,17 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
             continue;
         QDataStream in(frame);
         ScriptWire::prepare(in);
-        quint8 outcome = 0;
         ScriptWire::readHeader(in, &type, &number);
-        in >> outcome;
-        if (outcome == 0) {
-            qint64 items = 0;
+        ScriptWire::HostCallAnswer answer;
+        QJSValue value;
+        qint64 items = 0;
+        const bool taken = ScriptWire::HostCallAnswer::read(in, &answer, [&](QDataStream &s) {
             bool ok = true;
-            const QJSValue v = readJs(in, 0, &items, &ok);
-            if (!ok) {
+            value = readJs(s, 0, &items, &ok);
+            return ok;
+        });
+        if (answer.outcome == ScriptWire::HostCallAnswer::Returned) {
+            if (!taken) {
                 // Never undefined in its place: the run ends, saying why.
                 refuse(QStringLiteral("A value from the program in %1.%2 is larger than the script process takes "
                                       "(texts of up to %3 characters, %4 elements in all)")
@@ -698,14 +694,14 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
                            .arg(m_limits.maxItems));
                 return QJSValue();
             }
-            return v;
+            return value;
         }
-        QString message;
-        ScriptWire::readText(in, &message, 64 * 1024);
-        if (outcome == 2)
-            refuse(message);
+        if (!taken)
+            refuse(QStringLiteral("The program's answer in %1.%2 was malformed").arg(object, method));
+        else if (answer.outcome == ScriptWire::HostCallAnswer::Refused)
+            refuse(answer.message);
         else
-            m_engine.throwError(message);
+            m_engine.throwError(answer.message);
         return QJSValue();
     }
 }

@@ -553,16 +553,23 @@ void CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
     quint8 type = 0;
     quint32 number = 0;
     ScriptWire::readHeader(in, &type, &number);
-    QString objectName, methodName;
+    ScriptWire::HostCallRequest call;
     QVariant args;
-    quint8 outcome = 0;
+    bool argsOk = true;
+    const bool taken = ScriptWire::HostCallRequest::read(in, &call, [&](QDataStream &s) {
+        argsOk = ScriptWire::readValue(s, &args, limits) && args.userType() == QMetaType::QVariantList;
+        return argsOk;
+    });
+    const QString &objectName = call.object;
+    const QString &methodName = call.method;
+    quint8 outcome = ScriptWire::HostCallAnswer::Returned;
     QString message;
     QVariant result;
-    if (!ScriptWire::readText(in, &objectName, 1024) || !ScriptWire::readText(in, &methodName, 1024)) {
-        outcome = 2;
+    if (!taken && argsOk) {
+        outcome = ScriptWire::HostCallAnswer::Refused;
         message = QStringLiteral("The program refused a malformed call");
-    } else if (!ScriptWire::readValue(in, &args, limits) || args.userType() != QMetaType::QVariantList) {
-        outcome = 2;
+    } else if (!taken) {
+        outcome = ScriptWire::HostCallAnswer::Refused;
         message = QStringLiteral("The program refused a value too large for it in %1.%2").arg(objectName, methodName);
     } else {
         stampCallbacks(&args, m_generation);
@@ -575,23 +582,21 @@ void CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
     }
     // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
     const CScriptAction::Handle action = CScriptAction::current();
-    if (outcome == 0 && action && !action->hostRefusal.isEmpty()) {
-        outcome = 2;
+    if (outcome == ScriptWire::HostCallAnswer::Returned && action && !action->hostRefusal.isEmpty()) {
+        outcome = ScriptWire::HostCallAnswer::Refused;
         message = action->hostRefusal;
         result = QVariant();
     }
     if (m_died)
         return;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::HostAnswer, request);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        o << outcome;
-        if (outcome == 0)
-            ScriptWire::writeValue(o, result);
-        else
-            ScriptWire::writeText(o, message);
-    }
+    ScriptWire::HostCallAnswer answer;
+    answer.outcome = outcome;
+    answer.message = message;
+    QByteArray out;
+    answer.write(&out, request, [&result](QDataStream &o) {
+        ScriptWire::writeValue(o, result);
+        return true;
+    });
     sendFrame(out, kWriteMs);
 }
 
@@ -673,14 +678,12 @@ CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const
     const quint32 number = ++m_lastRequest;
     return request(
         [&](qint32 limit) {
-            QByteArray out = ScriptWire::frameOf(ScriptWire::CallFunction, number);
-            QDataStream o(&out, QIODevice::Append);
-            ScriptWire::prepare(o);
-            o << function.id << quint32(args.size());
-            for (const QVariant &a : args)
-                ScriptWire::writeValue(o, a);
-            o << limit << quint8(wantValue ? 1 : 0);
-            return out;
+            ScriptWire::FunctionCall functionCall;
+            functionCall.id = function.id;
+            functionCall.arguments = args;
+            functionCall.limitMs = limit;
+            functionCall.wantValue = wantValue;
+            return functionCall.frame(number);
         },
         number, limitMs);
 }

@@ -315,6 +315,75 @@ bool ScriptWire::BatchFinish::read(QDataStream &in, BatchFinish *finish)
     return in.status() == QDataStream::Ok;
 }
 
+bool ScriptWire::HostCallRequest::write(QByteArray *frame, quint32 request, const ValueWriter &writeArguments) const
+{
+    *frame = frameOf(HostCall, request);
+    QDataStream o(frame, QIODevice::Append);
+    prepare(o);
+    writeText(o, object);
+    writeText(o, method);
+    return writeArguments(o);
+}
+
+bool ScriptWire::HostCallRequest::read(QDataStream &in, HostCallRequest *call, const ValueReader &readArguments)
+{
+    if (!readText(in, &call->object, kMaxNameChars) || !readText(in, &call->method, kMaxNameChars))
+        return false;
+    return readArguments(in) && in.status() == QDataStream::Ok;
+}
+
+bool ScriptWire::HostCallAnswer::write(QByteArray *frame, quint32 request, const ValueWriter &writeResult) const
+{
+    *frame = frameOf(HostAnswer, request);
+    QDataStream o(frame, QIODevice::Append);
+    prepare(o);
+    o << outcome;
+    if (outcome == Returned)
+        return writeResult(o);
+    writeText(o, message.left(kMaxMessageChars));
+    return true;
+}
+
+bool ScriptWire::HostCallAnswer::read(QDataStream &in, HostCallAnswer *answer, const ValueReader &readResult)
+{
+    in >> answer->outcome;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    if (answer->outcome == Returned)
+        return readResult(in) && in.status() == QDataStream::Ok;
+    return readText(in, &answer->message, kMaxMessageChars);
+}
+
+QByteArray ScriptWire::FunctionCall::frame(quint32 request) const
+{
+    QByteArray out = frameOf(CallFunction, request);
+    QDataStream o(&out, QIODevice::Append);
+    prepare(o);
+    o << id << quint32(arguments.size());
+    for (const QVariant &a : arguments)
+        writeValue(o, a);
+    o << limitMs << quint8(wantValue ? 1 : 0);
+    return out;
+}
+
+bool ScriptWire::FunctionCall::read(QDataStream &in, FunctionCall *call, quint32 maxArguments,
+                                    const ValueReader &readArgument)
+{
+    quint32 n = 0;
+    in >> call->id;
+    // An argument takes at least its tag's byte.
+    if (in.status() != QDataStream::Ok || !readCount(in, &n, maxArguments, 1))
+        return false;
+    for (quint32 i = 0; i < n; ++i) {
+        if (!readArgument(in))
+            return false;
+    }
+    quint8 flags = 0;
+    in >> call->limitMs >> flags;
+    call->wantValue = flags & 1;
+    return in.status() == QDataStream::Ok;
+}
+
 bool ScriptWire::readCount(QDataStream &in, quint32 *count, quint32 most, int minBytesEach)
 {
     in >> *count;

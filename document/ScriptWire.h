@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <functional>
+
 // The messages between the program and its script process (CScriptRunner, CScriptChildServer):
 // frames of a 32-bit length and that many bytes, each a QDataStream whose first byte is the
 // message type and whose next four the number of the request it belongs to: the program numbers
@@ -121,6 +123,52 @@ public:
         qint64 cpuNs = 0;
         QByteArray frame(quint32 request) const;
         static bool read(QDataStream &in, BatchFinish *finish);
+    };
+
+    // The values of the messages below are written and read by each side's own value functions
+    // (the program's QVariant through writeValue/readValue, the script process's engine values
+    // straight), handed in as these; each returns false for a value it refuses.
+    using ValueWriter = std::function<bool(QDataStream &out)>;
+    using ValueReader = std::function<bool(QDataStream &in)>;
+
+    // HostCall: a script calls `method` of the host object `object`; its arguments follow as
+    // one list value.
+    struct HostCallRequest
+    {
+        static constexpr int kMaxNameChars = 1024;
+        QString object;
+        QString method;
+        // False when `writeArguments` refuses a value.
+        bool write(QByteArray *frame, quint32 request, const ValueWriter &writeArguments) const;
+        // False for a malformed name (`readArguments` is then not called) or when
+        // `readArguments` fails.
+        static bool read(QDataStream &in, HostCallRequest *call, const ValueReader &readArguments);
+    };
+    // HostAnswer: the program's answer to a host call: a value (read by the caller's reader),
+    // an error the script may catch, or a refusal that ends the run, each with its message.
+    struct HostCallAnswer
+    {
+        enum Outcome : quint8 { Returned = 0, Thrown = 1, Refused = 2 };
+        static constexpr int kMaxMessageChars = 64 * 1024;
+        quint8 outcome = Returned;
+        QString message; // for Thrown and Refused, written cut to kMaxMessageChars
+        bool write(QByteArray *frame, quint32 request, const ValueWriter &writeResult) const;
+        // False for a short or malformed answer, or when `readResult` fails.
+        static bool read(QDataStream &in, HostCallAnswer *answer, const ValueReader &readResult);
+    };
+
+    // CallFunction: the program calls the script function `id` (CScriptCallback) with `arguments`
+    // within `limitMs` of processor time, its value handed back when `wantValue`.
+    struct FunctionCall
+    {
+        quint32 id = 0;
+        QVariantList arguments; // the program's; the script process reads them its own way
+        qint32 limitMs = 0;
+        bool wantValue = false;
+        QByteArray frame(quint32 request) const;
+        // Calls `readArgument` once for each argument, their count bounded by `maxArguments`
+        // and the bytes left; false for a short message or when `readArgument` fails.
+        static bool read(QDataStream &in, FunctionCall *call, quint32 maxArguments, const ValueReader &readArgument);
     };
 
     // The longest frame either side sends or accepts: the sender checks it before writing,

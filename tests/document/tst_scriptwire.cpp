@@ -29,6 +29,68 @@ QByteArray countOnly(quint32 count, int zeroBytes)
     return frame;
 }
 
+// Writes one of the messages that carry a value, as the program writes it, for request 5.
+QByteArray valueMessage(const QString &kind, const QVariant &value)
+{
+    const auto writeIt = [&value](QDataStream &o) {
+        ScriptWire::writeValue(o, value);
+        return true;
+    };
+    QByteArray frame;
+    if (kind == QLatin1String("call")) {
+        ScriptWire::HostCallRequest call;
+        call.object = QStringLiteral("PTools");
+        call.method = QStringLiteral("splitSize");
+        call.write(&frame, 5, writeIt);
+    } else if (kind == QLatin1String("function")) {
+        ScriptWire::FunctionCall call;
+        call.id = 77;
+        call.arguments = value.toList();
+        call.limitMs = 300;
+        call.wantValue = true;
+        frame = call.frame(5);
+    } else {
+        ScriptWire::HostCallAnswer answer;
+        answer.outcome = kind == QLatin1String("answer") ? ScriptWire::HostCallAnswer::Returned
+                         : kind == QLatin1String("thrown") ? ScriptWire::HostCallAnswer::Thrown
+                                                           : ScriptWire::HostCallAnswer::Refused;
+        answer.message = value.toString();
+        answer.write(&frame, 5, writeIt);
+    }
+    return frame;
+}
+
+// Reads such a message back the way the other side does, into what it carries; false when the
+// reader refuses it.
+bool readValueMessage(const QString &kind, const QByteArray &frame, const ScriptWire::Limits &limits, QVariantMap *got)
+{
+    QByteArray keep;
+    QScopedPointer<QDataStream> in(bodyOf(frame, &keep));
+    QVariant value;
+    const auto readIt = [&](QDataStream &s) { return ScriptWire::readValue(s, &value, limits); };
+    bool taken = false;
+    if (kind == QLatin1String("call")) {
+        ScriptWire::HostCallRequest call;
+        taken = ScriptWire::HostCallRequest::read(*in, &call, readIt);
+        *got = {{"object", call.object}, {"method", call.method}, {"value", value}};
+    } else if (kind == QLatin1String("function")) {
+        ScriptWire::FunctionCall call;
+        QVariantList arguments;
+        taken = ScriptWire::FunctionCall::read(*in, &call, quint32(limits.maxItems), [&](QDataStream &s) {
+            QVariant argument;
+            const bool ok = ScriptWire::readValue(s, &argument, limits);
+            arguments.append(argument);
+            return ok;
+        });
+        *got = {{"id", call.id}, {"value", arguments}, {"limit", call.limitMs}, {"want", call.wantValue}};
+    } else {
+        ScriptWire::HostCallAnswer answer;
+        taken = ScriptWire::HostCallAnswer::read(*in, &answer, readIt);
+        *got = {{"outcome", int(answer.outcome)}, {"value", answer.outcome == 0 ? value : QVariant(answer.message)}};
+    }
+    return taken;
+}
+
 } // namespace
 
 class TestScriptWire : public QObject
@@ -185,6 +247,104 @@ private slots:
             QVERIFY2(!ScriptWire::RunResult::read(*shortIn, &partial, limits),
                      qPrintable(QStringLiteral("an answer cut to %1 of %2 bytes was taken").arg(size).arg(frame.size())));
         }
+    }
+    // A host call, its answer (a value, an error, a refusal) and the program's call of a script
+    // function: each comes back whole with its request number, and every shorter message, or
+    // one whose value breaks the reader's limits, is refused.
+    void valueMessagesComeBackWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("maxTextChars");
+        QTest::addColumn<bool>("taken");
+        const QVariant arguments = QVariantList{QStringLiteral("x"), 3, QVariantList{2.5, QVariant()}};
+        QTest::newRow("host call") << "call" << arguments << 100 << true;
+        QTest::newRow("host call, no arguments") << "call" << QVariant(QVariantList()) << 100 << true;
+        QTest::newRow("host call, a text beyond the limit") << "call" << QVariant(QVariantList{QString(101, 'x')}) << 100 << false;
+        QTest::newRow("answer, a value") << "answer" << QVariant(QVariantMap{{"a", 1}, {"b", QStringLiteral("two")}}) << 100 << true;
+        QTest::newRow("answer, a text beyond the limit") << "answer" << QVariant(QString(101, 'x')) << 100 << false;
+        QTest::newRow("answer, an error") << "thrown" << QVariant(QStringLiteral("TypeError: no such method")) << 100 << true;
+        QTest::newRow("answer, a refusal") << "refused" << QVariant(QStringLiteral("The text is too long")) << 100 << true;
+        QTest::newRow("function call") << "function" << arguments << 100 << true;
+        QTest::newRow("function call, no arguments") << "function" << QVariant(QVariantList()) << 100 << true;
+        QTest::newRow("function call, a text beyond the limit") << "function" << QVariant(QVariantList{1, QString(101, 'x')}) << 100 << false;
+    }
+
+    void valueMessagesComeBackWhole()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, value);
+        QFETCH(int, maxTextChars);
+        QFETCH(bool, taken);
+        const QByteArray frame = valueMessage(kind, value);
+        quint8 type = 0;
+        quint32 request = 0;
+        QVERIFY(ScriptWire::headerOf(frame, &type, &request));
+        QCOMPARE(request, 5u);
+        const int expectedType = kind == QLatin1String("call")       ? ScriptWire::HostCall
+                                 : kind == QLatin1String("function") ? ScriptWire::CallFunction
+                                                                     : ScriptWire::HostAnswer;
+        QCOMPARE(int(type), expectedType);
+
+        ScriptWire::Limits limits;
+        limits.maxTextChars = maxTextChars;
+        QVariantMap got;
+        QCOMPARE(readValueMessage(kind, frame, limits, &got), taken);
+        if (!taken)
+            return;
+        QCOMPARE(got.value("value"), value);
+        if (kind == QLatin1String("call")) {
+            QCOMPARE(got.value("object").toString(), QStringLiteral("PTools"));
+            QCOMPARE(got.value("method").toString(), QStringLiteral("splitSize"));
+        } else if (kind == QLatin1String("function")) {
+            QCOMPARE(got.value("id").toUInt(), 77u);
+            QCOMPARE(got.value("limit").toInt(), 300);
+            QCOMPARE(got.value("want").toBool(), true);
+        } else {
+            const int outcome = kind == QLatin1String("answer") ? 0 : kind == QLatin1String("thrown") ? 1 : 2;
+            QCOMPARE(got.value("outcome").toInt(), outcome);
+        }
+        for (int size = ScriptWire::kHeaderBytes; size < frame.size(); ++size) {
+            QVariantMap partial;
+            QVERIFY2(!readValueMessage(kind, frame.left(size), limits, &partial),
+                     qPrintable(QStringLiteral("a %1 message cut to %2 of %3 bytes was taken").arg(kind).arg(size).arg(frame.size())));
+        }
+    }
+
+    // A count of arguments or list elements is checked against the bytes left before the
+    // reader is asked for a single one.
+    void functionCallArgumentCounts_data()
+    {
+        QTest::addColumn<quint32>("count");
+        QTest::addColumn<int>("zeroBytes");
+        QTest::addColumn<bool>("taken");
+        // Each zero byte reads as one undefined argument; the limit and flags take five more.
+        QTest::newRow("three undefined arguments") << 3u << 3 + 5 << true;
+        QTest::newRow("a count above the bytes left") << 4000u << 100 << false;
+        QTest::newRow("a count near 2^32") << 0xffffffffu << 64 << false;
+    }
+
+    void functionCallArgumentCounts()
+    {
+        QFETCH(quint32, count);
+        QFETCH(int, zeroBytes);
+        QFETCH(bool, taken);
+        QByteArray frame = ScriptWire::frameOf(ScriptWire::CallFunction, 5);
+        ScriptWire::appendNumber(&frame, quint32(77));
+        ScriptWire::appendNumber(&frame, count);
+        frame.append(QByteArray(zeroBytes, '\0'));
+        QByteArray keep;
+        QScopedPointer<QDataStream> in(bodyOf(frame, &keep));
+        ScriptWire::FunctionCall call;
+        int asked = 0;
+        ScriptWire::Limits limits;
+        const bool read = ScriptWire::FunctionCall::read(*in, &call, quint32(limits.maxItems), [&](QDataStream &s) {
+            ++asked;
+            QVariant v;
+            return ScriptWire::readValue(s, &v, limits);
+        });
+        QCOMPARE(read, taken);
+        QCOMPARE(asked, taken ? int(count) : 0);
     }
 };
 
