@@ -19,12 +19,13 @@ class FullDisk
 public:
     enum Access { Writable, ReadOnly };
 
-    explicit FullDisk(const QString &folder, Access access = Writable)
+    explicit FullDisk(const QString &folder, Access access = Writable, qint64 bytes = 64 * 1024)
         : m_folder(folder)
     {
         QDir().mkpath(folder);
+        const QByteArray options = "size=" + QByteArray::number(bytes);
         m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
-                            access == ReadOnly ? MS_RDONLY : 0, "size=64k")
+                            MS_NOSUID | MS_NODEV | (access == ReadOnly ? MS_RDONLY : 0), options.constData())
                     == 0;
     }
     ~FullDisk()
@@ -37,22 +38,30 @@ public:
 
     bool mounted() const { return m_mounted; }
 
-    // Takes all the room that is left with a file of its own; true once a write was refused
-    // for want of room.
-    bool fill()
+    // Takes all the room that is left with the file `filler` (the folder's "filler" unless
+    // named), then gives back the pages `room` bytes take; true once a write was refused for
+    // want of room.
+    bool fill(qint64 room = 0, const QString &filler = QString())
     {
-        const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/filler"));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const QByteArray path = QFile::encodeName(filler.isEmpty() ? m_folder + QStringLiteral("/filler") : filler);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
         const QByteArray block(4096, 'x');
+        qint64 size = 0;
         bool full = false;
         for (int i = 0; i < (1 << 16) && !full; ++i) {
             const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
             full = n < 0 && errno == ENOSPC;
+            size += qMax<ssize_t>(n, 0);
         }
         // The last bytes of a block that did not fit whole.
-        for (int i = 0; i < 4096 && ::write(fd, "x", 1) == 1; ++i) {
+        for (int i = 0; i < 4096 && ::write(fd, "x", 1) == 1; ++i)
+            ++size;
+        if (full && room > 0) {
+            const qint64 page = ::sysconf(_SC_PAGESIZE);
+            const qint64 kept = (size + page - 1) / page * page - (room + page - 1) / page * page;
+            full = ::ftruncate(fd, qMax<qint64>(0, kept)) == 0;
         }
         ::close(fd);
         return full;

@@ -12,7 +12,7 @@
 #include "ModalSeam.h"
 #include "RegularFile.h"
 #include "SafeReplace.h"
-#include "SmallFileSystem.h"
+#include "FullDisk.h"
 #include "TestFiles.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
@@ -796,8 +796,8 @@ void TestBackups::backupNamesWhatItLeftOut()
 void TestBackups::backupNeedsRoomFirst()
 {
     Env e;
-    SmallFileSystem disk(e.settings.backupFolder, 1 << 20);
-    if (!disk.ok())
+    FullDisk disk(e.settings.backupFolder, FullDisk::Writable, 1 << 20);
+    if (!disk.mounted())
         QSKIP("no file system of a few pages can be mounted here");
     QVERIFY(e.openColl());
     writeFile(e.collImages() + "/img00000003.jpg", QByteArray(2 << 20, 'p'));
@@ -1243,13 +1243,13 @@ void TestBackups::unwrittenJournalStopsRestore()
 {
     QFETCH(bool, afterCopies);
     Env e;
-    SmallFileSystem disk(e.docs(), 1 << 20);
-    if (!disk.ok())
+    FullDisk disk(e.docs(), FullDisk::Writable, 1 << 20);
+    if (!disk.mounted())
         QSKIP("no file system of a few pages can be mounted here");
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
     const auto live = snapshot(e.docs());
-    static SmallFileSystem *full;
+    static FullDisk *full;
     static QString filler;
     static qint64 room;
     full = &disk;
@@ -1258,10 +1258,10 @@ void TestBackups::unwrittenJournalStopsRestore()
     room = QFileInfo(backup).size();
     const auto fillAfterCopy = [](const QString &source, const QString &destination, CAppSettings *settings,
                                   QWidget *parent, CopyFailure *failure) {
-        return copyFolderTree(source, destination, settings, parent, failure) && full->fill(filler, room);
+        return copyFolderTree(source, destination, settings, parent, failure) && full->fill(room, filler);
     };
     if (!afterCopies)
-        QVERIFY(disk.fill(filler, 0));
+        QVERIFY(disk.fill(0, filler));
     {
         CopyStep filling(afterCopies ? +fillAfterCopy : D::backupFolderCopy);
         QCOMPARE(e.doc.restoreBackup(backup), -1);
