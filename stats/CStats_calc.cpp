@@ -84,11 +84,9 @@ double numericValue(const D::sfielddata *node)
         return std::isfinite(v) ? v : 0.0;
     }
     case D::FT_TIME: {
-        // hours << 16 | minutes << 8 | seconds; an unreadable time (the CSV import stores
-        // -65793) is no time of day.
-        const int t = static_cast<const D::sfieldInteger *>(node)->value;
-        const int hours = t >> 16, minutes = (t >> 8) & 0xFF, seconds = t & 0xFF;
-        return QTime::isValid(hours, minutes, seconds) ? hours * 3600 + minutes * 60 + seconds : 0.0;
+        // An unreadable time (the CSV import stores -65793) is no time of day.
+        const QTime t = D::sfieldTime::unpack(static_cast<const D::sfieldInteger *>(node)->value);
+        return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0.0;
     }
     default:
         return 0.0;
