@@ -727,8 +727,11 @@ public:
     // must read whole, as opening it would, before anything is copied; the copies are made
     // beside the live collection and swapped in only when all of them succeeded, and the known
     // collection it replaces is first kept as a manual backup in the settings' backup folder
-    // (its file and everything its folder holds). A failure says so in a message naming the
-    // backup (a cancelled folder choice is silent).
+    // (its file and everything its folder holds); nothing is swapped until that backup is whole
+    // in its place. What backups do not hold of the replaced picture folder (folders, links,
+    // files larger than a picture, hidden entries) stays in the restored one, and a message
+    // names it. A failure says so in a message naming the collection left as it was (the
+    // backup, restoring into a chosen folder); a cancelled folder choice is silent.
     // The copy's progress window stands over parent's window.
     int restoreBackup(const QString &path, QWidget *parent = nullptr);
 
@@ -741,9 +744,10 @@ public:
     // in, only the work folder is cleared away; where it cannot be told whether it went in (the
     // file was changed since), nothing is moved and a message names the folder, as it does
     // where the replaced pictures cannot be put back. A journal that does not show that it
-    // was written in its folder for what the folder holds is obeyed for no collection: a
-    // message names it, nothing is moved. Another collection's restores, and folders a restore
-    // still holds, are left alone; an empty work folder is removed.
+    // was written in its folder for what the folder holds, and that is not sealed with this
+    // user's key (DataProtection), is obeyed for no collection: nothing is moved, and one message
+    // names every such folder. Another collection's restores, and folders a restore still
+    // holds, are left alone; an empty work folder is removed.
     // Opening a collection and every restore call it for the collection's folder.
     static void finishInterruptedRestores(const QString &folder, CAppSettings *settings,
                                           const QString &collectionFile);

@@ -4,6 +4,7 @@
 #include "CDocHeadInfo.h"
 #include "CStorage.h"
 #include "CheckedFileWriter.h"
+#include "DataProtection.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
@@ -45,10 +46,21 @@ const char *const kRecoveryFolderTitle = "Select path to recovery";
 // The restore's own messages: the backup manager shows nothing when a restore fails.
 const char *const kDamagedBackupText = "This backup is damaged and was not restored:";
 const char *const kCantRestoreText = "Can't restore Backup! The database was left as it was:";
+// A restore into a chosen folder that did not go through has no collection to name.
+const char *const kNothingRestoredText = "Can't restore Backup! Nothing was restored from:";
 const char *const kRestoreHalfDoneText =
     "Can't restore Backup! The replaced database was kept in this folder:";
+const char *const kRestoresHalfDoneText =
+    "Can't restore Backup! The replaced databases were kept in these folders:";
 const char *const kUntrustedRestoreText =
     "A restore folder that was not left by this program for this collection was left as it is:";
+const char *const kUntrustedRestoresText =
+    "Restore folders that were not left by this program for this collection were left as they are:";
+const char *const kLeftOutStayText =
+    "Backups do not hold these entries of the replaced picture folder; they were kept in the restored one:";
+const char *const kLeftOutKeptAsideText =
+    "The backup was restored, but entries of the replaced picture folder that backups do not hold could not "
+    "be put in the restored one; they were kept in this folder:";
 // Work folders are hidden and named unlike any backup, so neither the due check nor the
 // backup manager ever takes a half-made one for a backup.
 const QString kBackupWorkTemplate = QStringLiteral("/.zt-backup-XXXXXX");
@@ -190,6 +202,15 @@ bool backedUp(const QFileInfo &entry)
     return leftOutReason(entry).isEmpty();
 }
 
+// Why backups do not hold an entry of a picture folder; empty when they do. The copy does not
+// list hidden entries, and takes of the rest only what backedUp takes.
+QString notHeldReason(const QFileInfo &entry)
+{
+    if (entry.fileName().startsWith(QLatin1Char('.')))
+        return translateText(QStringLiteral("a hidden entry"));
+    return leftOutReason(entry);
+}
+
 // The picture folder's entries as a backup copies them: only what backedUp takes.
 bool copyPictures(const QString &source, const QString &destination, CAppSettings *settings, QWidget *parent,
                   CopyFailure *failure)
@@ -219,12 +240,13 @@ PictureSurvey surveyPictures(const QString &folder)
     return survey;
 }
 
-// Names what a backup left out of the picture folder, the first few by name.
-void showLeftOut(CAppSettings *settings, const QString &images, const QStringList &leftOut)
+// Names entries of a picture folder, the first few by name: what a backup left out of it, or
+// (with `text`) what a restore kept of it.
+void showLeftOut(CAppSettings *settings, const QString &images, const QStringList &leftOut,
+                 const char *text = "These entries of the picture folder were left out of the backup:")
 {
     constexpr int kNamed = 10;
-    QString body = translateText(QStringLiteral("These entries of the picture folder were left out of the backup:"))
-        + QLatin1Char('\n') + QDir::toNativeSeparators(images);
+    QString body = translateText(QString::fromLatin1(text)) + QLatin1Char('\n') + QDir::toNativeSeparators(images);
     for (int i = 0; i < leftOut.size() && i < kNamed; ++i)
         body += QLatin1Char('\n') + leftOut.at(i);
     if (leftOut.size() > kNamed)
@@ -409,26 +431,52 @@ bool documentCopyReads(const QString &original, const QString &copy)
     return QFileInfo(copy).size() == QFileInfo(original).size() && readDocumentHeader(copy, &head, QString());
 }
 
+// What a backup made for a restore hands back instead of showing it: why it was not made (the
+// message and the lines under it), and what it left out of the picture folder.
+struct BackupReport
+{
+    QString text; // translated; empty while the backup has not failed
+    QString path;
+    QString reason;
+    QStringList leftOut; // "name: reason"
+
+    // The message's lines, as they would have stood in its box.
+    QString lines() const
+    {
+        QStringList parts{text};
+        if (!path.isEmpty())
+            parts << QDir::toNativeSeparators(path);
+        if (!reason.isEmpty())
+            parts << reason;
+        return parts.join(QLatin1Char('\n'));
+    }
+};
+
 // Copies imageFolder and documentFile, as copyName and copyName + ".znt", into a work
 // folder beside target, reads the copy back, runs makeRoom (the rotation of automatic
 // backups) and only then renames the work folder to target. False after a message, which
 // names what could not be done and why; `stopped`, when given, says whether that was the
-// user's Cancel in the copy's progress window, centred over `window`'s window.
+// user's Cancel in the copy's progress window, centred over `window`'s window. With `report`
+// nothing is shown: the failure, and what was left out, are handed back there.
 bool makeBackup(const QString &imageFolder, const QString &documentFile, const QString &targetPath,
                 const QString &copyName, CAppSettings *settings, QWidget *window,
-                const std::function<void()> &makeRoom, bool *stopped = nullptr)
+                const std::function<void()> &makeRoom, bool *stopped = nullptr, BackupReport *report = nullptr)
 {
     const QString images = withoutTrailingSlash(normalisedPath(imageFolder));
     const QString target = withoutTrailingSlash(normalisedPath(targetPath));
-    const auto cantCreate = [settings](const QString &path, const QString &reason) {
-        showBackupMessage(settings, kCantCreateText, path, reason);
+    const auto say = [settings, report](const char *text, const QString &path, const QString &reason) {
+        if (report)
+            *report = {translateText(QString::fromLatin1(text)), path, reason, {}};
+        else
+            showBackupMessage(settings, text, path, reason);
         return false;
     };
+    const auto cantCreate = [&say](const QString &path, const QString &reason) {
+        return say(kCantCreateText, path, reason);
+    };
 
-    if (!images.isEmpty() && liesInside(target, images)) {
-        showBackupMessage(settings, kWrongFolderText);
-        return false;
-    }
+    if (!images.isEmpty() && liesInside(target, images))
+        return say(kWrongFolderText, QString(), QString());
 
     const QFileInfo imagesInfo(images);
     const QString parent = QFileInfo(target).path();
@@ -505,9 +553,33 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     if (!moveEntry(work.path(), target))
         return cantCreate(target, lastSystemReason());
     work.setAutoRemove(false);
-    if (!survey.leftOut.isEmpty())
+    if (report)
+        report->leftOut = survey.leftOut;
+    else if (!survey.leftOut.isEmpty())
         showLeftOut(settings, images, survey.leftOut);
     return true;
+}
+
+// A manual backup of the collection file documentPath and its image folder into folder (see
+// makeBackup for `report`).
+bool backupFileToFolder(const QString &documentPath, const QString &folder, CAppSettings *settings, QWidget *parent,
+                        BackupReport *report = nullptr)
+{
+    const QFileInfo file(normalisedPath(documentPath));
+    const QString base = file.baseName();
+    if (documentPath.isEmpty() || base.isEmpty()) {
+        if (report)
+            report->text = translateText(QString::fromLatin1(kCantCreateText));
+        else
+            showBackupMessage(settings, kCantCreateText);
+        return false;
+    }
+    const QString name = stampedName(folder, base);
+    // The file given is the one backed up, whatever else lies beside it under the image
+    // folder's name.
+    return makeBackup(CDataFile::imageFolderOf(file.filePath()), file.filePath(),
+                      joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, parent, nullptr, nullptr,
+                      report);
 }
 
 // ---- The restore's journal ----
@@ -517,7 +589,10 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
 // open of that collection can finish the swap or undo it. The journal holds a manifest of what
 // the restore made and what it moved aside, each by its identity on the disk (the work folder's
 // own as well): a copied or unpacked folder, or an entry put in another's place, never has it,
-// so a journal is obeyed only where it shows that it was written for what it finds.
+// so a journal is obeyed only where it shows that it was written for what it finds. Identities
+// can be chosen by whoever makes the folder (a network share, a disk image), so the journal is
+// also sealed: a digest of it under the user's own key (DataProtection), bound to its folder's
+// path. A journal without that seal is this program's for no collection.
 const QString kJournalName = QStringLiteral("journal");
 const QString kStagedImagesName = QStringLiteral("images");
 const QString kPreviousImagesName = QStringLiteral("previous-images");
@@ -544,6 +619,9 @@ struct RestoreJournal
     QString stagedImages;   // the backup's images, staged (recorded once they are whole)
     QString stagedFile;     // the backup's file, staged (likewise)
     QString replacedImages; // the live image folder it replaces; empty when there was none
+    // Where the backup of what the restore replaces is made: a restore cut off while it made
+    // that backup leaves its unfinished work folder there.
+    QString backupFolder;
 };
 
 // What an entry is by its own name (a link is a link, not what it points to): its kind and its
@@ -574,7 +652,19 @@ QString fileDigest(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Written whole under its name and on the disk before the step it announces.
+// What a journal's seal is bound to: the real path of the work folder it was written in.
+QByteArray journalContext(const QString &work)
+{
+    return QByteArrayLiteral("zentari restore journal\n") + QFile::encodeName(QFileInfo(work).canonicalFilePath());
+}
+
+QByteArray journalDigest(const QByteArray &body)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+}
+
+// Written whole under its name and on the disk before the step it announces: the JSON text on
+// its first line, its seal (base64) on the second.
 bool writeJournal(const QString &work, const RestoreJournal &journal, QString *reason = nullptr)
 {
     const QJsonObject object{{QStringLiteral("state"), journal.state},
@@ -585,11 +675,20 @@ bool writeJournal(const QString &work, const RestoreJournal &journal, QString *r
                              {QStringLiteral("work"), journal.work},
                              {QStringLiteral("stagedImages"), journal.stagedImages},
                              {QStringLiteral("stagedFile"), journal.stagedFile},
-                             {QStringLiteral("replacedImages"), journal.replacedImages}};
+                             {QStringLiteral("replacedImages"), journal.replacedImages},
+                             {QStringLiteral("backupFolder"), journal.backupFolder}};
+    const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArray seal = DataProtection::protect(journalDigest(body), journalContext(work));
+    if (seal.isEmpty()) {
+        if (reason)
+            *reason = translateText(QStringLiteral("The key that seals the restore's journal cannot be had:"))
+                + QLatin1Char('\n') + QDir::toNativeSeparators(DataProtection::keyFilePath());
+        return false;
+    }
     // The writer syncs the file and its folder before it answers, so the journal is on the
     // disk before the step it announces.
     return CheckedFileWriter::writeFile(work + QLatin1Char('/') + kJournalName,
-                                        QJsonDocument(object).toJson(QJsonDocument::Compact), reason);
+                                        body + '\n' + seal.toBase64() + '\n', reason);
 }
 
 bool readJournal(const QString &work, RestoreJournal *journal)
@@ -597,7 +696,17 @@ bool readJournal(const QString &work, RestoreJournal *journal)
     QFile in(work + QLatin1Char('/') + kJournalName);
     if (!openRegularFile(in) || in.size() > kJournalLimit)
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(in.read(kJournalLimit));
+    const QByteArray content = in.read(kJournalLimit);
+    const int lineEnd = content.indexOf('\n');
+    if (lineEnd < 0)
+        return false;
+    const QByteArray body = content.left(lineEnd);
+    QByteArray sealed;
+    if (!DataProtection::unprotect(QByteArray::fromBase64(content.mid(lineEnd + 1).trimmed()), journalContext(work),
+                                   &sealed)
+        || sealed != journalDigest(body))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return false;
     const QJsonObject o = document.object();
@@ -611,6 +720,7 @@ bool readJournal(const QString &work, RestoreJournal *journal)
     journal->stagedImages = text("stagedImages");
     journal->stagedFile = text("stagedFile");
     journal->replacedImages = text("replacedImages");
+    journal->backupFolder = text("backupFolder");
     const bool known = journal->state == kStateStaging || journal->state == kStateSwapping
                        || journal->state == kStateUndoing || journal->state == kStateFinished;
     if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
@@ -737,15 +847,61 @@ bool putBack(const QString &work, const RestoreJournal &journal)
            && moveEntry(previous, journal.images);
 }
 
+// A name for `name` in folder that nothing there has: the name itself, or the first free of
+// "name.kept", "name.kept2", ...; empty when there is none.
+QString freeNameIn(const QString &folder, const QString &name)
+{
+    constexpr int kTries = 1000;
+    QString candidate = name;
+    for (int i = 1; i <= kTries; ++i) {
+        if (!entryExists(folder + QLatin1Char('/') + candidate))
+            return candidate;
+        candidate = name + QStringLiteral(".kept") + (i > 1 ? QString::number(i) : QString());
+    }
+    return QString();
+}
+
+// Puts into the restored picture folder what backups do not hold of the one it replaced
+// (folders, links, files larger than a picture, hidden entries): the backup the restore made
+// first has no copy of them, so the replaced folder must not take them along when it goes.
+// Only into the folder the restore put in place, and only out of the one it moved aside. Each
+// entry moved is added to `kept` ("name", or "name: new name" where the restored pictures
+// already use the name). False while something not held is still in the replaced folder.
+bool keepLeftOut(const QString &work, const RestoreJournal &journal, QStringList *kept)
+{
+    const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
+    if (!isEntry(previous, journal.replacedImages))
+        return true;
+    const QFileInfoList entries = QDir(previous).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    bool all = true;
+    for (const QFileInfo &entry : entries) {
+        if (notHeldReason(entry).isEmpty())
+            continue;
+        const QString name = isEntry(journal.images, journal.stagedImages)
+            ? freeNameIn(journal.images, entry.fileName())
+            : QString();
+        if (name.isEmpty() || !moveEntry(entry.absoluteFilePath(), journal.images + QLatin1Char('/') + name)) {
+            all = false;
+            continue;
+        }
+        if (kept)
+            kept->append(name == entry.fileName() ? name : entry.fileName() + QStringLiteral(": ") + name);
+    }
+    return all;
+}
+
 // Brings the restore whose work folder this is to an end, as far as the journal tells. Once the
 // file has gone in, only the work folder is cleared away; nothing live is ever taken back
-// then. Where the folder is kept, the user has been told where it is (unless a test stopped the
-// restore).
+// then but what backups do not hold of the replaced pictures (see keepLeftOut, which adds to
+// `kept`). Where the folder is kept, the user has been told where it is (unless a test stopped
+// the restore).
 enum class RestoreEnd { Finished, Undone, Kept, Stopped };
 
-RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings *settings)
+RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings *settings,
+                      QStringList *kept = nullptr)
 {
-    const auto kept = [&work, settings]() {
+    const auto keptHere = [&work, settings]() {
         qCWarning(ztDocument).noquote() << "restore: left as it was in" << work;
         showBackupMessage(settings, kRestoreHalfDoneText, work);
         return RestoreEnd::Kept;
@@ -755,7 +911,7 @@ RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings 
         case SwapResult::Stopped:
             return RestoreEnd::Stopped;
         case SwapResult::Unclear:
-            return kept();
+            return keptHere();
         case SwapResult::Done:
             journal.state = kStateFinished;
             writeJournal(work, journal);
@@ -769,14 +925,23 @@ RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings 
     if (journal.state == kStateFinished) {
         if (restoreStops(CDataFile::RestoreClearing))
             return RestoreEnd::Stopped;
+        if (!keepLeftOut(work, journal, kept)) {
+            qCWarning(ztDocument).noquote() << "restore: done, but replaced entries were kept in" << work;
+            showBackupMessage(settings, kLeftOutKeptAsideText, work);
+            return RestoreEnd::Finished;
+        }
         if (!clearAway(work, journal, settings))
             qCWarning(ztDocument).noquote() << "restore: done, but its work folder was kept:" << work;
         return RestoreEnd::Finished;
     }
     if (journal.state == kStateUndoing && !putBack(work, journal))
-        return kept();
+        return keptHere();
     if (!clearAway(work, journal, nullptr))
-        return kept();
+        return keptHere();
+    // Cut off while it made the backup of what it replaces: that backup's unfinished work
+    // folder goes too.
+    if (journal.state == kStateStaging && !journal.backupFolder.isEmpty())
+        CDataFile::removeBackupLeftovers(journal.backupFolder);
     return RestoreEnd::Undone;
 }
 
@@ -1010,17 +1175,7 @@ bool CDataFile::backupToFolder(const QString &documentPath, const QString &folde
 {
     if (folder.isEmpty())
         return false;
-    const QFileInfo file(normalisedPath(documentPath));
-    const QString base = file.baseName();
-    if (documentPath.isEmpty() || base.isEmpty()) {
-        showBackupMessage(settings, kCantCreateText);
-        return false;
-    }
-    const QString name = stampedName(folder, base);
-    // The file given is the one backed up, whatever else lies beside it under the image
-    // folder's name.
-    return makeBackup(imageFolderOf(file.filePath()), file.filePath(),
-                      joinPath(folder, name + kDocumentSuffix + kNewestSlot), name, settings, parent, nullptr);
+    return backupFileToFolder(documentPath, folder, settings, parent);
 }
 
 // ---- Restore ---------------------------------------------------------------------------
@@ -1095,17 +1250,45 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     if (refuseSharedImages(liveFile, settings, nullptr))
         return RESTORE_FAILED;
 
-    // Everything is copied and checked in the work folder first, so a failure anywhere
-    // before the swap leaves the collection as it was. The file is written as a save writes
-    // it: through a link, the replaced one kept as the previous version.
+    // A restore that does not go through says so, naming the collection left as it was (or,
+    // restoring into a chosen folder, the backup), with why on the lines under it.
+    const auto notRestored = [&](const QString &why) {
+        if (matches > 0)
+            showBackupMessage(settings, kCantRestoreText, liveFile, why);
+        else
+            showBackupMessage(settings, kNothingRestoredText, backupFile.filePath(), why);
+        return RESTORE_FAILED;
+    };
+
+    // What the restore replaces is kept first, as a manual backup in the backup folder (the
+    // restore's question names it): the collection file and everything its folder holds, files
+    // added to it since the backup was made as well.
+    const QString safety = matches > 0 && settings ? settings->preparedBackupFolder() : QString();
+    if (matches > 0 && safety.isEmpty())
+        return notRestored(translateText(QString::fromLatin1(kCantCreateText)));
+
+    // The steps, each begun only once the one before it is whole on the disk, so that a restore
+    // cut off anywhere (killed, the machine off) is ended by the next open of the collection
+    // as far as its journal tells, and never further:
+    //  1. the work folder and the journal "staging": from here the next open clears the work
+    //     folder away (and the backup's unfinished work folder, step 3); nothing live is touched;
+    //  2. the backup's pictures and file copied into the work folder, checked against the backup;
+    //  3. the backup of what the restore replaces, whole in its place in the backup folder; cut
+    //     off or stopped before, the restore ends as Cancel ends it: nothing was replaced;
+    //  4. the journal "swapping", with the manifest of what was staged and what is replaced:
+    //     from here the next open completes the swap, or undoes it where it cannot go on;
+    //  5. the swap: the live pictures aside, the backup's in, the file last (its previous
+    //     version kept as a save keeps it);
+    //  6. the journal "finished": what backups do not hold of the replaced pictures is put in the
+    //     restored folder, and only then is the replaced folder removed with the work folder.
+    // Everything is copied and checked before the swap, so a failure anywhere before it leaves
+    // the collection as it was.
     WorkFolderLock lock;
     QString reason;
     const std::unique_ptr<QTemporaryDir> workFolder =
         lockedWorkFolder(workParent + kRestoreWorkTemplate, &lock, &reason);
-    if (!workFolder) {
-        showBackupMessage(settings, kCantRestoreText, backupFile.filePath(), reason);
-        return RESTORE_FAILED;
-    }
+    if (!workFolder)
+        return notRestored(reason);
     QTemporaryDir &work = *workFolder;
     const QString stagedImages = work.path() + QLatin1Char('/') + kStagedImagesName;
     const QString stagedFile = work.path() + QLatin1Char('/') + kStagedFileName;
@@ -1116,9 +1299,11 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     journal.hadImages = entryExists(liveImages);
     journal.work = entryIdentity(work.path());
     journal.replacedImages = journal.hadImages ? entryIdentity(liveImages) : QString();
+    journal.backupFolder = safety;
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
-    // The copy must hold exactly the bytes that were just read whole. Nothing live is touched
-    // unless the journal that tells how to end the swap is on the disk.
+    // Step 1, and step 2: the copy must hold exactly the bytes that were just read whole. The
+    // file is written as a save writes it: through a link, the replaced one kept as the
+    // previous version.
     SafeReplace::Failure failure;
     CopyFailure copyFailure;
     bool staged = writeJournal(work.path(), journal, &reason);
@@ -1128,43 +1313,38 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
                  && sameContent(backupFile.filePath(), stagedFile);
         reason = !copyFailure.reason.isEmpty() ? copyFailure.reason : failure.reason;
     }
-    if (staged) {
-        journal.digest = fileDigest(stagedFile);
-        journal.stagedImages = entryIdentity(stagedImages);
-        journal.stagedFile = entryIdentity(stagedFile);
-        journal.state = kStateSwapping;
-        staged = !journal.digest.isEmpty() && writeJournal(work.path(), journal, &reason);
-    }
-    if (!staged) {
-        showBackupMessage(settings, kCantRestoreText, backupFile.filePath(), reason);
-        return RESTORE_FAILED;
-    }
+    if (!staged)
+        return notRestored(reason);
 
-    // What the restore replaces is kept first, as a manual backup in the backup folder (the
-    // restore's question names it): the collection file and everything its folder holds, files
-    // added to it since the backup was made as well.
+    // Step 3. Its own messages are the restore's: nothing was restored.
     if (matches > 0) {
-        const QString safety = settings ? settings->preparedBackupFolder() : QString();
-        if (safety.isEmpty()) {
-            showBackupMessage(settings, kCantCreateText);
-            return RESTORE_FAILED;
-        }
-        if (!backupToFolder(liveFile, safety, parent))
-            return RESTORE_FAILED;
+        BackupReport report;
+        if (!backupFileToFolder(liveFile, safety, settings, parent, &report))
+            return notRestored(report.lines());
     }
 
-    // From here the work folder is the journal's: whatever happens, it is ended by the swap
-    // below or by the next open of the collection.
+    // Step 4.
+    journal.digest = fileDigest(stagedFile);
+    journal.stagedImages = entryIdentity(stagedImages);
+    journal.stagedFile = entryIdentity(stagedFile);
+    journal.state = kStateSwapping;
+    if (journal.digest.isEmpty() || !writeJournal(work.path(), journal, &reason))
+        return notRestored(reason);
+
+    // Steps 5 and 6. From here the work folder is the journal's: whatever happens, it is ended
+    // by the swap below or by the next open of the collection.
     work.setAutoRemove(false);
-    switch (endRestore(work.path(), journal, settings)) {
+    QStringList kept;
+    switch (endRestore(work.path(), journal, settings, &kept)) {
     case RestoreEnd::Finished:
         break;
     case RestoreEnd::Undone:
-        showBackupMessage(settings, kCantRestoreText, backupFile.filePath());
-        return RESTORE_FAILED;
+        return notRestored(QString());
     default:
         return RESTORE_FAILED;
     }
+    if (!kept.isEmpty())
+        showLeftOut(settings, liveImages, kept, kLeftOutStayText);
     if (matches == 0 && settings)
         settings->addRecentDocument(liveFile, false);
     return RESTORE_OK;
@@ -1175,8 +1355,13 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
     if (folder.isEmpty())
         return;
     static const QRegularExpression ownName(QStringLiteral("^\\.zt-restore-[A-Za-z0-9]{6}$"));
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {QStringLiteral(".zt-restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral(".zt-restore-*")},
+                                                             QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
+                                                                 | QDir::NoDotAndDotDot,
+                                                             QDir::Name);
+    // However many there are, each kind is said once, naming every folder.
+    QStringList untrusted;
+    QStringList halfDone;
     for (const QFileInfo &entry : entries) {
         const QString work = entry.absoluteFilePath();
         if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
@@ -1201,19 +1386,29 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         RestoreJournal journal;
         if (readJournal(work, &journal)) {
             if (!journalTrusted(work, journal))
-                showBackupMessage(settings, kUntrustedRestoreText, work);
+                untrusted.append(work);
             // Another collection's restore is ended by the open of that collection.
             else if (sameFile(journal.file, collectionFile))
                 endRestore(work, journal, settings);
         } else if (entryExists(work + QLatin1Char('/') + kJournalName)) {
-            // A journal no restore of this program writes: it tells nothing that can be obeyed.
-            showBackupMessage(settings, kUntrustedRestoreText, work);
+            // A journal no restore of this program sealed: it tells nothing that can be obeyed.
+            untrusted.append(work);
         } else if (entryExists(work + QLatin1Char('/') + kPreviousImagesName)) {
             // Left by a restore that kept no journal: which way it went cannot be told, but the
             // pictures it replaced are not kept out of sight.
-            showBackupMessage(settings, kRestoreHalfDoneText, work);
+            halfDone.append(work);
         }
     }
+    const auto say = [settings](const char *one, const char *several, const QStringList &folders) {
+        if (folders.isEmpty())
+            return;
+        QStringList paths;
+        for (const QString &path : folders)
+            paths.append(QDir::toNativeSeparators(path));
+        showBackupMessage(settings, folders.size() == 1 ? one : several, paths.join(QLatin1Char('\n')));
+    };
+    say(kUntrustedRestoreText, kUntrustedRestoresText, untrusted);
+    say(kRestoreHalfDoneText, kRestoresHalfDoneText, halfDone);
 }
 
 CDataFile::RestoreStepHook CDataFile::restoreStepHook = nullptr;

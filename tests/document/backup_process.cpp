@@ -4,16 +4,51 @@
 // the number of automatic backups kept and how many to make one after another (the collection is
 // opened first, as the program does). Exit code 0 when every backup was made without a message;
 // a message goes to standard error and gives exit code 1.
+// Or "restore", a known collection file, a backup's collection file, the backup folder and a
+// number N: it restores the backup over the collection and is killed (SIGKILL, nothing after it
+// runs) once the backup of what the restore replaces has copied its Nth picture; exit code 3
+// when the restore ended without that.
 #include "CAppSettings.h"
 #include "CDataFile.h"
+#include "FileUtilities.h"
 #include "ModalSeam.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString g_liveImages;
+int g_killAt = 0;
+CDataFile::FolderCopyStep g_realCopy = nullptr;
+
+// The restore's own copy of the backup's pictures is the real one; the copy of the live
+// pictures is made a file at a time, the process killed right after the Nth.
+bool copyKilledPartWay(const QString &source, const QString &destination, CAppSettings *settings, QWidget *parent,
+                       CopyFailure *failure)
+{
+    if (QDir::cleanPath(source) != g_liveImages)
+        return g_realCopy(source, destination, settings, parent, failure);
+    if (!QDir().mkpath(destination))
+        return false;
+    int copied = 0;
+    for (const QString &name : QDir(source).entryList(QDir::Files, QDir::Name)) {
+        if (!copyFileTo(source + QLatin1Char('/') + name, destination + QLatin1Char('/') + name, failure))
+            return false;
+        if (++copied == g_killAt)
+            ::kill(::getpid(), SIGKILL);
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -23,7 +58,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const bool automatic = arguments.size() == 6 && arguments.at(1) == QLatin1String("auto");
-    if (arguments.size() != 3 && !automatic)
+    const bool restore = arguments.size() == 6 && arguments.at(1) == QLatin1String("restore");
+    if (arguments.size() != 3 && !automatic && !restore)
         return 2;
     bool told = false;
     ModalSeam::install([&told](const ModalSeam::Request &r) {
@@ -34,6 +70,18 @@ int main(int argc, char **argv)
         a.result = 0;
         return a;
     });
+    if (restore) {
+        CAppSettings settings;
+        settings.recentDocuments = QStringList{arguments.at(2)};
+        settings.backupFolder = arguments.at(4) + QLatin1Char('/');
+        g_liveImages = QDir::cleanPath(CDataFile::imageFolderOf(arguments.at(2)));
+        g_killAt = arguments.at(5).toInt();
+        g_realCopy = CDataFile::backupFolderCopy;
+        CDataFile::backupFolderCopy = &copyKilledPartWay;
+        CDataFile doc(nullptr, &settings);
+        std::fprintf(stderr, "restore ended: %d\n", doc.restoreBackup(arguments.at(3)));
+        return 3;
+    }
     if (automatic) {
         CAppSettings settings;
         settings.backupFolder = arguments.at(3) + QLatin1Char('/');

@@ -17,6 +17,7 @@
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLocale>
 #include <QProcess>
@@ -230,6 +231,33 @@ struct CopyStep
     ~CopyStep() { D::backupFolderCopy = previous; }
 };
 
+// Stops the copy whose source is `source` after its first file, as a full disk would (or as the
+// progress window's Cancel does, with `cancel`); every other copy is the real one.
+struct CopyStoppedAt
+{
+    static QString source;
+    static bool cancel;
+    static D::FolderCopyStep real;
+    static bool copy(const QString &from, const QString &destination, CAppSettings *settings, QWidget *parent,
+                     CopyFailure *failure)
+    {
+        if (QDir::cleanPath(from) != QDir::cleanPath(source))
+            return real(from, destination, settings, parent, failure);
+        QDir().mkpath(destination);
+        const QStringList names = QDir(from).entryList(QDir::Files, QDir::Name);
+        if (!names.isEmpty())
+            QFile::copy(from + "/" + names.first(), destination + "/" + names.first());
+        if (cancel)
+            *failure = {destination, QStringLiteral("Stopped by the user."), true};
+        else
+            *failure = {destination + "/" + names.value(1), qt_error_string(ENOSPC)};
+        return false;
+    }
+};
+QString CopyStoppedAt::source;
+bool CopyStoppedAt::cancel = false;
+D::FolderCopyStep CopyStoppedAt::real = nullptr;
+
 // An open collection "coll" (id "cf-live") in root/docs with its settings and store;
 // automatic backups go to root/backups/.
 struct Env
@@ -346,6 +374,15 @@ private slots:
     void emptyWorkFolderRemoved_data();
     void emptyWorkFolderRemoved();
     void journalLessLeftoverIsNamed();
+    void killedWhileKeepingWhatItReplaces_data();
+    void killedWhileKeepingWhatItReplaces();
+    void restoreStoppedSaysNothingWasRestored_data();
+    void restoreStoppedSaysNothingWasRestored();
+    void restoreKeepsWhatBackupsDoNotHold_data();
+    void restoreKeepsWhatBackupsDoNotHold();
+    void forgedJournalMovesNothing_data();
+    void forgedJournalMovesNothing();
+    void manyLeftFoldersOneMessageEach();
 };
 
 // ---- uniqueDocumentPath ------------------------------------------------------------------
@@ -1083,12 +1120,12 @@ void TestBackups::restoreKeepsWhatItReplaces()
     QCOMPARE(snapshot(e.settings.backupFolder + kept.first() + "/" + name), replacedImages);
     QCOMPARE(readAll(e.settings.backupFolder + kept.first() + "/" + name + ".znt"), replacedFile);
 
-    // Where the backup folder cannot be had, nothing is replaced.
+    // Where the backup folder cannot be had, nothing is replaced, and the message says so.
     e.settings.backupFolder.clear();
     const auto live = snapshot(e.docs());
     QCOMPARE(e.doc.restoreBackup(backup), -1);
     QCOMPARE(snapshot(e.docs()), live);
-    QCOMPARE(e.answers.messages, QStringList{kCantCreate});
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.collFile() + "\nCan't create Backup!"});
 }
 
 // A known collection reached through a symbolic link is restored through it: the link stays,
@@ -1216,7 +1253,7 @@ void TestBackups::failedRestoreKeepsLiveCollection()
     }
     QCOMPARE(snapshot(e.docs()), live);
     QCOMPARE(snapshot(e.settings.backupFolder), backups);
-    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.slot(0) + "/coll.znt\n" + qt_error_string(ENOSPC)});
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.collFile() + "\n" + qt_error_string(ENOSPC)});
 
     // Into a chosen folder as well: nothing is left there.
     e.settings.recentDocuments.clear();
@@ -1256,9 +1293,11 @@ void TestBackups::unwrittenJournalStopsRestore()
     filler = e.path("docs/filler");
     // Room for the copy of the file, none for a journal beside it.
     room = QFileInfo(backup).size();
+    // The disk fills once the backup's pictures are staged beside the collection.
     const auto fillAfterCopy = [](const QString &source, const QString &destination, CAppSettings *settings,
                                   QWidget *parent, CopyFailure *failure) {
-        return copyFolderTree(source, destination, settings, parent, failure) && full->fill(room, filler);
+        return copyFolderTree(source, destination, settings, parent, failure)
+               && (!destination.contains("/.zt-restore-") || full->fill(room, filler));
     };
     if (!afterCopies)
         QVERIFY(disk.fill(0, filler));
@@ -1268,7 +1307,7 @@ void TestBackups::unwrittenJournalStopsRestore()
     }
     QVERIFY(QFile::remove(filler));
     QCOMPARE(snapshot(e.docs()), live);
-    QCOMPARE(e.answers.messages, QStringList{kCantRestore + backup + "\n" + qt_error_string(ENOSPC)});
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.collFile() + "\n" + qt_error_string(ENOSPC)});
 }
 
 // A backup whose head still reads but which no longer loads whole replaces nothing.
@@ -1339,7 +1378,7 @@ void TestBackups::failedSwapPutsBack()
         SafeReplace::setStepHook(previous);
     }
     QCOMPARE(snapshot(e.docs()), live);
-    QCOMPARE(e.answers.messages, QStringList{kCantRestore + backup});
+    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.collFile()});
 }
 
 // When even putting back fails, the work folder that holds the replaced collection stays
@@ -1670,6 +1709,278 @@ void TestBackups::journalLessLeftoverIsNamed()
 
     D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
     QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
+    QCOMPARE(snapshot(e.root.path()), before);
+}
+
+// A restore killed while it backs up what it replaces (the process really killed, at the Nth
+// picture of that backup) has replaced nothing: the next open of the collection ends it as
+// Cancel would, the collection as it was, a picture added after the restored backup was made
+// included, and neither the staged copies nor the unfinished backup stay behind.
+void TestBackups::killedWhileKeepingWhatItReplaces_data()
+{
+    QTest::addColumn<int>("killAt");
+    QTest::newRow("at the first picture") << 1;
+    QTest::newRow("at the last picture") << 5;
+}
+
+void TestBackups::killedWhileKeepingWhatItReplaces()
+{
+    QFETCH(int, killAt);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    writeFile(e.collImages() + "/img0000000b.jpg", "added later");
+    const auto live = snapshot(e.docs());
+    const auto backups = snapshot(e.settings.backupFolder);
+
+    QProcess restoring;
+    restoring.start(QStringLiteral(ZT_BACKUP_PROCESS),
+                    {"restore", e.collFile(), backup, QDir::cleanPath(e.settings.backupFolder), QString::number(killAt)});
+    const bool ended = restoring.waitForFinished(int(ztScaledMs(60000)));
+    if (!ended)
+        restoring.kill();
+    QVERIFY2(ended, "the restoring process did not end");
+    QVERIFY2(restoring.exitStatus() == QProcess::CrashExit, restoring.readAllStandardError().constData());
+    // Killed part way: its work folders are there.
+    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
+    QCOMPARE(hiddenEntries(e.settings.backupFolder).size(), 1);
+
+    // What opening the collection does first.
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList());
+    QCOMPARE(snapshot(e.docs()), live);
+    QCOMPARE(snapshot(e.settings.backupFolder), backups);
+    QVERIFY(e.open(e.collFile()));
+}
+
+// A restore stopped before anything was replaced, by the copy of the backup or by the backup of
+// what it replaces (a full disk, the user's Cancel), says that nothing was restored, naming the
+// collection left as it was; nothing of it stays behind.
+void TestBackups::restoreStoppedSaysNothingWasRestored_data()
+{
+    QTest::addColumn<bool>("keeping"); // stopped in the backup of what the restore replaces
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("under"); // a pattern of the message's lines under the collection's path
+    const auto text = [](const QString &t) { return QRegularExpression::escape(t); };
+    // The backup's folder and copies are named after the time it was begun.
+    const QString inBackup = text("\nCan't create Backup!\n") + "%BACKUPS%" + text("coll_") + "[0-9a-f]+"
+        + text(".znt0/coll_") + "[0-9a-f]+";
+    QTest::newRow("the copy cancelled") << false << true << text("\nStopped by the user.");
+    QTest::newRow("the copy on a full disk") << false << false << text("\n" + qt_error_string(ENOSPC));
+    QTest::newRow("its backup cancelled") << true << true << inBackup + text("\nStopped by the user.");
+    QTest::newRow("its backup on a full disk")
+        << true << false << inBackup + text("/img00000002.jpg\n" + qt_error_string(ENOSPC));
+}
+
+void TestBackups::restoreStoppedSaysNothingWasRestored()
+{
+    QFETCH(bool, keeping);
+    QFETCH(bool, cancel);
+    QFETCH(QString, under);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    const auto live = snapshot(e.docs());
+    const auto backups = snapshot(e.settings.backupFolder);
+
+    CopyStoppedAt::real = D::backupFolderCopy;
+    CopyStoppedAt::source = keeping ? e.collImages() : e.slot(0) + "/coll";
+    CopyStoppedAt::cancel = cancel;
+    {
+        CopyStep stopping(&CopyStoppedAt::copy);
+        QCOMPARE(e.doc.restoreBackup(backup), -1);
+    }
+    QCOMPARE(snapshot(e.docs()), live);
+    QCOMPARE(snapshot(e.settings.backupFolder), backups);
+    QCOMPARE(e.answers.messages.size(), 1);
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(kCantRestore + e.collFile())
+        + QString(under).replace("%BACKUPS%", QRegularExpression::escape(e.settings.backupFolder))));
+    QVERIFY2(expected.match(e.answers.messages.first()).hasMatch(),
+             qPrintable(e.answers.messages.first() + "\ndoes not match\n" + expected.pattern()));
+}
+
+// Every entry below folder with the content of each file, as snapshot gives them, but a file
+// larger than a picture is given as its size and first bytes.
+static QMap<QString, QByteArray> listing(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QByteArray value;
+        if (info.isSymLink()) {
+            value = "-> " + QFile::encodeName(info.symLinkTarget());
+        } else if (info.isDir()) {
+            value = "<dir>";
+        } else if (info.size() > CStorage::kMaxImageFileBytes) {
+            QFile f(path);
+            value = QByteArray::number(info.size()) + " bytes: " + (f.open(QIODevice::ReadOnly) ? f.read(11) : "?");
+        } else {
+            value = readAll(path);
+        }
+        entries.insert(QDir(folder).relativeFilePath(path), value);
+    }
+    return entries;
+}
+
+// What backups never hold of a picture folder (a subfolder, a file larger than a picture, a
+// hidden file, a link) has no copy in the backup a restore makes first: the restore keeps it in
+// the restored picture folder, and says so. A name the backup's pictures use as well gets a
+// free one.
+void TestBackups::restoreKeepsWhatBackupsDoNotHold_data()
+{
+    QTest::addColumn<bool>("killed"); // before the work folder is cleared away, ended at the next open
+    QTest::addColumn<bool>("clash");  // the backup holds a picture named as the large file
+    QTest::newRow("restored") << false << false;
+    QTest::newRow("killed before clearing away") << true << false;
+    QTest::newRow("a name the backup uses too") << false << true;
+}
+
+void TestBackups::restoreKeepsWhatBackupsDoNotHold()
+{
+    QFETCH(bool, killed);
+    QFETCH(bool, clash);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    if (clash)
+        writeFile(e.slot(0) + "/coll/video.mp4", "a short clip");
+    writeFile(e.collImages() + "/scans/page1.jpg", "a scanned page");
+    writeFile(e.collImages() + "/.notes", "the user's notes");
+    writeFile(e.path("outside/keep"), "outside");
+    QVERIFY(QFile::link(e.path("outside"), e.collImages() + "/outside-link"));
+    {
+        QFile video(e.collImages() + "/video.mp4");
+        QVERIFY(video.open(QIODevice::WriteOnly));
+        QCOMPARE(video.write("a long clip"), qint64(11));
+        QVERIFY(video.resize(qint64(65) << 20));
+    }
+    const auto replaced = listing(e.collImages());
+    const QString videoName = clash ? "video.mp4.kept" : "video.mp4";
+
+    if (killed) {
+        D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreClearing; };
+        QCOMPARE(e.doc.restoreBackup(backup), -1);
+        D::restoreStepHook = nullptr;
+        QCOMPARE(e.answers.messages, QStringList());
+        D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+        QCOMPARE(e.answers.messages, QStringList());
+    } else {
+        QCOMPARE(e.doc.restoreBackup(backup), 0);
+        QCOMPARE(e.answers.messages,
+                 QStringList{"Warning|Backups do not hold these entries of the replaced picture folder; they were "
+                             "kept in the restored one:\n"
+                             + e.collImages() + "\n.notes\noutside-link\nscans\nvideo.mp4"
+                             + (clash ? ": video.mp4.kept" : "")});
+    }
+    QCOMPARE(readAll(e.collFile()), readAll(backup));
+    auto expected = listing(e.slot(0) + "/coll");
+    for (const QString &name : {QString(".notes"), QString("outside-link"), QString("scans"), QString("scans/page1.jpg")})
+        expected.insert(name, replaced.value(name));
+    expected.insert(videoName, replaced.value("video.mp4"));
+    QCOMPARE(listing(e.collImages()), expected);
+    QCOMPARE(hiddenEntries(e.docs()), QStringList());
+    QCOMPARE(readAll(e.path("outside/keep")), QByteArray("outside"));
+}
+
+// A journal made up for the opened collection itself, every identity in it the real one (the
+// staged entries its maker put there, the live picture folder as the one replaced or as the one
+// staged), but without a seal of this user's key: nothing moves, and the message names it.
+void TestBackups::forgedJournalMovesNothing_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("seal"); // "none", "random", "another journal's"
+    QTest::newRow("swapping, no seal") << "swapping" << "none";
+    QTest::newRow("swapping, random seal") << "swapping" << "random";
+    QTest::newRow("swapping, another journal's seal") << "swapping" << "another journal's";
+    QTest::newRow("undoing, the live pictures as the staged ones") << "undoing" << "none";
+    QTest::newRow("undoing, another journal's seal") << "undoing" << "another journal's";
+}
+
+void TestBackups::forgedJournalMovesNothing()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, seal);
+    // A seal the program made, for a journal of a restore of its own.
+    QByteArray otherSeal;
+    {
+        Env other;
+        const QString backup = other.backedUpThenChanged();
+        QVERIFY(!backup.isEmpty());
+        D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreSwapBegins; };
+        QCOMPARE(other.doc.restoreBackup(backup), -1);
+        D::restoreStepHook = nullptr;
+        QCOMPARE(hiddenEntries(other.docs()).size(), 1);
+        otherSeal = readAll(other.docs() + "/" + hiddenEntries(other.docs()).first() + "/journal").split('\n').value(1);
+        QVERIFY(!otherSeal.isEmpty());
+    }
+
+    Env e;
+    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Live", {"img00000001.jpg", "img00000002.jpg"}).isEmpty());
+    const QString work = e.docs() + "/.zt-restore-AbC123";
+    QVERIFY(!writeCollection(work, "file", "cf-live", "Forged", {"img00000001.jpg"}).isEmpty());
+    if (state == "swapping")
+        QVERIFY(QFile::rename(work + "/file", work + "/images"));
+    else
+        QVERIFY(QDir(work + "/file").removeRecursively());
+    const auto id = [](const QString &path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return QString();
+        return QString("%1:%2").arg(S_ISDIR(st.st_mode) ? 'd' : 'f').arg(qulonglong(st.st_ino));
+    };
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(readAll(work + "/file.znt"), QCryptographicHash::Sha256).toHex());
+    const bool swapping = state == "swapping";
+    const QString body =
+        QString("{\"backupFolder\":\"\",\"digest\":\"%1\",\"file\":\"%2\",\"hadImages\":true,\"images\":\"%3\","
+                "\"replacedImages\":\"%4\",\"stagedFile\":\"%5\",\"stagedImages\":\"%6\",\"state\":\"%7\","
+                "\"work\":\"%8\"}")
+            .arg(digest, e.collFile(), e.collImages(), swapping ? id(e.collImages()) : QString(), id(work + "/file.znt"),
+                 swapping ? id(work + "/images") : id(e.collImages()), state, id(work));
+    QByteArray journal = body.toUtf8();
+    if (seal == "random")
+        journal += "\n" + QByteArray(96, 'z').toBase64() + "\n";
+    else if (seal == "another journal's")
+        journal += "\n" + otherSeal + "\n";
+    writeFile(work + "/journal", journal);
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList{kUntrusted + work});
+    QCOMPARE(snapshot(e.root.path()), before);
+}
+
+// However many restore folders beside a collection cannot be obeyed, or hold replaced pictures
+// without a journal, each kind is said in one message naming every folder.
+void TestBackups::manyLeftFoldersOneMessageEach()
+{
+    Env e;
+    QVERIFY(!e.backedUpThenChanged().isEmpty());
+    QStringList untrusted;
+    for (int i = 0; i < 40; ++i) {
+        const QString work = e.docs() + QString("/.zt-restore-Forg%1").arg(i, 2, 10, QChar('0'));
+        writeFile(work + "/journal", "{\"state\":\"swapping\"}");
+        writeFile(work + "/images/img00000001.jpg", "planted");
+        untrusted << work;
+    }
+    QStringList halfDone;
+    for (const char *name : {"/.zt-restore-Half01", "/.zt-restore-Half02"}) {
+        writeFile(e.docs() + name + "/previous-images/img0000000b.jpg", "the user's picture");
+        halfDone << e.docs() + name;
+    }
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages,
+             (QStringList{"Error|Restore folders that were not left by this program for this collection were left as "
+                          "they are:\n"
+                              + untrusted.join("\n"),
+                          "Error|Can't restore Backup! The replaced databases were kept in these folders:\n"
+                              + halfDone.join("\n")}));
     QCOMPARE(snapshot(e.root.path()), before);
 }
 
