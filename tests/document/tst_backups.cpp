@@ -1834,15 +1834,18 @@ void TestBackups::restoreKeepsWhatBackupsDoNotHold_data()
 {
     QTest::addColumn<bool>("killed"); // before the work folder is cleared away, ended at the next open
     QTest::addColumn<bool>("clash");  // the backup holds a picture named as the large file
-    QTest::newRow("restored") << false << false;
-    QTest::newRow("killed before clearing away") << true << false;
-    QTest::newRow("a name the backup uses too") << false << true;
+    QTest::addColumn<bool>("stuck");  // the first entry cannot be moved; the next open moves it
+    QTest::newRow("restored") << false << false << false;
+    QTest::newRow("killed before clearing away") << true << false << false;
+    QTest::newRow("a name the backup uses too") << false << true << false;
+    QTest::newRow("an entry that cannot be moved at once") << false << false << true;
 }
 
 void TestBackups::restoreKeepsWhatBackupsDoNotHold()
 {
     QFETCH(bool, killed);
     QFETCH(bool, clash);
+    QFETCH(bool, stuck);
     Env e;
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
@@ -1866,6 +1869,26 @@ void TestBackups::restoreKeepsWhatBackupsDoNotHold()
         QCOMPARE(e.doc.restoreBackup(backup), -1);
         D::restoreStepHook = nullptr;
         QCOMPARE(e.answers.messages, QStringList());
+        D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+        QCOMPARE(e.answers.messages, QStringList());
+    } else if (stuck) {
+        {
+            // The moves before are the backup's into its place and the two of the swap.
+            FailingMoves failing(4, 4);
+            QCOMPARE(e.doc.restoreBackup(backup), 0);
+        }
+        QCOMPARE(hiddenEntries(e.docs()).size(), 1);
+        const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+        QCOMPARE(readAll(work + "/previous-images/.notes"), QByteArray("the user's notes"));
+        QCOMPARE(e.answers.messages,
+                 (QStringList{"Error|The backup was restored, but entries of the replaced picture folder that "
+                              "backups do not hold could not be put in the restored one; they were kept in this "
+                              "folder:\n"
+                                  + work,
+                              "Warning|Backups do not hold these entries of the replaced picture folder; they were "
+                              "kept in the restored one:\n"
+                                  + e.collImages() + "\noutside-link\nscans\nvideo.mp4"}));
+        e.answers.messages.clear();
         D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
         QCOMPARE(e.answers.messages, QStringList());
     } else {
