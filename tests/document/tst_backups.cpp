@@ -1255,7 +1255,9 @@ void TestBackups::failedRestoreKeepsLiveCollection()
     QCOMPARE(snapshot(e.settings.backupFolder), backups);
     QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.collFile() + "\n" + qt_error_string(ENOSPC)});
 
-    // Into a chosen folder as well: nothing is left there.
+    // Into a chosen folder as well: nothing is left there, and, there being no collection to
+    // name, the message names the backup.
+    e.answers.messages.clear();
     e.settings.recentDocuments.clear();
     e.answers.folder = e.path("chosen");
     QDir().mkpath(e.answers.folder);
@@ -1265,6 +1267,8 @@ void TestBackups::failedRestoreKeepsLiveCollection()
     }
     QCOMPARE(snapshot(e.path("chosen")).size(), 0);
     QVERIFY(e.settings.recentDocuments.isEmpty());
+    QCOMPARE(e.answers.messages, QStringList{"Error|Can't restore Backup! Nothing was restored from:\n" + e.slot(0)
+                                             + "/coll.znt\n" + qt_error_string(ENOSPC)});
 }
 
 // A journal that cannot be written on a full disk stops the restore before anything live is
