@@ -281,7 +281,7 @@ public:
     // their answers is let off the run's limit, on both sides, for no more than kFreeCopyBytes
     // in all (one largest message's worth), so that a script that keeps handing values to and
     // fro is still stopped.
-    static constexpr qint64 kCopyNsPerByte = 16;
+    static constexpr qint64 kCopyNsPerByte = 8;
     static constexpr qint64 kFreeCopyBytes = kMaxFrameBytes;
     static qint64 copyAllowanceNs(qint64 bytes) { return qMin(bytes, kFreeCopyBytes) * kCopyNsPerByte; }
 
