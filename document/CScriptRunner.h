@@ -67,8 +67,9 @@ public:
         // with other work may cause. Not the script's fault: nothing may hold it against it.
         bool stoppedByClock = false;
         // Of the stops: what took the run past its limit was the program's own work on the run's
-        // host calls (the script's own time was within it), or an answer the program could not
-        // hand over (text then says which bound). Not the script's fault either.
+        // host calls (the script's own time was within it), an answer the program could not
+        // hand over, or (for call()) a function whose process is gone, so that nothing ran. Not
+        // the script's fault either.
         bool stoppedByProgram = false;
         // A value the script handed over (or asked to be handed back) was too large: text says
         // what. The run ended there.
