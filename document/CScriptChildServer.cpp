@@ -259,6 +259,7 @@ void CScriptChildServer::handle(const QByteArray &frame)
 void CScriptChildServer::enter(int limitMs, qint64 threadCpuNs)
 {
     if (m_depth++ == 0) {
+        m_runCopiedBytes = m_runCreditNs = 0;
         m_refusal.clear();
         m_connectRefusals = m_watchdog.refusals();
         m_watchdog.arm(limitMs, threadCpuNs);
@@ -331,6 +332,7 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     }
 
     const qint64 startNs = threadCpuNs();
+    const qint64 creditedBefore = m_creditedNs;
     enter(limitMs, startNs);
     QJSValue r;
     if (!isCall)
@@ -375,41 +377,25 @@ void CScriptChildServer::runRequest(QDataStream &in, bool isCall, quint32 reques
     answer.number = number;
     if (hasValue)
         answer.valueBytes = value;
-    answer.cpuNs = threadCpuNs() - startNs;
+    answer.cpuNs = threadCpuNs() - startNs - (m_creditedNs - creditedBefore);
     send(answer.frame(request));
 }
 
 void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
 {
     const RequestScope scope(&m_request, request);
-    qint32 limitMs = 0, maxStops = 0, maxValueChars = 0;
-    qint64 budgetMs = -1, charsLeft = -1;
-    bool reportEach = false;
-    quint32 nStopped = 0;
-    in >> limitMs >> budgetMs >> maxStops >> reportEach >> maxValueChars >> charsLeft >> nStopped;
-    maxValueChars = qBound(0, maxValueChars, m_limits.maxTextChars);
-    QSet<quint32> stoppedIndexes;
-    for (quint32 i = 0; i < nStopped && i < (1u << 20) && in.status() == QDataStream::Ok; ++i) {
-        quint32 index = 0;
-        in >> index;
-        stoppedIndexes.insert(index);
-    }
-    quint32 nNames = 0, nScripts = 0, nJobs = 0;
-    QStringList names, scripts;
-    bool ok = ScriptWire::readCount(in, &nNames, 1u << 20, 4);
-    for (quint32 i = 0; ok && i < nNames; ++i) {
-        QString s;
-        ok = ScriptWire::readText(in, &s, 1 << 20);
-        names.append(s);
-    }
-    ok = ok && ScriptWire::readCount(in, &nScripts, 1u << 20, 4);
-    for (quint32 i = 0; ok && i < nScripts; ++i) {
-        QString s;
-        ok = ScriptWire::readText(in, &s, ScriptWire::kMaxFrameBytes / 2);
-        scripts.append(s);
-    }
-    ok = ok && ScriptWire::readCount(in, &nJobs, 1u << 24, 9);
+    ScriptWire::BatchRequest batch;
+    quint32 nJobs = 0;
+    bool ok = ScriptWire::BatchRequest::readHead(in, &batch, &nJobs);
+    const qint32 limitMs = batch.limitMs, maxStops = batch.maxStops;
+    const qint32 maxValueChars = qBound(0, batch.maxValueChars, m_limits.maxTextChars);
+    const qint64 budgetMs = batch.budgetMs;
+    qint64 charsLeft = batch.charsLeft;
+    const bool reportEach = batch.reportEach;
+    const QSet<quint32> stoppedIndexes(batch.skipped.cbegin(), batch.skipped.cend());
+    const QStringList &names = batch.names, &scripts = batch.scripts;
     const qint64 batchStartNs = threadCpuNs();
+    const qint64 creditedBefore = m_creditedNs;
     QElapsedTimer sinceStart;
     sinceStart.start();
     qint64 cpuRead = batchStartNs, cpuReadAtNs = 0;
@@ -431,7 +417,7 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
     auto startPart = [&] {
         part.resize(partHeader);
         partBuffer.seek(partHeader);
-        partOut << quint32(0);
+        ScriptWire::BatchReport::writeCount(partOut, 0);
     };
     startPart();
     quint32 inPart = 0;
@@ -441,7 +427,7 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
     auto sealPart = [&] {
         const int end = part.size();
         partBuffer.seek(partHeader);
-        partOut << inPart;
+        ScriptWire::BatchReport::writeCount(partOut, inPart);
         partBuffer.seek(end);
     };
     auto flush = [&] {
@@ -453,12 +439,11 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
     };
 
     for (quint32 j = 0; ok && j < nJobs; ++j) {
-        quint32 scriptIndex = 0, nGlobals = 0;
-        quint8 jobFlags = 0;
-        in >> scriptIndex >> jobFlags;
-        if (in.status() != QDataStream::Ok || scriptIndex >= nScripts
-            || !ScriptWire::readCount(in, &nGlobals, 1u << 20, 5))
+        ScriptWire::BatchRequest::Job job;
+        if (!ScriptWire::BatchRequest::readJob(in, batch, &job))
             break;
+        const quint32 scriptIndex = job.script, nGlobals = job.globals;
+        const quint8 jobFlags = job.flags;
         // The lists keep their nodes from one job to the next.
         globalNames.resize(0);
         while (globalValues.size() > int(nGlobals))
@@ -466,24 +451,26 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
         qint64 items = 0;
         for (quint32 g = 0; ok && g < nGlobals; ++g) {
             quint32 nameIndex = 0;
-            in >> nameIndex;
+            ok = ScriptWire::BatchRequest::readGlobalName(in, batch, &nameIndex);
+            if (!ok)
+                break;
             if (int(g) < globalValues.size())
                 globalValues[int(g)] = readJs(in, 0, &items, &ok);
             else
                 globalValues.append(readJs(in, 0, &items, &ok));
-            ok = ok && nameIndex < nNames;
             globalNames.append(nameIndex);
         }
         if (!ok)
             break;
         const QString &script = scripts.at(int(scriptIndex));
 
-        quint8 outcome = 3; // not run
-        QString text;
+        using Report = ScriptWire::BatchReport;
+        using Flag = ScriptWire::BatchRequest;
+        Report::JobResult result;
+        QString &text = result.text;
         double number = qQNaN();
-        quint8 compiledFlags = 0;
         if (stoppedIndexes.contains(scriptIndex) || stoppedHere.contains(script)) {
-            outcome = 1;
+            result.outcome = Report::Stopped;
         } else if (!budgetSpent && (maxStops <= 0 || stops < maxStops)) {
             int limit = limitMs;
             bool budgetBound = false;
@@ -506,8 +493,8 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
                     budgetBound = true;
                 }
             }
-            const bool compile = jobFlags & 1;
-            const bool numberOnly = jobFlags & 8;
+            const bool compile = jobFlags & Flag::Compile;
+            const bool numberOnly = jobFlags & Flag::NumberOnly;
             const auto known = compile ? m_compiled.find(script) : m_compiled.end();
             const bool seen = known != m_compiled.end();
             enter(limit, jobStartNs);
@@ -521,7 +508,7 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
             number = r.isError() ? qQNaN() : r.toNumber();
             const bool decide = compile && !seen && !(r.isError() && r.errorType() == QJSValue::SyntaxError);
             QJSValue compiled;
-            if (decide && (jobFlags & 2)) {
+            if (decide && (jobFlags & Flag::AsFunction)) {
                 compiled = m_engine.evaluate(QStringLiteral("(function () { return (") + script
                                              + QStringLiteral("\n); })"));
                 if (!compiled.isCallable())
@@ -534,7 +521,7 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
             if (pastTotal)
                 budgetBound = true;
             if (leave() || tooLong || pastTotal) {
-                outcome = budgetBound ? 2 : 1;
+                result.outcome = budgetBound ? Report::StoppedByBudget : Report::Stopped;
                 text.clear();
                 ++stops;
                 if (budgetBound)
@@ -542,30 +529,27 @@ void CScriptChildServer::runBatch(QDataStream &in, quint32 request)
                 else
                     stoppedHere.insert(script);
             } else {
-                outcome = 0;
+                result.outcome = Report::Ran;
                 if (charsLeft >= 0)
                     charsLeft -= text.size();
                 if (decide) {
                     if (m_compiled.size() >= kCompiledMax)
                         m_compiled.clear();
                     m_compiled.insert(script, compiled);
-                    compiledFlags = compiled.isCallable() ? 3 : 1;
+                    result.compiled = Report::CompiledNow | (compiled.isCallable() ? Report::Callable : 0);
                 }
             }
         }
-        if ((jobFlags & 4) && (outcome != 0 || std::isnan(number)))
+        if ((jobFlags & Flag::EndsBatchOnNaN) && (result.outcome != Report::Ran || std::isnan(number)))
             budgetSpent = true;
-        partOut << outcome;
-        if (outcome == 0) {
-            ScriptWire::writeText(partOut, text);
-            partOut << number << compiledFlags;
-        }
+        result.number = number;
+        Report::writeResult(partOut, result);
         ++inPart;
         if (reportEach || part.size() - partHeader >= kBatchReportBytes || sinceReport.nsecsElapsed() >= kBatchReportNs)
             flush();
     }
     ScriptWire::BatchFinish finish;
-    finish.cpuNs = threadCpuNs() - batchStartNs;
+    finish.cpuNs = threadCpuNs() - batchStartNs - (m_creditedNs - creditedBefore);
     const QByteArray end = finish.frame(request);
     // The last results and the end go out together, in one write.
     if (inPart > 0) {
@@ -649,14 +633,27 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
     call.method = method;
     QByteArray out;
     qint64 written = 0;
-    if (!call.write(&out, request, [&](QDataStream &o) { return writeJs(o, args, 0, &written); }))
+    // Writing the call and reading its answer hand values across: not the script's time, up to
+    // what their bytes allow (ScriptWire::copyAllowanceNs).
+    const auto letOff = [this](qint64 bytes) {
+        m_runCopiedBytes += bytes;
+        const qint64 credit = m_watchdog.resume(ScriptWire::copyAllowanceNs(m_runCopiedBytes) - m_runCreditNs);
+        m_runCreditNs += credit;
+        m_creditedNs += credit;
+    };
+    m_watchdog.pause();
+    if (!call.write(&out, request, [&](QDataStream &o) { return writeJs(o, args, 0, &written); })) {
+        letOff(out.size());
         return QJSValue();
+    }
     // Within the bound the program reads: a longer message would end the process.
     if (quint32(out.size()) > ScriptWire::kMaxFrameBytes) {
+        letOff(out.size());
         refuse(QStringLiteral("The values handed to the program in %1.%2 are larger than it takes").arg(object, method));
         return QJSValue();
     }
     send(out);
+    m_runCopiedBytes += out.size();
     QByteArray frame;
     for (;;) {
         if (!ScriptWire::readFrame(0, &frame, &inputBuffer()))
@@ -665,14 +662,15 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
         quint32 number = 0;
         if (!ScriptWire::headerOf(frame, &type, &number))
             continue;
-        if (type != ScriptWire::HostAnswer) {
-            // The program calls back into the engine while it works on the call.
-            handle(frame);
+        if (type != ScriptWire::HostAnswer || number != request) {
+            // The program calls back into the engine while it works on the call: that run is
+            // the script's (an answer to another call is not this one's, and is dropped).
+            letOff(0);
+            if (type != ScriptWire::HostAnswer)
+                handle(frame);
+            m_watchdog.pause();
             continue;
         }
-        // An answer to another call is not this one's.
-        if (number != request)
-            continue;
         QDataStream in(frame);
         ScriptWire::prepare(in);
         ScriptWire::readHeader(in, &type, &number);
@@ -684,6 +682,7 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
             value = readJs(s, 0, &items, &ok);
             return ok;
         });
+        letOff(frame.size());
         if (answer.outcome == ScriptWire::HostCallAnswer::Returned) {
             if (!taken) {
                 // Never undefined in its place: the run ends, saying why.

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <csignal>
 #include <ctime>
@@ -68,6 +69,7 @@ struct IdleProcess
     qint64 pid;
     int toChild;
     int fromChild;
+    qint64 readyCpuMs;
 };
 QVector<IdleProcess> &idleProcesses()
 {
@@ -109,8 +111,8 @@ CScriptRunner::~CScriptRunner()
 {
     QVector<IdleProcess> &idle = idleProcesses();
     if (m_pid > 0 && m_depth == 0 && m_inBuffer.isEmpty() && idle.size() < kIdleMax
-        && processCpuMs() < m_retireCpuMs / 2 && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
-        idle.append({m_pid, m_toChild, m_fromChild});
+        && processCpuMs() - m_readyCpuMs < m_retireCpuMs / 2 && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
+        idle.append({m_pid, m_toChild, m_fromChild, m_readyCpuMs});
         m_pid = 0;
         m_toChild = m_fromChild = -1;
         return;
@@ -172,11 +174,16 @@ void CScriptRunner::defineHost(const Host &host)
     sendFrame(out, kWriteMs);
 }
 
-bool CScriptRunner::ensureStarted()
+void CScriptRunner::retireIfDue()
 {
     // Only between requests: a retirement ends no request (and no request of the fresh process).
-    if (m_pid > 0 && m_depth == 0 && processCpuMs() > m_retireCpuMs)
+    if (m_pid > 0 && m_depth == 0 && processCpuMs() - m_readyCpuMs > m_retireCpuMs)
         kill("it reached its retirement, a fresh one serves the next request");
+}
+
+bool CScriptRunner::ensureStarted()
+{
+    retireIfDue();
     if (m_pid > 0)
         return true;
     QVector<IdleProcess> &idle = idleProcesses();
@@ -185,8 +192,13 @@ bool CScriptRunner::ensureStarted()
         m_pid = p.pid;
         m_toChild = p.toChild;
         m_fromChild = p.fromChild;
-        if (awaitReady())
-            return true;
+        m_readyCpuMs = p.readyCpuMs;
+        // One past its retirement (a runner of another point handed it on) is not taken.
+        if (awaitReady()) {
+            retireIfDue();
+            if (m_pid > 0)
+                return true;
+        }
     }
     const QString path = programPath();
     if (path.isEmpty()) {
@@ -237,8 +249,11 @@ bool CScriptRunner::ensureStarted()
     m_fromChild = fromChild[0];
     ::fcntl(m_toChild, F_SETFL, ::fcntl(m_toChild, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_fromChild, F_SETFL, ::fcntl(m_fromChild, F_GETFL) | O_NONBLOCK);
-    if (awaitReady())
+    if (awaitReady()) {
+        // What it used to start counts toward no retirement.
+        m_readyCpuMs = processCpuMs();
         return true;
+    }
     reportProblem(QStringLiteral("The script process %1 started but did not answer: scripts cannot run.").arg(path));
     return false;
 }
@@ -428,24 +443,61 @@ qint64 CScriptRunner::processCpuMs() const
     return ticks > 0 ? used * 1000 / ticks : 0;
 }
 
-bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
-                               const std::function<void(QDataStream &)> &onPart, qint64 *hostNs)
+bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QByteArray *reply,
+                               const std::function<int(QDataStream &)> &onPart, qint64 *hostNs)
 {
-    // What the request has used: the process's processor time and the program's own while it
-    // answers the request's host calls (this thread's processor time: waiting takes none),
-    // counted from the start and, in a batch, from its last report (each part reports finished
-    // jobs; the bound is on the job in hand). The clock is only the backstop of a process that
-    // does not get the processor at all.
-    qint64 cpuMark = processCpuMs();
-    // This thread's processor time at the first host call, and from the last report on (read
-    // only once a host call came).
-    qint64 hostStart = -1, hostMark = -1;
-    *hostNs = 0;
+    // The clocks of a request, all of them here:
+    // - The limit counts processor time: the process's own, and the program's own work inside
+    //   the request's host methods (this thread's processor time while a method runs). It
+    //   counts from the request's start and, in a batch, from the last part that finished a job
+    //   (the bound is on the job in hand; a part that finished none is no progress).
+    // - Handing values across the pipe is no script's work: the program's reading of a host call
+    //   and writing of its answer count nowhere, and of the process's time, what its reading
+    //   and writing of them may take (ScriptWire::copyAllowanceNs of their bytes) is let off;
+    //   its watchdog lets off what it measured, within the same bound.
+    // - The clock is only the backstop of a process that gets no processor time:
+    //   clockBackstopMs(limit) from the same marks. It does not run while the program answers a
+    //   host call: the method may wait for a download in a nested event loop, bounded by the
+    //   request's own time-outs and the action's wait budget. A request made from within that
+    //   loop (a callback into the process) has clocks of its own; the process's processor time
+    //   it takes counts for this one too (the process's watchdog counts a nested run against
+    //   the run it is in).
+    // - Inside an action (`totalMs` at or above zero) the batch as a whole gets no more than
+    //   the action had left at its start, on the processor and, as the backstop, on the clock,
+    //   whatever its parts report.
+    // A stop where the process's own time was within the bound and the program's work took the
+    // request past it is the program's (m_endedByProgram), as is an answer that cannot be sent.
+    struct Span
+    {
+        qint64 cpuMs = 0;    // the process's processor time at the mark
+        qint64 hostNs = 0;   // the program's work in host methods since the mark
+        qint64 copyBytes = 0; // bytes of host calls and answers since the mark
+        qint64 pausedMs = 0; // time on the clock spent answering host calls since the mark
+        QElapsedTimer wall;
+        void mark(qint64 cpu)
+        {
+            cpuMs = cpu;
+            hostNs = copyBytes = pausedMs = 0;
+            wall.start();
+        }
+    };
+    Span job, whole;
+    job.mark(processCpuMs());
+    whole = job;
     const qint64 clockBound = clockBackstopMs(limitMs);
-    QElapsedTimer wall, sinceCheck;
-    wall.start();
+    const qint64 wholeClockBound = totalMs >= 0 ? clockBackstopMs(int(qMin<qint64>(totalMs, INT_MAX))) : -1;
+    *hostNs = 0;
+    // False (the process killed) when a span is past its bound.
+    const auto withinBounds = [&] {
+        const qint64 cpu = processCpuMs();
+        const auto check = [&](const Span &span, qint64 bound) {
+            const qint64 own = cpu - span.cpuMs - ScriptWire::copyAllowanceNs(span.copyBytes) / 1000000;
+            return !overLimit(own, span.hostNs / 1000000, bound);
+        };
+        return check(job, limitMs) && (totalMs < 0 || check(whole, totalMs));
+    };
+    QElapsedTimer sinceCheck;
     sinceCheck.start();
-    const auto hostSinceMark = [&hostMark] { return hostMark < 0 ? 0 : callingThreadCpuNs() - hostMark; };
     for (;;) {
         QByteArray frame;
         bool broken = false;
@@ -461,43 +513,46 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
                 continue;
             }
             if (type == ScriptWire::HostCall) {
-                if (hostStart < 0)
-                    hostStart = hostMark = callingThreadCpuNs();
-                answerHostCall(frame, request);
+                QElapsedTimer answering;
+                answering.start();
+                const HostWork work = answerHostCall(frame, request);
+                const qint64 paused = answering.elapsed();
+                for (Span *span : {&job, &whole}) {
+                    span->hostNs += work.methodNs;
+                    span->copyBytes += work.bytes;
+                    span->pausedMs += paused;
+                }
+                *hostNs += work.methodNs;
                 hostCalled = true;
             } else if (type == ScriptWire::BatchPart && onPart) {
                 QDataStream in(frame);
                 ScriptWire::prepare(in);
                 ScriptWire::readHeader(in, &type, &number);
-                onPart(in);
-                progressed = true;
+                progressed = onPart(in) > 0 || progressed;
             } else if (type == ScriptWire::Result || type == ScriptWire::BatchEnd) {
                 *reply = frame;
-                if (hostStart >= 0)
-                    *hostNs = callingThreadCpuNs() - hostStart;
                 return true;
             }
         }
-        if (progressed && !m_died) {
-            cpuMark = processCpuMs();
-            if (hostMark >= 0)
-                hostMark = callingThreadCpuNs();
-            wall.restart();
-        }
         if (m_died)
             return false;
+        if (progressed)
+            job.mark(processCpuMs());
         if (broken) {
             kill("it sent a frame past the bound");
             return false;
         }
-        // After host calls, the bound is looked at every few milliseconds (reading the clocks
-        // costs system calls, a quick call less than that).
-        if (hostCalled && sinceCheck.elapsed() >= kPollSliceMs / 4) {
+        // After host calls, the bounds are looked at every few milliseconds (reading the clocks
+        // costs system calls, a quick call less than that), and every slice however many frames
+        // keep coming.
+        if (sinceCheck.elapsed() >= (hostCalled ? kPollSliceMs / 4 : kPollSliceMs)) {
             sinceCheck.restart();
-            if (overLimit(cpuMark, hostSinceMark(), limitMs))
+            if (!withinBounds())
                 return false;
         }
-        const qint64 wallLeft = clockBound - wall.elapsed();
+        const qint64 wallLeft = qMin(clockBound - (job.wall.elapsed() - job.pausedMs),
+                                     wholeClockBound < 0 ? clockBound
+                                                         : wholeClockBound - (whole.wall.elapsed() - whole.pausedMs));
         if (wallLeft <= 0) {
             m_endedByClock = true;
             kill(qPrintable(QStringLiteral("no answer within %1 ms on the clock (its limit %2 ms of processor time)")
@@ -513,7 +568,7 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, QByteArray *reply,
         if (got > 0)
             continue;
         sinceCheck.restart();
-        if (overLimit(cpuMark, hostSinceMark(), limitMs))
+        if (!withinBounds())
             return false;
     }
 }
@@ -534,20 +589,25 @@ int CScriptRunner::readChild(int waitMs)
     return 1;
 }
 
-bool CScriptRunner::overLimit(qint64 cpuMark, qint64 hostNs, int limitMs)
+bool CScriptRunner::overLimit(qint64 ownMs, qint64 hostMs, qint64 limitMs)
 {
-    const qint64 used = processCpuMs() - cpuMark + hostNs / 1000000;
-    if (used <= limitMs + kCpuMarginMs)
+    if (ownMs + hostMs <= limitMs + kCpuMarginMs)
         return false;
-    kill(qPrintable(QStringLiteral("it ran past its limit of %1 ms (%2 ms of processor time, the program's work on "
-                                   "its calls included)")
+    // The script's own time within the bound: the program's work on its calls took it past.
+    if (ownMs <= limitMs + kCpuMarginMs)
+        m_endedByProgram = true;
+    kill(qPrintable(QStringLiteral("it ran past its limit of %1 ms (%2 ms of processor time, and %3 ms of the "
+                                   "program's work on its calls)")
                         .arg(limitMs)
-                        .arg(used)));
+                        .arg(ownMs)
+                        .arg(hostMs)));
     return true;
 }
 
-void CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
+CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
 {
+    HostWork work;
+    work.bytes = frame.size();
     QDataStream in(frame);
     ScriptWire::prepare(in);
     quint8 type = 0;
@@ -578,7 +638,10 @@ void CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
             if (h.name == objectName)
                 object = h.object;
         }
+        // The method's own work is the program's part of the request (waiting takes none).
+        const qint64 startNs = callingThreadCpuNs();
         result = ScriptHostDispatch::call(object, objectName, methodName, args.toList(), &outcome, &message);
+        work.methodNs = callingThreadCpuNs() - startNs;
     }
     // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
     const CScriptAction::Handle action = CScriptAction::current();
@@ -587,8 +650,20 @@ void CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
         message = action->hostRefusal;
         result = QVariant();
     }
+    // A value the process would not take ends the run saying which bound it passed, before it
+    // is copied.
+    if (outcome == ScriptWire::HostCallAnswer::Returned && !ScriptWire::withinLimits(result, limits)) {
+        outcome = ScriptWire::HostCallAnswer::Refused;
+        message = QStringLiteral("The program's answer in %1.%2 is larger than the script process takes (texts of up "
+                                 "to %3 characters, %4 elements in all, %5 levels)")
+                      .arg(objectName, methodName)
+                      .arg(limits.maxTextChars)
+                      .arg(limits.maxItems)
+                      .arg(limits.maxDepth);
+        result = QVariant();
+    }
     if (m_died)
-        return;
+        return work;
     ScriptWire::HostCallAnswer answer;
     answer.outcome = outcome;
     answer.message = message;
@@ -597,7 +672,22 @@ void CScriptRunner::answerHostCall(const QByteArray &frame, quint32 request)
         ScriptWire::writeValue(o, result);
         return true;
     });
-    sendFrame(out, kWriteMs);
+    if (quint32(out.size()) > ScriptWire::kMaxFrameBytes) {
+        ScriptWire::HostCallAnswer refusal;
+        refusal.outcome = ScriptWire::HostCallAnswer::Refused;
+        refusal.message = QStringLiteral("The program's answer in %1.%2 is larger than a message to the script process "
+                                         "may be (%3 bytes)")
+                              .arg(objectName, methodName)
+                              .arg(ScriptWire::kMaxFrameBytes);
+        refusal.write(&out, request, {});
+    }
+    work.bytes += out.size();
+    // An answer that cannot be sent has ended the process (sendFrame): the run ends with it.
+    if (!sendFrame(out, kWriteMs)) {
+        m_endedByProgram = true;
+        qCWarning(ztScriptProcess) << "The answer to" << objectName << methodName << "could not be handed over";
+    }
+    return work;
 }
 
 int CScriptRunner::actionLimit(int limitMs) const
@@ -669,9 +759,14 @@ CScriptRunner::Result CScriptRunner::evaluate(const QString &script, int limitMs
 CScriptRunner::Result CScriptRunner::call(const CScriptCallback &function, const QVariantList &args, int limitMs,
                                           bool wantValue)
 {
+    // A function of a process due for retirement goes with it: the caller is told now, before
+    // anything is sent to the fresh process, which never had it.
+    retireIfDue();
     if (!function.isValid() || function.generation != m_generation || !isRunning()) {
+        // Not run at all: the function went with its process, which is nothing the script did.
         Result r;
         r.stopped = true;
+        r.stoppedByProgram = true;
         r.text = stoppedText();
         return r;
     }
@@ -700,6 +795,7 @@ CScriptRunner::Result CScriptRunner::request(const std::function<QByteArray(qint
     if (m_depth == 0) {
         m_died = false;
         m_endedByClock = false;
+        m_endedByProgram = false;
     }
     if (!ensureStarted()) {
         chargeAction(0, true);
@@ -710,11 +806,12 @@ CScriptRunner::Result CScriptRunner::request(const std::function<QByteArray(qint
     ++m_depth;
     QByteArray reply;
     qint64 hostNs = 0;
-    const bool answered = sendFrame(frame, kWriteMs) && awaitReply(number, limit, &reply, {}, &hostNs);
+    const bool answered = sendFrame(frame, kWriteMs) && awaitReply(number, limit, -1, &reply, {}, &hostNs);
     --m_depth;
     if (!answered || reply.isEmpty() || quint8(reply.at(0)) != ScriptWire::Result) {
         chargeAction(qint64(limit) * 1000000, true);
         r.stoppedByClock = m_endedByClock;
+        r.stoppedByProgram = m_endedByProgram && !m_endedByClock;
         return r;
     }
     return resultFrom(reply, generation, hostNs);
@@ -814,6 +911,7 @@ CScriptRunner::Part CScriptRunner::runPart(const Batch &batch, int first, bool r
     if (m_depth == 0) {
         m_died = false;
         m_endedByClock = false;
+        m_endedByProgram = false;
     }
     if (!ensureStarted()) {
         chargeAction(0, true);
@@ -822,39 +920,33 @@ CScriptRunner::Part CScriptRunner::runPart(const Batch &batch, int first, bool r
         return part;
     }
     const quint32 number = ++m_lastRequest;
-    QByteArray out = ScriptWire::frameOf(ScriptWire::Batch, number);
-    {
-        QDataStream o(&out, QIODevice::Append);
-        ScriptWire::prepare(o);
-        const int maxValueChars = batch.maxValueChars > 0 ? qMin(batch.maxValueChars, limits.maxTextChars)
-                                                          : limits.maxTextChars;
-        o << qint32(batch.limitMs) << qint64(action ? action->leftMs : -1) << qint32(maxStops) << reportEach
-          << qint32(maxValueChars) << qint64(charsLeft);
-        o << quint32(skipped.size());
-        for (int script : skipped)
-            o << quint32(script);
-        o << quint32(batch.names.size());
-        for (const QString &n : batch.names)
-            ScriptWire::writeText(o, n);
-        o << quint32(batch.scripts.size());
-        for (const QString &s : batch.scripts)
-            ScriptWire::writeText(o, s);
-    }
-    // The jobs, most of the frame, in the stream's form written straight into it, as many as
-    // the part's bytes allow (one at least); the count goes in front once known.
-    const int countAt = out.size();
-    ScriptWire::appendNumber(&out, quint32(0));
+    ScriptWire::BatchRequest head;
+    head.limitMs = batch.limitMs;
+    head.budgetMs = action ? action->leftMs : -1;
+    head.maxStops = maxStops;
+    head.reportEach = reportEach;
+    head.maxValueChars = batch.maxValueChars > 0 ? qMin(batch.maxValueChars, limits.maxTextChars) : limits.maxTextChars;
+    head.charsLeft = charsLeft;
+    head.skipped.reserve(skipped.size());
+    for (const int script : skipped)
+        head.skipped.append(quint32(script));
+    head.names = batch.names;
+    head.scripts = batch.scripts;
+    QByteArray out;
+    const int countAt = head.writeHead(&out, number);
+    // The jobs, most of the frame, written straight into it, as many as the part's bytes allow
+    // (one at least); the count goes in front once known.
     out.reserve(out.size() + qMin(batch.jobs.size() - first, 4096) * 48);
     int k = first;
     for (; k < batch.jobs.size(); ++k) {
         const int before = out.size();
         const Job &j = batch.jobs.at(k);
-        ScriptWire::appendNumber(&out, quint32(j.script));
-        out.append(char((j.compile ? 1 : 0) | (j.asFunction ? 2 : 0) | (j.endsBatchOnNaN ? 4 : 0)
-                        | (j.numberOnly ? 8 : 0)));
-        ScriptWire::appendNumber(&out, quint32(j.globals.size()));
+        using Flag = ScriptWire::BatchRequest;
+        const quint8 flags = (j.compile ? Flag::Compile : 0) | (j.asFunction ? Flag::AsFunction : 0)
+                             | (j.endsBatchOnNaN ? Flag::EndsBatchOnNaN : 0) | (j.numberOnly ? Flag::NumberOnly : 0);
+        ScriptWire::BatchRequest::appendJob(&out, quint32(j.script), flags, quint32(j.globals.size()));
         for (const auto &g : j.globals) {
-            ScriptWire::appendNumber(&out, quint32(g.first));
+            ScriptWire::BatchRequest::appendGlobal(&out, quint32(g.first));
             ScriptWire::appendValue(&out, g.second);
         }
         if (out.size() > kBatchFrameBytes && k > first) {
@@ -870,35 +962,39 @@ CScriptRunner::Part CScriptRunner::runPart(const Batch &batch, int first, bool r
         }
     }
     part.end = k;
-    const quint32 count = qToBigEndian(quint32(k - first));
-    std::memcpy(out.data() + countAt, &count, sizeof count);
+    ScriptWire::BatchRequest::setJobCount(&out, countAt, quint32(k - first));
 
     int done = first;
     bool anyStopped = false;
+    // Each part's results in turn; a part that finished no job is no progress.
     auto onPart = [&](QDataStream &in) {
         quint32 n = 0;
-        in >> n;
-        for (quint32 i = 0; i < n && done < part.end && in.status() == QDataStream::Ok; ++i) {
+        if (!ScriptWire::BatchReport::readCount(in, &n))
+            return 0;
+        const int from = done;
+        ScriptWire::BatchReport::JobResult got;
+        for (quint32 i = 0; i < n && done < part.end; ++i) {
+            if (!ScriptWire::BatchReport::readResult(in, &got, limits.maxTextChars))
+                break;
             JobResult &j = (*results)[done];
-            quint8 outcome = 0;
-            in >> outcome;
-            j.outcome = outcome <= NotRun ? Outcome(outcome) : NotRun;
+            j.outcome = Outcome(got.outcome);
             if (j.outcome == Ran) {
-                quint8 compiled = 0;
-                if (!ScriptWire::readText(in, &j.text, limits.maxTextChars))
-                    break;
-                in >> j.number >> compiled;
-                j.compiledNow = compiled & 1;
-                j.callable = compiled & 2;
+                j.text = std::move(got.text);
+                j.number = got.number;
+                j.compiledNow = got.compiled & ScriptWire::BatchReport::CompiledNow;
+                j.callable = got.compiled & ScriptWire::BatchReport::Callable;
             }
             anyStopped = anyStopped || j.outcome == Stopped || j.outcome == StoppedByBudget;
             ++done;
         }
+        return done - from;
     };
     ++m_depth;
     QByteArray reply;
     qint64 hostNs = 0;
-    const bool answered = sendFrame(out, kWriteMs) && awaitReply(number, limit, &reply, onPart, &hostNs);
+    // Inside an action, the whole batch gets what the action has left, whatever its parts say.
+    const qint64 total = action ? qMax<qint64>(0, action->leftMs) : -1;
+    const bool answered = sendFrame(out, kWriteMs) && awaitReply(number, limit, total, &reply, onPart, &hostNs);
     --m_depth;
     if (!answered || reply.isEmpty() || quint8(reply.at(0)) != ScriptWire::BatchEnd) {
         chargeAction(qint64(limit) * 1000000, true);

@@ -27,12 +27,15 @@ class QDataStream;
 // one request to the next, as an engine's do). When the runner goes, its process gets a fresh
 // engine and waits for the next runner (a few are kept), which then starts at once. Each request has a limit in milliseconds of
 // processor time: the process stops the script then by itself, and the program kills it when
-// the process's processor time and the program's own on the request's host calls together
-// pass the limit, or, as a generous backstop for a process that gets no processor time, when
-// no answer came within clockBackstopMs() on the clock. Each request is numbered, and a frame
-// of any other request is dropped (ScriptWire). A process is retired between requests once it
-// has used 600 s of processor time (ZT_SCRIPT_RETIRE_CPU_MS, as the runner is made, sets
-// another point). Inside an open CScriptAction a request gets no more than the
+// the process's processor time and the program's own work in the request's host methods
+// together pass the limit, or, as a generous backstop for a process that gets no processor
+// time, when no answer came within clockBackstopMs() on the clock. Handing values across
+// (a host call and its answer) and the time the program waits while it answers a call (a
+// download) count against neither (awaitReply says the clocks' rules). Each request is
+// numbered, and a frame of any other request is dropped (ScriptWire). A process is retired
+// between requests once it has used 600 s of processor time since it started (ZT_SCRIPT_RETIRE_CPU_MS,
+// as the runner is made, sets another point), before anything is sent: a function of the
+// retired process is gone with it. Inside an open CScriptAction a request gets no more than the
 // action has left, and none once a run of the action was stopped; its processor time counts
 // against the action. A killed, crashed or exhausted process ends that request with the stopped
 // result; the next request starts a fresh process (without the old one's globals and
@@ -63,6 +66,11 @@ public:
         // Of the stops: the process gave no answer by the clock's backstop, which a machine busy
         // with other work may cause. Not the script's fault: nothing may hold it against it.
         bool stoppedByClock = false;
+        // Of the stops: what took the run past its limit was the program's own work on the run's
+        // host calls (the script's own time was within it), an answer the program could not
+        // hand over, or (for call()) a function whose process is gone, so that nothing ran. Not
+        // the script's fault either.
+        bool stoppedByProgram = false;
         // A value the script handed over (or asked to be handed back) was too large: text says
         // what. The run ended there.
         bool refused = false;
@@ -105,12 +113,16 @@ public:
         int maxValueChars = 0;
         qint64 maxTotalChars = -1;
     };
+    // The first four as the script process reports them (ScriptWire::BatchReport).
     enum Outcome : quint8 {
-        Ran = 0,
-        Stopped = 1,        // stopped by its own limit; later jobs of the same script were not run
-        StoppedByBudget = 2, // cut short by what the action had left (or the batch's total)
-        NotRun = 3,         // after the batch's stops or the action's end
-        StoppedByClock = 4  // no answer by the clock's backstop (Result::stoppedByClock)
+        Ran = ScriptWire::BatchReport::Ran,
+        // stopped by its own limit; later jobs of the same script were not run
+        Stopped = ScriptWire::BatchReport::Stopped,
+        // cut short by what the action had left (or the batch's total)
+        StoppedByBudget = ScriptWire::BatchReport::StoppedByBudget,
+        // after the batch's stops or the action's end
+        NotRun = ScriptWire::BatchReport::NotRun,
+        StoppedByClock = NotRun + 1 // no answer by the clock's backstop (Result::stoppedByClock)
     };
     struct JobResult
     {
@@ -143,6 +155,10 @@ public:
 
     // Ends the process (if any); the next request starts a fresh one.
     void restart();
+    // Replaces a process past its retirement now (between requests; the next request starts a
+    // fresh one), so that a caller keeping functions of the process makes them again before
+    // it calls them. Every request does this first.
+    void retireIfDue();
     bool isRunning() const { return m_pid > 0; }
     // Processes started so far (callbacks carry it).
     quint32 generation() const { return m_generation; }
@@ -195,15 +211,24 @@ private:
     // calls and handing its batch parts to `onPart` meanwhile, and dropping any frame of another
     // request. `hostNs` gets the processor time the program spent on the host calls. False when
     // the process was killed or ended.
-    bool awaitReply(quint32 request, int limitMs, QByteArray *reply, const std::function<void(QDataStream &)> &onPart,
-                    qint64 *hostNs);
+    // `onPart` gives the number of jobs a part finished; `totalMs` (below zero: none) bounds
+    // the whole request (the clocks' rules are said there).
+    bool awaitReply(quint32 request, int limitMs, qint64 totalMs, QByteArray *reply,
+                    const std::function<int(QDataStream &)> &onPart, qint64 *hostNs);
     // Reads what the process sent within `waitMs` into the buffer: 1 when bytes came, 0 when
     // none came in time, -1 when the process's end of the pipe is closed (it ended).
     int readChild(int waitMs);
-    // Kills the process when what it used since `cpuMark` and the program's `hostNs` on its
+    // Kills the process when its own processor time `ownMs` and the program's `hostMs` on its
     // calls are past the limit.
-    bool overLimit(qint64 cpuMark, qint64 hostNs, int limitMs);
-    void answerHostCall(const QByteArray &frame, quint32 request);
+    bool overLimit(qint64 ownMs, qint64 hostMs, qint64 limitMs);
+    // What answering a host call took: the processor time of the host method's own work, and
+    // the bytes of the call and its answer.
+    struct HostWork
+    {
+        qint64 methodNs = 0;
+        qint64 bytes = 0;
+    };
+    HostWork answerHostCall(const QByteArray &frame, quint32 request);
     // Processor time the process has used, in milliseconds.
     qint64 processCpuMs() const;
     // Limit of a request inside the open action; negative when the action has nothing left.
@@ -236,9 +261,14 @@ private:
     bool m_died = false;
     // Set when the clock's backstop ended the process during the request.
     bool m_endedByClock = false;
+    // Set when the program's own work (or an answer it could not send) ended it.
+    bool m_endedByProgram = false;
     // The number of the last request sent.
     quint32 m_lastRequest = 0;
     const qint64 m_retireCpuMs;
+    // The process's processor time when it was ready (or handed on): its start counts toward
+    // no retirement.
+    qint64 m_readyCpuMs = 0;
     const qint64 m_clockBackstopSetMs; // below zero: clockBackstopMs's own
     int m_depth = 0; // requests in progress (host calls nest them)
     QVector<Host> m_hosts;

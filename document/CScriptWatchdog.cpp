@@ -11,6 +11,9 @@
 
 namespace {
 
+// While a run is paused, the thread looks at it this often.
+constexpr int kPausedLookMs = 10;
+
 qint64 nowNs(clockid_t clock)
 {
     timespec t{};
@@ -130,6 +133,7 @@ void CScriptWatchdog::arm(int milliseconds, qint64 threadCpuNs)
     m_clock = threadClock();
     // The caller's reading is of the same clock unless threads have none of their own.
     m_startNs = threadCpuNs >= 0 && m_clock != CLOCK_MONOTONIC ? threadCpuNs : nowNs(m_clock);
+    m_pausedAtNs = -1;
     m_armed = true;
     m_fired = false;
     m_engine->setInterrupted(false);
@@ -163,6 +167,27 @@ bool CScriptWatchdog::disarm()
         m_action.reset();
     }
     return fired;
+}
+
+void CScriptWatchdog::pause()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_armed && m_pausedAtNs < 0)
+        m_pausedAtNs = nowNs(m_clock);
+}
+
+qint64 CScriptWatchdog::resume(qint64 mostNs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pausedAtNs < 0)
+        return 0;
+    const qint64 spent = nowNs(m_clock) - m_pausedAtNs;
+    m_pausedAtNs = -1;
+    if (!m_armed)
+        return 0;
+    const qint64 credit = qMax<qint64>(0, qMin(spent, mostNs));
+    m_startNs += credit;
+    return credit;
 }
 
 void CScriptWatchdog::settle()
@@ -202,6 +227,11 @@ void CScriptWatchdog::run()
             m_sleepingUntil = QDeadlineTimer(QDeadlineTimer::Forever);
             m_wake.wait(lock);
         } else if (m_deadline.hasExpired()) {
+            if (m_pausedAtNs >= 0) {
+                // Handing a value over: looked at again once that is done.
+                m_deadline = QDeadlineTimer(kPausedLookMs);
+                continue;
+            }
             const qint64 left = m_limitNs - usedNs();
             if (left > 0) {
                 // The thread was kept waiting meanwhile: it may run for what is left.

@@ -50,6 +50,13 @@ public:
     // True when the deadline passed since the last arm().
     bool disarm();
 
+    // Within an armed run: the arming thread's time from pause() to resume() is not the
+    // script's (it hands a value across to the program or takes one in) up to `mostNs`; the
+    // run is not stopped meanwhile. resume() gives what was let off (counting neither against
+    // the limit nor against the action).
+    void pause();
+    qint64 resume(qint64 mostNs);
+
     // Within an armed run, after the script: runs the promise reactions the script left queued,
     // and those they queue in turn, so that they count against the run (the watchdog stops
     // them like any script) instead of running later from the event loop.
@@ -83,6 +90,8 @@ private:
     clockid_t m_clock = CLOCK_MONOTONIC;
     // What the thread's current (or last) wait lasts until.
     QDeadlineTimer m_sleepingUntil{QDeadlineTimer::Forever};
+    // Where a pause began (below zero: none).
+    qint64 m_pausedAtNs = -1;
     bool m_armed = false;
     bool m_fired = false;
     bool m_quit = false;

@@ -315,6 +315,120 @@ bool ScriptWire::BatchFinish::read(QDataStream &in, BatchFinish *finish)
     return in.status() == QDataStream::Ok;
 }
 
+int ScriptWire::BatchRequest::writeHead(QByteArray *frame, quint32 request) const
+{
+    *frame = frameOf(Batch, request);
+    {
+        QDataStream o(frame, QIODevice::Append);
+        prepare(o);
+        o << limitMs << budgetMs << maxStops << reportEach << maxValueChars << charsLeft;
+        o << quint32(skipped.size());
+        for (const quint32 script : skipped)
+            o << script;
+        o << quint32(names.size());
+        for (const QString &n : names)
+            writeText(o, n);
+        o << quint32(scripts.size());
+        for (const QString &s : scripts)
+            writeText(o, s);
+    }
+    const int countAt = frame->size();
+    appendNumber(frame, quint32(0));
+    return countAt;
+}
+
+void ScriptWire::BatchRequest::setJobCount(QByteArray *frame, int countAt, quint32 count)
+{
+    const quint32 big = qToBigEndian(count);
+    std::memcpy(frame->data() + countAt, &big, sizeof big);
+}
+
+void ScriptWire::BatchRequest::appendJob(QByteArray *frame, quint32 script, quint8 flags, quint32 globals)
+{
+    appendNumber(frame, script);
+    frame->append(char(flags));
+    appendNumber(frame, globals);
+}
+
+bool ScriptWire::BatchRequest::readHead(QDataStream &in, BatchRequest *batch, quint32 *jobs)
+{
+    quint32 n = 0;
+    in >> batch->limitMs >> batch->budgetMs >> batch->maxStops >> batch->reportEach >> batch->maxValueChars
+        >> batch->charsLeft;
+    if (in.status() != QDataStream::Ok || !readCount(in, &n, kMaxSkipped, 4))
+        return false;
+    batch->skipped.resize(int(n));
+    for (quint32 &script : batch->skipped)
+        in >> script;
+    if (in.status() != QDataStream::Ok || !readCount(in, &n, kMaxNames, 4))
+        return false;
+    batch->names.clear();
+    for (quint32 i = 0; i < n; ++i) {
+        QString name;
+        if (!readText(in, &name, kMaxNameChars))
+            return false;
+        batch->names.append(name);
+    }
+    if (!readCount(in, &n, kMaxScripts, 4))
+        return false;
+    batch->scripts.clear();
+    for (quint32 i = 0; i < n; ++i) {
+        QString script;
+        if (!readText(in, &script, int(kMaxFrameBytes / 2)))
+            return false;
+        batch->scripts.append(script);
+    }
+    // A job takes at least its script's index, its flags and its count of globals.
+    return readCount(in, jobs, kMaxJobs, 9);
+}
+
+bool ScriptWire::BatchRequest::readJob(QDataStream &in, const BatchRequest &batch, Job *job)
+{
+    in >> job->script >> job->flags;
+    // A global takes at least its name's index and a value's tag.
+    return in.status() == QDataStream::Ok && job->script < quint32(batch.scripts.size())
+           && readCount(in, &job->globals, kMaxGlobals, 5);
+}
+
+bool ScriptWire::BatchRequest::readGlobalName(QDataStream &in, const BatchRequest &batch, quint32 *name)
+{
+    in >> *name;
+    return in.status() == QDataStream::Ok && *name < quint32(batch.names.size());
+}
+
+void ScriptWire::BatchReport::writeResult(QDataStream &out, const JobResult &result)
+{
+    out << result.outcome;
+    if (result.outcome == Ran) {
+        writeText(out, result.text);
+        out << result.number << result.compiled;
+    }
+}
+
+bool ScriptWire::BatchReport::readCount(QDataStream &in, quint32 *count)
+{
+    // A result takes at least its outcome's byte.
+    return ScriptWire::readCount(in, count, kMaxFrameBytes, 1);
+}
+
+bool ScriptWire::BatchReport::readResult(QDataStream &in, JobResult *result, int maxTextChars)
+{
+    in >> result->outcome;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    if (result->outcome > NotRun)
+        result->outcome = NotRun;
+    result->text.clear();
+    result->number = 0;
+    result->compiled = 0;
+    if (result->outcome != Ran)
+        return true;
+    if (!readText(in, &result->text, maxTextChars))
+        return false;
+    in >> result->number >> result->compiled;
+    return in.status() == QDataStream::Ok;
+}
+
 bool ScriptWire::HostCallRequest::write(QByteArray *frame, quint32 request, const ValueWriter &writeArguments) const
 {
     *frame = frameOf(HostCall, request);
@@ -471,6 +585,52 @@ bool ScriptWire::readValue(QDataStream &in, QVariant *value, const Limits &limit
         return true;
     *value = QVariant();
     return false;
+}
+
+bool ScriptWire::withinLimits(const QVariant &value, const Limits &limits)
+{
+    qint64 items = 0;
+    return withinLimitsAt(value, limits, 0, &items);
+}
+
+bool ScriptWire::withinLimitsAt(const QVariant &value, const Limits &limits, int depth, qint64 *items)
+{
+    // As writeValue writes it and readValueAt reads it.
+    if (depth > limits.maxDepth)
+        return false;
+    const int type = value.userType();
+    if (type == QMetaType::QVariantList || type == QMetaType::QStringList) {
+        const QVariantList list = value.toList();
+        *items += list.size();
+        if (*items > limits.maxItems)
+            return false;
+        for (const QVariant &v : list) {
+            if (!withinLimitsAt(v, limits, depth + 1, items))
+                return false;
+        }
+        return true;
+    }
+    if (type == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        *items += map.size();
+        if (*items > limits.maxItems)
+            return false;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (it.key().size() > limits.maxTextChars || !withinLimitsAt(it.value(), limits, depth + 1, items))
+                return false;
+        }
+        return true;
+    }
+    if (type == QMetaType::QString)
+        return value.toString().size() <= limits.maxTextChars;
+    if (!value.isValid() || type == QMetaType::Nullptr || type == QMetaType::Bool || type == QMetaType::Int
+        || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Char || type == QMetaType::SChar
+        || type == QMetaType::UChar || type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::UInt
+        || type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Long
+        || type == QMetaType::ULong || type == QMetaType::QDateTime || type == QMetaType::QDate
+        || type == qMetaTypeId<CScriptCallback>())
+        return true;
+    return value.toString().size() <= limits.maxTextChars;
 }
 
 bool ScriptWire::readValueAt(QDataStream &in, QVariant *value, const Limits &limits, int depth, qint64 *items)

@@ -29,12 +29,12 @@ public:
         CallFunction = 3, // callback id, args, limit ms
         Release = 4,     // callback id
         HostAnswer = 5,  // outcome, value or message
-        Batch = 6,       // limit ms, budget ms, max stops, names, jobs
+        Batch = 6,       // BatchRequest
         Reset = 7,       // a fresh engine for the next user of the process
         // script process -> program
         Result = 20,     // see CScriptRunner::Result
         HostCall = 21,   // object, method, args
-        BatchPart = 22,  // results of the next jobs of the open batch
+        BatchPart = 22,  // BatchReport: results of the next jobs of the open batch
         BatchEnd = 23,   // the batch's end, with the processor time it used
         Ready = 24       // the process is set up and waits
     };
@@ -125,6 +125,75 @@ public:
         static bool read(QDataStream &in, BatchFinish *finish);
     };
 
+    // Batch: many evaluations in one message (CScriptRunner::run), each setting some globals
+    // (by their index into `names`) and evaluating one of `scripts`. The head is written and
+    // read whole; the jobs, most of the frame, are appended one at a time after it and read one
+    // at a time, each global's value by the side's own value functions (the program's through
+    // appendValue, the script process's engine values straight), so that neither side holds
+    // the whole batch in a second form.
+    struct BatchRequest
+    {
+        // A job's flags (CScriptRunner::Job).
+        enum JobFlag : quint8 { Compile = 1, AsFunction = 2, EndsBatchOnNaN = 4, NumberOnly = 8 };
+        static constexpr quint32 kMaxNames = 1u << 20;
+        static constexpr int kMaxNameChars = 1 << 20;
+        static constexpr quint32 kMaxScripts = 1u << 20;
+        static constexpr quint32 kMaxSkipped = 1u << 20;
+        static constexpr quint32 kMaxJobs = 1u << 24;
+        static constexpr quint32 kMaxGlobals = 1u << 20;
+        qint32 limitMs = 0;   // each job's own limit
+        qint64 budgetMs = -1; // what the whole batch may take (below zero: no bound)
+        qint32 maxStops = 0;  // stop the batch once this many jobs were stopped (0: never)
+        bool reportEach = false; // a part after every job
+        qint32 maxValueChars = 0; // the longest text a job hands back
+        qint64 charsLeft = -1;    // what all jobs may still hand back (below zero: no bound)
+        QVector<quint32> skipped; // scripts whose jobs count as stopped without running
+        QStringList names;
+        QStringList scripts;
+        // A job as read: the index of its script, its flags and the number of its globals, each
+        // of which follows as a name's index and a value.
+        struct Job
+        {
+            quint32 script = 0;
+            quint8 flags = 0;
+            quint32 globals = 0;
+        };
+        // Writes the head with a job count of none, and gives where the count is (setJobCount).
+        int writeHead(QByteArray *frame, quint32 request) const;
+        static void setJobCount(QByteArray *frame, int countAt, quint32 count);
+        // A job's head; its globals follow, each by appendGlobal and then its value.
+        static void appendJob(QByteArray *frame, quint32 script, quint8 flags, quint32 globals);
+        static void appendGlobal(QByteArray *frame, quint32 name) { appendNumber(frame, name); }
+        // Reads the head and the count of the jobs that follow; false for a malformed head.
+        static bool readHead(QDataStream &in, BatchRequest *batch, quint32 *jobs);
+        // Reads a job's head (its script one of `batch`'s), or the name of one of its globals
+        // (one of `batch`'s names); false for a malformed one, which ends the batch there.
+        static bool readJob(QDataStream &in, const BatchRequest &batch, Job *job);
+        static bool readGlobalName(QDataStream &in, const BatchRequest &batch, quint32 *name);
+    };
+    // BatchPart: the results of the next jobs of the open batch, in order (a count, then each
+    // result). The script process fills a part as its jobs finish and sends it now and then.
+    struct BatchReport
+    {
+        // What became of a job (CScriptRunner::Outcome). An outcome the reader does not know
+        // reads as NotRun.
+        enum Outcome : quint8 { Ran = 0, Stopped = 1, StoppedByBudget = 2, NotRun = 3 };
+        // Of a job that ran: its script was compiled now, into a function later jobs call.
+        enum CompiledFlag : quint8 { CompiledNow = 1, Callable = 2 };
+        struct JobResult
+        {
+            quint8 outcome = NotRun;
+            QString text;      // of a job that ran
+            double number = 0; // of a job that ran
+            quint8 compiled = 0;
+        };
+        static void writeCount(QDataStream &out, quint32 count) { out << count; }
+        static void writeResult(QDataStream &out, const JobResult &result);
+        // The count of results that follow, bounded by the bytes left.
+        static bool readCount(QDataStream &in, quint32 *count);
+        static bool readResult(QDataStream &in, JobResult *result, int maxTextChars);
+    };
+
     // The values of the messages below are written and read by each side's own value functions
     // (the program's QVariant through writeValue/readValue, the script process's engine values
     // straight), handed in as these; each returns false for a value it refuses.
@@ -204,6 +273,17 @@ public:
     }
     // False when the value breaks the limits or the stream is short; `value` is then undefined.
     static bool readValue(QDataStream &in, QVariant *value, const Limits &limits);
+    // Whether the reader would take the value writeValue writes within `limits`, found
+    // without writing it.
+    static bool withinLimits(const QVariant &value, const Limits &limits);
+    // Handing a value across the pipe (writing a message of it and reading it) is no script's
+    // work: up to kCopyNsPerByte of processor time for each byte of a run's host calls and
+    // their answers is let off the run's limit, on both sides, for no more than kFreeCopyBytes
+    // in all (one largest message's worth), so that a script that keeps handing values to and
+    // fro is still stopped.
+    static constexpr qint64 kCopyNsPerByte = 8;
+    static constexpr qint64 kFreeCopyBytes = kMaxFrameBytes;
+    static qint64 copyAllowanceNs(qint64 bytes) { return qMin(bytes, kFreeCopyBytes) * kCopyNsPerByte; }
 
     // Texts with their length checked against what the stream has left before allocating.
     static void writeText(QDataStream &out, const QString &text);
@@ -223,5 +303,6 @@ public:
     static void prepare(QDataStream &stream);
 
 private:
+    static bool withinLimitsAt(const QVariant &value, const Limits &limits, int depth, qint64 *items);
     static bool readValueAt(QDataStream &in, QVariant *value, const Limits &limits, int depth, qint64 *items);
 };

@@ -252,29 +252,51 @@ double CInterfaceScriptDB::runScript(const QString &script, bool *isError, QStri
         }
         const QSet<QString> nameSet(names.cbegin(), names.cend());
 
-        const bool prepared = prepareProcess();
-        QStringList removed;
-        for (const QString &name : qAsConst(m_fieldGlobals)) {
-            if (!nameSet.contains(name))
-                removed.append(name);
-        }
+        // A process due for retirement goes first, so that its fresh one is prepared here.
+        m_runner.retireIfDue();
         // Setting a global may call a setter an earlier script left, and reading the value's
         // text may call its toString: both run under the limit, in the process.
         CScriptRunner::Result r;
-        if (prepared) {
+        bool prepared = false;
+        // A process that went before the set-up ran (it reached its retirement meanwhile) takes
+        // its function with it: a fresh one is prepared once more.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            prepared = prepareProcess();
+            if (!prepared)
+                break;
+            QStringList removed;
+            for (const QString &name : qAsConst(m_fieldGlobals)) {
+                if (!nameSet.contains(name))
+                    removed.append(name);
+            }
+            const quint32 generation = m_runner.generation();
             r = m_runner.call(m_begin, {removed, names, values, joined, int(records.size())}, timeLimitMs);
-            if (!r.stopped && !r.refused) {
+            if (!(r.stopped && r.stoppedByProgram && !m_runner.isRunning() && m_runner.generation() == generation))
+                break;
+            m_begin = CScriptCallback();
+        }
+        // A set-up that fails (no process, or its function gone or failing) is a failed
+        // preparation, never a run of the script: nothing of it is held against the script.
+        bool preparationFailed = !prepared || (r.stopped && r.stoppedByProgram);
+        if (prepared) {
+            if (!r.stopped && !r.refused && r.isError) {
+                qCDebug(ztStats) << "the globals of a statistic script could not be set:" << r.text;
+                preparationFailed = true;
+            } else if (!r.stopped && !r.refused) {
                 m_fieldGlobals = nameSet;
                 r = m_runner.evaluate(script, timeLimitMs);
             }
-        } else {
+        }
+        if (preparationFailed) {
+            r = CScriptRunner::Result();
             r.stopped = true;
         }
         m_joinedFields.clear();
         if (r.stopped) {
             stopped = true;
-            // Nor one the clock ended (a busy machine): it runs again at the next action.
-            if (!actionBound && !r.stoppedByClock)
+            // Nor one the clock ended (a busy machine), or the program's own work, or a failed
+            // preparation: it runs again at the next action.
+            if (!actionBound && !r.stoppedByClock && !r.stoppedByProgram && !preparationFailed)
                 m_stoppedScripts.insert(script);
             // The engine it stopped may hold a trap that would stop every later run too.
             m_runner.restart();

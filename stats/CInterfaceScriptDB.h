@@ -34,7 +34,9 @@ class CScriptDBHost;
 // Setting the globals and running the script each have timeLimitMs of script time (setters an
 // earlier script left behind and the promise reactions it leaves queued count as script time):
 // a script still running then is stopped, the run reports stoppedText() as an error, and this
-// object never runs that text again (a fresh object does). A stopped run also gives the object
+// object never runs that text again (a fresh object does), unless what stopped it was not the
+// script: the clock's backstop on a busy machine, the program's own work on its calls, or a
+// failed preparation of the process (its "DB" and the function that sets the globals). A stopped run also gives the object
 // a fresh process, since the engine it stopped may hold a trap that would stop every later run
 // too. Within an action (a statistic drawn, CScriptAction) a run gets no more than the action
 // has left and none once another of its scripts was stopped; a script cut short that way is

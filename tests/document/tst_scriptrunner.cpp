@@ -7,6 +7,8 @@
 #include "ZtTestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 
 #include <csignal>
@@ -79,6 +81,7 @@ public:
     Q_INVOKABLE QString kind(const QString &) { return QStringLiteral("text"); }
     Q_INVOKABLE int count(const QVariantList &items) { return items.size(); }
     Q_INVOKABLE QVariant echo(const QVariant &v) { return v; }
+    Q_INVOKABLE QString repeated(const QString &t, int n) { return t.repeated(n); }
     // Work the program does for a call: `ms` of this thread's processor time.
     Q_INVOKABLE void burn(int ms)
     {
@@ -87,6 +90,14 @@ public:
         const qint64 end = ztThreadCpuMs() + ms;
         while (ztThreadCpuMs() <= end) {
         }
+    }
+    // Waits `ms` on the clock in an event loop, taking no processor time, as a download does.
+    Q_INVOKABLE QString waitFor(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return QStringLiteral("arrived");
     }
     // Keeps a script function for later.
     Q_INVOKABLE void keep(const QVariant &f) { kept = f.value<CScriptCallback>(); }
@@ -246,6 +257,88 @@ private slots:
             const qint64 left = CScriptAction::current()->leftMs;
             QVERIFY2(left <= 5000 - 400, qPrintable(QString("%1 ms left of the action").arg(left)));
         }
+    }
+
+    // A host call that waits on the clock without processor time (a download: an item page
+    // that answers after 20 s, within its request's own time-out) is not the script's time:
+    // the script, at a parser's limit, completes.
+    void hostCallWaitIsNotTheScripts()
+    {
+        CScriptRunner runner;
+        TestHost host(&runner);
+        runner.publish("Host", &host);
+        QElapsedTimer clock;
+        clock.start();
+        const CScriptRunner::Result r = runner.evaluate("Host.waitFor(20000) + ' then ' + Host.waitFor(1)", 2000);
+        QVERIFY2(!r.stopped, qPrintable(QString("stopped after %1 ms on the clock").arg(clock.elapsed())));
+        QCOMPARE(r.text, QString("arrived then arrived"));
+    }
+
+    // What a stop is put down to: the script's own time, or the program's work on its calls
+    // (which nothing may hold against the script).
+    void stopTellsWhose_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("program");
+        QTest::newRow("the program's work") << "Host.burn(800); 1" << true;
+        QTest::newRow("the script's own loop") << "for (;;) {}" << false;
+        QTest::newRow("the script's loop between quick calls") << "for (;;) Host.add(1, 2)" << false;
+    }
+    void stopTellsWhose()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, program);
+        const CScriptRunner::Result r = m_runner.evaluate(script, kLimitMs);
+        QVERIFY(r.stopped);
+        QCOMPARE(r.stoppedByProgram, program);
+        QVERIFY(!r.stoppedByClock);
+    }
+
+    // A value the program hands back past the process's bounds ends the run with a refusal
+    // that names the bound, before anything is copied; the process lives on.
+    void answerPastTheBoundIsNamed()
+    {
+        m_runner.limits.maxTextChars = 1000;
+        const CScriptRunner::Result r = m_runner.evaluate("Host.repeated('x', 1001).length", 2000);
+        QVERIFY(r.refused);
+        QVERIFY2(r.text.contains("Host.repeated") && r.text.contains("1000 characters"), qPrintable(r.text));
+        m_runner.limits = ScriptWire::Limits();
+        QCOMPARE(m_runner.evaluate("6 * 7", 2000).number, 42.0);
+    }
+
+    // A script process that keeps sending batch parts holds nothing past its bounds: a part
+    // that finished no job is no progress, and inside an action the whole batch gets what the
+    // action has left, whatever its parts report.
+    void lyingPartsEndAtTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("empty parts") << QByteArray("empty parts");
+        QTest::newRow("a job a part") << QByteArray("a job a part");
+    }
+    void lyingPartsEndAtTheBounds()
+    {
+        QFETCH(QByteArray, mode);
+        // The processes handed on by earlier runners stay with these, so that the runner below
+        // starts the stand-in.
+        CScriptRunner holders[2];
+        for (CScriptRunner &h : holders)
+            QCOMPARE(h.evaluate("1", kLimitMs).number, 1.0);
+        ScopedVariable program("ZT_SCRIPT_PROGRAM", ZT_SCRIPT_STANDIN_PROGRAM);
+        ScopedVariable how("ZT_SCRIPT_STANDIN", mode);
+        CScriptRunner runner;
+        CScriptRunner::Batch b;
+        b.scripts = QStringList{"1"};
+        b.limitMs = kLimitMs;
+        b.jobs.resize(50);
+        const int budgetMs = 1000;
+        CScriptAction action(budgetMs);
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        QVERIFY2(CScriptAction::current()->stopped, "the stand-in ended its batch itself, after 40 s");
+        int ran = 0;
+        for (const CScriptRunner::JobResult &j : r)
+            ran += j.outcome == CScriptRunner::Ran ? 1 : 0;
+        // Each reported job took 100 ms of the stand-in's processor time.
+        QVERIFY2(ran <= (budgetMs + CScriptRunner::kCpuMarginMs) / 100 + 1, qPrintable(QString("%1 jobs ran").arg(ran)));
     }
 
     // A batch far larger than one message (2,048 jobs of 30,000-character texts) goes out in

@@ -227,6 +227,39 @@ private slots:
         QCOMPARE(result.toString(), QStringLiteral("RangeError 2 [1,2] true"));
     }
 
+    // The time between pause() and resume() (the script process handing a value across) is
+    // let off the run up to the bound resume() is given: the run is not stopped meanwhile, and
+    // what is let off never passes the bound.
+    void pausedTimeIsLetOff_data()
+    {
+        QTest::addColumn<int>("mostMs");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("a hand-over let off whole") << 5000 << "6 * 7" << false;
+        QTest::newRow("let off no more than its bound") << 50 << "for (;;) {}" << true;
+    }
+    void pausedTimeIsLetOff()
+    {
+        QFETCH(int, mostMs);
+        QFETCH(QString, script);
+        QFETCH(bool, stopped);
+        const int limitMs = 100, handOverMs = 300;
+        Watched w;
+        w.watchdog.arm(limitMs);
+        w.watchdog.pause();
+        // At least handOverMs of this thread's processor time (readings are whole milliseconds).
+        const qint64 end = ztThreadCpuMs() + handOverMs + 1;
+        while (ztThreadCpuMs() < end) {
+        }
+        const qint64 letOffMs = w.watchdog.resume(qint64(mostMs) * 1000000) / 1000000;
+        QElapsedTimer clock;
+        clock.start();
+        w.engine.evaluate(script);
+        QCOMPARE(w.watchdog.disarm(), stopped);
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(letOffMs >= qMin(mostMs, handOverMs) && letOffMs <= mostMs, qPrintable(QString::number(letOffMs)));
+    }
+
     // Within an action, runs share its one limit, and once one was stopped the next ones are
     // stopped at once.
     void actionSharesItsLimit()

@@ -91,6 +91,101 @@ bool readValueMessage(const QString &kind, const QByteArray &frame, const Script
     return taken;
 }
 
+// A batch of two scripts and three jobs, the values as the program appends them.
+struct SentBatch
+{
+    ScriptWire::BatchRequest head;
+    struct Job
+    {
+        quint32 script;
+        quint8 flags;
+        QVector<QPair<quint32, QVariant>> globals;
+    };
+    QVector<Job> jobs;
+    QByteArray frame;
+
+    SentBatch()
+    {
+        head.limitMs = 500;
+        head.budgetMs = 1500;
+        head.maxStops = 3;
+        head.reportEach = true;
+        head.maxValueChars = 1024;
+        head.charsLeft = 4096;
+        head.skipped = {1, 7};
+        head.names = QStringList{QStringLiteral("f_title"), QStringLiteral("item_id")};
+        head.scripts = QStringList{QStringLiteral("f_title.length"), QStringLiteral("item_id * 2")};
+        using F = ScriptWire::BatchRequest;
+        jobs = {{0, F::Compile | F::AsFunction, {{0, QStringLiteral("Stamp")}, {1, 12}}},
+                {1, F::EndsBatchOnNaN | F::NumberOnly, {{1, 2.5}}},
+                {1, 0, {}}};
+        const int countAt = head.writeHead(&frame, 9);
+        for (const Job &j : qAsConst(jobs)) {
+            ScriptWire::BatchRequest::appendJob(&frame, j.script, j.flags, quint32(j.globals.size()));
+            for (const auto &g : j.globals) {
+                ScriptWire::BatchRequest::appendGlobal(&frame, g.first);
+                ScriptWire::appendValue(&frame, g.second);
+            }
+        }
+        ScriptWire::BatchRequest::setJobCount(&frame, countAt, quint32(jobs.size()));
+    }
+};
+
+// Reads a batch as the script process does: its head, then each job with its globals. False at
+// the first part the reader refuses; `jobs` gets the jobs read whole.
+bool readBatch(const QByteArray &frame, ScriptWire::BatchRequest *head, QVector<SentBatch::Job> *jobs)
+{
+    QByteArray keep;
+    QScopedPointer<QDataStream> in(bodyOf(frame, &keep));
+    quint32 count = 0;
+    if (!ScriptWire::BatchRequest::readHead(*in, head, &count))
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        ScriptWire::BatchRequest::Job job;
+        if (!ScriptWire::BatchRequest::readJob(*in, *head, &job))
+            return false;
+        SentBatch::Job got{job.script, job.flags, {}};
+        for (quint32 g = 0; g < job.globals; ++g) {
+            quint32 name = 0;
+            QVariant value;
+            if (!ScriptWire::BatchRequest::readGlobalName(*in, *head, &name)
+                || !ScriptWire::readValue(*in, &value, ScriptWire::Limits()))
+                return false;
+            got.globals.append({name, value});
+        }
+        jobs->append(got);
+    }
+    return true;
+}
+
+// A batch head of `names` empty names, one script and `jobs` jobs, followed by `tail` bytes.
+QByteArray batchWithCounts(quint32 names, quint32 jobs, const QByteArray &tail)
+{
+    QByteArray frame = ScriptWire::frameOf(ScriptWire::Batch, 3);
+    {
+        QDataStream o(&frame, QIODevice::Append);
+        ScriptWire::prepare(o);
+        o << qint32(500) << qint64(-1) << qint32(0) << false << qint32(100) << qint64(-1) << quint32(0);
+        o << names;
+        for (quint32 i = 0; i < names && i < 16; ++i)
+            ScriptWire::writeText(o, QString());
+        o << quint32(1);
+        ScriptWire::writeText(o, QStringLiteral("1"));
+        o << jobs;
+    }
+    return frame + tail;
+}
+
+// One job of script `script` with one global named `name` (an undefined value).
+QByteArray jobBytes(quint32 script, quint32 name)
+{
+    QByteArray job;
+    ScriptWire::BatchRequest::appendJob(&job, script, 0, 1);
+    ScriptWire::BatchRequest::appendGlobal(&job, name);
+    ScriptWire::appendValue(&job, QVariant());
+    return job;
+}
+
 } // namespace
 
 class TestScriptWire : public QObject
@@ -345,6 +440,162 @@ private slots:
         });
         QCOMPARE(read, taken);
         QCOMPARE(asked, taken ? int(count) : 0);
+    }
+    // A batch's head and its jobs, with their flags and globals, come back whole; every
+    // shorter message is refused at some part.
+    void batchRequestComesBackWhole()
+    {
+        const SentBatch sent;
+        quint8 type = 0;
+        quint32 request = 0;
+        QVERIFY(ScriptWire::headerOf(sent.frame, &type, &request));
+        QCOMPARE(int(type), int(ScriptWire::Batch));
+        QCOMPARE(request, 9u);
+        ScriptWire::BatchRequest head;
+        QVector<SentBatch::Job> jobs;
+        QVERIFY(readBatch(sent.frame, &head, &jobs));
+        QCOMPARE(head.limitMs, sent.head.limitMs);
+        QCOMPARE(head.budgetMs, sent.head.budgetMs);
+        QCOMPARE(head.maxStops, sent.head.maxStops);
+        QCOMPARE(head.reportEach, sent.head.reportEach);
+        QCOMPARE(head.maxValueChars, sent.head.maxValueChars);
+        QCOMPARE(head.charsLeft, sent.head.charsLeft);
+        QCOMPARE(head.skipped, sent.head.skipped);
+        QCOMPARE(head.names, sent.head.names);
+        QCOMPARE(head.scripts, sent.head.scripts);
+        QCOMPARE(jobs.size(), sent.jobs.size());
+        for (int i = 0; i < jobs.size(); ++i) {
+            QCOMPARE(jobs.at(i).script, sent.jobs.at(i).script);
+            QCOMPARE(jobs.at(i).flags, sent.jobs.at(i).flags);
+            QCOMPARE(jobs.at(i).globals, sent.jobs.at(i).globals);
+        }
+        for (int size = ScriptWire::kHeaderBytes; size < sent.frame.size(); ++size) {
+            ScriptWire::BatchRequest partialHead;
+            QVector<SentBatch::Job> partialJobs;
+            QVERIFY2(!readBatch(sent.frame.left(size), &partialHead, &partialJobs),
+                     qPrintable(QStringLiteral("a batch cut to %1 of %2 bytes was taken").arg(size).arg(sent.frame.size())));
+        }
+    }
+
+    // Counts and indexes the script process would otherwise trust: each is checked against
+    // its bound, the bytes left and the batch's own lists.
+    void batchRequestCounts_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a globals count above the bytes left") << batchWithCounts(0, 1, jobBytes(0, 0).left(9) + QByteArray(4, '\0')) << false;
+        QTest::newRow("one job with a global") << batchWithCounts(1, 1, jobBytes(0, 0)) << true;
+        QTest::newRow("a names count above the bytes left") << batchWithCounts(4000, 0, QByteArray()) << false;
+        QTest::newRow("a names count near 2^32") << batchWithCounts(0xffffffffu, 0, QByteArray(64, '\0')) << false;
+        QTest::newRow("a jobs count above the bytes left") << batchWithCounts(1, 1000, jobBytes(0, 0)) << false;
+        QTest::newRow("a jobs count above the bound")
+            << batchWithCounts(1, ScriptWire::BatchRequest::kMaxJobs + 1, jobBytes(0, 0)) << false;
+        QTest::newRow("a script past the batch's") << batchWithCounts(1, 1, jobBytes(1, 0)) << false;
+        QTest::newRow("a name past the batch's") << batchWithCounts(1, 1, jobBytes(0, 1)) << false;
+    }
+    void batchRequestCounts()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(bool, taken);
+        ScriptWire::BatchRequest head;
+        QVector<SentBatch::Job> jobs;
+        QCOMPARE(readBatch(frame, &head, &jobs), taken);
+    }
+
+    // A batch part's results come back whole, each outcome with what it carries; an outcome
+    // the reader does not know reads as not run, and a count above the bytes left is refused.
+    void batchReportComesBackWhole()
+    {
+        using R = ScriptWire::BatchReport;
+        QVector<R::JobResult> sent(4);
+        sent[0].outcome = R::Ran;
+        sent[0].text = QStringLiteral("42");
+        sent[0].number = 42;
+        sent[0].compiled = R::CompiledNow | R::Callable;
+        sent[1].outcome = R::Stopped;
+        sent[2].outcome = R::StoppedByBudget;
+        sent[3].outcome = R::NotRun;
+        QByteArray frame = ScriptWire::frameOf(ScriptWire::BatchPart, 11);
+        {
+            QDataStream out(&frame, QIODevice::Append);
+            ScriptWire::prepare(out);
+            R::writeCount(out, quint32(sent.size()) + 1);
+            for (const R::JobResult &r : qAsConst(sent))
+                R::writeResult(out, r);
+            out << quint8(9); // an outcome of a later version
+        }
+        QByteArray keep;
+        QScopedPointer<QDataStream> in(bodyOf(frame, &keep));
+        quint32 count = 0;
+        QVERIFY(R::readCount(*in, &count));
+        QCOMPARE(count, quint32(sent.size()) + 1);
+        for (const R::JobResult &expected : qAsConst(sent)) {
+            R::JobResult got;
+            QVERIFY(R::readResult(*in, &got, 100));
+            QCOMPARE(int(got.outcome), int(expected.outcome));
+            QCOMPARE(got.text, expected.text);
+            QCOMPARE(got.number, expected.number);
+            QCOMPARE(int(got.compiled), int(expected.compiled));
+        }
+        R::JobResult unknown;
+        QVERIFY(R::readResult(*in, &unknown, 100));
+        QCOMPARE(int(unknown.outcome), int(R::NotRun));
+
+        // A text past the reader's limit, and a count the bytes cannot hold.
+        QByteArray keepLimited;
+        QScopedPointer<QDataStream> limited(bodyOf(frame, &keepLimited));
+        QVERIFY(R::readCount(*limited, &count));
+        R::JobResult tooLong;
+        QVERIFY(!R::readResult(*limited, &tooLong, 1));
+        QByteArray lying = ScriptWire::frameOf(ScriptWire::BatchPart, 11);
+        ScriptWire::appendNumber(&lying, quint32(1000));
+        lying.append(QByteArray(10, '\0'));
+        QByteArray keepLying;
+        QScopedPointer<QDataStream> lyingIn(bodyOf(lying, &keepLying));
+        QVERIFY(!R::readCount(*lyingIn, &count));
+    }
+
+    // Whether a value is within the limits is found as the reader would find it.
+    void withinLimitsAsTheReader_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("maxTextChars");
+        QTest::addColumn<int>("maxItems");
+        QTest::addColumn<int>("maxDepth");
+        QVariant deep = 1;
+        for (int i = 0; i < 4; ++i)
+            deep = QVariantList{deep};
+        QTest::newRow("a text at the limit") << QVariant(QString(10, 'x')) << 10 << 100 << 8;
+        QTest::newRow("a text past the limit") << QVariant(QString(11, 'x')) << 10 << 100 << 8;
+        QTest::newRow("a list of texts, one past") << QVariant(QStringList{"a", QString(11, 'x')}) << 10 << 100 << 8;
+        QTest::newRow("a map key past") << QVariant(QVariantMap{{QString(11, 'k'), 1}}) << 10 << 100 << 8;
+        QTest::newRow("items at the limit") << QVariant(QVariantList{1, 2, QVariantList{3}}) << 10 << 4 << 8;
+        QTest::newRow("items past the limit") << QVariant(QVariantList{1, 2, QVariantList{3, 4}}) << 10 << 4 << 8;
+        QTest::newRow("depth at the limit") << deep << 10 << 100 << 4;
+        QTest::newRow("depth past the limit") << deep << 10 << 100 << 3;
+        QTest::newRow("a number") << QVariant(2.5) << 0 << 0 << 0;
+        QTest::newRow("a byte array as its text") << QVariant(QByteArray(11, 'b')) << 10 << 100 << 8;
+    }
+    void withinLimitsAsTheReader()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, maxTextChars);
+        QFETCH(int, maxItems);
+        QFETCH(int, maxDepth);
+        ScriptWire::Limits limits;
+        limits.maxTextChars = maxTextChars;
+        limits.maxItems = maxItems;
+        limits.maxDepth = maxDepth;
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            ScriptWire::prepare(out);
+            ScriptWire::writeValue(out, value);
+        }
+        QDataStream in(bytes);
+        ScriptWire::prepare(in);
+        QVariant read;
+        QCOMPARE(ScriptWire::withinLimits(value, limits), ScriptWire::readValue(in, &read, limits));
     }
 };
 

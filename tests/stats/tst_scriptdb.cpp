@@ -3,6 +3,7 @@
 #include "CDataFile.h"
 #include "CInterfaceScriptDB.h"
 #include "HostileOneLiners.h"
+#include "MessageCollector.h"
 #include "ScopedVariable.h"
 #include "TestTimeScale.h"
 
@@ -514,6 +515,76 @@ private slots:
         QVERIFY2(!r.error, qPrintable(r.text));
         QCOMPARE(r.value, double(count) * each);
         QCOMPARE(r.text, QString(QChar('a' + (count - 1) % 26)));
+    }
+
+    // A joined text is handed over whole however long it is within the script process's
+    // bound, at the program's own limit and at one far shorter than copying it takes: copying
+    // is not the script's time. One past the bound ends the run with the error that names it,
+    // and none of them is held against the script.
+    void longJoinedTextAtTheLimit_data()
+    {
+        QTest::addColumn<int>("each");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<bool>("fits");
+        const int count = 35000;
+        const int limit = CInterfaceScriptDB::kDefaultTimeLimitMs;
+        QTest::newRow("16.8 M characters") << 480 << limit << true;
+        QTest::newRow("40 M characters") << 40 * 1000 * 1000 / count << limit << true;
+        QTest::newRow("16.8 M characters in 20 ms") << 480 << 20 << true;
+        QTest::newRow("past the process's bound") << 70 * 1000 * 1000 / count << limit << false;
+    }
+    void longJoinedTextAtTheLimit()
+    {
+        QFETCH(int, each);
+        QFETCH(int, limitMs);
+        QFETCH(bool, fits);
+        ScriptDoc f;
+        const int count = 35000;
+        for (int i = kItems; i < count; ++i) {
+            auto *r = new D::slinedata;
+            f.d.initRecordFields(r);
+            f.d.doc.records.append(r);
+        }
+        const int title = f.position("title");
+        for (int i = 0; i < count; ++i)
+            f.d.doc.records.at(i)->setStringValue(title, QString(each, QChar('a' + i % 26)), D::FT_STRING);
+        f.db.timeLimitMs = limitMs;
+        const QString script = "DB.outRes(f_title.length); f_title.charAt(f_title.length - 1)";
+        const Run r = f.run(script);
+        QVERIFY(!f.db.isScriptStopped(script));
+        if (fits) {
+            QVERIFY2(!r.error, qPrintable(r.text));
+            QCOMPARE(r.value, double(count) * each);
+            QCOMPARE(r.text, QString(QChar('a' + (count - 1) % 26)));
+        } else {
+            QVERIFY(r.error);
+            QVERIFY2(r.text.contains(QString::number(ScriptWire::Limits().maxTextChars)), qPrintable(r.text));
+        }
+        // The next run gets its value.
+        f.db.timeLimitMs = kNormalLimitMs;
+        const Run next = f.run("DB.outRes(db_total); 'next'");
+        QVERIFY2(!next.error, qPrintable(next.text));
+        QCOMPARE(next.value, double(count));
+    }
+
+    // A process past its retirement (set low by the variable, below what each run uses) is
+    // replaced before a run: the run after it, and every later one, gets its value and its "DB".
+    void runAfterARetirement()
+    {
+        ScopedVariable retire("ZT_SCRIPT_RETIRE_CPU_MS", "100");
+        MessageCollector said({QtDebugMsg});
+        ScriptDoc f;
+        f.set(0, "num", 2.5);
+        for (int i = 0; i < 4; ++i) {
+            const QString script = "var end = Date.now() + 150; while (Date.now() < end) {}"
+                                   " DB.outRes(DB.getItemNumber('num', 0) + db_total); typeof DB";
+            const Run r = f.run(script);
+            QVERIFY2(!r.error, qPrintable(QString("run %1: %2").arg(i).arg(r.text)));
+            QCOMPARE(r.value, 5.5);
+            QCOMPARE(r.text, QString("object"));
+            QVERIFY(!f.db.isScriptStopped(script));
+        }
+        QVERIFY2(said.text().contains("reached its retirement"), "no process was retired");
     }
 
     // Built-ins that run in one native step for as long as their input makes them, or crash
