@@ -394,6 +394,14 @@ private:
     // Writes the form into the record it shows and refreshes that record's row, when the
     // record is still one of the document's.
     void finishPreviousFastEdit();
+    // Before anything that ends fast edit asks about unsaved changes: what the embedded form
+    // holds (typed and not yet written) goes into its item first, so the question sees it.
+    void writePendingFastEdit();
+    // Whether a hand-off must wait: a modal command runs. Fast edit's own hold is no command.
+    bool handOffMustWait() const;
+    // Asks about unsaved work with autosave held, so no timeout answers it meanwhile; after No
+    // a save that fell due is dropped as well. Returns askQuestion's answer.
+    int askAboutUnsavedWork(const QString &question, bool centre = false);
     // With the list and the preview side by side, gives the preview the width the form's first
     // page needs, the list keeping at least a third of the two.
     void widenPreviewForForm();

@@ -110,11 +110,25 @@ QString loadFailureText(int result)
 
 // ---- Opening -----------------------------------------------------------------------------
 
+int CCollector::askAboutUnsavedWork(const QString &question, bool centre)
+{
+    // A timeout while the question is up would write the changes and so answer it for the user.
+    stopAutoSave();
+    const int answer =
+        askQuestion(translateText(QStringLiteral("Warning")), translateText(question), settings, this, nullptr, centre);
+    // No: the changes are not to be written, neither now nor by a save that fell due meanwhile.
+    if (answer != 0 && answer != questionDismissed)
+        datafile->saveDue = false;
+    restartAutoSave();
+    return answer;
+}
+
 bool CCollector::offerToSave(const QString &question)
 {
+    writePendingFastEdit();
     if (datafile->isEmpty() || !datafile->modified)
         return true;
-    const int answer = askQuestion(translateText(QStringLiteral("Warning")), translateText(question), settings, this);
+    const int answer = askAboutUnsavedWork(question);
     // A box closed without an answer is "not now": the way out is cancelled, the changes kept.
     if (answer == questionDismissed)
         return false;

@@ -110,6 +110,13 @@ void CCollector::finishPreviousFastEdit()
     refreshStatistics();
 }
 
+void CCollector::writePendingFastEdit()
+{
+    if (!fastEditShown() || !edlg || !edlg->body || !listWidget || !listWidget->dataGrid || !catList)
+        return;
+    finishPreviousFastEdit();
+}
+
 void CCollector::widenPreviewForForm()
 {
     if (!edlg || !edlg->body || !innerSplitter || innerSplitter->orientation() != Qt::Horizontal)

@@ -58,16 +58,16 @@ void CCollector::applyHandOff(const QByteArray &payload)
     }
     // Nothing happens while a modal command runs (an open, a save, a dialog): the document
     // waits for it to end. The later start has already gone, believing it handed over.
-    if (isAutoSaveSuspended()) {
+    if (handOffMustWait()) {
         handOffWaiting.append(payload);
         return;
     }
     const QString path = strings.at(1);
 
+    // The collection is replaced: what the fast-edit form holds is asked about with the rest.
+    writePendingFastEdit();
     if (!datafile->isEmpty() && datafile->modified) {
-        const int answer = askQuestion(translateText(QStringLiteral("Warning")),
-                                       translateText(QStringLiteral("Would you like to save changes?")),
-                                       settings, this, nullptr, true);
+        const int answer = askAboutUnsavedWork(QStringLiteral("Would you like to save changes?"), true);
         // Not answered: the open collection stays with its changes, the handed one is not opened.
         if (answer == questionDismissed)
             return;
@@ -89,8 +89,15 @@ void CCollector::applyHandOff(const QByteArray &payload)
     openNamedDocument();
 }
 
+bool CCollector::handOffMustWait() const
+{
+    // Fast edit holds autosave for as long as its form is embedded, which is no modal command:
+    // a handed document is taken then, after the form is written into its item.
+    return autoSaveSuspensions > (fastEditSuspended ? 1 : 0);
+}
+
 void CCollector::takeWaitingHandOffs()
 {
-    while (!handOffWaiting.isEmpty() && !isAutoSaveSuspended())
+    while (!handOffWaiting.isEmpty() && !handOffMustWait())
         listenUPDParam(handOffWaiting.takeFirst());
 }

@@ -349,7 +349,9 @@ void CCollector::OnAutoSave()
     datafile->saveDue = false;
     const QString text = translateText(QStringLiteral("Auto saving..."));
     stat->addMessage(text);
-    const bool saved = datafile->hasNoRecords() || saveDocument(false);
+    // Only what is unsaved is written: a save of an unchanged collection would make its file
+    // the previous version and so throw away the one before the last change.
+    const bool saved = datafile->hasNoRecords() || !datafile->modified || saveDocument(false);
     if (saved)
         stat->showMessage(text + QStringLiteral("done"));
     update();
@@ -369,11 +371,11 @@ void CCollector::restartAutoSave()
         return;
     if (autoSaveSuspensions > 0)
         --autoSaveSuspensions;
+    // A later start's document that came during the command is opened once it has returned.
+    if (!handOffWaiting.isEmpty() && !handOffMustWait())
+        QTimer::singleShot(0, this, &CCollector::takeWaitingHandOffs);
     if (autoSaveSuspensions > 0)
         return;
-    // A later start's document that came during the command is opened once it has returned.
-    if (!handOffWaiting.isEmpty())
-        QTimer::singleShot(0, this, &CCollector::takeWaitingHandOffs);
 
     // Exactly one connection, made after the one to OnSaveAfterClosing so that a timeout
     // marks the save due before it saves.

@@ -360,6 +360,15 @@ public slots:
     void OnCancel();
     void OnFormulaUpdated();
 
+public:
+    // The form holds something a close would drop or half keep: a change written since the copy
+    // Cancel restores, or an editor changed and not written yet.
+    bool holdsChanges() const;
+    // A way out other than Ok or Cancel (Escape, the window's close button): a form holding
+    // changes asks "Save changes?"; Yes is Ok, No is Cancel (every change of the run taken back,
+    // ticks included). False when the question was closed without an answer: the form stays.
+    bool settleBeforeLeaving();
+
 private:
     // Remembers what every editor shows right after a fill: an existing item's editor still
     // showing it writes nothing.

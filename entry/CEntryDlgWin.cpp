@@ -152,9 +152,16 @@ void CEntryDlgWin::releaseRecordAndCamera()
 
 void CEntryDlgWin::closeEvent(QCloseEvent *event)
 {
-    // Closed from its title bar: as Escape does.
-    if (body && !body->closingFromForm)
-        body->dismissed = !body->applied;
+    // Closed from its title bar: as Escape does, asking first when the form holds changes. A
+    // form lent to fast edit is not in this window, and its close asks nothing about it.
+    if (body && !body->closingFromForm) {
+        if (body->parentWidget() != this) {
+            body->dismissed = !body->applied;
+        } else if (!body->settleBeforeLeaving()) {
+            event->ignore();
+            return;
+        }
+    }
     releaseRecordAndCamera();
     setFocus();
     QDialog::closeEvent(event);

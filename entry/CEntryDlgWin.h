@@ -44,7 +44,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Escape that reaches the window (the form has no focus) closes through the form, as it
-    // does on the form: no restore, the hidden web search stopped.
+    // does on the form: asked about changes as the close button is, the hidden web search stopped.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -14,7 +14,9 @@
 #include "CWebPage.h"
 #include "CheckBoxCEListWidget.h"
 #include "EntryLogging.h"
+#include "InfoBoxes.h"
 #include "MassEditMarker.h"
+#include "Translation.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -557,9 +559,54 @@ void CEntryDlg::OnCancel()
     closeWindow();
 }
 
+bool CEntryDlg::holdsChanges() const
+{
+    if (!document || !record)
+        return false;
+    if (changesSinceSnapshot)
+        return true;
+    for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
+        if (!entry.editor())
+            continue;
+        // A mass edit changes only what its marker says the user touched.
+        const bool changed = massEdit
+                                 ? entry.editor()->property("isMassEdit").toString() == QLatin1String("true|edited")
+                                 : editorState(entry) != filledState.value(entry.headerIndex);
+        if (changed)
+            return true;
+    }
+    return false;
+}
+
+bool CEntryDlg::settleBeforeLeaving()
+{
+    if (holdsChanges()) {
+        const int answer = askQuestion(translateText(QStringLiteral("Warning")),
+                                       translateText(QStringLiteral("Save changes?")), settings, this);
+        if (answer == 0) {
+            // Ok without its close: the caller closes the window.
+            OnOk(true);
+            dismissed = false;
+            return true;
+        }
+        if (answer != -1)
+            return false;
+        // No is Cancel: every change of the run goes, those already written included.
+        restoreRecord();
+    }
+    dismissed = !applied;
+    return true;
+}
+
 void CEntryDlg::OnExit()
 {
-    dismissed = !applied;
+    if (formWindow()) {
+        if (!settleBeforeLeaving())
+            return;
+    } else {
+        // No window of its own (embedded in fast edit): nothing closes, nothing is asked.
+        dismissed = !applied;
+    }
     if (hiddenPage)
         hiddenPage->triggerAction(QWebEnginePage::Stop);
     closeWindow();

@@ -136,20 +136,26 @@ void CStats::saveSettings()
         return;
     }
     D::sdocdata &doc = datafile->doc;
-    doc.statSettings.clear();
+    doc.statSettings = settingsText();
     doc.statVersion = kVersion;
-    for (int i = 0; i < settingsList.size(); ++i) {
-        const CStatSetting &s = settingsList.at(i);
+}
+
+QStringList CStats::settingsText(const QList<CStatSetting> &settings, int current)
+{
+    QStringList out;
+    for (int i = 0; i < settings.size(); ++i) {
+        const CStatSetting &s = settings.at(i);
         QString text = escapeText(s.name) + kNameSeparator;
         if (i == 0)
-            doc.statSettings.append(QString::number(currentSetting));
+            out.append(QString::number(current));
         for (int j = 0; j < s.dataSets.size(); ++j) {
             if (j > 0)
                 text += kSetSeparator;
             text += dataSetText(s.dataSets.at(j));
         }
-        doc.statSettings.append(text);
+        out.append(text);
     }
+    return out;
 }
 
 void CStats::loadSettings()

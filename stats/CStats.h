@@ -71,6 +71,12 @@ public:
     void loadSettings();
     // Writes statVersion and statSettings. Leaves the document's modified flag alone.
     void saveSettings();
+    // The statSettings text saveSettings would write now, and that of any settings.
+    QStringList settingsText() const { return settingsText(settingsList, currentSetting); }
+    static QStringList settingsText(const QList<CStatSetting> &settings, int current);
+    // Gives a data set without a usable grouping field the first Category, Fixed Category or
+    // Tags field.
+    void settleGroupKey(CStatDataSet &dataSet) const;
     // Makes `index` current and appends an empty setting named `name`.
     void addSetting(const QString &name, int index);
 
@@ -166,9 +172,6 @@ private:
     // Calls f(record, position) for each item considered, in order; returns their number.
     template <typename F>
     int forEachItem(F f) const;
-    // Gives a data set without a usable grouping field the first Category, Fixed Category or
-    // Tags field.
-    void settleGroupKey(CStatDataSet &dataSet) const;
     // Whether the cached entry holds the data set's result over the items now considered.
     bool answers(const CStatCacheEntry &entry, const CStatDataSet &dataSet) const;
     // An entry, without result, that identifies the data set over the items now considered.

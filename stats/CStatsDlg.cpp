@@ -615,8 +615,25 @@ void CStatsDlg::closeWrapper()
         close();
 }
 
+QStringList CStatsDlg::settledSettings() const
+{
+    if (!stats)
+        return QStringList();
+    QList<CStatSetting> settled = stats->settingsList;
+    for (CStatSetting &setting : settled) {
+        for (CStatDataSet &dataSet : setting.dataSets) {
+            // As makeTile gives a tile its source field, and the view its grouping field.
+            if (dataSet.sourceKey.isEmpty() && sourceCombo->count() > 0)
+                dataSet.sourceKey = sourceCombo->itemData(0).toString();
+            stats->settleGroupKey(dataSet);
+        }
+    }
+    return CStats::settingsText(settled, stats->currentSetting);
+}
+
 void CStatsDlg::OnExit()
 {
+    leaving = true;
     if (stats) {
         stats->loadSettings();
         stats->recalculate();
@@ -631,6 +648,7 @@ void CStatsDlg::OnHide()
 
 void CStatsDlg::OnOk()
 {
+    leaving = true;
     if (stats)
         stats->saveSettings();
     // The settings are in the document now; the next save must write them.

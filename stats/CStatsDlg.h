@@ -79,6 +79,13 @@ public:
     CDataFile *document;    // not owned
     CStats *stats;          // not owned
 
+    // Ok or Cancel has decided: the window's close that follows asks nothing.
+    bool leaving = false;
+    // The settings as Ok would keep them, every data set settled as the Manager and the view
+    // settle it (no source field: the first numeric one; no grouping field: the first grouping
+    // one), so that showing or pressing a tile is no change.
+    QStringList settledSettings() const;
+
     // Makes a tile in "Field order" for every data set of the current setting.
     void fillFieldOrder();
     void applyStyles();

@@ -11,6 +11,7 @@
 #include "ZtTestEnvironment.h"
 
 #include <QDataStream>
+#include <QTimer>
 
 using D = CDataFile;
 
@@ -273,6 +274,37 @@ private slots:
             QVERIFY2(boxes.asked.at(1).contains("Can't save DB!"), qPrintable(boxes.asked.at(1)));
             QCOMPARE(c.datafile->currentFileName(), QString("First.znt"));
         }
+        QVERIFY(!c.isAutoSaveSuspended());
+    }
+
+    // An autosave timeout while the hand-off's save question is open writes nothing, and after
+    // No nothing of the changes is written: the handed collection replaces them.
+    void autoSaveWaitsForTheQuestion()
+    {
+        QTemporaryDir dir;
+        const QString open = dir.path() + "/First.znt";
+        const QString handed = dir.path() + "/Second.znt";
+        QCOMPARE(writeCollection(dir.path(), "Second", 1, 2), handed);
+        CCollector c(nullptr);
+        openModified(c, dir.path(), "First");
+        QVERIFY(c.autoSaveTimer);
+        bool writtenWhileAsked = true;
+        bool heldWhileAsked = false;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &) {
+            heldWhileAsked = c.isAutoSaveSuspended();
+            QMetaObject::invokeMethod(c.autoSaveTimer, "timeout");
+            writtenWhileAsked = QFile::exists(open);
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = -1; // No
+            return a;
+        });
+        c.listenUPDParam(HandOffPayload::encode({kProgram, handed}));
+        ModalSeam::install(previous);
+        QVERIFY(heldWhileAsked);
+        QVERIFY(!writtenWhileAsked);
+        QVERIFY(!QFile::exists(open));
+        QCOMPARE(c.datafile->doc.docName, QString("Second"));
         QVERIFY(!c.isAutoSaveSuspended());
     }
 

@@ -10,6 +10,7 @@
 #include "CTab.h"
 #include "DocumentFixture.h"
 #include "FileSizeLimit.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "SafeReplace.h"
 #include "TestFiles.h"
@@ -583,14 +584,14 @@ private slots:
         QVERIFY(seam.boxes.isEmpty());
     }
 
-    // Every timeout writes a collection that has items, changed or not; one without items
-    // is never written.
+    // A timeout writes a changed collection that has items; an unchanged one, and one without
+    // items, are never written.
     void autoSaveWrites_data()
     {
         QTest::addColumn<int>("items");
         QTest::addColumn<bool>("modified");
         QTest::addColumn<bool>("written");
-        QTest::newRow("items, unchanged") << 1 << false << true;
+        QTest::newRow("items, unchanged") << 1 << false << false;
         QTest::newRow("items, changed") << 2 << true << true;
         QTest::newRow("no items") << 0 << true << false;
     }
@@ -609,6 +610,76 @@ private slots:
         QVERIFY(!c.datafile->saveDue);
         QCOMPARE(lastStatus(c), QString("Auto saving...done"));
         QCOMPARE(c.datafile->modified, modified && !written);
+    }
+
+    // Auto-saves of a collection that did not change leave its file and its previous version
+    // as they were: the version before the last change stays in ".000".
+    void idleAutoSavesKeepThePreviousVersion()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        savedTwice(c);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray underName = readAll(file());
+        const QByteArray previousVersion = readAll(file() + ".000");
+        QCOMPARE(readBack(file() + ".000").items, 1);
+        QVERIFY(!c.datafile->modified);
+        fireAutoSaveTimer(c);
+        fireAutoSaveTimer(c);
+        QCOMPARE(readAll(file()), underName);
+        QCOMPARE(readAll(file() + ".000"), previousVersion);
+        QVERIFY(!c.datafile->saveDue);
+
+        // A change is written by the next timeout, and only then moves the version on.
+        addItem(c.datafile, "third");
+        c.datafile->modified = true;
+        fireAutoSaveTimer(c);
+        QCOMPARE(readBack(file()).items, 3);
+        QCOMPARE(readAll(file() + ".000"), underName);
+        QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
+    }
+
+    // A timeout while "Save changes?" is up at the window's close writes nothing: the answer
+    // decides. No leaves the file as it was, also once the question is gone; a question closed
+    // without an answer keeps the changes, and the save that fell due catches up after it.
+    void autoSaveWaitsForTheCloseQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("itemsAfter");
+        QTest::newRow("No") << -1 << true << 1;
+        QTest::newRow("Yes") << 0 << true << 2;
+        QTest::newRow("closed without an answer") << int(questionDismissed) << false << 2;
+    }
+
+    void autoSaveWaitsForTheCloseQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, itemsAfter);
+        Seam seam;
+        seam.questionAnswer = answer;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        addItem(c.datafile, "second");
+        c.datafile->modified = true;
+        int itemsWhileAsked = -1;
+        bool heldWhileAsked = false;
+        seam.onAsk = [&] {
+            heldWhileAsked = c.isAutoSaveSuspended();
+            fireAutoSaveTimer(c);
+            fireAutoSaveTimer(c);
+            itemsWhileAsked = readBack(file()).items;
+        };
+        QCOMPARE(c.OnExit(), closes);
+        QCOMPARE(seam.boxes, QStringList{"Warning|Save changes?"});
+        QVERIFY(heldWhileAsked);
+        QCOMPARE(itemsWhileAsked, 1);
+        QCOMPARE(readBack(file()).items, itemsAfter);
+        QVERIFY(!c.isAutoSaveSuspended());
+        QVERIFY(!c.datafile->saveDue);
     }
 
     // The period is read again at the end of every suspension.

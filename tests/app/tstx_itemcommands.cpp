@@ -4,6 +4,10 @@
 #include "CAppSettings.h"
 #include "CCollector.h"
 #include "CDataGrid.h"
+#include "CheckboxListWidgetItem.h"
+#include "CheckBoxCEListWidget.h"
+#include "CCategoryList.h"
+#include "CCategoryManager.h"
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CFastEdit.h"
@@ -19,6 +23,8 @@
 #include "FieldNodes.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
+#include "OpenDocFixture.h"
+#include "HandOffPayload.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ScrollArea.h"
@@ -526,6 +532,149 @@ private slots:
         QCOMPARE(f.c->datafile->modified, modified);
         if (road == "edit")
             QCOMPARE(f.title(0), QString(modified ? "typed" : "a"));
+    }
+
+    // The form closed other than by Ok or Cancel (its window's close button, Escape) while it
+    // holds a Tags tick (written at once) and a typed title (not written yet) asks "Save
+    // changes?": Yes keeps both as Ok does, No keeps neither as Cancel does, and a question
+    // closed without an answer leaves the form open with both. Nothing is ever half kept.
+    void formClosedWithChangesAsks_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("answer");
+        for (const QString road : {"new item", "edit", "mass edit", "default values"}) {
+            for (bool escape : {false, true}) {
+                const QString how = road + (escape ? ", Escape" : ", close button");
+                QTest::newRow(qPrintable(how + ", Yes")) << road << escape << 0;
+                QTest::newRow(qPrintable(how + ", No")) << road << escape << -1;
+                QTest::newRow(qPrintable(how + ", no answer")) << road << escape << int(questionDismissed);
+            }
+        }
+    }
+
+    void formClosedWithChangesAsks()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, escape);
+        QFETCH(int, answer);
+        Controller f({D::FT_STRING, D::FT_TAGS}, {"a", "b", "c"});
+        D::sheaderdata &tagsField = f.c->datafile->doc.docHeader[1];
+        tagsField.page = 1;
+        tagsField.titlePos = 0x0601;
+        tagsField.editPos = 0x0801;
+        tagsField.titleSize = 0x0210;
+        tagsField.editSize = 0x0c30;
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        // The category tree's first choice of a field is made now, not by the refill an edit ends in.
+        f.c->catList->buildCategoryMenu(f.c->datafile);
+        f.c->datafile->modified = false;
+
+        QStringList asked;
+        bool openAfterQuestion = false;
+        bool tickWrittenBeforeQuestion = false;
+        QString missing;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            if (r.kind != QLatin1String("entryForm")) {
+                asked << r.title + "|" + r.text;
+                a.result = answer;
+                return a;
+            }
+            auto *win = qobject_cast<CEntryDlgWin *>(r.dialog);
+            win->show();
+            if (!QTest::qWaitForWindowExposed(win)) {
+                missing = "the entry form did not show";
+                win->done(0);
+                return a;
+            }
+            CEntryDlg *body = win->body;
+            QLineEdit *title = nullptr;
+            CCategoryManager *tags = nullptr;
+            for (const CEntryDlg::fieldWidgetEntry &e : body->fieldWidgets) {
+                if (e.headerIndex == 0)
+                    title = qobject_cast<QLineEdit *>(e.editor());
+                if (e.headerIndex == 1)
+                    tags = qobject_cast<CCategoryManager *>(e.editor());
+            }
+            if (!title || !tags || tags->checkList()->count() < 1) {
+                missing = "the form has no title or Tags editor";
+                win->done(0);
+                return a;
+            }
+            CheckBoxCEListWidget *list = tags->checkList();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->item(0)).center());
+            tickWrittenBeforeQuestion =
+                !body->massEdit && body->record && body->record->intList(1, D::FT_TAGS).contains(0);
+            title->setFocus();
+            title->selectAll();
+            QTest::keyClicks(title, "typed");
+            if (escape)
+                QTest::keyClick(title, Qt::Key_Escape);
+            else
+                win->close();
+            openAfterQuestion = win->isVisible();
+            // The form left open is ended by its Cancel.
+            if (openAfterQuestion)
+                QTest::mouseClick(body->cancelButton, Qt::LeftButton);
+            if (win->isVisible()) {
+                missing = "the entry form stayed open after Cancel";
+                win->done(0);
+            }
+            return a;
+        });
+        const int items = f.records().size();
+        if (road == "new item") {
+            f.c->OnAddItemNoWeb();
+        } else if (road == "edit") {
+            f.clickRow(0);
+            f.c->OnGridItemDoubleClicked(f.grid()->item(0, 0));
+        } else if (road == "mass edit") {
+            f.select({0, 2});
+            f.c->OnEditItems();
+        } else {
+            f.c->OnDataDefValues();
+        }
+        ModalSeam::install(previous);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QCOMPARE(asked, QStringList{"Warning|Save changes?"});
+        QCOMPARE(openAfterQuestion, answer == questionDismissed);
+        if (road != "mass edit")
+            QVERIFY2(tickWrittenBeforeQuestion, "the tick was not written into the record at once");
+        QVERIFY(!f.c->isAutoSaveSuspended());
+
+        const bool kept = answer == 0;
+        QCOMPARE(f.c->datafile->modified, kept);
+        // Where the form's values land: the new item, the item edited, the items of the mass
+        // edit, the default values.
+        QList<const D::slinedata *> targets;
+        if (road == "new item") {
+            QCOMPARE(f.records().size(), items + (kept ? 1 : 0));
+            if (kept)
+                targets << f.records().last();
+        } else if (road == "edit") {
+            targets << f.records().at(0);
+        } else if (road == "mass edit") {
+            targets << f.records().at(0) << f.records().at(2);
+        } else {
+            targets << f.c->datafile->doc.templateRecord;
+        }
+        for (const D::slinedata *r : qAsConst(targets)) {
+            const QString title = r->stringValue(0, D::FT_STRING);
+            const QList<int> tags = r->intList(1, D::FT_TAGS);
+            if (kept) {
+                QCOMPARE(title, QString("typed"));
+                QCOMPARE(tags, QList<int>{0});
+            } else {
+                QVERIFY2(title != "typed", qPrintable(title));
+                QVERIFY2(tags.isEmpty(), "the tick was kept");
+            }
+        }
+        if (!kept && road == "edit")
+            QCOMPARE(f.title(0), QString("a"));
     }
 
     // A double click opens the row's item; the form's Edit Template hands over to the template
@@ -1093,6 +1242,71 @@ private slots:
         QCOMPARE(title->text(), QString("c"));
         QVERIFY(panel->isAncestorOf(body));
         QVERIFY(body->isVisible());
+    }
+
+    // Text typed into the fast-edit form and not yet written (no "*" yet) is written into its
+    // item before anything that ends the fast edit asks about unsaved changes: the window's
+    // close, opening another collection, a collection handed over by a second start. The
+    // question comes, and the item and its row hold the text while it is up.
+    void fastEditTypingWrittenBeforeTheQuestion_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("window closed") << "close" << "Warning|Save changes?";
+        QTest::newRow("another collection opened") << "open" << "Warning|Would you like to save changes?";
+        QTest::newRow("a collection handed over") << "hand-off" << "Warning|Would you like to save changes?";
+    }
+
+    void fastEditTypingWrittenBeforeTheQuestion()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, question);
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        f.clickRow(1);
+        f.c->ribbon->editButton()->click();
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QLineEdit *title = f.titleEditor();
+        QVERIFY(title);
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, "b, typed");
+        QCOMPARE(f.title(1), QString("b"));
+        QVERIFY(!f.c->datafile->modified);
+
+        QStringList asked;
+        QString itemWhileAsked;
+        QString rowWhileAsked;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = -1;
+            if (r.kind == QLatin1String("question")) {
+                asked << r.title + "|" + r.text;
+                if (asked.size() == 1) {
+                    itemWhileAsked = f.title(1);
+                    rowWhileAsked = f.rowTitle(1);
+                }
+            }
+            return a;
+        });
+        if (road == "close") {
+            QVERIFY(f.c->OnExit());
+        } else if (road == "open") {
+            f.c->OnOpenDoc(false);
+        } else {
+            const QString handed = writeCollection(f.dir.path(), "Second", 1, 2);
+            QVERIFY(!handed.isEmpty());
+            f.c->listenUPDParam(HandOffPayload::encode({"/usr/bin/zentari", handed}));
+        }
+        ModalSeam::install(previous);
+        QVERIFY2(!asked.isEmpty(), "no question about the unsaved text");
+        QCOMPARE(asked.first(), question);
+        QCOMPARE(itemWhileAsked, QString("b, typed"));
+        QCOMPARE(rowWhileAsked, QString("b, typed"));
+        if (road == "hand-off")
+            QCOMPARE(f.c->datafile->doc.docName, QString("Second"));
     }
 
     // A first page wider than the preview: Edit gives the preview the width the page needs, the

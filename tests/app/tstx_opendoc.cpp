@@ -114,6 +114,8 @@ private slots:
             QVERIFY(c.datafile->currentFileName().isEmpty());
         }
         // An autosave later (a timeout runs both slots) nothing is written under the failed name.
+        // A change is made first: an autosave writes only a collection with unsaved changes.
+        c.datafile->modified = true;
         c.OnSaveAfterClosing();
         c.OnAutoSave();
         if (damage == "missing")

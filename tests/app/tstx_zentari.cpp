@@ -306,6 +306,9 @@ const QPoint kLeftBarOpen(25, 281);
 // The start page's cards, between its top bar and its information strip.
 const QRect kStartPageCards(60, 70, 900, 450);
 const QPoint kRibbonDetails(168, 25);
+const QPoint kRibbonEdit(214, 25);
+// The Notes field of the sample's form in fast edit, beside the grid.
+const QPoint kFastEditNotes(700, 430);
 const QPoint kRibbonFilter(379, 25);
 const QPoint kStatisticArrow(263, 52);
 // The Statistic menu hangs under the arrow; its one entry, "Manager".
@@ -1394,6 +1397,56 @@ private slots:
         QVERIFY(p->waitForFinished(kStartMs));
         QCOMPARE(p->exitCode(), 0);
         QVERIFY2(readAll(file) != original, "the change was not kept for the save");
+    }
+
+    // Text typed into the fast-edit form beside the grid, and nothing else: the window closed as
+    // a window manager closes it asks "Save changes?", and Yes keeps the text in the saved file.
+    void fastEditTextAtTheWindowClose()
+    {
+        const QString root = QDir::homePath() + "/fastedit-close";
+        QProcess *p = nullptr;
+        QString window;
+        openSample(root, &p, &window);
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = root + "/Stamps.znt/Stamps.znt";
+        clickAt(window, kGridRow.x(), kGridRow.y());
+        const QImage page = settledPicture(window, kPreview);
+        QVERIFY2(!page.isNull(), "the item's page did not settle");
+        clickAt(window, kRibbonEdit.x(), kRibbonEdit.y());
+        const QImage form =
+            settledPicture(window, kPreview, [&](const QImage &now) { return difference(now, page) > 4; });
+        QVERIFY2(!form.isNull(), "Edit showed no form beside the grid");
+        QCOMPARE(titleOf(window), QString("Zentari - Stamps"));
+
+        clickAt(window, kFastEditNotes.x(), kFastEditNotes.y());
+        typeKeys(window, "End");
+        typeText(" Zebra note");
+        closeWindow(window);
+        const QString question = waitForTitled(p, "Warning");
+        QVERIFY2(!question.isEmpty(), "no save question at the close");
+        QCOMPARE(titleOf(window), QString("Zentari - Stamps*"));
+        clickAt(question, kQuestionYes.x(), kQuestionYes.y());
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
+
+        CAppSettings settings;
+        CStorage store(nullptr, CStorage::sImageSettings());
+        CDataFile d(&store, &settings);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QDataStream stream(&f);
+        stream.setVersion(QDataStream::Qt_4_6);
+        QCOMPARE(d.load(stream, QFileInfo(file).absolutePath() + "/", file), 0);
+        const int notes = d.headerIndexByKey("notes");
+        QVERIFY(notes >= 0);
+        QStringList withNote;
+        for (const CDataFile::slinedata *r : qAsConst(d.doc.records)) {
+            const QString text = d.fieldText(const_cast<CDataFile::slinedata *>(r), notes, false, false);
+            if (text.endsWith(" Zebra note"))
+                withNote << text;
+        }
+        QCOMPARE(withNote.size(), 1);
     }
 
     // Dialogs left as they were mark nothing; a window left without a choice asks nothing. Over

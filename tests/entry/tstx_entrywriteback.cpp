@@ -14,6 +14,7 @@
 #include "EntryPagesFixture.h"
 #include "FieldNodeText.h"
 #include "MassEditMarker.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "WebTestSupport.h"
@@ -446,21 +447,33 @@ private slots:
         QTest::addColumn<QString>("title"); // stored after the run
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("answer"); // to "Save changes?"; kNotAsked: no question comes
+        const int kNotAsked = 99;
         // The form opens on "Penny Black"; "type X" types X and leaves the editor.
         QTest::newRow("saved on leaving, then Cancel") << QStringList{"type Red", "cancel"} << "Penny Black" << 0
-                                                       << false;
+                                                       << false << kNotAsked;
         QTest::newRow("Apply, then Escape") << QStringList{"type Red", "apply", "escape"} << "Penny BlackRed" << 0
-                                            << false;
+                                            << false << kNotAsked;
         QTest::newRow("Apply, then Cancel") << QStringList{"type Red", "apply", "type Blue", "cancel"}
-                                            << "Penny BlackRed" << 0 << false;
-        QTest::newRow("Escape keeps a save") << QStringList{"type Red", "escape"} << "Penny BlackRed" << 0 << false;
-        QTest::newRow("Escape with nothing saved") << QStringList{"escape"} << "Penny Black" << -1 << false;
+                                            << "Penny BlackRed" << 0 << false << kNotAsked;
+        QTest::newRow("Escape after a save, Yes keeps it")
+            << QStringList{"type Red", "escape"} << "Penny BlackRed" << 0 << false << 0;
+        QTest::newRow("Escape after a save, No takes it back")
+            << QStringList{"type Red", "escape"} << "Penny Black" << 0 << false << -1;
+        QTest::newRow("Escape after a save, no answer keeps the form")
+            << QStringList{"type Red", "escape"} << "Penny BlackRed" << 0 << true << int(questionDismissed);
+        QTest::newRow("Escape with typing not saved, Yes writes it")
+            << QStringList{"keys Red", "escape"} << "Penny BlackRed" << 0 << false << 0;
+        QTest::newRow("Escape after Apply and more typing, No goes back to the Apply")
+            << QStringList{"type Red", "apply", "keys Blue", "escape"} << "Penny BlackRed" << 0 << false << -1;
+        QTest::newRow("Escape with nothing saved") << QStringList{"escape"} << "Penny Black" << -1 << false
+                                                   << kNotAsked;
         QTest::newRow("Control+Return") << QStringList{"keys Red", "ctrl", "return"} << "Penny BlackRed" << 0
-                                        << false;
+                                        << false << kNotAsked;
         QTest::newRow("Control, a release, Return") << QStringList{"keys Red", "ctrl", "release", "plain return"}
-                                                    << "Penny Black" << -1 << true;
-        QTest::newRow("Edit Template") << QStringList{"template"} << "Penny Black" << 10 << false;
-        QTest::newRow("OK") << QStringList{"keys Red", "ok"} << "Penny BlackRed" << 0 << false;
+                                                    << "Penny Black" << -1 << true << kNotAsked;
+        QTest::newRow("Edit Template") << QStringList{"template"} << "Penny Black" << 10 << false << kNotAsked;
+        QTest::newRow("OK") << QStringList{"keys Red", "ok"} << "Penny BlackRed" << 0 << false << kNotAsked;
     }
 
     void closing()
@@ -469,6 +482,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(int, exitCode);
         QFETCH(bool, open);
+        QFETCH(int, answer);
         P f;
         f.record->setStringValue(P::title, "Penny Black", D::FT_STRING, f.key(P::title));
         Form w(f);
@@ -476,7 +490,14 @@ private slots:
         w.win->setSaveWithoutClosing(true);
         auto *edit = qobject_cast<CLineEdit *>(w.editor(P::title));
         bool stillOpen = false;
+        QStringList asked;
+        QString titleAfterSteps;
+        int exitCodeAfterSteps = -2;
         ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind == QLatin1String("question")) {
+                asked << r.title + "|" + r.text;
+                return ModalSeam::Answer{true, answer, {}, {}};
+            }
             r.dialog->show();
             r.dialog->activateWindow();
             if (!QTest::qWaitForWindowActive(r.dialog))
@@ -521,13 +542,17 @@ private slots:
                 QApplication::processEvents();
             }
             stillOpen = r.dialog->isVisible();
-            r.dialog->close();
+            titleAfterSteps = f.record->stringValue(P::title, D::FT_STRING, f.key(P::title));
+            exitCodeAfterSteps = w.form->exitCode;
+            // A form the steps left open is put away, not closed: its close would ask.
+            r.dialog->hide();
             return ModalSeam::Answer{true, r.dialog->result(), {}, {}};
         });
         w.win->fitToScreen();
         QCOMPARE(stillOpen, open);
-        QCOMPARE(f.record->stringValue(P::title, D::FT_STRING, f.key(P::title)), title);
-        QCOMPARE(w.form->exitCode, exitCode);
+        QCOMPARE(asked, answer == 99 ? QStringList() : QStringList{"Warning|Save changes?"});
+        QCOMPARE(titleAfterSteps, title);
+        QCOMPARE(exitCodeAfterSteps, exitCode);
     }
 
     // The Manager renumbers the tags while the form is open; a Cancel afterwards leaves only

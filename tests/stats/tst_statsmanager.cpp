@@ -14,6 +14,7 @@
 #include "CStatsDlg.h"
 #include "CStatsDlgWin.h"
 #include "AweasomePlainTextEdit.h"
+#include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "ZtTestEnvironment.h"
 
@@ -619,7 +620,7 @@ private slots:
 
     void cancelForgets_data()
     {
-        QTest::addColumn<bool>("cancel"); // false: the window closed and the dialog destroyed
+        QTest::addColumn<bool>("cancel"); // false: the window closed, No to its question, the dialog destroyed
         QTest::newRow("Cancel") << true;
         QTest::newRow("closed") << false;
     }
@@ -638,18 +639,101 @@ private slots:
                           rowPoint(0)),
                  Qt::MoveAction);
         QCOMPARE(m.f.rendered().size(), 5);
+        Answers answers;
+        answers.questionResult = -1;
         if (cancel) {
             m.b->cancelButton->click();
             QVERIFY(!m.win->isVisible());
             QCOMPARE(m.f.rendered(), before);
+            QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.kinds().join(",") + answers.asked.value(0).text));
         } else {
             m.win->close();
+            QCOMPARE(answers.kinds(), QStringList{"question"});
             m.win.reset();
             QCOMPARE(m.f.rendered(), before);
         }
         QCOMPARE(m.f.doc.doc.statSettings, stored);
         QVERIFY(!m.f.doc.modified);
         QCOMPARE(m.f.view.settingsList.first().dataSets.size(), 4);
+    }
+
+    // Escape and the window's close button are alike: with a change held (a Script tile added
+    // and its script kept in the script editor) both ask "Save changes?"; Yes keeps the tile as
+    // Ok does, No drops it as Cancel does, and a question closed without an answer keeps the
+    // Manager open with the tile. With every tile only looked at, both close without a word.
+    void closedWithChangesAsks_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("kept");
+        for (bool escape : {true, false}) {
+            const QString how = escape ? "Escape" : "close button";
+            QTest::newRow(qPrintable(how + ", Yes")) << escape << true << 0 << true << false << true;
+            QTest::newRow(qPrintable(how + ", No")) << escape << true << -1 << true << false << false;
+            QTest::newRow(qPrintable(how + ", no answer"))
+                << escape << true << int(questionDismissed) << true << true << false;
+            QTest::newRow(qPrintable(how + ", unchanged")) << escape << false << 0 << false << false << false;
+        }
+    }
+    void closedWithChangesAsks()
+    {
+        QFETCH(bool, escape);
+        QFETCH(bool, change);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, open);
+        QFETCH(bool, kept);
+        Manager m;
+        m.openDefault();
+        m.win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m.win.get()));
+        const QStringList stored = m.f.doc.doc.statSettings;
+        Answers answers;
+        answers.questionResult = answer;
+        answers.script = "DB.outRes(5);";
+        if (change) {
+            QCOMPARE(dragChip(m.tile(CStatsDlg::AvailableList, CStats::KindScript), m.list(CStatsDlg::FieldOrderList),
+                              rowPoint(0)),
+                     Qt::MoveAction);
+            m.press(m.tile(CStatsDlg::FieldOrderList, 0));
+            m.b->editButton->click();
+            QCOMPARE(answers.kinds(), QStringList{"script"});
+            QCOMPARE(m.sets().first().script, QString("DB.outRes(5);"));
+            answers.asked.clear();
+        } else {
+            // Looked at, not changed.
+            for (int i = 0; i < m.list(CStatsDlg::FieldOrderList)->items.size(); ++i)
+                m.press(m.tile(CStatsDlg::FieldOrderList, i));
+        }
+
+        if (escape)
+            QTest::keyClick(m.win.get(), Qt::Key_Escape);
+        else
+            m.win->close();
+
+        if (asked) {
+            QCOMPARE(answers.kinds(), QStringList{"question"});
+            QCOMPARE(answers.asked.first().title, QString("Warning"));
+            QCOMPARE(answers.asked.first().text, QString("Save changes?"));
+        } else {
+            QVERIFY(answers.asked.isEmpty());
+        }
+        QCOMPARE(m.win->isVisible(), open);
+        QCOMPARE(m.f.doc.modified, kept);
+        QCOMPARE(m.f.doc.doc.statSettings.join("").contains("DB.outRes(5);"), kept);
+        if (!kept)
+            QCOMPARE(m.f.doc.doc.statSettings, stored);
+        if (open) {
+            QCOMPARE(m.sets().size(), 5);
+            QCOMPARE(m.sets().first().script, QString("DB.outRes(5);"));
+            return;
+        }
+        m.win.reset();
+        // What the view shows after the Manager is what the document holds.
+        QCOMPARE(m.f.view.settingsList.first().dataSets.size(), kept ? 5 : 4);
     }
 
     void addSetting_data()
