@@ -648,6 +648,13 @@ bool journalTrusted(const QString &work, const RestoreJournal &journal)
            && holds(kPreviousImagesName, journal.replacedImages, true, QLatin1Char('d'));
 }
 
+// The new file of a journal rewrite that was cut off: the writer's unfinished name, or the
+// name an earlier version gave it ("journal." and six letters).
+bool isUnfinishedJournal(const QString &name)
+{
+    return CheckedFileWriter::isPartName(name, kJournalName) || name.startsWith(kJournalName + QLatin1Char('.'));
+}
+
 bool restoreStops(CDataFile::RestoreStep step)
 {
     return CDataFile::restoreStepHook && CDataFile::restoreStepHook(step);
@@ -672,10 +679,11 @@ bool clearAway(const QString &work, const RestoreJournal &journal, CAppSettings 
     if (isEntry(previous, journal.replacedImages))
         removeFolderWithProgress(previous, settings, nullptr);
     // A journal rewrite cut off leaves its new file beside it.
-    const QStringList unfinished =
-        QDir(work).entryList({kJournalName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : unfinished)
-        QFile::remove(at(name));
+    const QStringList unfinished = QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : unfinished) {
+        if (isUnfinishedJournal(name))
+            QFile::remove(at(name));
+    }
     QFile::remove(at(kJournalName));
     return QDir().rmdir(work);
 }
@@ -1190,7 +1198,7 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         const QFileInfoList inside =
             QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         const bool empty = std::all_of(inside.cbegin(), inside.cend(), [](const QFileInfo &i) {
-            return i.fileName().startsWith(kJournalName + QLatin1Char('.')) && i.isFile() && !i.isSymLink();
+            return isUnfinishedJournal(i.fileName()) && i.isFile() && !i.isSymLink();
         });
         if (empty) {
             for (const QFileInfo &unfinished : inside)

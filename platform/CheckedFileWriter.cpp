@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,43 @@ void syncFolderOf(const QString &path)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The name of a part file: "." and the target's name, six hexadecimal digits (fewer in files an
+// earlier version left), ".part".
+const QString kPartSuffix = QStringLiteral(".part");
+constexpr int kPartDigits = 6;
+
+QRegularExpression partPattern(const QString &targetName)
+{
+    const QString name = targetName.isEmpty() ? QStringLiteral("[^/]+") : QRegularExpression::escape(targetName);
+    return QRegularExpression(QStringLiteral("\\A\\.") + name + QStringLiteral("\\.[0-9a-f]{1,%1}").arg(kPartDigits)
+                              + QRegularExpression::escape(kPartSuffix) + QStringLiteral("\\z"));
+}
+
+// Removes the part files a writer of `target` left when it was killed: regular files of this
+// user under the writer's own names beside it that no writer holds (a writer keeps its file
+// locked for as long as it lives; the system lets go of a killed one's lock).
+void removeLeftovers(const QString &folder, const QString &targetName)
+{
+    const QRegularExpression own = partPattern(targetName);
+    const QStringList names = QDir(folder).entryList({QStringLiteral(".*") + kPartSuffix},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QByteArray path = encoded(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 bool setReason(QString *reason, int error)
@@ -122,39 +161,100 @@ bool CheckedFileWriter::open(OpenMode mode)
     const QFileInfo info(m_final);
     if (info.fileName().isEmpty())
         return fail(EISDIR);
-    if (const int error = hookError(StepOpen, m_target))
-        return fail(error);
-    struct stat st;
-    if (::stat(encoded(m_final).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+
+    // What is under the name now: only a regular file the user may write is replaced. A link
+    // left in place (ReplaceLink) is replaced itself, whatever it points to.
+    struct stat st {};
+    const bool existed = ::lstat(encoded(m_final).constData(), &st) == 0;
+    if (!existed && errno != ENOENT)
+        return fail(errno);
+    if (existed && S_ISDIR(st.st_mode))
         return fail(EISDIR);
+    if (existed && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+        return refuse(notRegularFileText());
+    const bool replacesFile = existed && S_ISREG(st.st_mode);
+    if (replacesFile && ((st.st_mode & 0222) == 0 || ::access(encoded(m_final).constData(), W_OK) != 0))
+        return refuse(readOnlyFileText());
+
+    removeLeftovers(info.absolutePath(), info.fileName());
+
+    // The mode the new file ends with: the replaced file's (its group's rights only where the
+    // group can be kept), at most the owner's alone where the content is private; a new name
+    // gets the process's default mode. Until the owner is settled the file is its creator's
+    // alone, so it never shows to anyone its target does not.
+    mode_t finalMode = replacesFile ? (st.st_mode & 07777) : mode_t(0666);
+    if (m_private)
+        finalMode &= S_IRUSR | S_IWUSR;
+    const mode_t createMode = replacesFile ? (finalMode & S_IRWXU) : finalMode;
     QRandomGenerator *random = QRandomGenerator::global();
     for (int attempt = 0; attempt < kMaxNameTries && m_fd < 0; ++attempt) {
         m_temporary = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
-            + QString::number(random->generate() & 0xffffff, 16) + QLatin1String(".part");
-        m_fd = ::open(encoded(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            + QStringLiteral("%1").arg(random->generate() & 0xffffff, kPartDigits, 16, QLatin1Char('0')) + kPartSuffix;
+        m_fd = ::open(encoded(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (m_fd < 0 && errno != EEXIST) {
             const int error = errno;
             m_temporary.clear();
             return fail(error);
+        }
+        // Held for as long as the writer lives, so that no other writer of the target takes the
+        // file for a leftover; one that did before the lock was taken leaves it without a name.
+        struct stat made {};
+        if (m_fd >= 0 && (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_fd, &made) != 0 || made.st_nlink == 0)) {
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     if (m_fd < 0) {
         m_temporary.clear();
         return fail(EEXIST);
     }
-    // The new file belongs to whoever the old one did and shows to whoever it showed to, no
-    // more: where its group cannot be kept, the group's rights go.
-    if (::stat(encoded(m_final).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (const int error = hookError(StepOpen, m_target)) {
+        removeTemporary();
+        return fail(error);
+    }
+    if (replacesFile) {
         if (::fchown(m_fd, st.st_uid, st.st_gid) != 0 && ::fchown(m_fd, uid_t(-1), st.st_gid) != 0)
-            st.st_mode &= ~mode_t(S_IRWXG | S_ISGID);
-        ::fchmod(m_fd, st.st_mode & 07777);
+            finalMode &= ~mode_t(S_IRWXG | S_ISGID);
+        if (::fchmod(m_fd, finalMode) != 0) {
+            const int error = errno;
+            removeTemporary();
+            return fail(error);
+        }
     }
     QIODevice::open(mode | Unbuffered);
     return true;
 }
 
+bool CheckedFileWriter::refuse(const QString &reason)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_failure = reason;
+        setErrorString(m_failure);
+    }
+    return false;
+}
+
+QString CheckedFileWriter::readOnlyFileText()
+{
+    return QStringLiteral("This file is read-only.");
+}
+
+QString CheckedFileWriter::notRegularFileText()
+{
+    return QStringLiteral("This is not a regular file.");
+}
+
+bool CheckedFileWriter::isPartName(const QString &fileName, const QString &targetName)
+{
+    return partPattern(targetName).match(fileName).hasMatch();
+}
+
 bool CheckedFileWriter::setPrivate()
 {
+    m_private = true;
+    if (!isOpen())
+        return true;
     if (m_fd < 0 || m_failed)
         return false;
     if (::fchmod(m_fd, S_IRUSR | S_IWUSR) != 0)

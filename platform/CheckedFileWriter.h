@@ -7,7 +7,7 @@
 #include <functional>
 
 // The one way the program rewrites a file. The new content goes to a file beside the target
-// (".<name>.<random>.part"), written straight through to the system so that every write that
+// (".<name>.<six hexadecimal digits>.part"), written straight through to the system so that every write that
 // falls short is seen with the system's reason; commit() then puts it on the disk (fsync),
 // renames it over the target in one step and syncs the folder. Until that rename the target
 // holds what it held; a writer dropped or cancelled before it removes its file.
@@ -20,12 +20,18 @@
 // A library that writes to a file name of its own (QPrinter's PDFs) is given temporaryPath() of
 // an open writer, and commit() follows once the file is checked (app/PdfOutputFile); a file made
 // another way beside the target is put in place by putInPlace().
+//
+// Only a regular file the user may write is replaced: a read-only file, and a name that stands
+// for no regular file (a device, a pipe, directly or through a link), are refused with the
+// reason. The file beside the target is its creator's alone until it has the mode it ends with,
+// never wider than the target's; the next write of a target removes the files a killed writer
+// of it left (its own names only, and none a living writer holds).
 class CheckedFileWriter : public QIODevice
 {
 public:
     // The steps of a write, in their order.
     enum Step {
-        StepOpen,   // the file beside the target is created
+        StepOpen,   // the file beside the target has just been created (its mode not yet the target's)
         StepWrite,  // a write of content
         StepSync,   // the content reaches the disk
         StepRename, // the file is renamed over the target
@@ -46,10 +52,11 @@ public:
     CheckedFileWriter &operator=(const CheckedFileWriter &) = delete;
 
     // Creates the file beside the target (write only). Where the target exists it takes the
-    // target's mode; otherwise the process's default one. A symbolic link stays a link: the
-    // file it points to gets the new content.
+    // target's mode and owner; otherwise the process's default mode. A symbolic link stays a
+    // link: the file it points to gets the new content.
     bool open(OpenMode mode = WriteOnly) override;
     // Makes the new file readable and writable by its owner alone (files holding secrets).
+    // Called before open(), the file is created so; after it, the mode is narrowed then.
     bool setPrivate();
     // Puts the content on the disk and in place of the target. False when any step failed,
     // the target then holding what it held and the file beside it removed.
@@ -89,6 +96,13 @@ public:
     static bool renameToFreeName(const QString &from, const QString &to);
     // "file: reason", the way messages name a failed file.
     static QString describe(const QString &path, const QString &reason);
+    // Whether `fileName` (a name, not a path) is one a writer gives the file it has not yet put
+    // in place: of the target named `targetName`, or of any target when that is empty. A name
+    // of this kind left in a folder is a killed write's.
+    static bool isPartName(const QString &fileName, const QString &targetName = QString());
+    // The reasons a target is refused with.
+    static QString readOnlyFileText();
+    static QString notRegularFileText();
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -96,6 +110,7 @@ protected:
 
 private:
     bool fail(int error);
+    bool refuse(const QString &reason);
     void removeTemporary();
 
     QString m_target;
@@ -104,4 +119,5 @@ private:
     QString m_failure;
     int m_fd = -1;
     bool m_failed = false;
+    bool m_private = false;
 };

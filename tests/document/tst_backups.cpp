@@ -1386,26 +1386,32 @@ void TestBackups::killedRestoreEndsAtNextOpen_data()
     QTest::addColumn<int>("failingMove"); // moves of the next open that fail (0: none)
     QTest::addColumn<bool>("savedMeanwhile"); // another program saved the collection file after the kill
     QTest::addColumn<QString>("outcome");   // "restored", "as it was", "kept", "saved", "named"
+    // A rewrite of the journal was killed too: the writer's unfinished file lies beside it.
+    QTest::addColumn<bool>("journalCutOff");
     const int none = -1;
-    QTest::newRow("before the swap") << int(D::RestoreSwapBegins) << none << 0 << false << "restored";
-    QTest::newRow("before the live images go aside") << int(D::RestoreImagesAside) << none << 0 << false << "restored";
-    QTest::newRow("before the backup's images go in") << int(D::RestoreImagesIn) << none << 0 << false << "restored";
+    QTest::newRow("before the swap") << int(D::RestoreSwapBegins) << none << 0 << false << "restored" << false;
+    QTest::newRow("before the live images go aside") << int(D::RestoreImagesAside) << none << 0 << false << "restored" << false;
+    QTest::newRow("before the backup's images go in") << int(D::RestoreImagesIn) << none << 0 << false << "restored" << false;
     QTest::newRow("before the previous version is linked")
-        << none << int(SafeReplace::StepLinkPrevious) << 0 << false << "restored";
+        << none << int(SafeReplace::StepLinkPrevious) << 0 << false << "restored" << false;
     QTest::newRow("before the previous version is kept")
-        << none << int(SafeReplace::StepKeepPrevious) << 0 << false << "restored";
-    QTest::newRow("before the file's rename") << none << int(SafeReplace::StepSwap) << 0 << false << "restored";
-    QTest::newRow("after the file's rename") << none << int(SafeReplace::StepSyncFolder) << 0 << false << "restored";
+        << none << int(SafeReplace::StepKeepPrevious) << 0 << false << "restored" << false;
+    QTest::newRow("before the file's rename") << none << int(SafeReplace::StepSwap) << 0 << false << "restored" << false;
+    QTest::newRow("after the file's rename") << none << int(SafeReplace::StepSyncFolder) << 0 << false << "restored" << false;
     // Once the file went in, a finishing only clears away: the pictures live beside the file,
     // whatever happened to the file since, are never taken back.
-    QTest::newRow("while clearing away") << int(D::RestoreClearing) << none << 0 << false << "restored";
+    QTest::newRow("while clearing away") << int(D::RestoreClearing) << none << 0 << false << "restored" << false;
     QTest::newRow("while clearing away, then saved elsewhere")
-        << int(D::RestoreClearing) << none << 0 << true << "saved";
+        << int(D::RestoreClearing) << none << 0 << true << "saved" << false;
     QTest::newRow("after the file's rename, then saved elsewhere")
-        << none << int(SafeReplace::StepSyncFolder) << 0 << true << "named";
-    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << false << "as it was";
+        << none << int(SafeReplace::StepSyncFolder) << 0 << true << "named" << false;
+    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << false << "as it was" << false;
     QTest::newRow("images in, then the file cannot go in, nor the images out")
-        << none << int(SafeReplace::StepSwap) << 1 << false << "kept";
+        << none << int(SafeReplace::StepSwap) << 1 << false << "kept" << false;
+    QTest::newRow("before the swap, a journal rewrite cut off")
+        << int(D::RestoreSwapBegins) << none << 0 << false << "restored" << true;
+    QTest::newRow("images aside, then they cannot go in, a journal rewrite cut off")
+        << int(D::RestoreImagesIn) << none << 1 << false << "as it was" << true;
 }
 
 void TestBackups::killedRestoreEndsAtNextOpen()
@@ -1415,6 +1421,7 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     QFETCH(int, failingMove);
     QFETCH(bool, savedMeanwhile);
     QFETCH(QString, outcome);
+    QFETCH(bool, journalCutOff);
     Env e;
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
@@ -1444,6 +1451,8 @@ void TestBackups::killedRestoreEndsAtNextOpen()
         QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(e.collFile()).constData()), 0);
         saved = readAll(e.collFile());
     }
+    if (journalCutOff)
+        writeFile(work + "/.journal.3fa9c1.part", "{\"state\":\"fin");
     const auto beforeOpen = snapshot(e.docs());
 
     // What opening the collection does first.
@@ -1633,6 +1642,7 @@ void TestBackups::emptyWorkFolderRemoved_data()
     QTest::addColumn<QStringList>("inside");
     QTest::newRow("nothing") << QStringList();
     QTest::newRow("an unfinished first journal") << QStringList{"journal.AbCdEf"};
+    QTest::newRow("the writer's unfinished first journal") << QStringList{".journal.3fa9c1.part"};
 }
 
 void TestBackups::emptyWorkFolderRemoved()
