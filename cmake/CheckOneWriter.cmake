@@ -39,7 +39,7 @@ zt_find_in_program_sources(found ROOT "${ROOT}"
     "QFile::copy([^A-Za-z0-9_]|$)"
     "filesystem::copy"
     "${not_name}copy_file(_range)?[ \t]*\\("
-  EXEMPT platform/CheckedFileWriter.h platform/CheckedFileWriter.cpp document/SafeReplace.cpp)
+  EXEMPT platform/CheckedFileWriter.h platform/CheckedFileWriter.cpp)
 
 set(offenders "")
 foreach(hit IN LISTS found)

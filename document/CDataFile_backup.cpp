@@ -8,7 +8,6 @@
 #include "FileUtilities.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
-#include "SafeReplace.h"
 #include "Translation.h"
 
 #include <QCryptographicHash>
@@ -719,8 +718,8 @@ SwapResult swapIn(const QString &work, const RestoreJournal &journal)
     }
     if (!isEntry(stagedFile, journal.stagedFile))
         return SwapResult::Failed;
-    SafeReplace::Failure failure;
-    if (!SafeReplace::replaceKeepingPrevious(journal.file, stagedFile, journal.file + SafeReplace::kPreviousSuffix,
+    CheckedFileWriter::Failure failure;
+    if (!CheckedFileWriter::replaceKeepingPrevious(journal.file, stagedFile, journal.file + CheckedFileWriter::kPreviousSuffix,
                                              &failure)) {
         if (failure.stopped)
             return SwapResult::Stopped;
@@ -1094,7 +1093,7 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
 
     // The image folder goes with the file that is replaced, and the work folder beside both,
     // so that every step of the swap is a rename within one folder.
-    const QString target = SafeReplace::linkedFile(liveFile);
+    const QString target = CheckedFileWriter::linkedFile(liveFile);
     const QString workParent = QFileInfo(liveImages).path();
     finishInterruptedRestores(workParent, settings, target);
 
@@ -1127,12 +1126,12 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     // The copy must hold exactly the bytes that were just read whole. Nothing live is touched
     // unless the journal that tells how to end the swap is on the disk.
-    SafeReplace::Failure failure;
+    CheckedFileWriter::Failure failure;
     CopyFailure copyFailure;
     bool staged = writeJournal(work.path(), journal, &reason);
     if (staged) {
         staged = backupFolderCopy(backupImages, stagedImages, settings, parent, &copyFailure)
-                 && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile, &failure)
+                 && CheckedFileWriter::writeCopy(backupFile.filePath(), target, stagedFile, &failure)
                  && sameContent(backupFile.filePath(), stagedFile);
         reason = !copyFailure.reason.isEmpty() ? copyFailure.reason : failure.reason;
     }
