@@ -191,7 +191,15 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
             break;
     }
 
-    // Written, or stopped by the user: what was written is kept, every line of it complete.
+    // Stopped by the user over a file already under the name: that file is not given up for a
+    // cut-short one, and the pictures copied beside it go again.
+    const QFileInfo existing(path);
+    if (written && stopRequested && (existing.exists() || existing.isSymLink())) {
+        writer.discard();
+        return;
+    }
+    // Written, or stopped by the user where no file was: what was written is kept, every line of
+    // it complete.
     if (written && writer.commit())
         return;
     progress.reset();

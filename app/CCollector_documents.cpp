@@ -33,7 +33,6 @@
 #include "LongJob.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
-#include "SafeReplace.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -429,7 +428,7 @@ void CCollector::warnOfSharedImages()
 bool CCollector::offerLeftoverCopy(const QString &path)
 {
     // Saves write through a link, and leave their copies beside the file it points to.
-    const QString file = SafeReplace::linkedFile(path);
+    const QString file = CheckedFileWriter::linkedFile(path);
     // Only when the name stands empty: a file under it is what the user saved last.
     const QFileInfo named(file);
     if (named.exists() || named.isSymLink())
@@ -438,7 +437,7 @@ bool CCollector::offerLeftoverCopy(const QString &path)
     // links, the previous version is a copy written after the new file.
     QString whole;
     qint64 newest = -1;
-    for (const QString &copy : SafeReplace::leftoverCopies(file)) {
+    for (const QString &copy : CheckedFileWriter::leftoverCopies(file)) {
         qint64 number = 0;
         if (CDataFile::fileLoadsWhole(copy, settings, &number) && number > newest) {
             whole = copy;
@@ -461,7 +460,7 @@ bool CCollector::offerLeftoverCopy(const QString &path)
                     settings, this);
         return false;
     }
-    SafeReplace::syncFolder(QFileInfo(file).absolutePath());
+    CheckedFileWriter::syncFolder(QFileInfo(file).absolutePath());
     return true;
 }
 
@@ -538,7 +537,7 @@ bool CCollector::loadDocument(bool showProgress)
     };
     // A restore killed part way is finished (or undone) before anything is read: the file and
     // the image folder may not belong together until then.
-    const QString linked = SafeReplace::linkedFile(path);
+    const QString linked = CheckedFileWriter::linkedFile(path);
     CDataFile::finishInterruptedRestores(QFileInfo(linked).path(), settings, linked);
     QFile file(path);
     if (!file.exists() && !offerLeftoverCopy(path))
@@ -603,7 +602,7 @@ bool CCollector::loadDocument(bool showProgress)
     }
     lastGoodIdentity = currentIdentity();
     hasLastGoodIdentity = true;
-    fileReadFrom = SafeReplace::linkedFile(path);
+    fileReadFrom = CheckedFileWriter::linkedFile(path);
     struct stat read {};
     fileModeAtRead = ::stat(QFile::encodeName(fileReadFrom).constData(), &read) == 0 ? int(read.st_mode & 07777) : -1;
     return true;

@@ -6,12 +6,12 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
+#include "CheckedFileWriter.h"
 #include "GridReportColumns.h"
 #include "InfoBoxes.h"
 #include "ListReportHtml.h"
 #include "ListReportPages.h"
 #include "ModalSeam.h"
-#include "PdfOutputFile.h"
 #include "ReportPageSetup.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -20,9 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <cerrno>
 
 void CCollector::genPDFReport()
 {
@@ -70,12 +73,15 @@ void CCollector::genPDFReport()
     if (!askReportPageSetup(printer, settings, this, printer.pageLayout().pageSize(), QPageLayout::Portrait))
         return;
 
-    // The PDF is written beside its name and put in its place whole: a report that cannot be
+    // The PDF is written beside its name through the checked writer and put in its place whole:
+    // every write the system refuses is seen with its reason, and a report that cannot be
     // written leaves a file already there as it was.
-    PdfOutputFile pdf(path);
-    bool written = pdf.open();
+    CheckedFileWriter file(path);
+    bool written = file.open();
     if (written) {
-        printer.setOutputFileName(pdf.partPath());
+        QPdfWriter pdf(&file);
+        pdf.setResolution(printer.resolution());
+        pdf.setPageLayout(printer.pageLayout());
         // The bar starts again for the writing, which takes most of the time.
         progress->setValue(0);
         QCoreApplication::processEvents();
@@ -86,7 +92,7 @@ void CCollector::genPDFReport()
                 html.fillPage(page, pageRows);
                 listReportDocument = page;
             },
-            &printer,
+            &pdf,
             [&](int done) {
                 progress->setValue(total > 0 ? 100.0 * done / total : 100.0);
                 QCoreApplication::processEvents();
@@ -94,15 +100,19 @@ void CCollector::genPDFReport()
             });
         listReportDocument = nullptr;
         if (printed == ListReportPrinting::Stopped)
-            return; // the file beside the target goes with `pdf`
+            return; // the file beside the target goes with `file`
         written = printed == ListReportPrinting::Printed;
     }
     if (listReportHook)
         listReportHook(ListReportPrinted, QString());
-    if (!written || !pdf.commit()) {
-        pdf.cancel();
+    if (!written || !file.commit()) {
+        // A page the painter could not make, though every write went through, has no reason
+        // of the system's.
+        const QString reason = file.failure().isEmpty() ? qt_error_string(EIO) : file.failure();
+        file.cancel();
         progress.reset();
-        showInfoBox(tr_("Error"), tr_("Can't create file!") + QLatin1Char('\n') + pdf.failureText(), settings, this);
+        showInfoBox(tr_("Error"), tr_("Can't create file!") + QLatin1Char('\n') + CheckedFileWriter::describe(path, reason),
+                    settings, this);
         return;
     }
     // Nothing on the system may read PDFs: the user is told where the file is instead.

@@ -168,7 +168,7 @@ void CCollector::OnGenFullPDFReport()
     bool outOfMemory = false;
     bool written = false;
     try {
-        written = file.open(QIODevice::WriteOnly)
+        written = file.open()
                   && ItemPrintPages::writePageFile(&file, itemPreview, datafile, records, true, [&](int) {
                          if (progressWindow)
                              progressWindow->setValue(progress);

@@ -7,10 +7,10 @@
 #include "CCategoryList.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
-#include "SafeReplace.h"
 #include "Translation.h"
 
 #include <QDataStream>
@@ -124,11 +124,6 @@ bool CCollector::saveDocument(bool asTemplate)
     }
 
     const QString target = folder + QLatin1Char('/') + name;
-    // Through a link to the file it points to: the link stays, and the new file and the
-    // previous version lie beside the file that is replaced.
-    const QString file = SafeReplace::linkedFile(target);
-    const QString temporary = file + SafeReplace::kTemporarySuffix;
-    const QString previous = file + SafeReplace::kPreviousSuffix;
     const auto fail = [&](const QString &path, const QString &reason) {
         if (asTemplate)
             restoreIdentity(templateStash);
@@ -137,41 +132,34 @@ bool CCollector::saveDocument(bool asTemplate)
     };
 
     QDir().mkpath(folder);
-    SafeReplace::TemporaryFile out(temporary);
-    SafeReplace::Failure failure;
-    // The new file shows to no one the collection does not show to, from its first byte on.
-    if (!SafeReplace::openTemporary(out, file, &failure, samePath(file, fileReadFrom) ? fileModeAtRead : -1))
-        return fail(failure.path, failure.reason);
+    // Through a link to the file it points to: the link stays, and the new file ("<name>.tmp")
+    // and the previous version ("<name>.000") lie beside the file that is replaced. The new file
+    // shows to no one the collection does not show to, from its first byte on.
+    CheckedFileWriter out(target, CheckedFileWriter::FollowLink, CheckedFileWriter::KeepPrevious);
+    const QString file = out.finalPath();
+    if (samePath(file, fileReadFrom))
+        out.setModeWhenMissing(fileModeAtRead);
+    if (!out.open())
+        return fail(out.failurePath(), out.failure());
 
     storeViewState();
     datafile->countSave();
 
-    const SafeReplace::StepAction write = SafeReplace::actionFor(SafeReplace::StepWrite);
-    if (write == SafeReplace::Stop)
-        return fail(temporary, QString());
-    QString reason;
     QDataStream stream(&out);
     stream.setVersion(QDataStream::Qt_4_6);
-    bool written = write == SafeReplace::Run
-                   && datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate, false,
-                                     file == QFileInfo(target).absoluteFilePath() ? QString() : file)
-                   && stream.status() == QDataStream::Ok && out.flush();
-    if (!written) {
-        reason = out.writeFailure();
-        out.close();
-    } else {
-        // On the disk, not only in the system's cache, before it replaces the good file.
-        written = out.syncAndClose(&reason);
+    const bool written = datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate,
+                                        false, file == QFileInfo(target).absoluteFilePath() ? QString() : file)
+                         && stream.status() == QDataStream::Ok;
+    // The good file becomes the previous version only once the new one is complete and on the
+    // disk, and the name holds one of them at every moment.
+    if (!written || !out.commit()) {
+        // A save that stopped without a word of the system's names its new file.
+        const bool unexplained = out.failure().isEmpty() && !out.stopped() && out.isOpen();
+        const QString path = unexplained ? out.temporaryPath() : out.failurePath();
+        const QString reason = out.failure();
+        out.cancel();
+        return fail(path, reason);
     }
-    if (!written) {
-        QFile::remove(temporary);
-        return fail(temporary, reason);
-    }
-
-    // The good file becomes the previous version only once the new one is complete, and
-    // the name holds one of them at every moment.
-    if (!SafeReplace::replaceKeepingPrevious(file, temporary, previous, &failure))
-        return fail(failure.path, failure.reason);
 
     if (asTemplate) {
         restoreIdentity(templateStash);

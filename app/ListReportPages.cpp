@@ -52,7 +52,7 @@ RowExtent rowExtent(QTextDocument *document, QTextTable *table, int row)
 // Readies a new document for the report's rows before its text is set: what the layout
 // depends on is given first, so that the text is laid out once, not again at each setting.
 // The layout measures on the printer itself, so that what is measured is what is printed.
-void prepare(QTextDocument *document, QPrinter *printer, qreal width)
+void prepare(QTextDocument *document, QPagedPaintDevice *printer, qreal width)
 {
     document->documentLayout()->setPaintDevice(printer);
     document->setDocumentMargin(0);
@@ -116,7 +116,7 @@ struct PageDocument
 };
 
 bool makePage(PageDocument *page, int first, int count, const QVector<int> &widest,
-              const std::function<void(QTextDocument *, const QVector<int> &)> &fill, QPrinter *printer, qreal width)
+              const std::function<void(QTextDocument *, const QVector<int> &)> &fill, QPagedPaintDevice *printer, qreal width)
 {
     QVector<int> rows;
     for (int row : widest) {
@@ -161,7 +161,7 @@ bool makePage(PageDocument *page, int first, int count, const QVector<int> &wide
 
 ListReportPrinting printListReport(int rowCount, const QVector<int> &widest,
                                    const std::function<void(QTextDocument *, const QVector<int> &)> &fill,
-                                   QPrinter *printer, const std::function<bool(int)> &goOn)
+                                   QPagedPaintDevice *printer, const std::function<bool(int)> &goOn)
 {
     if (!printer || !fill || rowCount < 0)
         return ListReportPrinting::Failed;
@@ -256,5 +256,6 @@ ListReportPrinting printListReport(int rowCount, const QVector<int> &widest,
         }
     } while (row < rowCount);
     painter.end();
-    return printer->printerState() != QPrinter::Error ? ListReportPrinting::Printed : ListReportPrinting::Failed;
+    const auto *real = dynamic_cast<QPrinter *>(printer);
+    return !real || real->printerState() != QPrinter::Error ? ListReportPrinting::Printed : ListReportPrinting::Failed;
 }

@@ -4,10 +4,11 @@
 
 #include <functional>
 
-class QPrinter;
+class QPagedPaintDevice;
 class QTextDocument;
 
-// Prints the PDF list report, one table of `rowCount` rows, on the printer's printable area.
+// Prints the PDF list report, one table of `rowCount` rows, on the printable area of `device`
+// (a printer, or a PDF writer).
 //
 // The table takes the printable width. Its columns are first given room for their longest
 // words, so that a word breaks only where it alone is wider than its column (when the columns
@@ -24,4 +25,4 @@ class QTextDocument;
 enum class ListReportPrinting { Printed, Stopped, Failed };
 ListReportPrinting printListReport(int rowCount, const QVector<int> &widest,
                                    const std::function<void(QTextDocument *, const QVector<int> &)> &fill,
-                                   QPrinter *printer, const std::function<bool(int)> &goOn);
+                                   QPagedPaintDevice *printer, const std::function<bool(int)> &goOn);

@@ -11,7 +11,6 @@
 #include "InfoBoxes.h"
 #include "QDropboxAccount.h"
 #include "QDropboxFile.h"
-#include "SafeReplace.h"
 #include "SyncStream.h"
 #include "SyncStreamWriter.h"
 #include "Translation.h"
@@ -1132,7 +1131,7 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
             }
         }
         QFile::remove(foolPath);
-        QFile::remove(foolPath + SafeReplace::kPreviousSuffix);
+        QFile::remove(foolPath + CheckedFileWriter::kPreviousSuffix);
         // Another collection file beside it reads its pictures from the same folder.
         const QString oldImages = foolFolder + QLatin1Char('/') + QFileInfo(foolPath).baseName();
         if (CDataFile::collectionsSharingImages(foolPath).isEmpty())
@@ -1146,10 +1145,10 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
         // renames that never replace an entry; a failure moves everything back.
         const QString liveImages = place + QLatin1Char('/') + dbName;
         const QString backupImages = backup + QLatin1Char('/') + dbName + suffix + QLatin1Char('/') + dbName;
-        const QString liveFile = SafeReplace::linkedFile(placedFile);
-        const QString newFile = liveFile + SafeReplace::kTemporarySuffix;
-        SafeReplace::Failure failure;
-        if (!SafeReplace::writeCopy(copy, liveFile, newFile, &failure))
+        const QString liveFile = CheckedFileWriter::linkedFile(placedFile);
+        const QString newFile = liveFile + CheckedFileWriter::kTemporarySuffix;
+        CheckedFileWriter::Failure failure;
+        if (!CheckedFileWriter::writeCopy(copy, liveFile, newFile, &failure))
             return failWork(failure.path + QLatin1Char('\n') + failure.reason);
         if (!QDir().mkpath(QFileInfo(backupImages).path())) {
             QFile::remove(newFile);
@@ -1167,8 +1166,8 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
         if (swapped)
             swapped = imagesIn = CDataFile::backupRename(copyImages, liveImages);
         if (swapped)
-            swapped = SafeReplace::replaceKeepingPrevious(liveFile, newFile,
-                                                          liveFile + SafeReplace::kPreviousSuffix, &failure)
+            swapped = CheckedFileWriter::replaceKeepingPrevious(liveFile, newFile,
+                                                          liveFile + CheckedFileWriter::kPreviousSuffix, &failure)
                 || failure.inPlace;
         else
             QFile::remove(newFile);

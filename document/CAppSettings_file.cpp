@@ -252,7 +252,8 @@ bool CAppSettings::saveSettings()
 
     CheckedFileWriter f(path);
     // The file holds the user's folders, documents and (protected) cloud secrets.
-    if (!f.open() || !f.setPrivate()) {
+    f.setPrivate();
+    if (!f.open()) {
         m_saveFailure = f.failureText();
         return false;
     }

@@ -736,7 +736,7 @@ public:
     int restoreBackup(const QString &path, QWidget *parent = nullptr);
 
     // Finishes the restores of collectionFile (the file a collection name stands for, see
-    // SafeReplace::linkedFile) that a killed program left part way in folder: each left a
+    // CheckedFileWriter::linkedFile) that a killed program left part way in folder: each left a
     // hidden work folder there with a journal of how far it got and a manifest of what it
     // staged and moved aside. One cut off while it still copied is cleared away; one cut off
     // while it swapped the collection in is completed, or, where that fails, undone, so that
@@ -753,7 +753,7 @@ public:
                                           const QString &collectionFile);
 
     // The steps of a restore that a test may stop as if the program were killed there, when
-    // the hook answers true (the file's own steps are the save's, see SafeReplace). The last
+    // the hook answers true (the file's own steps are the save's, see CheckedFileWriter). The last
     // one comes after the file went in, before the work folder is cleared away.
     enum RestoreStep { RestoreSwapBegins, RestoreImagesAside, RestoreImagesIn, RestoreClearing };
     using RestoreStepHook = bool (*)(RestoreStep step);

@@ -9,7 +9,6 @@
 #include "FileUtilities.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
-#include "SafeReplace.h"
 #include "Translation.h"
 
 #include <QCryptographicHash>
@@ -758,6 +757,13 @@ bool journalTrusted(const QString &work, const RestoreJournal &journal)
            && holds(kPreviousImagesName, journal.replacedImages, true, QLatin1Char('d'));
 }
 
+// The new file of a journal rewrite that was cut off: the writer's unfinished name, or the
+// name an earlier version gave it ("journal." and six letters).
+bool isUnfinishedJournal(const QString &name)
+{
+    return CheckedFileWriter::isPartName(name, kJournalName) || name.startsWith(kJournalName + QLatin1Char('.'));
+}
+
 bool restoreStops(CDataFile::RestoreStep step)
 {
     return CDataFile::restoreStepHook && CDataFile::restoreStepHook(step);
@@ -782,10 +788,11 @@ bool clearAway(const QString &work, const RestoreJournal &journal, CAppSettings 
     if (isEntry(previous, journal.replacedImages))
         removeFolderWithProgress(previous, settings, nullptr);
     // A journal rewrite cut off leaves its new file beside it.
-    const QStringList unfinished =
-        QDir(work).entryList({kJournalName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : unfinished)
-        QFile::remove(at(name));
+    const QStringList unfinished = QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : unfinished) {
+        if (isUnfinishedJournal(name))
+            QFile::remove(at(name));
+    }
     QFile::remove(at(kJournalName));
     return QDir().rmdir(work);
 }
@@ -821,8 +828,8 @@ SwapResult swapIn(const QString &work, const RestoreJournal &journal)
     }
     if (!isEntry(stagedFile, journal.stagedFile))
         return SwapResult::Failed;
-    SafeReplace::Failure failure;
-    if (!SafeReplace::replaceKeepingPrevious(journal.file, stagedFile, journal.file + SafeReplace::kPreviousSuffix,
+    CheckedFileWriter::Failure failure;
+    if (!CheckedFileWriter::replaceKeepingPrevious(journal.file, stagedFile, journal.file + CheckedFileWriter::kPreviousSuffix,
                                              &failure)) {
         if (failure.stopped)
             return SwapResult::Stopped;
@@ -1241,7 +1248,7 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
 
     // The image folder goes with the file that is replaced, and the work folder beside both,
     // so that every step of the swap is a rename within one folder.
-    const QString target = SafeReplace::linkedFile(liveFile);
+    const QString target = CheckedFileWriter::linkedFile(liveFile);
     const QString workParent = QFileInfo(liveImages).path();
     finishInterruptedRestores(workParent, settings, target);
 
@@ -1304,12 +1311,12 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     // Step 1, and step 2: the copy must hold exactly the bytes that were just read whole. The
     // file is written as a save writes it: through a link, the replaced one kept as the
     // previous version.
-    SafeReplace::Failure failure;
+    CheckedFileWriter::Failure failure;
     CopyFailure copyFailure;
     bool staged = writeJournal(work.path(), journal, &reason);
     if (staged) {
         staged = backupFolderCopy(backupImages, stagedImages, settings, parent, &copyFailure)
-                 && SafeReplace::writeCopy(backupFile.filePath(), target, stagedFile, &failure)
+                 && CheckedFileWriter::writeCopy(backupFile.filePath(), target, stagedFile, &failure)
                  && sameContent(backupFile.filePath(), stagedFile);
         reason = !copyFailure.reason.isEmpty() ? copyFailure.reason : failure.reason;
     }
@@ -1375,7 +1382,7 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         const QFileInfoList inside =
             QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         const bool empty = std::all_of(inside.cbegin(), inside.cend(), [](const QFileInfo &i) {
-            return i.fileName().startsWith(kJournalName + QLatin1Char('.')) && i.isFile() && !i.isSymLink();
+            return isUnfinishedJournal(i.fileName()) && i.isFile() && !i.isSymLink();
         });
         if (empty) {
             for (const QFileInfo &unfinished : inside)

@@ -8,10 +8,10 @@
 #include "CZntReader.h"
 #include "CZntStringPool.h"
 #include "CZntWriter.h"
+#include "CheckedFileWriter.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "RegularFile.h"
-#include "SafeReplace.h"
 #include "ZntFormat.h"
 
 #include <QBuffer>
@@ -292,7 +292,7 @@ QString CDataFile::newCollectionId()
 
 QString CDataFile::imageFolderOf(const QString &documentPath)
 {
-    const QFileInfo file(QFileInfo(documentPath).isSymLink() ? SafeReplace::linkedFile(documentPath) : documentPath);
+    const QFileInfo file(QFileInfo(documentPath).isSymLink() ? CheckedFileWriter::linkedFile(documentPath) : documentPath);
     return file.path() + QLatin1Char('/') + file.baseName();
 }
 

@@ -5,7 +5,6 @@
 #include "CProgressDialog.h"
 #include "PlatformFolders.h"
 #include "RegularFile.h"
-#include "SafeReplace.h"
 #include "Translation.h"
 
 #include <QApplication>
@@ -384,6 +383,34 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
     return true;
 }
 
+namespace {
+
+// A file written straight through to the system (opened unbuffered) that keeps the system's
+// reason for the first write that fell short: the device itself only learns that fewer bytes
+// were written.
+class ReasonKeepingFile : public QFile
+{
+public:
+    using QFile::QFile;
+    QString writeFailure() const { return m_writeFailure; }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        errno = 0;
+        const qint64 written = QFile::writeData(data, length);
+        // The system's last word on the write is still there: nothing was asked of it since.
+        if (written < length && m_writeFailure.isEmpty() && errno != 0)
+            m_writeFailure = qt_error_string(errno);
+        return written;
+    }
+
+private:
+    QString m_writeFailure;
+};
+
+} // namespace
+
 bool copyFileTo(const QString &source, const QString &target, CopyFailure *failure)
 {
     const auto failed = [&](const QString &path, const QString &reason) {
@@ -398,11 +425,22 @@ bool copyFileTo(const QString &source, const QString &target, CopyFailure *failu
     if (!openRegularFile(from, &reason))
         return failed(source, reason);
     // Unbuffered, so that a write the disk cut short keeps the system's reason.
-    SafeReplace::TemporaryFile to(target);
+    ReasonKeepingFile to(target);
     // New only: nothing that appeared under the name meanwhile is written over or through.
     if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return failed(target, to.errorString());
-    bool ok = SafeReplace::copyContent(from, to, &reason);
+    constexpr qint64 kChunk = 1 << 20;
+    bool ok = true;
+    while (ok && !from.atEnd()) {
+        const QByteArray chunk = from.read(kChunk);
+        if (chunk.isEmpty()) {
+            ok = false;
+            reason = from.errorString();
+        } else if (to.write(chunk) != chunk.size()) {
+            ok = false;
+            reason = to.writeFailure().isEmpty() ? to.errorString() : to.writeFailure();
+        }
+    }
     if (ok && !to.setPermissions(from.permissions())) {
         ok = false;
         reason = to.errorString();

@@ -1,13 +1,17 @@
 #include "CheckedFileWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +23,8 @@ CheckedFileWriter::StepHook &stepHook()
     return hook;
 }
 
-// The errno a test makes the step fail with; 0 to run it.
-int hookError(CheckedFileWriter::Step step, const QString &target)
+// What a test lets the step do: 0 to run it, an errno value to fail it, kStop to stop there.
+int hookAction(CheckedFileWriter::Step step, const QString &target)
 {
     const CheckedFileWriter::StepHook &hook = stepHook();
     return hook ? hook(step, target) : 0;
@@ -31,43 +35,261 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Links are followed this far; a longer chain is taken as a loop.
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+// Links are followed this far, as the system counts; a longer chain is taken as a loop.
 constexpr int kMaxLinkHops = 40;
 // Tries at a free name beside the target before giving up.
 constexpr int kMaxNameTries = 100;
+// A copy's content goes a chunk at a time.
+constexpr size_t kCopyChunk = 1 << 20;
+// Beside the previous version while it is being replaced; a save cut off there leaves it, and
+// the next save removes it.
+const char kNextPreviousSuffix[] = ".next";
 
-// The file a name stands for: the end of its chain of links (which need not exist yet).
-QString followLinks(const QString &path)
+// What the link at `path` points to, as a path: empty when it is no link.
+QString readLink(const QString &path)
 {
-    QString current = QFileInfo(path).absoluteFilePath();
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            return current;
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty())
-            return current;
-        current = QFileInfo(next).absoluteFilePath();
+    const QByteArray name = encoded(path);
+    QByteArray buffer(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(name.constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0)
+            return QString();
+        if (n < buffer.size()) {
+            buffer.truncate(int(n));
+            return QFile::decodeName(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
     }
-    return current;
 }
 
-// Flushes the folder's entries (the rename) to the disk. A folder that cannot be synced still
-// holds the renamed file; the rename is not taken back for it.
-void syncFolderOf(const QString &path)
+// The name of a part file: "." and the target's name, six hexadecimal digits (fewer in files an
+// earlier version left), ".part".
+const QString kPartSuffix = QStringLiteral(".part");
+constexpr int kPartDigits = 6;
+
+QRegularExpression partPattern(const QString &targetName)
 {
-    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const QString name = targetName.isEmpty() ? QStringLiteral("[^/]+") : QRegularExpression::escape(targetName);
+    return QRegularExpression(QStringLiteral("\\A\\.") + name + QStringLiteral("\\.[0-9a-f]{1,%1}").arg(kPartDigits)
+                              + QRegularExpression::escape(kPartSuffix) + QStringLiteral("\\z"));
+}
+
+// Removes the part files a writer of `target` left when it was killed: regular files of this
+// user under the writer's own names beside it that no writer holds (a writer keeps its file
+// locked for as long as it lives; the system lets go of a killed one's lock).
+void removeLeftovers(const QString &folder, const QString &targetName)
+{
+    const QRegularExpression own = partPattern(targetName);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".*") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QByteArray path = encoded(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 bool setReason(QString *reason, int error)
 {
     if (reason)
-        *reason = qt_error_string(error);
+        *reason = systemReason(error);
     return false;
+}
+
+// What a new file is made like: the file it replaces (its mode and owner), a mode remembered
+// for a file that is gone, or nothing (the process's default mode).
+struct Likeness
+{
+    bool known = false;
+    bool owner = false; // the owner and group are the replaced file's
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// What the new file of a write of `target` is made like; false with errno set when the target
+// cannot be looked at.
+bool likenessOf(const QString &target, int modeWhenMissing, Likeness *like)
+{
+    struct stat st {};
+    if (::stat(encoded(target).constData(), &st) == 0) {
+        like->known = like->owner = true;
+        like->mode = st.st_mode & 07777;
+        like->uid = st.st_uid;
+        like->gid = st.st_gid;
+        return true;
+    }
+    if (errno != ENOENT)
+        return false;
+    if (modeWhenMissing >= 0) {
+        like->known = true;
+        like->mode = mode_t(modeWhenMissing) & 07777;
+    }
+    return true;
+}
+
+constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
+
+// The mode a new file is created with: never wider than the one it ends with, its creator's
+// alone until it has its owner.
+mode_t creationMode(const Likeness &like, bool privately)
+{
+    if (!like.known)
+        return privately ? kPrivateMode : mode_t(0666);
+    return like.mode & S_IRWXU & (privately ? kPrivateMode : mode_t(07777));
+}
+
+// Gives the new open file the owner and mode it ends with. The owner can only be given by a
+// privileged process; a group the user belongs to can always be kept, and where even that is
+// refused the group loses its rights rather than give them to another group. The owner comes
+// first: a change of owner clears the set-id bits the mode then gives back. 0, or the errno.
+int settle(int fd, const Likeness &like, bool privately)
+{
+    if (!like.known)
+        return 0;
+    mode_t mode = like.mode;
+    if (like.owner && ::fchown(fd, like.uid, like.gid) != 0 && ::fchown(fd, uid_t(-1), like.gid) != 0)
+        mode &= ~mode_t(S_IRWXG | S_ISGID);
+    if (privately)
+        mode &= kPrivateMode;
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+bool failed(CheckedFileWriter::Failure *failure, const QString &path, const QString &reason)
+{
+    if (failure) {
+        failure->path = path;
+        failure->reason = reason;
+        failure->stopped = false;
+        failure->inPlace = false;
+    }
+    return false;
+}
+
+// A step a test stops at leaves everything as a killed process would.
+bool stoppedAt(CheckedFileWriter::Failure *failure, const QString &path)
+{
+    if (failure) {
+        failure->path = path;
+        failure->reason.clear();
+        failure->stopped = true;
+        failure->inPlace = false;
+    }
+    return false;
+}
+
+// The reason a test's failing step gives.
+QString hookReason(int action)
+{
+    return action > 0 ? systemReason(action) : QString();
+}
+
+// Writes all of `length` bytes to `fd`: 0, or the errno of the write that fell short.
+int writeAll(int fd, const char *data, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
+
+// writeCopy; `hooked` lets a test act on the steps of the new file (not on the copy that
+// becomes a previous version).
+bool copyLike(const QString &source, const QString &target, const QString &temporary,
+              CheckedFileWriter::Failure *failure, bool hooked)
+{
+    // Only a regular file is read, without waiting on a pipe that took its name.
+    const int in = ::open(encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return failed(failure, source, systemReason(errno));
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return failed(failure, source, CheckedFileWriter::notRegularFileText());
+    }
+    Likeness like;
+    if (!likenessOf(target, -1, &like)) {
+        const int error = errno;
+        ::close(in);
+        return failed(failure, target, systemReason(error));
+    }
+    // Whoever could read a file left under the name may still hold it open: a new one is made.
+    const QByteArray name = encoded(temporary);
+    int out = -1;
+    if (::unlink(name.constData()) == 0 || errno == ENOENT)
+        out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, creationMode(like, false));
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return failed(failure, temporary, systemReason(error));
+    }
+    const auto drop = [&](const QString &reason) {
+        ::close(in);
+        ::close(out);
+        ::unlink(name.constData());
+        return failed(failure, temporary, reason);
+    };
+    int action = hooked ? hookAction(CheckedFileWriter::StepOpen, target) : 0;
+    if (action == CheckedFileWriter::kStop) {
+        ::close(in);
+        ::close(out);
+        return stoppedAt(failure, temporary);
+    }
+    if (action != 0)
+        return drop(hookReason(action));
+    if (const int error = settle(out, like, false))
+        return drop(systemReason(error));
+    QByteArray chunk(int(kCopyChunk), Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, chunk.data(), kCopyChunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return drop(systemReason(errno));
+        if (n == 0)
+            break;
+        action = hooked ? hookAction(CheckedFileWriter::StepWrite, target) : 0;
+        if (action == CheckedFileWriter::kStop) {
+            ::close(in);
+            ::close(out);
+            return stoppedAt(failure, temporary);
+        }
+        if (action != 0)
+            return drop(hookReason(action));
+        if (const int error = writeAll(out, chunk.constData(), size_t(n)))
+            return drop(systemReason(error));
+    }
+    // On the disk, not only in the system's cache, before it is used.
+    if (::fsync(out) != 0)
+        return drop(systemReason(errno));
+    ::close(in);
+    if (::close(out) != 0) {
+        const int error = errno;
+        ::unlink(name.constData());
+        return failed(failure, temporary, systemReason(error));
+    }
+    return true;
 }
 
 } // namespace
@@ -79,9 +301,11 @@ CheckedFileWriter::StepHook CheckedFileWriter::setStepHook(StepHook hook)
     return previous;
 }
 
-CheckedFileWriter::CheckedFileWriter(const QString &target, LinkHandling links)
+CheckedFileWriter::CheckedFileWriter(const QString &target, LinkHandling links, Naming naming)
     : m_target(target)
-    , m_final(links == FollowLink ? followLinks(target) : QFileInfo(target).absoluteFilePath())
+    , m_final(links == FollowLink ? linkedFile(target) : QFileInfo(target).absoluteFilePath())
+    , m_naming(naming)
+    , m_followsLinks(links == FollowLink)
 {
 }
 
@@ -103,13 +327,42 @@ QString CheckedFileWriter::failureText() const
     return describe(m_target, m_failure);
 }
 
-bool CheckedFileWriter::fail(int error)
+bool CheckedFileWriter::fail(int error, const QString &path)
 {
     if (!m_failed) {
         m_failed = true;
-        m_failure = qt_error_string(error ? error : EIO);
+        m_failure = systemReason(error ? error : EIO);
+        m_failurePath = path;
         setErrorString(m_failure);
     }
+    return false;
+}
+
+bool CheckedFileWriter::refuse(const QString &reason)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_failure = reason;
+        m_failurePath.clear();
+        setErrorString(m_failure);
+    }
+    return false;
+}
+
+bool CheckedFileWriter::stop(const QString &path)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_stopped = true;
+        m_failure.clear();
+        m_failurePath = path;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    // What was made stays, as a killed process leaves it.
+    m_temporary.clear();
     return false;
 }
 
@@ -117,48 +370,120 @@ bool CheckedFileWriter::open(OpenMode mode)
 {
     if (isOpen() || (mode & ReadOnly) || !(mode & WriteOnly))
         return false;
-    m_failed = false;
+    m_failed = m_stopped = false;
     m_failure.clear();
+    m_failurePath.clear();
     const QFileInfo info(m_final);
     if (info.fileName().isEmpty())
         return fail(EISDIR);
-    if (const int error = hookError(StepOpen, m_target))
-        return fail(error);
-    struct stat st;
-    if (::stat(encoded(m_final).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+
+    // What is under the name now: only a regular file the user may write is replaced (a
+    // collection's own file whatever its mode). A link left in place (ReplaceLink) is replaced
+    // itself, whatever it points to; one still there after following is a loop.
+    struct stat st {};
+    const bool existed = ::lstat(encoded(m_final).constData(), &st) == 0;
+    if (!existed && errno != ENOENT)
+        return fail(errno);
+    if (existed && S_ISDIR(st.st_mode))
         return fail(EISDIR);
+    if (existed && S_ISLNK(st.st_mode) && m_followsLinks)
+        return fail(ELOOP);
+    if (existed && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+        return refuse(notRegularFileText());
+    if (existed && S_ISREG(st.st_mode) && m_naming == PartFile
+        && ((st.st_mode & 0222) == 0 || ::access(encoded(m_final).constData(), W_OK) != 0))
+        return refuse(readOnlyFileText());
+
+    Likeness like;
+    if (existed && S_ISREG(st.st_mode) && !likenessOf(m_final, m_modeWhenMissing, &like))
+        return fail(errno);
+    if (!existed && m_modeWhenMissing >= 0)
+        likenessOf(m_final, m_modeWhenMissing, &like);
+    const mode_t createMode = creationMode(like, m_private);
+
+    removeLeftovers(info.absolutePath(), info.fileName());
+    if (m_naming == KeepPrevious) {
+        // Whoever could read a file a cut-off save left under the name may still hold it
+        // open: a new one is made.
+        m_temporary = m_final + kTemporarySuffix;
+        const QByteArray name = encoded(m_temporary);
+        if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            const QString path = m_temporary;
+            m_temporary.clear();
+            return fail(error, path);
+        }
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
+        if (m_fd < 0) {
+            const int error = errno;
+            const QString path = m_temporary;
+            m_temporary.clear();
+            return fail(error, path);
+        }
+    }
     QRandomGenerator *random = QRandomGenerator::global();
-    for (int attempt = 0; attempt < kMaxNameTries && m_fd < 0; ++attempt) {
+    for (int attempt = 0; m_naming == PartFile && attempt < kMaxNameTries && m_fd < 0; ++attempt) {
         m_temporary = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
-            + QString::number(random->generate() & 0xffffff, 16) + QLatin1String(".part");
-        m_fd = ::open(encoded(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            + QStringLiteral("%1").arg(random->generate() & 0xffffff, kPartDigits, 16, QLatin1Char('0')) + kPartSuffix;
+        m_fd = ::open(encoded(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (m_fd < 0 && errno != EEXIST) {
             const int error = errno;
             m_temporary.clear();
             return fail(error);
+        }
+        // Held for as long as the writer lives, so that no other writer of the target takes the
+        // file for a leftover; one that did before the lock was taken leaves it without a name.
+        struct stat made {};
+        if (m_fd >= 0 && (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_fd, &made) != 0 || made.st_nlink == 0)) {
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     if (m_fd < 0) {
         m_temporary.clear();
         return fail(EEXIST);
     }
-    // The new file belongs to whoever the old one did and shows to whoever it showed to, no
-    // more: where its group cannot be kept, the group's rights go.
-    if (::stat(encoded(m_final).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (::fchown(m_fd, st.st_uid, st.st_gid) != 0 && ::fchown(m_fd, uid_t(-1), st.st_gid) != 0)
-            st.st_mode &= ~mode_t(S_IRWXG | S_ISGID);
-        ::fchmod(m_fd, st.st_mode & 07777);
+    const int action = hookAction(StepOpen, m_target);
+    if (action == kStop)
+        return stop(m_temporary);
+    if (action != 0) {
+        const QString path = m_temporary;
+        removeTemporary();
+        return fail(action, path);
+    }
+    if (const int error = settle(m_fd, like, m_private)) {
+        const QString path = m_temporary;
+        removeTemporary();
+        return fail(error, path);
     }
     QIODevice::open(mode | Unbuffered);
     return true;
 }
 
+QString CheckedFileWriter::readOnlyFileText()
+{
+    return QStringLiteral("This file is read-only.");
+}
+
+QString CheckedFileWriter::notRegularFileText()
+{
+    return QStringLiteral("This is not a regular file.");
+}
+
+bool CheckedFileWriter::isPartName(const QString &fileName, const QString &targetName)
+{
+    return partPattern(targetName).match(fileName).hasMatch();
+}
+
 bool CheckedFileWriter::setPrivate()
 {
+    m_private = true;
+    if (!isOpen())
+        return true;
     if (m_fd < 0 || m_failed)
         return false;
-    if (::fchmod(m_fd, S_IRUSR | S_IWUSR) != 0)
-        return fail(errno);
+    if (::fchmod(m_fd, kPrivateMode) != 0)
+        return fail(errno, m_temporary);
     return true;
 }
 
@@ -171,20 +496,18 @@ qint64 CheckedFileWriter::writeData(const char *data, qint64 length)
 {
     if (m_fd < 0 || m_failed)
         return -1;
-    if (const int error = hookError(StepWrite, m_target)) {
-        fail(error);
+    const int action = hookAction(StepWrite, m_target);
+    if (action == kStop) {
+        stop(m_temporary);
         return -1;
     }
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(m_fd, data + done, size_t(length - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fail(n < 0 ? errno : ENOSPC);
-            return -1;
-        }
-        done += n;
+    if (action != 0) {
+        fail(action, m_temporary);
+        return -1;
+    }
+    if (const int error = writeAll(m_fd, data, size_t(length))) {
+        fail(error, m_temporary);
+        return -1;
     }
     return length;
 }
@@ -195,25 +518,48 @@ bool CheckedFileWriter::commit()
         cancel();
         return false;
     }
-    int error = hookError(StepSync, m_target);
+    int error = hookAction(StepSync, m_target);
+    if (error == kStop)
+        return stop(m_temporary);
     if (!error && ::fsync(m_fd) != 0)
         error = errno;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && !error)
         error = errno;
-    if (!error)
-        error = hookError(StepRename, m_target);
+    if (error) {
+        fail(error, m_temporary);
+        cancel();
+        return false;
+    }
+    if (m_naming == KeepPrevious) {
+        Failure failure;
+        const QString temporary = m_temporary;
+        // From here the file is replaceKeepingPrevious's to remove or leave.
+        m_temporary.clear();
+        QIODevice::close();
+        if (replaceKeepingPrevious(m_final, temporary, m_final + kPreviousSuffix, &failure))
+            return true;
+        m_failed = true;
+        m_stopped = failure.stopped;
+        m_failure = failure.reason;
+        m_failurePath = failure.path;
+        setErrorString(m_failure);
+        return false;
+    }
+    error = hookAction(StepRename, m_target);
+    if (error == kStop)
+        return stop(m_temporary);
     if (!error && ::rename(encoded(m_temporary).constData(), encoded(m_final).constData()) != 0)
         error = errno;
     if (error) {
-        fail(error);
+        fail(error, m_temporary);
         cancel();
         return false;
     }
     m_temporary.clear();
     QIODevice::close();
-    syncFolderOf(m_final);
+    syncFolder(QFileInfo(m_final).absolutePath());
     return true;
 }
 
@@ -255,7 +601,9 @@ bool CheckedFileWriter::writeFile(const QString &target, const QByteArray &bytes
 bool CheckedFileWriter::putInPlace(const QString &written, const QString &target, QString *reason)
 {
     const QByteArray name = encoded(written);
-    int error = hookError(StepSync, target);
+    int error = hookAction(StepSync, target);
+    if (error == kStop)
+        return false;
     if (!error) {
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::fsync(fd) != 0)
@@ -276,14 +624,141 @@ bool CheckedFileWriter::putInPlace(const QString &written, const QString &target
 
 bool CheckedFileWriter::renameInPlace(const QString &from, const QString &to, QString *reason, FolderSync sync)
 {
-    int error = hookError(StepRename, to);
+    int error = hookAction(StepRename, to);
+    if (error == kStop)
+        return false;
     if (!error && ::rename(encoded(from).constData(), encoded(to).constData()) != 0)
         error = errno;
     if (error)
         return setReason(reason, error);
     if (sync == SyncFolder)
-        syncFolderOf(to);
+        syncFolder(QFileInfo(to).absolutePath());
     return true;
+}
+
+QString CheckedFileWriter::linkedFile(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        const QString pointed = readLink(current);
+        if (pointed.isEmpty())
+            return current;
+        const QFileInfo next(QDir::isAbsolutePath(pointed) ? pointed
+                                                           : QFileInfo(current).absolutePath() + QLatin1Char('/') + pointed);
+        // The folder as the system reaches it: a ".." after a linked folder leaves the link's
+        // target, not the folder the link lies in.
+        const QString folder = QFileInfo(next.path()).canonicalFilePath();
+        current = (folder.isEmpty() ? next.path() : folder) + QLatin1Char('/') + next.fileName();
+    }
+    // A loop: the name itself, which no write goes through.
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool CheckedFileWriter::syncFolder(const QString &folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool CheckedFileWriter::writeCopy(const QString &source, const QString &target, const QString &temporary,
+                                  Failure *failure)
+{
+    return copyLike(source, target, temporary, failure, true);
+}
+
+bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QString &temporary,
+                                               const QString &previous, Failure *failure)
+{
+    const auto drop = [&](const QString &what, const QString &reason) {
+        ::unlink(encoded(temporary).constData());
+        return failed(failure, what, reason);
+    };
+
+    const QFileInfo existing(target);
+    const bool hadFile = existing.exists() || existing.isSymLink();
+    if (hadFile && !existing.isFile())
+        return drop(target, notRegularFileText());
+
+    if (hadFile) {
+        // The next previous version is made under a name of its own and takes the old one's
+        // place in one rename: where it cannot be made, the old one stays.
+        const QString next = previous + QLatin1String(kNextPreviousSuffix);
+        const QByteArray nextName = encoded(next);
+        if (::unlink(nextName.constData()) != 0 && errno != ENOENT)
+            return drop(next, systemReason(errno));
+
+        // A second name of the file under the name; where the file system has no hard links,
+        // a copy.
+        int action = hookAction(StepLinkPrevious, target);
+        if (action == kStop)
+            return stoppedAt(failure, target);
+        bool made = action == 0 && ::link(encoded(target).constData(), nextName.constData()) == 0;
+        if (!made) {
+            action = hookAction(StepCopyPrevious, target);
+            if (action == kStop)
+                return stoppedAt(failure, target);
+            // A copy with the file's mode and owner from its first byte, on the disk before it
+            // is used.
+            Failure copy;
+            made = action == 0 && copyLike(target, target, next, &copy, false);
+            if (!made)
+                return drop(previous, action == 0 ? copy.reason : hookReason(action));
+        }
+
+        action = hookAction(StepKeepPrevious, target);
+        if (action == kStop)
+            return stoppedAt(failure, previous);
+        if (action != 0 || ::rename(nextName.constData(), encoded(previous).constData()) != 0) {
+            const QString reason = action != 0 ? hookReason(action) : systemReason(errno);
+            ::unlink(nextName.constData());
+            return drop(previous, reason);
+        }
+        // Where the previous version already was a name of the same file (a save cut off
+        // after it was made), the rename leaves both names.
+        ::unlink(nextName.constData());
+    }
+
+    // One rename puts the new file over the name: the name holds the old file or the new
+    // one, never nothing.
+    int action = hookAction(StepRename, target);
+    if (action == kStop)
+        return stoppedAt(failure, target);
+    if (action != 0 || ::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
+        return drop(target, action != 0 ? hookReason(action) : systemReason(errno));
+
+    // The new file is in place from here; only its durability may not be made sure of.
+    action = hookAction(StepSyncFolder, target);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (action == kStop)
+        stoppedAt(failure, target);
+    else if (action != 0 || !syncFolder(folder))
+        failed(failure, folder, action != 0 ? hookReason(action) : systemReason(errno));
+    else
+        return true;
+    if (failure)
+        failure->inPlace = true;
+    return false;
+}
+
+QStringList CheckedFileWriter::leftoverCopies(const QString &target)
+{
+    QList<QFileInfo> found;
+    for (const QString &suffix : {kTemporarySuffix, kPreviousSuffix}) {
+        const QFileInfo info(target + suffix);
+        if (info.isFile())
+            found.append(info);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() > b.lastModified();
+    });
+    QStringList paths;
+    for (const QFileInfo &info : qAsConst(found))
+        paths.append(info.absoluteFilePath());
+    return paths;
 }
 
 bool CheckedFileWriter::renameToFreeName(const QString &from, const QString &to)

@@ -3,14 +3,26 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// The one way the program rewrites a file. The new content goes to a file beside the target
-// (".<name>.<random>.part"), written straight through to the system so that every write that
-// falls short is seen with the system's reason; commit() then puts it on the disk (fsync),
-// renames it over the target in one step and syncs the folder. Until that rename the target
-// holds what it held; a writer dropped or cancelled before it removes its file.
+// The one way the program rewrites a file. The new content goes to a file beside the target,
+// written straight through to the system so that every write that falls short is seen with the
+// system's reason; commit() then puts it on the disk (fsync), renames it over the target in one
+// step and syncs the folder. Until that rename the target holds what it held; a writer dropped
+// or cancelled before it removes its file.
+//
+// Its names: the file beside the target is ".<name>.<six hexadecimal digits>.part"; a collection
+// file, whose save keeps the previous version (KeepPrevious), is written as "<name>.tmp" and the
+// file it replaces is kept as "<name>.000" (replaceKeepingPrevious). Those two are what a save
+// cut off leaves for the next open to offer (leftoverCopies); the next write of a target removes
+// the ".part" files a killed writer of it left (its own names only, none a living writer holds).
+//
+// Only a regular file the user may write is replaced: a read-only file, and a name that stands
+// for no regular file (a device, a pipe, directly or through a link), are refused with the
+// reason. A collection's own file is saved whatever its mode, which it keeps. The new file is
+// its creator's alone until it has the mode it ends with, never wider than the target's.
 //
 // Streams work on it as on any device: QDataStream writes through at once; a QTextStream keeps
 // its own buffer, which its flush() must pass on before commit(). After the first write that
@@ -25,13 +37,20 @@ class CheckedFileWriter : public QIODevice
 public:
     // The steps of a write, in their order.
     enum Step {
-        StepOpen,   // the file beside the target is created
-        StepWrite,  // a write of content
-        StepSync,   // the content reaches the disk
-        StepRename, // the file is renamed over the target
+        StepOpen,         // the new file has just been created (not yet given the target's mode and owner)
+        StepWrite,        // a write of content
+        StepSync,         // the content reaches the disk
+        StepLinkPrevious, // keeping the previous version: the file under the name gets a second name
+        StepCopyPrevious, // where no such link can be made: a copy of it instead
+        StepKeepPrevious, // that second name replaces the old previous version
+        StepRename,       // the new file is renamed over the target
+        StepSyncFolder,   // the folder's entries reach the disk (a rename that keeps the previous version)
     };
     // What a test lets a step do: 0 runs it, an errno value makes it fail with that error as
-    // the system would (ENOSPC for a full disk). The target names the file being written.
+    // the system would (ENOSPC for a full disk), kStop stops the write there as if the process
+    // were killed (nothing after it runs, nothing is cleaned up). The target names the file
+    // being written.
+    static constexpr int kStop = -1;
     using StepHook = std::function<int(Step step, const QString &target)>;
     // Installs a hook (an empty one removes it); returns the previous one.
     static StepHook setStepHook(StepHook hook);
@@ -39,18 +58,30 @@ public:
     // What a symbolic link under the target's name gets: the new content in the file it points
     // to (the link stays), or the new file in the link's place (for folders the program owns).
     enum LinkHandling { FollowLink, ReplaceLink };
+    // How the new file is named and put in place: a part file renamed over the target, or the
+    // collection's "<name>.tmp", the file it replaces kept as "<name>.000".
+    enum Naming { PartFile, KeepPrevious };
 
-    explicit CheckedFileWriter(const QString &target, LinkHandling links = FollowLink);
+    // Beside a collection file: the new file while a save writes it, and the previous version.
+    static inline const QString kTemporarySuffix = QStringLiteral(".tmp");
+    static inline const QString kPreviousSuffix = QStringLiteral(".000");
+
+    explicit CheckedFileWriter(const QString &target, LinkHandling links = FollowLink, Naming naming = PartFile);
     ~CheckedFileWriter() override;
     CheckedFileWriter(const CheckedFileWriter &) = delete;
     CheckedFileWriter &operator=(const CheckedFileWriter &) = delete;
 
     // Creates the file beside the target (write only). Where the target exists it takes the
-    // target's mode; otherwise the process's default one. A symbolic link stays a link: the
-    // file it points to gets the new content.
+    // target's mode and owner; otherwise the mode given to setModeWhenMissing(), or the
+    // process's default one. A symbolic link stays a link: the file it points to gets the new
+    // content.
     bool open(OpenMode mode = WriteOnly) override;
     // Makes the new file readable and writable by its owner alone (files holding secrets).
+    // Called before open(), the file is created so; after it, the mode is narrowed then.
     bool setPrivate();
+    // The mode a new file gets where the target is gone (removed since it was read): its
+    // creator's alone until it has that mode. -1 (the default) for the process's default.
+    void setModeWhenMissing(int mode) { m_modeWhenMissing = mode; }
     // Puts the content on the disk and in place of the target. False when any step failed,
     // the target then holding what it held and the file beside it removed.
     bool commit();
@@ -61,8 +92,13 @@ public:
     QString target() const { return m_target; }
     QString finalPath() const { return m_final; }
     QString temporaryPath() const { return m_temporary; }
-    // The system's words for the first step that failed; empty while none has.
+    // The system's words for the first step that failed; empty while none has (or when a test
+    // stopped the write).
     QString failure() const { return m_failure; }
+    // The file that step concerned: the target, the new file or the previous version.
+    QString failurePath() const { return m_failurePath.isEmpty() ? m_target : m_failurePath; }
+    // A test stopped the write: whatever it made stays as it is.
+    bool stopped() const { return m_stopped; }
     // The file and the reason together, as a message shows them.
     QString failureText() const;
 
@@ -89,19 +125,71 @@ public:
     static bool renameToFreeName(const QString &from, const QString &to);
     // "file: reason", the way messages name a failed file.
     static QString describe(const QString &path, const QString &reason);
+    // Whether `fileName` (a name, not a path) is one a writer gives the file it has not yet put
+    // in place: of the target named `targetName`, or of any target when that is empty. A name
+    // of this kind left in a folder is a killed write's.
+    static bool isPartName(const QString &fileName, const QString &targetName = QString());
+    // The reasons a target is refused with.
+    static QString readOnlyFileText();
+    static QString notRegularFileText();
+
+    // ---- Keeping the previous version (a collection file) ----
+
+    // Why a step of the functions below did not go through: the path it concerned and the
+    // system's words for it (empty when a test failed or stopped the step).
+    struct Failure
+    {
+        QString path;
+        QString reason;
+        bool stopped = false; // a test stopped the write: whatever it left stays as it is
+        bool inPlace = false; // the new file is under the name all the same: only the folder's sync failed
+    };
+
+    // The file a name stands for: where `path` is a symbolic link, the end of its chain of links
+    // (which need not exist yet), its folder resolved; otherwise `path` itself. A loop of links
+    // gives the name itself.
+    static QString linkedFile(const QString &path);
+    // Writes a whole copy of the file `source` as `temporary` (any file under that name removed
+    // first), made as the new file of a write of `target` is, on the disk before it returns;
+    // replaceKeepingPrevious then puts it in place. On failure nothing is left at `temporary`
+    // and `failure` says why.
+    static bool writeCopy(const QString &source, const QString &target, const QString &temporary,
+                          Failure *failure = nullptr);
+    // Makes `temporary` the file under `target`, keeping what was there as `previous` (one
+    // generation; a hard link, or a copy where the file system has none). The old previous
+    // version stays until its replacement is whole, and the name holds the old file until one
+    // rename puts the new one there; the folder is synced after the rename. On failure the name
+    // still holds the old file (unless only the sync failed), the temporary file is removed and
+    // `failure` says what could not be done.
+    static bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
+                                       Failure *failure = nullptr);
+    // Flushes the folder's entries (renames, links) to the disk.
+    static bool syncFolder(const QString &folder);
+    // The copies a cut-off save may have left beside `target` (its ".tmp" and ".000"), newest
+    // first by modification time. Only entries that exist as files are listed; whether they are
+    // whole is the caller's question.
+    static QStringList leftoverCopies(const QString &target);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 length) override;
 
 private:
-    bool fail(int error);
+    bool fail(int error, const QString &path = QString());
+    bool refuse(const QString &reason);
+    bool stop(const QString &path);
     void removeTemporary();
 
     QString m_target;
     QString m_final;
     QString m_temporary;
     QString m_failure;
+    QString m_failurePath;
+    Naming m_naming = PartFile;
+    bool m_followsLinks = true;
     int m_fd = -1;
+    int m_modeWhenMissing = -1;
     bool m_failed = false;
+    bool m_stopped = false;
+    bool m_private = false;
 };

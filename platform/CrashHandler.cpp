@@ -92,7 +92,9 @@ int indexOf(int sig)
 void onFault(int sig, siginfo_t *, void *)
 {
     State &s = state();
-    const int fd = ::open(s.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A report is a new file: whatever took its name meanwhile (a link to another of the
+    // user's files) is left as it is, and no report is written.
+    const int fd = ::open(s.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         writeText(fd, s.head);
         writeText(fd, "Signal: ");

@@ -770,20 +770,32 @@ private slots:
 
     // Cancel after the first item, or a close of the program's window answered Yes to stopping
     // the export: the file holds the headings and that item's whole line; the close then goes on.
+    // A file already under the name is not given up for a cut-short one: it stays as it was.
     void cancelAfterFirstItem_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("close");
-        QTest::newRow("all") << "all" << false;
-        QTest::newRow("visible") << "visible" << false;
-        QTest::newRow("all, closed") << "all" << true;
+        QTest::addColumn<bool>("older"); // a file of that name is there before the export
+        QTest::newRow("all") << "all" << false << false;
+        QTest::newRow("visible") << "visible" << false << false;
+        QTest::newRow("all, closed") << "all" << true << false;
+        QTest::newRow("all, over an older file") << "all" << false << true;
+        QTest::newRow("all, closed, over an older file") << "all" << true << true;
     }
     void cancelAfterFirstItem()
     {
         QFETCH(QString, command);
         QFETCH(bool, close);
+        QFETCH(bool, older);
         Exporter e;
         e.makeNamedCollection({"a", "b", "c", "d"});
+        const QByteArray olderExport = "\"older\",\"export\"\r\n";
+        if (older) {
+            QVERIFY(QDir().mkpath(QFileInfo(e.path).absolutePath()));
+            QFile file(e.path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(olderExport) == olderExport.size());
+        }
+        const QStringList before = QDir(QFileInfo(e.path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QSignalSpy exit(e.c.get(), &CCollector::exitAfterJob);
         e.questionAnswer = 0;
         bool clicked = false;
@@ -794,8 +806,14 @@ private slots:
             e.c->OnExportCSVVisible();
         QVERIFY2(clicked, "the export never let the Cancel button be clicked");
         QVERIFY(e.c->stopRequested);
-        QCOMPARE(e.itemLines(), QStringList{"\"a\",\"\""});
-        QVERIFY(e.exported().endsWith("\r\n"));
+        if (older) {
+            QCOMPARE(readFile(e.path), olderExport);
+            QCOMPARE(QDir(QFileInfo(e.path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     before);
+        } else {
+            QCOMPARE(e.itemLines(), QStringList{"\"a\",\"\""});
+            QVERIFY(e.exported().endsWith("\r\n"));
+        }
         QCOMPARE(e.boxes, close ? QStringList{"Question|A job is still running. Stop it and close the program?"}
                                 : QStringList());
         // The progress window is gone with the command.

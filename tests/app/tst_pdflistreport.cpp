@@ -742,16 +742,21 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("error");
-        QTest::newRow("folder missing") << "missing/list.pdf" << int(ENOENT);
-        QTest::newRow("name of a folder") << "folder.pdf" << int(EISDIR);
-        QTest::newRow("read-only disk") << "readonly/list.pdf" << int(EROFS);
-        QTest::newRow("full disk") << "full/list.pdf" << int(ENOSPC);
+        QTest::addColumn<int>("room"); // what a full disk still takes
+        QTest::newRow("folder missing") << "missing/list.pdf" << int(ENOENT) << 0;
+        QTest::newRow("name of a folder") << "folder.pdf" << int(EISDIR) << 0;
+        QTest::newRow("read-only disk") << "readonly/list.pdf" << int(EROFS) << 0;
+        QTest::newRow("full disk") << "full/list.pdf" << int(ENOSPC) << 0;
+        QTest::newRow("disk full part way") << "full/list.pdf" << int(ENOSPC) << 8192;
+        // A refusal the disk's free room does not show: the system's own words for it.
+        QTest::newRow("quota reached part way") << "quota/list.pdf" << int(EDQUOT) << 0;
     }
     void unwritableTarget()
     {
         QFETCH(QString, target);
         QFETCH(int, error);
-        makeNamedRows(3);
+        QFETCH(int, room);
+        makeNamedRows(room > 0 ? 200 : 3);
         QVERIFY(QDir().mkpath(out("folder.pdf")));
         QFile kept(out("folder.pdf/kept.txt"));
         QVERIFY(kept.open(QIODevice::WriteOnly));
@@ -764,16 +769,27 @@ private slots:
         if (error == ENOSPC)
             QVERIFY(writeAll(out(target), "old report"));
         if (disk)
-            QVERIFY2(disk->refuse(), "the small file system never filled up");
+            QVERIFY2(disk->refuse(room), "the small file system never filled up");
+        CheckedFileWriter::StepHook previous;
+        int writes = 0;
+        if (error == EDQUOT) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(writeAll(out(target), "old report"));
+            previous = CheckedFileWriter::setStepHook([&writes](CheckedFileWriter::Step step, const QString &) {
+                return step == CheckedFileWriter::StepWrite && ++writes > 3 ? EDQUOT : 0;
+            });
+        }
         RunAnswers answers;
         answers.savePath = out(target);
         run();
+        if (error == EDQUOT)
+            CheckedFileWriter::setStepHook(previous);
         QCOMPARE(answers.boxes, QStringList{"Error|Can't create file!\n" + out(target) + "\n" + qt_error_string(error)});
         QVERIFY(answers.opened.isEmpty());
         QVERIFY(QFileInfo(out("folder.pdf")).isDir());
         QCOMPARE(QDir(out("folder.pdf")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
         QCOMPARE(QDir(m_dir->path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
-        if (error == ENOSPC) {
+        if (error == ENOSPC || error == EDQUOT) {
             QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter("list"), QStringList{"list.pdf"});
             QCOMPARE(readAll(out(target)), QByteArray("old report"));
         }

@@ -8,11 +8,11 @@
 #include "CCollector.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "CheckedFileWriter.h"
 #include "DocumentFixture.h"
 #include "FileSizeLimit.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
-#include "SafeReplace.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -169,14 +169,18 @@ class TestSaving : public QObject
         QCOMPARE(readBack(file()).items, 2);
     }
 
-    // A third item added and saved with the steps of the save in `hook`'s hands.
-    static void thirdItemSavedWith(CCollector &c, const SafeReplace::StepHook &hook)
+    // A third item added and saved with the steps of the collection file's save in `hook`'s
+    // hands (what it answers: 0 runs the step, an errno fails it, kStop stops the save there).
+    static void thirdItemSavedWith(CCollector &c, const std::function<int(CheckedFileWriter::Step)> &hook)
     {
         addItem(c.datafile, "third");
         c.datafile->modified = true;
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook(hook);
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([hook](CheckedFileWriter::Step s, const QString &target) {
+                return target.endsWith(".znt") ? hook(s) : 0;
+            });
         c.OnSaveDoc();
-        SafeReplace::setStepHook(previous);
+        CheckedFileWriter::setStepHook(previous);
     }
 
     // The collection "coll" of one item, saved, then given `mode` by the user; `saved` gets its
@@ -786,19 +790,19 @@ private slots:
         QTest::addColumn<int>("itemsUnderName");
         QTest::addColumn<int>("itemsInTmp"); // -1: no ".tmp" left, 0: left empty
         QTest::addColumn<int>("itemsInPrevious");
-        const int fail = SafeReplace::Fail;
-        const int stop = SafeReplace::Stop;
-        QTest::newRow("mode copied: fails") << int(SafeReplace::StepCopyOwnership) << fail << 2 << -1 << 1;
-        QTest::newRow("mode copied: killed") << int(SafeReplace::StepCopyOwnership) << stop << 2 << 0 << 1;
-        QTest::newRow("new file written: fails") << int(SafeReplace::StepWrite) << fail << 2 << -1 << 1;
-        QTest::newRow("new file written: killed") << int(SafeReplace::StepWrite) << stop << 2 << 0 << 1;
-        QTest::newRow("previous version linked: killed") << int(SafeReplace::StepLinkPrevious) << stop << 2 << 3 << 1;
-        QTest::newRow("previous version kept: fails") << int(SafeReplace::StepKeepPrevious) << fail << 2 << -1 << 1;
-        QTest::newRow("previous version kept: killed") << int(SafeReplace::StepKeepPrevious) << stop << 2 << 3 << 1;
-        QTest::newRow("new file renamed over the name: fails") << int(SafeReplace::StepSwap) << fail << 2 << -1 << 2;
-        QTest::newRow("new file renamed over the name: killed") << int(SafeReplace::StepSwap) << stop << 2 << 3 << 2;
-        QTest::newRow("folder synced: fails") << int(SafeReplace::StepSyncFolder) << fail << 3 << -1 << 2;
-        QTest::newRow("folder synced: killed") << int(SafeReplace::StepSyncFolder) << stop << 3 << -1 << 2;
+        const int fail = EIO;
+        const int stop = CheckedFileWriter::kStop;
+        QTest::newRow("mode copied: fails") << int(CheckedFileWriter::StepOpen) << fail << 2 << -1 << 1;
+        QTest::newRow("mode copied: killed") << int(CheckedFileWriter::StepOpen) << stop << 2 << 0 << 1;
+        QTest::newRow("new file written: fails") << int(CheckedFileWriter::StepWrite) << fail << 2 << -1 << 1;
+        QTest::newRow("new file written: killed") << int(CheckedFileWriter::StepWrite) << stop << 2 << 0 << 1;
+        QTest::newRow("previous version linked: killed") << int(CheckedFileWriter::StepLinkPrevious) << stop << 2 << 3 << 1;
+        QTest::newRow("previous version kept: fails") << int(CheckedFileWriter::StepKeepPrevious) << fail << 2 << -1 << 1;
+        QTest::newRow("previous version kept: killed") << int(CheckedFileWriter::StepKeepPrevious) << stop << 2 << 3 << 1;
+        QTest::newRow("new file renamed over the name: fails") << int(CheckedFileWriter::StepRename) << fail << 2 << -1 << 2;
+        QTest::newRow("new file renamed over the name: killed") << int(CheckedFileWriter::StepRename) << stop << 2 << 3 << 2;
+        QTest::newRow("folder synced: fails") << int(CheckedFileWriter::StepSyncFolder) << fail << 3 << -1 << 2;
+        QTest::newRow("folder synced: killed") << int(CheckedFileWriter::StepSyncFolder) << stop << 3 << -1 << 2;
     }
 
     void saveCutAtEachStepLeavesAWholeCollection()
@@ -813,9 +817,7 @@ private slots:
         savedTwice(c);
         if (QTest::currentTestFailed())
             return;
-        thirdItemSavedWith(c, [&](SafeReplace::Step s) {
-            return int(s) == step ? SafeReplace::StepAction(action) : SafeReplace::Run;
-        });
+        thirdItemSavedWith(c, [&](CheckedFileWriter::Step s) { return int(s) == step ? action : 0; });
 
         QCOMPARE(readBack(file()).result, 0);
         QCOMPARE(readBack(file()).items, itemsUnderName);
@@ -861,9 +863,10 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
         const QByteArray underName = readAll(file());
         const QByteArray previousVersion = readAll(file() + ".000");
-        thirdItemSavedWith(c, [&](SafeReplace::Step s) {
-            const bool failing = s == SafeReplace::StepLinkPrevious || (copyFails && s == SafeReplace::StepCopyPrevious);
-            return failing ? SafeReplace::Fail : SafeReplace::Run;
+        thirdItemSavedWith(c, [&](CheckedFileWriter::Step s) {
+            const bool failing =
+                s == CheckedFileWriter::StepLinkPrevious || (copyFails && s == CheckedFileWriter::StepCopyPrevious);
+            return failing ? EIO : 0;
         });
 
         QVERIFY(!QFile::exists(file() + ".tmp"));
@@ -908,11 +911,12 @@ private slots:
         addItem(c.datafile, "second");
         c.datafile->modified = true;
 
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
-            return s == SafeReplace::StepWrite ? SafeReplace::Stop : SafeReplace::Run;
-        });
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([](CheckedFileWriter::Step s, const QString &target) {
+                return s == CheckedFileWriter::StepWrite && target.endsWith(".znt") ? CheckedFileWriter::kStop : 0;
+            });
         c.OnSaveDoc();
-        SafeReplace::setStepHook(previous);
+        CheckedFileWriter::setStepHook(previous);
 
         struct stat tmp {};
         QCOMPARE(::stat(QFile::encodeName(file() + ".tmp").constData(), &tmp), 0);
@@ -1018,10 +1022,10 @@ private slots:
             savedTwice(c);
             if (QTest::currentTestFailed())
                 return;
-            thirdItemSavedWith(c, [](SafeReplace::Step s) {
-                return s == SafeReplace::StepLinkPrevious ? SafeReplace::Fail
-                    : s == SafeReplace::StepSwap          ? SafeReplace::Stop
-                                                          : SafeReplace::Run;
+            thirdItemSavedWith(c, [](CheckedFileWriter::Step s) {
+                return s == CheckedFileWriter::StepLinkPrevious ? EIO
+                    : s == CheckedFileWriter::StepRename        ? CheckedFileWriter::kStop
+                                                                : 0;
             });
         }
         QCOMPARE(readBack(file() + ".tmp").items, 3);
@@ -1166,13 +1170,13 @@ private slots:
 
         static int flips;
         flips = 0;
-        thirdItemSavedWith(c, [link, a, b](SafeReplace::Step) {
+        thirdItemSavedWith(c, [link, a, b](CheckedFileWriter::Step) {
             // Flipped in one rename, as a program switching a link does.
             const QString next = ++flips % 2 ? b : a;
             QFile::remove(link + ".flip");
             if (QFile::link(next, link + ".flip"))
                 ::rename(QFile::encodeName(link + ".flip").constData(), QFile::encodeName(link).constData());
-            return SafeReplace::Run;
+            return 0;
         });
         QVERIFY(flips > 0);
         QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
@@ -1201,15 +1205,16 @@ private slots:
         c.datafile->removeRecords(surplus);
         c.datafile->modified = true;
 
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
-            return s == SafeReplace::StepLinkPrevious ? SafeReplace::Fail : SafeReplace::Run;
-        });
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([](CheckedFileWriter::Step s, const QString &target) {
+                return s == CheckedFileWriter::StepLinkPrevious && target.endsWith(".znt") ? EIO : 0;
+            });
         {
             FileSizeLimit limit(3 << 19); // 1.5 MiB: in the middle of the second chunk
             QVERIFY(limit.ok());
             c.OnSaveDoc();
         }
-        SafeReplace::setStepHook(previous);
+        CheckedFileWriter::setStepHook(previous);
 
         QCOMPARE(seam.boxes, QStringList{QString(kCantSave) + "\n" + file() + ".000\n" + qt_error_string(EFBIG)});
         QCOMPARE(readAll(file()), good);

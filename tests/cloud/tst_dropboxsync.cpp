@@ -11,7 +11,7 @@
 #include "LocalHttpServer.h"
 #include "ModalSeam.h"
 #include "QDropboxFile.h"
-#include "SafeReplace.h"
+#include "CheckedFileWriter.h"
 #include "SyncStream.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
@@ -225,7 +225,7 @@ void TstDropboxSync::init()
 void TstDropboxSync::cleanup()
 {
     ModalSeam::install(m_previousSeam);
-    SafeReplace::setStepHook(SafeReplace::StepHook());
+    CheckedFileWriter::setStepHook(CheckedFileWriter::StepHook());
     CDataFile::backupRename = g_realRename;
     m_doc.reset();
     m_store.reset();
@@ -516,8 +516,8 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     if (failure.startsWith(QLatin1String("rename")))
         g_failRenameAt = failure.mid(6).toInt();
     if (failure == QLatin1String("newfile"))
-        SafeReplace::setStepHook([](SafeReplace::Step step) {
-            return step == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
+        CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &) {
+            return step == CheckedFileWriter::StepKeepPrevious ? EIO : 0;
         });
     if (failure == QLatin1String("nobackup")) {
         QVERIFY(writeAll(m_backups->path() + "/file", "a file where the backup folder goes"));

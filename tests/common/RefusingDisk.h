@@ -29,11 +29,12 @@ public:
 
     int error() const { return m_kind == Full ? ENOSPC : EROFS; }
 
-    // From here on the disk refuses; false when the small file system never filled up.
-    bool refuse()
+    // From here on the disk refuses (a full one once `room` more bytes are written, where it is
+    // a file system of its own); false when the small file system never filled up.
+    bool refuse(qint64 room = 0)
     {
         if (m_disk.mounted())
-            return m_kind == ReadOnly || m_disk.fill();
+            return m_kind == ReadOnly || m_disk.fill(room);
         const Kind kind = m_kind;
         m_previous = CheckedFileWriter::setStepHook([kind](CheckedFileWriter::Step step, const QString &) {
             if (kind == ReadOnly)

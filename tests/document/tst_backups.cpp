@@ -11,7 +11,7 @@
 #include "FileUtilities.h"
 #include "ModalSeam.h"
 #include "RegularFile.h"
-#include "SafeReplace.h"
+#include "CheckedFileWriter.h"
 #include "FullDisk.h"
 #include "TestFiles.h"
 #include "TestTimeScale.h"
@@ -1375,11 +1375,12 @@ void TestBackups::failedSwapPutsBack()
         // replaces in its place; the swap's moves come after it.
         const int move = failingMove > 0 ? failingMove + 1 : 0;
         FailingMoves failing(move, move);
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([fileFails](SafeReplace::Step s) {
-            return fileFails && s == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
-        });
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([fileFails](CheckedFileWriter::Step s, const QString &) {
+                return fileFails && s == CheckedFileWriter::StepKeepPrevious ? EIO : 0;
+            });
         QCOMPARE(e.doc.restoreBackup(backup), -1);
-        SafeReplace::setStepHook(previous);
+        CheckedFileWriter::setStepHook(previous);
     }
     QCOMPARE(snapshot(e.docs()), live);
     QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.collFile()});
@@ -1399,11 +1400,12 @@ void TestBackups::unreturnedCollectionIsKept()
         // The new file cannot go in, and the new images cannot come out again (the first move
         // is the one of the backup of what the restore replaces).
         FailingMoves failing(4, 4);
-        const SafeReplace::StepHook previous = SafeReplace::setStepHook([](SafeReplace::Step s) {
-            return s == SafeReplace::StepKeepPrevious ? SafeReplace::Fail : SafeReplace::Run;
-        });
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([](CheckedFileWriter::Step s, const QString &) {
+                return s == CheckedFileWriter::StepKeepPrevious ? EIO : 0;
+            });
         QCOMPARE(e.doc.restoreBackup(backup), -1);
-        SafeReplace::setStepHook(previous);
+        CheckedFileWriter::setStepHook(previous);
     }
     QCOMPARE(readAll(e.collFile()), liveFile);
     const QStringList kept = hiddenEntries(e.docs());
@@ -1429,26 +1431,32 @@ void TestBackups::killedRestoreEndsAtNextOpen_data()
     QTest::addColumn<int>("failingMove"); // moves of the next open that fail (0: none)
     QTest::addColumn<bool>("savedMeanwhile"); // another program saved the collection file after the kill
     QTest::addColumn<QString>("outcome");   // "restored", "as it was", "kept", "saved", "named"
+    // A rewrite of the journal was killed too: the writer's unfinished file lies beside it.
+    QTest::addColumn<bool>("journalCutOff");
     const int none = -1;
-    QTest::newRow("before the swap") << int(D::RestoreSwapBegins) << none << 0 << false << "restored";
-    QTest::newRow("before the live images go aside") << int(D::RestoreImagesAside) << none << 0 << false << "restored";
-    QTest::newRow("before the backup's images go in") << int(D::RestoreImagesIn) << none << 0 << false << "restored";
+    QTest::newRow("before the swap") << int(D::RestoreSwapBegins) << none << 0 << false << "restored" << false;
+    QTest::newRow("before the live images go aside") << int(D::RestoreImagesAside) << none << 0 << false << "restored" << false;
+    QTest::newRow("before the backup's images go in") << int(D::RestoreImagesIn) << none << 0 << false << "restored" << false;
     QTest::newRow("before the previous version is linked")
-        << none << int(SafeReplace::StepLinkPrevious) << 0 << false << "restored";
+        << none << int(CheckedFileWriter::StepLinkPrevious) << 0 << false << "restored" << false;
     QTest::newRow("before the previous version is kept")
-        << none << int(SafeReplace::StepKeepPrevious) << 0 << false << "restored";
-    QTest::newRow("before the file's rename") << none << int(SafeReplace::StepSwap) << 0 << false << "restored";
-    QTest::newRow("after the file's rename") << none << int(SafeReplace::StepSyncFolder) << 0 << false << "restored";
+        << none << int(CheckedFileWriter::StepKeepPrevious) << 0 << false << "restored" << false;
+    QTest::newRow("before the file's rename") << none << int(CheckedFileWriter::StepRename) << 0 << false << "restored" << false;
+    QTest::newRow("after the file's rename") << none << int(CheckedFileWriter::StepSyncFolder) << 0 << false << "restored" << false;
     // Once the file went in, a finishing only clears away: the pictures live beside the file,
     // whatever happened to the file since, are never taken back.
-    QTest::newRow("while clearing away") << int(D::RestoreClearing) << none << 0 << false << "restored";
+    QTest::newRow("while clearing away") << int(D::RestoreClearing) << none << 0 << false << "restored" << false;
     QTest::newRow("while clearing away, then saved elsewhere")
-        << int(D::RestoreClearing) << none << 0 << true << "saved";
+        << int(D::RestoreClearing) << none << 0 << true << "saved" << false;
     QTest::newRow("after the file's rename, then saved elsewhere")
-        << none << int(SafeReplace::StepSyncFolder) << 0 << true << "named";
-    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << false << "as it was";
+        << none << int(CheckedFileWriter::StepSyncFolder) << 0 << true << "named" << false;
+    QTest::newRow("images aside, then they cannot go in") << int(D::RestoreImagesIn) << none << 1 << false << "as it was" << false;
     QTest::newRow("images in, then the file cannot go in, nor the images out")
-        << none << int(SafeReplace::StepSwap) << 1 << false << "kept";
+        << none << int(CheckedFileWriter::StepRename) << 1 << false << "kept" << false;
+    QTest::newRow("before the swap, a journal rewrite cut off")
+        << int(D::RestoreSwapBegins) << none << 0 << false << "restored" << true;
+    QTest::newRow("images aside, then they cannot go in, a journal rewrite cut off")
+        << int(D::RestoreImagesIn) << none << 1 << false << "as it was" << true;
 }
 
 void TestBackups::killedRestoreEndsAtNextOpen()
@@ -1458,6 +1466,7 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     QFETCH(int, failingMove);
     QFETCH(bool, savedMeanwhile);
     QFETCH(QString, outcome);
+    QFETCH(bool, journalCutOff);
     Env e;
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
@@ -1469,11 +1478,15 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     static int stopAt;
     stopAt = restoreStep;
     D::restoreStepHook = [](D::RestoreStep step) { return int(step) == stopAt; };
-    SafeReplace::StepHook previous = SafeReplace::setStepHook(
-        [fileStep](SafeReplace::Step step) { return int(step) == fileStep ? SafeReplace::Stop : SafeReplace::Run; });
+    // The collection file's own steps: the journal's are not stopped.
+    const QString collection = QFileInfo(e.collFile()).absoluteFilePath();
+    CheckedFileWriter::StepHook previous =
+        CheckedFileWriter::setStepHook([fileStep, collection](CheckedFileWriter::Step step, const QString &target) {
+            return int(step) == fileStep && target == collection ? CheckedFileWriter::kStop : 0;
+        });
     QCOMPARE(e.doc.restoreBackup(backup), -1);
     D::restoreStepHook = nullptr;
-    SafeReplace::setStepHook(previous);
+    CheckedFileWriter::setStepHook(previous);
     QCOMPARE(e.answers.messages, QStringList());
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
     const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
@@ -1487,20 +1500,22 @@ void TestBackups::killedRestoreEndsAtNextOpen()
         QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(e.collFile()).constData()), 0);
         saved = readAll(e.collFile());
     }
+    if (journalCutOff)
+        writeFile(work + "/.journal.3fa9c1.part", "{\"state\":\"fin");
     const auto beforeOpen = snapshot(e.docs());
 
     // What opening the collection does first.
     {
         FailingMoves failing(failingMove, failingMove);
-        if (fileStep == int(SafeReplace::StepSwap) && failingMove > 0) {
+        if (fileStep == int(CheckedFileWriter::StepRename) && failingMove > 0) {
             // The file's rename fails too, so the swap turns back, and its first move back fails.
-            previous = SafeReplace::setStepHook([](SafeReplace::Step step) {
-                return step == SafeReplace::StepSwap ? SafeReplace::Fail : SafeReplace::Run;
+            previous = CheckedFileWriter::setStepHook([collection](CheckedFileWriter::Step step, const QString &target) {
+                return step == CheckedFileWriter::StepRename && target == collection ? EIO : 0;
             });
         }
         D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
-        if (fileStep == int(SafeReplace::StepSwap) && failingMove > 0)
-            SafeReplace::setStepHook(previous);
+        if (fileStep == int(CheckedFileWriter::StepRename) && failingMove > 0)
+            CheckedFileWriter::setStepHook(previous);
     }
 
     if (outcome == "restored") {
@@ -1676,6 +1691,7 @@ void TestBackups::emptyWorkFolderRemoved_data()
     QTest::addColumn<QStringList>("inside");
     QTest::newRow("nothing") << QStringList();
     QTest::newRow("an unfinished first journal") << QStringList{"journal.AbCdEf"};
+    QTest::newRow("the writer's unfinished first journal") << QStringList{".journal.3fa9c1.part"};
 }
 
 void TestBackups::emptyWorkFolderRemoved()

@@ -7,7 +7,10 @@
 #include <QDataStream>
 
 #include <cerrno>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(CheckedFileWriter::Step)
 
@@ -50,6 +53,26 @@ public:
 
 private:
     CheckedFileWriter::StepHook m_previous;
+};
+
+// The writer's file beside `target` while one is open; empty when there is none or several.
+QString partFileOf(const QString &target)
+{
+    const QFileInfo info(target);
+    const QStringList names = QDir(info.absolutePath())
+                                  .entryList({"." + info.fileName() + ".*.part"}, QDir::Files | QDir::Hidden);
+    return names.size() == 1 ? info.absolutePath() + "/" + names.first() : QString();
+}
+
+// The process's mask for new files, set for as long as it lives.
+class FileMask
+{
+public:
+    explicit FileMask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~FileMask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
 };
 
 } // namespace
@@ -185,6 +208,190 @@ private slots:
         QVERIFY(CheckedFileWriter::putInPlace(part, target));
         QCOMPARE(readAll(target), QByteArray("printed"));
         QCOMPARE(entries(folder()), QStringList{"report.pdf"});
+    }
+
+    // The file beside the target shows to nobody the target does not from the moment it exists:
+    // whoever opens it then keeps reading what is written to it. Even with a process mask that
+    // lets every new file be read by anyone.
+    void partFileModeAtCreation_data()
+    {
+        QTest::addColumn<int>("targetMode"); // -1: no target yet
+        QTest::addColumn<bool>("makePrivate");
+        QTest::addColumn<int>("widest");     // the widest mode the file may have at any time
+        QTest::addColumn<int>("finalMode");
+        QTest::newRow("the owner's alone") << 0600 << false << 0600 << 0600;
+        QTest::newRow("the group may read") << 0640 << false << 0640 << 0640;
+        QTest::newRow("anyone may read, kept private") << 0644 << true << 0600 << 0600;
+        QTest::newRow("new, kept private") << -1 << true << 0600 << 0600;
+    }
+
+    void partFileModeAtCreation()
+    {
+        QFETCH(int, targetMode);
+        QFETCH(bool, makePrivate);
+        QFETCH(int, widest);
+        QFETCH(int, finalMode);
+        const QString target = folder() + "/settings.cfg";
+        if (targetMode >= 0) {
+            QVERIFY(writeAll(target, "old"));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(targetMode)) == 0);
+        }
+        FileMask mask(0);
+        int seen = -2;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step step, const QString &) {
+                if (step == CheckedFileWriter::StepOpen)
+                    seen = modeOf(partFileOf(target));
+                return 0;
+            });
+        CheckedFileWriter writer(target);
+        if (makePrivate)
+            QVERIFY(writer.setPrivate());
+        const bool opened = writer.open();
+        CheckedFileWriter::setStepHook(previous);
+        QVERIFY2(opened, qPrintable(writer.failureText()));
+        QVERIFY2(seen >= 0, "no file beside the target when it was created");
+        QVERIFY2((seen & ~widest) == 0, qPrintable(QString::number(seen, 8) + " at creation"));
+        QVERIFY(writer.write("secret") == 6);
+        QVERIFY(writer.commit());
+        QCOMPARE(modeOf(target), finalMode);
+    }
+
+    // Only a regular file the user may write is replaced; the reason says why another is not.
+    // A link to a regular file gets the new content (links() above).
+    void refusedTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file") << "read-only" << CheckedFileWriter::readOnlyFileText();
+        QTest::newRow("named pipe") << "fifo" << CheckedFileWriter::notRegularFileText();
+        QTest::newRow("link to a named pipe") << "link to fifo" << CheckedFileWriter::notRegularFileText();
+        QTest::newRow("device node") << "device" << CheckedFileWriter::notRegularFileText();
+        QTest::newRow("link to a device node") << "link to device" << CheckedFileWriter::notRegularFileText();
+    }
+
+    void refusedTargets()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString node = folder() + "/node";
+        const QByteArray nodeName = QFile::encodeName(node);
+        if (kind == "read-only") {
+            QVERIFY(writeAll(node, "protected"));
+            QVERIFY(::chmod(nodeName.constData(), 0444) == 0);
+        } else if (kind.endsWith("fifo")) {
+            QVERIFY(::mkfifo(nodeName.constData(), 0644) == 0);
+        } else if (::mknod(nodeName.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            QSKIP("no right to make a device node here");
+        }
+        struct stat before {};
+        QVERIFY(::lstat(nodeName.constData(), &before) == 0);
+        const QString target = kind.startsWith("link") ? folder() + "/export.csv" : node;
+        if (target != node)
+            QVERIFY(QFile::link(node, target));
+
+        CheckedFileWriter writer(target);
+        QVERIFY2(!writer.open(), "the writer took a target it must not replace");
+        QCOMPARE(writer.failure(), reason);
+        QVERIFY(writer.failureText().contains(target));
+        QString written;
+        QVERIFY(!CheckedFileWriter::writeFile(target, "new", &written));
+        QCOMPARE(written, reason);
+
+        struct stat after {};
+        QVERIFY(::lstat(nodeName.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (kind == "read-only")
+            QCOMPARE(readAll(node), QByteArray("protected"));
+        QCOMPARE(QFileInfo(target).isSymLink(), target != node);
+        QVERIFY2(partFileOf(target).isEmpty() && partFileOf(node).isEmpty(), "a file was left beside the target");
+    }
+
+    // A write of a target removes what killed writers of that target left beside it: its own
+    // names only, regular files only, and none a living writer still holds.
+    void leftoversRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // "file", "link", "folder", "held"
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a killed write's file") << ".report.pdf.3fa9c1.part" << "file" << true;
+        QTest::newRow("one an earlier version named") << ".report.pdf.a1.part" << "file" << true;
+        QTest::newRow("held by a writer at work") << "" << "held" << false;
+        QTest::newRow("another target's") << ".other.pdf.3fa9c1.part" << "file" << false;
+        QTest::newRow("no random part") << ".report.pdf.part" << "file" << false;
+        QTest::newRow("not hexadecimal") << ".report.pdf.3fa9cz.part" << "file" << false;
+        QTest::newRow("too long a random part") << ".report.pdf.3fa9c10.part" << "file" << false;
+        QTest::newRow("not hidden") << "report.pdf.3fa9c1.part" << "file" << false;
+        QTest::newRow("more after it") << ".report.pdf.3fa9c1.part.bak" << "file" << false;
+        QTest::newRow("a link of that name") << ".report.pdf.3fa9c1.part" << "link" << false;
+        QTest::newRow("a folder of that name") << ".report.pdf.3fa9c1.part" << "folder" << false;
+    }
+
+    void leftoversRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        const QString target = folder() + "/report.pdf";
+        QVERIFY(writeAll(target, "old"));
+        const QString elsewhere = m_dir.path() + "/elsewhere";
+        QVERIFY(writeAll(elsewhere, "not the writer's"));
+        CheckedFileWriter living(target);
+        QString planted = folder() + "/" + name;
+        if (kind == "held") {
+            QVERIFY(living.open());
+            QVERIFY(living.write("living") == 6);
+            planted = living.temporaryPath();
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(elsewhere, planted));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(planted + "/inside"));
+        } else {
+            QVERIFY(writeAll(planted, "left by a kill"));
+        }
+
+        QString reason;
+        QVERIFY2(CheckedFileWriter::writeFile(target, "new", &reason), qPrintable(reason));
+        QCOMPARE(readAll(target), QByteArray("new"));
+        QCOMPARE(QFileInfo(planted).exists() || QFileInfo(planted).isSymLink(), !removed);
+        QCOMPARE(readAll(elsewhere), QByteArray("not the writer's"));
+        if (kind == "held") {
+            QVERIFY2(living.commit(), qPrintable(living.failureText()));
+            QCOMPARE(readAll(target), QByteArray("living"));
+        }
+        QStringList expected{"report.pdf"};
+        if (!removed)
+            expected.append(name.isEmpty() ? QStringList() : QStringList{name});
+        if (kind == "held")
+            expected = QStringList{"report.pdf"};
+        expected.sort();
+        QCOMPARE(entries(folder()), expected);
+    }
+
+    // Tells the writer's unfinished names from every other, for those who clear a folder up.
+    void partNames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("targetName");
+        QTest::addColumn<bool>("isPart");
+        QTest::newRow("of the target") << ".journal.0a9f3c.part" << "journal" << true;
+        QTest::newRow("of any target") << ".journal.0a9f3c.part" << "" << true;
+        QTest::newRow("of another target") << ".journal.0a9f3c.part" << "file.znt" << false;
+        QTest::newRow("a name with dots") << ".a.b.c.0a9f3c.part" << "a.b.c" << true;
+        QTest::newRow("a name like a pattern") << ".a+b.0a9f3c.part" << "a+b" << true;
+        QTest::newRow("pattern letters taken as letters") << ".aab.0a9f3c.part" << "a+b" << false;
+        QTest::newRow("the target itself") << "journal" << "journal" << false;
+        QTest::newRow("upper case digits") << ".journal.0A9F3C.part" << "journal" << false;
+        QTest::newRow("a path") << "w/.journal.0a9f3c.part" << "journal" << false;
+    }
+
+    void partNames()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, targetName);
+        QFETCH(bool, isPart);
+        QCOMPARE(CheckedFileWriter::isPartName(fileName, targetName), isPart);
     }
 
     void renameToFreeNameNeverReplaces()

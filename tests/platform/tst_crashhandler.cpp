@@ -97,6 +97,41 @@ private slots:
         QVERIFY2(report.mid(backtrace).count('\n') >= 3, qPrintable(report));
     }
 
+    // A report is written only as a new file: an entry that took its name before the fault (a
+    // link to another of the user's files, or a file) is not written through or over.
+    void takenReportNameLeftAlone_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to another file") << true;
+        QTest::newRow("a file") << false;
+    }
+
+    void takenReportNameLeftAlone()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QString other = dir.path() + "/notes.txt";
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the user's notes") == 16);
+        }
+        const QString folder = dir.path() + "/reports";
+        const int status = inChild([&] {
+            QString error;
+            if (!CrashHandler::install("Z", "1.0.0", folder, &error))
+                ::_exit(3);
+            const QString taken = CrashHandler::reportPath();
+            if (link ? !QFile::link(other, taken) : !QFile::copy(other, taken))
+                ::_exit(4);
+            ::raise(SIGSEGV);
+        });
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(status)));
+        QCOMPARE(readFile(other), QByteArray("the user's notes"));
+        const QStringList reports = QDir(folder).entryList({"crash-*.txt"}, QDir::Files | QDir::System);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(readFile(folder + "/" + reports.first()), QByteArray("the user's notes"));
+    }
+
     // Uninstalling gives the signals back to whoever had them.
     void uninstallRestoresTheOldHandlers()
     {

@@ -1,0 +1,98 @@
+# cmake -DCHECKER=<CheckOneWriter.cmake> -DWORK=<scratch folder> -P CheckOneWriterTest.cmake
+#
+# Runs the one-writer check on a small tree of the program's folders that writes every file
+# through the writer, then on copies of it with one snippet each. Every snippet that rewrites a
+# file in place must be named in what the check says; every snippet that rewrites nothing
+# must pass.
+cmake_minimum_required(VERSION 3.16)
+
+if(NOT CHECKER OR NOT WORK)
+  message(FATAL_ERROR "usage: cmake -DCHECKER=<CheckOneWriter.cmake> -DWORK=<scratch folder> -P CheckOneWriterTest.cmake")
+endif()
+
+# A tree that keeps to the rule: the writer itself may rename and open for writing.
+function(write_good_tree root)
+  file(REMOVE_RECURSE "${root}")
+  file(WRITE "${root}/platform/CheckedFileWriter.cpp"
+       "bool CheckedFileWriter::commit()\n{\n    return ::rename(a, b) == 0;\n}\n"
+       "int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);\n")
+  file(WRITE "${root}/app/Export.cpp"
+       "bool exportList(const QString &path, const QByteArray &bytes)\n{\n"
+       "    return CheckedFileWriter::writeFile(path, bytes);\n}\n")
+  # Tests are not the program.
+  file(WRITE "${root}/tests/app/tst_export.cpp" "QFile f(path);\nf.open(QIODevice::WriteOnly);\n")
+endfunction()
+
+set(failures 0)
+# check(<name> <expect: pass|fail> <snippet>): the snippet goes into app/Snippet.cpp.
+function(check name expect snippet)
+  set(root "${WORK}/${name}")
+  write_good_tree("${root}")
+  file(WRITE "${root}/app/Snippet.cpp" "void f()\n{\n${snippet}\n}\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${root} -P "${CHECKER}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX REPLACE "[\n ]+" " " said "${out}${err}")
+  set(ok TRUE)
+  if(expect STREQUAL "pass" AND NOT rc EQUAL 0)
+    set(ok FALSE)
+  elseif(expect STREQUAL "fail")
+    string(FIND "${said}" "app/Snippet.cpp" at)
+    string(FIND "${said}" "app/Export.cpp" good)
+    if(rc EQUAL 0 OR at EQUAL -1 OR NOT good EQUAL -1)
+      set(ok FALSE)
+    endif()
+  endif()
+  if(ok)
+    message(STATUS "ok   ${name}")
+  else()
+    message(STATUS "FAIL ${name}: expected to ${expect}; exit ${rc}:\n${out}${err}")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
+  endif()
+endfunction()
+
+check(good pass "    exportList(path, bytes);")
+
+# Rewrites in place, each to be caught.
+check(save_file fail "    QSaveFile file(path);")
+check(rename fail "    ::rename(from, to);")
+check(qfile_rename fail "    QFile::rename(from, to);")
+check(member_rename fail "    file.rename(to);")
+check(rename_on_two_lines fail "    ::rename\n        (from, to);")
+check(member_rename_on_two_lines fail "    file.rename\n        (to);")
+check(rename_taken_as_function fail "    std::function<bool(const QString &, const QString &)> move = &QFile::rename;")
+check(renameat2 fail "    ::renameat2(AT_FDCWD, a, AT_FDCWD, b, 0);")
+check(qfile_write_only fail "    QFile file(path);\n    file.open(QIODevice::WriteOnly);")
+check(qfile_truncate fail "    if (!file.open(QFile::WriteOnly | QFile::Truncate))\n        return;")
+check(qfile_read_write fail "    file->open(QIODevice::ReadWrite);")
+check(text_stream_on_a_path fail
+      "    QFile file(path);\n    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {\n        QTextStream out(&file);\n        out << text;\n    }")
+check(posix_open_truncating fail "    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);")
+check(posix_open_read_write fail "    const int fd = open(name, O_RDWR);")
+check(posix_flags_on_their_own_line fail "    int flags = O_WRONLY | O_CREAT;\n    const int fd = ::open(name, flags, 0644);")
+check(creat fail "    const int fd = creat(name, 0644);")
+check(fopen fail "    FILE *f = fopen(name, \"w\");")
+check(freopen fail "    freopen(name, \"w\", stdout);")
+check(ofstream fail "    std::ofstream out(name);")
+check(ofstream_unqualified fail "    ofstream out(name);")
+check(fstream fail "    std::fstream out(name, std::ios::out);")
+check(remove_then_copy fail "    QFile::remove(target);\n    QFile::copy(source, target);")
+check(filesystem_copy fail "    std::filesystem::copy(source, target, std::filesystem::copy_options::overwrite_existing);")
+check(copy_file fail "    std::filesystem::copy_file(source, target);")
+check(qsavefile_in_a_header fail "    QSaveFile *m_file = nullptr; // kept open")
+
+# Rewrites nothing.
+check(new_file pass "    file.open(QIODevice::WriteOnly | QIODevice::NewOnly);")
+check(posix_new_file pass "    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);")
+check(append_only pass "    const int fd = ::open(name, O_WRONLY | O_APPEND | O_NOFOLLOW);")
+check(qt_append_only pass "    log.open(QIODevice::WriteOnly | QIODevice::Append);")
+check(buffer pass "    QBuffer buffer(&bytes);\n    buffer.open(QIODevice::WriteOnly);")
+check(stream_on_bytes pass "    QDataStream out(&bytes, QIODevice::WriteOnly);")
+check(reading pass "    file.open(QIODevice::ReadOnly);\n    const int fd = ::open(name, O_RDONLY);")
+check(writer_renames pass "    CheckedFileWriter::renameInPlace(from, to);")
+check(comment pass "    // QFile::copy and ::rename are not used here.")
+check(name_holding_the_words pass "    backupRename(a, b);\n    renamed = true;\n    copyFileName();")
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} case(s) of the one-writer check went wrong")
+endif()
