@@ -194,6 +194,7 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     // Written, or stopped by the user: what was written is kept, every line of it complete.
     if (written && writer.commit())
         return;
+    job.end();
     progress.reset();
     if (writer.status() == CsvExportWriter::CannotEncode) {
         // The item by its title, which the user can find; its line for who opens the file.

@@ -10,6 +10,7 @@
 #include "InfoBoxes.h"
 #include "ListReportHtml.h"
 #include "ListReportPages.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "PdfOutputFile.h"
 #include "ReportPageSetup.h"
@@ -39,6 +40,8 @@ void CCollector::genPDFReport()
     // under the run.
     AutoSaveHold hold(this);
     std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
+    // A close of the window while the run goes on stops it the way Cancel does.
+    LongJob job(this, [this] { onStopReport(); });
 
     ListReportHtml html(grid, datafile, m_pStorage, gridReportColumns(grid, datafile));
     html.writeHead();
@@ -99,12 +102,14 @@ void CCollector::genPDFReport()
     }
     if (listReportHook)
         listReportHook(ListReportPrinted, QString());
+    job.end();
     if (!written || !pdf.commit()) {
         pdf.cancel();
         progress.reset();
         showInfoBox(tr_("Error"), tr_("Can't create file!") + QLatin1Char('\n') + pdf.failureText(), settings, this);
         return;
     }
+    progress.reset();
     // Nothing on the system may read PDFs: the user is told where the file is instead.
     UrlOpener::openForUser(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), settings, this);
 }
