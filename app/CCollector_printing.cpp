@@ -200,8 +200,11 @@ void CCollector::writeReportPages(const QString &fileName, bool fullReport)
     else
         file.cancel();
 
-    // The pages are out: a close from here on is the usual one.
+    // The pages are out: a close from here on is the usual one, and what follows is said with
+    // nothing of the run over it.
     job.end();
+    if (reportProgress)
+        reportProgress->hide();
     if (written) {
         UrlOpener::openForUser(QUrl::fromLocalFile(fileName), settings, this);
     } else if (!canceled) {
