@@ -941,9 +941,8 @@ public:
     // stops as the copy's Cancel does.
     void runCopyJob(const std::function<void()> &copy);
     // The same window for a run that lets events through row by row: 0 of 100, application-
-    // modal, both Cancel buttons and its cancel signal running onStopReport, and a close of the
-    // program's window while it is up stopping the run likewise (LongJob); `stopRequested`
-    // cleared; shown.
+    // modal, both Cancel buttons and its cancel signal running onStopReport; `stopRequested`
+    // cleared; shown. The run opens its LongJob beside it, stopped by onStopReport.
     std::unique_ptr<CProgressDialog> showStoppableReportProgress();
 
     // ---- Item printing and the full report (CCollector_printing.cpp) -------------------------
@@ -952,8 +951,8 @@ public:
     // when a hand-off finds it empty it asks for a file and keeps the answer, so later full
     // reports write there unasked.
     QString reportPageFile;
-    // The page text of an item print; after the hand-off the text as written. A full report
-    // writes its pages straight into its file and leaves it empty.
+    // The text the hand-off writes. An item print and a full report write their pages straight
+    // into their file and leave it empty.
     QString reportHtml;
     // The record positions of the current run, in print order.
     QList<int> reportRecords;
@@ -970,7 +969,8 @@ public slots:
     // The item menu's "Print": the same as the ribbon's.
     void OnPrintItem();
     // The ribbon's "Print": the selected rows, in the order shown, as one page file opened in
-    // the browser, which prints it; the printer's A4 margins become the report margins.
+    // the browser, which prints it; the printer's A4 margins become the report margins. The
+    // file is written as the full report's is, with its progress, Cancel and messages.
     void OnPrintPreview();
     // The Report list's "Full report": the chosen rows (asked when rows are selected) written
     // a page at a time into reportPageFile (asked for first when empty), then opened in the
@@ -983,8 +983,8 @@ public slots:
     void OnGFPDFLoadFinished(bool ok);
 
 public:
-    // The selected rows' pages into reportHtml, then handed on at once. The printer is not
-    // drawn on.
+    // The selected rows' pages written a page at a time into reportPageFile (asked for when
+    // empty), then opened in the browser, as the full report's are. The printer is not drawn on.
     void printPreview(QPrinter *printer);
 
 private:
@@ -996,6 +996,11 @@ private:
     void endReportRun();
     // The report progress window of a print run: window-modal, its Cancel only marks it.
     void openPrintProgress(int maximum);
+    // Writes the pages of reportRecords into `fileName` a page at a time under the progress
+    // window (percent for the full report, the pages for an item print), which repaints and
+    // whose Cancel stops the run, leaving a file already there as it was; opens the file, or
+    // says why it could not be written (a page too large for memory among the reasons).
+    void writeReportPages(const QString &fileName, bool fullReport);
 
     // ---- The PDF list report (CCollector_pdflist.cpp) ------------------------------------
 public slots:
@@ -1055,8 +1060,15 @@ public:
     // null when the cells do not match the column map.
     CDataFile::slinedata *importCsvRow(const QStringView *cells, int cellCount, CsvImportContext &context);
     // A cancelled import: the items from position `recordsBefore` on are freed with the pictures
-    // stored for them, and the next item id is `nextItemIdBefore` again.
-    void takeBackImportedItems(int recordsBefore, int nextItemIdBefore);
+    // stored for them, and the next item id and the next picture id are as they were before.
+    void takeBackImportedItems(int recordsBefore, int nextItemIdBefore, int nextImageIdBefore);
+    // The ids of the pictures imports stored since the collection was last saved, in the picture
+    // folder `unkeptImportFolder`: a close that does not keep the collection takes them back with
+    // it (dropUnkeptImportPictures), a save keeps them.
+    QList<int> unkeptImportPictures;
+    QString unkeptImportFolder;
+    void noteImportedPictures(const QList<int> &ids);
+    void dropUnkeptImportPictures();
 
 public slots:
     // One new item per data row of a CSV file the user picks. The whole file is read first: a

@@ -119,7 +119,7 @@ void CCollector::OnFieldCalculator()
     progress->setWindowModality(Qt::WindowModal);
     progress->show();
     CProgressDialog *progressWindow = progress.get();
-    LongJob job(this, [progressWindow] { progressWindow->cancel(); });
+    LongJob job(this, progressWindow);
     QCoreApplication::processEvents();
     int changed = 0;
     const int stopped = datafile->calcFormulaField(
@@ -152,6 +152,7 @@ void CCollector::OnFieldCalculator()
                                    + translateText(QStringLiteral("%1 of %2 items were left unchanged."))
                                          .arg(stopped)
                                          .arg(doc->records.size());
+    job.end();
     progress.reset();
     showInfoBox(translateText(QStringLiteral("Message")), text, settings, this);
 }
@@ -176,8 +177,7 @@ void CCollector::OnFieldReplace()
             progress = makeReportProgress(100, 0, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
             progress->hide();
             progress->setWindowModality(Qt::WindowModal);
-            CProgressDialog *window = progress.get();
-            job = std::make_unique<LongJob>(this, [window] { window->cancel(); });
+            job = std::make_unique<LongJob>(this, progress.get());
         }
         if (!progress->isVisible())
             progress->show();
@@ -187,9 +187,13 @@ void CCollector::OnFieldReplace()
         progress->setValue(total > 0 ? 100.0 * done / total : 100.0);
         QCoreApplication::processEvents();
         const bool goOn = !progress->wasCanceled;
-        // The dialog's message comes next, with nothing over it.
-        if (done >= total)
+        // The dialog's message comes next, with nothing over it; the search is over, and a
+        // close at the message is the usual one.
+        if (done >= total) {
             progress->hide();
+            if (goOn)
+                job->end();
+        }
         return goOn;
     };
     if (ModalSeam::exec(dialog.get(), QStringLiteral("fieldReplace"), dialog->windowTitle()) != QDialog::Accepted)
@@ -197,6 +201,9 @@ void CCollector::OnFieldReplace()
     showProgress();
     for (QPushButton *button : progress->findChildren<QPushButton *>())
         button->hide();
+    // The refresh cannot be stopped: a close waits for its end.
+    job.reset();
+    job = std::make_unique<LongJob>(this, std::function<void()>());
     refreshAllSteps([&](double percent) {
         progress->setValue(percent);
         QCoreApplication::processEvents();

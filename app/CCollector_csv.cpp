@@ -202,6 +202,7 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     // it complete.
     if (written && writer.commit())
         return;
+    job.end();
     progress.reset();
     if (writer.status() == CsvExportWriter::CannotEncode) {
         // The item by its title, which the user can find; its line for who opens the file.

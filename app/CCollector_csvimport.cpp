@@ -51,6 +51,8 @@ struct CCollector::CsvImportContext
     // Pictures named in the file that were left out, by why: told once, after the import.
     int unreadablePictures = 0;
     int unstoredPictures = 0;
+    // The ids of the pictures stored for the new items.
+    QList<int> storedPictures;
 };
 
 namespace {
@@ -330,7 +332,7 @@ QString problemText(const CsvImportReader &reader)
 
 } // namespace
 
-void CCollector::takeBackImportedItems(int recordsBefore, int nextItemIdBefore)
+void CCollector::takeBackImportedItems(int recordsBefore, int nextItemIdBefore, int nextImageIdBefore)
 {
     QList<int> positions;
     for (int p = recordsBefore; p < doc->records.size(); ++p) {
@@ -346,6 +348,40 @@ void CCollector::takeBackImportedItems(int recordsBefore, int nextItemIdBefore)
     }
     datafile->removeRecords(positions);
     doc->nextItemId = nextItemIdBefore;
+    // The ids of the pictures taken back are free again: the next import starts where this one did.
+    if (m_pStorage)
+        m_pStorage->nextImageId = nextImageIdBefore;
+}
+
+void CCollector::noteImportedPictures(const QList<int> &ids)
+{
+    if (!m_pStorage || ids.isEmpty())
+        return;
+    const QString folder = m_pStorage->imageSettings.imagesPath();
+    // Imports since the last save add up; those of another collection's folder are no longer its.
+    if (unkeptImportFolder != folder) {
+        unkeptImportPictures.clear();
+        unkeptImportFolder = folder;
+    }
+    unkeptImportPictures += ids;
+}
+
+void CCollector::dropUnkeptImportPictures()
+{
+    const QList<int> ids = unkeptImportPictures;
+    const QString folder = unkeptImportFolder;
+    unkeptImportPictures.clear();
+    unkeptImportFolder.clear();
+    if (!m_pStorage || folder.isEmpty() || m_pStorage->imageSettings.imagesPath() != folder)
+        return;
+    // The saved file names none of them: they were stored after it was written, under names
+    // that no item named then.
+    for (int id : ids) {
+        // The cache file is named after its picture file as it stands.
+        const QString thumbnail = m_pStorage->thumbnailFilePath(id);
+        QFile::remove(m_pStorage->imageFilePath(id));
+        QFile::remove(thumbnail);
+    }
 }
 
 D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, CsvImportContext &context)
@@ -422,6 +458,7 @@ D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, 
                 } else {
                     stored.name = QFileInfo(path).baseName();
                     node->value.append(stored);
+                    context.storedPictures.append(stored.id);
                 }
                 refreshIfDue(context);
             }
@@ -601,8 +638,7 @@ void CCollector::OnImportCSV()
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
     // Cancel, or a close of the program's window, takes back the items made so far.
     addProgressCancel(progress.get());
-    CProgressDialog *progressWindow = progress.get();
-    LongJob job(this, [progressWindow] { progressWindow->cancel(); });
+    LongJob job(this, progress.get());
     progress->setWindowModality(Qt::WindowModal);
     centreDialog(progress.get(), this, kCollectorCsvimportProgressWidth, kCollectorCsvimportProgressHeight);
     progress->setValue(0);
@@ -626,10 +662,11 @@ void CCollector::OnImportCSV()
     D::slinedata *last = nullptr;
     const int recordsBefore = doc->records.size();
     const int nextItemIdBefore = doc->nextItemId;
+    const PictureMark picturesBefore = pictureMark();
     QVarLengthArray<QStringView, 32> cells(reader.columnCount());
     for (int r = 0; r < rows; ++r) {
         if (progress->wasCanceled) {
-            takeBackImportedItems(recordsBefore, nextItemIdBefore);
+            takeBackImportedItems(recordsBefore, nextItemIdBefore, picturesBefore.nextId);
             return;
         }
         reader.cells(r, cells.data());
@@ -645,7 +682,7 @@ void CCollector::OnImportCSV()
     }
     // Cancel may have come with the last row's events.
     if (progress->wasCanceled) {
-        takeBackImportedItems(recordsBefore, nextItemIdBefore);
+        takeBackImportedItems(recordsBefore, nextItemIdBefore, picturesBefore.nextId);
         return;
     }
     if (last && edlg && edlg->body)
@@ -658,6 +695,7 @@ void CCollector::OnImportCSV()
     progress->setValue(100);
     QCoreApplication::processEvents();
     datafile->modified = true;
+    noteImportedPictures(context.storedPictures);
     // The grid's refill shows its own bar meanwhile and lets the window repaint as it goes.
     progress->hide();
     refillViews(true, true, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
@@ -681,6 +719,7 @@ void CCollector::OnImportCSV()
         listWidget->thumbview->viewport()->update();
     emit csvImportStageEnded(CsvIconsRebuilt);
 
+    job.end();
     // Only now: closing the box shows a window that is filled and answers at once.
     QString done = QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported"));
     if (context.unstoredPictures > 0)

@@ -481,7 +481,7 @@ void CCollector::runDailyBackup()
     if (!datafile->isAutoBackupDue())
         return;
     // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
-    LongJob job(this, &LongJob::cancelShownProgress);
+    LongJob job(this, LongJob::ShownProgress);
     // autoBackup has told the user what failed; the folder may be changed and tried again. The
     // same folder would fail the same way: the failure is said once, and the collection opens.
     while (!datafile->autoBackup(this)) {
@@ -806,24 +806,30 @@ bool CCollector::localizeFieldNames()
 
 bool CCollector::OnExit()
 {
-    if (runningJob) {
+    if (runningJob && runningJob->isRunning()) {
         // The job runs inside this window's event handling: the program cannot end under it.
         if (!exitAfterJobEnds
             && askQuestion(translateText(QStringLiteral("Question")),
                            translateText(QStringLiteral("A job is still running. Stop it and close the program?")),
                            settings, this)
                    == 0
-            && runningJob) {
+            && runningJob && runningJob->isRunning()) {
             exitAfterJobEnds = true;
             runningJob->stop();
         }
         emit exitRefused();
         return false;
     }
+    // A job that has ended (at its end message) is no reason to wait; this is the close a
+    // stopped job was waited for.
+    exitAfterJobEnds = false;
     if (datafile && !offerToSave(QStringLiteral("Save changes?"))) {
         emit exitRefused();
         return false;
     }
+    // Left unsaved: what an import stored for it goes with it.
+    if (datafile && datafile->modified)
+        dropUnkeptImportPictures();
     // Only a running loop can be ended; ending none would make every later local loop (a
     // modal dialog, a short wait) return at once.
     if (QThread::currentThread()->loopLevel() > 0)

@@ -12,6 +12,7 @@
 #include "HtmlReportSite.h"
 #include "InfoBoxes.h"
 #include "LocalContentPolicy.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "TextHelpers.h"
 #include "Translation.h"
@@ -93,6 +94,8 @@ void CCollector::genHTMLReport(bool isSelected)
     // under the run.
     AutoSaveHold hold(this);
     std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
+    // A close of the window while the run goes on stops it the way Cancel does.
+    LongJob job(this, [this] { onStopReport(); });
     waitMs(kShowWaitMs);
     // Taking back a large site removes files by the hundred thousand: the window repaints
     // meanwhile (no input is taken: the run is over).
@@ -108,6 +111,7 @@ void CCollector::genHTMLReport(bool isSelected)
     HtmlReportSite site(target);
     // A run that cannot write a file takes back what it wrote, and names the file and why.
     const auto cantCreate = [&] {
+        job.end();
         progress.reset();
         site.removeOutput(turn);
         QString text = translateText(QStringLiteral("Can't create file!"));

@@ -11,6 +11,7 @@
 #include "InfoBoxes.h"
 #include "ListReportHtml.h"
 #include "ListReportPages.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
 #include "ReportPageSetup.h"
 #include "Translation.h"
@@ -42,6 +43,8 @@ void CCollector::genPDFReport()
     // under the run.
     AutoSaveHold hold(this);
     std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
+    // A close of the window while the run goes on stops it the way Cancel does.
+    LongJob job(this, [this] { onStopReport(); });
 
     ListReportHtml html(grid, datafile, m_pStorage, gridReportColumns(grid, datafile));
     html.writeHead();
@@ -105,6 +108,7 @@ void CCollector::genPDFReport()
     }
     if (listReportHook)
         listReportHook(ListReportPrinted, QString());
+    job.end();
     if (!written || !file.commit()) {
         // A page the painter could not make, though every write went through, has no reason
         // of the system's.
@@ -115,6 +119,7 @@ void CCollector::genPDFReport()
                     settings, this);
         return;
     }
+    progress.reset();
     // Nothing on the system may read PDFs: the user is told where the file is instead.
     UrlOpener::openForUser(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), settings, this);
 }

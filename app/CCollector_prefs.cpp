@@ -205,7 +205,7 @@ void CCollector::manualBackupNow()
     const QString text = tr_("Backing up database...");
     stat->addMessage(text);
     // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
-    LongJob job(this, &LongJob::cancelShownProgress);
+    LongJob job(this, LongJob::ShownProgress);
     // A failed backup has told the user why; "done" would say the opposite.
     if (datafile->backupNow(folder, this))
         stat->showMessage(text + tr_("done"));
@@ -214,7 +214,7 @@ void CCollector::manualBackupNow()
 void CCollector::runCopyJob(const std::function<void()> &copy)
 {
     // A close of the program's window while the copy runs asks, and stops it as its Cancel does.
-    LongJob job(this, &LongJob::cancelShownProgress);
+    LongJob job(this, LongJob::ShownProgress);
     copy();
 }
 

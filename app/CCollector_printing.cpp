@@ -94,6 +94,7 @@ void CCollector::printPreview(QPrinter *)
 {
     reportPosition = 0;
     reportRecords.clear();
+    reportHtml.clear();
     if (!datafile || !itemPreview)
         return;
     for (int row : gridRowsInShownOrder(true)) {
@@ -104,14 +105,18 @@ void CCollector::printPreview(QPrinter *)
     }
     if (reportRecords.isEmpty())
         return;
-
-    openPrintProgress(reportRecords.size());
-    reportProgress->setValue(reportPosition);
-    reportHtml = ItemPrintPages::itemPagesText(itemPreview, datafile, reportRecords, false, [this](int i) {
-        if (reportProgress)
-            reportProgress->setValue(i + 1);
-    });
-    OnGFPDFLoadFinished(true);
+    // The page file is written a page at a time, as the full report's is: the whole text of
+    // every selected item is never held.
+    QString fileName = reportPageFile;
+    reportPageFile.clear();
+    if (fileName.isEmpty())
+        fileName = askReportPageFile();
+    if (fileName.isEmpty()) {
+        endReportRun();
+        return;
+    }
+    reportPageFile = fileName;
+    writeReportPages(fileName, false);
 }
 
 void CCollector::OnGenFullPDFReport()
@@ -141,22 +146,27 @@ void CCollector::OnGenFullPDFReport()
         return;
     }
     reportPageFile = fileName;
+    writeReportPages(fileName, true);
+}
 
+void CCollector::writeReportPages(const QString &fileName, bool fullReport)
+{
     // The waits below let events through: a collection handed over by a later start must not
     // replace this one before its pages are written. It opens once they are.
     std::unique_ptr<AutoSaveHold> hold(new AutoSaveHold(this));
-    openPrintProgress(100);
-    QPointer<CProgressDialog> progressWindow = reportProgress;
-    LongJob job(this, [progressWindow] {
-        if (progressWindow)
-            progressWindow->cancel();
-    });
-    waitMs(kCollectorPrintingShowWaitMs);
-
     const int n = reportRecords.size();
-    const double step = kBuildShare / n;
-    double progress = 0;
-    if (progressWindow)
+    // The full report's bar shows percent; an item print's counts the pages.
+    openPrintProgress(fullReport ? 100 : n);
+    QPointer<CProgressDialog> progressWindow = reportProgress;
+    LongJob job(this, reportProgress);
+    if (fullReport)
+        waitMs(kCollectorPrintingShowWaitMs);
+    else
+        QCoreApplication::processEvents();
+
+    const double step = fullReport ? kBuildShare / n : 1.0;
+    double progress = fullReport ? 0.0 : 1.0;
+    if (progressWindow && fullReport)
         progressWindow->setPercentDecimalsForCount(n);
     const QList<int> records = reportRecords;
     // Written beside its place and put there whole: a run cancelled or failed leaves the file
@@ -169,7 +179,7 @@ void CCollector::OnGenFullPDFReport()
     bool written = false;
     try {
         written = file.open()
-                  && ItemPrintPages::writePageFile(&file, itemPreview, datafile, records, true, [&](int) {
+                  && ItemPrintPages::writePageFile(&file, itemPreview, datafile, records, fullReport, [&](int) {
                          if (progressWindow)
                              progressWindow->setValue(progress);
                          progress += step;
@@ -190,6 +200,11 @@ void CCollector::OnGenFullPDFReport()
     else
         file.cancel();
 
+    // The pages are out: a close from here on is the usual one, and what follows is said with
+    // nothing of the run over it.
+    job.end();
+    if (reportProgress)
+        reportProgress->hide();
     if (written) {
         UrlOpener::openForUser(QUrl::fromLocalFile(fileName), settings, this);
     } else if (!canceled) {

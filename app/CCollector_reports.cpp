@@ -14,7 +14,6 @@
 #include "CWizardContentListWin.h"
 #include "GridReportColumns.h"
 #include "InfoBoxes.h"
-#include "LongJob.h"
 #include "ModalSeam.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
@@ -160,8 +159,6 @@ std::unique_ptr<CProgressDialog> CCollector::showStoppableReportProgress()
             connect(button, &QPushButton::clicked, this, &CCollector::onStopReport);
     }
     connect(progress.get(), &CProgressDialog::canceled, this, &CCollector::onStopReport);
-    // A close of the window while the run goes on stops it the way Cancel does.
-    new LongJob(this, [this] { onStopReport(); }, progress.get());
     stopRequested = false;
     progress->setValue(0);
     progress->show();

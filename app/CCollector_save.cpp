@@ -165,6 +165,9 @@ bool CCollector::saveDocument(bool asTemplate)
         restoreIdentity(templateStash);
     } else {
         datafile->modified = false;
+        // The file now names the pictures imports stored.
+        unkeptImportPictures.clear();
+        unkeptImportFolder.clear();
         // What a later failed open returns to.
         lastGoodIdentity = currentIdentity();
         hasLastGoodIdentity = true;

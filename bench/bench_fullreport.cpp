@@ -7,9 +7,10 @@
 // whole text built so far at every page) over the same pages, at the sizes named by
 // ZT_BENCH_OLD_SIZES (default 1,000 and 3,000; it grows with the square of the count).
 //
-// Last, the command itself (OnGenFullPDFReport over the whole grid, the pages written into the
-// file as they are made) at the sizes named by ZT_BENCH_COMMAND_SIZES (default 100,000): its
-// time, its peak memory (target: under 1 GiB) and the longest time the event loop did not turn.
+// Last, the commands themselves at the sizes named by ZT_BENCH_COMMAND_SIZES (default 100,000):
+// the full report (OnGenFullPDFReport over the whole grid) and Print of every row (OnPrintPreview
+// with all rows selected), each writing its pages into its file as they are made: their time,
+// their peak memory (target: under 1 GiB) and the longest time the event loop did not turn.
 //
 //   bash tools/bench.sh bench_fullreport        # 1,000 and 10,000 stamps
 //   build/bench/bench_fullreport 500 5000       # other sizes
@@ -29,6 +30,8 @@
 #include "BenchSupport.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
 #include "CDataFile.h"
 #include "CItemPreview.h"
 #include "CStorage.h"
@@ -247,9 +250,9 @@ int main(int argc, char **argv)
             commandSizes << qMax(1, s.toInt());
     }
     if (!commandSizes.isEmpty())
-        std::printf("\nthe command (OnGenFullPDFReport over the whole grid, written into its file):\n%-8s %10s %10s %12s "
-                    "%12s %12s %10s\n",
-                    "stamps", "wall ms", "CPU ms", "file MiB", "mem before", "peak MiB", "gap ms");
+        std::printf("\nthe commands (the full report over the whole grid, Print of every row, written into their "
+                    "files):\n%-12s %-8s %10s %10s %12s %12s %12s %10s\n",
+                    "command", "stamps", "wall ms", "CPU ms", "file MiB", "mem before", "peak MiB", "gap ms");
     CCollector::setDeferredStartEnabled(false);
     std::unique_ptr<CCollector> collector;
     if (!commandSizes.isEmpty())
@@ -271,26 +274,35 @@ int main(int argc, char **argv)
         collector->refillViews(false, false, QString());
         D::layoutType layout = stampLayout();
         collector->itemPreview->OnTemplateChange(&layout);
-        collector->reportPageFile = file;
-        malloc_trim(0);
-        const qint64 before = ProcessMemory::residentMiB().first;
-        ProcessMemory::resetPeak();
-        EventLoopGap gap;
-        QElapsedTimer t;
-        t.start();
-        const double cpu = threadCpuMs();
-        gap.start();
-        collector->OnGenFullPDFReport();
-        const double longest = gap.stopMs();
-        const double cpuMs = threadCpuMs() - cpu;
-        const double wall = ms(t.nsecsElapsed());
-        const qint64 peak = ProcessMemory::residentMiB().second;
-        const double fileMiB = QFileInfo(file).size() / (1024.0 * 1024.0);
-        std::printf("%-8d %10.0f %10.0f %12.1f %12lld %12lld %10.1f\n", count, wall, cpuMs, fileMiB, before, peak,
-                    longest);
-        if (peak >= 1024) {
-            std::printf("peak at or over 1 GiB: MISSED\n");
-            status = 1;
+        for (const bool print : {false, true}) {
+            if (print)
+                collector->listWidget->dataGrid->selectAll();
+            collector->reportPageFile = file;
+            malloc_trim(0);
+            const qint64 before = ProcessMemory::residentMiB().first;
+            ProcessMemory::resetPeak();
+            EventLoopGap gap;
+            QElapsedTimer t;
+            t.start();
+            const double cpu = threadCpuMs();
+            gap.start();
+            if (print)
+                collector->OnPrintPreview();
+            else
+                collector->OnGenFullPDFReport();
+            const double longest = gap.stopMs();
+            const double cpuMs = threadCpuMs() - cpu;
+            const double wall = ms(t.nsecsElapsed());
+            const qint64 peak = ProcessMemory::residentMiB().second;
+            const double fileMiB = QFileInfo(print ? CCollector::itemPrintFile() : file).size() / (1024.0 * 1024.0);
+            std::printf("%-12s %-8d %10.0f %10.0f %12.1f %12lld %12lld %10.1f\n", print ? "Print" : "full report",
+                        count, wall, cpuMs, fileMiB, before, peak, longest);
+            if (peak >= 1024) {
+                std::printf("peak at or over 1 GiB: MISSED\n");
+                status = 1;
+            }
+            if (print)
+                collector->listWidget->dataGrid->clearSelection();
         }
     }
     ModalSeam::install(ModalSeam::Handler());

@@ -198,15 +198,16 @@ void CReplaceFieldDialog::OnOk()
     }
     for (const Change &change : changes)
         document->setStringWithSearchCopy(change.record, change.index, change.value, change.type, change.fieldKey);
+    // Before the message: a close of the program at it must know there is something to save.
+    if (total > 0)
+        document->modified = true;
 
     showMessage(translateText(QStringLiteral("Replaced")) + QLatin1Char(' ') + QString::number(total)
                 + QLatin1Char(' ') + translateText(QStringLiteral("values")));
-    if (total > 0) {
-        document->modified = true;
+    if (total > 0)
         accept();
-    } else {
+    else
         reject();
-    }
 }
 
 void CReplaceFieldDialog::OnCancel()

@@ -127,7 +127,9 @@ void CStats::paintEvent(QPaintEvent *event)
         widths += row.width;
     const int lastRowWidth = rows.isEmpty() ? 0 : rows.last().width;
     const int count = dataSets ? dataSets->size() : 0;
-    const int lastSetWidth = count > 0 ? dataSets->last().width : 0;
+    // The last column's room on its right: a value row widens beyond its data set's width to hold
+    // its name and text whole, and the pane must reach as far.
+    const int lastSetWidth = qMax(count > 0 ? dataSets->last().width : 0, lastRowWidth);
     contentWidth = widths + (widths - lastRowWidth) + count * slot + (count + 1) * kColumnGap + lastSetWidth;
     const int wanted = int(contentWidth * scale);
     if (width() != wanted)

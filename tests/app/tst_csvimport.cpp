@@ -955,6 +955,7 @@ private slots:
         e.refill();
         e.questionAnswer = kept ? -1 : 0;
         const int nextItemId = e.d()->doc.nextItemId;
+        const int nextImageId = e.c->m_pStorage->nextImageId;
         const QStringList picturesBefore = QDir(e.dir.filePath("coll")).entryList(QDir::Files);
         QVERIFY(writePicture(e.in("p.png"), qRgb(200, 20, 0)));
         QByteArray csv = "title,images\r\nTitle,Images\r\n";
@@ -1001,6 +1002,8 @@ private slots:
         QCOMPARE(e.titlesAndPrices(0), QStringList{"before|0"});
         QCOMPARE(e.d()->doc.nextItemId, nextItemId);
         QCOMPARE(QDir(e.dir.filePath("coll")).entryList(QDir::Files), picturesBefore);
+        // The next import numbers its pictures from where this one started.
+        QCOMPARE(e.c->m_pStorage->nextImageId, nextImageId);
         QCOMPARE(e.c->listWidget->dataGrid->rowCount(), 1);
         QVERIFY(!e.d()->modified);
         QVERIFY(!e.c->isAutoSaveSuspended());

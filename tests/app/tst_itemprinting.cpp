@@ -184,10 +184,10 @@ class TestItemPrinting : public QObject
         }
         c().itemPreview->OnTemplateChange(&layout);
     }
-    // The text the full report's file holds for the run's records: the pages joined whole.
-    QString wholeText()
+    // The text the report's file holds for the run's records: the pages joined whole.
+    QString wholeText(bool fullReport = true)
     {
-        QString text = P::itemPagesText(c().itemPreview, &doc(), c().reportRecords, true);
+        QString text = P::itemPagesText(c().itemPreview, &doc(), c().reportRecords, fullReport);
         P::makePrintable(text);
         return P::pageFileText(text);
     }
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(c().reportPageFile, path);
         const QString text = readUtf8(path);
         // The page made printable, with the content rules of a page for any browser first.
-        QCOMPARE(text, P::pageFileText(c().reportHtml));
+        QCOMPARE(text, wholeText(false));
         const int rules = text.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
         QVERIFY(rules >= 0 && rules < text.indexOf("<body"));
         QVERIFY(inOrder(text, {"Charlie", "Bravo", "Alpha"}));
@@ -422,12 +422,19 @@ private slots:
         QCOMPARE(c().reportPosition, 1);
     }
 
-    // A large collection's report is written a page at a time: while it runs the program holds
-    // no more than a small part of the file's size (the whole text would be about three times
-    // the file: the text, its UTF-8 copy and the copy with the rules), its bar moves and the
-    // file is the whole text all the same.
+    // A large collection's report, or its print, is written a page at a time: while it runs the
+    // program holds no more than a small part of the file's size (the whole text would be about
+    // three times the file: the text, its UTF-8 copy and the copy with the rules), its bar moves
+    // and the file is the whole text all the same.
+    void fullReportIsWrittenInPieces_data()
+    {
+        QTest::addColumn<bool>("fullReport");
+        QTest::newRow("full report") << true;
+        QTest::newRow("Print") << false;
+    }
     void fullReportIsWrittenInPieces()
     {
+        QFETCH(bool, fullReport);
         const int count = 2000;
         QStringList names;
         for (int i = 0; i < count; ++i)
@@ -435,6 +442,8 @@ private slots:
         fill(names, QString(4000, QLatin1Char('n')));
         Requests requests;
         c().reportPageFile = m_dir->path() + "/large.html";
+        if (!fullReport)
+            grid()->selectAll();
         malloc_trim(0);
         const qint64 before = heapInUse();
         qint64 peak = before;
@@ -446,8 +455,11 @@ private slots:
                     ++moves;
                 });
         });
-        c().OnGenFullPDFReport();
-        QVERIFY2(waitForHandOff(), "the full report was not handed on");
+        if (fullReport)
+            c().OnGenFullPDFReport();
+        else
+            c().OnPrintPreview();
+        QVERIFY2(waitForHandOff(), "the report was not handed on");
         const qint64 size = QFileInfo(c().reportPageFile).size();
         QVERIFY2(size > count * 4000, qPrintable(QString::number(size)));
         QVERIFY2(moves >= 90, qPrintable(QString::number(moves)));
@@ -455,26 +467,31 @@ private slots:
                                                            .arg(peak - before)
                                                            .arg(size)));
         QCOMPARE(requests.opened, QList<QUrl>{QUrl::fromLocalFile(c().reportPageFile)});
-        QCOMPARE(readUtf8(c().reportPageFile), wholeText());
+        QCOMPARE(readUtf8(c().reportPageFile), wholeText(fullReport));
     }
 
     // Cancel while the pages are written: no file is left, a file already there stays as it
     // was, nothing is opened or said, and the window closes.
     void fullReportCancel_data()
     {
+        QTest::addColumn<bool>("fullReport");
         QTest::addColumn<QString>("before");
-        QTest::newRow("new file") << QString();
-        QTest::newRow("file already there") << QStringLiteral("the report before");
+        QTest::newRow("new file") << true << QString();
+        QTest::newRow("file already there") << true << QStringLiteral("the report before");
+        QTest::newRow("Print, new file") << false << QString();
+        QTest::newRow("Print, file already there") << false << QStringLiteral("the print before");
     }
     void fullReportCancel()
     {
+        QFETCH(bool, fullReport);
         QFETCH(QString, before);
         QStringList names;
         for (int i = 0; i < 50; ++i)
             names << QStringLiteral("Stamp %1").arg(i);
         fill(names);
         Requests requests;
-        const QString path = m_dir->path() + "/report.html";
+        // An item print writes into its own page file.
+        const QString path = fullReport ? m_dir->path() + "/report.html" : CCollector::itemPrintFile();
         c().reportPageFile = path;
         if (!before.isNull()) {
             QFile f(path);
@@ -497,13 +514,19 @@ private slots:
                     }
             });
         });
-        c().OnGenFullPDFReport();
-        QVERIFY2(waitForHandOff(), "the cancelled full report's window did not close");
+        if (fullReport) {
+            c().OnGenFullPDFReport();
+        } else {
+            grid()->selectAll();
+            c().OnPrintPreview();
+        }
+        QVERIFY2(waitForHandOff(), "the cancelled report's window did not close");
         QVERIFY2(clicked, "the report's Cancel was never clicked");
         QVERIFY(requests.asked.isEmpty());
         QVERIFY(requests.opened.isEmpty());
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-                 before.isNull() ? QStringList() : QStringList{"report.html"});
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({"*" + name + "*"}, QDir::Files | QDir::Hidden),
+                 before.isNull() ? QStringList() : QStringList{name});
         if (!before.isNull())
             QCOMPARE(readUtf8(path), before);
     }

@@ -435,6 +435,44 @@ private slots:
                      qPrintable(QString("%1: %2 pixels in a clip of %3").arg(line).arg(metrics.horizontalAdvance(line)).arg(clip)));
     }
 
+    // The pane reaches past the right edge of its last column's clip, however far that column
+    // widened to hold its name and text: a stopped Formula's error or a long name is not cut.
+    void lastColumnShownWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("stopped Formula") << "Formula" << "for (;;) {}";
+        QTest::newRow("long name") << "The sum of every value in the collection" << "n";
+    }
+    void lastColumnShownWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, script);
+        F f;
+        f.addFields({"n:0"});
+        f.addRecords({"1", "2"});
+        f.view.scriptObject->timeLimitMs = 300;
+        f.useSets({F::set("Count", 0), F::set(name, 13, "", "", "", 0, script)});
+        f.view.recalculate();
+        QCOMPARE(f.view.rows.size(), 2);
+        // Drawn once, as the pane shows it.
+        f.view.viewport()->grab();
+        // Column t's clip ends at X_t + 65 + w_t, X_t = 60 t + 15 (t + 1) + the widths of the
+        // columns up to t and those before it.
+        int widths = 0;
+        int right = 0;
+        for (int t = 0; t < f.view.rows.size(); ++t) {
+            const int w = f.view.rows.at(t).width;
+            const int x = 60 * t + 15 * (t + 1) + (widths + w) + widths;
+            widths += w;
+            right = x + 65 + w;
+        }
+        QVERIFY2(f.view.rows.last().width > 30, "the last column never widened");
+        QVERIFY2(f.view.contentWidth >= right,
+                 qPrintable(QString("the pane is %1 wide, its last column ends at %2").arg(f.view.contentWidth).arg(right)));
+        QCOMPARE(f.view.width(), f.view.contentWidth);
+    }
+
     // One statistic drawn is one action: its looping scripts and formulas are stopped together
     // within one script's time, not one after the other, and each says it was stopped.
     void drawingStoppedTogether()
