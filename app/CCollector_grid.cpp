@@ -244,6 +244,8 @@ void CCollector::buildGridPanes()
     catList->setContextMenuPolicy(Qt::CustomContextMenu);
     gridHeader = listWidget->dataGrid->horizontalHeader();
     listWidget->dataGrid->setColumnCellMaker([this](int column) { makeGridColumnCells(column); });
+    // A click on a column's title sorts the rows in OnGridMouseClicked, with the sub-sort.
+    listWidget->dataGrid->setHeaderSortsRows(false);
     listWidget->setScaleAnchors(ribbon ? ribbon->listArrowButton() : nullptr,
                                 ribbon ? ribbon->cardsArrowButton() : nullptr);
 }
