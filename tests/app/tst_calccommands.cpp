@@ -59,6 +59,7 @@ struct Controller
     std::function<int(CInfoDlgWin *)> calculator;          // what the user does there; its result
     std::function<void(CReplaceFieldDialog *)> replace;    // what the user does there
     std::function<void(CScriptDlgWin *)> editor;           // what the user does there
+    std::function<void()> boxShown;                        // called as each box comes up
     ModalSeam::Handler previous;
 
     explicit Controller(const QStringList &names, bool numericFields = true)
@@ -124,6 +125,8 @@ struct Controller
                 return a;
             }
             boxes << r.title + "|" + r.text;
+            if (boxShown)
+                boxShown();
             if (r.kind == QLatin1String("question"))
                 a.result = question;
             return a;
@@ -279,6 +282,38 @@ private slots:
         QVERIFY(!t.d()->doc.props.contains(QStringLiteral("calcFieldId")));
         QVERIFY(!t.d()->modified);
         QVERIFY(!t.c->calcFieldScriptLine);
+    }
+
+    // The grid follows the new values with the window repainting: the refill after the
+    // calculation lets the events through while it runs, not only once it is done.
+    void refillLetsEventsThrough()
+    {
+        QStringList names;
+        for (int i = 0; i < 400; ++i)
+            names << QStringLiteral("Stamp %1").arg(i);
+        Controller t(names);
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("item_id * 2"));
+        t.calculator = [](CInfoDlgWin *win) {
+            AweasomeComboBox *combo = fieldCombo(win);
+            combo->setCurrentIndex(combo->findData(QStringLiteral("price")));
+            return 0;
+        };
+        int turns = 0;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+        turn.start();
+        // The refill empties the grid first; the turns from then on to the message are counted.
+        int turnsAtRefill = -1;
+        QObject::connect(t.c->listWidget->dataGrid->model(), &QAbstractItemModel::rowsRemoved,
+                         [&] { if (turnsAtRefill < 0) turnsAtRefill = turns; });
+        int turnsAtMessage = -1;
+        t.boxShown = [&] { turnsAtMessage = turns; };
+        t.c->OnFieldCalculator();
+        QCOMPARE(t.boxes.value(t.boxes.size() - 1), QStringLiteral("Message|Recalculation completed"));
+        QVERIFY2(turnsAtRefill >= 0, "the grid was not refilled");
+        QVERIFY2(turnsAtMessage > turnsAtRefill, "no event got through while the grid was refilled");
+        QCOMPARE(t.value(399, "price"), QVariant(399 * 2.0));
     }
 
     // Cancel in the progress window of the calculation or of Replace's search, or a close of
