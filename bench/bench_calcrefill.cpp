@@ -2,13 +2,18 @@
 // collection of the grid benchmarks (30 fields, every type, all shown, the window shown), the
 // warning, the calculator's window and its message answered by the modal seam, and prints the
 // whole command's wall time, the longest time the event loop did not turn while it ran, and the
-// longest after the calculation reached 100 % (the refill of the grid and the preview).
+// longest after the calculation reached 100 % (the refill of the grid and the preview). Then
+// the same for Replace (Tools), "Penny" by "Pfennig" and back in the String field f0: the search,
+// the writing and the refresh of formulas, statistics and views.
 #include "AweasomeComboBox.h"
 #include "BenchSupport.h"
 #include "CCollector.h"
 #include "CDataFile.h"
 #include "CInfoDlgWin.h"
 #include "CProgressDialog.h"
+#include "CReplaceFieldDialog.h"
+#include "CheckBoxCEListWidget.h"
+#include "CheckboxListWidgetItem.h"
 #include "EventLoopGap.h"
 #include "GridBench.h"
 #include "ModalSeam.h"
@@ -16,7 +21,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -55,11 +62,22 @@ int main(int argc, char **argv)
         longestAfterNs = qMax(longestAfterNs, lastTurn.nsecsElapsed());
         lastTurn.start();
     });
+    QString find;
+    QString replacement;
     ModalSeam::install([&](const ModalSeam::Request &r) {
         ModalSeam::Answer a;
         a.answered = true;
         a.result = 0;
-        if (r.kind == QLatin1String("fieldCalculator")) {
+        if (auto *dlg = qobject_cast<CReplaceFieldDialog *>(r.dialog)) {
+            auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
+            item->setLocked(false);
+            item->setCheckState(Qt::Checked, false);
+            item->setLocked(true);
+            dlg->findText->setText(find);
+            dlg->replacementText->setText(replacement);
+            dlg->doneButton->click();
+            a.result = dlg->result();
+        } else if (r.kind == QLatin1String("fieldCalculator")) {
             auto *combo = r.dialog->findChild<AweasomeComboBox *>(QStringLiteral("fieldCombo"));
             combo->setCurrentIndex(combo->findData(QStringLiteral("f1")));
         } else if (r.kind != QLatin1String("question")) {
@@ -104,6 +122,23 @@ int main(int argc, char **argv)
                        .arg(longest, 0, 'f', 0)
                        .arg(longestAfterNs / 1e6, 0, 'f', 0)
                        .arg(memory());
+            out.flush();
+        }
+        for (int round = 0; round < 2; ++round) {
+            find = round == 0 ? QStringLiteral("Penny") : QStringLiteral("Pfennig");
+            replacement = round == 0 ? QStringLiteral("Pfennig") : QStringLiteral("Penny");
+            EventLoopGap gap;
+            Clock t;
+            t.start();
+            gap.start();
+            collector.OnFieldReplace();
+            const double longest = gap.stopMs();
+            out << QStringLiteral("%1 items, Replace \"%2\" by \"%3\": whole command %4 ms (wall), longest without "
+                                  "a turn %5 ms\n")
+                       .arg(count)
+                       .arg(find, replacement)
+                       .arg(t.wallMs(), 0, 'f', 0)
+                       .arg(longest, 0, 'f', 0);
             out.flush();
         }
     }
