@@ -102,6 +102,10 @@ public:
     CCategoryList *catList = nullptr;
     // Rebuilds the grid's columns and rows from the document; `text` labels the progress dialog.
     void refillViews(bool keepSort, bool showProgress, const QString &text);
+    // The same refill for a command that shows a progress window of its own: `step` is given
+    // the refill's progress (0 to 100) at every hundredth of the items and between the steps
+    // after them, and lets the events through, so that the window keeps repainting.
+    void refillViews(bool keepSort, const std::function<void(double percent)> &step);
     // Fills grid row `row` from record `recordIndex`; nothing when there is no such record.
     void fillItemRow(int row, int recordIndex);
     void setItemCell(int row, int column, int recordIndex, const QString &text, const QVariant &sortValue);
@@ -137,6 +141,8 @@ private:
     void buildGridPanes();
     bool m_reverseAuthorNames = false; // "rew_author_name", as of the last refill
     bool m_refillingGrid = false;
+    // The step the next refillViews reports its progress to (see the overload with a step).
+    std::function<void(double)> m_refillStep;
     // Set while a collection is opened: the card view is built once, at the end of the open.
     bool m_holdCards = false;
     bool m_cardsHeld = false;

@@ -136,7 +136,9 @@ void CCollector::OnFieldCalculator()
     QCoreApplication::processEvents();
     if (changed > 0)
         datafile->modified = true;
-    refillViews(true, false, QString());
+    // The views follow the new values while the window keeps repainting under the progress
+    // window, which stays at 100 % until the message.
+    refillViews(true, [](double) { QCoreApplication::processEvents(); });
     if (cardViewShown())
         OnThumb();
     if (itemPreview) {

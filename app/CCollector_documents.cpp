@@ -32,6 +32,7 @@
 #include "InputBoxes.h"
 #include "LongJob.h"
 #include "ModalSeam.h"
+#include "PlatformMemory.h"
 #include "RegularFile.h"
 #include "Translation.h"
 #include "WaitMs.h"
@@ -312,6 +313,9 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     waitMs(0);
     if (!selectFirsItem() && listWidget)
         listWidget->dataGrid->setCurrentCell(-1, -1);
+    // What the collection held before (the one read again by a restore, or another) is free
+    // now, spread between the blocks of the one read: its pages go back.
+    PlatformMemory::releaseFreedMemory();
 }
 
 void CCollector::openNamedDocument()

@@ -244,12 +244,23 @@ void CCollector::buildGridPanes()
     catList->setContextMenuPolicy(Qt::CustomContextMenu);
     gridHeader = listWidget->dataGrid->horizontalHeader();
     listWidget->dataGrid->setColumnCellMaker([this](int column) { makeGridColumnCells(column); });
+    // A click on a column's title sorts the rows in OnGridMouseClicked, with the sub-sort.
+    listWidget->dataGrid->setHeaderSortsRows(false);
     listWidget->setScaleAnchors(ribbon ? ribbon->listArrowButton() : nullptr,
                                 ribbon ? ribbon->cardsArrowButton() : nullptr);
 }
 
+void CCollector::refillViews(bool keepSort, const std::function<void(double percent)> &step)
+{
+    m_refillStep = step;
+    refillViews(keepSort, false, QString());
+}
+
 void CCollector::refillViews(bool keepSort, bool showProgress, const QString &text)
 {
+    // A refill started by a step of this one reports to nobody.
+    std::function<void(double)> step;
+    step.swap(m_refillStep);
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid || !datafile)
         return;
@@ -275,9 +286,13 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         // Lets the dialog paint before the work holds the event loop.
         waitMs(kProgressPaintWaitMs);
     }
-    const auto setProgress = [&progress](double value) {
+    if (progress)
+        step = nullptr;
+    const auto setProgress = [&progress, &step](double value) {
         if (progress)
             progress->setValue(value);
+        else if (step)
+            step(value);
     };
 
     const auto rev = doc->props.constFind(kReverseAuthors);
@@ -398,7 +413,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     }
 
     setProgress(3);
-    const double step = recordCount > 0 ? (kProgressRecordsFilled - 3.0) / recordCount : 0.0;
+    const double share = recordCount > 0 ? (kProgressRecordsFilled - 3.0) / recordCount : 0.0;
     double reached = 3.0;
     double fraction = 0.0;
 
@@ -440,13 +455,17 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
             rows.shown.push_back({n, slot});
             fillGridRow(&rows, slot, n, made);
         }
-        if (progress) {
-            reached += step;
-            fraction += step;
+        if (progress || step) {
+            reached += share;
+            fraction += share;
             if (fraction >= 1.0) {
                 fraction -= 1.0;
-                progress->setValue(reached);
-                waitMs(1);
+                if (progress) {
+                    progress->setValue(reached);
+                    waitMs(1);
+                } else {
+                    step(reached);
+                }
             }
         }
     }
@@ -456,9 +475,13 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
 
     std::function<void(double)> placing;
     if (progress) {
-        placing = [&progress](double share) {
-            progress->setValue(kProgressRecordsFilled + share * (kProgressRecordsEnd - kProgressRecordsFilled));
+        placing = [&progress](double placed) {
+            progress->setValue(kProgressRecordsFilled + placed * (kProgressRecordsEnd - kProgressRecordsFilled));
             waitMs(1);
+        };
+    } else if (step) {
+        placing = [&step](double placed) {
+            step(kProgressRecordsFilled + placed * (kProgressRecordsEnd - kProgressRecordsFilled));
         };
     }
     setProgress(kProgressRecordsFilled);
@@ -621,9 +644,10 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
 namespace {
 
 // Merge sort that takes the runs already in order as they stand: rows that kept their
-// order from the previous fill are merged, not sorted again.
+// order from the previous fill are merged, not sorted again. `afterPass`, when given, is called
+// after each pass over the items (some seventeen for a hundred thousand in no order).
 template <typename T, typename Less>
-void sortByRuns(std::vector<T> &items, Less less)
+void sortByRuns(std::vector<T> &items, Less less, const std::function<void()> &afterPass = {})
 {
     const size_t n = items.size();
     if (n < 2)
@@ -650,6 +674,8 @@ void sortByRuns(std::vector<T> &items, Less less)
         }
         items.swap(merged);
         bounds.swap(next);
+        if (afterPass && bounds.size() > 2)
+            afterPass();
     }
 }
 
@@ -705,7 +731,7 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
             if (before == 0 && subColumn >= 0)
                 before = compareIn(a, b, subColumn, subOrder);
             return before != 0 ? before < 0 : a.record < b.record;
-        });
+        }, progress ? std::function<void()>([&progress] { progress(0.0); }) : std::function<void()>());
     }
     // The order of every item, for a later fill of some of them (a search cleared again).
     if (sortColumn >= 0 && shown.size() == size_t(records.size())) {

@@ -25,6 +25,7 @@
 #include "InputBoxes.h"
 #include "LongJob.h"
 #include "ModalSeam.h"
+#include "PlatformMemory.h"
 #include "Translation.h"
 #include "UrlOpener.h"
 
@@ -234,6 +235,8 @@ void CCollector::OnBackupManager()
     ModalSeam::exec(win.get(), QStringLiteral("backupManager"), win->windowTitle());
     const bool restored = win->dlg->restored == 1;
     win.reset();
+    // The copies' buffers of a backup or of a restore, done or cancelled, are free now.
+    PlatformMemory::releaseFreedMemory();
     if (!restored)
         return;
     // The collection in memory may be the one just replaced; its old state must not be saved

@@ -100,29 +100,35 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     AweasomeDropDownComboBox *sort = ribbon ? ribbon->sortDropDown() : nullptr;
     AweasomeDropDownComboBox *sub = ribbon ? ribbon->subSortDropDown() : nullptr;
-    if (!grid || !sort || !sub || !datafile)
+    // The grid leaves a click's sort to this command: the rows are sorted below even without
+    // the ribbon's lists.
+    if (!grid || !datafile)
         return;
     QHeaderView *header = grid->horizontalHeader();
     disconnect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
 
     const int code = sortOrder == Qt::AscendingOrder ? ascendingCode(column) : descendingCode(column);
-    disconnect(sort, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
-    for (int i = 0; i < sort->count(); ++i) {
-        const QVariant data = sort->itemData(i);
-        if (data.isValid() && data.toInt() == code) {
-            sort->setCurrentIndex(i);
-            break;
+    if (sort) {
+        disconnect(sort, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
+        for (int i = 0; i < sort->count(); ++i) {
+            const QVariant data = sort->itemData(i);
+            if (data.isValid() && data.toInt() == code) {
+                sort->setCurrentIndex(i);
+                break;
+            }
         }
+        connect(sort, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
     }
-    connect(sort, &AweasomeDropDownComboBox::currentIndexChanged, this, &CCollector::slotSubSorting);
 
-    const int s = sub->itemData(sub->currentIndex()).toInt();
-    // The sort below moves the indicator; the table would answer the move with a sort of its
-    // own, of rows already in that order. The indicator ends on the sorted column.
+    const int s = sub ? sub->itemData(sub->currentIndex()).toInt() : 0;
+    // The sort below moves the indicator, which would bring the rows here again. The
+    // indicator ends on the sorted column.
     const QSignalBlocker quietHeader(header);
     int subColumn = -1;
     Qt::SortOrder subOrder = Qt::AscendingOrder;
-    if (s != 0) {
+    if (!sub) {
+        gridSubSort(&subColumn, &subOrder);
+    } else if (s != 0) {
         const bool subAscending = s >= 1;
         subColumn = subAscending ? s - 1 : -s - 1;
         subOrder = subAscending ? Qt::AscendingOrder : Qt::DescendingOrder;

@@ -536,7 +536,15 @@ void CCollector::refreshAllSteps(const std::function<void(double percent)> &step
             step(kCacheShare + kFormulaShare * std::min(records.size(), first + kItemsPerSlice) / records.size());
     }
     itemPreview->slotStatsRefresh();
-    OnChangeStructure(true);
+    {
+        // The views' refill reports the rest of the way, letting the events through as it goes.
+        if (step)
+            m_refillStep = [&step](double percent) {
+                step(kCacheShare + kFormulaShare + (100.0 - kCacheShare - kFormulaShare) * percent / 100.0);
+            };
+        OnChangeStructure(true);
+        m_refillStep = nullptr;
+    }
     if (!selectFirsItem())
         listWidget->dataGrid->setCurrentCell(-1, -1);
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // The pale backdrop behind each line: its opacity at full alpha, its margin and corner radius.
@@ -21,13 +22,16 @@ CStatusWidget::CStatusWidget(QWidget *parent)
     m_font = QFont(QStringLiteral("Arial"), 11);
     setScale(1.0);
     tickTimer = new QTimer(this);
-    tickTimer->setInterval(tickInterval);
-    connect(tickTimer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
+    tickTimer->setSingleShot(true);
+    tickTimer->setTimerType(Qt::PreciseTimer);
+    connect(tickTimer, &QTimer::timeout, this, &CStatusWidget::onTimerDue);
 }
 
 void CStatusWidget::setSelfTicking(bool on)
 {
+    catchUp();
     m_selfTicking = on;
+    m_clock.start();
     tickForLines();
 }
 
@@ -59,6 +63,7 @@ int CStatusWidget::holdFor(const QString &text)
 
 void CStatusWidget::addMessage(const QString &text)
 {
+    catchUp();
     m_entries.prepend(Entry{text, 0, holdFor(text)});
     tickForLines();
     updateIfChanged();
@@ -66,6 +71,7 @@ void CStatusWidget::addMessage(const QString &text)
 
 void CStatusWidget::showMessage(const QString &text)
 {
+    catchUp();
     if (m_entries.isEmpty() || m_entries.first().age >= m_entries.first().hold) {
         addMessage(text);
         return;
@@ -91,8 +97,41 @@ int CStatusWidget::lineAlpha(int age, int hold) const
 
 void CStatusWidget::OnPTmr()
 {
+    age(tickInterval);
+}
+
+void CStatusWidget::onTimerDue()
+{
+    catchUp();
+    // A timer may come a few milliseconds early: what was due is done now, not after a wake
+    // of its own.
+    const int due = msToNextChange();
+    if (due > 0 && due <= kEarlyMs)
+        age(due);
+    tickForLines();
+}
+
+int CStatusWidget::msToNextChange() const
+{
+    int due = std::numeric_limits<int>::max();
+    for (const Entry &e : m_entries)
+        due = qMin(due, nextChangeAge(e) - e.age);
+    return due;
+}
+
+void CStatusWidget::catchUp()
+{
+    if (!m_selfTicking || !m_clock.isValid())
+        return;
+    const qint64 gone = m_clock.restart();
+    if (!m_entries.isEmpty() && gone > 0)
+        age(int(qMin<qint64>(gone, 24 * 3600 * 1000)));
+}
+
+void CStatusWidget::age(int ms)
+{
     for (Entry &e : m_entries)
-        e.age += tickInterval;
+        e.age += ms;
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const Entry &e) { return e.age > e.hold + kFadeMs; }),
                     m_entries.end());
@@ -100,24 +139,40 @@ void CStatusWidget::OnPTmr()
     tickForLines();
 }
 
+int CStatusWidget::nextChangeAge(const Entry &e) const
+{
+    if (e.age <= e.hold)
+        return e.hold + 1;
+    // The first age at which the line is no longer seen.
+    const int pixelMs = tickInterval / 4;
+    const int unseen = e.hold + (255 + kAlphaPerPixel - 1) / kAlphaPerPixel * pixelMs;
+    if (e.age < unseen)
+        return unseen;
+    return e.hold + kFadeMs + 1;
+}
+
 void CStatusWidget::tickForLines()
 {
-    // A window at rest wakes for nothing: without a line there is nothing to age.
-    const bool wanted = m_selfTicking && !m_entries.isEmpty();
-    if (wanted && !tickTimer->isActive())
-        tickTimer->start();
-    else if (!wanted && tickTimer->isActive())
+    // A window at rest wakes for nothing: without a line there is nothing to age, and a line
+    // standing still needs nothing until its hold ends.
+    if (!m_selfTicking || m_entries.isEmpty()) {
         tickTimer->stop();
+        return;
+    }
+    const int due = msToNextChange();
+    if (!m_clock.isValid())
+        m_clock.start();
+    tickTimer->start(qMax(1, due));
 }
 
 int CStatusWidget::shownAge(const Entry &e) const
 {
-    // A fading line is drawn a step ahead, on every other tick: each paint of it makes the
-    // window show itself anew, and the eye needs no more steps than that.
-    if (e.age <= e.hold)
+    // A fading line is drawn once, part way up and part faded, until it is no longer seen:
+    // each paint of it makes the window show itself anew (through the web view's renderer,
+    // whole), so the fade costs what a line's coming and going cost, and one step more.
+    if (e.age <= e.hold || lineAlpha(e.age, e.hold) == 0)
         return e.age;
-    const int step = kFadeStepTicks * tickInterval;
-    return e.hold + (e.age - e.hold + step - 1) / step * step;
+    return e.hold + kFadeShownMs;
 }
 
 QVector<CStatusWidget::Drawn> CStatusWidget::frame() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -50,12 +51,14 @@ public:
     // other, the newest ending a pixel above the bottom edge.
     QVector<QRect> lineRects() const;
 
-    // How many times the widget was painted: a line standing still costs no paint, a fading
-    // one a paint for each step it climbs.
+    // How many times the widget was painted: a line costs a paint when it comes, one when it
+    // has climbed and faded part way, and one when it is no longer seen.
     int paintCount() const { return m_paintCount; }
 
-    // The lines age by the widget's own timer, which runs while a line is shown and stops
-    // with the last one. Off, only calls of OnPTmr age them (a caller that drives the ticks).
+    // The lines age by the clock through the widget's own timer, which is due only when what
+    // the widget shows changes next (a line's hold ends, its fade ends, it goes) and stops with
+    // the last line: a line standing still wakes nothing. Off, only calls of OnPTmr age them (a
+    // caller that drives the ticks).
     void setSelfTicking(bool on);
     bool ticking() const;
 
@@ -63,6 +66,10 @@ public slots:
     // One tick: every line ages by the tick interval; lines a second past their hold go. The
     // widget is repainted only when what it shows changed.
     void OnPTmr();
+
+private slots:
+    // The own timer is due: the lines age by the time gone since they last aged.
+    void onTimerDue();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -82,7 +89,17 @@ private:
     void updateIfChanged();
     // The age a line is drawn at: its own while it stands, then a fading step ahead.
     int shownAge(const Entry &e) const;
-    // The timer runs while there are lines to age, and not otherwise.
+    // The lines age by `ms`; lines a second past their hold go; the widget is repainted when
+    // what it shows changed.
+    void age(int ms);
+    // The lines' ages brought to the clock, when they age by it.
+    void catchUp();
+    // The age at which what line `e` looks like changes next.
+    int nextChangeAge(const Entry &e) const;
+    // Milliseconds until what some line looks like changes.
+    int msToNextChange() const;
+    // The timer is due when what the lines look like changes next, while there are lines to
+    // age, and is stopped otherwise.
     void tickForLines();
 
     static constexpr int kHoldBaseMs = 2500;
@@ -90,7 +107,8 @@ private:
     static constexpr int kHoldMostMs = 8000;
     static constexpr int kFadeMs = 1000;   // after its hold a line is removed once older than this
     static constexpr int kAlphaPerPixel = 6;
-    static constexpr int kFadeStepTicks = 2; // ticks per drawn step of a fading line
+    static constexpr int kFadeShownMs = 300; // a fading line is drawn this far into its fade
+    static constexpr int kEarlyMs = 20;      // a change this close when the timer comes is made then
     static constexpr int kTextPixels = 13;   // at the Normal interface scale
     static constexpr int kLeastRowHeight = 11;
     static constexpr int kBottomMargin = 1;
@@ -102,6 +120,7 @@ private:
     int rowHeight = kLeastRowHeight; // at least as tall as a line of m_font
     QVector<Entry> m_entries;
     QTimer *tickTimer = nullptr;
+    QElapsedTimer m_clock; // since the lines last aged by it
     int tickInterval = 60;
     bool m_selfTicking = true;
     QVector<Drawn> m_shown; // the frame the last paint was asked for

@@ -4,9 +4,10 @@
 The real program is started on a generated collection (as open_collection.py starts it: its own
 Xvfb, a primed temporary home, `zentari file.znt`) and, once its CPU time has settled:
 
-  opened   a span (--rest seconds, a minute by default) with nothing touched: the CPU time and
-           the voluntary context switches (wake-ups) of every thread of the program's own
-           process, summed, and of its main thread
+  first    the 10 s right after the open's work, nothing touched (the open's status line standing
+           and fading out): the CPU time and the voluntary context switches (wake-ups) of every
+           thread of the program's own process, summed, and of its main thread
+  opened   then a span (--rest seconds, a minute by default) with nothing touched: the same
   click 1  a click on the Title column's header: the main thread's CPU time from the click to
            the settled window (the collection opens sorted by Title, so the click sorts it
            descending)
@@ -36,6 +37,11 @@ import open_collection as oc  # noqa: E402
 TITLE_HEADER = (197, 77)
 CARDS_BUTTON = (114, 39)
 LIST_BUTTON = (70, 39)
+
+
+# The span right after the open's work, which holds the open's last paints ("Loading
+# database...done" standing and fading out).
+FIRST_SECONDS = 10.0
 
 
 def thread_state(pid):
@@ -134,6 +140,7 @@ def one_run(binary, document, name, env, a):
                 raise RuntimeError('no titled window')
             time.sleep(0.05)
         settle(pid, t0, a)
+        r['first'] = rest(pid, FIRST_SECONDS)
         r['opened'] = rest(pid, a.rest)
         r['click1'] = timed_click(env, pattern, pid, t0, TITLE_HEADER, a)
         r['click2'] = timed_click(env, pattern, pid, t0, TITLE_HEADER, a)
@@ -219,6 +226,7 @@ def main():
             rs = results[b]
             label = os.path.relpath(b, os.getcwd())
             print(f'{label}  (load {oc.load_average()})')
+            print(shown_span('first', median_span([r['first'] for r in rs]), a.threads))
             print(shown_span('opened', median_span([r['opened'] for r in rs]), a.threads))
             print(f'  click 1  main thread cpu {statistics.median(r["click1"] for r in rs):.2f} s   '
                   f'click 2  {statistics.median(r["click2"] for r in rs):.2f} s')

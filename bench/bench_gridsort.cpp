@@ -4,6 +4,12 @@
 // repaint that follows. The grid is shown (offscreen), as in the program.
 //
 // A second pass sorts while a row is selected, where the table's own sort keeps the selection.
+//
+// Before those, right after the fill: the first and the second click on the Title column's
+// title and clicks on the two picture columns (Icon and Image List), each through the header's
+// indicator as a click moves it, with the thread's CPU time, the longest time the event loop
+// did not turn, and the resident memory each click left behind. `--table-sort` connects the
+// table's own sort to the header again, as it was before the grid took the clicks' sorts over.
 #include "AweasomeDropDownComboBox.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
@@ -13,6 +19,8 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "CTab.h"
+#include "EventLoopGap.h"
+#include "ProcessMemory.h"
 #include "GridBench.h"
 #include "ZtTestEnvironment.h"
 
@@ -20,6 +28,7 @@
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QTextStream>
+#include <QTimer>
 
 using namespace GridBench;
 
@@ -57,7 +66,15 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
     QTextStream out(stdout);
 
-    const QList<int> sizes = collectionSizes(argc, argv, {100000});
+    bool tableSort = false;
+    QVector<char *> sizeArgs{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--table-sort")
+            tableSort = true;
+        else
+            sizeArgs << argv[i];
+    }
+    const QList<int> sizes = collectionSizes(sizeArgs.size(), sizeArgs.data(), {100000});
 
     CCollector::setDeferredStartEnabled(false);
     CCollector collector(nullptr);
@@ -83,6 +100,46 @@ int main(int argc, char **argv)
         collector.refillViews(false, false, QString());
         QCoreApplication::processEvents();
         out << QStringLiteral("%1 records x %2 fields; %3\n").arg(count).arg(kFields).arg(memory());
+        {
+            QHeaderView *header = grid->horizontalHeader();
+            if (tableSort)
+                QObject::connect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), grid,
+                                 SLOT(sortByColumn(int, Qt::SortOrder)));
+            out << "  header clicks" << (tableSort ? " (with the table's own sort)" : "") << ":\n";
+            struct Click
+            {
+                const char *what;
+                int column;
+                Qt::SortOrder order;
+            };
+            const QVector<Click> clicks{{"first click, Title", 0, Qt::DescendingOrder},
+                                        {"second click, Title", 0, Qt::AscendingOrder},
+                                        {"picture (Icon)", 10, Qt::AscendingOrder},
+                                        {"picture (Icon), again", 10, Qt::DescendingOrder},
+                                        {"picture (Image List)", 5, Qt::AscendingOrder}};
+            EventLoopGap gap;
+            for (const Click &click : clicks) {
+                const qint64 before = ProcessMemory::residentMiB().first;
+                Clock t;
+                t.start();
+                gap.start();
+                QTimer::singleShot(0, [&] { header->setSortIndicator(click.column, click.order); });
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                const double longest = gap.stopMs();
+                const double ms = t.cpuElapsedMs();
+                const qint64 kept = ProcessMemory::residentMiB().first - before;
+                out << QStringLiteral("    %1: cpu %2 ms, longest wait %3 ms, memory kept %4 MiB\n")
+                           .arg(QLatin1String(click.what))
+                           .arg(ms, 0, 'f', 1)
+                           .arg(longest, 0, 'f', 1)
+                           .arg(kept);
+                out.flush();
+            }
+            if (tableSort)
+                QObject::disconnect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), grid,
+                                    SLOT(sortByColumn(int, Qt::SortOrder)));
+        }
         for (const bool selected : {false, true}) {
             if (selected) {
                 grid->selectRow(grid->rowCount() / 2);

@@ -111,5 +111,25 @@ int main(int argc, char **argv)
         QFile::remove(path);
     }
     out << "  at the end: " << GridBench::memory() << "\n";
+    // The same collection read again over itself, as a restore reads the restored file: what
+    // the process holds after each reading.
+    if (qEnvironmentVariableIsSet("ZT_BENCH_REOPEN")) {
+        const int count = sizes.constLast();
+        const QString path = QDir::tempPath() + QStringLiteral("/open-%1.znt").arg(count);
+        QString error;
+        OpenCollection::writeCollection(path, count, &error);
+        for (int round = 0; round < 4; ++round) {
+            document->setCurrentFileName(QFileInfo(path).fileName());
+            document->setCurrentFolder(QFileInfo(path).absolutePath());
+            collector.OnOpenDoc(true);
+            const Mark m;
+            out << QStringLiteral("  read again %1: heap %2 MiB, resident %3 MiB\n").arg(round + 1).arg(m.heap, 0, 'f', 0).arg(m.resident, 0, 'f', 0);
+            out.flush();
+        }
+        malloc_trim(0);
+        const Mark m;
+        out << QStringLiteral("  after malloc_trim: heap %1 MiB, resident %2 MiB\n").arg(m.heap, 0, 'f', 0).arg(m.resident, 0, 'f', 0);
+        QFile::remove(path);
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
+#include <malloc.h>
 #include <sys/mman.h>
 #define ZT_GLIBC_HEAP 1
 #endif
@@ -65,6 +66,13 @@ void PlatformMemory::prepareThreadHeap(qint64 bytes)
     t_prepared += qint64(steps.size() * kStep);
 #else
     t_prepared += wanted;
+#endif
+}
+
+void PlatformMemory::releaseFreedMemory()
+{
+#ifdef ZT_GLIBC_HEAP
+    malloc_trim(0);
 #endif
 }
 

@@ -18,6 +18,13 @@ public:
 
     static constexpr qint64 kMaxPreparedBytes = qint64(60) << 20;
 
+    // Hands back to the system the pages of the memory freed in every heap of the process.
+    // A collection read in place of another frees the old one's hundreds of thousands of small
+    // blocks all over the heaps, between blocks still in use, and glibc keeps those pages
+    // resident for later allocations; here they go (the address ranges stay). Takes a few
+    // milliseconds for a few hundred megabytes. Nothing where the heap is not glibc's.
+    static void releaseFreedMemory();
+
     // Bytes the calling thread has prepared so far (for tests).
     static qint64 preparedBytes();
 };

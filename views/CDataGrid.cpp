@@ -154,6 +154,67 @@ void CDataGrid::sortRows(int column, Qt::SortOrder order)
     sortRows(column, order, -1, Qt::AscendingOrder);
 }
 
+void CDataGrid::setSortingEnabled(bool enable)
+{
+    QHeaderView *header = horizontalHeader();
+    if (!enable || isSortingEnabled()) {
+        AweasomeTableWidget::setSortingEnabled(enable);
+        return;
+    }
+    const int section = header->sortIndicatorSection();
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    {
+        // The table sorts by the indicator as it turns sorting on, unless the indicator stands
+        // below -1; nobody listening hears of the moment.
+        const QSignalBlocker quietHeader(header);
+        header->setSortIndicator(-2, order);
+        AweasomeTableWidget::setSortingEnabled(true);
+        header->setSortIndicator(section, order);
+    }
+    // Turning sorting on connected the table's sort to the indicator: the rows follow it
+    // through onSortIndicatorChanged instead.
+    disconnect(header, &QHeaderView::sortIndicatorChanged, this, nullptr);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &CDataGrid::onSortIndicatorChanged);
+    if (section >= 0 && section < columnCount())
+        sortRows(section, order);
+}
+
+void CDataGrid::onSortIndicatorChanged(int column, Qt::SortOrder order)
+{
+    if (m_headerSortsRows && isSortingEnabled() && column >= 0 && column < columnCount())
+        sortRows(column, order);
+}
+
+bool CDataGrid::inOrder(int column, Qt::SortOrder order, const std::vector<int> &rowAt) const
+{
+    MyTableWidgetItem::OrderKey last;
+    QString lastMade;
+    bool first = true;
+    bool withoutCell = false;
+    for (const int row : rowAt) {
+        QTableWidgetItem *cell = item(row, column);
+        if (!cell) {
+            withoutCell = true;
+            continue;
+        }
+        // Rows without a cell come last; cells of another class are compared as table items.
+        if (withoutCell || typeid(*cell) != typeid(MyTableWidgetItem))
+            return false;
+        QString made;
+        const MyTableWidgetItem::OrderKey key = static_cast<const MyTableWidgetItem *>(cell)->orderKey(&made);
+        if (!first) {
+            const int c = MyTableWidgetItem::compareKeys(last, key);
+            if (order == Qt::AscendingOrder ? c > 0 : c < 0)
+                return false;
+        }
+        first = false;
+        last = key;
+        // The key's text may lie in `made`: its characters go with it.
+        lastMade.swap(made);
+    }
+    return true;
+}
+
 std::vector<int> CDataGrid::sortedPlaces(int column, Qt::SortOrder order, const std::vector<int> &rowAt) const
 {
     // The table's own order: rows with a cell in the column sorted stably by it, then the rows
@@ -242,7 +303,7 @@ void CDataGrid::sortRows(int column, Qt::SortOrder order, int subColumn, Qt::Sor
     for (int r = 0; r < rows; ++r)
         from[size_t(r)] = r;
     for (const auto &[byColumn, byOrder] : {std::make_pair(subColumn, subOrder), std::make_pair(column, order)}) {
-        if (byColumn < 0)
+        if (byColumn < 0 || inOrder(byColumn, byOrder, from))
             continue;
         const std::vector<int> places = sortedPlaces(byColumn, byOrder, from);
         std::vector<int> next(static_cast<size_t>(rows));

@@ -85,6 +85,17 @@ public:
     // (a sub-sort column of -1 is none), moved once.
     void sortRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
 
+    // Sorting as the table has it (an indicator in the header, a changed cell's row kept in
+    // its place), but the rows are sorted through sortRows only: turning it on sorts them by
+    // the indicator, and a change of the indicator (a click on a column's title) sorts them
+    // once. The table's own sort, which records the old and new place of every cell of every
+    // column (two heap blocks a cell, hundreds of megabytes at a hundred thousand rows, kept by
+    // the heap afterwards), never runs for them.
+    void setSortingEnabled(bool enable);
+    // Whether a change of the indicator sorts the rows here; off where the one listening to
+    // the header's sortIndicatorChanged sorts them itself (the controller, with its sub-sort).
+    void setHeaderSortsRows(bool sorts) { m_headerSortsRows = sorts; }
+
 signals:
     void mousePressEventSignal(QMouseEvent *event);
     void signalSelectAllStart();
@@ -103,6 +114,10 @@ protected:
 
 private:
     void onSectionResized(int column, int oldSize, int newSize);
+    void onSortIndicatorChanged(int column, Qt::SortOrder order);
+    // Whether `rowAt` (rows of the table in an order of their own) already stands in the
+    // order of the table's sort by `column`: read cell by cell, nothing kept.
+    bool inOrder(int column, Qt::SortOrder order, const std::vector<int> &rowAt) const;
     // The places of `rowAt` (the table's rows in an order of their own) in the order of the
     // table's sort by `column`: element i is the place whose row comes i-th.
     std::vector<int> sortedPlaces(int column, Qt::SortOrder order, const std::vector<int> &rowAt) const;
@@ -112,4 +127,5 @@ private:
     ParkedRows m_parked;                           // their cells owned
     std::vector<bool> m_cellsLeftOut;              // by column
     std::function<void(int)> m_cellMaker;
+    bool m_headerSortsRows = true;
 };

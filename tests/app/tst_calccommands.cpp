@@ -281,6 +281,58 @@ private slots:
         QVERIFY(!t.c->calcFieldScriptLine);
     }
 
+    // The grid follows the new values with the window repainting: the refill after the
+    // calculation, or after Replace's writing, lets the events through while it runs, not only
+    // once it is done.
+    void refillLetsEventsThrough_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("field calculator") << false << "Message|Recalculation completed";
+        QTest::newRow("Replace") << true << "Message|Replaced 400 values";
+    }
+    void refillLetsEventsThrough()
+    {
+        QFETCH(bool, replace);
+        QFETCH(QString, message);
+        QStringList names;
+        for (int i = 0; i < 400; ++i)
+            names << QStringLiteral("Stamp %1").arg(i);
+        Controller t(names);
+        t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("item_id * 2"));
+        t.calculator = [](CInfoDlgWin *win) {
+            AweasomeComboBox *combo = fieldCombo(win);
+            combo->setCurrentIndex(combo->findData(QStringLiteral("price")));
+            return 0;
+        };
+        t.replace = [](CReplaceFieldDialog *dlg) {
+            fillReplace(dlg, QStringLiteral("Stamp"), QStringLiteral("Mark"));
+            dlg->doneButton->click();
+        };
+        int turns = 0;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+        turn.start();
+        // The refill empties the grid first; the turns from then on to the command's end are
+        // counted.
+        int turnsAtRefill = -1;
+        QObject::connect(t.c->listWidget->dataGrid->model(), &QAbstractItemModel::rowsRemoved,
+                         [&] { if (turnsAtRefill < 0) turnsAtRefill = turns; });
+        if (replace)
+            t.c->OnFieldReplace();
+        else
+            t.c->OnFieldCalculator();
+        const int turnsAtEnd = turns;
+        QCOMPARE(t.boxes.value(t.boxes.size() - 1), message);
+        QVERIFY2(turnsAtRefill >= 0, "the grid was not refilled");
+        QVERIFY2(turnsAtEnd > turnsAtRefill, "no event got through while the grid was refilled");
+        if (replace)
+            QCOMPARE(t.value(399, "name"), QVariant(QStringLiteral("Mark 399")));
+        else
+            QCOMPARE(t.value(399, "price"), QVariant(399 * 2.0));
+    }
+
     // Cancel in the progress window of the calculation or of Replace's search, or a close of
     // the program's window answered Yes to stopping it, ends the run with no item changed and
     // the collection unmodified; the close then goes on.

@@ -532,6 +532,53 @@ private slots:
         QCOMPARE(namesInGridOrder().first(), QString("c"));
     }
 
+    // A click on a column's title (the header's indicator moving) sorts the rows once, by the
+    // column's rule, and the table's own sort (which records every cell's old and new place)
+    // does not run as well: a picture column, whose cells show no text and sort alike, leaves
+    // the rows as they stand and the table unchanged.
+    void headerClickSortsOnce_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("layoutChanges");
+        const QStringList asStored{"b", "a", "c", "d"};
+        QTest::newRow("icon") << 1 << int(Qt::AscendingOrder) << asStored << 0;
+        QTest::newRow("icon, descending") << 1 << int(Qt::DescendingOrder) << asStored << 0;
+        QTest::newRow("image list") << 2 << int(Qt::AscendingOrder) << asStored << 0;
+        QTest::newRow("image list, descending") << 2 << int(Qt::DescendingOrder) << asStored << 0;
+        QTest::newRow("number, descending") << 3 << int(Qt::DescendingOrder) << QStringList{"d", "c", "a", "b"} << 1;
+        QTest::newRow("name") << 0 << int(Qt::AscendingOrder) << QStringList{"a", "b", "c", "d"} << 1;
+    }
+    void headerClickSortsOnce()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(QStringList, names);
+        QFETCH(int, layoutChanges);
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_ICON, D::FT_IMAGELIST, D::FT_NUMBER});
+        const QList<std::pair<QString, double>> items{{"b", 1}, {"a", 2}, {"c", 3}, {"d", 4}};
+        for (const auto &item : items) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, item.first, D::FT_STRING);
+            r->setNumberValue(3, item.second);
+        }
+        doc().updateDocumentState();
+        doc().filterId = 0;
+        c().refillViews(false, false, QString());
+        c().slotSubSortingList();
+        c().OnGridMouseClicked(3, Qt::AscendingOrder);
+        QCOMPARE(namesInGridOrder(), (QStringList{"b", "a", "c", "d"}));
+
+        QSignalSpy changes(grid()->model(), &QAbstractItemModel::layoutChanged);
+        grid()->horizontalHeader()->setSortIndicator(column, Qt::SortOrder(order));
+        QCOMPARE(namesInGridOrder(), names);
+        QCOMPARE(changes.count(), layoutChanges);
+        QCOMPARE(grid()->horizontalHeader()->sortIndicatorSection(), column);
+        QCOMPARE(sortList()->itemData(sortList()->currentIndex()).toInt(),
+                 order == Qt::AscendingOrder ? column + 1 : -(column + 1));
+    }
+
     // ---- Selection ----
 
     void selectingARowShowsItsRecord()

@@ -56,8 +56,9 @@ class TestStatusWidget : public QObject
     Q_OBJECT
 
 private slots:
-    // A window at rest wakes for nothing: the timer runs while a line is shown, at 60 ms, and
-    // stops with the last line; a new line starts it again.
+    // A window at rest wakes for nothing: the timer runs while a line is shown, due when the
+    // line's hold ends (a line standing still wakes nothing), and stops with the last line; a
+    // new line starts it again.
     void timerRunsWhileLinesShow()
     {
         CStatusWidget w;
@@ -66,14 +67,36 @@ private slots:
         QVERIFY2(!t->isActive(), "the timer runs without a line");
         w.addMessage("x");
         QVERIFY(t->isActive());
-        QCOMPARE(t->interval(), 60);
+        QVERIFY(t->isSingleShot());
+        QCOMPARE(t->interval(), CStatusWidget::holdFor("x") + 1);
         ZT_WAIT_FOR(w.entries().isEmpty(), "the line to fade out and go", 15000);
         QVERIFY2(!t->isActive(), "the timer still runs after the last line went");
         w.showMessage("y");
         QVERIFY2(t->isActive(), "a new line did not start the timer");
-        QCOMPARE(t->interval(), 60);
+        QCOMPARE(t->interval(), CStatusWidget::holdFor("y") + 1);
         w.setSelfTicking(false);
         QVERIFY2(!t->isActive(), "the held timer runs");
+    }
+
+    // The line lies over the web view, and each paint of it makes the window show itself anew:
+    // a line's whole life, by the clock, costs its coming, one step of its fade and its going,
+    // and wakes the widget's timer no more often than that.
+    void aLineCostsThreePaints()
+    {
+        CStatusWidget w;
+        w.resize(220, 44);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QTimer *t = w.findChild<QTimer *>();
+        QVERIFY(t);
+        QSignalSpy wakes(t, &QTimer::timeout);
+        const int before = w.paintCount();
+        w.addMessage("Item added");
+        ZT_WAIT_FOR(w.entries().isEmpty(), "the line to fade out and go", 20000);
+        QCoreApplication::processEvents();
+        const int paints = w.paintCount() - before;
+        QVERIFY2(paints >= 1 && paints <= 3, qPrintable(QString("%1 paints").arg(paints)));
+        QVERIFY2(wakes.count() <= 3, qPrintable(QString("the timer woke %1 times").arg(wakes.count())));
     }
 
     // A line stands long enough to be read: 2.5 s and 60 ms a character, at most 8 s.
@@ -134,18 +157,18 @@ private slots:
     }
 
     // The line lies over the grid and the previews, which each paint of it repaints beneath:
-    // it is painted when what it shows changes. "Item added" stands until tick 51, then is
-    // drawn a step ahead on every other tick (52 to 60) while it climbs and fades, is no longer
-    // seen from tick 62 (one paint clears it) and goes on tick 69.
+    // it is painted when what it shows changes. "Item added" stands until tick 51, is drawn
+    // once part way up and faded on tick 52 and stays so while it fades, is no longer seen from
+    // tick 63 (one paint clears it) and goes on tick 69.
     void paintsOnlyWhatChanges_data()
     {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("paints");
         QTest::newRow("standing") << 0 << 51 << 0;
-        QTest::newRow("climbing and fading") << 51 << 61 << 5;
-        QTest::newRow("cleared once faded") << 61 << 62 << 1;
-        QTest::newRow("faded until gone and after") << 62 << 80 << 0;
+        QTest::newRow("climbing and fading") << 51 << 62 << 1;
+        QTest::newRow("cleared once faded") << 62 << 63 << 1;
+        QTest::newRow("faded until gone and after") << 63 << 80 << 0;
     }
 
     void paintsOnlyWhatChanges()

@@ -3,6 +3,7 @@
 #include "PlatformMemory.h"
 #include "ZtTestEnvironment.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <cstdlib>
@@ -164,6 +165,61 @@ private slots:
         });
         QVERIFY(done >= qMin(prepared, kCap));
         QCOMPARE(wrong, 0);
+    }
+
+    // Memory freed between blocks still in use (a collection replaced by another) stays
+    // resident until it is handed back: afterwards the process holds less by most of it, and
+    // the blocks kept are intact.
+    void freedMemoryGoesBack()
+    {
+#if !defined(Q_OS_LINUX) || !defined(__GLIBC__)
+        QSKIP("the heap is not glibc's");
+#endif
+        constexpr qint64 kFreed = 96 * kMiB;
+        constexpr size_t kBlock = 2000;
+        std::vector<char *> kept;
+        onFreshThread([&] {
+            std::vector<char *> blocks;
+            for (qint64 done = 0; done < kFreed; done += qint64(kBlock)) {
+                auto *p = static_cast<char *>(std::malloc(kBlock));
+                if (!p)
+                    break;
+                std::memset(p, 0x5a, kBlock);
+                blocks.push_back(p);
+            }
+            // One block in a hundred stays, the last among them, so no heap shrinks from its end.
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                if (i % 100 == 99 || i + 1 == blocks.size())
+                    kept.push_back(blocks[i]);
+                else
+                    std::free(blocks[i]);
+            }
+        });
+        const qint64 before = residentBytes();
+        PlatformMemory::releaseFreedMemory();
+        const qint64 after = residentBytes();
+        QVERIFY2(before - after > kFreed / 2,
+                 qPrintable(QStringLiteral("resident %1 MiB before, %2 MiB after").arg(before / kMiB).arg(after / kMiB)));
+        int wrong = 0;
+        for (char *p : kept) {
+            if (p[0] != 0x5a || p[kBlock - 1] != 0x5a)
+                ++wrong;
+            std::free(p);
+        }
+        QCOMPARE(wrong, 0);
+    }
+
+private:
+    static qint64 residentBytes()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return 0;
     }
 };
 

@@ -544,6 +544,55 @@ private slots:
         QCOMPARE(moved.currentColumn(), table.currentColumn());
     }
 
+    // With sorting on, a change of the header's indicator (a click on a column's title) sorts
+    // the rows as the table's own sort would, once; rows that stand in the column's order
+    // already (a picture column's cells show no text and sort alike) are left as they are, and
+    // the table's own sort, which records the place of every cell, does not run.
+    void headerIndicatorSortsRows_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<int>("layoutChanges");
+        QTest::newRow("picture column") << 1 << false << "b a c" << 0;
+        QTest::newRow("picture column, descending") << 1 << true << "b a c" << 0;
+        QTest::newRow("names") << 0 << false << "a b c" << 1;
+        QTest::newRow("names, descending") << 0 << true << "c b a" << 1;
+    }
+    void headerIndicatorSortsRows()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(QString, names);
+        QFETCH(int, layoutChanges);
+        GridDocument g;
+        CDataGrid grid(&g.settings, QStringLiteral("grid"));
+        grid.setColumnCount(2);
+        const QStringList stored{"b", "a", "c"};
+        grid.setRowCount(stored.size());
+        for (int r = 0; r < stored.size(); ++r) {
+            auto *name = new MyTableWidgetItem(&g.doc, 0);
+            name->setText(stored.at(r));
+            name->setData(GridRoles::SortValue, stored.at(r));
+            grid.setItem(r, 0, name);
+            auto *picture = new MyTableWidgetItem(&g.doc, 0);
+            picture->setData(GridRoles::SortValue, QStringLiteral(""));
+            grid.setItem(r, 1, picture);
+        }
+        {
+            const QSignalBlocker quietHeader(grid.horizontalHeader());
+            grid.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        }
+        grid.setSortingEnabled(true);
+        QSignalSpy changes(grid.model(), &QAbstractItemModel::layoutChanged);
+        grid.horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QStringList shown;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            shown << grid.item(r, 0)->text();
+        QCOMPARE(shown.join(QLatin1Char(' ')), names);
+        QCOMPARE(changes.count(), layoutChanges);
+    }
+
     void headerReportsPress()
     {
         CAppSettings settings;
