@@ -557,6 +557,13 @@ public:
     // record's search copy in place when folding applies. Plain text, never HTML.
     QString fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const;
 
+    // A number as the views, cards, reports and the entry form show it: the value taken to
+    // fifteen significant digits (the most a double holds for every decimal, so that the hair
+    // by which sums and imports miss a typed value does not show), in the shortest text that
+    // reads back as that, written out in full: 1234567.89, 1000000, 0.000015. Only beyond
+    // 10^21 or below 10^-6 does an exponent appear. "." is the decimal point.
+    static QString numberText(double value);
+
     // `text` (HTML built by the caller) with every case-insensitive hit of the plain word
     // `selWord` wrapped in a span with that background, then BBCode converted. Hits inside
     // link, image and line-break tags and inside character entities are left alone. With
