@@ -278,27 +278,40 @@ void CWizardContentList::addLabels(CReportPE *report, int K)
     }
 }
 
-bool CWizardContentList::saveTemplate(CReportPE *report, QString *path)
+bool CWizardContentList::saveTemplate(CReportPE *report, QString *path, QString *why)
 {
     const QString folder = doc && doc->storage ? doc->storage->imageSettings.imagesPath() : QString();
-    const QString name = nextFreeFileName(folder);
-    if (name.isEmpty())
+    if (folder.isEmpty()) {
+        *why = tr_("The collection has no folder for its reports.");
         return false;
+    }
+    const QString name = nextFreeFileName(folder);
+    if (name.isEmpty()) {
+        *why = CheckedFileWriter::describe(folder, tr_("Every name from %1 to %2 is taken.")
+                                                       .arg(kFilePrefix + QLatin1Char('1') + kFileSuffix,
+                                                            kFilePrefix + QString::number(lastReportNumber)
+                                                                + kFileSuffix));
+        return false;
+    }
     report->fileName = name;
 
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly))
-            return false;
+        const bool opened = buffer.open(QIODevice::WriteOnly);
         QDataStream stream(&buffer);
         stream.setVersion(QDataStream::Qt_4_6);
-        if (report->save(stream) != 0 || stream.status() != QDataStream::Ok)
+        if (!opened || report->save(stream) != 0 || stream.status() != QDataStream::Ok) {
+            *why = tr_("The report could not be written out.");
             return false;
+        }
     }
     // Only a complete file ever appears under the name.
-    if (!CheckedFileWriter::writeFile(folder + name, bytes))
+    QString reason;
+    if (!CheckedFileWriter::writeFile(folder + name, bytes, &reason)) {
+        *why = CheckedFileWriter::describe(folder + name, reason);
         return false;
+    }
     *path = folder + name;
     return true;
 }
@@ -340,8 +353,9 @@ void CWizardContentList::OnOk()
     addLabels(report.get(), K);
 
     QString path;
-    if (!saveTemplate(report.get(), &path)) {
-        showInfoBox(tr_("Error"), tr_("Can't save report!"), settings, this);
+    QString why;
+    if (!saveTemplate(report.get(), &path, &why)) {
+        showInfoBox(tr_("Error"), tr_("Can't save report!") + QLatin1Char('\n') + why, settings, this);
         return;
     }
     reportPath = path;

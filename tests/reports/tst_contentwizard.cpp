@@ -753,7 +753,8 @@ private slots:
         QVERIFY(orderFields(win->body, {0}));
         Answers answers;
         win->body->okButton->click();
-        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!"});
+        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!\n" + folder()
+                                            + "\nEvery name from wizard_report1.ztr to wizard_report3.ztr is taken."});
         QCOMPARE(win->body->result, -1);
         QVERIFY(win->isVisible());
         QCOMPARE(wizardFiles(), (QStringList{"wizard_report1.ztr", "wizard_report2.ztr", "wizard_report3.ztr"}));
@@ -790,7 +791,9 @@ private slots:
         } else {
             QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!"});
+        // The message names the file and the system's reason.
+        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!\n" + folder() + "wizard_report1.ztr\n"
+                                            + qt_error_string(root ? EFBIG : EACCES)});
         QCOMPARE(win->body->result, -1);
         QVERIFY(win->isVisible());
         QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
