@@ -237,6 +237,25 @@ void CWizardContentList::buildCards(CReportPE *report, QList<Slot> order, int co
     }
 }
 
+namespace {
+
+// Makes a label at least as tall as one line of its font with the text's insets.
+void growToOneLine(CREPageItem *content)
+{
+    CREPageItem *frame = content->frameItem;
+    const double needed = CREPageItem::literalTextHeight(content->font);
+    if (!frame || needed <= content->size.height())
+        return;
+    const QSizeF size(content->size.width(), needed);
+    QPainterPath outline;
+    outline.addRect(QRectF(QPointF(0, 0), size));
+    frame->setOutline(outline);
+    frame->setSize(size);
+    content->setSize(size);
+}
+
+} // namespace
+
 void CWizardContentList::addLabels(CReportPE *report, int K)
 {
     const int position = titleCombo->currentIndex();
@@ -254,6 +273,9 @@ void CWizardContentList::addLabels(CReportPE *report, int K)
         if (!content)
             return content;
         content->setKind(REKindLabel);
+        // A line height too small for the labels' font would cut the title's descenders
+        // ("My" read "Mv"), in the designer and on paper: the row is as tall as one line needs.
+        growToOneLine(content);
         placeFrame(page, content->frameItem, QPointF(x, row));
         return content;
     };
