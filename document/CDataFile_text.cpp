@@ -116,8 +116,9 @@ void appendRewrittenName(QString &out, const QString &name)
 
 QString CDataFile::numberText(double value)
 {
+    // "nan" and "inf" as the document always wrote them.
     if (!std::isfinite(value))
-        return CArithmeticFormula::numberText(value);
+        return QString::number(value);
     bool readBack = false;
     const double rounded = QLocale::c().toString(value, 'g', 15).toDouble(&readBack);
     return CArithmeticFormula::numberText(readBack ? rounded : value);
