@@ -366,14 +366,22 @@ void CCollector::restoreViewState()
     datafile->modified = modifiedBefore;
 
     // The backup copies the collection as it was opened, before anything is shown of it. A
-    // collection whose picture folder is gone (a disk not mounted) is said so, once, and gets
-    // no automatic backup: one without the pictures would push out those that hold them.
+    // collection whose picture folder is gone (a disk not mounted) or whose name a file takes is
+    // said so, once, and gets no automatic backup: one without the pictures would push out those
+    // that hold them.
     if (const int missing = datafile->itemsMissingPictures()) {
         QString text = CDataFile::missingPicturesText(datafile->picturesFolder(), missing);
         if (datafile->isAutoBackupDue())
             text += QLatin1Char('\n')
                 + translateText(QStringLiteral(
                     "No automatic backup is made while it is missing: the backups that hold the pictures are kept."));
+        showInfoBox(translateText(QStringLiteral("Warning")), text, settings, this);
+    } else if (datafile->picturesFolderTaken()) {
+        // No item names a picture, but none can be added while a file holds the folder's name,
+        // and a backup, which copies the folder, cannot be made.
+        QString text = CDataFile::missingPicturesText(datafile->picturesFolder(), 0);
+        if (datafile->isAutoBackupDue())
+            text += QLatin1Char('\n') + translateText(QStringLiteral("No automatic backup is made until then."));
         showInfoBox(translateText(QStringLiteral("Warning")), text, settings, this);
     } else {
         runDailyBackup();

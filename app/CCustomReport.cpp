@@ -289,7 +289,13 @@ void CCustomReport::OnItemChanged()
 
 void CCustomReport::noFreeName()
 {
-    showInfoBox(tr_("Error"), tr_("Can't save report!"), settings, this);
+    const QString folder = reportFolder();
+    const QString why = folder.isEmpty()
+        ? tr_("The collection has no folder for its reports.")
+        : CheckedFileWriter::describe(folder, tr_("Every name from %1 to %2 is taken.")
+                                                  .arg(kFilePrefix + QLatin1Char('1') + kFileSuffix,
+                                                       kFilePrefix + QString::number(lastReportNumber) + kFileSuffix));
+    showInfoBox(tr_("Error"), tr_("Can't save report!") + QLatin1Char('\n') + why, settings, this);
 }
 
 void CCustomReport::OnNew()

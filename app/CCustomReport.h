@@ -104,7 +104,8 @@ private:
     // The record indexes of the grid's chosen rows in the order they are shown; false when the
     // run must end (the scope question closed, or a row that names no record).
     bool recordsFromGrid(QList<int> *records);
-    // Says "Can't save report!": a new template file cannot be named.
+    // Says "Can't save report!" with the report folder and why no new template file can be named
+    // there (every free name taken, or no folder).
     void noFreeName();
     // A template file copied into the folder under the next free name; the copy's path, empty
     // (after a message) when nothing was copied.

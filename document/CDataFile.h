@@ -557,6 +557,13 @@ public:
     // record's search copy in place when folding applies. Plain text, never HTML.
     QString fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const;
 
+    // A number as the views, cards, reports and the entry form show it: the value taken to
+    // fifteen significant digits (the most a double holds for every decimal, so that the hair
+    // by which sums and imports miss a typed value does not show), in the shortest text that
+    // reads back as that, written out in full: 1234567.89, 1000000, 0.000015. Only beyond
+    // 10^21 or below 10^-6 does an exponent appear. "." is the decimal point.
+    static QString numberText(double value);
+
     // `text` (HTML built by the caller) with every case-insensitive hit of the plain word
     // `selWord` wrapped in a span with that background, then BBCode converted. Hits inside
     // link, image and line-break tags and inside character entities are left alone. With
@@ -687,15 +694,19 @@ public:
     // that hold them. A copy the user stopped is said and answers true. Its progress window
     // stands over parent's window.
     bool autoBackup(QWidget *parent = nullptr);
-    // How many items name pictures while the picture folder is missing; 0 when it is there or
-    // no item names a picture (a backup then holds everything the collection has).
+    // How many items name pictures while the picture folder is missing (or its name is taken
+    // by a file); 0 when it is there or no item names a picture (a backup then holds
+    // everything the collection has).
     int itemsMissingPictures() const;
+    // The picture folder's name is taken by an entry that is no folder (a regular file).
+    bool picturesFolderTaken() const;
     // The same for the collection file documentPath, read as opening it would.
     static int itemsMissingPicturesOf(const QString &documentPath, CAppSettings *settings);
     // The open collection's picture folder, without the trailing "/".
     QString picturesFolder() const;
-    // "The picture folder of this collection is missing:", the folder and how many items
-    // name pictures, on lines of their own.
+    // "The picture folder of this collection is missing:" (or "... is taken by a file:"), the
+    // folder and how many items name pictures, on lines of their own; for a folder taken by a
+    // file, what the user can do.
     static QString missingPicturesText(const QString &folder, int items);
     // Manual backup of the open collection into folder. False when nothing was backed up: no
     // folder given (nothing said), or a failure the user has been told of.

@@ -1073,17 +1073,37 @@ QString CDataFile::picturesFolder() const
                    : joinPath(documentFolder, doc.fileName);
 }
 
+namespace {
+
+// A picture folder no picture can be read from or written to: nothing under its name, or an
+// entry that is no folder (a regular file, a link to one). A link whose target is gone is
+// left alone, as a folder the user points elsewhere.
+bool picturesUnreachable(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return !entryExists(folder) || (info.exists() && !info.isDir());
+}
+
+} // namespace
+
 int CDataFile::itemsMissingPictures() const
 {
     const QString folder = picturesFolder();
-    if (isEmpty() || folder.isEmpty() || entryExists(folder))
+    if (isEmpty() || folder.isEmpty() || !picturesUnreachable(folder))
         return 0;
     return recordsNamingPictures(*this);
 }
 
+bool CDataFile::picturesFolderTaken() const
+{
+    const QString folder = picturesFolder();
+    const QFileInfo info(folder);
+    return !isEmpty() && !folder.isEmpty() && info.exists() && !info.isDir();
+}
+
 int CDataFile::itemsMissingPicturesOf(const QString &documentPath, CAppSettings *settings)
 {
-    if (entryExists(imageFolderOf(documentPath)))
+    if (!picturesUnreachable(imageFolderOf(documentPath)))
         return 0;
     int count = 0;
     documentLoads(documentPath, settings, nullptr, [&count](const CDataFile &d) { count = recordsNamingPictures(d); });
@@ -1092,9 +1112,19 @@ int CDataFile::itemsMissingPicturesOf(const QString &documentPath, CAppSettings 
 
 QString CDataFile::missingPicturesText(const QString &folder, int items)
 {
-    return translateText(QStringLiteral("The picture folder of this collection is missing:")) + QLatin1Char('\n')
-        + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
-        + translateText(QStringLiteral("%1 items name pictures.")).arg(items);
+    const QFileInfo info(folder);
+    const bool taken = info.exists() && !info.isDir();
+    QString text = translateText(taken ? QStringLiteral("The picture folder of this collection is taken by a file:")
+                                       : QStringLiteral("The picture folder of this collection is missing:"))
+        + QLatin1Char('\n') + QDir::toNativeSeparators(folder);
+    if (items == 1)
+        text += QLatin1Char('\n') + translateText(QStringLiteral("1 item names pictures."));
+    else if (items > 1)
+        text += QLatin1Char('\n') + translateText(QStringLiteral("%1 items name pictures.")).arg(items);
+    if (taken)
+        text += QLatin1Char('\n')
+            + translateText(QStringLiteral("No picture can be shown or added until that file is moved or renamed."));
+    return text;
 }
 
 // ---- Automatic backups -----------------------------------------------------------------

@@ -389,7 +389,7 @@ QString D::slinedata::fieldValueText(int index, const CDataFile *doc, bool fallB
 
     switch (f->type) {
     case FT_NUMBER:
-        return QString::number(static_cast<const sfieldNumber *>(f)->value, 'g', 6);
+        return CDataFile::numberText(static_cast<const sfieldNumber *>(f)->value);
     case FT_INTEGER:
     case FT_RATING:
     case FT_12:
@@ -418,7 +418,7 @@ QString D::slinedata::fieldValueText(int index, const CDataFile *doc, bool fallB
     }
     case FT_FORMULA: {
         const auto *formula = static_cast<const sfieldFormula *>(f);
-        return formula->resultText.isEmpty() ? QString::number(formula->value, 'g', 6) : formula->resultText;
+        return formula->resultText.isEmpty() ? CDataFile::numberText(formula->value) : formula->resultText;
     }
     case FT_LOCATION: {
         const auto *loc = static_cast<const sfieldLocation *>(f);

@@ -1,9 +1,12 @@
 #include "CDataFile.h"
 
+#include "CArithmeticFormula.h"
 #include "DocumentLogging.h"
 #include "HtmlText.h"
 
 #include <QLocale>
+
+#include <cmath>
 
 using D = CDataFile;
 
@@ -68,9 +71,9 @@ QString formatDate(const QDate &date, const QString &pattern)
     return out;
 }
 
-QString numberText(double v, bool fixed)
+QString shownNumber(double v, bool fixed)
 {
-    return fixed ? QString::number(v, 'f', 2) : QString::number(v, 'g', 6);
+    return fixed ? QString::number(v, 'f', 2) : D::numberText(v);
 }
 
 QString currencyForm(QString number, const D::sDateFormat &f)
@@ -111,6 +114,16 @@ void appendRewrittenName(QString &out, const QString &name)
 
 } // namespace
 
+QString CDataFile::numberText(double value)
+{
+    // "nan" and "inf" as the document always wrote them.
+    if (!std::isfinite(value))
+        return QString::number(value);
+    bool readBack = false;
+    const double rounded = QLocale::c().toString(value, 'g', 15).toDouble(&readBack);
+    return CArithmeticFormula::numberText(readBack ? rounded : value);
+}
+
 QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const
 {
     if (!record) {
@@ -141,7 +154,7 @@ QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bo
     switch (h.type) {
     case FT_NUMBER: {
         const double v = node ? static_cast<const sfieldNumber *>(node)->value : 0.0;
-        return currency ? currencyForm(numberText(v, nf.numberMode == 1), nf) : numberText(v, false);
+        return currency ? currencyForm(shownNumber(v, nf.numberMode == 1), nf) : shownNumber(v, false);
     }
     case FT_INTEGER: {
         const QString digits = QString::number(node ? static_cast<const sfieldInteger *>(node)->value : 0);
@@ -213,16 +226,16 @@ QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bo
     }
     case FT_FORMULA: {
         if (!node)
-            return currency ? currencyForm(numberText(0.0, nf.numberMode == 1), nf) : numberText(0.0, false);
+            return currency ? currencyForm(shownNumber(0.0, nf.numberMode == 1), nf) : shownNumber(0.0, false);
         const auto *f = static_cast<const sfieldFormula *>(node);
         if (currency)
-            return currencyForm(numberText(f->value, nf.numberMode == 1), nf);
-        return f->resultText.isEmpty() ? numberText(f->value, false) : f->resultText;
+            return currencyForm(shownNumber(f->value, nf.numberMode == 1), nf);
+        return f->resultText.isEmpty() ? shownNumber(f->value, false) : f->resultText;
     }
     case FT_LOCATION: {
         const auto *loc = static_cast<const sfieldLocation *>(node);
-        QString out = numberText(loc ? loc->latitude : 0.0, false);
-        out.append(kLocationSeparator).append(numberText(loc ? loc->longitude : 0.0, false));
+        QString out = shownNumber(loc ? loc->latitude : 0.0, false);
+        out.append(kLocationSeparator).append(shownNumber(loc ? loc->longitude : 0.0, false));
         return out;
     }
     case FT_TIME: {

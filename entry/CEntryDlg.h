@@ -203,8 +203,8 @@ public:
     // into it, otherwise it gets one of its own.
     void setWebView(class CWView *view);
 
-    // The text of a Number or Location value: the shortest that reads back (C locale) to the
-    // same double, in exponent form only where that is shorter.
+    // The text of a Number, Formula or Location value, as the document shows it
+    // (`CDataFile::numberText`).
     static QString numberText(double value);
     // The choices of Category editors, one list per field asked for: the field's values and
     // every record's value of 1 to 127 characters, sorted by code unit, each once.

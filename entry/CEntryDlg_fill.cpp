@@ -35,9 +35,6 @@ namespace {
 using D = CDataFile;
 
 const QString kEmptyPage = QStringLiteral("<html><body></body></html>");
-// Significant digits of a number shown in an editor.
-const int kEditorDigits = 15;
-
 // A formula's result text stands as it is unless it is a number, which shows as the value.
 bool readsAsNumber(const QString &text)
 {
@@ -50,23 +47,10 @@ bool readsAsNumber(const QString &text)
 
 QString CEntryDlg::numberText(double value)
 {
-    // The shortest text of the value taken to fifteen significant digits, the most a double
-    // holds for every decimal: a value stored a hair beside 0.9919 (0.9919000000000001, as
-    // sums and imports leave them) shows as "0.9919", as the grid and the preview show it,
-    // while a longer one (1234567.89) keeps every digit. An editor left unchanged is not
-    // written back, so the stored double stays as it was.
-    bool readBack = false;
-    const double rounded = QLocale::c().toString(value, 'g', kEditorDigits).toDouble(&readBack);
-    QString text = QLocale::c().toString(readBack ? rounded : value, 'g', QLocale::FloatingPointShortest);
-    // Trailing zeros after the point go; an exponent's digits are no decimals and stay
-    // ("2.5e+10" must not become "2.5e+1").
-    if (text.contains(QLatin1Char('e')) || text.indexOf(QLatin1Char('.')) < 1)
-        return text;
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    // As the grid and the preview show it (a value stored a hair beside 0.9919 shows as
+    // "0.9919", 1234567.89 and 1000000 with every digit and no exponent). An editor left
+    // unchanged is not written back, so the stored double stays as it was.
+    return CDataFile::numberText(value);
 }
 
 QVector<QStringList> CEntryDlg::categoryChoices(const CDataFile *data, const QVector<int> &headerIndexes)
@@ -315,12 +299,12 @@ void CEntryDlg::fillEditor(const fieldWidgetEntry &entry, const D::slinedata *so
             if (newLD) {
                 text = source->formulaResultText(i, key);
                 if (text.isEmpty())
-                    text = QString::number(value, 'g', 6);
+                    text = numberText(value);
             }
             else {
                 text = cld->formulaResultText(i, key);
                 if (text.isEmpty() || readsAsNumber(text))
-                    text = QString::number(value, 'g', 6);
+                    text = numberText(value);
             }
             e->lineEdit->setText(text);
         }

@@ -656,7 +656,7 @@ void CEntryDlg::OnFormulaUpdated()
         const QString &key = document->doc.docHeader.at(i).key;
         QString text = record->formulaResultText(i, key);
         if (text.isEmpty())
-            text = QString::number(record->formulaField(i, nullptr, key).value, 'g', 6);
+            text = numberText(record->formulaField(i, nullptr, key).value);
         e->lineEdit->setText(text);
     }
 }

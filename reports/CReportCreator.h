@@ -183,8 +183,11 @@ private:
     // ---- saving and closing (CReportCreator_save.cpp) ----
     // The template as the file holds it; false when the view cannot write it.
     bool templateBytes(QByteArray *bytes);
-    bool saveReportFile(const QByteArray &bytes);
-    void saveFailed();
+    // Writes the template into the report folder under the view's file name; on failure
+    // `why` names the file (or what is missing) and the reason.
+    bool saveReportFile(const QByteArray &bytes, QString *why);
+    // "Can't save report!" with `why` on the lines below.
+    void saveFailed(const QString &why);
     void closeWindow();
 
     // The template's bytes at the last successful save or load; Close asks while they differ,

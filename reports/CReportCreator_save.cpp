@@ -30,21 +30,33 @@ bool CReportCreator::templateBytes(QByteArray *bytes)
     return view->save(stream) == 0 && stream.status() == QDataStream::Ok;
 }
 
-bool CReportCreator::saveReportFile(const QByteArray &bytes)
+bool CReportCreator::saveReportFile(const QByteArray &bytes, QString *why)
 {
-    if (!doc || !doc->storage || !bareFileName(view->fileName))
+    const QString folder =
+        doc && doc->storage ? doc->storage->imageSettings.imagesPath() : QString();
+    if (folder.isEmpty()) {
+        *why = translateText(QStringLiteral("The collection has no folder for its reports."));
         return false;
-    const QString folder = doc->storage->imageSettings.imagesPath();
-    if (folder.isEmpty())
+    }
+    if (!bareFileName(view->fileName)) {
+        *why = CheckedFileWriter::describe(folder + view->fileName,
+                                           translateText(QStringLiteral("This is not a file name of the report folder.")));
         return false;
+    }
     // The old file is replaced only by a complete new one.
-    return CheckedFileWriter::writeFile(folder + view->fileName, bytes);
+    QString reason;
+    if (CheckedFileWriter::writeFile(folder + view->fileName, bytes, &reason))
+        return true;
+    *why = CheckedFileWriter::describe(folder + view->fileName, reason);
+    return false;
 }
 
-void CReportCreator::saveFailed()
+void CReportCreator::saveFailed(const QString &why)
 {
-    showInfoBox(translateText(QStringLiteral("Error")), translateText(QStringLiteral("Can't save report!")), settings,
-                this);
+    QString text = translateText(QStringLiteral("Can't save report!"));
+    if (!why.isEmpty())
+        text += QLatin1Char('\n') + why;
+    showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
 }
 
 void CReportCreator::OnOk()
@@ -55,10 +67,13 @@ void CReportCreator::OnOk()
 bool CReportCreator::saveTemplate()
 {
     QByteArray bytes;
+    QString why;
     bool saved = templateBytes(&bytes);
-    if (saved && cardsMode == 0) {
-        saved = saveReportFile(bytes);
-    } else if (saved) {
+    if (!saved) {
+        why = translateText(QStringLiteral("The report could not be written out."));
+    } else if (cardsMode == 0) {
+        saved = saveReportFile(bytes, &why);
+    } else {
         saved = doc != nullptr;
         if (saved) {
             // The document keeps the card in memory; its owner marks the document modified.
@@ -72,7 +87,7 @@ bool CReportCreator::saveTemplate()
         }
     }
     if (!saved) {
-        saveFailed();
+        saveFailed(why);
         return false;
     }
     unsaved = 0;

@@ -113,6 +113,7 @@ private:
     void buildChecklist(CReportPE *report, const QList<Slot> &order, int columns);
     void buildCards(CReportPE *report, QList<Slot> order, int columns, int rows);
     void addLabels(CReportPE *report, int K);
-    // Writes the template; false (with nothing written) when it could not be saved.
-    bool saveTemplate(CReportPE *report, QString *path);
+    // Writes the template under the first free name; false (with nothing written) when it could
+    // not be saved, `why` then naming the file (or the folder) and the reason.
+    bool saveTemplate(CReportPE *report, QString *path, QString *why);
 };

@@ -237,6 +237,25 @@ void CWizardContentList::buildCards(CReportPE *report, QList<Slot> order, int co
     }
 }
 
+namespace {
+
+// Makes a label at least as tall as one line of its font with the text's insets.
+void growToOneLine(CREPageItem *content)
+{
+    CREPageItem *frame = content->frameItem;
+    const double needed = CREPageItem::literalTextHeight(content->font);
+    if (!frame || needed <= content->size.height())
+        return;
+    const QSizeF size(content->size.width(), needed);
+    QPainterPath outline;
+    outline.addRect(QRectF(QPointF(0, 0), size));
+    frame->setOutline(outline);
+    frame->setSize(size);
+    content->setSize(size);
+}
+
+} // namespace
+
 void CWizardContentList::addLabels(CReportPE *report, int K)
 {
     const int position = titleCombo->currentIndex();
@@ -254,6 +273,9 @@ void CWizardContentList::addLabels(CReportPE *report, int K)
         if (!content)
             return content;
         content->setKind(REKindLabel);
+        // A line height too small for the labels' font would cut the title's descenders
+        // ("My" read "Mv"), in the designer and on paper: the row is as tall as one line needs.
+        growToOneLine(content);
         placeFrame(page, content->frameItem, QPointF(x, row));
         return content;
     };
@@ -278,27 +300,40 @@ void CWizardContentList::addLabels(CReportPE *report, int K)
     }
 }
 
-bool CWizardContentList::saveTemplate(CReportPE *report, QString *path)
+bool CWizardContentList::saveTemplate(CReportPE *report, QString *path, QString *why)
 {
     const QString folder = doc && doc->storage ? doc->storage->imageSettings.imagesPath() : QString();
-    const QString name = nextFreeFileName(folder);
-    if (name.isEmpty())
+    if (folder.isEmpty()) {
+        *why = tr_("The collection has no folder for its reports.");
         return false;
+    }
+    const QString name = nextFreeFileName(folder);
+    if (name.isEmpty()) {
+        *why = CheckedFileWriter::describe(folder, tr_("Every name from %1 to %2 is taken.")
+                                                       .arg(kFilePrefix + QLatin1Char('1') + kFileSuffix,
+                                                            kFilePrefix + QString::number(lastReportNumber)
+                                                                + kFileSuffix));
+        return false;
+    }
     report->fileName = name;
 
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly))
-            return false;
+        const bool opened = buffer.open(QIODevice::WriteOnly);
         QDataStream stream(&buffer);
         stream.setVersion(QDataStream::Qt_4_6);
-        if (report->save(stream) != 0 || stream.status() != QDataStream::Ok)
+        if (!opened || report->save(stream) != 0 || stream.status() != QDataStream::Ok) {
+            *why = tr_("The report could not be written out.");
             return false;
+        }
     }
     // Only a complete file ever appears under the name.
-    if (!CheckedFileWriter::writeFile(folder + name, bytes))
+    QString reason;
+    if (!CheckedFileWriter::writeFile(folder + name, bytes, &reason)) {
+        *why = CheckedFileWriter::describe(folder + name, reason);
         return false;
+    }
     *path = folder + name;
     return true;
 }
@@ -340,8 +375,9 @@ void CWizardContentList::OnOk()
     addLabels(report.get(), K);
 
     QString path;
-    if (!saveTemplate(report.get(), &path)) {
-        showInfoBox(tr_("Error"), tr_("Can't save report!"), settings, this);
+    QString why;
+    if (!saveTemplate(report.get(), &path, &why)) {
+        showInfoBox(tr_("Error"), tr_("Can't save report!") + QLatin1Char('\n') + why, settings, this);
         return;
     }
     reportPath = path;

@@ -75,8 +75,11 @@ int askName(CAppSettings *settings, QString *name, QWidget *parent, const char *
     if (name)
         line->setText(*name);
     applyScaledEntryStyle(line, settings, b->scale);
-    // The name is what the box asks for: typing goes into it as soon as it opens.
+    // The name is what the box asks for: typing goes into it as soon as it opens, and Return
+    // there answers the box as its Ok does (as in the password request).
     line->setFocus();
+    QObject::connect(line, &QLineEdit::returnPressed, b, &CInfoDlg::OnOk);
+    win->takeKeyboardWhenShown();
     const int result = win->runModal(QString::fromLatin1(kind));
     if (result == 0 && name)
         *name = line->text();

@@ -429,6 +429,16 @@ QItemSelectionModel::SelectionFlags CDataGrid::selectionCommand(const QModelInde
     return keyMoveSelection(event, AweasomeTableWidget::selectionCommand(index, event), selectionBehavior());
 }
 
+QModelIndex CDataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = AweasomeTableWidget::moveCursor(cursorAction, modifiers);
+    const QModelIndex current = currentIndex();
+    if ((cursorAction != MoveHome && cursorAction != MoveEnd) || !(modifiers & Qt::ControlModifier)
+        || !target.isValid() || !current.isValid() || isColumnHidden(current.column()))
+        return target;
+    return model()->index(target.row(), current.column(), target.parent());
+}
+
 void CDataGrid::selectAll()
 {
     emit signalSelectAllStart();

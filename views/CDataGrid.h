@@ -111,6 +111,9 @@ protected:
     // A key that moves the current row takes the highlight with it, Control held or not.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
+    // Control with Home or End goes to the first or the last item and stays in the column the
+    // user is in: the rows are the items, and the columns are not scrolled away from the title.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void onSectionResized(int column, int oldSize, int newSize);

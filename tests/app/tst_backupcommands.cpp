@@ -422,6 +422,26 @@ private slots:
         QCOMPARE(QDir(answers.folderAnswer).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), answer == 0 ? 1 : 0);
     }
 
+    // A collection whose picture folder's name a regular file takes, while no item names a
+    // picture: the open says so once, naming the file and what to do; no automatic backup is
+    // tried (its copy of the folder could only fail), and the file is left as it is.
+    void pictureFolderTakenByAFile()
+    {
+        QVERIFY(!writeCollection(dir() + "/docs", "coll", 1, 3).isEmpty());
+        QVERIFY(QDir(dir() + "/docs/coll").removeRecursively());
+        QVERIFY(writeAll(dir() + "/docs/coll", "notes"));
+        Answers answers;
+        CCollector c(nullptr);
+        c.settings->backupsKept = 3;
+        openLive(c);
+        QCOMPARE(answers.asked, QStringList{"info|Warning|The picture folder of this collection is taken by a file:\n"
+                                            + dir() + "/docs/coll\n"
+                                              "No picture can be shown or added until that file is moved or renamed.\n"
+                                              "No automatic backup is made until then."});
+        QVERIFY(!QFileInfo::exists(dir() + "/backups/coll.znt0"));
+        QCOMPARE(QFile(dir() + "/docs/coll").size(), qint64(5));
+    }
+
     // A close of the program's window while a backup's copy runs, at an open, from Backup or
     // keeping what a restore replaces, asks; Yes stops the copy, which makes no backup, asks
     // for no other folder and restores nothing, and the close goes on once the command has ended.

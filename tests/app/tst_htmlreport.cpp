@@ -469,6 +469,56 @@ private slots:
         QCOMPARE(pages.page(record(3)), expected);
     }
 
+    // A Number field's value reads back whole, with no exponent, where the item is shown: in the
+    // preview's page as the current row and on the site's item page.
+    void numbersShownWhole_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a million and cents") << 1234567.89 << "1234567.89";
+        QTest::newRow("a million") << 1000000.0 << "1000000";
+    }
+    void numbersShownWhole()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        record(3)->setNumberValue(fNumber, stored);
+        // The built-in layout with the value alone in its centre.
+        D::layoutType layout;
+        layout.name = "Default";
+        layout.templateName = "default";
+        D::layoutItem price;
+        price.key = doc().doc.docHeader.at(fNumber).key;
+        price.titleColor = price.valueColor = Qt::black;
+        price.valueVisible = true;
+        price.namePosition = "none";
+        price.alignment = "left";
+        layout.fields.append(price);
+        doc().decodedLayouts = {layout};
+        c().itemPreview->OnTemplateChange(&layout);
+        // The text between two tags that holds the value.
+        const QRegularExpression number(">\\s*([-0-9][-0-9.e+]*)\\s*<");
+
+        grid()->clearSelection();
+        grid()->setCurrentCell(rowOfId(7), 0);
+        QCOMPARE(c().itemPreview->shownRecord(), record(3));
+        const QString page = c().itemPreview->shownHtml();
+        QVERIFY2(number.match(page).hasMatch(), qPrintable(page));
+        QCOMPARE(number.match(page).captured(1), shown);
+
+        selectIds({7});
+        Answers answers;
+        answers.folder = dir("site");
+        for (QAction *a : c().itemMenu->actions()) {
+            if (a->text() == "Save to HTML")
+                a->trigger();
+        }
+        QCOMPARE(answers.asked, QStringList{"folder|Save folder"});
+        const QString item = QString::fromUtf8(readAll(dir("site/items/item7.html")));
+        QVERIFY2(number.match(item).hasMatch(), qPrintable(item));
+        QCOMPARE(number.match(item).captured(1), shown);
+    }
+
     // A rating shows at most 100 stars, however large the stored value.
     void ratingCapped()
     {

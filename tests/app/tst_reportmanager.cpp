@@ -451,7 +451,8 @@ private slots:
             body->OnAdd();
         else
             body->OnCopy();
-        QCOMPARE(answers.boxes, QStringList{"Error|Can't save report!"});
+        QCOMPARE(answers.boxes, QStringList{"Error|Can't save report!\n" + folder()
+                                            + "\nEvery name from report1.ztr to report3.ztr is taken."});
         QVERIFY(!answers.kinds.contains("reportEditor"));
         QCOMPARE(templateFiles(folder()).size(), 3);
         QCOMPARE(body->list->count(), 3);

@@ -704,6 +704,64 @@ private slots:
         }
     }
 
+    // A Number field's value prints on a card as stored: every digit, no exponent. The sheets
+    // are pictures, so the card is read back by its look: the PDF of the Number field's card
+    // is the PDF of the same card with a text field that holds the expected text.
+    void numbersPrintWhole_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a million and cents") << 1234567.89 << "1234567.89";
+        QTest::newRow("a million") << 1000000.0 << "1000000";
+    }
+    void numbersPrintWhole()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const auto printCard = [&](int type, const QString &name) {
+            makeListedCollection(doc(), {D::FT_STRING, type});
+            doc().doc.docHeader[0].key = QStringLiteral("id");
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, kIds.first(), D::FT_STRING);
+            if (type == D::FT_NUMBER)
+                r->setNumberValue(1, stored);
+            else
+                r->setStringValue(1, shown, D::FT_STRING);
+            doc().updateDocumentState();
+            doc().filterId = 0;
+            m_collector->refillViews(false, false, QString());
+            if (grid()->rowCount() != 1)
+                return QImage();
+            const bool written = writeReportTemplate(folder() + "report1.ztr", &doc(), m_collector->settings, "Card",
+                                                     QSizeF(840, 1188), [](CREPage *page) {
+                                                         page->repeatCount = 0;
+                                                         CREPageItem *value =
+                                                             placeElement(page, REKindField, QRectF(40, 40, 700, 60));
+                                                         value->key = QStringLiteral("f1");
+                                                     });
+            if (!written)
+                return QImage();
+            RunAnswers answers;
+            answers.savePath = m_dir->path() + "/out/" + name + ".pdf";
+            auto win = manager();
+            win->body->printReport(ReportToPdf);
+            if (!answers.boxes.isEmpty())
+                return QImage();
+            const QStringList pages = renderPages(answers.savePath, m_dir->path() + "/" + name, 150);
+            return pages.size() == 1 ? QImage(pages.first()) : QImage();
+        };
+        const QImage typed = printCard(D::FT_STRING, "typed");
+        QVERIFY2(!typed.isNull(), "the card of the text field did not print one page");
+        const QImage number = printCard(D::FT_NUMBER, "number");
+        QVERIFY2(!number.isNull(), "the card of the Number field did not print one page");
+        int ink = 0;
+        for (int y = 0; y < typed.height(); ++y)
+            for (int x = 0; x < typed.width(); ++x)
+                ink += qGray(typed.pixel(x, y)) < 128 ? 1 : 0;
+        QVERIFY2(ink > 20, "the typed text printed no ink");
+        QVERIFY2(number == typed, qPrintable("the Number field's card does not read \"" + shown + "\""));
+    }
+
     // A file that cannot be written is said so, with the file and the system's reason where
     // the program writes it; nothing is opened and a file already under the name stays.
     void unwritableTarget_data()

@@ -891,7 +891,7 @@ private slots:
         if (highlighted.isEmpty())
             highlighted << onScreen;
         // In title order: Basel Dove, Blue Mauritius, Inverted Jenny, Penny Black, Penny Red.
-        // Two columns: Ctrl+End and Ctrl+Home also move to the last and the first column.
+        // Two columns: Ctrl+End and Ctrl+Home move between the rows and stay in the column.
         Controller f({D::FT_STRING, D::FT_STRING},
                      {"Penny Black", "Blue Mauritius", "Inverted Jenny", "Basel Dove", "Penny Red"});
         QVERIFY(f.showOnScreen());

@@ -331,6 +331,8 @@ private slots:
     void missingSourcesAreErrors_data();
     void missingSourcesAreErrors();
     void missingPicturesKeepTheLastBackupWithThem();
+    void unreachablePictureFolderSaysWhatIsThere_data();
+    void unreachablePictureFolderSaysWhatIsThere();
     void failedCopyKeepsEarlierBackups();
     void stoppedCopyKeepsEarlierBackups();
     void copyCutByAFullDiskSaysWhy_data();
@@ -655,6 +657,56 @@ void TestBackups::missingPicturesKeepTheLastBackupWithThem()
     QCOMPARE(snapshot(e.slot(0) + "/coll"), withPictures);
     QVERIFY(!QFileInfo::exists(e.slot(1)));
     QCOMPARE(D::itemsMissingPicturesOf(e.collFile(), &e.settings), 2);
+}
+
+// The message of a picture folder that cannot be reached says what is under its name (nothing,
+// or a file that takes it) and counts the items that name pictures in words that fit the count.
+void TestBackups::unreachablePictureFolderSaysWhatIsThere_data()
+{
+    QTest::addColumn<bool>("fileInItsPlace");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("expected");
+    const QString noBackup = "No automatic backup was made: the backups that hold the pictures are kept.";
+    QTest::newRow("gone, one item") << false << 1
+                                    << "missing:\nFOLDER\n1 item names pictures.\n" + noBackup;
+    QTest::newRow("gone, two items") << false << 2
+                                     << "missing:\nFOLDER\n2 items name pictures.\n" + noBackup;
+    QTest::newRow("a file in its place") << true << 2
+                                         << "taken by a file:\nFOLDER\n2 items name pictures.\n"
+                                            "No picture can be shown or added until that file is moved or renamed.\n"
+                                            + noBackup;
+}
+
+void TestBackups::unreachablePictureFolderSaysWhatIsThere()
+{
+    QFETCH(bool, fileInItsPlace);
+    QFETCH(int, items);
+    QFETCH(QString, expected);
+    Env e;
+    const QString file = writeStringCollection(e.docs(), "coll", 3, [items](D &d) {
+        D::sheaderdata pictures;
+        pictures.type = D::FT_IMAGELIST;
+        pictures.key = "pictures";
+        d.doc.docHeader.append(pictures);
+        for (int i = 0; i < d.doc.records.size(); ++i) {
+            D::slinedata *r = d.doc.records.at(i);
+            r->appendField(D::createField(D::FT_IMAGELIST, "pictures"), "pictures");
+            if (i < items)
+                r->appendImage(1, idNameImg(i + 1, "picture"));
+        }
+    });
+    QVERIFY(!file.isEmpty());
+    QVERIFY(QDir(e.collImages()).removeRecursively());
+    if (fileInItsPlace)
+        writeFile(e.collImages(), "not a folder");
+    QVERIFY(e.open(file));
+    QCOMPARE(e.doc.itemsMissingPictures(), items);
+    QCOMPARE(e.doc.picturesFolderTaken(), fileInItsPlace);
+    QVERIFY(e.doc.autoBackup());
+    expected.replace("FOLDER", e.collImages());
+    QCOMPARE(e.answers.messages, QStringList{"Warning|The picture folder of this collection is " + expected});
+    QCOMPARE(D::itemsMissingPicturesOf(e.collFile(), &e.settings), items);
+    QVERIFY(!QFileInfo::exists(e.slot(0)));
 }
 
 void TestBackups::failedCopyKeepsEarlierBackups()

@@ -5,6 +5,8 @@
 #include "HtmlText.h"
 #include "ZtTestEnvironment.h"
 
+#include <cmath>
+
 using D = CDataFile;
 
 namespace {
@@ -111,7 +113,17 @@ private slots:
         plainField.currencyField = false;
         QTest::newRow("not a currency field") << plainField << "1234.5";
         QTest::newRow("currency hidden, fixed") << value(D::FT_NUMBER, 1234.5).currency(0, 1) << "1234.50";
-        QTest::newRow("six significant digits") << value(D::FT_NUMBER, 1234567.0) << "1.23457e+06";
+        // Numbers show as stored: every digit, written out, whatever their size.
+        QTest::newRow("number, seven whole digits") << value(D::FT_NUMBER, 1234567.0) << "1234567";
+        QTest::newRow("number, a million") << value(D::FT_NUMBER, 1000000.0) << "1000000";
+        QTest::newRow("number, cents of a million") << value(D::FT_NUMBER, 1234567.89) << "1234567.89";
+        QTest::newRow("number, fifteen digits") << value(D::FT_NUMBER, 123456789.012345) << "123456789.012345";
+        QTest::newRow("number, a hair above 0.9919") << value(D::FT_NUMBER, std::nextafter(0.9919, 1.0)) << "0.9919";
+        QTest::newRow("number, small") << value(D::FT_NUMBER, -0.000015) << "-0.000015";
+        QTest::newRow("number, currency float style")
+            << value(D::FT_NUMBER, 1234567.89).currency(2, 0, QString::fromUtf8("€"))
+            << QString::fromUtf8("1234567.89€");
+        QTest::newRow("number, currency fixed") << value(D::FT_NUMBER, 1000000.0).currency(1, 1) << "$1000000.00";
         QTest::newRow("integer currency right, fixed")
             << value(D::FT_INTEGER, 7).currency(2, 1, QString::fromUtf8("€")) << QString::fromUtf8("7€");
         QTest::newRow("integer") << value(D::FT_INTEGER, -42) << "-42";
@@ -168,7 +180,12 @@ private slots:
         QTest::newRow("formula number") << value(D::FT_FORMULA, QVariantList{2.5, ""}) << "2.5";
         QTest::newRow("formula currency") << value(D::FT_FORMULA, QVariantList{2.5, "n/a"}).currency(2, 1)
                                           << "2.50$";
+        QTest::newRow("formula number, a million") << value(D::FT_FORMULA, QVariantList{1000000.0, ""}) << "1000000";
+        QTest::newRow("formula currency, float style")
+            << value(D::FT_FORMULA, QVariantList{1234567.89, "1234567.89"}).currency(1, 0) << "$1234567.89";
         QTest::newRow("location") << value(D::FT_LOCATION, QVariantList{48.5, 2.25}) << "48.5; 2.25";
+        QTest::newRow("location, eight decimals") << value(D::FT_LOCATION, QVariantList{48.12345678, -122.4194155})
+                                                  << "48.12345678; -122.4194155";
         QTest::newRow("time") << value(D::FT_TIME, packTime(14, 7, 30)) << "14:07";
         QTest::newRow("time, midnight") << value(D::FT_TIME, 0) << "00:00";
         QTest::newRow("time, hour 25") << value(D::FT_TIME, packTime(25, 0, 0)) << "";

@@ -248,7 +248,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("dateFormat");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("number") << int(D::FT_NUMBER) << QString() << QString("3.14159");
+        QTest::newRow("number, every digit") << int(D::FT_NUMBER) << QString() << QString("3.14159265");
         QTest::newRow("integer") << int(D::FT_INTEGER) << QString() << QString("-42");
         QTest::newRow("date mm/dd") << int(D::FT_DATE) << QString("MM/dd/yyyy") << QString("-/-/1999");
         QTest::newRow("date dd.mm") << int(D::FT_DATE) << QString("dd.MM.yyyy") << QString("1999/-/-");

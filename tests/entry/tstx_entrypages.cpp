@@ -332,6 +332,12 @@ private slots:
             << int(P::formula) << QVariant(QVariantList{3.5, "3.50", "f_f1"}) << "record" << "3.5 | f_f1";
         QTest::newRow("Formula without a result") << int(P::formula) << QVariant(QVariantList{7.0, "", ""})
                                                   << "record" << "7 | ";
+        QTest::newRow("Formula of a million cents") << int(P::formula)
+                                                    << QVariant(QVariantList{1234567.89, "1234567.89", "f_f1"})
+                                                    << "record" << "1234567.89 | f_f1";
+        QTest::newRow("Formula of a million without a result") << int(P::formula)
+                                                               << QVariant(QVariantList{1000000.0, "", ""})
+                                                               << "record" << "1000000 | ";
     }
 
     void fillEdges()
@@ -399,22 +405,24 @@ private slots:
     }
 
     // Numbers and locations show the value to fifteen significant digits, the most a double
-    // holds for any decimal, in the shortest text: what was typed or imported, without the
-    // hair by which sums and imports miss it, and without losing a digit.
+    // holds for any decimal, in the shortest text written out in full: what was typed or
+    // imported, without the hair by which sums and imports miss it, without losing a digit
+    // and without an exponent.
     void numbersReadBack_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("2.5") << 2.5 << "2.5";
         QTest::newRow("100") << 100.0 << "100";
-        QTest::newRow("1e20") << 1e20 << "1e+20";
+        QTest::newRow("1e20") << 1e20 << "100000000000000000000";
         QTest::newRow("1234567.89") << 1234567.89 << "1234567.89";
-        QTest::newRow("2.5e10") << 2.5e10 << "2.5e+10";
+        QTest::newRow("2.5e10") << 2.5e10 << "25000000000";
+        QTest::newRow("a million") << 1000000.0 << "1000000";
         QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.3";
         QTest::newRow("a hair above 0.9919") << std::nextafter(0.9919, 1.0) << "0.9919";
         QTest::newRow("a hair below 24.6") << 8.2 * 3 << "24.6";
         QTest::newRow("fifteen digits") << 123456789.012345 << "123456789.012345";
-        QTest::newRow("negative small") << -0.000015 << "-1.5e-05";
+        QTest::newRow("negative small") << -0.000015 << "-0.000015";
         QTest::newRow("8-digit coordinate") << 48.12345678 << "48.12345678";
         QTest::newRow("negative coordinate") << -122.41941550 << "-122.4194155";
         QTest::newRow("zero") << 0.0 << "0";

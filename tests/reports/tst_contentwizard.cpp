@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 
 #include <csignal>
@@ -423,14 +424,19 @@ private slots:
     {
         QTest::addColumn<int>("titlePosition");
         QTest::addColumn<QStringList>("labels");
+        // The labels are 22 units high (line height 3), or as high as one line of their font
+        // needs where that is more.
+        QFont labelFont = CREPageItem(nullptr).font;
+        labelFont.setFamily(QStringLiteral("Arial"));
+        const QString h = QString::number(std::max(22, CREPageItem::literalTextHeight(labelFont)), 'f', 2);
         QTest::newRow("Top") << 1
-                             << QStringList{"6 #text 401.33 9.33 160.00 22.00 \"Untitled\" 1 0",
-                                            "6 #date 40.00 9.33 160.00 22.00 \"DATE\" 0 1",
-                                            "6 #pagenumber 702.60 9.33 160.00 22.00 \"PAGE #\" 0 1"};
+                             << QStringList{"6 #text 401.33 9.33 160.00 " + h + " \"Untitled\" 1 0",
+                                            "6 #date 40.00 9.33 160.00 " + h + " \"DATE\" 0 1",
+                                            "6 #pagenumber 702.60 9.33 160.00 " + h + " \"PAGE #\" 0 1"};
         QTest::newRow("Bottom") << 2
-                                << QStringList{"6 #text 401.33 1064.00 160.00 22.00 \"Untitled\" 1 0",
-                                               "6 #date 40.00 1064.00 160.00 22.00 \"DATE\" 0 1",
-                                               "6 #pagenumber 702.60 1064.00 160.00 22.00 \"PAGE #\" 0 1"};
+                                << QStringList{"6 #text 401.33 1064.00 160.00 " + h + " \"Untitled\" 1 0",
+                                               "6 #date 40.00 1064.00 160.00 " + h + " \"DATE\" 0 1",
+                                               "6 #pagenumber 702.60 1064.00 160.00 " + h + " \"PAGE #\" 0 1"};
         // The boxes are ticked but disabled: no label at all.
         QTest::newRow("Hide") << 0 << QStringList();
     }
@@ -642,6 +648,82 @@ private slots:
         QCOMPARE(inked, items * 3);
     }
 
+    // The title row prints whole: the title's lowest ink ("y" of "My Checklist") lies as deep in
+    // the wizard's box as in a box with room to spare, in both modes and both rows. A row as
+    // tall as the checklist's line height alone cut the descender ("Mv Checklist").
+    void titleRowPrintsWhole_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("position");
+        QTest::newRow("checklist, top") << 0 << 1;
+        QTest::newRow("checklist, bottom") << 0 << 2;
+        QTest::newRow("cards, top") << 1 << 1;
+    }
+    void titleRowPrintsWhole()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, position);
+        makeDocument({D::FT_STRING, D::FT_IMAGELIST});
+        auto win = makeWizard(mode);
+        QVERIFY(win);
+        QVERIFY(orderFields(win->body, {0}));
+        win->body->title = QStringLiteral("My Checklist");
+        win->body->titleCombo->setCurrentIndex(position);
+        Answers answers;
+        win->body->OnOk();
+        QCOMPARE(win->body->result, 0);
+
+        QFile file(win->body->reportPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDataStream stream(&file);
+        stream.setVersion(QDataStream::Qt_4_6);
+        CReportPE view(&env->doc, &env->settings);
+        QCOMPARE(view.load(stream), 0);
+        CREPage *page = view.pageGroups.value(0).value(0);
+        QVERIFY(page);
+        CREPageItem *frame = nullptr;
+        for (CREPageItem *item : page->items) {
+            if (item->partner && item->partner->kind == REKindLabel && item->partner->key == QLatin1String("#text"))
+                frame = item;
+        }
+        QVERIFY(frame);
+        CREPageItem *title = frame->partner;
+        QCOMPARE(title->displayText(), QStringLiteral("My Checklist"));
+
+        // Two pixels a page unit; the lowest row of the title's ink below the box's top, drawn
+        // as the page draws it in a box `height` units tall.
+        constexpr double scale = 2.0;
+        CDrawMode drawMode(&env->doc);
+        drawMode.render = true;
+        const QSizeF kept = title->size;
+        const QRectF box = frame->mappedSizeRect();
+        const auto lowestInk = [&](double height) {
+            const QSizeF size(kept.width(), height);
+            QPainterPath outline;
+            outline.addRect(QRectF(QPointF(0, 0), size));
+            frame->setOutline(outline);
+            frame->setSize(size);
+            title->setSize(size);
+            QImage image((page->pageSize() * scale).toSize() + QSize(0, int(height * scale)), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                frame->draw(&painter, &drawMode, view.style, nullptr, false, false);
+            }
+            int lowest = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                if (rowHasInk(image, y, int(box.left() * scale), int(box.right() * scale) + 1))
+                    lowest = y;
+            }
+            return lowest - int(box.top() * scale);
+        };
+        const int roomy = lowestInk(200);
+        const int printed = lowestInk(kept.height());
+        QVERIFY2(roomy > 0, "the title drew no ink");
+        QCOMPARE(printed, roomy);
+    }
+
     void checklistImageListChipShowsFirstPicture()
     {
         makeDocument({D::FT_STRING, D::FT_STRING, D::FT_STRING, D::FT_IMAGELIST});
@@ -753,7 +835,8 @@ private slots:
         QVERIFY(orderFields(win->body, {0}));
         Answers answers;
         win->body->okButton->click();
-        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!"});
+        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!\n" + folder()
+                                            + "\nEvery name from wizard_report1.ztr to wizard_report3.ztr is taken."});
         QCOMPARE(win->body->result, -1);
         QVERIFY(win->isVisible());
         QCOMPARE(wizardFiles(), (QStringList{"wizard_report1.ztr", "wizard_report2.ztr", "wizard_report3.ztr"}));
@@ -790,7 +873,9 @@ private slots:
         } else {
             QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!"});
+        // The message names the file and the system's reason.
+        QCOMPARE(answers.texts, QStringList{"Error|Can't save report!\n" + folder() + "wizard_report1.ztr\n"
+                                            + qt_error_string(root ? EFBIG : EACCES)});
         QCOMPARE(win->body->result, -1);
         QVERIFY(win->isVisible());
         QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());

@@ -485,7 +485,8 @@ private slots:
         win->show();
         c->OnCancel();
         QCOMPARE(answers.kinds, (QStringList{"question", "info"}));
-        QCOMPARE(answers.texts.last(), QStringLiteral("Can't save report!"));
+        QCOMPARE(answers.texts.last(), "Can't save report!\n" + env.folder() + "coll/\n"
+                                           "This is not a file name of the report folder.");
         QVERIFY(win->isVisible());
         QCOMPARE(c->unsaved, -1);
     }
@@ -536,7 +537,9 @@ private slots:
         c->OnOk();
         QCOMPARE(answers.kinds, QStringList{"info"});
         QCOMPARE(answers.titles.first(), QStringLiteral("Error"));
-        QCOMPARE(answers.texts.first(), QStringLiteral("Can't save report!"));
+        // The message names the file and why it was not written.
+        QCOMPARE(answers.texts.first(), "Can't save report!\n" + env.folder() + "coll/" + name
+                                            + "\nThis is not a file name of the report folder.");
         QCOMPARE(c->unsaved, -1);
         QVERIFY(folderEntries().isEmpty());
         QVERIFY(!QFile::exists(env.folder() + "r.ztr"));
@@ -578,7 +581,8 @@ private slots:
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
 
-        QCOMPARE(answers.texts, QStringList{"Can't save report!"});
+        // The message names the file and the system's reason.
+        QCOMPARE(answers.texts, QStringList{"Can't save report!\n" + path + "\n" + qt_error_string(root ? EFBIG : EACCES)});
         QCOMPARE(c->unsaved, -1);
         QCOMPARE(readFile(path), QByteArray("old contents"));
         QCOMPARE(folderEntries(), QStringList{"r.ztr"});

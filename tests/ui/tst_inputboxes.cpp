@@ -311,6 +311,10 @@ private slots:
         QTest::newRow("filter Ok") << true << "Blue" << "Ok" << 0 << "Blue";
         QTest::newRow("filter Ok empty") << true << "" << "Ok" << 0 << "";
         QTest::newRow("filter Cancel") << true << "Blue" << "Cancel" << -1 << "Used";
+        // Return in the name answers the box as Ok does.
+        QTest::newRow("filter Return") << true << "Blue" << "Return" << 0 << "Blue";
+        QTest::newRow("filter keypad Enter") << true << "Blue" << "Enter" << 0 << "Blue";
+        QTest::newRow("name Return") << false << "Mint" << "Return" << 0 << "Mint";
     }
 
     void names()
@@ -329,10 +333,17 @@ private slots:
             focused = win->focusWidget() == field(win, "nameEdit");
             title = win->windowTitle() + "|" + win->body->label->text();
             fill(win, "nameEdit", typed);
-            if (button.isEmpty())
+            if (button == "Return" || button == "Enter") {
+                QTest::keyClick(field(win, "nameEdit"), button == "Return" ? Qt::Key_Return : Qt::Key_Enter,
+                                button == "Return" ? Qt::NoModifier : Qt::KeypadModifier);
+                // A box Return did not answer is closed so the run ends.
+                if (win->isVisible())
+                    win->close();
+            } else if (button.isEmpty()) {
                 win->close();
-            else
+            } else {
                 clickBoxButton(win, button);
+            }
         });
         QString name = "Used";
         QCOMPARE(filter ? askNewFilterName(settings, &name, nullptr) : askNewName(settings, &name, nullptr), expected);

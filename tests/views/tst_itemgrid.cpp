@@ -405,6 +405,57 @@ private slots:
         }
     }
 
+    // Control with Home or End moves to the first or the last item in the column the user is
+    // in: the grid is not scrolled sideways, and the title column stays in sight.
+    void homeAndEndKeepTheColumn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("highlighted");
+        const int ctrl = int(Qt::ControlModifier);
+        const int shift = int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << ctrl << 7 << QList<int>{7};
+        QTest::newRow("Ctrl+Shift+End") << int(Qt::Key_End) << (ctrl | shift) << 7 << QList<int>{3, 4, 5, 6, 7};
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << 0 << QList<int>{0};
+        QTest::newRow("Ctrl+Shift+Home") << int(Qt::Key_Home) << (ctrl | shift) << 0 << QList<int>{0, 1, 2, 3};
+    }
+    void homeAndEndKeepTheColumn()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, row);
+        QFETCH(QList<int>, highlighted);
+
+        CAppSettings settings;
+        CDataGrid grid(&settings, QStringLiteral("grid"));
+        grid.resize(300, 200);
+        grid.setColumnCount(6);
+        grid.setRowCount(8);
+        for (int c = 0; c < 6; ++c)
+            grid.setColumnWidth(c, 150);
+        for (int r = 0; r < 8; ++r) {
+            for (int c = 0; c < 6; ++c)
+                grid.setItem(r, c, new QTableWidgetItem(QString("%1,%2").arg(r).arg(c)));
+        }
+        grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentCell(3, 0);
+        QCOMPARE(grid.horizontalScrollBar()->value(), 0);
+
+        QTest::keyClick(&grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(grid.currentRow(), row);
+        QCOMPARE(grid.currentColumn(), 0);
+        QCOMPARE(grid.horizontalScrollBar()->value(), 0);
+        QList<int> rows;
+        for (const QModelIndex &index : grid.selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, highlighted);
+    }
+
     void selectAllSignalsAroundSelection()
     {
         CAppSettings settings;
