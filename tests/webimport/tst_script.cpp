@@ -521,6 +521,41 @@ private slots:
         QCOMPARE(probe(script, what), expected);
     }
 
+    // Markup that a text document reads in time growing with the square of its elements (open
+    // at once, listed together, or under a style sheet's rules) is read in one pass: one call
+    // costs the window's thread a fraction of a second, and the text is still there.
+    void markupReadInTime_data()
+    {
+        QTest::addColumn<QString>("js");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("italics never closed") << "PTools.setCountry('<i>'.repeat(20000) + 'Chile');" << "Chile";
+        QTest::newRow("divisions nested and closed")
+            << "PTools.setCountry('<div>'.repeat(5000) + 'Peru' + '</div>'.repeat(5000));" << "Peru";
+        QTest::newRow("a long list") << "PTools.setCountry('<ul>' + '<li>x</li>'.repeat(6000) + '</ul>');"
+                                     << QStringList(QVector<QString>(6000, "x").toList()).join('\n');
+        QTest::newRow("style rules over nested elements")
+            << "PTools.setCountry('<style>' + 'b b b b b b b b b b b b {}'.repeat(2000) + '</style>' + '<b>'.repeat(30)"
+               " + 'Fr&amp;ance<!-- <i> -->&nbsp;');"
+            << "Fr&ance";
+        QTest::newRow("themes of many lists")
+            << "PTools.setTheme(['<ol>' + '<li>Birds'.repeat(3000), 'Ships &lt;3']);"
+            << QStringList(QVector<QString>(3000, "Birds").toList()).join('\n') + ", Ships <3";
+    }
+    void markupReadInTime()
+    {
+        QFETCH(QString, js);
+        QFETCH(QString, expected);
+        Script script(nullptr);
+        script.setParsers(fixtureSet({parser("Init", {""}), parser("T", {js})}));
+        MessageCollector log({QtDebugMsg});
+        const qint64 before = ztThreadCpuMs();
+        QVERIFY(script.runParserScript("T", 0));
+        const qint64 used = ztThreadCpuMs() - before;
+        QVERIFY2(!log.text().contains("Script error:"), qPrintable(log.text().left(2000)));
+        QCOMPARE(js.contains("setTheme") ? script.theme : script.country, expected);
+        QVERIFY2(used < ztScaledMs(500), qPrintable(QString("the window's thread spent %1 ms").arg(used)));
+    }
+
     // The scripts' debug lines: what they log, and the setRequestAmazon lines.
     void logging_data()
     {
