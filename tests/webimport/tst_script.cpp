@@ -7,6 +7,7 @@
 #include "ParserHtml.h"
 #include "ParserScriptEngine.h"
 #include "Script.h"
+#include "ScriptHangCeiling.h"
 #include "TestTimeScale.h"
 #include "XmlSaxHandler.h"
 #include "ZtTestEnvironment.h"
@@ -630,7 +631,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         script.setParsers(fixtureSet({parser("Init", {"for (;;) {}"}), parser("P", {"PTools.setRequest('p');"})}));
-        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(script.scriptStopped());
         QVERIFY2(log.text().contains("Script error: the script ran too long and was stopped"), qPrintable(log.text()));
         QCOMPARE(Script::scriptStoppedMessage(), QStringLiteral("The parser script ran too long and was stopped."));
@@ -724,8 +725,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         script.search("Penny", QString(), "Outer", QString(), QString());
-        QVERIFY2(told.count() == 1 || told.wait(ztScaledMs(5000)), "the search did not end");
-        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(told.count() == 1 || told.wait(ztScriptHangCeilingMs(script.scriptLimitMs)), "the search did not end");
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(told.first().first().toString(), Script::scriptStoppedMessage());
         QCOMPARE(script.urlRequest, QString());
     }
@@ -749,7 +750,7 @@ private slots:
         QCOMPARE(script.stopMessage(), Script::scriptStoppedMessage());
         // Nothing is left for the event loop.
         QTest::qWait(100);
-        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
     }
 
     // One thing the user did is one action: the set-up scripts of a dialog (the file's Init, the
@@ -891,7 +892,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(script.runParserScript("T", 0));
-        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(log.text().contains("Script error: the host refused a value: " + why), qPrintable(log.text()));
         QVERIFY(script.scriptStopped());
         QCOMPARE(script.stopMessage(),
