@@ -20,8 +20,9 @@ namespace {
 
 using Parsers = QList<ParserFileWriter::Parser>;
 
-// The script limit of these runs: short, so that the table stays quick.
-const int kLimitMs = 500;
+// The script limit of these runs: short, so that the table stays quick. Each row burns it whole
+// and starts a fresh process after it, which a busy machine stretches many times on the clock.
+const int kLimitMs = 250;
 // What a script's calls of the program may cost the window's thread before they are refused: the
 // processor time of the thread, which a busy machine does not stretch.
 const int kWindowCpuMs = 1000;
