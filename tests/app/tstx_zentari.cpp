@@ -3,7 +3,9 @@
 #include "../webimport/CatalogueSite.h"
 #include "CAppSettings.h"
 #include "CStats.h"
+#include "CFormulaEngine.h"
 #include "OpenDocFixture.h"
+#include "ScriptHangCeiling.h"
 #include "StartedProcesses.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
@@ -815,18 +817,24 @@ private slots:
             }
         });
         QCOMPARE(path, root + "/Hostile.znt");
+        // The opening stops each hostile script (a formula of each item, once for the grid and once
+        // for the preview, or the statistic), each by its processor time or, where a busy machine
+        // gives its process none, by the program's backstop on the clock, and then starts a fresh
+        // process: the ceiling allows them all besides the start.
+        const int stopsAtOpen = 2 * 3 + 1;
+        const int openMs = int(kStartMs + stopsAtOpen * ztScriptHangCeilingMs(CFormulaEngine::kDefaultFormulaTimeLimitMs));
         QProcess *p = startProgram(root, {"Hostile.znt"});
         QVERIFY(p->waitForStarted(kStartMs));
         const QString window = waitForWindow(p);
         QVERIFY2(!window.isEmpty(), "no window appeared");
-        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Hostile"), "the collection in the window", kStartMs);
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Hostile"), "the collection in the window", openMs);
         QCOMPARE(p->state(), QProcess::Running);
         // A close that comes while the window still settles after the load is not taken (as with
         // any collection whose formulas are stopped): asked again until it is.
         const bool closed = QTest::qWaitFor([&] {
             run(kPython, {kCloseWindow, window});
             return p->waitForFinished(3000);
-        }, kStartMs);
+        }, openMs);
         QVERIFY2(closed, "the window did not close");
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 0);
