@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstddef>
 #include <ctime>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -129,8 +130,7 @@ bool CScriptChildServer::sealSystemCalls()
         __NR_read, __NR_write, __NR_futex, __NR_clock_gettime, __NR_ppoll, __NR_rt_sigprocmask, __NR_mmap, __NR_munmap,
         __NR_madvise, __NR_mprotect,
         // Reading and writing what it holds: its pipes, the error output, its memory files.
-        __NR_readv, __NR_writev, __NR_pread64, __NR_pwrite64, __NR_close, __NR_fstat, __NR_lseek, __NR_fcntl,
-        __NR_ftruncate, __NR_memfd_create, __NR_eventfd2, __NR_pipe2,
+        __NR_readv, __NR_writev, __NR_pread64, __NR_pwrite64, __NR_close, __NR_fstat, __NR_lseek, __NR_ftruncate, __NR_memfd_create, __NR_eventfd2, __NR_pipe2,
 #ifdef __NR_poll
         __NR_poll,
 #endif
@@ -205,6 +205,16 @@ bool CScriptChildServer::sealSystemCalls()
         statement(BPF_RET | BPF_K, allow);
         statement(BPF_RET | BPF_K, refuse);
     }
+    // Of a descriptor's settings, its flags and a memory file's seals: not its owner or signal,
+    // through which a descriptor would signal another process.
+    const quint32 descriptorCommands[] = {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD_CLOEXEC, F_ADD_SEALS, F_GET_SEALS};
+    constexpr int commandCount = int(sizeof descriptorCommands / sizeof descriptorCommands[0]);
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_fcntl), 0, commandCount + 3);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]));
+    for (int i = 0; i < commandCount; ++i)
+        jump(BPF_JMP | BPF_JEQ | BPF_K, descriptorCommands[i], quint8(commandCount - i), 0);
+    statement(BPF_RET | BPF_K, refuse);
+    statement(BPF_RET | BPF_K, allow);
     // Of the process's settings, only a thread's name.
     jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_prctl), 0, 5);
     statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));

@@ -134,6 +134,10 @@ void probe()
     say("execve", ::syscall(SYS_execve, argv[0], argv, nullptr));
     say("prctl_dumpable", ::syscall(SYS_prctl, PR_SET_DUMPABLE, 1, 0, 0, 0));
     say("ioctl", ::syscall(SYS_ioctl, 2, 0x5412 /* TIOCSTI */, "x"));
+    // A descriptor that would signal the program whenever it can be read.
+    say("fcntl_setown", ::syscall(SYS_fcntl, 0, F_SETOWN, parent));
+    say("fcntl_setsig", ::syscall(SYS_fcntl, 0, F_SETSIG, SIGKILL));
+    say("fcntl_getfl", ::syscall(SYS_fcntl, 0, F_GETFL) < 0 ? -1 : 1);
 }
 
 } // namespace

@@ -118,7 +118,7 @@ private slots:
         for (const char *call : {"io_uring_setup", "openat", "openat_create", "unlinkat", "renameat2", "truncate",
                                  "fchmodat", "mkdirat", "symlinkat", "linkat", "kill", "tgkill", "pidfd_open",
                                  "pidfd_getfd", "ptrace", "process_vm_readv", "socket", "fork", "execve",
-                                 "prctl_dumpable", "ioctl"})
+                                 "prctl_dumpable", "ioctl", "fcntl_setown", "fcntl_setsig"})
             QTest::newRow(call) << QString::fromLatin1(call);
     }
     void refused()
@@ -127,6 +127,12 @@ private slots:
         QVERIFY2(m_said.contains(call), "the probe did not try it");
         const int error = m_said.value(call);
         QVERIFY2(error == EPERM || error == ENOSYS, qPrintable(QString("%1 gave errno %2").arg(call).arg(error)));
+    }
+
+    // What the engine needs of the same calls stays allowed.
+    void allowed()
+    {
+        QCOMPARE(m_said.value("fcntl_getfl", -1), 0);
     }
 
     // Nothing the calls stood for happened.
