@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QJSValueIterator>
 #include <QQmlEngine>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstddef>
 #include <ctime>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -109,12 +111,13 @@ void CScriptChildServer::closeTheDoor()
 
 bool CScriptChildServer::sealSystemCalls()
 {
-    // Refused from here, for every thread: opening files, sockets, starting programs, new
-    // processes (threads stay allowed) and reaching into other processes. What the engine
-    // needs after its start (memory, threads, the clocks, its pipes, and the anonymous memory
-    // files its compiler maps its code through) stays allowed. A refused
-    // call fails with EPERM; clone3 says it does not exist, so that threads are made through
-    // clone, whose flags the filter can read.
+    // From here, for every thread, only the calls the engine needs after its start: memory
+    // (with the anonymous memory files and executable mappings its compiler puts its code in),
+    // threads, their locks and event queues, the clocks, signals to itself, and reads and writes
+    // on the descriptors it already holds. Everything else fails: files and paths, sockets,
+    // programs, new processes, the kernel's submission rings, other processes. A refused call
+    // fails with EPERM; clone3 and the rings say they do not exist, so that threads are made
+    // through clone, whose flags the filter can read, and a library falls back at once.
 #if defined(__x86_64__)
     constexpr quint32 arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -122,26 +125,45 @@ bool CScriptChildServer::sealSystemCalls()
 #else
     return false;
 #endif
-    const int refused[] = {
-#ifdef __NR_open
-        __NR_open,
+    const int allowed[] = {
+        // The calls of every request first, each let through after one comparison or a few.
+        __NR_read, __NR_write, __NR_futex, __NR_clock_gettime, __NR_ppoll, __NR_rt_sigprocmask, __NR_mmap, __NR_munmap,
+        __NR_madvise, __NR_mprotect,
+        // Reading and writing what it holds: its pipes, the error output, its memory files.
+        __NR_readv, __NR_writev, __NR_pread64, __NR_pwrite64, __NR_close, __NR_fstat, __NR_lseek, __NR_ftruncate, __NR_memfd_create, __NR_eventfd2, __NR_pipe2,
+#ifdef __NR_poll
+        __NR_poll,
 #endif
-#ifdef __NR_creat
-        __NR_creat,
+#ifdef __NR_select
+        __NR_select,
 #endif
-#ifdef __NR_fork
-        __NR_fork,
+#ifdef __NR_eventfd
+        __NR_eventfd,
 #endif
-#ifdef __NR_vfork
-        __NR_vfork,
+#ifdef __NR_pipe
+        __NR_pipe,
 #endif
-#ifdef __NR_openat2
-        __NR_openat2,
+        __NR_pselect6,
+        // Memory and threads.
+        __NR_mremap, __NR_brk, __NR_mincore, __NR_membarrier, __NR_set_robust_list, __NR_get_robust_list,
+        __NR_set_tid_address, __NR_rseq, __NR_sched_yield, __NR_sched_getaffinity, __NR_sched_getparam,
+        __NR_sched_getscheduler, __NR_sched_get_priority_max, __NR_sched_get_priority_min, __NR_getrlimit,
+        __NR_prlimit64, __NR_getrusage, __NR_getrandom, __NR_exit, __NR_exit_group, __NR_restart_syscall,
+#ifdef __NR_futex_waitv
+        __NR_futex_waitv,
 #endif
-        __NR_openat, __NR_open_by_handle_at, __NR_name_to_handle_at, __NR_socket, __NR_socketpair, __NR_connect,
-        __NR_bind, __NR_listen, __NR_accept, __NR_accept4, __NR_execve, __NR_execveat, __NR_ptrace,
-        __NR_process_vm_readv, __NR_process_vm_writev, __NR_mount, __NR_chroot, __NR_unshare,
-        __NR_setns, __NR_bpf, __NR_perf_event_open, __NR_userfaultfd, __NR_keyctl, __NR_add_key, __NR_request_key};
+#ifdef __NR_arch_prctl
+        __NR_arch_prctl,
+#endif
+        // Signals, to itself only (kill and tgkill are checked below).
+        __NR_rt_sigaction, __NR_rt_sigreturn, __NR_rt_sigtimedwait, __NR_sigaltstack,
+        // Clocks and who it is.
+        __NR_clock_getres, __NR_clock_nanosleep, __NR_nanosleep, __NR_gettimeofday, __NR_getpid, __NR_gettid,
+        __NR_getppid, __NR_getuid, __NR_geteuid, __NR_getgid, __NR_getegid, __NR_uname, __NR_sysinfo,
+#ifdef __NR_time
+        __NR_time,
+#endif
+    };
     QVector<sock_filter> program;
     const auto statement = [&program](quint16 code, quint32 k) { program.append(BPF_STMT(code, k)); };
     const auto jump = [&program](quint16 code, quint32 k, quint8 yes, quint8 no) {
@@ -149,34 +171,58 @@ bool CScriptChildServer::sealSystemCalls()
     };
     const quint32 allow = SECCOMP_RET_ALLOW;
     const quint32 refuse = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+    const quint32 missing = SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA);
+    const quint32 self = quint32(::getpid());
     statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
     jump(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0);
     statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
     statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-    // The calls of every request first, each let through after one comparison or a few.
-    for (const int nr : {__NR_read, __NR_write, __NR_futex, __NR_clock_gettime, __NR_ppoll, __NR_rt_sigprocmask,
-                         __NR_mmap, __NR_munmap, __NR_madvise, __NR_mprotect}) {
-        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
-        statement(BPF_RET | BPF_K, allow);
-    }
 #ifdef __x86_64__
     // The x32 numbers of the same calls.
     jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1);
     statement(BPF_RET | BPF_K, refuse);
 #endif
-    for (const int nr : refused) {
+    for (const int nr : allowed) {
         jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
-        statement(BPF_RET | BPF_K, refuse);
+        statement(BPF_RET | BPF_K, allow);
     }
-    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_clone3), 0, 1);
-    statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA));
-    // A clone makes a thread or nothing; any other call is allowed.
+    for (const int nr : {__NR_clone3, __NR_io_uring_setup, __NR_io_uring_enter, __NR_io_uring_register}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
+        statement(BPF_RET | BPF_K, missing);
+    }
+    // A clone makes a thread or nothing.
     jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_clone), 0, 4);
     statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
     jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1);
     statement(BPF_RET | BPF_K, allow);
     statement(BPF_RET | BPF_K, refuse);
+    // A signal goes to this process only (an abort, a thread's wake-up): the process id is the
+    // call's first argument, an int in the low half of the word.
+    for (const int nr : {__NR_kill, __NR_tgkill}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 4);
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+        jump(BPF_JMP | BPF_JEQ | BPF_K, self, 0, 1);
+        statement(BPF_RET | BPF_K, allow);
+        statement(BPF_RET | BPF_K, refuse);
+    }
+    // Of a descriptor's settings, its flags and a memory file's seals: not its owner or signal,
+    // through which a descriptor would signal another process.
+    const quint32 descriptorCommands[] = {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD_CLOEXEC, F_ADD_SEALS, F_GET_SEALS};
+    constexpr int commandCount = int(sizeof descriptorCommands / sizeof descriptorCommands[0]);
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_fcntl), 0, commandCount + 3);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]));
+    for (int i = 0; i < commandCount; ++i)
+        jump(BPF_JMP | BPF_JEQ | BPF_K, descriptorCommands[i], quint8(commandCount - i), 0);
+    statement(BPF_RET | BPF_K, refuse);
     statement(BPF_RET | BPF_K, allow);
+    // Of the process's settings, only a thread's name.
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_prctl), 0, 5);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+    jump(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_NAME, 2, 0);
+    jump(BPF_JMP | BPF_JEQ | BPF_K, PR_GET_NAME, 1, 0);
+    statement(BPF_RET | BPF_K, refuse);
+    statement(BPF_RET | BPF_K, allow);
+    statement(BPF_RET | BPF_K, refuse);
     sock_fprog filter{quint16(program.size()), program.data()};
     return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
@@ -191,6 +237,16 @@ void CScriptChildServer::prepareProcess()
     probe.evaluate(QStringLiteral("Promise.resolve(1).then(function () {});"));
     probeWatchdog.settle();
     probeWatchdog.disarm();
+    // The local time zone is read now, while its files may still be opened, and named in TZ
+    // for the rest of the process's life: the C library, with TZ unset, reads its file again at
+    // every conversion, and Qt looks the zone's name up in the file system for every engine,
+    // which the filter of system calls refuses (local times would turn into UTC).
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        qputenv("TZ", !zone.isEmpty() && QTimeZone(zone).isValid() ? zone : QByteArray(":/etc/localtime"));
+    }
+    ::tzset();
+    probe.evaluate(QStringLiteral("new Date(0).toString();"));
 }
 
 namespace {

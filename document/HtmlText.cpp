@@ -237,23 +237,58 @@ QString buildPreviewHtmlFromMarkup(const QString &markup, const QFont *font, con
 
 QString unescapeUnicode(QString text)
 {
-    const QLatin1String escape("\\u");
-    int p = text.indexOf(escape);
-    while (p >= 0) {
-        const QString taken = text.mid(p, 6);
-        text.remove(p, taken.size());
-        const QString digits = taken.right(4);
-        int code = digits.size() == 4 ? 0 : -1;
-        for (int i = 0; i < digits.size() && code >= 0; ++i) {
-            const int d = hexDigit(digits.at(i));
-            code = d < 0 ? -1 : code * 16 + d;
+    if (!text.contains(QLatin1String("\\u")))
+        return text;
+    // One pass. A character made from an escape is read again with the character before it,
+    // since it may complete an escape of its own ("\\u005cu0041" is "A"): it goes back in front
+    // of the rest of the input, with a backslash just written before it.
+    QString out;
+    out.reserve(text.size());
+    QChar back[2];
+    int backCount = 0;
+    int next = 0;
+    const int size = text.size();
+    const auto at = [&](int k) -> int {
+        if (k < backCount)
+            return back[k].unicode();
+        const int i = next + k - backCount;
+        return i < size ? text.at(i).unicode() : -1;
+    };
+    const auto drop = [&](int n) {
+        const int fromBack = qMin(n, backCount);
+        if (fromBack < backCount)
+            back[0] = back[fromBack];
+        backCount -= fromBack;
+        next += n - fromBack;
+    };
+    while (backCount > 0 || next < size) {
+        if (at(0) != '\\' || at(1) != 'u') {
+            out.append(QChar(ushort(at(0))));
+            drop(1);
+            continue;
         }
-        text.insert(p, QChar(code < 0 ? 0 : code));
-        // Everything before p held no escape; the inserted character may complete one
-        // with the character before it.
-        p = text.indexOf(escape, qMax(0, p - 1));
+        // The escape and up to four characters after it, which must all be hexadecimal digits.
+        int taken = 2;
+        int code = 0;
+        for (; taken < 6 && at(taken) >= 0; ++taken) {
+            const int d = hexDigit(QChar(ushort(at(taken))));
+            code = d < 0 || code < 0 ? -1 : code * 16 + d;
+        }
+        if (taken < 6)
+            code = -1;
+        drop(taken);
+        const QChar made(ushort(code < 0 ? 0 : code));
+        if (!out.isEmpty() && out.back() == QLatin1Char('\\')) {
+            back[0] = out.back();
+            back[1] = made;
+            backCount = 2;
+            out.chop(1);
+        } else {
+            back[0] = made;
+            backCount = 1;
+        }
     }
-    return text;
+    return out;
 }
 
 QString highlightSearchHits(const QString &foldedText, CDataFile *df, const QString &text, const QString &hexColor)

@@ -254,7 +254,24 @@ template<typename Part>
 int forEachPart(const QString &str, const QString &sep, Qt::SplitBehavior behavior, Part part)
 {
     int start = 0, extra = 0, end = 0, count = 0;
-    while ((end = str.indexOf(sep, start + extra, Qt::CaseSensitive)) != -1) {
+    // One character, the usual separator, is looked for in one pass over the text: a search
+    // for each of millions of parts costs the window far more than the text's length.
+    if (sep.size() == 1) {
+        const QChar at = sep.at(0);
+        const QChar *text = str.constData();
+        for (end = 0; end < str.size(); ++end) {
+            if (text[end] != at)
+                continue;
+            if (start != end || behavior == Qt::KeepEmptyParts) {
+                if (!part(count, start, end - start))
+                    return count + 1;
+                ++count;
+            }
+            start = end + 1;
+        }
+        end = -1;
+    }
+    while (sep.size() != 1 && (end = str.indexOf(sep, start + extra, Qt::CaseSensitive)) != -1) {
         if (start != end || behavior == Qt::KeepEmptyParts) {
             if (!part(count, start, end - start))
                 return count + 1;

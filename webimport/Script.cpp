@@ -98,11 +98,121 @@ protected:
     QVariant loadResource(int, const QUrl &) override { return QVariant(); }
 };
 
-QString htmlAsPlainText(const QString &html)
+QString documentText(const QString &html)
 {
     TextOnlyDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();
+}
+
+// The most elements that markup may have for the document to read it as such. The document's
+// time grows with the square of the elements open at once or listed in one list, and with the
+// rules of a style sheet times the elements; an entry of an item page has a few.
+constexpr int kDocumentTagsMax = 256;
+
+// Whether `name` opens the tag at html[at] (just past its "<" or "</").
+bool tagNamed(const QString &html, int at, QLatin1String name)
+{
+    if (html.midRef(at, name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    const int after = at + name.size();
+    return after >= html.size() || !html.at(after).isLetterOrNumber();
+}
+
+// Whether html[at] opens a tag (or a comment, or a declaration) as a browser reads one.
+bool opensTag(const QString &html, int at)
+{
+    if (at + 1 >= html.size())
+        return false;
+    const QChar next = html.at(at + 1);
+    return next.isLetter() || next == QLatin1Char('/') || next == QLatin1Char('!') || next == QLatin1Char('?');
+}
+
+bool readsQuickly(const QString &html)
+{
+    int tags = 0;
+    for (int at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        if (!opensTag(html, at))
+            continue;
+        if (++tags > kDocumentTagsMax || tagNamed(html, at + 1, QLatin1String("style")))
+            return false;
+    }
+    return true;
+}
+
+// The text of markup in one pass: tags and comments dropped, the contents of style sheets and
+// scripts too, a line between blocks; entities and white space then as the document reads them
+// (in time that grows with the length alone, as no tag is left).
+QString markupTextInOnePass(const QString &html)
+{
+    static const QLatin1String blocks[] = {
+        QLatin1String("br"), QLatin1String("p"), QLatin1String("div"), QLatin1String("li"), QLatin1String("tr"),
+        QLatin1String("td"), QLatin1String("th"), QLatin1String("dd"), QLatin1String("dt"), QLatin1String("ul"),
+        QLatin1String("ol"), QLatin1String("dl"), QLatin1String("table"), QLatin1String("blockquote"),
+        QLatin1String("pre"), QLatin1String("hr"), QLatin1String("h1"), QLatin1String("h2"), QLatin1String("h3"),
+        QLatin1String("h4"), QLatin1String("h5"), QLatin1String("h6")};
+    // Stands for a line while the document reads the rest; taken out of the markup first.
+    const QChar line(0xE000);
+    QString text;
+    text.reserve(html.size());
+    const int size = html.size();
+    int at = 0;
+    while (at < size) {
+        const QChar c = html.at(at);
+        if (c == line) {
+            ++at;
+            continue;
+        }
+        if (c != QLatin1Char('<')) {
+            text.append(c);
+            ++at;
+            continue;
+        }
+        if (!opensTag(html, at)) {
+            text.append(QLatin1String("&lt;"));
+            ++at;
+            continue;
+        }
+        if (html.midRef(at, 4) == QLatin1String("<!--")) {
+            const int end = htmlCommentEnd(html, at);
+            at = end < 0 ? size : end;
+            continue;
+        }
+        const int name = html.at(at + 1) == QLatin1Char('/') ? at + 2 : at + 1;
+        const bool raw = name == at + 1
+                         && (tagNamed(html, name, QLatin1String("style")) || tagNamed(html, name, QLatin1String("script")));
+        for (const QLatin1String &block : blocks) {
+            if (tagNamed(html, name, block)) {
+                text.append(line);
+                break;
+            }
+        }
+        const int end = html.indexOf(QLatin1Char('>'), at);
+        at = end < 0 ? size : end + 1;
+        if (raw) {
+            const int close = html.indexOf(tagNamed(html, name, QLatin1String("style")) ? QLatin1String("</style")
+                                                                                        : QLatin1String("</script"),
+                                           at, Qt::CaseInsensitive);
+            at = close < 0 ? size : close;
+        }
+    }
+    QString plain = documentText(text);
+    // The lines, without the spaces around them and without empty ones.
+    QStringList lines = plain.split(line);
+    QStringList kept;
+    for (QString &l : lines) {
+        l = l.trimmed();
+        if (!l.isEmpty())
+            kept.append(l);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+// Markup read for its text, in time that grows with its length: the document reads what has
+// few elements and no style sheet (all that item pages give), the rest is read in one pass.
+QString htmlAsPlainText(const QString &html)
+{
+    return readsQuickly(html) ? documentText(html) : markupTextInOnePass(html);
 }
 
 // Item pages list these with a line of markup each.

@@ -20,6 +20,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace {
 
 // Every element with a "src" whose resource did not load: pictures that are not complete or
@@ -138,6 +142,60 @@ class TestHtmlSite : public QObject
         return WebTest::evalJs(page, kUnloaded).toStringList();
     }
 
+    // The same for each of `files`, loaded a few pages at a time: a page load mostly waits on
+    // the engine's processes, which a busy machine makes many times longer, and loads one after
+    // another added those waits up. What did not load, in the order of `files`.
+    QStringList unloadedInAll(QWebEngineProfile *profile, const QStringList &files)
+    {
+        const int pagesAtOnce = 4;
+        QVector<QStringList> found(files.size());
+        QVector<bool> done(files.size(), false);
+        // Set before the pages go: what they still answer then is not looked at.
+        bool closing = false;
+        std::vector<std::unique_ptr<QWebEnginePage>> pages;
+        int next = 0;
+        // Gives `page` the next file, or nothing when none is left.
+        std::function<void(QWebEnginePage *)> loadNext = [&](QWebEnginePage *page) {
+            if (closing || next >= files.size())
+                return;
+            const int index = next++;
+            auto *once = new QObject(page);
+            connect(page, &QWebEnginePage::loadFinished, once, [&, page, index, once](bool ok) {
+                once->deleteLater();
+                disconnect(page, nullptr, once, nullptr);
+                if (!ok) {
+                    found[index] = QStringList{"not loaded: " + files.at(index)};
+                    done[index] = true;
+                    loadNext(page);
+                    return;
+                }
+                page->runJavaScript(QString::fromLatin1(kUnloaded), QWebEngineScript::MainWorld,
+                                    [&, page, index](const QVariant &v) {
+                                        if (closing)
+                                            return;
+                                        found[index] = v.toStringList();
+                                        done[index] = true;
+                                        loadNext(page);
+                                    });
+            });
+            page->load(QUrl::fromLocalFile(files.at(index)));
+        };
+        for (int i = 0; i < pagesAtOnce && i < files.size(); ++i) {
+            pages.emplace_back(new QWebEnginePage(profile));
+            loadNext(pages.back().get());
+        }
+        const int ceiling = WebTest::ceilingMs * int(1 + files.size() / pagesAtOnce);
+        const bool all = ZtWait::until([&] { return !done.contains(false); }, ceiling);
+        QStringList missing;
+        for (int i = 0; i < files.size(); ++i) {
+            if (!done.at(i) && !all)
+                missing << "not looked at in time: " + files.at(i);
+            missing << found.at(i);
+        }
+        closing = true;
+        return missing;
+    }
+
     // A copy of the sample collection in `folder` below the test's folder, opened.
     void openSample(CCollector &c, const Seam &seam, const QString &folder)
     {
@@ -247,8 +305,10 @@ private slots:
         QCOMPARE(unloaded(&page, site + "/index.html"), QStringList());
         const int pictures = WebTest::evalJs(&page, "document.images.length").toInt();
         QVERIFY2(pictures >= rows, qPrintable(QString::number(pictures)));
+        QStringList itemPages;
         for (const QString &name : pages)
-            QCOMPARE(unloaded(&page, site + "/items/" + name), QStringList());
+            itemPages << site + "/items/" + name;
+        QCOMPARE(unloadedInAll(&profile, itemPages), QStringList());
     }
 
     // The item pages of a site written with a downloaded layout carry content rules: opened in

@@ -3,17 +3,27 @@
 #include "../webimport/CatalogueSite.h"
 #include "CAppSettings.h"
 #include "CStats.h"
+#include "CFormulaEngine.h"
 #include "OpenDocFixture.h"
+#include "ScriptHangCeiling.h"
 #include "StartedProcesses.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 
 #include <functional>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QScreen>
 #include <QStyleHints>
 
@@ -32,22 +42,81 @@ const int kStartMs = 60000;
 // once alone takes seconds to draw.
 const int kStepMs = 40000;
 
+// A tool run to its end, its output read. Started without copying this process (posix_spawn,
+// where a fork copies the tables of all its memory): the waits below look at the windows many
+// times a second, and a busy machine must have the processor left for the program under test.
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-    }
     if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        *exitCode = -1;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return QString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QByteArrayList words{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        words.append(a.toLocal8Bit());
+    QVector<char *> argv;
+    for (QByteArray &w : words)
+        argv.append(w.data());
+    argv.append(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv.first(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return QString();
+    }
+    QByteArray output;
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        pollfd readable{out[0], POLLIN, 0};
+        const int ready = ::poll(&readable, 1, int(qBound<qint64>(0, deadline.remainingTime(), 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && deadline.hasExpired()) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (ready <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        output.append(buffer, int(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (exitCode && WIFEXITED(status))
+        *exitCode = WEXITSTATUS(status);
+    return QString::fromUtf8(output).trimmed();
+}
+
+// Spaces the looks at the screen (its windows, their titles and places, its pictures) that the
+// waits repeat: a look in a loop without end takes a processor the program under test needs on
+// a busy machine, and a window that comes a tenth of a second later changes no outcome.
+void spaceLooks()
+{
+    static QElapsedTimer last;
+    const int gapMs = 50;
+    if (last.isValid() && last.elapsed() < gapMs)
+        QTest::qWait(int(gapMs - last.elapsed()));
+    last.start();
 }
 
 // The visible top-level windows of a process.
 QStringList windowsOf(qint64 pid)
 {
+    spaceLooks();
     return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)})
         .split('\n', Qt::SkipEmptyParts);
 }
@@ -70,6 +139,7 @@ bool copyTree(const QString &from, const QString &to)
 // The title the window manager shows for a window.
 QString titleOf(const QString &window)
 {
+    spaceLooks();
     const QString line = run("xprop", {"-id", window, "_NET_WM_NAME"});
     const int open = line.indexOf('"');
     const int close = line.lastIndexOf('"');
@@ -139,6 +209,7 @@ void typeKeys(const QString &window, const QString &keys)
 // Where a window is on the screen.
 QRect windowGeometry(const QString &window)
 {
+    spaceLooks();
     QRect geometry;
     for (const QString &line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
         if (line.startsWith("X="))
@@ -161,6 +232,7 @@ QPoint windowOrigin(const QString &window)
 
 QImage pictureOf(const QRect &onScreen)
 {
+    spaceLooks();
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
         .toImage()
@@ -748,18 +820,24 @@ private slots:
             }
         });
         QCOMPARE(path, root + "/Hostile.znt");
+        // The opening stops each hostile script (a formula of each item, once for the grid and once
+        // for the preview, or the statistic), each by its processor time or, where a busy machine
+        // gives its process none, by the program's backstop on the clock, and then starts a fresh
+        // process: the ceiling allows them all besides the start.
+        const int stopsAtOpen = 2 * 3 + 1;
+        const int openMs = int(kStartMs + stopsAtOpen * ztScriptHangCeilingMs(CFormulaEngine::kDefaultFormulaTimeLimitMs));
         QProcess *p = startProgram(root, {"Hostile.znt"});
         QVERIFY(p->waitForStarted(kStartMs));
         const QString window = waitForWindow(p);
         QVERIFY2(!window.isEmpty(), "no window appeared");
-        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Hostile"), "the collection in the window", kStartMs);
+        ZT_WAIT_COMPARE(titleOf(window), QString("Zentari - Hostile"), "the collection in the window", openMs);
         QCOMPARE(p->state(), QProcess::Running);
         // A close that comes while the window still settles after the load is not taken (as with
         // any collection whose formulas are stopped): asked again until it is.
         const bool closed = QTest::qWaitFor([&] {
             run(kPython, {kCloseWindow, window});
             return p->waitForFinished(3000);
-        }, kStartMs);
+        }, openMs);
         QVERIFY2(closed, "the window did not close");
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         QCOMPARE(p->exitCode(), 0);

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "TestTimeScale.h"
+
 #include "CDataFile.h"
 #include "DocumentFixture.h"
 #include "HtmlText.h"
@@ -460,12 +462,27 @@ private slots:
         QTest::newRow("not hexadecimal") << "\\uzz12y" << QString(QChar(0)) + "y";
         QTest::newRow("escape made by an escape") << "a\\u005cu0041" << "aA";
         QTest::newRow("no escape") << "plain \\n" << "plain \\n";
+        QTest::newRow("u made after a backslash") << "\\\\u00750041" << "A";
+        QTest::newRow("backslash made, then u made") << "\\u005c\\u00750043x" << "Cx";
+        QTest::newRow("two backslashes made") << "a\\u005c\\u005c\\u00750044" << "a\\D";
     }
     void unescapeUnicode()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(::unescapeUnicode(text), expected);
+    }
+
+    // A parser hands the program long texts full of escapes; reading one is a single pass, not
+    // a pass for every escape.
+    void unescapeUnicodeLongText()
+    {
+        const QString text = QString("\\u0041").repeated(200000);
+        const qint64 before = ztThreadCpuMs();
+        const QString plain = ::unescapeUnicode(text);
+        const qint64 used = ztThreadCpuMs() - before;
+        QCOMPARE(plain, QString(200000, QLatin1Char('A')));
+        QVERIFY2(used < ztScaledMs(500), qPrintable(QString("%1 ms of processor time").arg(used)));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ParserHostLimits.h"
 #include "ParserFileWriter.h"
 #include "ParserScriptEngine.h"
+#include "ScriptHangCeiling.h"
 #include "Script.h"
 #include "TestTimeScale.h"
 #include "XmlSaxHandler.h"
@@ -19,11 +20,9 @@ namespace {
 
 using Parsers = QList<ParserFileWriter::Parser>;
 
-// The script limit of these runs: short, so that the table stays quick.
-const int kLimitMs = 500;
-// What a run may take on the clock past its limit: the end of a process that does not stop by
-// itself, and a fresh one for the next action.
-const int kSlackMs = 3000;
+// The script limit of these runs: short, so that the table stays quick. Each row burns it whole
+// and starts a fresh process after it, which a busy machine stretches many times on the clock.
+const int kLimitMs = 250;
 // What a script's calls of the program may cost the window's thread before they are refused: the
 // processor time of the thread, which a busy machine does not stretch.
 const int kWindowCpuMs = 1000;
@@ -46,8 +45,9 @@ const QString kChecked = QStringLiteral("NEW_SCRIPT;ok;");
 
 // Each line is a single call of a built-in that the engine runs natively, so the watchdog
 // cannot stop it between steps. Wherever a parser file's script runs (the file's Init, a later
-// script of a parser, the tools engine, the XML host), such a line ends within the script's
-// limit, the program goes on, and the next action works. It ends stopped, with the stopped
+// script of a parser, the tools engine, the XML host), such a line is stopped (by its processor
+// time, or by the program's backstop on the clock), the program goes on, and the next action
+// works. It ends stopped, with the stopped
 // text; or, where the engine itself refuses the memory asked for at once (the typed arrays,
 // within the script process's address space), as a script that failed.
 class TestHostileBuiltins : public QObject
@@ -65,7 +65,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         script.setParsers(fixtureSet({{"Init", {js + "PTools.setParserSel(['went on']);"}}, kCheck}));
-        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(kLimitMs), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(log.text().contains("Script error:"), qPrintable(log.text().left(2000)));
         if (script.scriptStopped())
             QCOMPARE(script.stopMessage(), Script::scriptStoppedMessage());
@@ -91,8 +91,8 @@ private slots:
         clock.start();
         // The search's address script.
         script.search("Penny", QString(), "Shop", QString(), QString());
-        QVERIFY2(told.count() == 1 || told.wait(ztScaledMs(kLimitMs + kSlackMs)), "the search did not end");
-        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(told.count() == 1 || told.wait(ztScriptHangCeilingMs(kLimitMs)), "the search did not end");
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(kLimitMs), qPrintable(QString::number(clock.elapsed())));
         // A failed address script leaves no address.
         const QString message = told.first().first().toString();
         QVERIFY2(message == Script::scriptStoppedMessage() || message == QStringLiteral("The parser gave no address."),
@@ -113,7 +113,7 @@ private slots:
         const ParserScriptEngine::Outcome outcome = tools.engine.run(js + "PTools.strSave(2, 'went on');", kLimitMs);
         QVERIFY2(outcome == ParserScriptEngine::Stopped || outcome == ParserScriptEngine::Threw, qPrintable(QString::number(outcome)));
         QVERIFY(tools.savedStrings.isEmpty());
-        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(kLimitMs), qPrintable(QString::number(clock.elapsed())));
 
         QCOMPARE(tools.engine.run("PTools.strSave(1, 'ok');", kLimitMs), ParserScriptEngine::Finished);
         QCOMPARE(tools.savedStrings.value(1), QStringLiteral("ok"));
@@ -152,7 +152,7 @@ private slots:
         clock.start();
         const qint64 windowCpu = ztThreadCpuMs();
         script.setParsers(set);
-        QVERIFY2(clock.elapsed() < ztScaledMs(script.scriptLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
         // What answering the calls cost the window's thread.
         QVERIFY2(ztThreadCpuMs() - windowCpu < ztScaledMs(kWindowCpuMs), qPrintable(QString::number(ztThreadCpuMs() - windowCpu)));
         QVERIFY2(log.text().contains("Script error: the host refused a value: PTools." + call + " refused"),
@@ -193,7 +193,7 @@ private slots:
         const qint64 windowCpu = ztThreadCpuMs();
         const ParserScriptEngine::Outcome outcome =
             tools.engine.run(js + "PTools.strSave(-1, 'went on');", ParserScriptEngine::kScriptLimitMs);
-        QVERIFY2(clock.elapsed() < ztScaledMs(ParserScriptEngine::kScriptLimitMs + kSlackMs),
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(ParserScriptEngine::kScriptLimitMs),
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(ztThreadCpuMs() - windowCpu < ztScaledMs(kWindowCpuMs), qPrintable(QString::number(ztThreadCpuMs() - windowCpu)));
         QCOMPARE(outcome, ParserScriptEngine::Oversized);
@@ -244,7 +244,7 @@ private slots:
         clock.start();
         // Stopped: the answer is given up. Failed: each piece of text fails the same way.
         const bool read = handler.parse("<Items><Item><Name>Penny</Name></Item></Items>", 0);
-        QVERIFY2(clock.elapsed() < ztScaledMs(kLimitMs + kSlackMs), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(kLimitMs), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(read, !handler.scriptStopped());
         QVERIFY(items.isEmpty() || items.first().isEmpty());
 

@@ -7,6 +7,7 @@
 #include "ParserHtml.h"
 #include "ParserScriptEngine.h"
 #include "Script.h"
+#include "ScriptHangCeiling.h"
 #include "TestTimeScale.h"
 #include "XmlSaxHandler.h"
 #include "ZtTestEnvironment.h"
@@ -521,6 +522,41 @@ private slots:
         QCOMPARE(probe(script, what), expected);
     }
 
+    // Markup that a text document reads in time growing with the square of its elements (open
+    // at once, listed together, or under a style sheet's rules) is read in one pass: one call
+    // costs the window's thread a fraction of a second, and the text is still there.
+    void markupReadInTime_data()
+    {
+        QTest::addColumn<QString>("js");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("italics never closed") << "PTools.setCountry('<i>'.repeat(20000) + 'Chile');" << "Chile";
+        QTest::newRow("divisions nested and closed")
+            << "PTools.setCountry('<div>'.repeat(5000) + 'Peru' + '</div>'.repeat(5000));" << "Peru";
+        QTest::newRow("a long list") << "PTools.setCountry('<ul>' + '<li>x</li>'.repeat(6000) + '</ul>');"
+                                     << QStringList(QVector<QString>(6000, "x").toList()).join('\n');
+        QTest::newRow("style rules over nested elements")
+            << "PTools.setCountry('<style>' + 'b b b b b b b b b b b b {}'.repeat(2000) + '</style>' + '<b>'.repeat(30)"
+               " + 'Fr&amp;ance<!-- <i> -->&nbsp;');"
+            << "Fr&ance";
+        QTest::newRow("themes of many lists")
+            << "PTools.setTheme(['<ol>' + '<li>Birds'.repeat(3000), 'Ships &lt;3']);"
+            << QStringList(QVector<QString>(3000, "Birds").toList()).join('\n') + ", Ships <3";
+    }
+    void markupReadInTime()
+    {
+        QFETCH(QString, js);
+        QFETCH(QString, expected);
+        Script script(nullptr);
+        script.setParsers(fixtureSet({parser("Init", {""}), parser("T", {js})}));
+        MessageCollector log({QtDebugMsg});
+        const qint64 before = ztThreadCpuMs();
+        QVERIFY(script.runParserScript("T", 0));
+        const qint64 used = ztThreadCpuMs() - before;
+        QVERIFY2(!log.text().contains("Script error:"), qPrintable(log.text().left(2000)));
+        QCOMPARE(js.contains("setTheme") ? script.theme : script.country, expected);
+        QVERIFY2(used < ztScaledMs(500), qPrintable(QString("the window's thread spent %1 ms").arg(used)));
+    }
+
     // The scripts' debug lines: what they log, and the setRequestAmazon lines.
     void logging_data()
     {
@@ -595,7 +631,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         script.setParsers(fixtureSet({parser("Init", {"for (;;) {}"}), parser("P", {"PTools.setRequest('p');"})}));
-        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
         QVERIFY(script.scriptStopped());
         QVERIFY2(log.text().contains("Script error: the script ran too long and was stopped"), qPrintable(log.text()));
         QCOMPARE(Script::scriptStoppedMessage(), QStringLiteral("The parser script ran too long and was stopped."));
@@ -689,8 +725,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         script.search("Penny", QString(), "Outer", QString(), QString());
-        QVERIFY2(told.count() == 1 || told.wait(ztScaledMs(5000)), "the search did not end");
-        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(told.count() == 1 || told.wait(ztScriptHangCeilingMs(script.scriptLimitMs)), "the search did not end");
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(told.first().first().toString(), Script::scriptStoppedMessage());
         QCOMPARE(script.urlRequest, QString());
     }
@@ -714,7 +750,7 @@ private slots:
         QCOMPARE(script.stopMessage(), Script::scriptStoppedMessage());
         // Nothing is left for the event loop.
         QTest::qWait(100);
-        QVERIFY2(clock.elapsed() < ztScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
     }
 
     // One thing the user did is one action: the set-up scripts of a dialog (the file's Init, the
@@ -856,7 +892,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(script.runParserScript("T", 0));
-        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(script.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(log.text().contains("Script error: the host refused a value: " + why), qPrintable(log.text()));
         QVERIFY(script.scriptStopped());
         QCOMPARE(script.stopMessage(),

@@ -9,7 +9,9 @@
 #include "CatalogueSite.h"
 #include "DocumentEnv.h"
 #include "ModalSeam.h"
+#include "ParserScriptEngine.h"
 #include "Script.h"
+#include "ScriptHangCeiling.h"
 #include "StampCollectionStructure.h"
 #include "TestTimeScale.h"
 #include "WaitFor.h"
@@ -899,7 +901,7 @@ private slots:
     }
 
     // A parser file whose set-up selects a looping parser again and again: the window still
-    // comes up, within a script's time, says why, and offers no start.
+    // comes up, after a script's processor time, says why, and offers no start.
     // Set-up scripts that do not end, or would leave code running after them: the window comes
     // up within one script's time with the reason and nothing to start. They are one action:
     // three that loop are stopped together within one script's time.
@@ -931,7 +933,8 @@ private slots:
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
         const qint64 cpuUsed = ztThreadCpuMs() - cpuStart;
-        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(ParserScriptEngine::kScriptLimitMs),
+                 qPrintable(QString::number(clock.elapsed())));
         // One script's time (2 s) and the window's own work, never one per script.
         QVERIFY2(cpuUsed < 2 * 2000, qPrintable(QString::number(cpuUsed)));
         QCOMPARE(m_dlg->statusLabel->text(), QStringLiteral("The parser script ran too long and was stopped."));
