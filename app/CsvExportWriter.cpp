@@ -1,6 +1,7 @@
 #include "CsvExportWriter.h"
 
 #include "AppLogging.h"
+#include "CArithmeticFormula.h"
 #include "CStorage.h"
 #include "FileUtilities.h"
 #include "RegularFile.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringView>
+
+#include <cmath>
 
 
 using D = CDataFile;
@@ -64,7 +67,11 @@ CsvExportWriter::~CsvExportWriter()
 
 QString CsvExportWriter::numberText(double v)
 {
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+    // The shortest digits that read back as the same number, written out as a spreadsheet reads
+    // them: a million is "1000000", not "1e+06". "nan" and "inf" as before.
+    if (!std::isfinite(v))
+        return QString::number(v, 'g', QLocale::FloatingPointShortest);
+    return CArithmeticFormula::numberText(v);
 }
 
 bool CsvExportWriter::open(const QString &path)

@@ -1,5 +1,7 @@
 #include "CStats.h"
 
+#include "CDataFile.h"
+
 #include <QGraphicsScene>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -67,11 +69,21 @@ QString generalForm(double v)
     return QString::number(v, 'g', 6);
 }
 
+// A data set's value as its label shows it: the short form, except that amounts of a million
+// and more keep every whole digit and two decimals at most ("1234567.89", never "1.23457e+06").
+QString valueForm(double v)
+{
+    const QString shortForm = generalForm(v);
+    if (!shortForm.contains(QLatin1Char('e')) || !std::isfinite(v) || std::fabs(v) < 1)
+        return shortForm;
+    return CDataFile::numberText(std::round(v * 100) / 100);
+}
+
 } // namespace
 
 QString CStats::pieLegendText(const QString &name, double value, const QFontMetrics &metrics, int width)
 {
-    const QString tail = QStringLiteral(" (") + generalForm(value) + QLatin1Char(')');
+    const QString tail = QStringLiteral(" (") + valueForm(value) + QLatin1Char(')');
     const QString whole = name + tail;
     if (metrics.horizontalAdvance(whole) <= width)
         return whole;
@@ -337,10 +349,10 @@ void CStats::paintChart(QPainter &painter, const CStatResult &row, const QString
             const int barW = int(step / 2);
             if (row.style == 0) {
                 drawFlatBar(&painter, barX, int(vy), row.colorIndex, int(yB - vy), barW);
-                painter.drawText(QRect(int(cx - 45), int(vy - 20), 90, 18), Qt::AlignHCenter, generalForm(entry.value));
+                painter.drawText(QRect(int(cx - 45), int(vy - 20), 90, 18), Qt::AlignHCenter, valueForm(entry.value));
             } else if (row.style == 1) {
                 drawSolidBar(&painter, barX, int(vy), row.colorIndex, int(yB - vy), barW);
-                painter.drawText(QRect(int(cx - 42), int(vy - 25), 90, 18), Qt::AlignHCenter, generalForm(entry.value));
+                painter.drawText(QRect(int(cx - 42), int(vy - 25), 90, 18), Qt::AlignHCenter, valueForm(entry.value));
             }
             painter.setPen(Qt::black);
             continue;
@@ -349,7 +361,7 @@ void CStats::paintChart(QPainter &painter, const CStatResult &row, const QString
         const int halfDepth = depth / 2;
         painter.setPen(Qt::black);
         painter.drawText(QRect(int(cx - 43 + halfDepth), int(vy - 20 - halfDepth), 90, 18), Qt::AlignHCenter,
-                         generalForm(entry.value));
+                         valueForm(entry.value));
         lineGradient.setColorAt(1, dark);
         lineGradient.setColorAt(0, light);
         painter.setBrush(lineGradient);

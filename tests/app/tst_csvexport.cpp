@@ -392,20 +392,24 @@ private slots:
         QVERIFY(!e.d()->modified);
     }
 
-    // Numbers come back as the very same double, also where 6 significant digits would lose them.
+    // Numbers come back as the very same double, also where 6 significant digits would lose them,
+    // and an amount is written out as a spreadsheet shows it: a million is "1000000", not "1e+06".
     void numbersReadBack_data()
     {
         QTest::addColumn<double>("value");
-        QTest::newRow("1234567.89") << 1234567.89;
-        QTest::newRow("0.1") << 0.1;
-        QTest::newRow("-5") << -5.0;
-        QTest::newRow("1e21") << 1e21;
-        QTest::newRow("3.14159265358979") << 3.14159265358979;
-        QTest::newRow("1e-7") << 1e-7;
+        QTest::addColumn<QString>("written");
+        QTest::newRow("1234567.89") << 1234567.89 << "1234567.89";
+        QTest::newRow("1000000") << 1000000.0 << "1000000";
+        QTest::newRow("0.1") << 0.1 << "0.1";
+        QTest::newRow("-5") << -5.0 << "-5";
+        QTest::newRow("1e21") << 1e21 << "1e+21";
+        QTest::newRow("3.14159265358979") << 3.14159265358979 << "3.14159265358979";
+        QTest::newRow("1e-7") << 1e-7 << "1e-7";
     }
     void numbersReadBack()
     {
         QFETCH(double, value);
+        QFETCH(QString, written);
         Exporter e;
         e.makeCollection({{D::FT_NUMBER, "n", "N"}, {D::FT_FORMULA, "f", "F"}, {D::FT_LOCATION, "l", "L"}});
         D::slinedata *r = e.addItem();
@@ -425,6 +429,8 @@ private slots:
             QVERIFY2(cell.startsWith('"') && cell.endsWith('"'), qPrintable(cell));
             cell = cell.mid(1, cell.size() - 2);
         }
+        QCOMPARE(cells.at(0), written);
+        QCOMPARE(cells.at(1), written);
         bool ok = false;
         QCOMPARE(cells.at(0).toDouble(&ok), value);
         QVERIFY(ok);

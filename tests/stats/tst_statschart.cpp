@@ -515,6 +515,27 @@ private slots:
         QCOMPARE(CStats::pieLegendText(QStringLiteral("Italy"), 12, metrics, 110), QStringLiteral("Italy (12)"));
     }
 
+    // A data set's value in its legend keeps every whole digit of an amount of a million and
+    // more, never the six-digit exponent form that loses them.
+    void pieLegendValue_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1234567.89") << 1234567.89 << "Total (1234567.89)";
+        QTest::newRow("1000000") << 1000000.0 << "Total (1000000)";
+        QTest::newRow("sum cut to cents") << 2469135.781234 << "Total (2469135.78)";
+        QTest::newRow("small fraction") << 0.125 << "Total (0.125)";
+        QTest::newRow("12.5") << 12.5 << "Total (12.5)";
+    }
+    void pieLegendValue()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        F f;
+        const QFontMetrics metrics(f.view.font());
+        QCOMPARE(CStats::pieLegendText(QStringLiteral("Total"), value, metrics, 1000), shown);
+    }
+
     // While busy the view draws nothing and keeps its width.
     void busyPaintsNothing()
     {
