@@ -1068,13 +1068,6 @@ public:
     // A cancelled import: the items from position `recordsBefore` on are freed with the pictures
     // stored for them, and the next item id and the next picture id are as they were before.
     void takeBackImportedItems(int recordsBefore, int nextItemIdBefore, int nextImageIdBefore);
-    // The ids of the pictures imports stored since the collection was last saved, in the picture
-    // folder `unkeptImportFolder`: a close that does not keep the collection takes them back with
-    // it (dropUnkeptImportPictures), a save keeps them.
-    QList<int> unkeptImportPictures;
-    QString unkeptImportFolder;
-    void noteImportedPictures(const QList<int> &ids);
-    void dropUnkeptImportPictures();
 
 public slots:
     // One new item per data row of a CSV file the user picks. The whole file is read first: a

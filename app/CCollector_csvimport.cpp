@@ -353,37 +353,6 @@ void CCollector::takeBackImportedItems(int recordsBefore, int nextItemIdBefore, 
         m_pStorage->nextImageId = nextImageIdBefore;
 }
 
-void CCollector::noteImportedPictures(const QList<int> &ids)
-{
-    if (!m_pStorage || ids.isEmpty())
-        return;
-    const QString folder = m_pStorage->imageSettings.imagesPath();
-    // Imports since the last save add up; those of another collection's folder are no longer its.
-    if (unkeptImportFolder != folder) {
-        unkeptImportPictures.clear();
-        unkeptImportFolder = folder;
-    }
-    unkeptImportPictures += ids;
-}
-
-void CCollector::dropUnkeptImportPictures()
-{
-    const QList<int> ids = unkeptImportPictures;
-    const QString folder = unkeptImportFolder;
-    unkeptImportPictures.clear();
-    unkeptImportFolder.clear();
-    if (!m_pStorage || folder.isEmpty() || m_pStorage->imageSettings.imagesPath() != folder)
-        return;
-    // The saved file names none of them: they were stored after it was written, under names
-    // that no item named then.
-    for (int id : ids) {
-        // The cache file is named after its picture file as it stands.
-        const QString thumbnail = m_pStorage->thumbnailFilePath(id);
-        QFile::remove(m_pStorage->imageFilePath(id));
-        QFile::remove(thumbnail);
-    }
-}
-
 D::slinedata *CCollector::importCsvRow(const QStringView *cells, int cellCount, CsvImportContext &context)
 {
     if (!datafile || cellCount <= 0 || cellCount != context.columnMap.size())
@@ -695,7 +664,9 @@ void CCollector::OnImportCSV()
     progress->setValue(100);
     QCoreApplication::processEvents();
     datafile->modified = true;
-    noteImportedPictures(context.storedPictures);
+    // No saved file names them yet: a collection dropped unsaved takes them back.
+    if (m_pStorage)
+        m_pStorage->noteUnsavedImages(context.storedPictures);
     // The grid's refill shows its own bar meanwhile and lets the window repaint as it goes.
     progress->hide();
     refillViews(true, true, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));

@@ -840,8 +840,8 @@ bool CCollector::OnExit()
         return false;
     }
     // Left unsaved: what an import stored for it goes with it.
-    if (datafile && datafile->modified)
-        dropUnkeptImportPictures();
+    if (datafile && datafile->modified && m_pStorage)
+        m_pStorage->dropUnsavedImages();
     // Only a running loop can be ended; ending none would make every later local loop (a
     // modal dialog, a short wait) return at once.
     if (QThread::currentThread()->loopLevel() > 0)

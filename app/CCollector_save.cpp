@@ -166,8 +166,8 @@ bool CCollector::saveDocument(bool asTemplate)
     } else {
         datafile->modified = false;
         // The file now names the pictures imports stored.
-        unkeptImportPictures.clear();
-        unkeptImportFolder.clear();
+        if (m_pStorage)
+            m_pStorage->unsavedImagesKept();
         // What a later failed open returns to.
         lastGoodIdentity = currentIdentity();
         hasLastGoodIdentity = true;

@@ -126,8 +126,11 @@ void CDataFile::clear()
     doc.curTempl.clear();
     doc.dateFormat.currencySymbol.clear();
 
-    if (storage)
+    if (storage) {
+        // The collection in memory goes unsaved: what was stored for it alone goes with it.
+        storage->dropUnsavedImages();
         storage->resetImages();
+    }
 
     m_currentFolder.clear();
     m_currentFileName.clear();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -206,5 +207,57 @@ QSize CStorage::thumbnailSize() const
         return QSize(512, 512);
     default:
         return QSize();
+    }
+}
+
+namespace {
+
+bool statImageFile(const QString &path, struct stat *info)
+{
+    return ::lstat(QFile::encodeName(path).constData(), info) == 0 && S_ISREG(info->st_mode);
+}
+
+qint64 modifiedNanoseconds(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+void CStorage::noteUnsavedImages(const QList<int> &ids)
+{
+    const QString folder = imageSettings.imagesPath();
+    if (folder.isEmpty())
+        return;
+    for (int id : ids) {
+        struct stat info {};
+        if (!statImageFile(folder + imageFileName(id), &info))
+            continue;
+        UnsavedImage image;
+        image.id = id;
+        image.folder = folder;
+        image.device = quint64(info.st_dev);
+        image.inode = quint64(info.st_ino);
+        image.size = qint64(info.st_size);
+        image.modified = modifiedNanoseconds(info);
+        m_unsavedImages.append(image);
+    }
+}
+
+void CStorage::dropUnsavedImages()
+{
+    const QVector<UnsavedImage> images = std::exchange(m_unsavedImages, {});
+    for (const UnsavedImage &image : images) {
+        const QString path = image.folder + imageFileName(image.id);
+        struct stat info {};
+        // Another file under the name (a restored folder's) is not the one stored.
+        if (!statImageFile(path, &info) || quint64(info.st_dev) != image.device || quint64(info.st_ino) != image.inode
+            || qint64(info.st_size) != image.size || modifiedNanoseconds(info) != image.modified)
+            continue;
+        // The cache file is named after its picture file as it stands, in this folder's cache.
+        const QString thumbnail = imageSettings.imagesPath() == image.folder ? thumbnailFilePath(image.id) : QString();
+        QFile::remove(path);
+        if (!thumbnail.isEmpty())
+            QFile::remove(thumbnail);
     }
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QVector>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -202,6 +203,17 @@ public:
     void resetImages();
     void cleanThumbnailCache(CProgressDialog *progress);
 
+    // ---- pictures no saved file names yet --------------------------------------------
+    // Pictures stored for items that the collection's file does not hold yet (an import's):
+    // a collection dropped without a save takes them back (dropUnsavedImages: on a close, and
+    // whenever the document is cleared for another), a save keeps them (unsavedImagesKept).
+    // Each is taken back only while its file is the very one stored: a picture that has
+    // replaced it since (a restored folder) stays.
+    void noteUnsavedImages(const QList<int> &ids);
+    void unsavedImagesKept() { m_unsavedImages.clear(); }
+    void dropUnsavedImages();
+    bool hasUnsavedImages() const { return !m_unsavedImages.isEmpty(); }
+
     int nextImageId = 1;
     sImageSettings imageSettings;
 
@@ -267,6 +279,16 @@ private:
     bool m_failNextWrite = false;
     AddFailure m_lastAddFailure = NoFailure;
     QSet<int> m_namedIds;
+    struct UnsavedImage
+    {
+        int id = -1;
+        QString folder;            // the image folder it was stored in
+        quint64 device = 0;        // the file as stored
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = -1;      // nanoseconds
+    };
+    QVector<UnsavedImage> m_unsavedImages;
 
     std::deque<QString> m_thumbQueue;       // cache files to make, in reading order
     std::deque<QString> m_thumbUrgent;      // ... asked for by a view: handed to workers first

@@ -1,8 +1,10 @@
 #include "ModalSeam.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWindow>
 
 namespace {
@@ -23,6 +25,22 @@ ModalSeam::Answer askHandler(const ModalSeam::Request &req)
 {
     const ModalSeam::Handler &h = currentHandler();
     return h ? h(req) : ModalSeam::Answer();
+}
+
+// Runs a dialog and gives the keyboard back to the window it was asked from. A window manager
+// does that when the dialog's window goes; without one the keyboard falls to the screen's root,
+// and keys then reach only the window under the pointer: Escape in a manager went nowhere after
+// a box of its own (a name asked, a question answered) until one of its fields was clicked.
+int execGivingFocusBack(QDialog *dlg)
+{
+    QPointer<QWidget> from = QApplication::activeWindow();
+    if (!from && dlg->parentWidget())
+        from = dlg->parentWidget()->window();
+    const int result = dlg->exec();
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (from && from != dlg && from->isVisible() && (!modal || modal == from))
+        from->activateWindow();
+    return result;
 }
 
 } // namespace
@@ -51,7 +69,7 @@ int ModalSeam::exec(QDialog *dlg, const QString &kind, const QString &title, con
         *answered = a.answered;
     if (a.answered)
         return a.result;
-    return dlg ? dlg->exec() : -1;
+    return dlg ? execGivingFocusBack(dlg) : -1;
 }
 
 namespace {
@@ -78,7 +96,7 @@ QStringList runChooser(QWidget *parent, const QString &caption, const QString &d
         const QSize size = dialog.sizeHint().expandedTo(dialog.size());
         dialog.move(over.center() - QPoint(size.width() / 2, size.height() / 2));
     }
-    if (dialog.exec() != QDialog::Accepted)
+    if (execGivingFocusBack(&dialog) != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
 }

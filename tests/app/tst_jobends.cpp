@@ -8,6 +8,7 @@
 #include "CReplaceFieldDialog.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
+#include "HandOffPayload.h"
 #include "LongJob.h"
 
 #include <QPushButton>
@@ -82,7 +83,7 @@ struct JobSeam
         asked << box;
         if (closing)
             askedAtClose << box;
-        if (r.kind == "question" && r.text == "Save changes?")
+        if (r.kind == "question" && (r.text == "Save changes?" || r.text == "Would you like to save changes?"))
             a.result = saveAnswer;
         if (r.kind == "info" && closes == 0 && box.startsWith(endMessage)) {
             ++closes;
@@ -261,19 +262,26 @@ private slots:
         QCOMPARE(exit.size(), 0);
     }
 
-    // A close at the import's message that does not keep the collection takes the pictures the
-    // import stored back out of the picture folder; one that saves keeps them, named by the file.
+    // Every way that drops the collection unsaved after an import (a close at the import's
+    // message, another collection opened from the start page or handed over by a later start, a
+    // new collection) takes the pictures the import stored back out of the picture folder; a
+    // save on the way keeps them, named by the file.
     void importNotKeptTakesItsPicturesBack_data()
     {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<int>("saveAnswer");
-        QTest::newRow("saved") << 0;
-        QTest::newRow("not saved") << 1;
+        for (const char *way : {"close", "start page", "hand-over", "new collection"}) {
+            QTest::addRow("%s, saved", way) << QString(way) << 0;
+            QTest::addRow("%s, not saved", way) << QString(way) << 1;
+        }
     }
     void importNotKeptTakesItsPicturesBack()
     {
+        QFETCH(QString, way);
         QFETCH(int, saveAnswer);
         JobSeam seam;
-        seam.endMessage = "info|Import|2 items successfully imported";
+        const QString imported = "info|Import|2 items successfully imported";
+        seam.endMessage = way == "close" ? imported : QStringLiteral("(no close)");
         seam.saveAnswer = saveAnswer;
         CCollector c(nullptr);
         seam.c = &c;
@@ -289,10 +297,48 @@ private slots:
         seam.path = dir() + "/new.csv";
         QVERIFY(writeAll(seam.path, "title,images\r\nTitle,Images\r\nNew one,p.png\r\nNew two,p.png\r\n"));
         c.OnImportCSV();
+        QVERIFY2(seam.asked.contains(imported), qPrintable(seam.asked.join("\n")));
+        // Stored, until the collection goes (the close came at the message).
+        if (way != "close")
+            QCOMPARE(QDir(pictures).entryList(QDir::Files).size(), picturesBefore.size() + 2);
 
-        QCOMPARE(seam.closes, 1);
-        QCOMPARE(seam.askedAtClose, QStringList{kSaveChanges});
-        QVERIFY(seam.closeResult);
+        const QString other = dir() + "/other/Second.znt";
+        QVERIFY(QDir().mkpath(dir() + "/other"));
+        QCOMPARE(writeCollection(dir() + "/other", "Second", 1, 2), other);
+        const QString unsavedQuestion = "question|Warning|Would you like to save changes?";
+        if (way == "close") {
+            QCOMPARE(seam.closes, 1);
+            QCOMPARE(seam.askedAtClose, QStringList{kSaveChanges});
+            QVERIFY(seam.closeResult);
+        } else if (way == "start page") {
+            seam.dialog = [&](const ModalSeam::Request &r) {
+                if (auto *win = qobject_cast<COpenFileDlgWin *>(r.dialog))
+                    win->body->openPath(other);
+            };
+            seam.asked.clear();
+            c.OnOpenDoc(false);
+            QVERIFY2(seam.asked.contains(unsavedQuestion), qPrintable(seam.asked.join("\n")));
+            QCOMPARE(c.datafile->doc.docName, QString("Second"));
+        } else if (way == "hand-over") {
+            seam.asked.clear();
+            c.listenUPDParam(HandOffPayload::encode({QCoreApplication::applicationFilePath(), other}));
+            QCOMPARE(seam.asked.value(0), unsavedQuestion);
+            QCOMPARE(c.datafile->doc.docName, QString("Second"));
+        } else {
+            seam.path = dir() + "/new";
+            QVERIFY(QDir().mkpath(seam.path));
+            seam.dialog = [&](const ModalSeam::Request &r) {
+                if (auto *win = qobject_cast<CNewFileDlgWin *>(r.dialog)) {
+                    win->body->collectionNameEdit->setText("Third");
+                    win->body->OnOk();
+                }
+            };
+            seam.asked.clear();
+            c.OnNewDoc(false);
+            QCOMPARE(seam.asked.value(0), unsavedQuestion);
+            QCOMPARE(c.datafile->doc.docName, QString("Third"));
+        }
+
         const QStringList picturesAfter = QDir(pictures).entryList(QDir::Files);
         if (saveAnswer == 0) {
             QCOMPARE(savedItems(file), before + 2);

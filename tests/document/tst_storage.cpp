@@ -146,6 +146,8 @@ private slots:
     void addImage_folderAndNamedIds_data();
     void addImage_folderAndNamedIds();
     void namedIdsOfAReadCollection();
+    void unsavedImagesGoOnlyAsStored_data();
+    void unsavedImagesGoOnlyAsStored();
     void addImageFile_data();
     void addImageFile();
     void addImageFile_keptAsItIs_data();
@@ -609,6 +611,51 @@ void TestStorage::cachedImage_noEntries()
     QCOMPARE(first.size(), QSize(20, 10));
     QCOMPARE(second.size(), QSize(40, 10));
     QVERIFY(first.pixelColor(1, 1).red() > 200);
+}
+
+// Pictures stored for items no saved file names yet go when the collection is dropped, unless a
+// save kept them or another file has taken the name since (a folder restored over them).
+void TestStorage::unsavedImagesGoOnlyAsStored_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("dropped") << QString() << true;
+    QTest::newRow("saved before the drop") << "save" << false;
+    QTest::newRow("another file under the name") << "replace" << false;
+    QTest::newRow("dropped through the document's clearing") << "clear" << true;
+}
+
+void TestStorage::unsavedImagesGoOnlyAsStored()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, removed);
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    const idNameImg kept = store.addImage(makeImage(30, 20, Qt::red), QString());
+    const idNameImg stored = store.addImage(makeImage(40, 20, Qt::blue), QString());
+    QVERIFY(kept.id > 0 && stored.id > 0);
+    const QString path = store.imageFilePath(stored.id);
+    QVERIFY(QFile::exists(path));
+    store.noteUnsavedImages({stored.id});
+    if (between == "save") {
+        store.unsavedImagesKept();
+    } else if (between == "replace") {
+        // What a restore does: the folder's files are copies, new files under the old names.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(writeImage(path, makeImage(40, 20, Qt::green)));
+    }
+    if (between == "clear") {
+        CAppSettings settings;
+        CDataFile document(&store, &settings);
+        store.noteUnsavedImages({stored.id});
+        document.clear();
+    } else {
+        store.dropUnsavedImages();
+    }
+    QCOMPARE(!QFile::exists(path), removed);
+    QVERIFY(QFile::exists(store.imageFilePath(kept.id)));
+    // Once taken back or kept, a later drop takes nothing.
+    QVERIFY(!store.hasUnsavedImages());
 }
 
 void TestStorage::cachedImage_evictsOldest()
