@@ -380,7 +380,11 @@ void CCollector::restoreViewState()
     }
     m_holdCards = true;
     warnOfSharedImages();
-    refillViews(false, false, QString());
+    // From here to the open's end the window repaints while the grid is filled and the panes
+    // are rebuilt; it takes no click or key meanwhile (they wait until the open is done), and a
+    // close asks whether to stop the open and closes the window once the open has ended.
+    const LongJob opening(this, [] {});
+    refillViews(false, [](double) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     // After the refill: the cards are built from the grid's rows, which are this collection's
     // only from now on.
     // Read first: OnList records the list view under the same key.
