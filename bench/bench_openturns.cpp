@@ -93,6 +93,27 @@ int main(int argc, char **argv)
                        .arg(GridBench::memory());
             out.flush();
         }
+        // The statistics pane shown for the first time over the opened collection, and again
+        // (the figures from its cache).
+        for (int round = 0; round < 2; ++round) {
+            if (round > 0)
+                collector.OnDetails();
+            QCoreApplication::processEvents();
+            EventLoopGap gap;
+            GridBench::Clock t;
+            t.start();
+            gap.start();
+            collector.OnStat();
+            // Until what the pane's showing left pending has been done.
+            QCoreApplication::processEvents();
+            const double longest = gap.stopMs();
+            out << QStringLiteral("%1 items, statistics shown (%2): %3 ms (wall), longest without a turn %4 ms\n")
+                       .arg(count)
+                       .arg(round == 0 ? QStringLiteral("first") : QStringLiteral("again"))
+                       .arg(t.wallMs(), 0, 'f', 0)
+                       .arg(longest, 0, 'f', 0);
+            out.flush();
+        }
         QFile::remove(path);
     }
     return 0;
