@@ -151,8 +151,10 @@ private:
     GridTexts *m_gridTexts = nullptr;
     void startRefillOverCells(QTableWidget *grid);
     // The rows of a refill, their cells taken over from the previous fill where it had them.
+    // `progress`, when given, is called with the share of rows taken so far, at every
+    // hundredth of them: it may let events through (the model says nothing meanwhile).
     struct GridRows;
-    void takeGridRows(QTableWidget *grid, GridRows *rows);
+    void takeGridRows(QTableWidget *grid, GridRows *rows, const std::function<void(double)> &progress);
     void fillGridRow(GridRows *rows, int slot, int recordIndex, const std::vector<bool> &made);
     // Places the rows in the table's order, reporting them together. `progress`, when given,
     // is called with the share of rows placed so far: it may let events through, and every

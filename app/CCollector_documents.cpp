@@ -388,7 +388,12 @@ void CCollector::restoreViewState()
     }
     m_holdCards = true;
     warnOfSharedImages();
-    refillViews(false, false, QString());
+    // From here to the open's end the window repaints while the grid is filled and the panes
+    // are rebuilt; it takes no click or key meanwhile (they wait until the open is done), and a
+    // close asks whether to stop the open and closes the window once the open has ended.
+    const LongJob opening(this, [] {});
+    const auto turn = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    refillViews(false, [&turn](double) { turn(); });
     // After the refill: the cards are built from the grid's rows, which are this collection's
     // only from now on.
     // Read first: OnList records the list view under the same key.
@@ -398,11 +403,13 @@ void CCollector::restoreViewState()
         OnThumb();
     restoreFastSearchParam();
     restoreGeometry();
+    turn();
     if (CStats *view = itemPreview->statview) {
         view->loadSettings();
         view->busy = false;
         view->clearCache(false);
         view->recalculate();
+        turn();
     }
     const QString pane = props.value(QStringLiteral("details"));
     if (pane.isEmpty() || pane == QLatin1String("Details"))
@@ -415,6 +422,7 @@ void CCollector::restoreViewState()
     if (datafile->isOldVersion())
         OnChangeStructure(true);
     slotSubSortingList();
+    turn();
     restoreSort();
     m_holdCards = false;
     if (m_cardsHeld) {

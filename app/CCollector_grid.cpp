@@ -322,7 +322,18 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     m_gridFillSettings.clear();
     if (sameColumns) {
         startRefillOverCells(grid);
-        takeGridRows(grid, &rows);
+        // Taking the cells of every row is a step of its own: at 100,000 rows it holds the
+        // window longer than any hundredth of the fill below.
+        std::function<void(double)> taking;
+        if (progress) {
+            taking = [&progress](double taken) {
+                progress->setValue(taken);
+                waitMs(1);
+            };
+        } else if (step) {
+            taking = step;
+        }
+        takeGridRows(grid, &rows, taking);
     } else {
         grid->dropSpareCells();
         grid->dropParkedRows();
@@ -542,7 +553,7 @@ MyTableWidgetItem *takeableCell(QTableWidgetItem *item)
 
 } // namespace
 
-void CCollector::takeGridRows(QTableWidget *table, GridRows *rows)
+void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::function<void(double)> &progress)
 {
     auto *grid = static_cast<CDataGrid *>(table);
     rows->grid = grid;
@@ -563,6 +574,8 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows)
             const int slot = rows->addSlot(isNumber ? id : -1, r);
             for (int c = 0; c < columns; ++c)
                 rows->cell(slot, c) = takeableCell(grid->takeItem(r, c));
+            if (progress && (r + 1) % qMax(1, count / 100) == 0 && r + 1 < count)
+                progress(double(r + 1) / count);
         }
     }
     rows->gridRows = count;

@@ -194,6 +194,13 @@ void CCollector::writeReportPages(const QString &fileName, bool fullReport)
         outOfMemory = true;
         written = false;
     }
+    if (written) {
+        // Hundreds of megabytes go to the disk while the window turns; a Cancel meanwhile
+        // still keeps the file that was there.
+        file.syncAhead([] { QCoreApplication::processEvents(); });
+        canceled = !progressWindow || progressWindow->wasCanceled;
+        written = !canceled;
+    }
     hold.reset();
     if (written)
         written = file.commit();

@@ -8,11 +8,14 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -510,6 +513,26 @@ qint64 CheckedFileWriter::writeData(const char *data, qint64 length)
         return -1;
     }
     return length;
+}
+
+void CheckedFileWriter::syncAhead(const std::function<void()> &turn)
+{
+    if (m_fd < 0 || m_failed)
+        return;
+    const int fd = m_fd;
+    std::atomic<int> result{-1};
+    std::thread worker([fd, &result] { result = ::fdatasync(fd) == 0 ? 0 : errno; });
+    for (;;) {
+        turn();
+        if (result.load() >= 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    // An error the system reported here may not be reported to a second sync of the same file:
+    // it is the writer's failure now.
+    if (const int error = result.load())
+        fail(error, m_temporary);
 }
 
 bool CheckedFileWriter::commit()

@@ -85,6 +85,12 @@ public:
     // Puts the content on the disk and in place of the target. False when any step failed,
     // the target then holding what it held and the file beside it removed.
     bool commit();
+    // For a large file written by a command whose window should keep turning: has the system
+    // put the content written so far on the disk on another thread, calling `turn` (which may
+    // let events through, but must not use this writer) every few milliseconds and at least
+    // once until that is done. commit() still syncs, and finds little left; a failure here
+    // fails the writer, so that commit() refuses as it would for its own sync.
+    void syncAhead(const std::function<void()> &turn);
     // Drops what was written; the target stays as it was.
     void cancel();
 

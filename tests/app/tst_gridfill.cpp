@@ -370,6 +370,32 @@ private slots:
         QVERIFY(!grid()->item(0, 1));
     }
 
+    // A refill with a step reports to it while it takes over the previous fill's cells, before
+    // the grid is emptied, and not only once the new rows are made: at many rows the taking
+    // alone would hold the window. The grid comes out the same.
+    void refillStepsWhileTakingCells()
+    {
+        QList<QStringList> texts;
+        for (int i = 0; i < 400; ++i)
+            texts << QStringList{QStringLiteral("a%1").arg(i), QStringLiteral("b%1").arg(i)};
+        stringCollection(doc(), {1, 2}, texts);
+        c().refillViews(false, false, QString());
+        QCOMPARE(grid()->rowCount(), 400);
+        bool emptied = false;
+        const QMetaObject::Connection removed =
+            connect(grid()->model(), &QAbstractItemModel::rowsRemoved, [&emptied] { emptied = true; });
+        int stepsBeforeEmptied = 0;
+        c().refillViews(false, [&](double) {
+            if (!emptied)
+                ++stepsBeforeEmptied;
+        });
+        disconnect(removed);
+        QVERIFY2(emptied, "the grid was not emptied");
+        QVERIFY2(stepsBeforeEmptied > 0, "no step while the previous cells were taken over");
+        QCOMPARE(grid()->rowCount(), 400);
+        QCOMPARE(grid()->item(399, 1)->text(), QStringLiteral("b399"));
+    }
+
     // A refill writes over the cells of the previous one where the columns stayed: whatever
     // the user or the program did to the grid since, the result is the grid an emptied one
     // would get.

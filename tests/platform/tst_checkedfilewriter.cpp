@@ -7,6 +7,7 @@
 #include <QDataStream>
 
 #include <cerrno>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -130,6 +131,38 @@ private slots:
         }
         QCOMPARE(readAll(target), QByteArray("old content"));
         QCOMPARE(entries(folder()), QStringList{"kept.cfg"});
+    }
+
+    // A large file is put on the disk while the caller's window turns: its turn is called
+    // until the system is done (at least once), and commit() then puts the file in place. A
+    // writer that failed before is left as it was: its commit still refuses, the target keeps
+    // what it held.
+    void syncAheadTurnsThenCommits_data()
+    {
+        QTest::addColumn<bool>("failedWrite");
+        QTest::newRow("written") << false;
+        QTest::newRow("a write failed") << true;
+    }
+    void syncAheadTurnsThenCommits()
+    {
+        QFETCH(bool, failedWrite);
+        const QString target = folder() + "/pages.html";
+        QVERIFY(writeAll(target, "old pages"));
+        const QByteArray content(8 * 1024 * 1024, 'p');
+        int turns = 0;
+        {
+            std::unique_ptr<FailingStep> failing;
+            if (failedWrite)
+                failing = std::make_unique<FailingStep>(CheckedFileWriter::StepWrite, ENOSPC);
+            CheckedFileWriter writer(target);
+            QVERIFY(writer.open());
+            QCOMPARE(writer.write(content) == content.size(), !failedWrite);
+            writer.syncAhead([&turns] { ++turns; });
+            QCOMPARE(writer.commit(), !failedWrite);
+        }
+        QCOMPARE(turns > 0, !failedWrite);
+        QCOMPARE(readAll(target), failedWrite ? QByteArray("old pages") : content);
+        QCOMPARE(entries(folder()), QStringList{"pages.html"});
     }
 
     // On a file system that is really full: the cut-short write is seen and the old file stays.
