@@ -21,7 +21,7 @@ QNetworkAccessManager *NetworkOnDemand::manager()
     m_linger.stop();
     if (!m_manager) {
         m_manager = new QNetworkAccessManager(this);
-        connect(m_manager, &QNetworkAccessManager::finished, this, &NetworkOnDemand::finished);
+        connect(m_manager, &QNetworkAccessManager::finished, this, &NetworkOnDemand::replyFinished);
     }
     return m_manager;
 }
@@ -29,9 +29,10 @@ QNetworkAccessManager *NetworkOnDemand::manager()
 QNetworkReply *NetworkOnDemand::track(QNetworkReply *reply)
 {
     if (reply) {
-        ++m_replies;
-        connect(reply, &QObject::destroyed, this, &NetworkOnDemand::replyGone);
-    } else if (m_replies == 0) {
+        m_open.insert(reply);
+        // A reply deleted before its end (by its caller, or with an aborted run) ends there.
+        connect(reply, &QObject::destroyed, this, &NetworkOnDemand::ended);
+    } else if (m_open.isEmpty()) {
         m_linger.start();
     }
     return reply;
@@ -47,16 +48,23 @@ QNetworkReply *NetworkOnDemand::post(const QNetworkRequest &request, const QByte
     return track(manager()->post(request, data));
 }
 
-void NetworkOnDemand::replyGone()
+void NetworkOnDemand::replyFinished(QNetworkReply *reply)
 {
-    if (m_replies > 0 && --m_replies == 0)
+    emit finished(reply);
+    ended(reply);
+}
+
+void NetworkOnDemand::ended(QObject *reply)
+{
+    if (m_open.remove(reply) && m_open.isEmpty())
         m_linger.start();
 }
 
 void NetworkOnDemand::release()
 {
-    if (m_replies > 0 || !m_manager)
+    if (!m_open.isEmpty() || !m_manager)
         return;
+    // Replies still there (ended, not yet deleted) go with it.
     QNetworkAccessManager *gone = m_manager;
     m_manager = nullptr;
     delete gone;
