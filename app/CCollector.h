@@ -44,7 +44,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QTextDocument;
 class QMouseEvent;
-class QNetworkAccessManager;
+class NetworkOnDemand;
 class QNetworkReply;
 class QVBoxLayout;
 
@@ -780,10 +780,10 @@ private:
 
     // ---- Update check, server messages and the installer download (CCollector_update.cpp) ----
 public:
-    // Carry the update request and the server-message request; both live as long as the
-    // controller.
-    QNetworkAccessManager *updateManager = nullptr;
-    QNetworkAccessManager *messageManager = nullptr;
+    // Carry the update request and the server-message request; each holds a network manager
+    // only while its request is under way.
+    NetworkOnDemand *updateManager = nullptr;
+    NetworkOnDemand *messageManager = nullptr;
     // Set by the start-up check: an up-to-date answer is then not reported.
     bool silentUpdateCheck = false;
     // Limits the wait for the installer's first data; the data itself may take its time.
@@ -820,14 +820,14 @@ signals:
 private:
     // The start-up check, when due, and the server messages, which are asked at every start.
     void startUpdateRequests();
-    bool sendServerRequest(QNetworkAccessManager *manager, const QString &address);
+    bool sendServerRequest(NetworkOnDemand *manager, const QString &address);
     void handleUpdateReply(QNetworkReply *reply);
 
     // ---- Add-on downloads: the parser file and the preview templates (CCollector_addons.cpp) ----
 public:
-    // The chain of requests runs on this manager; which handler its finished() reaches tells
+    // The chain of requests runs on this sender; which handler its finished() reaches tells
     // what is pending (parser list, parser file, template list).
-    QNetworkAccessManager *addOnManager = nullptr;
+    NetworkOnDemand *addOnManager = nullptr;
     QNetworkReply *addOnReply = nullptr; // the pending chain request, null between requests
     // Ends a chain request that gets no answer in time (every one but the first).
     QTimer *downloadCloseTimer = nullptr;

@@ -12,6 +12,7 @@
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "FileUtilities.h"
+#include "NetworkOnDemand.h"
 #include "ReplyLimits.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -105,11 +106,11 @@ QString CCollector::addOnTemplateFolder() const
 
 void CCollector::setAddOnHandler(void (CCollector::*handler)(QNetworkReply *))
 {
-    disconnect(addOnManager, &QNetworkAccessManager::finished, this, &CCollector::slotRepFinPars);
-    disconnect(addOnManager, &QNetworkAccessManager::finished, this, &CCollector::slotLoadParsersList);
-    disconnect(addOnManager, &QNetworkAccessManager::finished, this, &CCollector::slotLoadItemTemplates);
+    disconnect(addOnManager, &NetworkOnDemand::finished, this, &CCollector::slotRepFinPars);
+    disconnect(addOnManager, &NetworkOnDemand::finished, this, &CCollector::slotLoadParsersList);
+    disconnect(addOnManager, &NetworkOnDemand::finished, this, &CCollector::slotLoadItemTemplates);
     if (handler)
-        connect(addOnManager, &QNetworkAccessManager::finished, this, handler);
+        connect(addOnManager, &NetworkOnDemand::finished, this, handler);
 }
 
 void CCollector::dropAddOnRequest()

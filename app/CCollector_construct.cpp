@@ -15,6 +15,7 @@
 #include "CTab.h"
 #include "CWebPage.h"
 #include "FileUtilities.h"
+#include "NetworkOnDemand.h"
 #include "RegularFile.h"
 #include "Script.h"
 #include "Translation.h"
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLayoutItem>
-#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -87,12 +87,12 @@ CCollector::CCollector(QWidget *parent)
 
     buildSeriesButton();
 
-    updateManager = new QNetworkAccessManager(this);
-    messageManager = new QNetworkAccessManager(this);
+    updateManager = new NetworkOnDemand(this);
+    messageManager = new NetworkOnDemand(this);
     installerTimer = new QTimer(this);
 
     // The add-on chain's manager and the guard of its later requests.
-    addOnManager = new QNetworkAccessManager(this);
+    addOnManager = new NetworkOnDemand(this);
     downloadCloseTimer = new QTimer(this);
     downloadCloseTimer->setSingleShot(true);
 

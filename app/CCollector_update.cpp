@@ -7,6 +7,7 @@
 #include "FileUtilities.h"
 #include "InfoBoxes.h"
 #include "InstallerFile.h"
+#include "NetworkOnDemand.h"
 #include "ReplyLimits.h"
 #include "Translation.h"
 #include "UpdateCheckDue.h"
@@ -95,7 +96,7 @@ void CCollector::startUpdateRequests()
     requestServerMessages();
 }
 
-bool CCollector::sendServerRequest(QNetworkAccessManager *manager, const QString &address)
+bool CCollector::sendServerRequest(NetworkOnDemand *manager, const QString &address)
 {
     if (address.isEmpty())
         return false;

@@ -13,11 +13,11 @@
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CTab.h"
+#include "NetworkOnDemand.h"
 #include "Translation.h"
 
 #include <QActionGroup>
 #include <QMenu>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSlider>
 #include <QTimer>
@@ -275,8 +275,8 @@ void CCollector::wireCommands()
     connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::restoreListWidth, Qt::UniqueConnection);
 
     // The update check, its server messages and the ribbon's "Check for updates".
-    connect(updateManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinished, Qt::UniqueConnection);
-    connect(messageManager, &QNetworkAccessManager::finished, this, &CCollector::replyFinishedBan,
+    connect(updateManager, &NetworkOnDemand::finished, this, &CCollector::replyFinished, Qt::UniqueConnection);
+    connect(messageManager, &NetworkOnDemand::finished, this, &CCollector::replyFinishedBan,
             Qt::UniqueConnection);
     connect(ribbon->checkForUpdatesButton(), &QAbstractButton::clicked, this, &CCollector::onUpdate,
             Qt::UniqueConnection);

@@ -113,7 +113,7 @@ QDropbox::QDropbox(const QString &appKey, const QString &appSecret, int signingM
     accessTokenSecretValue.clear();
     lastRequestNumber = 0;
     placeholderCredential = QLatin1String(kCloudPlaceholderCredential);
-    connect(&network, &QNetworkAccessManager::finished, this, &QDropbox::networkReplyFinished);
+    connect(&network, &NetworkOnDemand::finished, this, &QDropbox::networkReplyFinished);
     random.seed(quint32(QDateTime::currentMSecsSinceEpoch() & 0xffffffffu));
 }
 

@@ -3,6 +3,7 @@
 #include "QDropboxAccount.h"
 #include "QDropboxFileInfo.h"
 #include "QDropboxJson.h"
+#include "NetworkOnDemand.h"
 #include "ReplyLimits.h"
 
 #include <QHash>
@@ -249,7 +250,8 @@ private:
     QString lastSharedLinkPath;
     bool promptLoginOnBadRequest = true;
     bool lastListOk = false;
-    QNetworkAccessManager network;
+    // Holds a network manager only while a request of this client is under way.
+    NetworkOnDemand network;
     QPointer<QNetworkReply> lastReply;
     bool cancelled = false;
     int errorCode = ErrNone;

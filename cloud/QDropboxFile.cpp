@@ -59,7 +59,7 @@ QDropboxFile::QDropboxFile(QDropbox *api, QObject *parent)
     , network(this)
     , client(api)
 {
-    connect(&network, &QNetworkAccessManager::finished, this, &QDropboxFile::networkRequestFinished);
+    connect(&network, &NetworkOnDemand::finished, this, &QDropboxFile::networkRequestFinished);
 }
 
 QDropboxFile::~QDropboxFile()

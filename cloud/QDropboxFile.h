@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "QDropbox.h"
+#include "NetworkOnDemand.h"
 #include "ReplyLimits.h"
 
 class QDropboxFileInfo;
@@ -117,7 +118,8 @@ private:
     QByteArray authorization() const;
     void endUpload();
 
-    QNetworkAccessManager network;
+    // Holds a network manager only while a request of this client is under way.
+    NetworkOnDemand network;
     bool uploadSession = false;
     bool streaming = false;
     bool aborted = false;

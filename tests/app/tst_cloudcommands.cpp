@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 
 // The controller's cloud commands against the local HTTPS stand-in of the service: sending the
@@ -452,6 +453,44 @@ private slots:
         QVERIFY(!seam.boxes.contains(kSuccess));
         QVERIFY(!c.isAutoSaveSuspended());
         QVERIFY(!uploadDialog(c));
+    }
+
+    // The client the controller keeps for the next "Send to Dropbox" holds no network manager
+    // once the upload is over, sent or cancelled: a living one keeps Qt polling the machine's
+    // interfaces every 10 s.
+    void noNetworkManagerAfterTheUpload_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("sent") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void noNetworkManagerAfterTheUpload()
+    {
+        QFETCH(bool, cancel);
+        Seam seam;
+        CCollector c(nullptr);
+        openLive(c);
+        answerUploads();
+        bool clicked = false;
+        onRequest = [&](const QString &path) {
+            if (!cancel || clicked || path != QLatin1String("/2/files/upload_session/start"))
+                return;
+            if (CProgressDialog *d = uploadDialog(c)) {
+                if (QPushButton *button = buttonOf(d, QStringLiteral("Cancel"))) {
+                    clicked = true;
+                    button->click();
+                }
+            }
+        };
+
+        c.OnSendDropBox();
+
+        QCOMPARE(clicked, cancel);
+        QCOMPARE(seam.boxes.contains(kSuccess), !cancel);
+        QVERIFY(c.dropBoxManager);
+        ZT_WAIT_COMPARE(c.findChildren<QNetworkAccessManager *>().size(), 0,
+                        "the end of the cloud client's network managers", int(ztScaledMs(20000)));
     }
 
     // The login prompt: its text with the address twice, its code field and its two buttons,

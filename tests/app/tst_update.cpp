@@ -7,8 +7,10 @@
 #include "CTab.h"
 #include "LocalHttpServer.h"
 #include "ModalSeam.h"
+#include "NetworkOnDemand.h"
 #include "ReplyLimits.h"
 #include "UrlOpener.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -195,8 +197,8 @@ private slots:
         Seam seam;
         CCollector c(nullptr);
         QCOMPARE(c.silentUpdateCheck, checkDue);
-        QSignalSpy messages(c.messageManager, &QNetworkAccessManager::finished);
-        QSignalSpy updates(c.updateManager, &QNetworkAccessManager::finished);
+        QSignalSpy messages(c.messageManager, &NetworkOnDemand::finished);
+        QSignalSpy updates(c.updateManager, &NetworkOnDemand::finished);
         waitForReplies(messages, 1);
         if (checkDue)
             waitForReplies(updates, 1);
@@ -271,7 +273,7 @@ private slots:
         CCollector &c = shared();
         Seam seam;
         const QDateTime before = QDateTime::currentDateTime();
-        QSignalSpy updates(c.updateManager, &QNetworkAccessManager::finished);
+        QSignalSpy updates(c.updateManager, &NetworkOnDemand::finished);
         if (silent) {
             c.silentUpdateCheck = true;
             c.requestUpdateCheck();
@@ -338,8 +340,8 @@ private slots:
         c.settings->setAddress(QLatin1String(CAppSettings::kServerMessagesAddress), m_server.url("/msg"));
         Seam seam;
         OpenedUrls urls;
-        QNetworkAccessManager *manager = update ? c.updateManager : c.messageManager;
-        QSignalSpy finished(manager, &QNetworkAccessManager::finished);
+        NetworkOnDemand *manager = update ? c.updateManager : c.messageManager;
+        QSignalSpy finished(manager, &NetworkOnDemand::finished);
         QElapsedTimer clock;
         clock.start();
         if (update)
@@ -365,12 +367,55 @@ private slots:
         m_server.setAnswer("/msg", served(Whole, QByteArray()));
         Seam seam;
         CCollector c(nullptr);
-        QSignalSpy updates(c.updateManager, &QNetworkAccessManager::finished);
+        QSignalSpy updates(c.updateManager, &NetworkOnDemand::finished);
         waitForReplies(updates, 1);
         QCOMPARE(seam.asked, QStringList());
         c.onUpdate();
         waitForReplies(updates, 2);
         QCOMPARE(seam.asked, QStringList{kUpToDateBox});
+    }
+
+    // A living network manager keeps Qt polling the machine's interfaces every 10 s on a thread
+    // of its own. The controller holds none after a start that asks nothing, and none once its
+    // requests are over, whether they were answered or cut off at their time-out.
+    void noNetworkManagerAtRest_data()
+    {
+        QTest::addColumn<bool>("addresses");
+        QTest::addColumn<bool>("checkAgain"); // "Check for updates" once the start's requests ended
+        QTest::addColumn<bool>("silentServer");
+        QTest::newRow("start, no addresses") << false << false << false;
+        QTest::newRow("start-up check and messages answered") << true << false << false;
+        QTest::newRow("Check for updates answered") << true << true << false;
+        QTest::newRow("Check for updates past its time-out") << true << true << true;
+    }
+
+    void noNetworkManagerAtRest()
+    {
+        QFETCH(bool, addresses);
+        QFETCH(bool, checkAgain);
+        QFETCH(bool, silentServer);
+        writeSettings(addresses, true);
+        m_server.setAnswer("/upd", served(Whole, QByteArray("60104;x")));
+        m_server.setAnswer("/msg", served(Whole, QByteArray("60104;x")));
+        Seam seam;
+        CCollector c(nullptr);
+        QSignalSpy updates(c.updateManager, &NetworkOnDemand::finished);
+        QSignalSpy messages(c.messageManager, &NetworkOnDemand::finished);
+        if (addresses) {
+            waitForReplies(messages, 1);
+            waitForReplies(updates, 1);
+        }
+        if (checkAgain) {
+            if (silentServer) {
+                m_server.setAnswer("/upd", served(Silent, QByteArray()));
+                c.serverReplyTimeoutMs = 1500;
+            }
+            c.onUpdate();
+            waitForReplies(updates, 2);
+        }
+        ZT_WAIT_COMPARE(c.findChildren<QNetworkAccessManager *>().size(), 0,
+                        "the end of every network manager of the controller", 20000);
+        QCOMPARE(seam.asked, checkAgain && !silentServer ? QStringList{kUpToDateBox} : QStringList());
     }
 
     // A server nobody listens on: nothing is said and nothing changes.
@@ -383,7 +428,7 @@ private slots:
         CCollector &c = shared();
         Seam seam;
         c.settings->setAddress(QLatin1String(CAppSettings::kUpdateCheckAddress), address);
-        QSignalSpy updates(c.updateManager, &QNetworkAccessManager::finished);
+        QSignalSpy updates(c.updateManager, &NetworkOnDemand::finished);
         c.onUpdate();
         waitForReplies(updates, 1);
         QCOMPARE(seam.asked, QStringList());
@@ -414,7 +459,7 @@ private slots:
         seam.updateAnswer = answer;
         OpenedUrls opened;
         c.settings->setAddress(QLatin1String(CAppSettings::kInstallerAddress), QString());
-        QSignalSpy updates(c.updateManager, &QNetworkAccessManager::finished);
+        QSignalSpy updates(c.updateManager, &NetworkOnDemand::finished);
         c.onUpdate();
         waitForReplies(updates, 1);
         QCOMPARE(seam.asked, boxes);
@@ -436,7 +481,7 @@ private slots:
         OpenedUrls opened;
         {
             CCollector c(nullptr);
-            QSignalSpy messages(c.messageManager, &QNetworkAccessManager::finished);
+            QSignalSpy messages(c.messageManager, &NetworkOnDemand::finished);
             waitForReplies(messages, 1);
             QCOMPARE(opened.urls, QList<QUrl>{QUrl("https://news.example/page?a=1")});
             QCOMPARE(c.settings->storedAnswers.value("#OPENWEB_CODE_12"), QString("showing"));
@@ -444,7 +489,7 @@ private slots:
         }
         opened.urls.clear();
         CCollector next(nullptr);
-        QSignalSpy messages(next.messageManager, &QNetworkAccessManager::finished);
+        QSignalSpy messages(next.messageManager, &NetworkOnDemand::finished);
         waitForReplies(messages, 1);
         QCOMPARE(opened.urls, QList<QUrl>());
         // Pieces 0 and 1 are never messages, and the messages are never an update answer.
