@@ -388,12 +388,10 @@ void CCollector::restoreViewState()
     }
     m_holdCards = true;
     warnOfSharedImages();
-    // From here to the open's end the window repaints while the grid is filled and the panes
-    // are rebuilt; it takes no click or key meanwhile (they wait until the open is done), and a
-    // close asks whether to stop the open and closes the window once the open has ended.
-    const LongJob opening(this, [] {});
-    const auto turn = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-    refillViews(false, [&turn](double) { turn(); });
+    // The open runs in one piece: an event let through here (an auto-save, a hand-over, a
+    // command's timer) would see the collection half shown and its changes unsettled, as the
+    // open's own steps mark it changed until the end below.
+    refillViews(false, false, QString());
     // After the refill: the cards are built from the grid's rows, which are this collection's
     // only from now on.
     // Read first: OnList records the list view under the same key.
@@ -403,13 +401,11 @@ void CCollector::restoreViewState()
         OnThumb();
     restoreFastSearchParam();
     restoreGeometry();
-    turn();
     if (CStats *view = itemPreview->statview) {
         view->loadSettings();
         view->busy = false;
         view->clearCache(false);
         view->recalculate();
-        turn();
     }
     const QString pane = props.value(QStringLiteral("details"));
     if (pane.isEmpty() || pane == QLatin1String("Details"))
@@ -422,7 +418,6 @@ void CCollector::restoreViewState()
     if (datafile->isOldVersion())
         OnChangeStructure(true);
     slotSubSortingList();
-    turn();
     restoreSort();
     m_holdCards = false;
     if (m_cardsHeld) {

@@ -13,7 +13,6 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 
 namespace {
 
@@ -348,44 +347,6 @@ private slots:
             QCOMPARE(savedItems(file), before);
             QCOMPARE(picturesAfter, picturesBefore);
         }
-    }
-
-    // An open (a collection named at the start, a restore's re-reading) keeps the window
-    // repainting while it fills the grid. A close meanwhile asks whether to stop it, and the
-    // window closes once the open has ended, with the usual save question.
-    void openLetsEventsThroughAndCloseWaits()
-    {
-        JobSeam seam;
-        CCollector c(nullptr);
-        seam.c = &c;
-        open(c);
-        if (QTest::currentTestFailed())
-            return;
-        QSignalSpy exit(&c, &CCollector::exitAfterJob);
-        int turnsInRefill = 0;
-        bool closeRefused = false;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            if (!c.isRefillingGrid())
-                return;
-            if (++turnsInRefill == 1)
-                closeRefused = !c.OnExit();
-        });
-        turn.start();
-        c.OnOpenDoc(true);
-        turn.stop();
-        QVERIFY2(turnsInRefill > 0, "no event got through while the grid was refilled");
-        QCOMPARE(seam.asked, QStringList{"question|Question|A job is still running. Stop it and close the program?"});
-        QVERIFY(closeRefused);
-        QVERIFY(!c.runningJob);
-        QVERIFY(!c.datafile->hasNoRecords());
-        QTRY_VERIFY2_WITH_TIMEOUT(exit.size() == 1, "the close did not go on once the open had ended", 10000);
-        // The close that follows is the usual one.
-        c.datafile->modified = true;
-        seam.saveAnswer = 1;
-        QVERIFY(c.OnExit());
-        QCOMPARE(seam.asked.last(), kSaveChanges);
     }
 };
 
