@@ -12,11 +12,10 @@
 #include "CInfoDlgWin.h"
 #include "CProgressDialog.h"
 #include "CReplaceFieldDialog.h"
-#include "CheckBoxCEListWidget.h"
-#include "CheckboxListWidgetItem.h"
 #include "EventLoopGap.h"
 #include "GridBench.h"
 #include "ModalSeam.h"
+#include "ReplaceDialogAnswer.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
@@ -69,14 +68,7 @@ int main(int argc, char **argv)
         a.answered = true;
         a.result = 0;
         if (auto *dlg = qobject_cast<CReplaceFieldDialog *>(r.dialog)) {
-            auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
-            item->setLocked(false);
-            item->setCheckState(Qt::Checked, false);
-            item->setLocked(true);
-            dlg->findText->setText(find);
-            dlg->replacementText->setText(replacement);
-            dlg->doneButton->click();
-            a.result = dlg->result();
+            a.result = answerReplaceDialog(dlg, find, replacement);
         } else if (r.kind == QLatin1String("fieldCalculator")) {
             auto *combo = r.dialog->findChild<AweasomeComboBox *>(QStringLiteral("fieldCombo"));
             combo->setCurrentIndex(combo->findData(QStringLiteral("f1")));

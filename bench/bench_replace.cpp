@@ -6,12 +6,11 @@
 #include "CCollector.h"
 #include "CDataFile.h"
 #include "CReplaceFieldDialog.h"
-#include "CheckBoxCEListWidget.h"
-#include "CheckboxListWidgetItem.h"
 #include "EventLoopGap.h"
 #include "GridBench.h"
 #include "GridCollection.h"
 #include "ModalSeam.h"
+#include "ReplaceDialogAnswer.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
@@ -61,14 +60,7 @@ int main(int argc, char **argv)
         a.answered = true;
         a.result = 0;
         if (auto *dlg = qobject_cast<CReplaceFieldDialog *>(r.dialog)) {
-            auto *item = static_cast<CheckboxListWidgetItem *>(dlg->fieldList->item(0));
-            item->setLocked(false);
-            item->setCheckState(Qt::Checked, false);
-            item->setLocked(true);
-            dlg->findText->setText(find);
-            dlg->replacementText->setText(QStringLiteral("X"));
-            dlg->doneButton->click();
-            a.result = dlg->result();
+            a.result = answerReplaceDialog(dlg, find, QStringLiteral("X"));
         }
         return a;
     });
