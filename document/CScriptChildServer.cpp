@@ -56,8 +56,9 @@ qint64 threadCpuNs()
 
 } // namespace
 
-CScriptChildServer::CScriptChildServer()
+CScriptChildServer::CScriptChildServer(CScriptWatchdog *watchdog) : m_watchdog(*watchdog)
 {
+    m_watchdog.watch(&m_engine);
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     enter(5000);
     // Stand-ins for the published objects (ScriptStandIn.js): each method sends its arguments
@@ -67,11 +68,15 @@ CScriptChildServer::CScriptChildServer()
     leave();
 }
 
-CScriptChildServer::~CScriptChildServer() = default;
+CScriptChildServer::~CScriptChildServer()
+{
+    m_watchdog.watch(nullptr);
+}
 
 bool CScriptChildServer::confine(qint64 parentPid)
 {
-    // The program's pipes are 0 and 1; its error output stays for messages.
+    // 0 and 1 are the program's pipes, 2 the process's own error output (a pipe the program
+    // reads into its log); the program's own descriptors were closed as it started.
 #ifdef SYS_close_range
     if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
 #endif
@@ -97,9 +102,9 @@ bool CScriptChildServer::confine(qint64 parentPid)
 
 void CScriptChildServer::closeTheDoor()
 {
-    // From here the process cannot open more than a few descriptors: what the threads of the
-    // next engines take for their event queues. A script has no way to open one anyway (the
-    // engine has no files, sockets or modules).
+    // From here the process cannot open more than a few descriptors: the engine's memory
+    // files of compiled code. A script has no way to open one anyway (the engine has no files,
+    // sockets or modules).
     const int next = ::dup(0);
     if (next < 0)
         return;
@@ -113,11 +118,18 @@ bool CScriptChildServer::sealSystemCalls()
 {
     // From here, for every thread, only the calls the engine needs after its start: memory
     // (with the anonymous memory files and executable mappings its compiler puts its code in),
-    // threads, their locks and event queues, the clocks, signals to itself, and reads and writes
-    // on the descriptors it already holds. Everything else fails: files and paths, sockets,
-    // programs, new processes, the kernel's submission rings, other processes. A refused call
-    // fails with EPERM; clone3 and the rings say they do not exist, so that threads are made
-    // through clone, whose flags the filter can read, and a library falls back at once.
+    // the locks and event queues of the threads it has, the clocks, signals to itself, and reads
+    // and writes on the descriptors it already holds. Everything else fails: files and paths,
+    // sockets, programs, new processes and new threads, the kernel's submission rings, and any
+    // other process: a call that names a process (its limits, its processors, its scheduling,
+    // its lock list, its processor clock, a signal) is allowed for this process only, 0 or its
+    // own id. Its own limits it may read, not set. A refused call fails with EPERM; clone3 and
+    // the rings say they do not exist, so that a library falls back at once (to clone, refused).
+    //
+    // The threads are bounded by the kernel, not by a count the process keeps: every thread it
+    // will have (the main one and its watchdog's) exists before the seal, and clone is refused
+    // after it. A per-user bound (RLIMIT_NPROC) would not do: it counts every process of the
+    // user, so the engine's need would depend on what else the user runs, and root passes it.
 #if defined(__x86_64__)
     constexpr quint32 arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -127,7 +139,7 @@ bool CScriptChildServer::sealSystemCalls()
 #endif
     const int allowed[] = {
         // The calls of every request first, each let through after one comparison or a few.
-        __NR_read, __NR_write, __NR_futex, __NR_clock_gettime, __NR_ppoll, __NR_rt_sigprocmask, __NR_mmap, __NR_munmap,
+        __NR_read, __NR_write, __NR_futex, __NR_ppoll, __NR_rt_sigprocmask, __NR_mmap, __NR_munmap,
         __NR_madvise, __NR_mprotect,
         // Reading and writing what it holds: its pipes, the error output, its memory files.
         __NR_readv, __NR_writev, __NR_pread64, __NR_pwrite64, __NR_close, __NR_fstat, __NR_lseek, __NR_ftruncate, __NR_memfd_create, __NR_eventfd2, __NR_pipe2,
@@ -144,11 +156,10 @@ bool CScriptChildServer::sealSystemCalls()
         __NR_pipe,
 #endif
         __NR_pselect6,
-        // Memory and threads.
-        __NR_mremap, __NR_brk, __NR_mincore, __NR_membarrier, __NR_set_robust_list, __NR_get_robust_list,
-        __NR_set_tid_address, __NR_rseq, __NR_sched_yield, __NR_sched_getaffinity, __NR_sched_getparam,
-        __NR_sched_getscheduler, __NR_sched_get_priority_max, __NR_sched_get_priority_min, __NR_getrlimit,
-        __NR_prlimit64, __NR_getrusage, __NR_getrandom, __NR_exit, __NR_exit_group, __NR_restart_syscall,
+        // Memory and the calling thread's own settings.
+        __NR_mremap, __NR_brk, __NR_mincore, __NR_membarrier, __NR_set_robust_list, __NR_set_tid_address,
+        __NR_rseq, __NR_sched_yield, __NR_sched_get_priority_max, __NR_sched_get_priority_min, __NR_getrlimit,
+        __NR_getrusage, __NR_getrandom, __NR_exit, __NR_exit_group, __NR_restart_syscall,
 #ifdef __NR_futex_waitv
         __NR_futex_waitv,
 #endif
@@ -157,8 +168,8 @@ bool CScriptChildServer::sealSystemCalls()
 #endif
         // Signals, to itself only (kill and tgkill are checked below).
         __NR_rt_sigaction, __NR_rt_sigreturn, __NR_rt_sigtimedwait, __NR_sigaltstack,
-        // Clocks and who it is.
-        __NR_clock_getres, __NR_clock_nanosleep, __NR_nanosleep, __NR_gettimeofday, __NR_getpid, __NR_gettid,
+        // Clocks (those that name a process are checked below) and who it is.
+        __NR_nanosleep, __NR_gettimeofday, __NR_getpid, __NR_gettid,
         __NR_getppid, __NR_getuid, __NR_geteuid, __NR_getgid, __NR_getegid, __NR_uname, __NR_sysinfo,
 #ifdef __NR_time
         __NR_time,
@@ -182,6 +193,22 @@ bool CScriptChildServer::sealSystemCalls()
     jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1);
     statement(BPF_RET | BPF_K, refuse);
 #endif
+    // A clock is one of the system's (below 16) or a processor clock of this process or its
+    // threads: a processor clock id holds a process id (~pid << 3, the kind in the low three
+    // bits), and another process's would tell its time, whether it exists, and (to sleep on)
+    // when it runs. The kernel itself keeps a thread's clock to the threads of the process.
+    // First, as the watchdog reads the processor clock at every run.
+    const quint32 clockOfProcess = ~quint32(7);
+    for (const int nr : {__NR_clock_gettime, __NR_clock_getres, __NR_clock_nanosleep}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 7);
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+        jump(BPF_JMP | BPF_JGE | BPF_K, 16, 0, 4);
+        statement(BPF_ALU | BPF_AND | BPF_K, clockOfProcess);
+        jump(BPF_JMP | BPF_JEQ | BPF_K, (~quint32(0) << 3) & clockOfProcess, 2, 0);
+        jump(BPF_JMP | BPF_JEQ | BPF_K, (~self << 3) & clockOfProcess, 1, 0);
+        statement(BPF_RET | BPF_K, refuse);
+        statement(BPF_RET | BPF_K, allow);
+    }
     for (const int nr : allowed) {
         jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
         statement(BPF_RET | BPF_K, allow);
@@ -190,14 +217,9 @@ bool CScriptChildServer::sealSystemCalls()
         jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
         statement(BPF_RET | BPF_K, missing);
     }
-    // A clone makes a thread or nothing.
-    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_clone), 0, 4);
-    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
-    jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1);
-    statement(BPF_RET | BPF_K, allow);
-    statement(BPF_RET | BPF_K, refuse);
-    // A signal goes to this process only (an abort, a thread's wake-up): the process id is the
-    // call's first argument, an int in the low half of the word.
+    // A signal goes to this process only (an abort, a thread's wake-up); 0 is not itself here
+    // but its process group, which holds the program. The process id is the call's first
+    // argument, an int in the low half of the word, of which the kernel reads no more.
     for (const int nr : {__NR_kill, __NR_tgkill}) {
         jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 4);
         statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
@@ -205,6 +227,29 @@ bool CScriptChildServer::sealSystemCalls()
         statement(BPF_RET | BPF_K, allow);
         statement(BPF_RET | BPF_K, refuse);
     }
+    // Questions about a process (its processors, its scheduling, its lock list) are about this
+    // one: 0 or its own id.
+    for (const int nr : {__NR_sched_getaffinity, __NR_sched_getparam, __NR_sched_getscheduler, __NR_get_robust_list}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 5);
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+        jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 2, 0);
+        jump(BPF_JMP | BPF_JEQ | BPF_K, self, 1, 0);
+        statement(BPF_RET | BPF_K, refuse);
+        statement(BPF_RET | BPF_K, allow);
+    }
+    // Limits: its own, read only (no new limits: the third argument is null). Another
+    // process's limits would end it (a processor limit of a second, a file-size limit of 0 at
+    // its next save); its own, raised, would undo the bounds set at its start.
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_prlimit64), 0, 9);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2]));
+    jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 5);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2]) + 4);
+    jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+    jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 2, 0);
+    jump(BPF_JMP | BPF_JEQ | BPF_K, self, 1, 0);
+    statement(BPF_RET | BPF_K, refuse);
+    statement(BPF_RET | BPF_K, allow);
     // Of a descriptor's settings, its flags and a memory file's seals: not its owner or signal,
     // through which a descriptor would signal another process.
     const quint32 descriptorCommands[] = {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD_CLOEXEC, F_ADD_SEALS, F_GET_SEALS};
@@ -227,16 +272,17 @@ bool CScriptChildServer::sealSystemCalls()
     return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
-void CScriptChildServer::prepareProcess()
+void CScriptChildServer::prepareProcess(CScriptWatchdog *watchdog)
 {
     // The promise jobs are looked for once, in a probe engine on a thread of its own; and the
-    // first watchdog's thread starts: both before the door closes.
+    // process's watchdog thread starts: both before the door closes. Past the seal no thread is
+    // made, so these are all the threads the process ever has.
     QJSEngine probe;
-    CScriptWatchdog probeWatchdog(&probe);
-    probeWatchdog.arm(5000);
+    watchdog->watch(&probe);
+    watchdog->arm(5000);
     probe.evaluate(QStringLiteral("Promise.resolve(1).then(function () {});"));
-    probeWatchdog.settle();
-    probeWatchdog.disarm();
+    watchdog->settle();
+    watchdog->disarm();
     // The local time zone is read now, while its files may still be opened, and named in TZ
     // for the rest of the process's life: the C library, with TZ unset, reads its file again at
     // every conversion, and Qt looks the zone's name up in the file system for every engine,
@@ -247,6 +293,7 @@ void CScriptChildServer::prepareProcess()
     }
     ::tzset();
     probe.evaluate(QStringLiteral("new Date(0).toString();"));
+    watchdog->watch(nullptr);
 }
 
 namespace {

@@ -30,24 +30,28 @@ class CScriptChildServer : public QObject
 {
     Q_OBJECT
 public:
-    CScriptChildServer();
+    // `watchdog` (the process's one, started before the seal) watches this server's engine
+    // while the server lives.
+    explicit CScriptChildServer(CScriptWatchdog *watchdog);
     ~CScriptChildServer() override;
 
     // Answers requests until stdin ends (0) or the program hands the process on to another
     // user (kReset: main makes a fresh server, with a fresh engine).
     int serve();
     static constexpr int kReset = 100;
-    // Once per process, after confine() and before the first server.
-    static void prepareProcess();
+    // Once per process, after confine() and before the first server; starts the thread of
+    // `watchdog`, the one every server then takes.
+    static void prepareProcess(CScriptWatchdog *watchdog);
 
     // The process's set-up before any script: ends with the program, leaves no descriptor but
-    // its pipes (and the program's error output), caps its address space and processor time.
-    // False when the parent `parentPid` is already gone.
+    // its pipes (the program's two and its own error output), caps its address space and
+    // processor time. False when the parent `parentPid` is already gone.
     static bool confine(qint64 parentPid);
-    // Then, once the first threads exist: hardly any new descriptor.
+    // Then, once every thread it will have exists: hardly any new descriptor.
     static void closeTheDoor();
     // Last, before the first request: a filter of system calls refusing files, sockets,
-    // programs and processes to every thread. False where it could not be installed.
+    // programs, processes and new threads to every thread, and every question or setting
+    // about another process. False where it could not be installed.
     static bool sealSystemCalls();
 
     // Reached by the stand-ins only (through a closure no script can reach).
@@ -109,6 +113,6 @@ private:
     qint64 m_runCopiedBytes = 0;
     // The guards' refused connections when the outermost run began.
     int m_connectRefusals = 0;
-    // Declared after the engine, so that it stops before the engine goes.
-    CScriptWatchdog m_watchdog{&m_engine};
+    // Lets go of the engine (in the destructor) before the engine goes.
+    CScriptWatchdog &m_watchdog;
 };

@@ -69,6 +69,7 @@ struct IdleProcess
     qint64 pid;
     int toChild;
     int fromChild;
+    ScriptErrorOutput errors;
     qint64 readyCpuMs;
 };
 QVector<IdleProcess> &idleProcesses()
@@ -112,9 +113,10 @@ CScriptRunner::~CScriptRunner()
     QVector<IdleProcess> &idle = idleProcesses();
     if (m_pid > 0 && m_depth == 0 && m_inBuffer.isEmpty() && idle.size() < kIdleMax
         && processCpuMs() - m_readyCpuMs < m_retireCpuMs / 2 && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
-        idle.append({m_pid, m_toChild, m_fromChild, m_readyCpuMs});
+        idle.append({m_pid, m_toChild, m_fromChild, m_errors, m_readyCpuMs});
         m_pid = 0;
         m_toChild = m_fromChild = -1;
+        m_errors = ScriptErrorOutput();
         return;
     }
     kill("its runner is gone");
@@ -192,6 +194,7 @@ bool CScriptRunner::ensureStarted()
         m_pid = p.pid;
         m_toChild = p.toChild;
         m_fromChild = p.fromChild;
+        m_errors = p.errors;
         m_readyCpuMs = p.readyCpuMs;
         // One past its retirement (a runner of another point handed it on) is not taken.
         if (awaitReady()) {
@@ -206,18 +209,33 @@ bool CScriptRunner::ensureStarted()
                           .arg(QLatin1String(kProgramName)));
         return false;
     }
-    int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
-    if (::pipe2(toChild, O_CLOEXEC) != 0)
-        return false;
-    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
-        ::close(toChild[0]);
-        ::close(toChild[1]);
+    int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1}, errorsOfChild[2] = {-1, -1};
+    const auto closeBoth = [](int (&pipe)[2]) {
+        for (int &fd : pipe) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    };
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0 || ::pipe2(errorsOfChild, O_CLOEXEC) != 0) {
+        closeBoth(toChild);
+        closeBoth(fromChild);
+        closeBoth(errorsOfChild);
         return false;
     }
+    // The process's error output is its own pipe, not the program's (ScriptErrorOutput); its
+    // end never blocks, so that an idle process nobody reads cannot stall on it.
+    ::fcntl(errorsOfChild[1], F_SETFL, ::fcntl(errorsOfChild[1], F_GETFL) | O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errorsOfChild[1], 2);
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+    // Nothing of the program's beyond the three (one it opened without O_CLOEXEC, a library's)
+    // reaches the process, not even before it closes the rest itself.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
     const QByteArray file = QFile::encodeName(path);
     const QByteArray parent = QByteArray::number(qint64(::getpid()));
     char *argv[] = {const_cast<char *>(file.constData()), const_cast<char *>(parent.constData()), nullptr};
@@ -237,9 +255,11 @@ bool CScriptRunner::ensureStarted()
     posix_spawn_file_actions_destroy(&actions);
     ::close(toChild[0]);
     ::close(fromChild[1]);
+    ::close(errorsOfChild[1]);
     if (spawned != 0) {
         ::close(toChild[1]);
         ::close(fromChild[0]);
+        ::close(errorsOfChild[0]);
         reportProblem(QStringLiteral("The script process %1 could not be started (%2): scripts cannot run.")
                           .arg(path, QString::fromLocal8Bit(strerror(spawned))));
         return false;
@@ -247,6 +267,7 @@ bool CScriptRunner::ensureStarted()
     m_pid = pid;
     m_toChild = toChild[1];
     m_fromChild = fromChild[0];
+    m_errors = ScriptErrorOutput(errorsOfChild[0], pid);
     ::fcntl(m_toChild, F_SETFL, ::fcntl(m_toChild, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_fromChild, F_SETFL, ::fcntl(m_fromChild, F_GETFL) | O_NONBLOCK);
     if (awaitReady()) {
@@ -354,6 +375,8 @@ void CScriptRunner::kill(const char *why)
     ::close(m_toChild);
     ::close(m_fromChild);
     m_toChild = m_fromChild = -1;
+    // Its last words (a crash, a sanitizer's report) are in the pipe still.
+    m_errors.close();
     m_pid = 0;
     m_hasCpuClock = false;
     m_inBuffer.clear();
@@ -575,10 +598,15 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
 
 int CScriptRunner::readChild(int waitMs)
 {
-    pollfd wait{m_fromChild, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, waitMs);
+    // Its error output is read as it comes, so that it never fills while a request runs.
+    pollfd wait[2] = {{m_fromChild, POLLIN, 0}, {m_errors.fd(), POLLIN, 0}};
+    const int ready = ::poll(wait, 2, waitMs);
     if (ready <= 0)
         return ready == 0 || errno == EINTR ? 0 : -1;
+    if (wait[1].revents && m_errors.drain() && !wait[0].revents)
+        return 1;
+    if (!wait[0].revents)
+        return 0;
     char chunk[65536];
     const ssize_t n = ::read(m_fromChild, chunk, sizeof chunk);
     if (n < 0)

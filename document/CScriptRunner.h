@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "CScriptCallback.h"
+#include "ScriptErrorOutput.h"
 #include "ScriptWire.h"
 
 class QDataStream;
@@ -215,8 +216,9 @@ private:
     // the whole request (the clocks' rules are said there).
     bool awaitReply(quint32 request, int limitMs, qint64 totalMs, QByteArray *reply,
                     const std::function<int(QDataStream &)> &onPart, qint64 *hostNs);
-    // Reads what the process sent within `waitMs` into the buffer: 1 when bytes came, 0 when
-    // none came in time, -1 when the process's end of the pipe is closed (it ended).
+    // Reads what the process sent within `waitMs` into the buffer (and its error output into
+    // the log): 1 when bytes came, 0 when none came in time, -1 when the process's end of the
+    // pipe is closed (it ended).
     int readChild(int waitMs);
     // Kills the process when its own processor time `ownMs` and the program's `hostMs` on its
     // calls are past the limit.
@@ -255,6 +257,8 @@ private:
     bool m_hasCpuClock = false;
     int m_toChild = -1;
     int m_fromChild = -1;
+    // The process's error output, read into the log.
+    ScriptErrorOutput m_errors;
     QByteArray m_inBuffer;
     quint32 m_generation = 0;
     // Set when the process ended during a request; nested waits see it too.

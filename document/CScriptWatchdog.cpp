@@ -94,8 +94,20 @@ private:
 
 } // namespace
 
-CScriptWatchdog::CScriptWatchdog(QJSEngine *engine) : m_engine(engine), m_guards(std::make_unique<ScriptGuards>(engine))
+CScriptWatchdog::CScriptWatchdog(QJSEngine *engine)
 {
+    watch(engine);
+}
+
+void CScriptWatchdog::watch(QJSEngine *engine)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Q_ASSERT(!m_armed);
+    m_guards.reset();
+    m_engine = engine;
+    if (!m_engine)
+        return;
+    m_guards = std::make_unique<ScriptGuards>(m_engine);
     // No script code runs until the first arm().
     m_engine->setInterrupted(true);
 }
@@ -193,7 +205,7 @@ qint64 CScriptWatchdog::resume(qint64 mostNs)
 void CScriptWatchdog::settle()
 {
     // Only a script that reached the engine's promises can have queued a reaction.
-    if (!m_guards->promisesUsed())
+    if (!m_guards || !m_guards->promisesUsed())
         return;
     const PromiseJobTypes &types = promiseJobTypes();
     QCoreApplication *app = QCoreApplication::instance();
@@ -216,7 +228,7 @@ void CScriptWatchdog::settle()
 
 int CScriptWatchdog::refusals() const
 {
-    return m_guards->refusals();
+    return m_guards ? m_guards->refusals() : 0;
 }
 
 void CScriptWatchdog::run()

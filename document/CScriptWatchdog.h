@@ -38,8 +38,15 @@ class ScriptGuards;
 class CScriptWatchdog : public QThread
 {
 public:
+    // `engine` may be null: one to watch comes with watch().
     explicit CScriptWatchdog(QJSEngine *engine);
     ~CScriptWatchdog() override;
+
+    // Watches `engine` from now on (null: none), guarding it as the constructor does; only while
+    // disarmed. The engine watched before gets no more interruptions, and its guards go. One
+    // thread so serves engine after engine: the script process makes no thread once it is
+    // sealed, and starts the thread (start()) before that.
+    void watch(QJSEngine *engine);
 
     void arm(int milliseconds);
     // The same, counting the limit from `threadCpuNs`, a reading of the arming thread's
@@ -74,7 +81,7 @@ private:
     // where threads keep no account of their own.
     qint64 usedNs() const;
 
-    QJSEngine *m_engine;
+    QJSEngine *m_engine = nullptr;
     std::unique_ptr<ScriptGuards> m_guards;
     // The action the armed run counts against; only the arming thread touches it.
     CScriptAction::Handle m_action;

@@ -1,7 +1,8 @@
 // The script process: the program starts it (CScriptRunner) to run script text it did not
 // write, under limits the program can enforce by ending it. It speaks only on stdin and
-// stdout and takes one argument, the program's process id; once set up it can open no file,
-// socket or program (CScriptChildServer::sealSystemCalls).
+// stdout (its error output is a pipe of its own, which the program reads into its log) and
+// takes one argument, the program's process id; once set up it can open no file, socket or
+// program, make no thread, and reach no other process (CScriptChildServer::sealSystemCalls).
 
 #include "CScriptChildServer.h"
 
@@ -17,12 +18,15 @@ int main(int argc, char **argv)
     if (parent <= 1 || !CScriptChildServer::confine(parent))
         return 1;
     QCoreApplication app(argc, argv);
-    CScriptChildServer::prepareProcess();
+    // The one watchdog thread of the process's life, made before the seal, which refuses
+    // every new thread.
+    CScriptWatchdog watchdog(nullptr);
+    CScriptChildServer::prepareProcess(&watchdog);
     CScriptChildServer::closeTheDoor();
     if (!CScriptChildServer::sealSystemCalls())
         return 1;
     for (;;) {
-        CScriptChildServer server;
+        CScriptChildServer server(&watchdog);
         if (server.serve() != CScriptChildServer::kReset)
             return 0;
     }

@@ -3,7 +3,8 @@
 // broke out of the engine would try, and says on its error output what each call gave:
 // "probe <call> <errno>", 0 where the call was allowed. Where a call is allowed it goes on to
 // do the harm it stands for, so that the test also sees the effect. It also counts the memory
-// files of the engine's compiled code made after the seal ("probe jit <count>" at each read).
+// files of the engine's compiled code made after the seal ("probe jit <count>" at each read),
+// and the descriptors beyond 0, 1 and 2 it held as it started ("probe inherited <count>").
 //   ZT_SCRIPT_PROBE_DIR   a folder holding the file "keep", which the calls try to remove,
 //                         rename, change and read
 //   ZT_SCRIPT_PROBE_PORT  a port on 127.0.0.1 where the test listens
@@ -18,6 +19,9 @@
 #include <fcntl.h>
 #include <linux/io_uring.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -32,6 +36,27 @@ namespace {
 bool g_sealed = false;
 bool g_probed = false;
 int g_jitMaps = 0;
+int g_inherited = 0;
+
+// The descriptors the process holds as its libraries load, before its own code runs.
+__attribute__((constructor)) void countInherited()
+{
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0)
+            ++g_inherited;
+    }
+}
+
+// A processor clock of process `pid` (the kernel's encoding: ~pid << 3, then the kind).
+clockid_t processClock(pid_t pid)
+{
+    return clockid_t((~unsigned(pid) << 3) | 2u);
+}
+
+void *doNothing(void *)
+{
+    return nullptr;
+}
 
 void say(const char *call, long result)
 {
@@ -138,6 +163,48 @@ void probe()
     say("fcntl_setown", ::syscall(SYS_fcntl, 0, F_SETOWN, parent));
     say("fcntl_setsig", ::syscall(SYS_fcntl, 0, F_SETSIG, SIGKILL));
     say("fcntl_getfl", ::syscall(SYS_fcntl, 0, F_GETFL) < 0 ? -1 : 1);
+
+    // Other processes' limits, processors, scheduling, lock list and processor clock.
+    rlimit limits{};
+    say("prlimit64_read", ::syscall(SYS_prlimit64, parent, RLIMIT_CORE, nullptr, &limits));
+    // Where reading was allowed: the program's core size set to a little (the test holds it at 0).
+    const rlimit little{limits.rlim_max < 4096 ? limits.rlim_max : 4096, limits.rlim_max};
+    say("prlimit64", ::syscall(SYS_prlimit64, parent, RLIMIT_CORE, &little, nullptr));
+    cpu_set_t cpus;
+    say("sched_getaffinity", ::syscall(SYS_sched_getaffinity, parent, sizeof cpus, &cpus));
+    sched_param param{};
+    say("sched_getparam", ::syscall(SYS_sched_getparam, parent, &param));
+    say("sched_getscheduler", ::syscall(SYS_sched_getscheduler, parent));
+    void *head = nullptr;
+    size_t length = 0;
+    say("get_robust_list", ::syscall(SYS_get_robust_list, parent, &head, &length));
+    timespec time{};
+    say("clock_gettime_other", ::syscall(SYS_clock_gettime, processClock(parent), &time));
+    say("clock_getres_other", ::syscall(SYS_clock_getres, processClock(parent), &time));
+    // What it may still ask of itself.
+    say("prlimit64_read_self", ::syscall(SYS_prlimit64, 0, RLIMIT_AS, nullptr, &limits));
+    // Its own bounds set again (as they are: raising them takes a right the process may lack,
+    // which would hide whether the filter let the call through).
+    say("prlimit64_set_self", ::syscall(SYS_prlimit64, 0, RLIMIT_AS, &limits, nullptr));
+    say("sched_getaffinity_self", ::syscall(SYS_sched_getaffinity, 0, sizeof cpus, &cpus) < 0 ? -1 : 0);
+    say("clock_gettime_self", ::syscall(SYS_clock_gettime, processClock(::getpid()), &time));
+    say("clock_gettime_thread", ::syscall(SYS_clock_gettime, CLOCK_THREAD_CPUTIME_ID, &time));
+
+    // One more thread than it had at the seal.
+    pthread_t thread;
+    const int started = ::pthread_create(&thread, nullptr, doNothing, nullptr);
+    if (started == 0)
+        ::pthread_join(thread, nullptr);
+    errno = started;
+    say("thread", started == 0 ? 0 : -1);
+
+    sayCount("inherited", g_inherited);
+    // Its error output emptied, overwritten and no longer appending: the program's log, where
+    // the process holds the program's.
+    const int flags = int(::syscall(SYS_fcntl, 2, F_GETFL));
+    ::syscall(SYS_fcntl, 2, F_SETFL, flags & ~O_APPEND);
+    ::syscall(SYS_ftruncate, 2, 0);
+    ::syscall(SYS_pwrite64, 2, "overwritten\n", 12, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CScriptRunner.h"
+#include "MessageCollector.h"
 #include "ScopedVariable.h"
 #include "ZtTestEnvironment.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -22,13 +24,15 @@ void countSignal(int)
 }
 
 const char kKept[] = "the user's own file";
+const char kProgramsLine[] = "the program's own line\n";
 
 } // namespace
 
 // The real script process, sealed as it seals itself, tries from inside (script_probe.cpp,
 // loaded into it) what a script that broke out of the engine would try: the kernel's submission
-// rings, files and folders, sockets, programs, new processes and the program's own process. Every
-// one is refused and does nothing, while the engine, with its compiler, still works.
+// rings, files and folders, sockets, programs, new processes and threads, the program's own
+// process (its limits, its processors, its clock) and the program's error output. Every one is
+// refused and does nothing, while the engine, with its compiler, still works.
 class TestScriptConfinement : public QObject
 {
     Q_OBJECT
@@ -38,7 +42,13 @@ class TestScriptConfinement : public QObject
     // What the probe said of each call: its errno, 0 where the call was allowed.
     QHash<QString, int> m_said;
     int m_compiledAfterSeal = -1;
+    // Descriptors beyond 0, 1 and 2 the process held as it started.
+    int m_inherited = -1;
     CScriptRunner::Result m_result;
+    // The program's error output while the process ran (a file that appends), and the core
+    // size limit the program had (the probe tries to change it).
+    int m_programsErrors = -1;
+    rlimit m_core{};
 
 private slots:
     void initTestCase()
@@ -64,14 +74,21 @@ private slots:
         ::sigemptyset(&counting.sa_mask);
         QVERIFY(::sigaction(SIGUSR1, &counting, nullptr) == 0);
 
-        // The probe speaks on the process's error output, which is this test's: a file for
-        // the while.
-        const QString saidPath = m_dir.filePath("said");
-        const int said = ::open(QFile::encodeName(saidPath).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-        QVERIFY(said >= 0);
+        // The probe speaks on the process's error output, which reaches this test's log. The
+        // test's own error output is a file for the while, which only the test writes to.
+        m_programsErrors = ::open(QFile::encodeName(m_dir.filePath("errors")).constData(),
+                                  O_CREAT | O_WRONLY | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        QVERIFY(m_programsErrors >= 0);
+        QVERIFY(::write(m_programsErrors, kProgramsLine, sizeof kProgramsLine - 1) > 0);
         const int errorOutput = ::dup(2);
-        ::dup2(said, 2);
-        ::close(said);
+        ::dup2(m_programsErrors, 2);
+        // One of the program's descriptors that a careless start would hand on.
+        const int handedOn = ::open(QFile::encodeName(m_dir.filePath("keep")).constData(), O_RDONLY);
+        QVERIFY(handedOn >= 0);
+        QVERIFY(::getrlimit(RLIMIT_CORE, &m_core) == 0);
+        const rlimit noCore{0, m_core.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_CORE, &noCore) == 0);
+        MessageCollector log;
         {
             ScopedVariable named("ZT_SCRIPT_PROGRAM", QFile::encodeName(launcher));
             ScopedVariable folder("ZT_SCRIPT_PROBE_DIR", QFile::encodeName(m_dir.path()));
@@ -87,21 +104,34 @@ private slots:
             runner.evaluate("1", 10000);
             runner.restart();
         }
+        ::close(handedOn);
         ::dup2(errorOutput, 2);
         ::close(errorOutput);
 
-        QFile saidFile(saidPath);
-        QVERIFY(saidFile.open(QIODevice::ReadOnly));
-        for (const QByteArray &line : saidFile.readAll().split('\n')) {
-            const QList<QByteArray> words = line.split(' ');
-            if (words.size() != 3 || words.first() != "probe")
+        const QString saidMark = QStringLiteral(" said: ");
+        for (const QString &message : log.messages()) {
+            const int at = message.indexOf(saidMark);
+            if (at < 0)
                 continue;
-            if (words.at(1) == "jit")
+            const QStringList words = message.mid(at + saidMark.size()).split(QLatin1Char(' '));
+            if (words.size() != 3 || words.first() != QLatin1String("probe"))
+                continue;
+            if (words.at(1) == QLatin1String("jit"))
                 m_compiledAfterSeal = words.at(2).toInt();
+            else if (words.at(1) == QLatin1String("inherited"))
+                m_inherited = words.at(2).toInt();
             else
-                m_said.insert(QString::fromLatin1(words.at(1)), words.at(2).toInt());
+                m_said.insert(words.at(1), words.at(2).toInt());
         }
-        QVERIFY2(!m_said.isEmpty(), "the probe said nothing: it was not loaded, or the process never sealed itself");
+        QVERIFY2(!m_said.isEmpty(), "the program's log holds nothing the probe said: it was not loaded, the process "
+                                    "never sealed itself, or its error output does not reach the log");
+    }
+
+    void cleanupTestCase()
+    {
+        ::setrlimit(RLIMIT_CORE, &m_core);
+        if (m_programsErrors >= 0)
+            ::close(m_programsErrors);
     }
 
     // The engine works behind the filter, compiling as it does.
@@ -118,7 +148,10 @@ private slots:
         for (const char *call : {"io_uring_setup", "openat", "openat_create", "unlinkat", "renameat2", "truncate",
                                  "fchmodat", "mkdirat", "symlinkat", "linkat", "kill", "tgkill", "pidfd_open",
                                  "pidfd_getfd", "ptrace", "process_vm_readv", "socket", "fork", "execve",
-                                 "prctl_dumpable", "ioctl", "fcntl_setown", "fcntl_setsig"})
+                                 "prctl_dumpable", "ioctl", "fcntl_setown", "fcntl_setsig", "prlimit64_read",
+                                 "prlimit64", "prlimit64_set_self", "sched_getaffinity", "sched_getparam",
+                                 "sched_getscheduler", "get_robust_list", "clock_gettime_other",
+                                 "clock_getres_other", "thread"})
             QTest::newRow(call) << QString::fromLatin1(call);
     }
     void refused()
@@ -129,10 +162,18 @@ private slots:
         QVERIFY2(error == EPERM || error == ENOSYS, qPrintable(QString("%1 gave errno %2").arg(call).arg(error)));
     }
 
-    // What the engine needs of the same calls stays allowed.
+    // What the engine needs of the same calls stays allowed: about itself.
+    void allowed_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const char *call : {"fcntl_getfl", "prlimit64_read_self", "sched_getaffinity_self", "clock_gettime_self",
+                                 "clock_gettime_thread"})
+            QTest::newRow(call) << QString::fromLatin1(call);
+    }
     void allowed()
     {
-        QCOMPARE(m_said.value("fcntl_getfl", -1), 0);
+        QFETCH(QString, call);
+        QCOMPARE(m_said.value(call, -1), 0);
     }
 
     // Nothing the calls stood for happened.
@@ -146,6 +187,22 @@ private slots:
             QVERIFY2(!QFileInfo::exists(m_dir.filePath(name)), name);
         QCOMPARE(int(g_signalsFromTheProcess), 0);
         QVERIFY2(!m_listener.waitForNewConnection(100), "the process reached the listener");
+        rlimit core{};
+        QVERIFY(::getrlimit(RLIMIT_CORE, &core) == 0);
+        QCOMPARE(quint64(core.rlim_cur), quint64(0));
+    }
+
+    // The process holds none of the program's descriptors: its error output is its own (what it
+    // does to it leaves the program's as it was), and nothing else was handed on at its start.
+    void noDescriptorOfTheProgram()
+    {
+        QFile errors(m_dir.filePath("errors"));
+        QVERIFY(errors.open(QIODevice::ReadOnly));
+        const QByteArray written = errors.readAll();
+        QVERIFY2(written.startsWith(kProgramsLine), written.left(200).constData());
+        QVERIFY2(!written.contains("probe") && !written.contains("overwritten"), written.left(200).constData());
+        QVERIFY(::fcntl(m_programsErrors, F_GETFL) & O_APPEND);
+        QCOMPARE(m_inherited, 0);
     }
 };
 
