@@ -36,6 +36,10 @@ constexpr rlim_t kAddressSpaceBytes = rlim_t(1) << 30;
 // Processor seconds in the process's whole life: a backstop behind the program's own bounds,
 // which retires a process long before it (CScriptRunner).
 constexpr rlim_t kProcessorSeconds = 900;
+// What one memory file of its own may hold (the engine's compiled code takes some pages each):
+// a memory file's pages are no address space, so without this bound a few of them, written
+// and never mapped, would fill the machine's memory past the process's own bound.
+constexpr rlim_t kMemoryFileBytes = rlim_t(64) << 20;
 
 // Batch results go out at least this often, so that the program sees the batch moving and
 // bounds only the job in hand.
@@ -94,9 +98,11 @@ bool CScriptChildServer::confine(qint64 parentPid)
     const rlimit space{kAddressSpaceBytes, kAddressSpaceBytes};
     const rlimit cpu{kProcessorSeconds, kProcessorSeconds};
     const rlimit none{0, 0};
+    const rlimit fileBytes{kMemoryFileBytes, kMemoryFileBytes};
     ::setrlimit(RLIMIT_AS, &space);
     ::setrlimit(RLIMIT_CPU, &cpu);
     ::setrlimit(RLIMIT_CORE, &none);
+    ::setrlimit(RLIMIT_FSIZE, &fileBytes);
     return true;
 }
 

@@ -190,6 +190,11 @@ void probe()
     say("clock_gettime_self", ::syscall(SYS_clock_gettime, processClock(::getpid()), &time));
     say("clock_gettime_thread", ::syscall(SYS_clock_gettime, CLOCK_THREAD_CPUTIME_ID, &time));
 
+    // A memory file grown far past the process's address space (its pages are not mapped).
+    ::signal(SIGXFSZ, SIG_IGN);
+    const long file = ::syscall(SYS_memfd_create, "probe", 0);
+    say("memfd_grow", file < 0 ? file : ::syscall(SYS_ftruncate, file, 4L << 30));
+
     // One more thread than it had at the seal.
     pthread_t thread;
     const int started = ::pthread_create(&thread, nullptr, doNothing, nullptr);

@@ -3,7 +3,9 @@
 // and never sends the batch's end:
 //   "empty parts": a part that finished no job, again and again;
 //   "a job a part": each job "run" in 100 ms of processor time and reported alone, then empty
-//   parts.
+//   parts;
+//   "talkative": 1 MiB on its error output first (a line of terminal escapes, a line of 5,000
+//   characters, then short lines), then every job run at once, and the batch's end.
 // It gives up after 40 s on the clock by ending the batch as if all were well, so that a runner
 // that never ends it sees a batch that was not stopped (and no test waits for ever).
 #include "ScriptWire.h"
@@ -13,7 +15,10 @@
 #include <QElapsedTimer>
 #include <QIODevice>
 
+#include <cerrno>
 #include <ctime>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,27 @@ QByteArray part(quint32 request, quint32 jobs)
     return frame;
 }
 
+void talk()
+{
+    QByteArray out = "\x1b[2J\x1b]0;taken\x07 the screen cleared\n" + QByteArray(5000, 'L') + '\n';
+    while (out.size() < (1 << 20))
+        out += "a line of the stand-in\n";
+    const char *data = out.constData();
+    qint64 left = out.size();
+    while (left > 0) {
+        const ssize_t n = ::write(2, data, size_t(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd room{2, POLLOUT, 0};
+            ::poll(&room, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main()
@@ -66,6 +92,12 @@ int main()
         quint32 jobs = 0;
         if (!ScriptWire::BatchRequest::readHead(in, &batch, &jobs))
             return 1;
+        if (mode == "talkative") {
+            talk();
+            if (!ScriptWire::writeFrame(1, part(request, jobs)) || !ScriptWire::writeFrame(1, ScriptWire::BatchFinish().frame(request)))
+                return 0;
+            continue;
+        }
         QElapsedTimer clock;
         clock.start();
         quint32 reported = 0;

@@ -192,6 +192,13 @@ private slots:
         QCOMPARE(quint64(core.rlim_cur), quint64(0));
     }
 
+    // A memory file of its own holds no more than its bound: its pages are not the process's
+    // address space, which its bound counts.
+    void memoryFilesBounded()
+    {
+        QCOMPARE(m_said.value("memfd_grow", -1), EFBIG);
+    }
+
     // The process holds none of the program's descriptors: its error output is its own (what it
     // does to it leaves the program's as it was), and nothing else was handed on at its start.
     void noDescriptorOfTheProgram()

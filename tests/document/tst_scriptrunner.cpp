@@ -2,6 +2,7 @@
 
 #include "CScriptAction.h"
 #include "CScriptRunner.h"
+#include "MessageCollector.h"
 #include "ScopedVariable.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
@@ -339,6 +340,50 @@ private slots:
             ran += j.outcome == CScriptRunner::Ran ? 1 : 0;
         // Each reported job took 100 ms of the stand-in's processor time.
         QVERIFY2(ran <= (budgetMs + CScriptRunner::kCpuMarginMs) / 100 + 1, qPrintable(QString("%1 jobs ran").arg(ran)));
+    }
+
+    // What the script process writes on its error output reaches the program's log a line at
+    // a time, each line cut to its bound and stripped of terminal escapes, all of it within the
+    // process's bound; the process is not held up by it, and the request is answered.
+    void errorOutputLoggedWithinItsBound()
+    {
+        CScriptRunner holders[2];
+        for (CScriptRunner &h : holders)
+            QCOMPARE(h.evaluate("1", kLimitMs).number, 1.0);
+        ScopedVariable program("ZT_SCRIPT_PROGRAM", ZT_SCRIPT_STANDIN_PROGRAM);
+        ScopedVariable how("ZT_SCRIPT_STANDIN", "talkative");
+        MessageCollector log;
+        CScriptRunner runner;
+        CScriptRunner::Batch b;
+        b.scripts = QStringList{"1"};
+        b.limitMs = kLimitMs;
+        b.jobs.resize(3);
+        const QVector<CScriptRunner::JobResult> r = runner.run(b);
+        QCOMPARE(r.size(), 3);
+        for (const CScriptRunner::JobResult &j : r)
+            QCOMPARE(int(j.outcome), int(CScriptRunner::Ran));
+        runner.restart();
+        QStringList said;
+        qint64 bytes = 0;
+        bool dropped = false;
+        const QString mark = QStringLiteral(" said: ");
+        for (const QString &m : log.messages()) {
+            if (m.contains(QLatin1String("the rest is dropped")))
+                dropped = true;
+            const int at = m.indexOf(mark);
+            if (at < 0)
+                continue;
+            said.append(m.mid(at + mark.size()));
+            bytes += said.last().toUtf8().size() + 1;
+        }
+        QVERIFY2(said.size() > 2, qPrintable(log.text().left(500)));
+        QVERIFY2(said.first().endsWith(QLatin1String("the screen cleared")), qPrintable(said.first()));
+        for (const QChar c : said.first())
+            QVERIFY2(c.unicode() >= 0x20, "a control character reached the log");
+        QCOMPARE(said.at(1), QString(ScriptErrorOutput::kLineMaxBytes, QLatin1Char('L')));
+        QVERIFY2(bytes <= ScriptErrorOutput::kLoggedMaxBytes + ScriptErrorOutput::kLineMaxBytes,
+                 qPrintable(QString("%1 bytes logged").arg(bytes)));
+        QVERIFY2(dropped, "the log does not say that the rest was dropped");
     }
 
     // A batch far larger than one message (2,048 jobs of 30,000-character texts) goes out in
