@@ -124,6 +124,21 @@ struct Controller
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     }
 
+    // Shows the row's item in fast edit (the ribbon's Edit) and types `text` over its title,
+    // without leaving the editor; false when the form did not come up with a title editor.
+    bool typeTitleInFastEdit(int row, const QString &text) const
+    {
+        clickRow(row);
+        c->ribbon->editButton()->click();
+        QLineEdit *title = titleEditor();
+        if (!c->itemPreview->isFastEditActive() || !title)
+            return false;
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, text);
+        return true;
+    }
+
     CDataGrid *grid() const { return c->listWidget->dataGrid; }
     QList<D::slinedata *> &records() const { return c->datafile->doc.records; }
     QString title(int position) const { return records().at(position)->stringValue(0, D::FT_STRING); }
@@ -1308,14 +1323,7 @@ private slots:
         Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
         f.giveTitleAnEditor();
         QVERIFY(f.showOnScreen());
-        f.clickRow(1);
-        f.c->ribbon->editButton()->click();
-        QVERIFY(f.c->itemPreview->isFastEditActive());
-        QLineEdit *title = f.titleEditor();
-        QVERIFY(title);
-        title->setFocus();
-        title->selectAll();
-        QTest::keyClicks(title, "b, typed");
+        QVERIFY(f.typeTitleInFastEdit(1, "b, typed"));
         QCOMPARE(f.title(1), QString("b"));
         QVERIFY(!f.c->datafile->modified);
 
@@ -1383,14 +1391,7 @@ private slots:
         QVERIFY(f.c->saveDocument(false));
         ZT_WAIT_FOR(!mainWindow.windowTitle().endsWith("*"), "the title of a saved collection", 5000);
 
-        f.clickRow(1);
-        f.c->ribbon->editButton()->click();
-        QVERIFY(f.c->itemPreview->isFastEditActive());
-        QLineEdit *title = f.titleEditor();
-        QVERIFY(title);
-        title->setFocus();
-        title->selectAll();
-        QTest::keyClicks(title, "b, typed");
+        QVERIFY(f.typeTitleInFastEdit(1, "b, typed"));
         QCOMPARE(f.title(1), QString("b"));
         ZT_WAIT_FOR(mainWindow.windowTitle().endsWith("*"), "the \"*\" of the typed text", 5000);
 
