@@ -402,9 +402,14 @@ private:
     // Writes the form into the record it shows and refreshes that record's row, when the
     // record is still one of the document's.
     void finishPreviousFastEdit();
-    // Before anything that ends fast edit asks about unsaved changes: what the embedded form
-    // holds (typed and not yet written) goes into its item first, so the question sees it.
+    // Before anything that ends fast edit asks about unsaved changes, refills or replaces its
+    // form, or saves: what the embedded form holds (typed and not yet written) goes into its
+    // item first, so the question and the file see it. Nothing is written, and nothing marked,
+    // while the form shows its item as stored.
     void writePendingFastEdit();
+    // The form in the fast-edit panel shows typing not yet written into its item: the "*"
+    // stands for it, as closing would ask about it.
+    bool fastEditHoldsTyping() const;
     // Whether a hand-off must wait: a modal command runs. Fast edit's own hold is no command.
     bool handOffMustWait() const;
     // Asks about unsaved work with autosave held, so no timeout answers it meanwhile; after No

@@ -101,6 +101,8 @@ void CCollector::createItemFromImage(QStringList images)
     // One run at a time: the file list and the progress window belong to it.
     if (images.isEmpty() || imagesProgress || !datafile)
         return;
+    // The refill after the run puts the form away: what fast edit holds goes into its item.
+    writePendingFastEdit();
     // The run lets events through while it works. Held off meanwhile are autosave, which would
     // save a half-made set of items, and the collection a later start hands over, which would
     // be opened under the run and receive the rest of its items and thumbnails.
@@ -166,6 +168,8 @@ void CCollector::OnAddSItem()
     if (sourcePosition < 0)
         return;
 
+    // The series copies the item as fast edit shows it.
+    writePendingFastEdit();
     QStringList parameters;
     if (askSeriesParameters(settings, &parameters, this) != 0 || parameters.size() < 5)
         return;

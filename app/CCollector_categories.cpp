@@ -32,6 +32,9 @@ void CCollector::OnCategoryManager()
 {
     if (!datafile)
         return;
+    // The dialog renumbers the values the form's Tags editors tick: what fast edit holds goes
+    // into its item before.
+    writePendingFastEdit();
     const bool fastEditWasShown = fastEditShown();
     // The dialog rewrites the items' tags while it runs: no autosave may write them half done.
     stopAutoSave();

@@ -9,6 +9,8 @@ void CCollector::rebuildEntryWindow()
     edlg = new CEntryDlgWin(this, m_pStorage, settings, false);
     initWview();
     connect(edlg->body, &CEntryDlg::recordChanged, this, &CCollector::onFastEditRecordChanged);
+    // Queued: a fill changes every editor before the form knows what it shows.
+    connect(edlg->body, &CEntryDlg::editorEdited, this, &CCollector::refreshWindowTitle, Qt::QueuedConnection);
     // A window without its pages shows an empty form, in its own window and in fast edit alike.
     if (datafile)
         edlg->body->buildPages(datafile, true);

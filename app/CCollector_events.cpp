@@ -406,8 +406,11 @@ void CCollector::OnGridItemDoubleClicked(QTableWidgetItem *item)
     edlg->fitToScreen();
     edlg->rememberMaximized();
     const int result = form->exitCode;
+    // Edit Template with the changes kept (Yes to the form's question, or a step to another
+    // item): they stand as after Ok, before the template command runs.
+    const bool keptOnTheWayOut = result == kEntryExitEditTemplate && form->changedInRun();
 
-    if (result == kEntryExitAccepted) {
+    if (result == kEntryExitAccepted || keptOnTheWayOut) {
         datafile->recalcAllFormulas = true;
         const int gridVertical = grid->verticalScrollBar()->value();
         refillViews(true, false, QString());

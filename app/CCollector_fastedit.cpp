@@ -110,11 +110,20 @@ void CCollector::finishPreviousFastEdit()
     refreshStatistics();
 }
 
+bool CCollector::fastEditHoldsTyping() const
+{
+    // The form counts while it sits in the panel, shown or put away: the entry window takes it
+    // for its own runs, and their changes are marked when the run ends.
+    return edlg && edlg->body && edlg->body->record && itemPreview && itemPreview->fastEdit
+           && itemPreview->fastEdit->isAncestorOf(edlg->body) && edlg->body->holdsUnwrittenChanges();
+}
+
 void CCollector::writePendingFastEdit()
 {
-    if (!fastEditShown() || !edlg || !edlg->body || !listWidget || !listWidget->dataGrid || !catList)
+    if (!fastEditHoldsTyping() || !listWidget || !listWidget->dataGrid || !catList)
         return;
     finishPreviousFastEdit();
+    refreshWindowTitle();
 }
 
 void CCollector::widenPreviewForForm()

@@ -394,6 +394,9 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     if (isWeb && isMassEdit)
         return;
     const QList<int> positions = isMassEdit ? *listId : QList<int>();
+    // The form is filled with another record below: what fast edit holds goes into its item
+    // first, as choosing another row does.
+    writePendingFastEdit();
 
     edlg->setSaveWithoutClosing(isMassEdit ? false : doOnOkNoExit);
     altHeld = false;
@@ -430,6 +433,9 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     window->adjustSizeToContent();
     window->fitToScreen();
     int result = -1;
+    // Left through Edit Template with the changes kept (Yes to the form's question, or an
+    // Apply before): they are added or applied as after Ok, and the template editor follows.
+    bool templateAfterwards = false;
     if (window) {
         window->rememberMaximized();
         result = window->body->exitCode;
@@ -437,6 +443,10 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
         // cancelled or closed adds nothing and changes no item.
         if (result == kFormOk && window->body->dismissed)
             result = -1;
+        if (result == kFormEditTemplate && window->body->changedInRun()) {
+            result = kFormOk;
+            templateAfterwards = true;
+        }
         // The form must not keep a record that goes now or that it no longer edits.
         window->body->record = nullptr;
     }
@@ -495,6 +505,8 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     if (!isMassEdit)
         onSelectItem(addedPosition);
     runFastEditCheck(fastEditWasShown);
+    if (templateAfterwards)
+        OnEditTemplate(false);
 }
 
 void CCollector::OnEditItem()
@@ -551,6 +563,8 @@ void CCollector::OnDelItem()
     const QList<int> positions = selectedRecordPositions(&lastRow);
     if (lastRow < 0)
         return;
+    // The form lets go of its item below; what fast edit holds goes into it first.
+    writePendingFastEdit();
 
     const QString question = deleteQuestion(positions);
     const bool yes = askQuestionRemembered(datafile, askDeleteItemsKey, translateText(QStringLiteral("Question")),
@@ -598,6 +612,8 @@ void CCollector::OnCopyItem()
     selectedRecordPositions(&lastRow);
     if (lastRow < 0 || copyProgress)
         return;
+    // The copy takes the item as fast edit shows it, and the refill after it puts the form away.
+    writePendingFastEdit();
     copyProgress = new CProgressDialog(translateText(QStringLiteral("Copy Item")), translateText(QStringLiteral("Cancel")),
                                        0, 100, this,
                                        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -282,8 +282,8 @@ void CCollector::refreshWindowTitle()
     QWidget *mainWindow = window();
     if (mainWindow == this)
         return;
-    const QString title = windowTitle() + QStringLiteral(" - ") + doc->docName
-        + (datafile->modified ? QStringLiteral("*") : QString());
+    const bool unsaved = datafile->modified || fastEditHoldsTyping();
+    const QString title = windowTitle() + QStringLiteral(" - ") + doc->docName + (unsaved ? QStringLiteral("*") : QString());
     if (mainWindow->windowTitle() != title)
         mainWindow->setWindowTitle(title);
 }

@@ -58,6 +58,8 @@ QString versionText(quint32 v)
 
 void CCollector::OnPreferences()
 {
+    // The form is built again afterwards: what fast edit holds goes into its item first.
+    writePendingFastEdit();
     stopAutoSave();
     auto *win = new CSettingsDlgWin(settings, datafile, this);
     ModalSeam::exec(win, QStringLiteral("preferences"), win->windowTitle());
@@ -316,6 +318,9 @@ void CCollector::OnCurSettings()
         }
     }
 
+    // The form is built again in the new formats: what fast edit holds is read in the ones it
+    // was typed in, into its item, first.
+    writePendingFastEdit();
     stopAutoSave();
     const CDataFile::sDateFormat before = datafile->doc.dateFormat;
     auto *win = new CCurSettingsDlgWin(datafile, settings, this);

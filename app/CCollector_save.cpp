@@ -58,6 +58,8 @@ void CCollector::OnSaveDoc()
     qCDebug(ztApp) << "void CCollector::OnSaveDoc()";
     if (datafile->isEmpty())
         return;
+    // What fast edit holds is part of the collection the user saves.
+    writePendingFastEdit();
     stopAutoSave();
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
@@ -258,6 +260,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
 {
     if (datafile->isEmpty())
         return;
+    writePendingFastEdit();
     // A modal dialog and a rewrite: an autosave inside the image copy would write the copy
     // before it is complete.
     stopAutoSave();
@@ -338,6 +341,9 @@ void CCollector::OnAutoSave()
         return;
     autoSaveRunning = true;
     datafile->saveDue = false;
+    // Fast edit holds autosave off while its form is on screen; a form put away with typing in
+    // it is written before the save, and marks the collection only where it changed a value.
+    writePendingFastEdit();
     const QString text = translateText(QStringLiteral("Auto saving..."));
     stat->addMessage(text);
     // Only what is unsaved is written: a save of an unchanged collection would make its file

@@ -145,7 +145,9 @@ void CCollector::OnChangeStructure(bool skipDialog)
         qCDebug(ztApp) << "ERR 65213447989 settings == NULL";
         return;
     }
-    // The rebuilt entry window takes the embedded form away from a fast-edit panel.
+    // The rebuilt entry window takes the embedded form away from a fast-edit panel; what the
+    // form holds goes into its item before the dialog may change the structure under it.
+    writePendingFastEdit();
     const bool fastEditWasShown = fastEditShown();
     stopAutoSave();
 
@@ -228,6 +230,12 @@ void CCollector::OnEditTemplate(bool isTemplate)
 {
     if (!datafile || !settings)
         return;
+    // The form is built anew for the changed structure: what fast edit holds goes into its
+    // item while the form still matches the items.
+    writePendingFastEdit();
+    const bool fastEditWasShown = fastEditShown();
+    // Held from the question on: an autosave under it would answer for the user.
+    stopAutoSave();
     if (!datafile->isEmpty() && !isTemplate) {
         const QString question = translateText(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                                  + translateText(QStringLiteral("Do You want to change template?"))
@@ -235,11 +243,11 @@ void CCollector::OnEditTemplate(bool isTemplate)
                                  + translateText(QStringLiteral("Make sure you have reserve copy of your DB."))
                                  + QStringLiteral("\r\n")
                                  + translateText(QStringLiteral("Your data in modified fields will be permanently ERASED!"));
-        if (askQuestion(translateText(QStringLiteral("Question")), question, settings, this) != 0)
+        if (askQuestion(translateText(QStringLiteral("Question")), question, settings, this) != 0) {
+            restartAutoSave();
             return;
+        }
     }
-    const bool fastEditWasShown = fastEditShown();
-    stopAutoSave();
 
     auto editor = std::make_unique<CTmplEditorWin>(datafile, settings, this);
     CTmplEditor *body = editor->body;

@@ -382,8 +382,11 @@ void CCollector::applyScheme(int a, bool setchecked, bool rebuildForm)
 
     // The entry form takes its colours when it is built.
     const bool fastEditWasShown = fastEditShown();
-    if (rebuildForm)
+    if (rebuildForm) {
+        // What fast edit holds goes into its item before the form goes.
+        writePendingFastEdit();
         rebuildEmbeddedEntryForm();
+    }
 
     if (itemPreview)
         itemPreview->OnTemplateChange();

@@ -269,7 +269,11 @@ void CCollector::wireCommands()
     // reaching OnFastEdit's showHiddenButtons.
     disconnect(ribbon->editButton(), SIGNAL(clicked()), this, SLOT(OnFastEdit()));
     connect(ribbon->editButton(), SIGNAL(clicked()), this, SLOT(OnFastEdit()));
-    // Wherever the preview leaves fast edit, fast edit's hold on autosave ends.
+    // Wherever the preview leaves fast edit, what its form holds goes into its item once the
+    // command that put it away has returned (a refill may be under way), and fast edit's hold on
+    // autosave ends (a save that falls due writes the form first itself).
+    connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::writePendingFastEdit,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::releaseFastEditSuspension,
             Qt::UniqueConnection);
     connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::restoreListWidth, Qt::UniqueConnection);

@@ -364,6 +364,9 @@ public:
     // The form holds something a close would drop or half keep: a change written since the copy
     // Cancel restores, or an editor changed and not written yet.
     bool holdsChanges() const;
+    // An editor shows other than what the record was filled with or last given by the form:
+    // typing that only a write (Ok, leaving the editor, the next item) puts into the record.
+    bool holdsUnwrittenChanges() const;
     // A way out other than Ok or Cancel (Escape, the window's close button): a form holding
     // changes asks "Save changes?"; Yes is Ok, No is Cancel (every change of the run taken back,
     // ticks included). False when the question was closed without an answer: the form stays.
@@ -384,6 +387,8 @@ private:
     void guardLength(QWidget *editor, int type);
     // Strips a mass edit's record down to the fields whose editors were changed and written.
     void stripUnchanged(const QSet<int> &written);
+    // Connects the editor's typing (and a Rating's click) to editorEdited, once.
+    void reportEdits(QWidget *editor);
 
     // New items and the default values are written whole; an existing item only where changed.
     bool writeWhole = true;
@@ -396,6 +401,8 @@ signals:
     // The record took a value the form wrote into it (itemUpdated comes after every write,
     // changed or not).
     void recordChanged(CDataFile::slinedata *ld);
+    // An editor's content changed, by the user or by a fill; nothing is written by it.
+    void editorEdited();
 
 public slots:
     // Control, Return and Enter set their flags; Control+Return and Escape are the form's own,

@@ -19,7 +19,9 @@
 #include "Translation.h"
 
 #include <QDateTime>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QLocale>
 #include <QValidator>
 
@@ -185,7 +187,33 @@ void CEntryDlg::connectEditors()
             connectSave(e->checkList(), &CheckBoxCEListWidget::valuesCustomChanged, this);
         else if (auto *e = qobject_cast<CFormulaWidget *>(editor))
             connect(e, &CFormulaWidget::formulaUpdated, this, &CEntryDlg::OnFormulaUpdated, Qt::UniqueConnection);
+        reportEdits(editor);
     }
+}
+
+void CEntryDlg::reportEdits(QWidget *editor)
+{
+    if (!editor)
+        return;
+    // Every typing surface of the editor, its own included: a date, time, location or
+    // category editor types into line edits of its own.
+    QList<QLineEdit *> lines = editor->findChildren<QLineEdit *>();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        lines << line;
+    for (QLineEdit *line : qAsConst(lines))
+        connect(line, &QLineEdit::textChanged, this, &CEntryDlg::editorEdited, Qt::UniqueConnection);
+    QList<QPlainTextEdit *> texts = editor->findChildren<QPlainTextEdit *>();
+    if (auto *text = qobject_cast<QPlainTextEdit *>(editor))
+        texts << text;
+    for (QPlainTextEdit *text : qAsConst(texts))
+        connect(text, &QPlainTextEdit::textChanged, this, &CEntryDlg::editorEdited, Qt::UniqueConnection);
+    QList<QComboBox *> combos = editor->findChildren<QComboBox *>();
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        combos << combo;
+    for (QComboBox *combo : qAsConst(combos))
+        connect(combo, &QComboBox::currentTextChanged, this, &CEntryDlg::editorEdited, Qt::UniqueConnection);
+    if (auto *rating = qobject_cast<CRatingWidget *>(editor))
+        connect(rating, &CRatingWidget::ratingChosen, this, &CEntryDlg::editorEdited, Qt::UniqueConnection);
 }
 
 void CEntryDlg::guardLength(QWidget *editor, int type)
@@ -563,8 +591,13 @@ bool CEntryDlg::holdsChanges() const
 {
     if (!document || !record)
         return false;
-    if (changesSinceSnapshot)
-        return true;
+    return changesSinceSnapshot || holdsUnwrittenChanges();
+}
+
+bool CEntryDlg::holdsUnwrittenChanges() const
+{
+    if (!document || !record)
+        return false;
     for (const fieldWidgetEntry &entry : qAsConst(fieldWidgets)) {
         if (!entry.editor())
             continue;
@@ -614,6 +647,12 @@ void CEntryDlg::OnExit()
 
 void CEntryDlg::OnEditTemplate()
 {
+    // Going to the template editor leaves the form as its close does: a form holding changes
+    // asks first, and a question closed without an answer keeps the form open. Yes keeps the
+    // changes for the controller to add or apply as it does after Ok (changedInRun), No takes
+    // them back.
+    if (formWindow() && !settleBeforeLeaving())
+        return;
     exitCode = 10;
     closeWindow();
 }

@@ -133,6 +133,7 @@ void CRatingWidget::mousePressEvent(QMouseEvent *e)
     }
     m_rating = m_hoverStars;
     update();
+    emit ratingChosen();
 }
 
 void CRatingWidget::focusOutEvent(QFocusEvent *e)

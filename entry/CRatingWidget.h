@@ -32,6 +32,8 @@ public:
 
 signals:
     void focusOut();
+    // A click set the rating.
+    void ratingChosen();
 
 protected:
     void paintEvent(QPaintEvent *e) override;

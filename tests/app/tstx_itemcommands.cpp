@@ -29,6 +29,7 @@
 #include "ModalSeam.h"
 #include "ScrollArea.h"
 #include "MyQWebEnginePage.h"
+#include "WaitFor.h"
 #include "WebTestSupport.h"
 
 #include <QPointer>
@@ -121,6 +122,21 @@ struct Controller
     {
         const QRect cell = grid()->visualItemRect(grid()->item(row, 0));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+
+    // Shows the row's item in fast edit (the ribbon's Edit) and types `text` over its title,
+    // without leaving the editor; false when the form did not come up with a title editor.
+    bool typeTitleInFastEdit(int row, const QString &text) const
+    {
+        clickRow(row);
+        c->ribbon->editButton()->click();
+        QLineEdit *title = titleEditor();
+        if (!c->itemPreview->isFastEditActive() || !title)
+            return false;
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, text);
+        return true;
     }
 
     CDataGrid *grid() const { return c->listWidget->dataGrid; }
@@ -534,21 +550,32 @@ private slots:
             QCOMPARE(f.title(0), QString(modified ? "typed" : "a"));
     }
 
-    // The form closed other than by Ok or Cancel (its window's close button, Escape) while it
-    // holds a Tags tick (written at once) and a typed title (not written yet) asks "Save
-    // changes?": Yes keeps both as Ok does, No keeps neither as Cancel does, and a question
-    // closed without an answer leaves the form open with both. Nothing is ever half kept.
+    // The form left other than by Ok or Cancel (its window's close button, Escape, its Edit
+    // Template) while it holds a Tags tick (written at once) and a typed title (not written yet)
+    // asks "Save changes?": Yes keeps both as Ok does, No keeps neither as Cancel does, and a
+    // question closed without an answer leaves the form open with both. Nothing is ever half
+    // kept: what was kept is asked about at the window's close and reaches the file, whatever
+    // the template command was then told; what was not is in neither.
     void formClosedWithChangesAsks_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("way");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("templateAnswer"); // Edit Template: Yes runs the editor, cancelled
         for (const QString road : {"new item", "edit", "mass edit", "default values"}) {
-            for (bool escape : {false, true}) {
-                const QString how = road + (escape ? ", Escape" : ", close button");
-                QTest::newRow(qPrintable(how + ", Yes")) << road << escape << 0;
-                QTest::newRow(qPrintable(how + ", No")) << road << escape << -1;
-                QTest::newRow(qPrintable(how + ", no answer")) << road << escape << int(questionDismissed);
+            for (const QString way : {"close button", "Escape"}) {
+                const QString how = road + ", " + way;
+                QTest::newRow(qPrintable(how + ", Yes")) << road << way << 0 << -1;
+                QTest::newRow(qPrintable(how + ", No")) << road << way << -1 << -1;
+                QTest::newRow(qPrintable(how + ", no answer")) << road << way << int(questionDismissed) << -1;
+            }
+            const QString how = road + ", Edit Template";
+            QTest::newRow(qPrintable(how + ", Yes, template No")) << road << "Edit Template" << 0 << -1;
+            QTest::newRow(qPrintable(how + ", No")) << road << "Edit Template" << -1 << -1;
+            QTest::newRow(qPrintable(how + ", no answer")) << road << "Edit Template" << int(questionDismissed) << -1;
+            if (road != "default values") {
+                QTest::newRow(qPrintable(how + ", Yes, template Yes, editor cancelled"))
+                    << road << "Edit Template" << 0 << 0;
             }
         }
     }
@@ -556,8 +583,9 @@ private slots:
     void formClosedWithChangesAsks()
     {
         QFETCH(QString, road);
-        QFETCH(bool, escape);
+        QFETCH(QString, way);
         QFETCH(int, answer);
+        QFETCH(int, templateAnswer);
         Controller f({D::FT_STRING, D::FT_TAGS}, {"a", "b", "c"});
         D::sheaderdata &tagsField = f.c->datafile->doc.docHeader[1];
         tagsField.page = 1;
@@ -569,18 +597,29 @@ private slots:
         QVERIFY(f.showOnScreen());
         // The category tree's first choice of a field is made now, not by the refill an edit ends in.
         f.c->catList->buildCategoryMenu(f.c->datafile);
+        const QString path = f.dir.path() + "/coll.znt";
+        f.c->datafile->setCurrentFolder(f.dir.path());
+        f.c->datafile->setCurrentFileName("coll.znt");
+        QVERIFY(f.c->saveDocument(false));
         f.c->datafile->modified = false;
 
         QStringList asked;
         bool openAfterQuestion = false;
         bool tickWrittenBeforeQuestion = false;
+        bool templateEditorRan = false;
         QString missing;
         const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
             ModalSeam::Answer a;
             a.answered = true;
+            if (r.kind == QLatin1String("templateEditor")) {
+                // Left as its Cancel leaves it.
+                templateEditorRan = true;
+                return a;
+            }
             if (r.kind != QLatin1String("entryForm")) {
-                asked << r.title + "|" + r.text;
-                a.result = answer;
+                const QString first = r.text.section("\r\n", 0, 0);
+                asked << r.title + "|" + first;
+                a.result = first == "Are You sure?" ? templateAnswer : answer;
                 return a;
             }
             auto *win = qobject_cast<CEntryDlgWin *>(r.dialog);
@@ -612,8 +651,10 @@ private slots:
             title->setFocus();
             title->selectAll();
             QTest::keyClicks(title, "typed");
-            if (escape)
+            if (way == "Escape")
                 QTest::keyClick(title, Qt::Key_Escape);
+            else if (way == "Edit Template")
+                QTest::mouseClick(body->editTemplateButton, Qt::LeftButton);
             else
                 win->close();
             openAfterQuestion = win->isVisible();
@@ -638,9 +679,14 @@ private slots:
         } else {
             f.c->OnDataDefValues();
         }
-        ModalSeam::install(previous);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
-        QCOMPARE(asked, QStringList{"Warning|Save changes?"});
+        QStringList expectedAsked{"Warning|Save changes?"};
+        // The form's Edit Template hands over to the template command, which asks about the
+        // template; the defaults' form goes back to the defaults command, which has none.
+        if (way == "Edit Template" && answer != questionDismissed && road != "default values")
+            expectedAsked << "Question|Are You sure?";
+        QCOMPARE(asked, expectedAsked);
+        QCOMPARE(templateEditorRan, expectedAsked.size() > 1 && templateAnswer == 0);
         QCOMPARE(openAfterQuestion, answer == questionDismissed);
         if (road != "mass edit")
             QVERIFY2(tickWrittenBeforeQuestion, "the tick was not written into the record at once");
@@ -649,32 +695,45 @@ private slots:
         const bool kept = answer == 0;
         QCOMPARE(f.c->datafile->modified, kept);
         // Where the form's values land: the new item, the item edited, the items of the mass
-        // edit, the default values.
-        QList<const D::slinedata *> targets;
-        if (road == "new item") {
-            QCOMPARE(f.records().size(), items + (kept ? 1 : 0));
-            if (kept)
-                targets << f.records().last();
-        } else if (road == "edit") {
-            targets << f.records().at(0);
-        } else if (road == "mass edit") {
-            targets << f.records().at(0) << f.records().at(2);
-        } else {
-            targets << f.c->datafile->doc.templateRecord;
-        }
-        for (const D::slinedata *r : qAsConst(targets)) {
-            const QString title = r->stringValue(0, D::FT_STRING);
-            const QList<int> tags = r->intList(1, D::FT_TAGS);
-            if (kept) {
-                QCOMPARE(title, QString("typed"));
-                QCOMPARE(tags, QList<int>{0});
+        // edit, the default values; in the collection and, after the window's close saved it,
+        // in its file.
+        asked.clear();
+        QVERIFY(f.c->OnExit());
+        ModalSeam::install(previous);
+        QCOMPARE(asked, kept ? QStringList{"Warning|Save changes?"} : QStringList());
+        CAppSettings settings;
+        CStorage store(nullptr, CStorage::sImageSettings());
+        D file(&store, &settings);
+        QCOMPARE(readCollectionFile(path, file), 0);
+        for (D *collection : {f.c->datafile, &file}) {
+            QList<const D::slinedata *> targets;
+            const QList<D::slinedata *> &records = collection->doc.records;
+            if (road == "new item") {
+                QCOMPARE(records.size(), items + (kept ? 1 : 0));
+                if (kept)
+                    targets << records.last();
+            } else if (road == "edit") {
+                targets << records.at(0);
+            } else if (road == "mass edit") {
+                targets << records.at(0) << records.at(2);
             } else {
-                QVERIFY2(title != "typed", qPrintable(title));
-                QVERIFY2(tags.isEmpty(), "the tick was kept");
+                targets << collection->doc.templateRecord;
             }
+            for (const D::slinedata *r : qAsConst(targets)) {
+                QVERIFY(r);
+                const QString title = r->stringValue(0, D::FT_STRING);
+                const QList<int> tags = r->intList(1, D::FT_TAGS);
+                if (kept) {
+                    QCOMPARE(title, QString("typed"));
+                    QCOMPARE(tags, QList<int>{0});
+                } else {
+                    QVERIFY2(title != "typed", qPrintable(title));
+                    QVERIFY2(tags.isEmpty(), "the tick was kept");
+                }
+            }
+            if (!kept && road == "edit")
+                QCOMPARE(collection->doc.records.at(0)->stringValue(0, D::FT_STRING), QString("a"));
         }
-        if (!kept && road == "edit")
-            QCOMPARE(f.title(0), QString("a"));
     }
 
     // A double click opens the row's item; the form's Edit Template hands over to the template
@@ -1264,14 +1323,7 @@ private slots:
         Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
         f.giveTitleAnEditor();
         QVERIFY(f.showOnScreen());
-        f.clickRow(1);
-        f.c->ribbon->editButton()->click();
-        QVERIFY(f.c->itemPreview->isFastEditActive());
-        QLineEdit *title = f.titleEditor();
-        QVERIFY(title);
-        title->setFocus();
-        title->selectAll();
-        QTest::keyClicks(title, "b, typed");
+        QVERIFY(f.typeTitleInFastEdit(1, "b, typed"));
         QCOMPARE(f.title(1), QString("b"));
         QVERIFY(!f.c->datafile->modified);
 
@@ -1307,6 +1359,81 @@ private slots:
         QCOMPARE(rowWhileAsked, QString("b, typed"));
         if (road == "hand-off")
             QCOMPARE(f.c->datafile->doc.docName, QString("Second"));
+    }
+
+    // Text typed into fast edit and not yet written shows the "*" at once (closing would ask
+    // about it), and every command that saves the collection or replaces the form writes it into
+    // its item first, as choosing another row does: the saved file holds it. After the save
+    // nothing is left to ask about.
+    void fastEditTypingReachesTheFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("savedTitles");
+        QTest::newRow("disk icon") << "disk icon" << QStringList{"a", "b, typed", "c"};
+        QTest::newRow("Save As") << "Save As" << QStringList{"a", "b, typed", "c"};
+        QTest::newRow("Add, Ok, disk icon") << "Add" << QStringList{"a", "b, typed", "c", "new"};
+        QTest::newRow("Copy, disk icon") << "Copy" << QStringList{"a", "b, typed", "c", "b, typed (Copy)"};
+    }
+
+    void fastEditTypingReachesTheFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, savedTitles);
+        QWidget mainWindow;
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        f.c->setParent(&mainWindow);
+        mainWindow.resize(1000, 700);
+        f.giveTitleAnEditor();
+        mainWindow.show();
+        QVERIFY(f.showOnScreen());
+        f.c->datafile->setCurrentFolder(f.dir.path());
+        f.c->datafile->setCurrentFileName("coll.znt");
+        QVERIFY(f.c->saveDocument(false));
+        ZT_WAIT_FOR(!mainWindow.windowTitle().endsWith("*"), "the title of a saved collection", 5000);
+
+        QVERIFY(f.typeTitleInFastEdit(1, "b, typed"));
+        QCOMPARE(f.title(1), QString("b"));
+        ZT_WAIT_FOR(mainWindow.windowTitle().endsWith("*"), "the \"*\" of the typed text", 5000);
+
+        QString saved = f.dir.path() + "/coll.znt";
+        FormDriver boxes(f.c.get(), 0, [](CEntryDlg *body) {
+            body->record->setStringValue(0, QStringLiteral("new"), D::FT_STRING);
+        });
+        ModalSeam::Handler forms;
+        forms = ModalSeam::install([&](const ModalSeam::Request &r) {
+            if (r.kind == QLatin1String("saveFile")) {
+                ModalSeam::Answer a;
+                a.answered = true;
+                a.path = f.dir.path() + "/copy";
+                return a;
+            }
+            return forms(r);
+        });
+        if (command == "Save As") {
+            saved = f.dir.path() + "/copy.znt/copy.znt";
+            f.c->OnSaveCopy();
+        } else {
+            if (command == "Add")
+                emit f.c->addBtn->clicked();
+            else if (command == "Copy")
+                f.c->OnCopyItem();
+            ZT_WAIT_COMPARE(f.records().size(), savedTitles.size(), "the added item", 10000);
+            emit f.c->saveBtn->clicked();
+        }
+        ModalSeam::install(forms);
+        QCOMPARE(f.title(1), QString("b, typed"));
+        QCOMPARE(boxes.kinds, command == "Add" ? QStringList{"entryForm"} : QStringList());
+
+        CAppSettings settings;
+        CStorage store(nullptr, CStorage::sImageSettings());
+        D file(&store, &settings);
+        QCOMPARE(readCollectionFile(saved, file), 0);
+        QStringList titles;
+        for (const D::slinedata *r : qAsConst(file.doc.records))
+            titles << r->stringValue(0, D::FT_STRING);
+        QCOMPARE(titles, savedTitles);
+        QVERIFY(!f.c->datafile->modified);
+        ZT_WAIT_FOR(!mainWindow.windowTitle().endsWith("*"), "the title without the \"*\" after the save", 5000);
     }
 
     // A first page wider than the preview: Edit gives the preview the width the page needs, the

@@ -473,6 +473,13 @@ private slots:
         QTest::newRow("Control, a release, Return") << QStringList{"keys Red", "ctrl", "release", "plain return"}
                                                     << "Penny Black" << -1 << true << kNotAsked;
         QTest::newRow("Edit Template") << QStringList{"template"} << "Penny Black" << 10 << false << kNotAsked;
+        // Edit Template on a changed form asks as Escape does; the controller reads what was kept.
+        QTest::newRow("Edit Template with typing not saved, Yes writes it")
+            << QStringList{"keys Red", "template"} << "Penny BlackRed" << 10 << false << 0;
+        QTest::newRow("Edit Template after a save, No takes it back")
+            << QStringList{"type Red", "template"} << "Penny Black" << 10 << false << -1;
+        QTest::newRow("Edit Template, no answer keeps the form")
+            << QStringList{"type Red", "template"} << "Penny BlackRed" << 0 << true << int(questionDismissed);
         QTest::newRow("OK") << QStringList{"keys Red", "ok"} << "Penny BlackRed" << 0 << false << kNotAsked;
     }
 
