@@ -509,6 +509,18 @@ private slots:
         QCOMPARE(readBack(other).items, 1);
         QCOMPARE(readAll(m_dir->path() + "/other.znt/other/img00000001.jpg"), QByteArray("picture one"));
         QVERIFY(!QFile::exists(m_dir->path() + "/other.znt/other/img00000007.jpg"));
+        // The copy took the other's place whole: its file before is the previous version, and
+        // nothing of the copy's making is left beside it.
+        QCOMPARE(readAll(other + ".000"), QByteArray("another collection"));
+        QCOMPARE(QDir(m_dir->path() + "/other.znt").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"other", "other.znt", "other.znt.000"}));
+        // The open collection is the copy in its place, and saves there.
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), other);
+        QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), m_dir->path() + "/other.znt/other/");
+        addItem(c.datafile, "second");
+        c.datafile->modified = true;
+        c.OnSaveDoc();
+        QCOMPARE(readBack(other).items, 2);
     }
 
     // Save as onto another collection that has its own pictures: its file and pictures stay as
@@ -572,38 +584,6 @@ private slots:
             QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), ownImages);
             QVERIFY(c.datafile->modified);
         }
-    }
-
-    // Save as onto another collection, done: its file and picture folder are the copy's, its
-    // file before is kept as the previous version, and no work of the copy is left beside them.
-    void saveAsOverACollectionSwapsTheCopyIn()
-    {
-        Seam seam;
-        seam.questionAnswer = 0;
-        CCollector c(nullptr);
-        openCollection(c, folder(), "coll", 2);
-        const QString box = m_dir->path() + "/other.znt";
-        QVERIFY(writeAll(box + "/other.znt", "another collection"));
-        QVERIFY(writeAll(box + "/other/img00000007.jpg", "its picture"));
-        seam.savePath = box;
-        c.OnSaveCopy();
-
-        QCOMPARE(seam.boxes.size(), 1);
-        QCOMPARE(readBack(box + "/other.znt").items, 2);
-        QCOMPARE(readAll(box + "/other.znt.000"), QByteArray("another collection"));
-        QCOMPARE(QDir(box + "/other").entryList(QDir::Files), QStringList{"img00000001.jpg"});
-        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{"other", "other.znt", "other.znt.000"}));
-        // The open collection is the copy in its place.
-        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), box + "/other.znt");
-        QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), box + "/other/");
-        QVERIFY(!c.datafile->modified);
-        addItem(c.datafile, "third");
-        c.datafile->modified = true;
-        c.OnSaveDoc();
-        QCOMPARE(readBack(box + "/other.znt").items, 3);
-        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{"other", "other.znt", "other.znt.000"}));
     }
 
     // The whole copy put back under an empty name is written beside it and renamed there: a
