@@ -838,9 +838,12 @@ bool CheckedFileWriter::syncFolder(const QString &folder)
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
+    // A file system that cannot sync a folder at all (EINVAL) keeps its entries as it keeps
+    // them: nothing more can be done there, and that is no failure of the write.
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
-    return synced;
+    errno = error;
+    return error == 0;
 }
 
 bool CheckedFileWriter::writeCopy(const QString &source, const QString &target, const QString &temporary,
