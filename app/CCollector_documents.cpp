@@ -468,14 +468,17 @@ bool CCollector::offerLeftoverCopy(const QString &path)
         + translateText(QStringLiteral("Would you like to put the copy back?"));
     if (askQuestion(translateText(QStringLiteral("Warning")), text, settings, this) != 0)
         return false;
-    // Copied, not moved: the leftover stays until a save replaces it.
-    if (!copyFileTo(whole, file)) {
+    // Copied, not moved: the leftover stays until a save replaces it. The copy is made beside
+    // the name and put there whole, in the collection's mode: a copy cut off leaves the name
+    // empty, and this question comes again.
+    QString reason;
+    if (!CheckedFileWriter::copyFile(whole, file, &reason)) {
         showInfoBox(translateText(QStringLiteral("Error")),
-                    translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
+                    translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n') + QDir::toNativeSeparators(path)
+                        + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                     settings, this);
         return false;
     }
-    CheckedFileWriter::syncFolder(QFileInfo(file).absolutePath());
     return true;
 }
 

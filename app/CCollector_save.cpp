@@ -21,7 +21,10 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +50,38 @@ bool samePath(const QString &a, const QString &b)
     if (x.exists() && y.exists())
         return x.canonicalFilePath() == y.canonicalFilePath();
     return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}
+
+// Something (a file, a folder, a link, even one to nothing) is under the name.
+bool entryExists(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A picture of the copy: a new file in the work folder, with the original's mode and owner from
+// its first byte, on the disk before the copy counts as whole.
+bool copyPicture(const QString &source, const QString &target, CopyFailure *failure, bool *stopped)
+{
+    CheckedFileWriter::Failure why;
+    if (CheckedFileWriter::writeCopy(source, source, target, &why))
+        return true;
+    *stopped = why.stopped;
+    if (failure) {
+        failure->path = why.path;
+        failure->reason = why.reason;
+    }
+    return false;
+}
+
+// The hidden work folder of a Save as onto the collection file `path`, beside it: private to
+// the user until the copy is swapped in. Empty (errno set) when it cannot be made.
+QString makeCopyWorkFolder(const QString &path)
+{
+    const QFileInfo file(path);
+    QByteArray name = QFile::encodeName(file.absolutePath() + QLatin1String("/.") + file.fileName()
+                                        + QLatin1String(".saving-XXXXXX"));
+    return ::mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
 }
 
 } // namespace
@@ -283,30 +318,40 @@ void CCollector::OnSaveCopy(bool isTemplate)
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
     const QString images = copy.absolutePath() + QLatin1Char('/') + copy.completeBaseName();
-    const bool boxExisted = QFileInfo::exists(copy.absolutePath());
-    const bool imagesExisted = QFileInfo::exists(images);
-    QDir().mkpath(images);
+    const QString oldImages = isTemplate ? QString() : withoutTrailingSlash(original.imagesPath);
     bool saved = true;
-    if (!isTemplate) {
-        const QString oldImages = withoutTrailingSlash(original.imagesPath);
+    if (!isTemplate && (entryExists(path) || entryExists(images))) {
+        bool stopped = false;
+        saved = saveCopyOver(path, oldImages, &stopped);
+        if (stopped) {
+            // As a killed program leaves it.
+            restoreIdentity(original);
+            restartAutoSave();
+            return;
+        }
+    } else {
+        const bool boxExisted = QFileInfo::exists(copy.absolutePath());
+        const bool imagesExisted = QFileInfo::exists(images);
+        QDir().mkpath(images);
+        CopyFailure failure;
         if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir()
-            && !copyFolderTree(oldImages, images, settings, this)) {
+            && !copyFolderTree(oldImages, images, settings, this, &failure)) {
             saved = false;
-            reportSaveFailure(images, QString());
+            reportSaveFailure(failure.path.isEmpty() ? images : failure.path, failure.reason);
+        }
+        saved = saved && saveDocument(isTemplate);
+        if (!saved) {
+            // What was made for the copy goes; a folder that was there before stays (rmdir
+            // leaves one with content).
+            if (!imagesExisted)
+                removeFolderTree(images);
+            if (!boxExisted)
+                QDir().rmdir(copy.absolutePath());
         }
     }
-    saved = saved && saveDocument(isTemplate);
     // A template, and a copy that could not be written, leave the open collection as it was.
     if (isTemplate || !saved)
         restoreIdentity(original);
-    if (!saved) {
-        // What was made for the copy goes; a folder that was there before stays (rmdir
-        // leaves one with content).
-        if (!imagesExisted)
-            removeFolderTree(images);
-        if (!boxExisted)
-            QDir().rmdir(copy.absolutePath());
-    }
     if (saved) {
         stat->showMessage(text + translateText(QStringLiteral("done")));
         update();
@@ -314,6 +359,100 @@ void CCollector::OnSaveCopy(bool isTemplate)
             settings->addRecentDocument(path, true);
     }
     restartAutoSave();
+}
+
+bool CCollector::saveCopyOver(const QString &path, const QString &oldImages, bool *stopped)
+{
+    const QFileInfo copy(path);
+    const QString box = copy.absolutePath();
+    const QString images = box + QLatin1Char('/') + copy.completeBaseName();
+    const QString work = makeCopyWorkFolder(path);
+    if (work.isEmpty()) {
+        reportSaveFailure(box, qt_error_string(errno));
+        return false;
+    }
+    const QString newImages = work + QLatin1Char('/') + copy.completeBaseName();
+    const QString newFile = work + QLatin1Char('/') + copy.fileName();
+    const QString replacedImages = work + QStringLiteral("/replaced");
+    const auto dropWork = [&] { removeFolderWithProgress(work, nullptr, nullptr); };
+
+    // 1. The copy, whole, beside the collection: its pictures, then its file.
+    CopyFailure failure;
+    const auto picture = [stopped](const QString &source, const QString &target, CopyFailure *why) {
+        return copyPicture(source, target, why, stopped);
+    };
+    const bool picturesCopied = oldImages.isEmpty() || !QFileInfo(oldImages).isDir()
+        ? QDir().mkdir(newImages)
+        : copyFolderTree(oldImages, newImages, settings, this, &failure, nullptr, picture);
+    if (*stopped)
+        return false;
+    if (!picturesCopied) {
+        dropWork();
+        reportSaveFailure(failure.path.isEmpty() ? newImages : failure.path,
+                          failure.reason.isEmpty() ? qt_error_string(errno) : failure.reason);
+        return false;
+    }
+    CheckedFileWriter::syncFolder(newImages);
+    const DocumentIdentity before = lastGoodIdentity;
+    const bool hadGood = hasLastGoodIdentity;
+    const bool wasModified = datafile->modified;
+    datafile->setCurrentFolder(work);
+    const auto undoSave = [&] {
+        datafile->modified = wasModified;
+        lastGoodIdentity = before;
+        hasLastGoodIdentity = hadGood;
+    };
+    // A save that failed has said why.
+    if (!saveDocument(false)) {
+        undoSave();
+        dropWork();
+        return false;
+    }
+
+    // 2. The swap: the collection's pictures aside, the copy's in their place, then the file in
+    // one rename. A step that fails puts back what was moved.
+    const auto refuse = [&](const QString &what, int error) {
+        undoSave();
+        dropWork();
+        reportSaveFailure(what, qt_error_string(error));
+        return false;
+    };
+    const bool hadImages = entryExists(images);
+    if (hadImages && !CheckedFileWriter::renameToFreeName(images, replacedImages))
+        return refuse(images, errno);
+    if (!CheckedFileWriter::renameToFreeName(newImages, images)) {
+        const int error = errno;
+        if (hadImages)
+            CheckedFileWriter::renameToFreeName(replacedImages, images);
+        return refuse(images, error);
+    }
+    CheckedFileWriter::Failure why;
+    if (!CheckedFileWriter::replaceKeepingPrevious(path, newFile, path + CheckedFileWriter::kPreviousSuffix, &why)
+        && !why.inPlace) {
+        if (why.stopped) {
+            *stopped = true;
+            return false;
+        }
+        CheckedFileWriter::renameToFreeName(images, newImages);
+        if (hadImages)
+            CheckedFileWriter::renameToFreeName(replacedImages, images);
+        undoSave();
+        dropWork();
+        reportSaveFailure(why.path, why.reason);
+        return false;
+    }
+    CheckedFileWriter::syncFolder(box);
+
+    // 3. The open collection is the copy in its place; the replaced pictures go.
+    DocumentIdentity placed = currentIdentity();
+    placed.folder = box;
+    placed.documentFolder = box + QLatin1Char('/');
+    placed.imagesPath = images + QLatin1Char('/');
+    restoreIdentity(placed);
+    lastGoodIdentity = placed;
+    hasLastGoodIdentity = true;
+    dropWork();
+    return true;
 }
 
 // ---- Autosave --------------------------------------------------------------------------

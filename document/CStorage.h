@@ -309,4 +309,6 @@ private:
 
 // Re-saves the store's images in folder that exceed size, scaled down to fit it; each is
 // replaced by renaming the new file over the old one. With settings a progress window shows.
-void resaveFolderImages(const QString &folder, const QSize &size, CAppSettings *settings, QWidget *parent);
+// Answers the images that could not be replaced, each with the reason ("file\nreason", one
+// after another), empty when none failed; those keep what they held.
+QString resaveFolderImages(const QString &folder, const QSize &size, CAppSettings *settings, QWidget *parent);

@@ -71,30 +71,9 @@ void CStorage::cleanThumbnailCache(CProgressDialog *progress)
     }
 }
 
-namespace {
-
-// Up to this many temporary names are tried for one image.
-constexpr int kTempNameTries = 1000;
-
-// Writes image to a new file that did not exist before (a user's file is never overwritten)
-// and makes it durable, so that renaming it over the original cannot leave a half image.
-bool writeNewFile(const QString &path, const QImage &image)
+QString resaveFolderImages(const QString &folderIn, const QSize &size, CAppSettings *settings, QWidget *parent)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    QImageWriter writer(&file, "jpg");
-    bool ok = writer.write(image) && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    if (!ok)
-        QFile::remove(path);
-    return ok;
-}
-
-} // namespace
-
-void resaveFolderImages(const QString &folderIn, const QSize &size, CAppSettings *settings, QWidget *parent)
-{
+    QStringList failures;
     QString folder = folderIn;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -148,19 +127,18 @@ void resaveFolderImages(const QString &folderIn, const QSize &size, CAppSettings
         const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (scaled.isNull())
             continue;
-        for (int j = 0; j < kTempNameTries; ++j) {
-            const QString temp = folder + name.left(11) + QStringLiteral("_tmp") + QString::number(j) + QStringLiteral(".jpg");
-            if (!writeNewFile(temp, scaled))
-                continue;
-            // One rename replaces the old file: the name always holds a whole image. A file that
-            // cannot be put in place is removed.
-            CheckedFileWriter::putInPlace(temp, path);
-            break;
-        }
+        // The smaller picture is made beside the old one and renamed over it: the name always
+        // holds a whole image. A link in the folder is the folder's own entry, replaced as the
+        // file it stands for would be, never written through.
+        CheckedFileWriter out(path, CheckedFileWriter::ReplaceLink);
+        QImageWriter writer(&out, "jpg");
+        if (!out.open() || !writer.write(scaled) || !out.commit())
+            failures.append(CheckedFileWriter::describe(path, out.failure().isEmpty() ? writer.errorString() : out.failure()));
     }
 
     if (dialog) {
         dialog->hide();
         delete dialog;
     }
+    return failures.join(QLatin1Char('\n'));
 }

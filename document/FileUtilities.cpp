@@ -3,6 +3,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CProgressDialog.h"
+#include "CheckedFileWriter.h"
 #include "PlatformFolders.h"
 #include "RegularFile.h"
 #include "Translation.h"
@@ -251,17 +252,21 @@ void mergeFolder(const QString &source, const QString &destination, bool overwri
         case EntryKind::Link:
         case EntryKind::Other:
             // Without overwrite whatever is there stays, a link as much as a file; with
-            // it the entry itself goes (unlink), never what a link points to.
-            if (!overwrite || !removeLink(targetPath))
+            // it the entry itself is replaced, never what a link points to.
+            if (!overwrite)
                 continue;
             break;
         }
         // A link of the source stays a link; copying it as a file would put the data
         // of a file outside the tree into the destination.
-        if (file.isSymLink())
-            copyLink(file.filePath(), targetPath);
-        else
-            copyFileTo(file.filePath(), targetPath);
+        if (file.isSymLink()) {
+            if (entryKind(targetPath) == EntryKind::Missing || removeLink(targetPath))
+                copyLink(file.filePath(), targetPath);
+            continue;
+        }
+        // Made beside the name and renamed over it whole: a copy cut short by a full disk or a
+        // kill leaves what the name held (a user's edited file, or nothing), never a part.
+        CheckedFileWriter::copyFile(file.filePath(), targetPath, nullptr, CheckedFileWriter::ReplaceLink);
     }
 
     const QStringList folders =
@@ -322,7 +327,8 @@ bool removeFolderTree(const QString &path)
 }
 
 bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
-                    QWidget *parent, CopyFailure *failure, const std::function<bool(const QFileInfo &)> &take)
+                    QWidget *parent, CopyFailure *failure, const std::function<bool(const QFileInfo &)> &take,
+                    const FileCopyStep &copyFile)
 {
     const auto failed = [failure](const QString &path, const QString &reason) {
         if (failure) {
@@ -363,9 +369,9 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
             if (!copied)
                 return failed(targetPath, qt_error_string(errno));
         } else if (entry.isDir()) {
-            copied = copyFolderTree(sourcePath, targetPath, nullptr, nullptr, failure, take);
+            copied = copyFolderTree(sourcePath, targetPath, nullptr, nullptr, failure, take, copyFile);
         } else {
-            copied = copyFileTo(sourcePath, targetPath, failure);
+            copied = copyFile ? copyFile(sourcePath, targetPath, failure) : copyFileTo(sourcePath, targetPath, failure);
         }
         if (!copied)
             return false;

@@ -39,9 +39,13 @@ struct CopyFailure
 // anything when one folder lies inside the other; `failure`, when given, then says where and
 // why.
 // With `take`, only the entries it takes are copied (a folder not taken is not entered).
+// With `copyFile`, each file is copied by it (same contract as copyFileTo) rather than by
+// copyFileTo.
+using FileCopyStep = std::function<bool(const QString &source, const QString &target, CopyFailure *failure)>;
 bool copyFolderTree(const QString &source, const QString &destination, CAppSettings *settings,
                     QWidget *parent, CopyFailure *failure = nullptr,
-                    const std::function<bool(const QFileInfo &)> &take = nullptr);
+                    const std::function<bool(const QFileInfo &)> &take = nullptr,
+                    const FileCopyStep &copyFile = nullptr);
 
 // Copies the file `source` to `target`, which must not exist yet, with the source's
 // permissions. False when the copy cannot be made whole, `failure` saying why; nothing is

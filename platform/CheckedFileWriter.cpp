@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +50,8 @@ constexpr int kMaxLinkHops = 40;
 constexpr int kMaxNameTries = 100;
 // A copy's content goes a chunk at a time.
 constexpr size_t kCopyChunk = 1 << 20;
+// copyFile's writes: small enough that a test can stop one part way through a small file.
+constexpr size_t kCopyWriteChunk = 64 * 1024;
 // Beside the previous version while it is being replaced; a save cut off there leaves it, and
 // the next save removes it.
 const char kNextPreviousSuffix[] = ".next";
@@ -105,6 +108,77 @@ void removeLeftovers(const QString &folder, const QString &targetName)
             ::unlink(path.constData());
         ::close(fd);
     }
+}
+
+// Takes the lock a writer holds on its file: 0, EWOULDBLOCK where another holds it, or the
+// system's error where the file system keeps no locks (ENOLCK on a home whose lock service does
+// not answer), which the caller takes as a file without a lock.
+int lockFile(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno == EAGAIN ? EWOULDBLOCK : errno;
+    }
+}
+
+// Whether the open file is still the one under `path`: no other writer has removed it or put
+// its own file under the name.
+bool stillNamed(int fd, const QString &path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(encoded(path).constData(), &named) == 0
+        && named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+}
+
+// Makes the new file of a collection's save, "<name>.tmp", and locks it for as long as the
+// writer lives. A file left under that name by a killed save is removed first, once it is
+// locked, so that only one writer removes it; one a living writer holds is that writer's, and
+// this writer gives way (EBUSY) rather than take it. Otherwise 0 with `fd` set, or the errno.
+int openTemporaryOfCollection(const QString &path, mode_t mode, int *fd)
+{
+    const QByteArray name = encoded(path);
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        const int old = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // A file this user may not read (nor so lock) or a link under the name is no save's
+        // file that lives: it goes, and what a link points to stays.
+        const bool unreadable = old < 0 && (errno == EACCES || errno == ELOOP);
+        if (old < 0 && errno != ENOENT && !unreadable)
+            return errno;
+        if (old >= 0) {
+            const int lock = lockFile(old);
+            if (lock == EWOULDBLOCK) {
+                ::close(old);
+                return EBUSY;
+            }
+            // Whoever could read the leftover may still hold it open: a new file is made, and
+            // the leftover goes only while it is the one under the name.
+            const bool same = stillNamed(old, path);
+            const int removed = same && ::unlink(name.constData()) != 0 ? errno : 0;
+            ::close(old);
+            if (removed != 0 && removed != ENOENT)
+                return removed;
+            if (!same)
+                continue;
+        } else if (unreadable && ::unlink(name.constData()) != 0 && errno != ENOENT) {
+            return errno;
+        }
+        *fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (*fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        // Another writer that took the new file for a leftover before it was locked removes it:
+        // this one starts again, and finds that writer's file.
+        if (lockFile(*fd) != EWOULDBLOCK && stillNamed(*fd, path))
+            return 0;
+        ::close(*fd);
+        *fd = -1;
+    }
+    return EEXIST;
 }
 
 bool setReason(QString *reason, int error)
@@ -263,9 +337,10 @@ bool copyLike(const QString &source, const QString &target, const QString &tempo
         return drop(hookReason(action));
     if (const int error = settle(out, like, false))
         return drop(systemReason(error));
-    QByteArray chunk(int(kCopyChunk), Qt::Uninitialized);
+    // A buffer whose size the compiler sees, as the reads and writes into it use it.
+    std::vector<char> chunk(kCopyChunk);
     for (;;) {
-        const ssize_t n = ::read(in, chunk.data(), kCopyChunk);
+        const ssize_t n = ::read(in, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -280,7 +355,7 @@ bool copyLike(const QString &source, const QString &target, const QString &tempo
         }
         if (action != 0)
             return drop(hookReason(action));
-        if (const int error = writeAll(out, chunk.constData(), size_t(n)))
+        if (const int error = writeAll(out, chunk.data(), size_t(n)))
             return drop(systemReason(error));
     }
     // On the disk, not only in the system's cache, before it is used.
@@ -352,6 +427,15 @@ bool CheckedFileWriter::refuse(const QString &reason)
     return false;
 }
 
+bool CheckedFileWriter::refuseAt(const QString &reason, const QString &path)
+{
+    const bool first = !m_failed;
+    refuse(reason);
+    if (first)
+        m_failurePath = path;
+    return false;
+}
+
 bool CheckedFileWriter::stop(const QString &path)
 {
     if (!m_failed) {
@@ -391,6 +475,13 @@ bool CheckedFileWriter::open(OpenMode mode)
         return fail(EISDIR);
     if (existed && S_ISLNK(st.st_mode) && m_followsLinks)
         return fail(ELOOP);
+    // A link to nothing would have the new file made wherever it points, in a folder the user
+    // did not choose: refused, as other names that stand for no regular file. A collection's
+    // save makes its file again at the end of its link, which it was read through.
+    struct stat named {};
+    if (!existed && m_followsLinks && m_naming == PartFile
+        && ::lstat(encoded(QFileInfo(m_target).absoluteFilePath()).constData(), &named) == 0 && S_ISLNK(named.st_mode))
+        return refuse(danglingLinkText());
     if (existed && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
         return refuse(notRegularFileText());
     if (existed && S_ISREG(st.st_mode) && m_naming == PartFile
@@ -406,22 +497,12 @@ bool CheckedFileWriter::open(OpenMode mode)
 
     removeLeftovers(info.absolutePath(), info.fileName());
     if (m_naming == KeepPrevious) {
-        // Whoever could read a file a cut-off save left under the name may still hold it
-        // open: a new one is made.
         m_temporary = m_final + kTemporarySuffix;
-        const QByteArray name = encoded(m_temporary);
-        if (::unlink(name.constData()) != 0 && errno != ENOENT) {
-            const int error = errno;
+        const int error = openTemporaryOfCollection(m_temporary, createMode, &m_fd);
+        if (error != 0) {
             const QString path = m_temporary;
             m_temporary.clear();
-            return fail(error, path);
-        }
-        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
-        if (m_fd < 0) {
-            const int error = errno;
-            const QString path = m_temporary;
-            m_temporary.clear();
-            return fail(error, path);
+            return error == EBUSY ? refuseAt(busyText(), path) : fail(error, path);
         }
     }
     QRandomGenerator *random = QRandomGenerator::global();
@@ -435,9 +516,12 @@ bool CheckedFileWriter::open(OpenMode mode)
             return fail(error);
         }
         // Held for as long as the writer lives, so that no other writer of the target takes the
-        // file for a leftover; one that did before the lock was taken leaves it without a name.
+        // file for a leftover. Where another holds it, that one is removing it as a leftover
+        // (it took it before the lock was taken) and the next name is tried; one removed
+        // meanwhile has no name. Where the file system has no locks the file is written all the
+        // same: no writer there removes another's file, since none can lock it.
         struct stat made {};
-        if (m_fd >= 0 && (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_fd, &made) != 0 || made.st_nlink == 0)) {
+        if (m_fd >= 0 && (lockFile(m_fd) == EWOULDBLOCK || ::fstat(m_fd, &made) != 0 || made.st_nlink == 0)) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -471,6 +555,16 @@ QString CheckedFileWriter::readOnlyFileText()
 QString CheckedFileWriter::notRegularFileText()
 {
     return QStringLiteral("This is not a regular file.");
+}
+
+QString CheckedFileWriter::busyText()
+{
+    return QStringLiteral("Another program is saving this file.");
+}
+
+QString CheckedFileWriter::danglingLinkText()
+{
+    return QStringLiteral("This is a link to a file that does not exist.");
 }
 
 bool CheckedFileWriter::isPartName(const QString &fileName, const QString &targetName)
@@ -546,22 +640,34 @@ bool CheckedFileWriter::commit()
         return stop(m_temporary);
     if (!error && ::fsync(m_fd) != 0)
         error = errno;
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && !error)
-        error = errno;
     if (error) {
         fail(error, m_temporary);
         cancel();
         return false;
     }
+    // Only the file this writer made goes in: where another writer has put its own under the
+    // name meanwhile (one that keeps no lock), that file stays and this write fails.
+    if (!stillNamed(m_fd, m_temporary)) {
+        const QString path = m_temporary;
+        m_temporary.clear();
+        cancel();
+        return refuseAt(busyText(), path);
+    }
+    // The file stays open, and so locked, until it is in place: no other writer takes it for a
+    // killed one's meanwhile. Its content is on the disk; closing it reports nothing new.
+    const auto release = [this] {
+        ::close(m_fd);
+        m_fd = -1;
+        QIODevice::close();
+    };
     if (m_naming == KeepPrevious) {
         Failure failure;
         const QString temporary = m_temporary;
         // From here the file is replaceKeepingPrevious's to remove or leave.
         m_temporary.clear();
-        QIODevice::close();
-        if (replaceKeepingPrevious(m_final, temporary, m_final + kPreviousSuffix, &failure))
+        const bool replaced = replaceKeepingPrevious(m_final, temporary, m_final + kPreviousSuffix, &failure);
+        release();
+        if (replaced)
             return true;
         m_failed = true;
         m_stopped = failure.stopped;
@@ -581,20 +687,29 @@ bool CheckedFileWriter::commit()
         return false;
     }
     m_temporary.clear();
-    QIODevice::close();
-    syncFolder(QFileInfo(m_final).absolutePath());
+    release();
+    // The new content is under the name; a folder whose entries may not reach the disk is a
+    // failure all the same, which the caller says.
+    const QString folder = QFileInfo(m_final).absolutePath();
+    error = hookAction(StepSyncFolder, m_target);
+    if (error == kStop)
+        return stop(QString());
+    if (!error && !syncFolder(folder))
+        error = errno;
+    if (error)
+        return fail(error, folder);
     return true;
 }
 
 void CheckedFileWriter::removeTemporary()
 {
+    // Only the file this writer made: a name another writer has taken keeps its file.
+    if (!m_temporary.isEmpty() && (m_fd < 0 || stillNamed(m_fd, m_temporary)))
+        ::unlink(encoded(m_temporary).constData());
+    m_temporary.clear();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-    }
-    if (!m_temporary.isEmpty()) {
-        ::unlink(encoded(m_temporary).constData());
-        m_temporary.clear();
     }
 }
 
@@ -618,6 +733,47 @@ bool CheckedFileWriter::writeFile(const QString &target, const QByteArray &bytes
         return true;
     if (reason)
         *reason = writer.failure();
+    return false;
+}
+
+bool CheckedFileWriter::copyFile(const QString &source, const QString &target, QString *reason, LinkHandling links)
+{
+    // Only a regular file is read, without waiting on a pipe that took its name.
+    const int in = ::open(encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return setReason(reason, errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        if (reason)
+            *reason = notRegularFileText();
+        return false;
+    }
+    CheckedFileWriter out(target, links);
+    out.setModeWhenMissing(int(st.st_mode & 07777));
+    bool written = out.open();
+    // Each chunk is a write of its own, as a test may stop it.
+    std::vector<char> chunk(kCopyWriteChunk);
+    int readError = 0;
+    while (written) {
+        const ssize_t n = ::read(in, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            readError = n < 0 ? errno : 0;
+            break;
+        }
+        written = out.write(chunk.data(), n) == n;
+    }
+    ::close(in);
+    if (readError != 0) {
+        out.cancel();
+        return setReason(reason, readError);
+    }
+    if (written && out.commit())
+        return true;
+    if (reason)
+        *reason = out.failure();
     return false;
 }
 
@@ -682,9 +838,12 @@ bool CheckedFileWriter::syncFolder(const QString &folder)
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
+    // A file system that cannot sync a folder at all (EINVAL) keeps its entries as it keeps
+    // them: nothing more can be done there, and that is no failure of the write.
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
-    return synced;
+    errno = error;
+    return error == 0;
 }
 
 bool CheckedFileWriter::writeCopy(const QString &source, const QString &target, const QString &temporary,

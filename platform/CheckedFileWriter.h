@@ -18,10 +18,13 @@
 // file it replaces is kept as "<name>.000" (replaceKeepingPrevious). Those two are what a save
 // cut off leaves for the next open to offer (leftoverCopies); the next write of a target removes
 // the ".part" files a killed writer of it left (its own names only, none a living writer holds).
+// A writer holds its file locked while it lives; a collection's save that finds "<name>.tmp"
+// held by another gives way with the reason (busyText), and each commits only the file it made.
+// Where the file system keeps no locks, files are written without them, and none is left.
 //
 // Only a regular file the user may write is replaced: a read-only file, and a name that stands
-// for no regular file (a device, a pipe, directly or through a link), are refused with the
-// reason. A collection's own file is saved whatever its mode, which it keeps. The new file is
+// for no regular file (a device, a pipe, directly or through a link, a link to nothing), are
+// refused with the reason. A collection's own file is saved whatever its mode, which it keeps. The new file is
 // its creator's alone until it has the mode it ends with, never wider than the target's.
 //
 // Streams work on it as on any device: QDataStream writes through at once; a QTextStream keeps
@@ -44,7 +47,7 @@ public:
         StepCopyPrevious, // where no such link can be made: a copy of it instead
         StepKeepPrevious, // that second name replaces the old previous version
         StepRename,       // the new file is renamed over the target
-        StepSyncFolder,   // the folder's entries reach the disk (a rename that keeps the previous version)
+        StepSyncFolder,   // the folder's entries reach the disk after the rename
     };
     // What a test lets a step do: 0 runs it, an errno value makes it fail with that error as
     // the system would (ENOSPC for a full disk), kStop stops the write there as if the process
@@ -83,7 +86,9 @@ public:
     // creator's alone until it has that mode. -1 (the default) for the process's default.
     void setModeWhenMissing(int mode) { m_modeWhenMissing = mode; }
     // Puts the content on the disk and in place of the target. False when any step failed,
-    // the target then holding what it held and the file beside it removed.
+    // the target then holding what it held and the file beside it removed; where only the
+    // folder's sync after the rename failed, the new content is under the name, but its
+    // lasting is not made sure of, and that is a failure too.
     bool commit();
     // For a large file written by a command whose window should keep turning: has the system
     // put the content written so far on the disk on another thread, calling `turn` (which may
@@ -115,6 +120,11 @@ public:
     // holding the system's words for it.
     static bool writeFile(const QString &target, const QByteArray &bytes, QString *reason = nullptr,
                           LinkHandling links = FollowLink);
+    // Writes a whole copy of the regular file `source` as the new content of `target`, as
+    // writeFile does; where the target is missing it gets the source's mode. False on failure,
+    // `reason` then holding why, and the target as it was.
+    static bool copyFile(const QString &source, const QString &target, QString *reason = nullptr,
+                         LinkHandling links = FollowLink);
     // Puts the file `written` (beside `target`, complete) in place of `target`: syncs it,
     // renames it over the target and syncs the folder. On failure `written` is removed and the
     // target stays as it was.
@@ -138,6 +148,10 @@ public:
     // The reasons a target is refused with.
     static QString readOnlyFileText();
     static QString notRegularFileText();
+    static QString danglingLinkText();
+    // Why a collection's save gives way: another writer holds its "<name>.tmp", or put its own
+    // file under that name while this one wrote.
+    static QString busyText();
 
     // ---- Keeping the previous version (a collection file) ----
 
@@ -183,6 +197,7 @@ protected:
 private:
     bool fail(int error, const QString &path = QString());
     bool refuse(const QString &reason);
+    bool refuseAt(const QString &reason, const QString &path);
     bool stop(const QString &path);
     void removeTemporary();
 

@@ -304,9 +304,16 @@ void CDBStructureDlg::OnOk()
     // a new size says so.
     if (store && !store->imageSettings.imagesPath().isEmpty()) {
         const QString shared = CDataFile::sharedImagesText(doc->openDocumentPath());
-        if (shared.isEmpty())
-            resaveFolderImages(store->imageSettings.imagesPath(), store->imageSettings.maxImageSize, settings, this);
-        else if (sizeChanged)
+        if (shared.isEmpty()) {
+            const QString failed =
+                resaveFolderImages(store->imageSettings.imagesPath(), store->imageSettings.maxImageSize, settings, this);
+            // Those pictures keep their size; the user learns which, and why.
+            if (!failed.isEmpty())
+                showInfoBox(translateText(QStringLiteral("Error")),
+                            translateText(QStringLiteral("These pictures could not be made smaller:")) + QLatin1Char('\n')
+                                + failed,
+                            settings, this);
+        } else if (sizeChanged)
             CDataFile::refuseSharedImages(doc->openDocumentPath(), settings, this);
     }
 

@@ -11,6 +11,7 @@
 #include "CheckedFileWriter.h"
 #include "DocumentFixture.h"
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
 #include "TestFiles.h"
@@ -508,6 +509,139 @@ private slots:
         QCOMPARE(readBack(other).items, 1);
         QCOMPARE(readAll(m_dir->path() + "/other.znt/other/img00000001.jpg"), QByteArray("picture one"));
         QVERIFY(!QFile::exists(m_dir->path() + "/other.znt/other/img00000007.jpg"));
+        // The copy took the other's place whole: its file before is the previous version, and
+        // nothing of the copy's making is left beside it.
+        QCOMPARE(readAll(other + ".000"), QByteArray("another collection"));
+        QCOMPARE(QDir(m_dir->path() + "/other.znt").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"other", "other.znt", "other.znt.000"}));
+        // The open collection is the copy in its place, and saves there.
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), other);
+        QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), m_dir->path() + "/other.znt/other/");
+        addItem(c.datafile, "second");
+        c.datafile->modified = true;
+        c.OnSaveDoc();
+        QCOMPARE(readBack(other).items, 2);
+    }
+
+    // Save as onto another collection that has its own pictures: its file and pictures stay as
+    // they are until the copy is whole beside them. A disk that fills up part way says why and
+    // leaves nothing of the copy; a program killed at the copy's 100th picture leaves the
+    // collection as it was all the same.
+    void saveAsOverACollectionKeepsItUntilTheCopyIsWhole_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the disk fills up") << false;
+        QTest::newRow("killed at the 100th picture") << true;
+    }
+
+    void saveAsOverACollectionKeepsItUntilTheCopyIsWhole()
+    {
+        QFETCH(bool, killed);
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 3);
+        const QString ownImages = c.m_pStorage->imageSettings.imagesPath();
+        for (int i = 2; i <= 150; ++i)
+            QVERIFY(writeAll(ownImages + QString("img%1.jpg").arg(i, 8, 10, QChar('0')), QByteArray(16 * 1024, 'a')));
+
+        const QString d = m_dir->path() + "/D";
+        FullDisk disk(d, FullDisk::Writable, 8 << 20);
+        const QString box = d + "/other.znt";
+        QVERIFY(writeAll(box + "/other.znt", "another collection"));
+        for (int i = 1; i <= 40; ++i)
+            QVERIFY(writeAll(box + QString("/other/img%1.jpg").arg(i, 8, 10, QChar('0')), "its own picture " + QByteArray::number(i)));
+        const QMap<QString, QByteArray> before = filesUnder(box);
+        const QStringList entriesBefore = QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        int pictures = 0;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                if (!target.startsWith(ownImages))
+                    return 0;
+                if (killed)
+                    return s == CheckedFileWriter::StepOpen && ++pictures == 100 ? CheckedFileWriter::kStop : 0;
+                // Where no small disk can be mounted, the copy's writes fail as a full one's do.
+                return !disk.mounted() && s == CheckedFileWriter::StepWrite && ++pictures == 20 ? ENOSPC : 0;
+            });
+        if (!killed && disk.mounted())
+            QVERIFY(disk.fill(256 * 1024));
+        seam.savePath = box;
+        c.OnSaveCopy();
+        CheckedFileWriter::setStepHook(previous);
+        if (!killed && disk.mounted())
+            QVERIFY(QFile::remove(d + "/filler"));
+
+        QCOMPARE(filesUnder(box), before);
+        if (killed) {
+            QCOMPARE(pictures, 100);
+        } else {
+            QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+            QCOMPARE(seam.boxes.size(), 2);
+            QVERIFY2(seam.boxes.last().startsWith(kCantSave) && seam.boxes.last().endsWith("\n" + qt_error_string(ENOSPC)),
+                     qPrintable(seam.boxes.last()));
+            QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+            QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), ownImages);
+            QVERIFY(c.datafile->modified);
+        }
+    }
+
+    // The whole copy put back under an empty name is written beside it and renamed there: a
+    // program killed at the copy's 5th write leaves the name empty and its part file private,
+    // and the next open offers the copy again, which then goes back whole in the collection's
+    // mode.
+    void putBackKilledPartWay()
+    {
+        {
+            Seam seam;
+            CCollector c(nullptr);
+            openCollection(c, folder(), "coll", 30000);
+            c.OnSaveDoc();
+            c.OnSaveDoc();
+        }
+        QVERIFY(QFile::remove(file()));
+        const QString copy = file() + ".000";
+        QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0600), 0);
+        QVERIFY2(QFileInfo(copy).size() > 6 * 64 * 1024, "the copy is too small to be cut at its 5th write");
+        const QByteArray whole = readAll(copy);
+        const auto opened = [&](Seam &seam) -> bool {
+            CCollector c(nullptr);
+            c.datafile->setCurrentFileName("coll.znt");
+            c.datafile->setCurrentFolder(folder());
+            const bool loaded = c.loadDocument(false);
+            // The whole copy is offered every time.
+            return seam.boxes.filter("Warning|No collection file was found under this name:").size() == 1 && loaded;
+        };
+        {
+            Seam seam;
+            seam.questionAnswer = 0;
+            int writes = 0;
+            const CheckedFileWriter::StepHook previous =
+                CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                    return target == file() && s == CheckedFileWriter::StepWrite && ++writes == 5
+                        ? CheckedFileWriter::kStop
+                        : 0;
+                });
+            const bool loaded = opened(seam);
+            CheckedFileWriter::setStepHook(previous);
+            QVERIFY(!loaded);
+            QCOMPARE(writes, 5);
+        }
+        QVERIFY(!QFileInfo::exists(file()));
+        const QStringList parts = QDir(folder()).entryList({".coll.znt.*.part"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(parts.size(), 1);
+        struct stat part {};
+        QCOMPARE(::stat(QFile::encodeName(folder() + "/" + parts.first()).constData(), &part), 0);
+        QCOMPARE(int(part.st_mode & 07777), 0600);
+
+        Seam seam;
+        seam.questionAnswer = 0;
+        QVERIFY(opened(seam));
+        QCOMPARE(readAll(file()), whole);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(QDir(folder()).entryList({".coll.znt.*.part"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A copy that cannot be made whole leaves the open collection as it was, unsaved.

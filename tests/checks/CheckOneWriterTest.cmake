@@ -24,11 +24,16 @@ function(write_good_tree root)
 endfunction()
 
 set(failures 0)
-# check(<name> <expect: pass|fail> <snippet>): the snippet goes into app/Snippet.cpp.
+# check(<name> <expect: pass|fail> <snippet> [<file>]): the snippet goes into app/Snippet.cpp,
+# or the file named.
 function(check name expect snippet)
   set(root "${WORK}/${name}")
   write_good_tree("${root}")
-  file(WRITE "${root}/app/Snippet.cpp" "void f()\n{\n${snippet}\n}\n")
+  set(snippet_file "app/Snippet.cpp")
+  if(ARGC GREATER 3)
+    set(snippet_file "${ARGV3}")
+  endif()
+  file(WRITE "${root}/${snippet_file}" "void f()\n{\n${snippet}\n}\n")
   execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${root} -P "${CHECKER}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REGEX REPLACE "[\n ]+" " " said "${out}${err}")
@@ -36,7 +41,7 @@ function(check name expect snippet)
   if(expect STREQUAL "pass" AND NOT rc EQUAL 0)
     set(ok FALSE)
   elseif(expect STREQUAL "fail")
-    string(FIND "${said}" "app/Snippet.cpp" at)
+    string(FIND "${said}" "${snippet_file}:" at)
     string(FIND "${said}" "app/Export.cpp" good)
     if(rc EQUAL 0 OR at EQUAL -1 OR NOT good EQUAL -1)
       set(ok FALSE)
@@ -80,6 +85,21 @@ check(remove_then_copy fail "    QFile::remove(target);\n    QFile::copy(source,
 check(filesystem_copy fail "    std::filesystem::copy(source, target, std::filesystem::copy_options::overwrite_existing);")
 check(copy_file fail "    std::filesystem::copy_file(source, target);")
 check(qsavefile_in_a_header fail "    QSaveFile *m_file = nullptr; // kept open")
+check(rewrite_beside_a_new_file fail
+      "    a.open(QIODevice::WriteOnly); b.open(QIODevice::WriteOnly | QIODevice::NewOnly);")
+check(rewrite_beside_an_append fail "    log.open(QIODevice::Append); file.open(QIODevice::WriteOnly);")
+check(new_only_said_in_a_comment fail "    file.open(QIODevice::WriteOnly); // not NewOnly: replaced")
+check(posix_rewrite_beside_a_new_file fail
+      "    int a = ::open(x, O_WRONLY | O_TRUNC); int b = ::open(y, O_WRONLY | O_CREAT | O_EXCL);")
+check(mode_in_a_variable fail
+      "    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;\n    file.open(mode);")
+check(open_on_two_lines fail "    file.open(\n        QIODevice::WriteOnly);")
+check(filebuf fail "    std::filebuf buf;\n    buf.open(name, std::ios::out);")
+check(image_saved_under_a_name fail "    image.save(path, \"PNG\");")
+check(image_writer_on_a_name fail "    QImageWriter writer(path);\n    writer.write(image);")
+check(pdf_writer_on_a_name fail "    QPdfWriter pdf(path);")
+check(settings_in_a_file fail "    QSettings ini(path, QSettings::IniFormat);")
+check(c_source fail "    int fd = open(name, O_WRONLY | O_TRUNC);" "app/snippet.c")
 
 # Rewrites nothing.
 check(new_file pass "    file.open(QIODevice::WriteOnly | QIODevice::NewOnly);")
@@ -91,6 +111,11 @@ check(stream_on_bytes pass "    QDataStream out(&bytes, QIODevice::WriteOnly);")
 check(reading pass "    file.open(QIODevice::ReadOnly);\n    const int fd = ::open(name, O_RDONLY);")
 check(writer_renames pass "    CheckedFileWriter::renameInPlace(from, to);")
 check(comment pass "    // QFile::copy and ::rename are not used here.")
+check(open_on_two_lines_new_file pass "    file.open(\n        QIODevice::WriteOnly | QIODevice::NewOnly);")
+check(mode_tested pass "    if ((mode & QIODevice::WriteOnly) && !(mode & QIODevice::Append))\n        return;")
+check(writers_on_a_device pass
+      "    QImageWriter writer(&out, \"jpg\");\n    QPdfWriter pdf(&file);\n    image.save(&buffer, \"PNG\");")
+check(saved_to_a_stream pass "    datafile->save(stream, folder, target);\n    painter->save();")
 check(name_holding_the_words pass "    backupRename(a, b);\n    renamed = true;\n    copyFileName();")
 
 if(failures GREATER 0)

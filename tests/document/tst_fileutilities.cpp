@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CProgressDialog.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "PlatformFolders.h"
 #include "TestFiles.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -549,6 +551,38 @@ private slots:
         QCOMPARE(readAll(base + "/dst/sub/new.txt").size(), 3);
         QCOMPARE(readAll(base + "/dst/sub/deeper/new2.txt").size(), 4);
         QVERIFY(!QFileInfo::exists(base + "/dst/sub/cycle"));
+    }
+
+    // A file the merge replaces (a template the user edited) or adds, whose copy a full disk
+    // cuts short or a kill stops part way: the name keeps what it held, or stays free, and the
+    // next merge puts the whole copy there, nothing of the cut one left beside it.
+    void copyFolderContentsCutShort_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("the disk fills up") << int(ENOSPC);
+        QTest::newRow("killed") << CheckedFileWriter::kStop;
+    }
+    void copyFolderContentsCutShort()
+    {
+        QFETCH(int, action);
+        const QString base = fresh();
+        QVERIFY(writeFile(base + "/src/same.txt", 10));
+        QVERIFY(writeFile(base + "/src/new.txt", 3));
+        QVERIFY(writeFile(base + "/dst/same.txt", 1));
+        const QByteArray mine = readAll(base + "/dst/same.txt");
+        const CheckedFileWriter::StepHook previous = CheckedFileWriter::setStepHook(
+            [action](CheckedFileWriter::Step step, const QString &) { return step == CheckedFileWriter::StepWrite ? action : 0; });
+        ::copyFolderContents(base + "/src", base + "/dst", true);
+        CheckedFileWriter::setStepHook(previous);
+        QCOMPARE(readAll(base + "/dst/same.txt"), mine);
+        QVERIFY(!QFileInfo::exists(base + "/dst/new.txt"));
+        if (action != CheckedFileWriter::kStop)
+            QCOMPARE(treeListing(base + "/dst"), QStringList{"/same.txt"});
+
+        ::copyFolderContents(base + "/src", base + "/dst", true);
+        QCOMPARE(readAll(base + "/dst/same.txt").size(), 10);
+        QCOMPARE(readAll(base + "/dst/new.txt").size(), 3);
+        QCOMPARE(treeListing(base + "/dst"), (QStringList{"/new.txt", "/same.txt"}));
     }
 
     void copyFolderContentsMissingSource()

@@ -26,6 +26,7 @@
 #include "CollectionFile.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
@@ -189,6 +190,7 @@ private slots:
     void unusedThumbnailSweepWhileWorkersWrite();
     void resaveFolderImages_data();
     void resaveFolderImages();
+    void resaveFolderImagesSaysWhatFailed();
 };
 
 void TestStorage::addImage_ids_data()
@@ -1375,6 +1377,31 @@ void TestStorage::resaveFolderImages()
         expected.append(file.name);
     expected.sort();
     QCOMPARE(f.imageFiles(), expected);
+}
+
+// A picture that cannot be put in place keeps what it held, and the answer names it with the
+// system's reason; the others are made smaller all the same.
+void TestStorage::resaveFolderImagesSaysWhatFailed()
+{
+    Folders f;
+    QVERIFY(writeImage(f.images + "img00000001.jpg", makeImage(800, 600)));
+    QVERIFY(writeImage(f.images + "img00000002.jpg", makeImage(800, 600)));
+    const QByteArray first = readAll(f.images + "img00000001.jpg");
+    const QString failing = f.images + "img00000001.jpg";
+    const CheckedFileWriter::StepHook previous =
+        CheckedFileWriter::setStepHook([failing](CheckedFileWriter::Step step, const QString &target) {
+            return step == CheckedFileWriter::StepRename && target == failing ? EIO : 0;
+        });
+    QString folder = f.images;
+    folder.chop(1);
+    const QString failed = ::resaveFolderImages(folder, QSize(400, 400), nullptr, nullptr);
+    CheckedFileWriter::setStepHook(previous);
+
+    QCOMPARE(failed, failing + "\n" + qt_error_string(EIO));
+    QCOMPARE(readAll(failing), first);
+    QCOMPARE(storedSize(f.images + "img00000002.jpg"), QSize(400, 300));
+    QCOMPARE(f.imageFiles(), (QStringList{"img00000001.jpg", "img00000002.jpg"}));
+    QCOMPARE(QDir(f.images).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 ZT_TEST_WIDGETS_MAIN(TestStorage)

@@ -2,6 +2,7 @@
 
 #include "CheckedFileWriter.h"
 #include "FullDisk.h"
+#include "RefusingLocks.h"
 #include "ZtTestEnvironment.h"
 
 #include <QDataStream>
@@ -301,24 +302,31 @@ private slots:
         QTest::newRow("link to a named pipe") << "link to fifo" << CheckedFileWriter::notRegularFileText();
         QTest::newRow("device node") << "device" << CheckedFileWriter::notRegularFileText();
         QTest::newRow("link to a device node") << "link to device" << CheckedFileWriter::notRegularFileText();
+        QTest::newRow("link to nothing") << "link to nothing" << CheckedFileWriter::danglingLinkText();
     }
 
     void refusedTargets()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        const QString node = folder() + "/node";
-        const QByteArray nodeName = QFile::encodeName(node);
+        QString node = folder() + "/node";
+        QByteArray nodeName = QFile::encodeName(node);
         if (kind == "read-only") {
             QVERIFY(writeAll(node, "protected"));
             QVERIFY(::chmod(nodeName.constData(), 0444) == 0);
         } else if (kind.endsWith("fifo")) {
             QVERIFY(::mkfifo(nodeName.constData(), 0644) == 0);
+        } else if (kind.endsWith("nothing")) {
+            // Where the link points: another folder, which must stay empty.
+            QVERIFY(QDir().mkpath(m_dir.path() + "/other"));
+            node = m_dir.path() + "/other/node";
+            nodeName = QFile::encodeName(node);
         } else if (::mknod(nodeName.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
             QSKIP("no right to make a device node here");
         }
+        const bool nodeExists = !kind.endsWith("nothing");
         struct stat before {};
-        QVERIFY(::lstat(nodeName.constData(), &before) == 0);
+        QVERIFY(!nodeExists || ::lstat(nodeName.constData(), &before) == 0);
         const QString target = kind.startsWith("link") ? folder() + "/export.csv" : node;
         if (target != node)
             QVERIFY(QFile::link(node, target));
@@ -332,9 +340,11 @@ private slots:
         QCOMPARE(written, reason);
 
         struct stat after {};
-        QVERIFY(::lstat(nodeName.constData(), &after) == 0);
+        QCOMPARE(::lstat(nodeName.constData(), &after) == 0, nodeExists);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
+        if (!nodeExists)
+            QCOMPARE(entries(m_dir.path() + "/other"), QStringList());
         if (kind == "read-only")
             QCOMPARE(readAll(node), QByteArray("protected"));
         QCOMPARE(QFileInfo(target).isSymLink(), target != node);
@@ -425,6 +435,141 @@ private slots:
         QFETCH(QString, targetName);
         QFETCH(bool, isPart);
         QCOMPARE(CheckedFileWriter::isPartName(fileName, targetName), isPart);
+    }
+
+    // The new content is under the name once renamed, but a folder whose entries may not reach
+    // the disk is no write made sure of: commit says so, with the folder and the reason.
+    void folderSyncFailureIsAFailure()
+    {
+        const QString target = folder() + "/list.csv";
+        QVERIFY(writeAll(target, "old"));
+        FailingStep failing(CheckedFileWriter::StepSyncFolder, EIO);
+        CheckedFileWriter writer(target);
+        QVERIFY(writer.open());
+        QCOMPARE(writer.write("new"), qint64(3));
+        QVERIFY2(!writer.commit(), "a write whose folder did not reach the disk was called done");
+        QCOMPARE(writer.failure(), qt_error_string(EIO));
+        QCOMPARE(writer.failurePath(), folder());
+        QCOMPARE(readAll(target), QByteArray("new"));
+        QCOMPARE(entries(folder()), QStringList{"list.csv"});
+    }
+
+    // Two programs save one collection. The one that comes second while the first writes (at
+    // each of the first one's steps) finds the first one's file held and gives way with the
+    // reason; a program that keeps no lock and puts its own "<name>.tmp" there meanwhile makes
+    // the first one fail at its commit instead. Never is a file that is not the writer's own put
+    // under the name, nor a save that did not go in called done.
+    void collectionWritersNeverTakeEachOthersFile_data()
+    {
+        QTest::addColumn<CheckedFileWriter::Step>("step"); // of the first writer
+        QTest::addColumn<bool>("otherLocks");              // the other is a writer that locks
+        QTest::newRow("another save, once the file is made") << CheckedFileWriter::StepOpen << true;
+        QTest::newRow("another save, while it writes") << CheckedFileWriter::StepWrite << true;
+        QTest::newRow("another save, before the sync") << CheckedFileWriter::StepSync << true;
+        QTest::newRow("a program without locks, while it writes") << CheckedFileWriter::StepWrite << false;
+        QTest::newRow("a program without locks, before the sync") << CheckedFileWriter::StepSync << false;
+    }
+
+    void collectionWritersNeverTakeEachOthersFile()
+    {
+        QFETCH(CheckedFileWriter::Step, step);
+        QFETCH(bool, otherLocks);
+        const QString target = folder() + "/coll.znt";
+        const QString tmp = target + CheckedFileWriter::kTemporarySuffix;
+        QVERIFY(writeAll(target, "saved last"));
+        QVERIFY(writeAll(target + CheckedFileWriter::kPreviousSuffix, "saved before"));
+
+        bool otherCame = false;
+        bool otherSaved = false;
+        QString otherFailure;
+        QString otherPath;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &) {
+                if (s != step || otherCame)
+                    return 0;
+                otherCame = true;
+                if (otherLocks) {
+                    CheckedFileWriter other(target, CheckedFileWriter::FollowLink, CheckedFileWriter::KeepPrevious);
+                    otherSaved = other.open() && other.write("the second save") == 15 && other.commit();
+                    otherFailure = other.failure();
+                    otherPath = other.failurePath();
+                } else {
+                    QFile::remove(tmp);
+                    writeAll(tmp, "the other program's");
+                }
+                return 0;
+            });
+        CheckedFileWriter first(target, CheckedFileWriter::FollowLink, CheckedFileWriter::KeepPrevious);
+        const bool firstSaved = first.open() && first.write("the first save") == 14 && first.commit();
+        CheckedFileWriter::setStepHook(previous);
+
+        QVERIFY(otherCame);
+        if (otherLocks) {
+            QVERIFY2(firstSaved, qPrintable(first.failureText()));
+            QVERIFY2(!otherSaved, "the second save was called done");
+            QCOMPARE(otherFailure, CheckedFileWriter::busyText());
+            QCOMPARE(otherPath, tmp);
+            QCOMPARE(readAll(target), QByteArray("the first save"));
+            QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), QByteArray("saved last"));
+            QCOMPARE(entries(folder()), (QStringList{"coll.znt", "coll.znt.000"}));
+        } else {
+            QVERIFY2(!firstSaved, "a save whose file was taken was called done");
+            QCOMPARE(first.failure(), CheckedFileWriter::busyText());
+            QCOMPARE(readAll(target), QByteArray("saved last"));
+            QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), QByteArray("saved before"));
+            // The other program's file is its own to put in place or remove.
+            QCOMPARE(readAll(tmp), QByteArray("the other program's"));
+        }
+    }
+
+    // On a file system that refuses locks (ENOLCK), every kind of write goes through, and none
+    // leaves a file of its own beside the target, however often it runs.
+    void writesWhereLocksAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("a new file") << "file" << false;
+        QTest::newRow("a file replaced") << "file" << true;
+        QTest::newRow("a private file") << "private" << true;
+        QTest::newRow("a collection's save") << "collection" << true;
+        QTest::newRow("a collection's first save") << "collection" << false;
+        QTest::newRow("a write that fails") << "failing" << true;
+    }
+
+    void writesWhereLocksAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, exists);
+        const QString target = folder() + "/settings.cfg";
+        if (exists)
+            QVERIFY(writeAll(target, "old"));
+        const bool collection = kind == "collection";
+        const bool failing = kind == "failing";
+        RefusingLocks noLocks;
+        for (int round = 1; round <= 3; ++round) {
+            const QByteArray content = "round " + QByteArray::number(round);
+            std::unique_ptr<FailingStep> fails;
+            if (failing)
+                fails = std::make_unique<FailingStep>(CheckedFileWriter::StepSync, ENOSPC);
+            CheckedFileWriter writer(target, CheckedFileWriter::FollowLink,
+                                     collection ? CheckedFileWriter::KeepPrevious : CheckedFileWriter::PartFile);
+            if (kind == "private")
+                QVERIFY(writer.setPrivate());
+            const bool written = writer.open() && writer.write(content) == content.size() && writer.commit();
+            QCOMPARE(written, !failing);
+            if (failing) {
+                QCOMPARE(writer.failure(), qt_error_string(ENOSPC));
+                QCOMPARE(readAll(target), QByteArray("old"));
+            } else {
+                QCOMPARE(readAll(target), content);
+            }
+            if (kind == "private")
+                QCOMPARE(modeOf(target), 0600);
+        }
+        QStringList expected{"settings.cfg"};
+        if (collection)
+            expected.append("settings.cfg.000");
+        QCOMPARE(entries(folder()), expected);
     }
 
     void renameToFreeNameNeverReplaces()
