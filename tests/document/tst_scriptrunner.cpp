@@ -3,6 +3,7 @@
 #include "CScriptAction.h"
 #include "CScriptRunner.h"
 #include "ScopedVariable.h"
+#include "ScriptHangCeiling.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
@@ -17,9 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A run that ends by its limit: within the limit and the runner's margins, and far below this
-// ceiling, which only a hang reaches.
-const qint64 kHangCeilingMs = ztScaledMs(15000);
 const int kLimitMs = 300;
 
 // Processor time a process has used, in milliseconds.
@@ -249,7 +247,7 @@ private slots:
         const qint64 used = ztThreadCpuMs() - before;
         QVERIFY(endless.stopped);
         QVERIFY2(used < 1000 + 1000, qPrintable(QString("the window's thread spent %1 ms").arg(used)));
-        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(1000), qPrintable(QString::number(clock.elapsed())));
         {
             CScriptAction action(5000);
             const CScriptRunner::Result r = runner.evaluate("for (var i = 0; i < 10; ++i) Host.burn(40); 7", 5000);
@@ -473,7 +471,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const CScriptRunner::Result r = runner.evaluate(script, kLimitMs);
-        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(kLimitMs), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(r.stopped || r.isError, qPrintable(r.text));
         if (r.stopped)
             QCOMPARE(r.text, CScriptRunner::stoppedText());
@@ -513,7 +511,7 @@ private slots:
             QVERIFY(runner.evaluate("Array.prototype.includes.call({length: 1e15}, 1)", 5000).stopped);
             QVERIFY(runner.evaluate("1", 5000).stopped);
             QVERIFY(CScriptAction::current()->stopped);
-            QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(5000), qPrintable(QString::number(clock.elapsed())));
         }
         QCOMPARE(runner.evaluate("2", 5000).number, 2.0);
     }
@@ -598,7 +596,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const CScriptRunner::Result r = runner.evaluate(script, 5000);
-        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(5000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(r.refused, qPrintable(r.text));
         QVERIFY(r.text != "went on");
         QCOMPARE(runner.evaluate("Host.add(1, 1)", 2000).number, 2.0);
