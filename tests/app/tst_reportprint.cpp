@@ -16,6 +16,7 @@
 #include "RefusingDisk.h"
 #include "ReportRunAnswers.h"
 #include "ReportTemplateFiles.h"
+#include "TestTimeScale.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -46,10 +47,14 @@ QString runTool(const QString &program, const QStringList &arguments, bool *ok)
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return program + " is missing (poppler-utils and zbar-tools are installed by tools/setup.sh)";
+    // A render takes a few seconds of processor time, which a machine loaded to several times
+    // its cores stretches tenfold on the clock; only a hang outlasts this, and it ends within
+    // QtTest's bound of a case, so that the failure names the tool.
+    constexpr int kToolHangMs = 180000;
     QProcess p;
     p.start(path, arguments);
-    if (!p.waitForFinished(60000))
-        return program + " did not finish within 60 s";
+    if (!p.waitForFinished(int(ztScaledMs(kToolHangMs))))
+        return program + QStringLiteral(" did not finish within %1 s").arg(ztScaledMs(kToolHangMs) / 1000);
     *ok = p.exitStatus() == QProcess::NormalExit;
     return QString::fromUtf8(p.readAllStandardOutput());
 }
