@@ -55,11 +55,14 @@ function(zt_add_library target)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# zt_add_tests(<folder> LINKS <targets...>)
+# zt_add_tests(<folder> LINKS <targets...> [SHARES <file name>=<n>...])
 # Every tst_*.cpp in tests/<folder> becomes one QtTest executable registered with CTest, run offscreen.
 # Files named tstx_*.cpp need a real X server and run under xvfb-run.
+# A file named in SHARES (tst_jobends=3) is registered as n CTest entries <exe>_<k>of<n>, each
+# running every n-th of its cases (tests/common/RunTestShard.sh): a long test whose cases each
+# keep the common time-out, and that runs side by side.
 function(zt_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;SHARES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tstx_*.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   foreach(t ${tests})
@@ -80,13 +83,34 @@ function(zt_add_tests folder)
     # gigabytes. Function names stay in the symbol table for backtraces.
     target_link_options(${exe} PRIVATE "LINKER:--strip-debug")
     add_dependencies(${exe} ztdata)
+    set(shares 1)
+    foreach(share ${ARG_SHARES})
+      if(share MATCHES "^${name}=([0-9]+)$")
+        set(shares ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set(runner)
+    set(platform offscreen)
     if(name MATCHES "^tstx_")
       find_program(XVFB_RUN xvfb-run)
-      add_test(NAME ${exe} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${exe}>)
+      set(runner ${XVFB_RUN} -a)
       set(platform xcb)
+    endif()
+    set(entries)
+    if(shares GREATER 1)
+      foreach(k RANGE 1 ${shares})
+        set(runner_args)
+        if(runner)
+          set(runner_args -- ${runner})
+        endif()
+        add_test(NAME ${exe}_${k}of${shares}
+                 COMMAND bash "${CMAKE_SOURCE_DIR}/tests/common/RunTestShard.sh" ${k} ${shares}
+                         $<TARGET_FILE:${exe}> ${runner_args})
+        list(APPEND entries ${exe}_${k}of${shares})
+      endforeach()
     else()
-      add_test(NAME ${exe} COMMAND ${exe})
-      set(platform offscreen)
+      add_test(NAME ${exe} COMMAND ${runner} $<TARGET_FILE:${exe}>)
+      list(APPEND entries ${exe})
     endif()
     set(env "QT_QPA_PLATFORM=${platform};ZT_DATA_DIR=${ZT_DATA_OUT};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software")
     # Scripts run in the script process, which a test finds through this (it does not run from
@@ -101,7 +125,7 @@ function(zt_add_tests folder)
       math(EXPR function_ms "${ZT_TEST_TIMEOUT} * 1000")
       list(APPEND env "ZT_TEST_TIME_SCALE=${ZT_TEST_TIME_SCALE}" "QTEST_FUNCTION_TIMEOUT=${function_ms}")
     endif()
-    set_tests_properties(${exe} PROPERTIES
+    set_tests_properties(${entries} PROPERTIES
       TIMEOUT ${ZT_TEST_TIMEOUT}
       ENVIRONMENT "${env}")
   endforeach()

@@ -16,6 +16,7 @@
 #include "RefusingDisk.h"
 #include "ReportRunAnswers.h"
 #include "ReportTemplateFiles.h"
+#include "TestTimeScale.h"
 #include "UrlOpener.h"
 #include "ZtTestEnvironment.h"
 
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtMath>
 
 #include <functional>
 #include <memory>
@@ -45,10 +47,14 @@ QString runTool(const QString &program, const QStringList &arguments, bool *ok)
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return program + " is missing (poppler-utils and zbar-tools are installed by tools/setup.sh)";
+    // A render takes a few seconds of processor time, which a machine loaded to several times
+    // its cores stretches tenfold on the clock; only a hang outlasts this, and it ends within
+    // QtTest's bound of a case, so that the failure names the tool.
+    constexpr int kToolHangMs = 180000;
     QProcess p;
     p.start(path, arguments);
-    if (!p.waitForFinished(60000))
-        return program + " did not finish within 60 s";
+    if (!p.waitForFinished(int(ztScaledMs(kToolHangMs))))
+        return program + QStringLiteral(" did not finish within %1 s").arg(ztScaledMs(kToolHangMs) / 1000);
     *ok = p.exitStatus() == QProcess::NormalExit;
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -76,11 +82,19 @@ PdfInfo pdfInfo(const QString &file)
     return info;
 }
 
-// The pages rendered at `dpi`, in page order.
-QStringList renderPages(const QString &file, const QString &prefix, int dpi = 100)
+// The pages rendered at `dpi`, in page order; with `topShare` below 1 only that share of each
+// page's height from its top edge, the whole width (a fine render of a whole page costs poppler
+// and zbar many seconds of processor time).
+QStringList renderPages(const QString &file, const QString &prefix, int dpi = 100, double topShare = 1.0)
 {
     bool ok = false;
-    runTool("pdftoppm", {"-r", QString::number(dpi), "-png", file, prefix}, &ok);
+    QStringList arguments{"-r", QString::number(dpi), "-png"};
+    if (topShare < 1.0) {
+        const QSizeF points = pdfInfo(file).size;
+        arguments << "-x" << "0" << "-y" << "0" << "-W" << QString::number(qCeil(points.width() / 72.0 * dpi))
+                  << "-H" << QString::number(qCeil(points.height() / 72.0 * dpi * topShare));
+    }
+    runTool("pdftoppm", arguments + QStringList{file, prefix}, &ok);
     QFileInfo info(prefix);
     QStringList pages = QDir(info.absolutePath()).entryList(QStringList{info.fileName() + "-*.png"}, QDir::Files);
     std::sort(pages.begin(), pages.end(), [](const QString &a, const QString &b) {
@@ -92,11 +106,12 @@ QStringList renderPages(const QString &file, const QString &prefix, int dpi = 10
     return pages;
 }
 
-// The barcode each page carries, in page order ("" for a page without one).
-QStringList barcodesOfPages(const QString &file, const QString &prefix, int dpi = 100)
+// The barcode each page carries, in page order ("" for a page without one); with `topShare`
+// below 1, in that share of the page from its top.
+QStringList barcodesOfPages(const QString &file, const QString &prefix, int dpi = 100, double topShare = 1.0)
 {
     QStringList found;
-    for (const QString &page : renderPages(file, prefix, dpi)) {
+    for (const QString &page : renderPages(file, prefix, dpi, topShare)) {
         bool ok = false;
         const QString out = runTool("zbarimg", {"--nodbus", "-q", "--raw", page}, &ok);
         found << out.trimmed();
@@ -295,12 +310,14 @@ private slots:
         auto win = manager(false);
         win->body->recordIndexes = {0};
         win->body->printReport(ReportToPdf);
-        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page", dpi), QStringList{scanned});
+        // The symbol and its mark lie in the page's top quarter, and nothing else is on the page:
+        // only that quarter is rendered.
+        QCOMPARE(barcodesOfPages(pdf(), m_dir->path() + "/page", dpi, 0.25), QStringList{scanned});
         // The page is printed as a picture: the mark is its red, which no symbol has.
         const QImage page(m_dir->path() + "/page-1.png");
         QVERIFY(!page.isNull());
         int red = 0;
-        for (int y = 0; y < page.height() / 4; ++y) {
+        for (int y = 0; y < page.height(); ++y) {
             for (int x = 0; x < page.width() / 2; ++x) {
                 const QColor c = page.pixelColor(x, y);
                 red += c.red() > 200 && c.green() < 90 && c.blue() < 90;

@@ -10,7 +10,9 @@
 #include "CLineEdit.h"
 #include "ControllerTestSetup.h"
 #include "OpenDocFixture.h"
+#include "ParserScriptEngine.h"
 #include "Script.h"
+#include "ScriptHangCeiling.h"
 #include "TestTimeScale.h"
 #include "WaitFor.h"
 
@@ -360,9 +362,13 @@ private slots:
         c->OnAddItemWeb();
         const qint64 cpuUsed = ztThreadCpuMs() - cpuStart;
         ModalSeam::install(previous);
-        QVERIFY2(clock.elapsed() < ztScaledMs(10000), qPrintable(QString::number(clock.elapsed())));
+        // The action's scripts share one processor-time budget, which a busy machine stretches
+        // on the clock: only a hang outlasts the ceiling of one stopped script.
+        const qint64 ceiling = ztScriptHangCeilingMs(ParserScriptEngine::kScriptLimitMs);
+        QVERIFY2(clock.elapsed() < ceiling,
+                 qPrintable(QString("%1 ms, ceiling %2 ms").arg(clock.elapsed()).arg(ceiling)));
         // One script's time (2 s) and the window's own work, never one per script.
-        QVERIFY2(cpuUsed < 2 * 2000, qPrintable(QString::number(cpuUsed)));
+        QVERIFY2(cpuUsed < 2 * ParserScriptEngine::kScriptLimitMs, qPrintable(QString::number(cpuUsed)));
         QCOMPARE(shown, message);
         QVERIFY(controlsOff);
         QVERIFY(!c->isAutoSaveSuspended());

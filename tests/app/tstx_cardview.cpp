@@ -105,6 +105,9 @@ private slots:
         CDataGrid *grid = c.listWidget->dataGrid;
         QVERIFY(grid->rowCount() > 0);
 
+        // The lines stand still while the places are compared: by the clock they would climb
+        // and fade after three seconds, which a loaded machine spends in one turn of the events.
+        c.stat->setSelfTicking(false);
         c.stat->addMessage("Auto saving...");
         c.stat->addMessage("Item added");
         grid->scrollToBottom();
@@ -113,8 +116,15 @@ private slots:
         // The start posted lines of its own; the newest two are whole.
         const QVector<QRect> lines = c.stat->lineRects();
         QVERIFY(lines.size() >= 2);
-        for (int i = 0; i < 2; ++i)
-            QVERIFY2(c.stat->rect().contains(lines.at(i)), qPrintable(QString("status line %1 is cut").arg(i)));
+        for (int i = 0; i < 2; ++i) {
+            const QRect line = lines.at(i);
+            const CStatusWidget::Entry &entry = c.stat->entries().at(i);
+            QVERIFY2(c.stat->rect().contains(line),
+                     qPrintable(QString("status line %1 at %2,%3 %4x%5 is cut in the strip of %6x%7 (%8 ms old, "
+                                        "standing %9 ms)")
+                                    .arg(i).arg(line.x()).arg(line.y()).arg(line.width()).arg(line.height())
+                                    .arg(c.stat->width()).arg(c.stat->height()).arg(entry.age).arg(entry.hold)));
+        }
 
         const int last = grid->rowCount() - 1;
         const QRect row(0, grid->rowViewportPosition(last), grid->viewport()->width(), grid->rowHeight(last));

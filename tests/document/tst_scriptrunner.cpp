@@ -4,6 +4,7 @@
 #include "CScriptRunner.h"
 #include "MessageCollector.h"
 #include "ScopedVariable.h"
+#include "ScriptHangCeiling.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
@@ -18,9 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A run that ends by its limit: within the limit and the runner's margins, and far below this
-// ceiling, which only a hang reaches.
-const qint64 kHangCeilingMs = ztScaledMs(15000);
 const int kLimitMs = 300;
 
 // Processor time a process has used, in milliseconds.
@@ -250,7 +248,7 @@ private slots:
         const qint64 used = ztThreadCpuMs() - before;
         QVERIFY(endless.stopped);
         QVERIFY2(used < 1000 + 1000, qPrintable(QString("the window's thread spent %1 ms").arg(used)));
-        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(1000), qPrintable(QString::number(clock.elapsed())));
         {
             CScriptAction action(5000);
             const CScriptRunner::Result r = runner.evaluate("for (var i = 0; i < 10; ++i) Host.burn(40); 7", 5000);
@@ -518,7 +516,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const CScriptRunner::Result r = runner.evaluate(script, kLimitMs);
-        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(kLimitMs), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(r.stopped || r.isError, qPrintable(r.text));
         if (r.stopped)
             QCOMPARE(r.text, CScriptRunner::stoppedText());
@@ -558,7 +556,7 @@ private slots:
             QVERIFY(runner.evaluate("Array.prototype.includes.call({length: 1e15}, 1)", 5000).stopped);
             QVERIFY(runner.evaluate("1", 5000).stopped);
             QVERIFY(CScriptAction::current()->stopped);
-            QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(5000), qPrintable(QString::number(clock.elapsed())));
         }
         QCOMPARE(runner.evaluate("2", 5000).number, 2.0);
     }
@@ -643,7 +641,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const CScriptRunner::Result r = runner.evaluate(script, 5000);
-        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(5000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(r.refused, qPrintable(r.text));
         QVERIFY(r.text != "went on");
         QCOMPARE(runner.evaluate("Host.add(1, 1)", 2000).number, 2.0);
