@@ -8,6 +8,7 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "GridBench.h"
+#include "ProcessMemory.h"
 #include "TreeBench.h"
 #include "ZtTestEnvironment.h"
 
@@ -48,18 +49,6 @@ qint64 pageFaults()
     return qint64(usage.ru_minflt);
 }
 
-qint64 residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-        }
-    }
-    return 0;
-}
-
 struct Step
 {
     double cpu = 0.0, wall = 0.0;
@@ -67,15 +56,11 @@ struct Step
     int rows = 0;
 };
 
-// The first search after an open, in a process of its own (its heap as fresh as the program's
-// after an open): the collection filled as an open fills it, sorted by the title and sorted
-// again by two header clicks, then a word typed, cleared, typed again and cleared again. Each
-// step's thread CPU time, the pages it touched first and the resident memory it left.
-int firstSearch(int count, QTextStream &out)
+// The generated collection in the controller's document, with the search copies of its texts
+// (which a folded search compares) as loading makes them, "Ignore diaeresis" off and the category
+// menu made.
+void buildSearchedCollection(CCollector &collector, int count)
 {
-    CCollector::setDeferredStartEnabled(false);
-    CCollector collector(nullptr);
-    CDataGrid *grid = collector.listWidget->dataGrid;
     D &d = *collector.datafile;
     buildCollection(d, count);
     for (D::slinedata *r : qAsConst(d.doc.records)) {
@@ -87,6 +72,18 @@ int firstSearch(int count, QTextStream &out)
     }
     d.doc.props.remove(kIgnoreDiaeresis);
     collector.catList->buildCategoryMenu(&d);
+}
+
+// The first search after an open, in a process of its own (its heap as fresh as the program's
+// after an open): the collection filled as an open fills it, sorted by the title and sorted
+// again by two header clicks, then a word typed, cleared, typed again and cleared again. Each
+// step's thread CPU time, the pages it touched first and the resident memory it left.
+int firstSearch(int count, QTextStream &out)
+{
+    CCollector::setDeferredStartEnabled(false);
+    CCollector collector(nullptr);
+    CDataGrid *grid = collector.listWidget->dataGrid;
+    buildSearchedCollection(collector, count);
     collector.refillViews(false, false, QString());
     QCoreApplication::processEvents();
     for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
@@ -96,7 +93,7 @@ int firstSearch(int count, QTextStream &out)
     const auto step = [&](const QString &text) {
         collector.slotOnSearch(text);
         const qint64 faults = pageFaults();
-        const qint64 resident = residentMiB();
+        const qint64 resident = ProcessMemory::residentMiB().first;
         Clock t;
         t.start();
         QTimerEvent event(collector.searchTimerId);
@@ -106,7 +103,7 @@ int firstSearch(int count, QTextStream &out)
         s.cpu = t.cpuElapsedMs();
         s.wall = t.wallMs();
         s.faults = pageFaults() - faults;
-        s.keptMiB = residentMiB() - resident;
+        s.keptMiB = ProcessMemory::residentMiB().first - resident;
         s.rows = grid->rowCount();
         return s;
     };
@@ -131,13 +128,16 @@ int firstSearch(int count, QTextStream &out)
     line("second search", second);
     line("cleared again", secondCleared);
     const bool costMet = first.cpu <= kFirstToSecondTarget * second.cpu;
-    const bool keptMet = first.keptMiB <= kFirstKeptTargetMiB;
-    out << QStringLiteral("    first / second: %1x (target %2x) | %3; memory kept by the first search %4 MiB "
-                          "(target %5) | %6\n")
+    // While the search is shown its parked rows are held (a cell pointer each); once it is
+    // cleared nothing of it may stay.
+    const qint64 keptAfterClear = first.keptMiB + firstCleared.keptMiB;
+    const bool keptMet = keptAfterClear <= kFirstKeptTargetMiB;
+    out << QStringLiteral("    first / second: %1x (target %2x) | %3; memory the first search left once cleared "
+                          "%4 MiB (target %5) | %6\n")
                .arg(first.cpu / qMax(0.001, second.cpu), 0, 'f', 2)
                .arg(kFirstToSecondTarget)
                .arg(costMet ? QStringLiteral("met") : QStringLiteral("NOT MET"))
-               .arg(first.keptMiB)
+               .arg(keptAfterClear)
                .arg(kFirstKeptTargetMiB)
                .arg(keptMet ? QStringLiteral("met") : QStringLiteral("NOT MET"));
     out.flush();
@@ -207,17 +207,7 @@ int main(int argc, char **argv)
         << kFields << " fields, \"Ignore diaeresis\" off, thread CPU time, median of " << kRounds << " rounds\n";
     out.flush();
     for (int count : qAsConst(sizes)) {
-        buildCollection(d, count);
-        // The search copies of the texts, which a folded search compares, as loading makes them.
-        for (D::slinedata *r : qAsConst(d.doc.records)) {
-            for (int i = 0; i < d.doc.docHeader.size(); ++i) {
-                const int type = d.doc.docHeader.at(i).type;
-                if (type == D::FT_STRING || type == D::FT_TEXT)
-                    r->setSearchText(i, r->stringValue(i, type), type);
-            }
-        }
-        d.doc.props.remove(kIgnoreDiaeresis);
-        collector.catList->buildCategoryMenu(&d);
+        buildSearchedCollection(collector, count);
         type(QString(""));
         expire();
         const int treeField = d.headerIndexByKey(collector.catList->chosenKey());
