@@ -11,10 +11,12 @@
 #include "CTab.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "RowSelection.h"
 #include "viewListItemData.h"
 #include "viewListModel.h"
 
 #include <QItemSelectionModel>
+#include <QSet>
 
 bool CCollector::selectCardOfItem(int itemId)
 {
@@ -77,31 +79,43 @@ void CCollector::OnThumbItemChanged(bool isNotUpdateSelection)
     CListView *cards = listWidget ? listWidget->thumbview : nullptr;
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     viewListModel *model = listWidget ? listWidget->model() : nullptr;
-    if (!cards || !grid || !model || !cards->selectionModel())
+    if (!cards || !grid || !model || !cards->selectionModel() || !grid->selectionModel())
         return;
-    QModelIndexList chosen = cards->selectionModel()->selectedIndexes();
-    if (!chosen.isEmpty())
-        grid->clearSelection();
-    else if (!isNotUpdateSelection)
+    // The ids of the chosen cards; a grid row takes one away when it shows it, so that an item
+    // listed twice is chosen once.
+    const std::vector<bool> chosenCards = selectedRowFlags(cards->selectionModel()->selection(), model->items.size());
+    QSet<int> chosen;
+    for (size_t card = 0; card < chosenCards.size(); ++card) {
+        if (chosenCards[card])
+            chosen.insert(model->items.at(int(card))->itemId);
+    }
+    if (chosen.isEmpty() && !isNotUpdateSelection)
         slotUpdateThumbsSelect();
 
     const auto controlStatus = static_cast<void (CCollector::*)()>(&CCollector::updateControlStatus);
     disconnect(grid, &QTableWidget::itemSelectionChanged, this, controlStatus);
-    for (int row = 0; row < grid->rowCount() && !chosen.isEmpty(); ++row) {
-        QTableWidgetItem *first = grid->item(row, 0);
-        bool isNumber = false;
-        const int id = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
-        if (!isNumber)
-            continue;
-        for (auto it = chosen.begin(); it != chosen.end();) {
-            const int card = it->row();
-            if (card >= 0 && card < model->items.size() && model->items.at(card)->itemId == id) {
-                grid->setCurrentItem(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                emit grid->itemClicked(first);
-                it = chosen.erase(it);
-            } else {
-                ++it;
+    if (!chosen.isEmpty()) {
+        // One pass over the grid and one selection set: however many cards are chosen, the
+        // grid's selection changes once and one item is reported clicked, the last one in the
+        // grid's order, which is also left current.
+        std::vector<bool> rows(size_t(grid->rowCount()), false);
+        QTableWidgetItem *last = nullptr;
+        int lastRow = -1;
+        for (int row = 0; row < grid->rowCount() && !chosen.isEmpty(); ++row) {
+            QTableWidgetItem *first = grid->item(row, 0);
+            bool isNumber = false;
+            const int id = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
+            if (isNumber && chosen.remove(id)) {
+                rows[size_t(row)] = true;
+                last = first;
+                lastRow = row;
             }
+        }
+        QItemSelectionModel *gridSelection = grid->selectionModel();
+        gridSelection->select(rowRunsSelection(grid->model(), rows), QItemSelectionModel::ClearAndSelect);
+        if (last) {
+            gridSelection->setCurrentIndex(grid->model()->index(lastRow, 0), QItemSelectionModel::NoUpdate);
+            emit grid->itemClicked(last);
         }
     }
     connect(grid, &QTableWidget::itemSelectionChanged, this, controlStatus, Qt::UniqueConnection);

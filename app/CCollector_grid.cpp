@@ -559,9 +559,11 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
     rows->grid = grid;
     const int columns = rows->columns;
     const int count = grid->rowCount();
-    rows->itemIds.reserve(size_t(count));
-    rows->before.reserve(size_t(count));
-    rows->cells.reserve(size_t(count) * size_t(columns));
+    // The rows shown and those parked, which the fill may take back: the slots are made once.
+    const size_t slotCount = size_t(count) + size_t(qMax(0, grid->parkedRows().count()));
+    rows->itemIds.reserve(slotCount);
+    rows->before.reserve(slotCount);
+    rows->cells.reserve(slotCount * size_t(columns));
     rows->slotOfRecord.assign(size_t(doc->records.size()), -1);
     {
         // Taking a cell out reports its place as changed: nobody needs to hear of the rows
@@ -799,6 +801,10 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
     CDataGrid::ParkedRows &parked = grid->parkedRows();
     if (parked.itemIds.empty())
         parked.columns = rows->columns;
+    // Room for all of them at once: grown row by row, the store left its outgrown copies (as
+    // large as itself together) in the heap for good.
+    const size_t parking = size_t(std::count(placed.begin(), placed.end(), false));
+    parked.reserveRows(parked.itemIds.size() + parking);
     for (size_t slot = 0; slot < placed.size(); ++slot) {
         if (placed[slot])
             continue;

@@ -18,6 +18,7 @@
 #include "UrlOpener.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,8 +44,14 @@ void CCollector::genPDFReport()
     // under the run.
     AutoSaveHold hold(this);
     std::unique_ptr<CProgressDialog> progress = showStoppableReportProgress();
-    // A close of the window while the run goes on stops it the way Cancel does.
-    LongJob job(this, [this] { onStopReport(); });
+    // A close of the window while the run goes on stops it the way Cancel does; one that comes
+    // while the page set-up is up ends that as turned down too.
+    QPointer<QDialog> pageSetup;
+    LongJob job(this, [this, &pageSetup] {
+        onStopReport();
+        if (pageSetup)
+            pageSetup->reject();
+    });
 
     ListReportHtml html(grid, datafile, m_pStorage, gridReportColumns(grid, datafile));
     html.writeHead();
@@ -73,7 +80,9 @@ void CCollector::genPDFReport()
         path += QStringLiteral(".pdf");
 
     QPrinter printer(QPrinter::HighResolution);
-    if (!askReportPageSetup(printer, settings, this, printer.pageLayout().pageSize(), QPageLayout::Portrait))
+    if (!askReportPageSetup(printer, settings, this, printer.pageLayout().pageSize(), QPageLayout::Portrait,
+                            &pageSetup)
+        || stopRequested)
         return;
 
     // The PDF is written beside its name through the checked writer and put in its place whole:

@@ -16,6 +16,7 @@
 #include "CItemPreview.h"
 #include "CListWidget.h"
 #include "CTab.h"
+#include "PlatformMemory.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
 #include "Translation.h"
@@ -189,6 +190,9 @@ void CCollector::timerEvent(QTimerEvent *event)
     if (catList)
         catList->buildCategoryMenu(datafile);
     showCurrentItem(false);
+    // The refill's working lists (a slot a row, shown and parked) are free again; their pages
+    // go back, so that a search keeps only the rows it parks, and a cleared one nothing.
+    PlatformMemory::releaseFreedMemory();
     if (searchFocus) {
         searchFocus = false;
         if (ribbon && ribbon->searchBox())

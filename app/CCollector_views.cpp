@@ -29,6 +29,7 @@
 #include "ModalSeam.h"
 #include "PixLabel.h"
 #include "PreviewLayouts.h"
+#include "RowSelection.h"
 #include "Translation.h"
 
 #include <QActionGroup>
@@ -382,16 +383,19 @@ void CCollector::slotUpdateThumbsSelect()
     const int r = grid->currentRow();
     if (r >= 0)
         cards->setCurrentIndex(model->index(r, 0));
-    selection->clearSelection();
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        QTableWidgetItem *first = grid->item(row, 0);
-        if (!first)
-            break;
-        if (auto *cell = dynamic_cast<CTableWidgetItem *>(first))
+    // The grid's selected rows, read from its ranges at once, become the cards' selection in
+    // one change; the rows count down to the first one without an item.
+    int rows = 0;
+    while (rows < grid->rowCount() && grid->item(rows, 0)) {
+        if (auto *cell = dynamic_cast<CTableWidgetItem *>(grid->item(rows, 0)))
             cell->datafile = datafile;
-        if (first->isSelected())
-            selection->select(model->index(row, 0), QItemSelectionModel::Select);
+        ++rows;
     }
+    std::vector<bool> chosen = selectedRowFlags(grid->selectionModel()->selection(), rows);
+    if (std::find(chosen.begin(), chosen.end(), true) == chosen.end())
+        selection->clearSelection();
+    else
+        selection->select(rowRunsSelection(model, chosen), QItemSelectionModel::ClearAndSelect);
     connectCardSelection(true);
 }
 

@@ -20,7 +20,7 @@ QMarginsF rememberedReportMargins(const CAppSettings *settings)
 }
 
 bool askReportPageSetup(QPrinter &printer, CAppSettings *settings, QWidget *parent, const QPageSize &paper,
-                        QPageLayout::Orientation orientation)
+                        QPageLayout::Orientation orientation, QPointer<QDialog> *shown)
 {
     // The output is a PDF whatever printers the system has; the page it is offered is set last,
     // since a change of format may start the printer's page afresh.
@@ -30,7 +30,12 @@ bool askReportPageSetup(QPrinter &printer, CAppSettings *settings, QWidget *pare
     QPageLayout chosen;
     {
         CPageSetupDlgWin setup(&printer, settings, parent);
-        if (ModalSeam::exec(&setup, QStringLiteral("pageSetup"), setup.windowTitle()) != QDialog::Accepted)
+        if (shown)
+            *shown = &setup;
+        const int answer = ModalSeam::exec(&setup, QStringLiteral("pageSetup"), setup.windowTitle());
+        if (shown)
+            *shown = nullptr;
+        if (answer != QDialog::Accepted)
             return false;
         chosen = printer.pageLayout();
     }

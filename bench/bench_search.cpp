@@ -8,15 +8,19 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "GridBench.h"
+#include "ProcessMemory.h"
 #include "TreeBench.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTextStream>
 #include <QTimerEvent>
 #include <QTreeWidget>
+
+#include <sys/resource.h>
 
 using D = CDataFile;
 using namespace GridBench;
@@ -31,6 +35,114 @@ const QString kNarrow = QStringLiteral("No. 123");
 const QString kSelective = QStringLiteral("No. 1234");
 const QString kFirstLetter = QStringLiteral("B");
 const QString kIgnoreDiaeresis = QStringLiteral("Ignore diaeresis");
+
+// "Treskilling" is in about one title of seven, as "Zeppelin" is in a stamp collection.
+const QString kFirstSearch = QStringLiteral("Treskilling");
+const double kFirstToSecondTarget = 1.25;
+const qint64 kFirstKeptTargetMiB = 8;
+
+// Minor page faults of the process so far: each a page touched for the first time.
+qint64 pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_minflt);
+}
+
+struct Step
+{
+    double cpu = 0.0, wall = 0.0;
+    qint64 faults = 0, keptMiB = 0;
+    int rows = 0;
+};
+
+// The generated collection in the controller's document, with the search copies of its texts
+// (which a folded search compares) as loading makes them, "Ignore diaeresis" off and the category
+// menu made.
+void buildSearchedCollection(CCollector &collector, int count)
+{
+    D &d = *collector.datafile;
+    buildCollection(d, count);
+    for (D::slinedata *r : qAsConst(d.doc.records)) {
+        for (int i = 0; i < d.doc.docHeader.size(); ++i) {
+            const int type = d.doc.docHeader.at(i).type;
+            if (type == D::FT_STRING || type == D::FT_TEXT)
+                r->setSearchText(i, r->stringValue(i, type), type);
+        }
+    }
+    d.doc.props.remove(kIgnoreDiaeresis);
+    collector.catList->buildCategoryMenu(&d);
+}
+
+// The first search after an open, in a process of its own (its heap as fresh as the program's
+// after an open): the collection filled as an open fills it, sorted by the title and sorted
+// again by two header clicks, then a word typed, cleared, typed again and cleared again. Each
+// step's thread CPU time, the pages it touched first and the resident memory it left.
+int firstSearch(int count, QTextStream &out)
+{
+    CCollector::setDeferredStartEnabled(false);
+    CCollector collector(nullptr);
+    CDataGrid *grid = collector.listWidget->dataGrid;
+    buildSearchedCollection(collector, count);
+    collector.refillViews(false, false, QString());
+    QCoreApplication::processEvents();
+    for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+        collector.OnGridMouseClicked(0, order);
+        QCoreApplication::processEvents();
+    }
+    const auto step = [&](const QString &text) {
+        collector.slotOnSearch(text);
+        const qint64 faults = pageFaults();
+        const qint64 resident = ProcessMemory::residentMiB().first;
+        Clock t;
+        t.start();
+        QTimerEvent event(collector.searchTimerId);
+        QCoreApplication::sendEvent(&collector, &event);
+        QCoreApplication::processEvents();
+        Step s;
+        s.cpu = t.cpuElapsedMs();
+        s.wall = t.wallMs();
+        s.faults = pageFaults() - faults;
+        s.keptMiB = ProcessMemory::residentMiB().first - resident;
+        s.rows = grid->rowCount();
+        return s;
+    };
+    const Step first = step(kFirstSearch);
+    const Step firstCleared = step(QString(""));
+    const Step second = step(kFirstSearch);
+    const Step secondCleared = step(QString(""));
+    const auto line = [&](const char *what, const Step &s) {
+        out << QStringLiteral("    %1 (%2 rows): cpu %3 ms (wall %4), %5 pages touched first, memory kept %6 MiB\n")
+                   .arg(QLatin1String(what))
+                   .arg(s.rows)
+                   .arg(s.cpu, 0, 'f', 1)
+                   .arg(s.wall, 0, 'f', 1)
+                   .arg(s.faults)
+                   .arg(s.keptMiB);
+    };
+    out << QStringLiteral("  first search after an open, %1 records, \"%2\" (a process of its own):\n")
+               .arg(count)
+               .arg(kFirstSearch);
+    line("first search", first);
+    line("cleared", firstCleared);
+    line("second search", second);
+    line("cleared again", secondCleared);
+    const bool costMet = first.cpu <= kFirstToSecondTarget * second.cpu;
+    // While the search is shown its parked rows are held (a cell pointer each); once it is
+    // cleared nothing of it may stay.
+    const qint64 keptAfterClear = first.keptMiB + firstCleared.keptMiB;
+    const bool keptMet = keptAfterClear <= kFirstKeptTargetMiB;
+    out << QStringLiteral("    first / second: %1x (target %2x) | %3; memory the first search left once cleared "
+                          "%4 MiB (target %5) | %6\n")
+               .arg(first.cpu / qMax(0.001, second.cpu), 0, 'f', 2)
+               .arg(kFirstToSecondTarget)
+               .arg(costMet ? QStringLiteral("met") : QStringLiteral("NOT MET"))
+               .arg(keptAfterClear)
+               .arg(kFirstKeptTargetMiB)
+               .arg(keptMet ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+    out.flush();
+    return costMet && keptMet ? 0 : 1;
+}
 
 struct Timing
 {
@@ -53,7 +165,19 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("zt.*.debug=false\ndefault.debug=false"));
     QTextStream out(stdout);
 
+    // `--first COUNT`: the first search after an open alone, in this process.
+    if (argc == 3 && QByteArray(argv[1]) == "--first")
+        return firstSearch(qMax(1, QString(argv[2]).toInt()), out);
+
     const QList<int> sizes = collectionSizes(argc, argv, {20000, 100000});
+    bool firstMet = true;
+    for (int count : qAsConst(sizes)) {
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first"), QString::number(count)});
+        first.waitForFinished(-1);
+        firstMet = firstMet && first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0;
+    }
 
     // The deferred start would open the database manager (or the named collection) in the
     // first event loop a refill's progress dialog runs, and wait there for an answer.
@@ -83,17 +207,7 @@ int main(int argc, char **argv)
         << kFields << " fields, \"Ignore diaeresis\" off, thread CPU time, median of " << kRounds << " rounds\n";
     out.flush();
     for (int count : qAsConst(sizes)) {
-        buildCollection(d, count);
-        // The search copies of the texts, which a folded search compares, as loading makes them.
-        for (D::slinedata *r : qAsConst(d.doc.records)) {
-            for (int i = 0; i < d.doc.docHeader.size(); ++i) {
-                const int type = d.doc.docHeader.at(i).type;
-                if (type == D::FT_STRING || type == D::FT_TEXT)
-                    r->setSearchText(i, r->stringValue(i, type), type);
-            }
-        }
-        d.doc.props.remove(kIgnoreDiaeresis);
-        collector.catList->buildCategoryMenu(&d);
+        buildSearchedCollection(collector, count);
         type(QString(""));
         expire();
         const int treeField = d.headerIndexByKey(collector.catList->chosenKey());
@@ -211,5 +325,5 @@ int main(int argc, char **argv)
                    .arg(verdict(keystrokeReads == 0));
         out.flush();
     }
-    return met ? 0 : 1;
+    return met && firstMet ? 0 : 1;
 }

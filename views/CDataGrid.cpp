@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -122,10 +123,24 @@ int CDataGrid::ParkedRows::takeBack(int itemId, MyTableWidgetItem **rowCells)
     return row;
 }
 
+void CDataGrid::ParkedRows::reserveRows(size_t rows)
+{
+    itemIds.reserve(rows);
+    cells.reserve(rows * size_t(qMax(0, columns)));
+    rowOfId.reserve(int(qMin<size_t>(rows, size_t(std::numeric_limits<int>::max()))));
+}
+
 void CDataGrid::ParkedRows::pack()
 {
     if (holes == 0 || holes < count())
         return;
+    if (count() == 0) {
+        // Every row went back (a search cleared): nothing of the store stays.
+        ParkedRows empty;
+        empty.columns = columns;
+        std::swap(*this, empty);
+        return;
+    }
     size_t to = 0;
     rowOfId.clear();
     for (size_t row = 0; row < itemIds.size(); ++row) {

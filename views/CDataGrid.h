@@ -61,7 +61,10 @@ public:
         // The row of the item, moved into `rowCells` (columns entries); its place in the parked
         // order, or -1 when the item has none.
         int takeBack(int itemId, MyTableWidgetItem **rowCells);
-        // Closes the holes, keeping the order, once they are as many as the rows.
+        // Room for `rows` rows in all, made once.
+        void reserveRows(size_t rows);
+        // Closes the holes, keeping the order, once they are as many as the rows; with no row
+        // left the store gives its memory back.
         void pack();
     };
     ParkedRows &parkedRows() { return m_parked; }

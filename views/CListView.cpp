@@ -48,5 +48,11 @@ void CListView::keyPressEvent(QKeyEvent *event)
 
 QItemSelectionModel::SelectionFlags CListView::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
+    // A Shift move from a current card only moves the current card here: keyPressEvent sets
+    // the range from the anchor in one change, so that the selection (and the grid that
+    // follows it) changes once, not first to the view's rectangle and then to the range.
+    if (isKeyMove(event) && (static_cast<const QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier)
+        && currentIndex().isValid())
+        return QItemSelectionModel::Current;
     return keyMoveSelection(event, QListView::selectionCommand(index, event), selectionBehavior());
 }

@@ -10,9 +10,12 @@
 #include "CheckboxListWidgetItem.h"
 #include "HandOffPayload.h"
 #include "LongJob.h"
+#include "TestTimeScale.h"
 
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +38,11 @@ struct JobSeam
     bool closing = false;
     bool closeResult = false;
     bool modifiedAfterClose = true;
+    // The page set-up runs for real and the window is closed from within it (Yes to stopping
+    // the job); a set-up still up after the ceiling is accepted, and that is told.
+    bool closeInPageSetup = false;
+    int pageSetupResult = -1;
+    bool pageSetupOutwaited = false;
     ModalSeam::Handler previous;
     UrlOpener::Handler previousUrls;
 
@@ -62,6 +70,17 @@ struct JobSeam
         }
         if (r.kind == "openFile" || r.kind == "saveFile" || r.kind == "folder") {
             a.path = path;
+            return a;
+        }
+        if (r.kind == "pageSetup" && closeInPageSetup && r.dialog) {
+            QPointer<QDialog> setup = r.dialog;
+            QTimer::singleShot(0, setup, [this] { closeResult = c->OnExit(); });
+            QTimer::singleShot(ztScaledMs(10000), setup, [this, setup] {
+                pageSetupOutwaited = true;
+                setup->accept();
+            });
+            QObject::connect(setup, &QDialog::finished, [this](int result) { pageSetupResult = result; });
+            a.answered = false;
             return a;
         }
         if (r.kind == "pageSetup") {
@@ -260,6 +279,29 @@ private slots:
         QVERIFY(!c.runningJob);
         QTest::qWait(20);
         QCOMPARE(exit.size(), 0);
+    }
+
+    // A close answered Yes while the PDF list report's page set-up is up ends the set-up as
+    // turned down and then the job: no file is written, and the window closes as asked.
+    void closeDuringThePageSetupEndsTheJob()
+    {
+        JobSeam seam;
+        seam.endMessage = QStringLiteral("(no end message)");
+        seam.closeInPageSetup = true;
+        CCollector c(nullptr);
+        seam.c = &c;
+        open(c);
+        QSignalSpy exit(&c, &CCollector::exitAfterJob);
+        seam.path = dir() + "/list.pdf";
+        c.genPDFReport();
+
+        QVERIFY2(!seam.pageSetupOutwaited, "the page set-up stayed up after the close was answered Yes");
+        QCOMPARE(seam.pageSetupResult, int(QDialog::Rejected));
+        QVERIFY(seam.asked.contains("question|Question|A job is still running. Stop it and close the program?"));
+        QVERIFY(!seam.closeResult);
+        QVERIFY(!QFileInfo::exists(seam.path));
+        QVERIFY(!c.runningJob);
+        QTRY_COMPARE_WITH_TIMEOUT(exit.size(), 1, int(ztScaledMs(5000)));
     }
 
     // Every way that drops the collection unsaved after an import (a close at the import's

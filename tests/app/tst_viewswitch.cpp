@@ -215,6 +215,72 @@ private slots:
         c().OnList();
     }
 
+    // A choice over many cards reaches the grid in one change: every row of a chosen card
+    // selected and no other, one selection change and one item reported, the last chosen one
+    // current. Row by row, 3,000 cards took seconds and 100,000 never ended.
+    void manyCardsReachTheGridAtOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("firstChosen");
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier) << 5;
+        QTest::newRow("Shift+Ctrl+End") << int(Qt::Key_End) << int(Qt::ShiftModifier | Qt::ControlModifier) << 5;
+    }
+
+    void manyCardsReachTheGridAtOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, firstChosen);
+        const int count = 3000;
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("Stamp %1").arg(i, 4, 10, QLatin1Char('0'));
+        c().itemPreview->showItem(nullptr, nullptr);
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_STRING});
+        appendNamedRecords(doc(), names);
+        doc().updateDocumentState();
+        c().refillViews(false, false, QString());
+        c().OnThumb();
+        QCOMPARE(cards()->model()->rowCount(), count);
+
+        // A click on a card first, as the user does.
+        cards()->doItemsLayout();
+        cards()->scrollTo(cards()->model()->index(firstChosen, 0));
+        const QRect first = cards()->visualRect(cards()->model()->index(firstChosen, 0));
+        QVERIFY(cards()->viewport()->rect().contains(first.center()));
+        QTest::mouseClick(cards()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
+
+        QSignalSpy selectionChanges(grid(), &QTableWidget::itemSelectionChanged);
+        QList<QTableWidgetItem *> clicks;
+        const QMetaObject::Connection clickSpy = connect(grid(), &QTableWidget::itemClicked, this,
+                                                         [&clicks](QTableWidgetItem *item) { clicks << item; });
+        QTest::keyClick(cards(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        disconnect(clickSpy);
+
+        QCOMPARE(cards()->selectionModel()->selectedIndexes().size(), count - firstChosen);
+        QList<int> cardIds;
+        for (const QModelIndex &index : cards()->selectionModel()->selectedIndexes())
+            cardIds << c().listWidget->model()->items.at(index.row())->itemId;
+        QList<int> rowIds;
+        for (const QModelIndex &index : grid()->selectionModel()->selectedRows())
+            rowIds << grid()->item(index.row(), 0)->data(GridRoles::ItemId).toInt();
+        std::sort(cardIds.begin(), cardIds.end());
+        std::sort(rowIds.begin(), rowIds.end());
+        QCOMPARE(rowIds, cardIds);
+        QCOMPARE(selectionChanges.size(), 1);
+        QCOMPARE(clicks, QList<QTableWidgetItem *>{grid()->item(count - 1, 0)});
+        QCOMPARE(grid()->currentRow(), count - 1);
+
+        // Back to the grid and to the cards again: the cards show the same choice.
+        c().OnList();
+        c().OnThumb();
+        QCOMPARE(cards()->selectionModel()->selectedIndexes().size(), count - firstChosen);
+        c().OnList();
+    }
+
     // ---- Sliders ---------------------------------------------------------------------------
 
     // Scales just off 100 % snap to it, the slider moved there without a second run of the

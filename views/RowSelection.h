@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QItemSelection>
+
+#include <vector>
+
+class QAbstractItemModel;
+
+// Carrying a selection of many rows from one item view to another (the grid and the cards)
+// in one piece. Selecting rows one call at a time costs Qt's selection model a comparison of
+// the whole selection per call, so that a select-all over 100,000 items never ended; here the
+// rows are read from the ranges once and handed over as one selection of contiguous runs.
+
+// Marks, for each of `rowCount` rows, whether the selection holds its cell in column 0.
+std::vector<bool> selectedRowFlags(const QItemSelection &selection, int rowCount);
+
+// The rows marked in `rows` as a selection of runs of whole rows (columns 0 to the model's
+// last), one range per run of neighbouring rows.
+QItemSelection rowRunsSelection(const QAbstractItemModel *model, const std::vector<bool> &rows);
