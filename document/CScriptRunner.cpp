@@ -62,6 +62,9 @@ qint64 callingThreadCpuNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// What ProgramWork scopes on this thread have taken, in all.
+thread_local qint64 programWorkNs = 0;
+
 // Processes of runners that are gone, handed a fresh engine and waiting for the next runner:
 // starting a process (loading its libraries) costs far more than a fresh engine.
 struct IdleProcess
@@ -453,8 +456,9 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
     //   (the bound is on the job in hand; a part that finished none is no progress).
     // - Handing values across the pipe is no script's work: the program's reading of a host call
     //   and writing of its answer count nowhere, and of the process's time, what its reading
-    //   and writing of them may take (ScriptWire::copyAllowanceNs of their bytes) is let off;
-    //   its watchdog lets off what it measured, within the same bound.
+    //   and writing of them may take (ScriptWire::copyAllowanceNs of their bytes and of what
+    //   the program's side of them took) is let off; its watchdog lets off what it measured,
+    //   within the same bytes.
     // - The clock is only the backstop of a process that gets no processor time:
     //   clockBackstopMs(limit) from the same marks. It does not run while the program answers a
     //   host call: the method may wait for a download in a nested event loop, bounded by the
@@ -472,12 +476,13 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
         qint64 cpuMs = 0;    // the process's processor time at the mark
         qint64 hostNs = 0;   // the program's work in host methods since the mark
         qint64 copyBytes = 0; // bytes of host calls and answers since the mark
+        qint64 copyNs = 0;    // the program's processor time reading and writing them
         qint64 pausedMs = 0; // time on the clock spent answering host calls since the mark
         QElapsedTimer wall;
         void mark(qint64 cpu)
         {
             cpuMs = cpu;
-            hostNs = copyBytes = pausedMs = 0;
+            hostNs = copyBytes = copyNs = pausedMs = 0;
             wall.start();
         }
     };
@@ -491,7 +496,7 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
     const auto withinBounds = [&] {
         const qint64 cpu = processCpuMs();
         const auto check = [&](const Span &span, qint64 bound) {
-            const qint64 own = cpu - span.cpuMs - ScriptWire::copyAllowanceNs(span.copyBytes) / 1000000;
+            const qint64 own = cpu - span.cpuMs - ScriptWire::copyAllowanceNs(span.copyBytes, span.copyNs) / 1000000;
             return !overLimit(own, span.hostNs / 1000000, bound);
         };
         return check(job, limitMs) && (totalMs < 0 || check(whole, totalMs));
@@ -520,6 +525,7 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
                 for (Span *span : {&job, &whole}) {
                     span->hostNs += work.methodNs;
                     span->copyBytes += work.bytes;
+                    span->copyNs += work.copyNs;
                     span->pausedMs += paused;
                 }
                 *hostNs += work.methodNs;
@@ -608,6 +614,10 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
 {
     HostWork work;
     work.bytes = frame.size();
+    // What the reading and writing took, the method's own work left out, measures the copying.
+    const qint64 callStartNs = callingThreadCpuNs();
+    qint64 methodAllNs = 0;
+    const auto copied = [&] { work.copyNs = qMax<qint64>(0, callingThreadCpuNs() - callStartNs - methodAllNs); };
     QDataStream in(frame);
     ScriptWire::prepare(in);
     quint8 type = 0;
@@ -640,8 +650,10 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
         }
         // The method's own work is the program's part of the request (waiting takes none).
         const qint64 startNs = callingThreadCpuNs();
+        const qint64 programBefore = programWorkNs;
         result = ScriptHostDispatch::call(object, objectName, methodName, args.toList(), &outcome, &message);
-        work.methodNs = callingThreadCpuNs() - startNs;
+        methodAllNs = callingThreadCpuNs() - startNs;
+        work.methodNs = qMax<qint64>(0, methodAllNs - (programWorkNs - programBefore));
     }
     // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
     const CScriptAction::Handle action = CScriptAction::current();
@@ -662,8 +674,10 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
                       .arg(limits.maxDepth);
         result = QVariant();
     }
-    if (m_died)
+    if (m_died) {
+        copied();
         return work;
+    }
     ScriptWire::HostCallAnswer answer;
     answer.outcome = outcome;
     answer.message = message;
@@ -687,7 +701,15 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
         m_endedByProgram = true;
         qCWarning(ztScriptProcess) << "The answer to" << objectName << methodName << "could not be handed over";
     }
+    copied();
     return work;
+}
+
+CScriptRunner::ProgramWork::ProgramWork() : m_startNs(callingThreadCpuNs()) {}
+
+CScriptRunner::ProgramWork::~ProgramWork()
+{
+    programWorkNs += qMax<qint64>(0, callingThreadCpuNs() - m_startNs);
 }
 
 int CScriptRunner::actionLimit(int limitMs) const
@@ -710,7 +732,7 @@ void CScriptRunner::chargeAction(qint64 cpuNs, bool stopped) const
     const CScriptAction::Handle action = CScriptAction::current();
     if (!action)
         return;
-    action->leftMs = qMax<qint64>(0, action->leftMs - cpuNs / 1000000);
+    action->charge(cpuNs);
     if (stopped)
         action->stopped = true;
 }

@@ -2,9 +2,13 @@
 
 #include "ParserLogging.h"
 #include "ParserScriptEngine.h"
+#include "ParserHostLimits.h"
+#include "ScriptResources.h"
 #include "XmlSaxHandlerTools.h"
 
-#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QXmlStreamReader>
 
 namespace {
@@ -13,10 +17,23 @@ const QString kItem = QStringLiteral("Item");
 
 } // namespace
 
+// XmlPieces.js: the script process's "PTools" for the pieces of an answer, and the function
+// each piece runs (ZtXmlRun). (Outside any namespace, as the resource's registration function is.)
+static QString xmlPiecesScript()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(XmlSaxHandler);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return ScriptResources::text(QStringLiteral(":/scripts/xml-pieces.js"));
+}
+
 XmlSaxHandler::XmlSaxHandler(QObject *parent)
     : QObject(parent), scriptLimitMs(ParserScriptEngine::kScriptLimitMs), engine(std::make_unique<ParserScriptEngine>())
 {
-    engine->publish(new XmlSaxHandlerTools(this));
+    tools = new XmlSaxHandlerTools(this);
+    engine->publish(tools);
 }
 
 XmlSaxHandler::~XmlSaxHandler() = default;
@@ -35,12 +52,26 @@ bool XmlSaxHandler::parse(const QByteArray &data, int mode)
     current.clear();
     // A record left open by an answer that broke off would shift every name of this one.
     elements.clear();
+    queued.clear();
+    queuedPieces = 0;
+    queuedChars = 0;
+    closedSincePiece = 0;
+    openedSincePiece.clear();
     detailMode = mode;
-    answerLeftMs = answerLimitMs;
+    // The answer's bound counts from here, the reader's and the host's work included, so that
+    // however short its pieces' runs are, they add up to it.
+    answerClock.start();
     stopped = false;
     // The scripts of one answer are one action's, or part of the one that asked for it: once
     // one of them is stopped, the answer is given up.
     const CScriptAction action;
+    const auto giveUp = [this] {
+        stopped = true;
+        queued.clear();
+        queuedPieces = 0;
+        fatalError(QStringLiteral("its scripts were stopped"));
+        return false;
+    };
 
     // The whole answer at once: an answer that ends early is an error, not a wait for more.
     QXmlStreamReader reader(data);
@@ -55,20 +86,23 @@ bool XmlSaxHandler::parse(const QByteArray &data, int mode)
             break;
         case QXmlStreamReader::Characters:
             // Text outside the document element (white space only) is no piece of the answer.
-            if (!elements.isEmpty() && !characters(reader.text().toString())) {
-                stopped = true;
-                fatalError(QStringLiteral("its scripts were stopped"));
-                return false;
-            }
+            if (!elements.isEmpty() && !characters(reader.text().toString()))
+                return giveUp();
             break;
         case QXmlStreamReader::EndDocument:
+            if (!runQueued())
+                return giveUp();
             endDocument();
             return true;
         default:
             break;
         }
     }
-    fatalError(reader.errorString());
+    // The pieces before the error run, as they would have while it was read.
+    const QString error = reader.errorString();
+    if (!runQueued())
+        return giveUp();
+    fatalError(error);
     return false;
 }
 
@@ -76,38 +110,190 @@ void XmlSaxHandler::startElement(const QString &qName, const QXmlStreamAttribute
 {
     Element element;
     element.name = qName;
-    for (const QXmlStreamAttribute &a : atts)
+    QVariantMap attributes;
+    for (const QXmlStreamAttribute &a : atts) {
         element.attributes.insert(a.name().toString(), a.value().toString());
+        attributes.insert(a.name().toString(), a.value().toString());
+    }
     elements.append(element);
+    openedSincePiece.append(QVariant(QVariantList{qName, attributes}));
 }
 
 void XmlSaxHandler::endElement(const QString &qName)
 {
     if (!elements.isEmpty())
         elements.removeLast();
+    if (!openedSincePiece.isEmpty())
+        openedSincePiece.removeLast();
+    else
+        ++closedSincePiece;
     // The block name a script may set is kept, but items stay closed by "Item": the scripts
-    // that set one were written for that.
+    // that set one were written for that. It closes after the pieces before it were applied.
     if (detailMode == 0 && qName == kItem) {
-        items.append(current);
-        current.clear();
+        Step step;
+        step.closesItem = true;
+        queued.append(step);
     }
+}
+
+const QString *XmlSaxHandler::pieceScript() const
+{
+    const int script = detailMode == 0 ? 0 : 1;
+    if (xmlParser < 0 || xmlParser >= parsers.entries.size() || script >= parsers.entries.at(xmlParser).scripts.size())
+        return nullptr;
+    return &parsers.entries.at(xmlParser).scripts.at(script);
 }
 
 bool XmlSaxHandler::characters(const QString &text)
 {
-    currentData = text;
-    const int script = detailMode == 0 ? 0 : 1;
-    if (xmlParser < 0 || xmlParser >= parsers.entries.size() || script >= parsers.entries.at(xmlParser).scripts.size())
+    if (!pieceScript()) {
+        currentData = text;
         return true;
-    if (answerLeftMs <= 0)
+    }
+    queuePiece(text);
+    if (queuedPieces < kPiecesAtOnce && queuedChars < kPieceCharsAtOnce)
+        return true;
+    return runQueued();
+}
+
+void XmlSaxHandler::queuePiece(const QString &text)
+{
+    const bool first = queuedPieces == 0;
+    QVariantList opened;
+    if (first) {
+        // The first of a batch carries the whole path: the process may be a fresh one.
+        for (const Element &e : qAsConst(elements)) {
+            QVariantMap attributes;
+            for (auto a = e.attributes.cbegin(); a != e.attributes.cend(); ++a)
+                attributes.insert(a.key(), a.value());
+            opened.append(QVariant(QVariantList{e.name, attributes}));
+        }
+    }
+    Step step;
+    step.text = text;
+    step.piece = QVariantList{first ? -1 : closedSincePiece, first ? opened : openedSincePiece, text};
+    queued.append(step);
+    ++queuedPieces;
+    queuedChars += text.size();
+    closedSincePiece = 0;
+    openedSincePiece.clear();
+}
+
+bool XmlSaxHandler::preparePieces(int limitMs)
+{
+    if (engine->holdsGlobals() && engine->generation() == preparedGeneration)
+        return true;
+    if (engine->textOf(xmlPiecesScript(), limitMs) != QLatin1String("true"))
         return false;
-    QElapsedTimer clock;
-    clock.start();
-    const ParserScriptEngine::Outcome outcome =
-        engine->run(parsers.entries.at(xmlParser).scripts.at(script), int(qMin<qint64>(scriptLimitMs, answerLeftMs)));
-    answerLeftMs -= clock.elapsed();
-    return outcome != ParserScriptEngine::Stopped && outcome != ParserScriptEngine::Refused
-           && outcome != ParserScriptEngine::TooLarge && outcome != ParserScriptEngine::Oversized;
+    preparedGeneration = engine->generation();
+    return true;
+}
+
+bool XmlSaxHandler::runQueued()
+{
+    const QVector<Step> steps = std::move(queued);
+    queued.clear();
+    queuedPieces = 0;
+    queuedChars = 0;
+    const QString *script = pieceScript();
+    CScriptRunner::Batch batch;
+    if (script) {
+        batch.names = QStringList{QStringLiteral("ZtXmlPieces"), QStringLiteral("ZtXmlScript"),
+                                  QStringLiteral("ZtXmlRoom"), QStringLiteral("ZtXmlFirst")};
+        const CScriptAction::Handle action = CScriptAction::current();
+        const qint64 room = qMax<qint64>(0, qMin(ParserHostLimits::kActionKeptChars - action->hostKept,
+                                                  ParserHostLimits::kActionChars - action->hostTaken));
+        batch.scripts = QStringList{QStringLiteral("ZtXmlRun()")};
+        QVariantList pieces;
+        const auto addJob = [&] {
+            CScriptRunner::Job job;
+            job.compile = job.asFunction = true;
+            job.globals.append({0, pieces});
+            if (batch.jobs.isEmpty()) {
+                job.globals.append({1, *script});
+                job.globals.append({2, double(room)});
+                job.globals.append({3, true});
+            }
+            batch.jobs.append(job);
+            pieces.clear();
+        };
+        for (const Step &step : steps) {
+            if (step.closesItem)
+                continue;
+            pieces.append(step.piece);
+            if (pieces.size() == kPiecesEachRun)
+                addJob();
+        }
+        if (!pieces.isEmpty())
+            addJob();
+    }
+    QVector<CScriptRunner::JobResult> results;
+    if (!batch.jobs.isEmpty()) {
+        const qint64 answerLeftMs = answerLimitMs - answerClock.elapsed();
+        if (answerLeftMs <= 0)
+            return false;
+        // A run of several pieces has the limit of one: the answer's pieces together have no
+        // more (their action's time is the limit of its first run), so a piece that runs past
+        // it ends the answer either way.
+        const int limit = int(qMin<qint64>(scriptLimitMs, answerLeftMs));
+        if (!preparePieces(limit))
+            return false;
+        batch.limitMs = limit;
+        // The first stopped run ends the answer.
+        batch.maxStops = 1;
+        results = engine->run(batch);
+    }
+    int piece = 0;
+    QJsonArray stored;
+    for (const Step &step : steps) {
+        if (step.closesItem) {
+            items.append(current);
+            current.clear();
+            continue;
+        }
+        currentData = step.text;
+        const int inRun = piece % kPiecesEachRun;
+        if (inRun == 0) {
+            const CScriptRunner::JobResult &result = results.at(piece / kPiecesEachRun);
+            if (result.outcome != CScriptRunner::Ran) {
+                qCDebug(lcParser).noquote() << "Script error: the script ran too long and was stopped";
+                return false;
+            }
+            stored = QJsonDocument::fromJson(result.text.toUtf8()).array();
+        }
+        ++piece;
+        if (!applyPiece(stored.at(inRun).toArray()))
+            return false;
+    }
+    return true;
+}
+
+bool XmlSaxHandler::applyPiece(const QJsonArray &calls)
+{
+    for (const QJsonValue &value : calls) {
+        const QJsonArray call = value.toArray();
+        const QString operation = call.at(0).toString();
+        if (operation == QLatin1String("a"))
+            tools->addData(call.at(1).toString(), call.at(2).toString());
+        else if (operation == QLatin1String("b"))
+            tools->setBlockItem(call.at(1).toString());
+        else if (operation == QLatin1String("i"))
+            tools->setCurrentIsbn(call.at(1).toString());
+        else if (operation == QLatin1String("l"))
+            tools->scriptLog(call.at(1).toVariant());
+        else if (operation == QLatin1String("e"))
+            qCDebug(lcParser).noquote() << "Script error:" << call.at(1).toString();
+        else if (operation == QLatin1String("r"))
+            ParserHostLimits::refuse(call.at(1).toString().toLatin1().constData(), call.at(2).toString());
+        if (ParserHostLimits::refused()) {
+            // No further script of the action runs.
+            const CScriptAction::Handle action = CScriptAction::current();
+            action->stopped = true;
+            qCDebug(lcParser).noquote() << "Script error: the host refused a value:" << action->hostRefusal;
+            return false;
+        }
+    }
+    return true;
 }
 
 void XmlSaxHandler::endDocument()
