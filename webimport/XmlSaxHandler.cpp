@@ -181,6 +181,7 @@ void XmlSaxHandler::queuePiece(const QString &text)
 
 bool XmlSaxHandler::preparePieces(int limitMs)
 {
+    engine->retireIfDue();
     if (engine->holdsGlobals() && engine->generation() == preparedGeneration)
         return true;
     if (engine->textOf(xmlPiecesScript(), limitMs) != QLatin1String("true"))
@@ -259,7 +260,18 @@ bool XmlSaxHandler::runQueued()
                 qCDebug(lcParser).noquote() << "Script error: the script ran too long and was stopped";
                 return false;
             }
-            stored = QJsonDocument::fromJson(result.text.toUtf8()).array();
+            stored = QJsonArray();
+            if (!result.text.isEmpty()) {
+                // Anything else than the list XmlPieces.js makes (its function gone with a fresh
+                // process, or replaced by a script) reads no piece.
+                const QJsonDocument read = QJsonDocument::fromJson(result.text.toUtf8());
+                if (!read.isArray()) {
+                    qCDebug(lcParser).noquote() << "Script error: the pieces' results could not be read:"
+                                                << result.text.left(200);
+                    return false;
+                }
+                stored = read.array();
+            }
         }
         ++piece;
         if (!applyPiece(stored.at(inRun).toArray()))

@@ -112,7 +112,7 @@ private:
     // and how many of them run in one run.
     static constexpr int kPiecesAtOnce = 2048;
     static constexpr int kPiecesEachRun = 64;
-    static constexpr int kPieceCharsAtOnce = 4 * 1024 * 1024;
+    static constexpr int kPieceCharsAtOnce = 2 * 1024 * 1024; // in one message to the process
 
     QList<Element> elements;
     int detailMode = 0;

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "MessageCollector.h"
+#include "ScopedVariable.h"
 #include "XmlSaxHandler.h"
 #include "ZtTestEnvironment.h"
 
@@ -283,9 +284,19 @@ private slots:
 
     // A result list of 2,000 indented items (every white space between its elements a piece
     // too), read whole: every item with its values, the attributes and names of where each
-    // piece stands, across the many batches the pieces go in.
+    // piece stands, across the many batches the pieces go in; also when the script process is
+    // retired and replaced between them (its retirement set low).
+    void longIndentedList_data()
+    {
+        QTest::addColumn<QByteArray>("retireCpuMs");
+        QTest::newRow("one process") << QByteArray();
+        QTest::newRow("processes retired between batches") << QByteArray("30");
+    }
     void longIndentedList()
     {
+        QFETCH(QByteArray, retireCpuMs);
+        ScopedVariable retire("ZT_SCRIPT_RETIRE_CPU_MS", retireCpuMs);
+        MessageCollector log({QtDebugMsg});
         XmlSaxHandler handler;
         handler.setParsers(xmlSet({QStringLiteral("if (PTools.nameXml(1) == 'Item') PTools.addData(PTools.nameXml(0),"
                                                   " PTools.currentData + '@' + PTools.attrXmlValue(1, 'n'));"
@@ -315,6 +326,8 @@ private slots:
             expected.insert("Year", "19" + QString::number(10 + i % 90) + "@" + n);
             QCOMPARE(describe(got.at(i)), describe(expected));
         }
+        if (!retireCpuMs.isEmpty())
+            QVERIFY2(log.text().contains("reached its retirement"), "no process was retired");
     }
 };
 
