@@ -1,15 +1,16 @@
 #include "XmlSaxHandler.h"
 
+#include "ParserHostLimits.h"
 #include "ParserLogging.h"
 #include "ParserScriptEngine.h"
-#include "ParserHostLimits.h"
 #include "ScriptResources.h"
 #include "XmlSaxHandlerTools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
 #include <QXmlStreamReader>
+
+#include <cstring>
 
 namespace {
 
@@ -245,7 +246,7 @@ bool XmlSaxHandler::runQueued()
         results = engine->run(batch);
     }
     int piece = 0;
-    QJsonArray stored;
+    QVector<QVector<StoredCall>> stored;
     for (const Step &step : steps) {
         if (step.closesItem) {
             items.append(current);
@@ -260,43 +261,81 @@ bool XmlSaxHandler::runQueued()
                 qCDebug(lcParser).noquote() << "Script error: the script ran too long and was stopped";
                 return false;
             }
-            stored = QJsonArray();
-            if (!result.text.isEmpty()) {
-                // Anything else than the list XmlPieces.js makes (its function gone with a fresh
-                // process, or replaced by a script) reads no piece.
-                const QJsonDocument read = QJsonDocument::fromJson(result.text.toUtf8());
-                if (!read.isArray()) {
-                    qCDebug(lcParser).noquote() << "Script error: the pieces' results could not be read:"
-                                                << result.text.left(200);
-                    return false;
-                }
-                stored = read.array();
+            // Anything else than the records XmlPieces.js writes (its function gone with a fresh
+            // process, or replaced by a script) reads no piece.
+            if (!readStored(result.text, &stored)) {
+                qCDebug(lcParser).noquote() << "Script error: the pieces' results could not be read:"
+                                            << result.text.left(200);
+                return false;
             }
         }
         ++piece;
-        if (!applyPiece(stored.at(inRun).toArray()))
+        if (inRun < stored.size() && !applyPiece(stored.at(inRun)))
             return false;
     }
     return true;
 }
 
-bool XmlSaxHandler::applyPiece(const QJsonArray &calls)
+bool XmlSaxHandler::readStored(const QString &text, QVector<QVector<StoredCall>> *pieces)
 {
-    for (const QJsonValue &value : calls) {
-        const QJsonArray call = value.toArray();
-        const QString operation = call.at(0).toString();
-        if (operation == QLatin1String("a"))
-            tools->addData(call.at(1).toString(), call.at(2).toString());
-        else if (operation == QLatin1String("b"))
-            tools->setBlockItem(call.at(1).toString());
-        else if (operation == QLatin1String("i"))
-            tools->setCurrentIsbn(call.at(1).toString());
-        else if (operation == QLatin1String("l"))
-            tools->scriptLog(call.at(1).toVariant());
-        else if (operation == QLatin1String("e"))
-            qCDebug(lcParser).noquote() << "Script error:" << call.at(1).toString();
-        else if (operation == QLatin1String("r"))
-            ParserHostLimits::refuse(call.at(1).toString().toLatin1().constData(), call.at(2).toString());
+    pieces->clear();
+    QVector<StoredCall> piece;
+    int at = 0;
+    const auto readText = [&](QString *value) {
+        const int colon = text.indexOf(QLatin1Char(':'), at);
+        bool ok = false;
+        const int length = colon < 0 ? -1 : text.midRef(at, colon - at).toInt(&ok);
+        if (!ok || length < 0 || length > text.size() - colon - 1)
+            return false;
+        *value = text.mid(colon + 1, length);
+        at = colon + 1 + length;
+        return true;
+    };
+    while (at < text.size()) {
+        StoredCall call;
+        call.operation = text.at(at++).toLatin1();
+        if (call.operation == '/') {
+            pieces->append(piece);
+            piece.clear();
+            continue;
+        }
+        if (call.operation == 0 || !std::strchr("abilLer", call.operation) || !readText(&call.first))
+            return false;
+        if ((call.operation == 'a' || call.operation == 'r') && !readText(&call.second))
+            return false;
+        piece.append(call);
+    }
+    return piece.isEmpty();
+}
+
+bool XmlSaxHandler::applyPiece(const QVector<StoredCall> &calls)
+{
+    for (const StoredCall &call : calls) {
+        switch (call.operation) {
+        case 'a':
+            tools->addData(call.first, call.second);
+            break;
+        case 'b':
+            tools->setBlockItem(call.first);
+            break;
+        case 'i':
+            tools->setCurrentIsbn(call.first);
+            break;
+        case 'l':
+            tools->scriptLog(call.first);
+            break;
+        case 'L':
+            tools->scriptLog(QJsonDocument::fromJson(QByteArray("[") + call.first.toUtf8() + "]").array().at(0).toVariant());
+            break;
+        case 'e':
+            qCDebug(lcParser).noquote() << "Script error:" << call.first;
+            break;
+        case 'r':
+            ParserHostLimits::refuse(call.first.toLatin1().constData(), call.second);
+            break;
+        default:
+            break;
+        }
         if (ParserHostLimits::refused()) {
             // No further script of the action runs.
             const CScriptAction::Handle action = CScriptAction::current();

@@ -14,7 +14,6 @@
 #include <memory>
 
 class ParserScriptEngine;
-class QJsonArray;
 class XmlSaxHandlerTools;
 class QXmlStreamAttributes;
 
@@ -102,9 +101,18 @@ private:
     // Runs the queued pieces' scripts and applies what they stored, in order; false when the
     // answer is given up (a script stopped, a value refused, the answer's time used up).
     bool runQueued();
-    // Applies what one piece's script stored (the calls XmlPieces.js noted); false when a call
-    // was refused.
-    bool applyPiece(const QJsonArray &calls);
+    // A call a piece's script made, as XmlPieces.js notes it: its letter and texts.
+    struct StoredCall
+    {
+        char operation = 0;
+        QString first;
+        QString second;
+    };
+    // The calls of one run's pieces, piece by piece (fewer pieces than the run had when it was
+    // refused); false when `text` is not what XmlPieces.js writes.
+    static bool readStored(const QString &text, QVector<QVector<StoredCall>> *pieces);
+    // Applies what one piece's script stored; false when a call was refused.
+    bool applyPiece(const QVector<StoredCall> &calls);
     // Makes "PTools" of the script process the one XmlPieces.js makes, once in each process.
     bool preparePieces(int limitMs);
 

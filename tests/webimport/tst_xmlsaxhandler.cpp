@@ -2,6 +2,7 @@
 
 #include "MessageCollector.h"
 #include "ScopedVariable.h"
+#include "ScriptHangCeiling.h"
 #include "XmlSaxHandler.h"
 #include "ZtTestEnvironment.h"
 
@@ -258,7 +259,7 @@ private slots:
         const int stops = log.messages().filter(QStringLiteral("Script error:")).size();
         // 350 ms of pieces stopped at 100 ms each: four at most, however slow the machine.
         QVERIFY2(stops >= 1 && stops <= 4, qPrintable(log.text()));
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(handler.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
     }
 
     // However short each piece's run, the pieces of one answer add up to its bound on the
@@ -315,7 +316,10 @@ private slots:
                       + "</Year>\n  </Item>\n";
         }
         answer += "</Items>\n";
-        QVERIFY(handler.parse(answer, 0));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(handler.parse(answer, 0),
+                 qPrintable(QString("%1 ms: %2").arg(clock.elapsed()).arg(log.text().right(1000))));
         QCOMPARE(got.size(), count);
         for (int i = 0; i < count; ++i) {
             const QString n = QString::number(i);
