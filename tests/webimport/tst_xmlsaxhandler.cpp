@@ -299,6 +299,10 @@ private slots:
         ScopedVariable retire("ZT_SCRIPT_RETIRE_CPU_MS", retireCpuMs);
         MessageCollector log({QtDebugMsg});
         XmlSaxHandler handler;
+        // The answer's bound is time on the clock, which a busy machine stretches many times
+        // (the scripts of this list take about 0.2 s of processor time): the values are what
+        // this is about.
+        handler.answerLimitMs = int(ztScriptHangCeilingMs(handler.answerLimitMs));
         handler.setParsers(xmlSet({QStringLiteral("if (PTools.nameXml(1) == 'Item') PTools.addData(PTools.nameXml(0),"
                                                   " PTools.currentData + '@' + PTools.attrXmlValue(1, 'n'));"
                                                   "else if (PTools.nameXml(0) == 'Item' && PTools.currentData.trim())"
