@@ -40,6 +40,9 @@ constexpr int kStartMs = 15000;
 constexpr qint64 kRetireCpuMs = 600 * 1000;
 // While waiting, the process's processor time is looked at this often.
 constexpr int kPollSliceMs = 20;
+// An answer to a host call this long takes the process a noticeable while to take in: a stop
+// while it may still be doing so is the program's (awaitReply).
+constexpr qint64 kLongAnswerBytes = 1024 * 1024;
 // A batch goes out in frames of about this size (at least one job each), so that no write
 // takes long and none comes near the frame bound.
 constexpr int kBatchFrameBytes = 8 * 1024 * 1024;
@@ -470,7 +473,8 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
     //   the action had left at its start, on the processor and, as the backstop, on the clock,
     //   whatever its parts report.
     // A stop where the process's own time was within the bound and the program's work took the
-    // request past it is the program's (m_endedByProgram), as is an answer that cannot be sent.
+    // request past it is the program's (m_endedByProgram), as is an answer that cannot be sent,
+    // and one while the process may still be taking in a long answer (kLongAnswerBytes).
     struct Span
     {
         qint64 cpuMs = 0;    // the process's processor time at the mark
@@ -492,12 +496,19 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
     const qint64 clockBound = clockBackstopMs(limitMs);
     const qint64 wholeClockBound = totalMs >= 0 ? clockBackstopMs(int(qMin<qint64>(totalMs, INT_MAX))) : -1;
     *hostNs = 0;
+    // A long answer handed over and not yet followed by a frame of the process: the process may
+    // still be taking it in, which is the program's handing over, whatever it costs there.
+    bool longAnswerInFlight = false;
     // False (the process killed) when a span is past its bound.
     const auto withinBounds = [&] {
         const qint64 cpu = processCpuMs();
         const auto check = [&](const Span &span, qint64 bound) {
             const qint64 own = cpu - span.cpuMs - ScriptWire::copyAllowanceNs(span.copyBytes, span.copyNs) / 1000000;
-            return !overLimit(own, span.hostNs / 1000000, bound);
+            if (!overLimit(own, span.hostNs / 1000000, bound))
+                return true;
+            if (longAnswerInFlight)
+                m_endedByProgram = true;
+            return false;
         };
         return check(job, limitMs) && (totalMs < 0 || check(whole, totalMs));
     };
@@ -517,11 +528,13 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
                                          << "was waited for";
                 continue;
             }
+            longAnswerInFlight = false;
             if (type == ScriptWire::HostCall) {
                 QElapsedTimer answering;
                 answering.start();
                 const HostWork work = answerHostCall(frame, request);
                 const qint64 paused = answering.elapsed();
+                longAnswerInFlight = work.answerBytes >= kLongAnswerBytes;
                 for (Span *span : {&job, &whole}) {
                     span->hostNs += work.methodNs;
                     span->copyBytes += work.bytes;
@@ -696,6 +709,7 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
         refusal.write(&out, request, {});
     }
     work.bytes += out.size();
+    work.answerBytes = out.size();
     // An answer that cannot be sent has ended the process (sendFrame): the run ends with it.
     if (!sendFrame(out, kWriteMs)) {
         m_endedByProgram = true;

@@ -238,13 +238,14 @@ private:
     // calls are past the limit.
     bool overLimit(qint64 ownMs, qint64 hostMs, qint64 limitMs);
     // What answering a host call took: the processor time of the host method's own work (less
-    // what it did as ProgramWork), the bytes of the call and its answer, and the processor time
-    // the program took to read the one and write the other.
+    // what it did as ProgramWork), the bytes of the call and its answer (and of the answer
+    // alone), and the processor time the program took to read the one and write the other.
     struct HostWork
     {
         qint64 methodNs = 0;
         qint64 bytes = 0;
         qint64 copyNs = 0;
+        qint64 answerBytes = 0;
     };
     HostWork answerHostCall(const QByteArray &frame, quint32 request);
     // Processor time the process has used, in milliseconds.
