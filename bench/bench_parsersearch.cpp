@@ -1,7 +1,9 @@
 // The parser roads a look-up takes, against the local catalogue of the parser tests: the parser
 // file taken (its Init) by the host in use and by a new one (as each web dialog makes), a search of the whole catalogue, a search of a few stamps, one item's
-// detail, and an XML answer of many items read by a "ParserXml" script piece by piece.
+// detail, and an XML answer of many items read by a "ParserXml" script piece by piece; and once,
+// an indented result list of 2,000 items, with the longest time the event loop did not turn.
 #include "BenchSupport.h"
+#include "EventLoopGap.h"
 #include "CDataFile.h"
 #include "CatalogueSite.h"
 #include "Script.h"
@@ -45,6 +47,20 @@ QByteArray xmlAnswer(int items)
                + ".png\"/><Price>1.50</Price><Year>19" + QByteArray::number(10 + i % 90) + "</Year></Item>";
     }
     return xml + "</Items>";
+}
+
+// The same items as a service writes them for people to read: every line indented, so that the
+// white space between the elements is as many pieces again.
+QByteArray indentedXmlAnswer(int items)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<Items>\n";
+    for (int i = 0; i < items; ++i) {
+        xml += "  <Item>\n    <ASIN>B" + QByteArray::number(1000 + i) + "</ASIN>\n    <Title>Stamp number "
+               + QByteArray::number(i) + "</Title>\n    <Image url=\"http://img.example/" + QByteArray::number(i)
+               + ".png\"/>\n    <Price>1.50</Price>\n    <Year>19" + QByteArray::number(10 + i % 90)
+               + "</Year>\n  </Item>\n";
+    }
+    return xml + "</Items>\n";
 }
 
 } // namespace
@@ -129,6 +145,19 @@ int main(int argc, char **argv)
         check(xmlItems == 100, "xml");
     }
 
+    // The long list, a few times: the window waits for the whole of it.
+    const QByteArray longList = indentedXmlAnswer(2000);
+    QVector<double> longRead, longGap;
+    for (int r = 0; r < 5; ++r) {
+        xmlItems = 0;
+        EventLoopGap gap;
+        gap.start();
+        longRead << timed([&] { QTimer::singleShot(0, [&] { xml.parse(longList, 0); }); },
+                          [&] { return xmlItems > 0; });
+        longGap << gap.stopMs();
+        check(xmlItems == 2000, "long xml");
+    }
+
     out << "parser roads, median of " << rounds << " rounds (ms on the clock)\n";
     out << "  parser file taken (Init):        " << median(init) << "\n";
     out << "  a new host's Init (a dialog):    " << median(fresh) << "\n";
@@ -136,6 +165,8 @@ int main(int argc, char **argv)
     out << "  search, 4 stamps:                " << median(few) << "\n";
     out << "  item detail with its page:       " << median(detail) << "\n";
     out << "  XML answer of 100 items:         " << median(xmlRead) << "\n";
+    out << "  indented XML list of 2,000 items (" << longList.size() / 1024 << " KB), median of 5: "
+        << median(longRead) << ", the event loop's longest gap " << median(longGap) << "\n";
     out << (ok ? "results as expected\n" : "RESULTS DIFFER\n");
     out.flush();
     return ok ? 0 : 1;

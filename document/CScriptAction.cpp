@@ -20,6 +20,16 @@ struct ActionState
 
 } // namespace
 
+void CScriptAction::Budget::charge(qint64 ns)
+{
+    if (ns <= 0 || leftMs < 0)
+        return;
+    carryNs += ns;
+    const qint64 wholeMs = carryNs / 1000000;
+    carryNs -= wholeMs * 1000000;
+    leftMs = qMax<qint64>(0, leftMs - wholeMs);
+}
+
 CScriptAction::CScriptAction(int limitMs)
 {
     Handle budget = std::make_shared<Budget>();

@@ -24,8 +24,10 @@ public:
     struct Budget
     {
         // Script time left, in milliseconds of processor time. Below zero until the first run
-        // of the action, which sets it to its own limit.
+        // of the action, which sets it to its own limit. Runs are taken off it by charge().
         qint64 leftMs = -1;
+        // What charge() took of the time that did not make a whole millisecond yet.
+        qint64 carryNs = 0;
         // A run of the action was stopped (or refused): the action runs no further script.
         bool stopped = false;
         // What the host may still spend waiting for downloads on the action's behalf, in
@@ -42,6 +44,12 @@ public:
         // action's total reached): the run that made the call ends with this text, which the
         // script cannot catch, and no further script of the action runs.
         QString hostRefusal;
+
+        // Takes `ns` of processor time off leftMs, to the nanosecond: what makes no whole
+        // millisecond is carried to the next charge, so that runs shorter than a millisecond
+        // (a script run for every piece of an answer) add up like any other. Never below zero,
+        // which stands for a time not set yet.
+        void charge(qint64 ns);
     };
     using Handle = std::shared_ptr<Budget>;
 

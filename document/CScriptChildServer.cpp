@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstddef>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -368,7 +369,7 @@ void CScriptChildServer::handle(const QByteArray &frame)
 void CScriptChildServer::enter(int limitMs, qint64 threadCpuNs)
 {
     if (m_depth++ == 0) {
-        m_runCopiedBytes = m_runCreditNs = 0;
+        m_runCopiedBytes = 0;
         m_refusal.clear();
         m_connectRefusals = m_watchdog.refusals();
         m_watchdog.arm(limitMs, threadCpuNs);
@@ -742,12 +743,14 @@ QJSValue CScriptChildServer::hostCall(const QString &object, const QString &meth
     call.method = method;
     QByteArray out;
     qint64 written = 0;
-    // Writing the call and reading its answer hand values across: not the script's time, up to
-    // what their bytes allow (ScriptWire::copyAllowanceNs).
+    // Writing the call and reading its answer hand values across: not the script's time, as long
+    // as the run's calls and answers are within ScriptWire::kFreeCopyBytes. What that took is let
+    // off as measured (a busy machine's shared memory makes it slower, which is nobody's script);
+    // the bytes are what bounds it.
     const auto letOff = [this](qint64 bytes) {
         m_runCopiedBytes += bytes;
-        const qint64 credit = m_watchdog.resume(ScriptWire::copyAllowanceNs(m_runCopiedBytes) - m_runCreditNs);
-        m_runCreditNs += credit;
+        const qint64 credit =
+            m_watchdog.resume(m_runCopiedBytes <= ScriptWire::kFreeCopyBytes ? std::numeric_limits<qint64>::max() : 0);
         m_creditedNs += credit;
     };
     m_watchdog.pause();

@@ -107,9 +107,8 @@ private:
     quint32 m_request = 0;
     QString m_refusal;
     // Processor time let off the runs for handing values across (CScriptWatchdog::resume), in
-    // all and in the outermost run, with the bytes that run handed across.
+    // all, and the bytes the outermost run handed across.
     qint64 m_creditedNs = 0;
-    qint64 m_runCreditNs = 0;
     qint64 m_runCopiedBytes = 0;
     // The guards' refused connections when the outermost run began.
     int m_connectRefusals = 0;

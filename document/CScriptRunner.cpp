@@ -40,6 +40,9 @@ constexpr int kStartMs = 15000;
 constexpr qint64 kRetireCpuMs = 600 * 1000;
 // While waiting, the process's processor time is looked at this often.
 constexpr int kPollSliceMs = 20;
+// An answer to a host call this long takes the process a noticeable while to take in: a stop
+// while it may still be doing so is the program's (awaitReply).
+constexpr qint64 kLongAnswerBytes = 1024 * 1024;
 // A batch goes out in frames of about this size (at least one job each), so that no write
 // takes long and none comes near the frame bound.
 constexpr int kBatchFrameBytes = 8 * 1024 * 1024;
@@ -61,6 +64,9 @@ qint64 callingThreadCpuNs()
         return 0;
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
+
+// What ProgramWork scopes on this thread have taken, in all.
+thread_local qint64 programWorkNs = 0;
 
 // Processes of runners that are gone, handed a fresh engine and waiting for the next runner:
 // starting a process (loading its libraries) costs far more than a fresh engine.
@@ -476,8 +482,9 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
     //   (the bound is on the job in hand; a part that finished none is no progress).
     // - Handing values across the pipe is no script's work: the program's reading of a host call
     //   and writing of its answer count nowhere, and of the process's time, what its reading
-    //   and writing of them may take (ScriptWire::copyAllowanceNs of their bytes) is let off;
-    //   its watchdog lets off what it measured, within the same bound.
+    //   and writing of them may take (ScriptWire::copyAllowanceNs of their bytes and of what
+    //   the program's side of them took) is let off; its watchdog lets off what it measured,
+    //   within the same bytes.
     // - The clock is only the backstop of a process that gets no processor time:
     //   clockBackstopMs(limit) from the same marks. It does not run while the program answers a
     //   host call: the method may wait for a download in a nested event loop, bounded by the
@@ -489,18 +496,20 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
     //   the action had left at its start, on the processor and, as the backstop, on the clock,
     //   whatever its parts report.
     // A stop where the process's own time was within the bound and the program's work took the
-    // request past it is the program's (m_endedByProgram), as is an answer that cannot be sent.
+    // request past it is the program's (m_endedByProgram), as is an answer that cannot be sent,
+    // and one while the process may still be taking in a long answer (kLongAnswerBytes).
     struct Span
     {
         qint64 cpuMs = 0;    // the process's processor time at the mark
         qint64 hostNs = 0;   // the program's work in host methods since the mark
         qint64 copyBytes = 0; // bytes of host calls and answers since the mark
+        qint64 copyNs = 0;    // the program's processor time reading and writing them
         qint64 pausedMs = 0; // time on the clock spent answering host calls since the mark
         QElapsedTimer wall;
         void mark(qint64 cpu)
         {
             cpuMs = cpu;
-            hostNs = copyBytes = pausedMs = 0;
+            hostNs = copyBytes = copyNs = pausedMs = 0;
             wall.start();
         }
     };
@@ -510,12 +519,19 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
     const qint64 clockBound = clockBackstopMs(limitMs);
     const qint64 wholeClockBound = totalMs >= 0 ? clockBackstopMs(int(qMin<qint64>(totalMs, INT_MAX))) : -1;
     *hostNs = 0;
+    // A long answer handed over and not yet followed by a frame of the process: the process may
+    // still be taking it in, which is the program's handing over, whatever it costs there.
+    bool longAnswerInFlight = false;
     // False (the process killed) when a span is past its bound.
     const auto withinBounds = [&] {
         const qint64 cpu = processCpuMs();
         const auto check = [&](const Span &span, qint64 bound) {
-            const qint64 own = cpu - span.cpuMs - ScriptWire::copyAllowanceNs(span.copyBytes) / 1000000;
-            return !overLimit(own, span.hostNs / 1000000, bound);
+            const qint64 own = cpu - span.cpuMs - ScriptWire::copyAllowanceNs(span.copyBytes, span.copyNs) / 1000000;
+            if (!overLimit(own, span.hostNs / 1000000, bound))
+                return true;
+            if (longAnswerInFlight)
+                m_endedByProgram = true;
+            return false;
         };
         return check(job, limitMs) && (totalMs < 0 || check(whole, totalMs));
     };
@@ -535,14 +551,17 @@ bool CScriptRunner::awaitReply(quint32 request, int limitMs, qint64 totalMs, QBy
                                          << "was waited for";
                 continue;
             }
+            longAnswerInFlight = false;
             if (type == ScriptWire::HostCall) {
                 QElapsedTimer answering;
                 answering.start();
                 const HostWork work = answerHostCall(frame, request);
                 const qint64 paused = answering.elapsed();
+                longAnswerInFlight = work.answerBytes >= kLongAnswerBytes;
                 for (Span *span : {&job, &whole}) {
                     span->hostNs += work.methodNs;
                     span->copyBytes += work.bytes;
+                    span->copyNs += work.copyNs;
                     span->pausedMs += paused;
                 }
                 *hostNs += work.methodNs;
@@ -636,6 +655,10 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
 {
     HostWork work;
     work.bytes = frame.size();
+    // What the reading and writing took, the method's own work left out, measures the copying.
+    const qint64 callStartNs = callingThreadCpuNs();
+    qint64 methodAllNs = 0;
+    const auto copied = [&] { work.copyNs = qMax<qint64>(0, callingThreadCpuNs() - callStartNs - methodAllNs); };
     QDataStream in(frame);
     ScriptWire::prepare(in);
     quint8 type = 0;
@@ -668,8 +691,10 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
         }
         // The method's own work is the program's part of the request (waiting takes none).
         const qint64 startNs = callingThreadCpuNs();
+        const qint64 programBefore = programWorkNs;
         result = ScriptHostDispatch::call(object, objectName, methodName, args.toList(), &outcome, &message);
-        work.methodNs = callingThreadCpuNs() - startNs;
+        methodAllNs = callingThreadCpuNs() - startNs;
+        work.methodNs = qMax<qint64>(0, methodAllNs - (programWorkNs - programBefore));
     }
     // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
     const CScriptAction::Handle action = CScriptAction::current();
@@ -690,8 +715,10 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
                       .arg(limits.maxDepth);
         result = QVariant();
     }
-    if (m_died)
+    if (m_died) {
+        copied();
         return work;
+    }
     ScriptWire::HostCallAnswer answer;
     answer.outcome = outcome;
     answer.message = message;
@@ -710,12 +737,21 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
         refusal.write(&out, request, {});
     }
     work.bytes += out.size();
+    work.answerBytes = out.size();
     // An answer that cannot be sent has ended the process (sendFrame): the run ends with it.
     if (!sendFrame(out, kWriteMs)) {
         m_endedByProgram = true;
         qCWarning(ztScriptProcess) << "The answer to" << objectName << methodName << "could not be handed over";
     }
+    copied();
     return work;
+}
+
+CScriptRunner::ProgramWork::ProgramWork() : m_startNs(callingThreadCpuNs()) {}
+
+CScriptRunner::ProgramWork::~ProgramWork()
+{
+    programWorkNs += qMax<qint64>(0, callingThreadCpuNs() - m_startNs);
 }
 
 int CScriptRunner::actionLimit(int limitMs) const
@@ -738,7 +774,7 @@ void CScriptRunner::chargeAction(qint64 cpuNs, bool stopped) const
     const CScriptAction::Handle action = CScriptAction::current();
     if (!action)
         return;
-    action->leftMs = qMax<qint64>(0, action->leftMs - cpuNs / 1000000);
+    action->charge(cpuNs);
     if (stopped)
         action->stopped = true;
 }

@@ -191,6 +191,22 @@ public:
     // limit and answers at once; only a run that ignores it reaches this.
     static constexpr int kCpuMarginMs = 150;
 
+    // Work of a host method that is the program's own and no script's: making a value the
+    // script only reads (a field's joined texts), which costs what the collection holds, not
+    // what the script does. The processor time the thread spends while one is alive is not
+    // charged to the run that made the call.
+    class ProgramWork
+    {
+    public:
+        ProgramWork();
+        ~ProgramWork();
+        ProgramWork(const ProgramWork &) = delete;
+        ProgramWork &operator=(const ProgramWork &) = delete;
+
+    private:
+        qint64 m_startNs;
+    };
+
 private:
     struct Host
     {
@@ -223,12 +239,15 @@ private:
     // Kills the process when its own processor time `ownMs` and the program's `hostMs` on its
     // calls are past the limit.
     bool overLimit(qint64 ownMs, qint64 hostMs, qint64 limitMs);
-    // What answering a host call took: the processor time of the host method's own work, and
-    // the bytes of the call and its answer.
+    // What answering a host call took: the processor time of the host method's own work (less
+    // what it did as ProgramWork), the bytes of the call and its answer (and of the answer
+    // alone), and the processor time the program took to read the one and write the other.
     struct HostWork
     {
         qint64 methodNs = 0;
         qint64 bytes = 0;
+        qint64 copyNs = 0;
+        qint64 answerBytes = 0;
     };
     HostWork answerHostCall(const QByteArray &frame, quint32 request);
     // Processor time the process has used, in milliseconds.

@@ -172,8 +172,7 @@ bool CScriptWatchdog::disarm()
         m_fired = false;
     }
     if (m_action) {
-        // Never below zero, which stands for a time not set yet.
-        m_action->leftMs = qMax<qint64>(0, m_action->leftMs - used / 1000000);
+        m_action->charge(used);
         if (fired)
             m_action->stopped = true;
         m_action.reset();

@@ -277,13 +277,25 @@ public:
     // without writing it.
     static bool withinLimits(const QVariant &value, const Limits &limits);
     // Handing a value across the pipe (writing a message of it and reading it) is no script's
-    // work: up to kCopyNsPerByte of processor time for each byte of a run's host calls and
-    // their answers is let off the run's limit, on both sides, for no more than kFreeCopyBytes
-    // in all (one largest message's worth), so that a script that keeps handing values to and
-    // fro is still stopped.
+    // work. The script process lets off what its side of it measurably took, for a run's host
+    // calls and answers of up to kFreeCopyBytes in all (one largest message's worth; past them
+    // nothing, so that a script that keeps handing values to and fro is still stopped): a bound
+    // in bytes, which no load changes. The program, which cannot see that measure, allows for
+    // it when it looks at the process's processor time: kCopyNsPerByte a byte, or kCopyFactor
+    // times what its own side of the same bytes took (`programNs`), whichever is more. The two
+    // sides do like work on the same memory, which a busy machine slows for both.
     static constexpr qint64 kCopyNsPerByte = 8;
+    static constexpr qint64 kCopyFactor = 4;
     static constexpr qint64 kFreeCopyBytes = kMaxFrameBytes;
-    static qint64 copyAllowanceNs(qint64 bytes) { return qMin(bytes, kFreeCopyBytes) * kCopyNsPerByte; }
+    static qint64 copyAllowanceNs(qint64 bytes, qint64 programNs)
+    {
+        if (bytes <= 0)
+            return 0;
+        const qint64 free = qMin(bytes, kFreeCopyBytes);
+        // Of the program's time, the share of the bytes that are let off.
+        const qint64 measured = qint64(double(programNs) * double(free) / double(bytes)) * kCopyFactor;
+        return qMax(free * kCopyNsPerByte, measured);
+    }
 
     // Texts with their length checked against what the stream has left before allocating.
     static void writeText(QDataStream &out, const QString &text);

@@ -1,6 +1,7 @@
 #include "CScriptDBHost.h"
 
 #include "CInterfaceScriptDB.h"
+#include "CScriptRunner.h"
 
 void CScriptDBHost::outRes(double value)
 {
@@ -14,5 +15,7 @@ QVariant CScriptDBHost::block(int kind, const QString &field, int index)
 
 QString CScriptDBHost::joined(const QString &name)
 {
+    // The collection's texts joined are the global's value, however long: no script time.
+    const CScriptRunner::ProgramWork making;
     return m_owner->joinedText(name);
 }

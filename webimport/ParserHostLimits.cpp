@@ -69,6 +69,11 @@ bool ParserHostLimits::keep(const char *call, qint64 chars)
     return countAgainst(call, &CScriptAction::Budget::hostKept, chars, kActionKeptChars, "had the program keep");
 }
 
+QString ParserHostLimits::gives(const char *call, const QString &result)
+{
+    return take(call, result.size()) ? result : QString();
+}
+
 namespace {
 
 // Whether `value` is within `bound`; past it the call is refused with what `why` says of it.

@@ -59,6 +59,10 @@ public:
         return take(call, chars) && keep(call, chars);
     }
     static bool keep(const char *call, qint64 chars);
+    // For a call whose result is as long as what it was handed, made again on every call: the
+    // result is counted against the taken total as well (it crosses to the script as the
+    // arguments crossed to the program). `result` itself, or an empty text when refused.
+    static QString gives(const char *call, const QString &result);
     // Whether a result of `chars` characters may be made; refuses the call when not.
     static bool mayMake(const char *call, qint64 chars);
     // Whether markup of `chars` characters may be read; refuses the call when not.

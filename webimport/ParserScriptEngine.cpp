@@ -33,6 +33,16 @@ QString ParserScriptEngine::textOf(const QString &script, int limitMs)
     return text;
 }
 
+QVector<CScriptRunner::JobResult> ParserScriptEngine::run(const CScriptRunner::Batch &batch)
+{
+    std::optional<CScriptAction> ownAction;
+    if (!CScriptAction::current())
+        ownAction.emplace();
+    if (CScriptAction::current()->stopped)
+        return QVector<CScriptRunner::JobResult>(batch.jobs.size());
+    return m_runner.run(batch);
+}
+
 ParserScriptEngine::Outcome ParserScriptEngine::evaluate(const QString &script, int limitMs, QString *text)
 {
     if (isTooLarge(script)) {

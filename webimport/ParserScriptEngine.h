@@ -61,6 +61,14 @@ public:
     Outcome run(const QString &script, int limitMs);
     // The same, giving the result's text (for tests that read a script's globals).
     QString textOf(const QString &script, int limitMs);
+    // Runs the jobs of `batch` (CScriptRunner::run), many scripts in one message, within the
+    // action as run() does: none once the action is stopped (each job then NotRun).
+    QVector<CScriptRunner::JobResult> run(const CScriptRunner::Batch &batch);
+    // The script process's number: a new one holds none of the globals of the last. A process
+    // due for retirement is replaced first (CScriptRunner::retireIfDue), so that a caller that
+    // sets globals up in it does so in the one its next scripts run in.
+    quint32 generation() const { return m_runner.generation(); }
+    void retireIfDue() { m_runner.retireIfDue(); }
 
     // Whether the script process holds the globals of the scripts run so far: false before the
     // first script and after a process was ended (the next script starts a fresh one).

@@ -30,7 +30,7 @@ QString ScriptTools::utf16ToString(const QString &text) const
 {
     if (!ParserHostLimits::takes("utf16ToString", text))
         return QString();
-    return m_host->utf16ToString(text);
+    return ParserHostLimits::gives("utf16ToString", m_host->utf16ToString(text));
 }
 
 void ScriptTools::setParserLangColnect(const QVariant &firstLang, const QVariant &listLang)

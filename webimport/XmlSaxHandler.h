@@ -3,20 +3,30 @@
 #include "CParserSet.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 
 class ParserScriptEngine;
+class XmlSaxHandlerTools;
 class QXmlStreamAttributes;
 
 // Reads the XML answers of web services for the parser scripts: the "ParserXml" parser's
 // script runs once for every piece of text and stores what it recognises through addData. In
 // result-list mode each closing "Item" element ends one item.
+//
+// The pieces go to the script process many at a time (kPiecesAtOnce), each with the elements
+// opened and closed since the one before: there "PTools" answers nameXml, attrXmlValue and
+// currentData itself, and what a script stores comes back with its piece's result, which the
+// host then applies in document order through the same "PTools" calls the scripts made (and
+// their limits), items closing between them where the answer closes them. An answer of many
+// small pieces costs a message per many pieces, not several per piece.
 class XmlSaxHandler : public QObject
 {
     Q_OBJECT
@@ -77,6 +87,41 @@ private:
     // The element `index` steps out from the innermost one, or null.
     const Element *elementAt(int index) const;
 
+    // A piece of text waiting for its script, or an "Item" closed after the pieces before it.
+    struct Step
+    {
+        bool closesItem = false;
+        QString text;
+        QVariant piece; // what the script process is handed (XmlPieces.js)
+    };
+    // The script the pieces run (null: none, with the mode's script missing).
+    const QString *pieceScript() const;
+    // Queues a piece, with the path changes since the last.
+    void queuePiece(const QString &text);
+    // Runs the queued pieces' scripts and applies what they stored, in order; false when the
+    // answer is given up (a script stopped, a value refused, the answer's time used up).
+    bool runQueued();
+    // A call a piece's script made, as XmlPieces.js notes it: its letter and texts.
+    struct StoredCall
+    {
+        char operation = 0;
+        QString first;
+        QString second;
+    };
+    // The calls of one run's pieces, piece by piece (fewer pieces than the run had when it was
+    // refused); false when `text` is not what XmlPieces.js writes.
+    static bool readStored(const QString &text, QVector<QVector<StoredCall>> *pieces);
+    // Applies what one piece's script stored; false when a call was refused.
+    bool applyPiece(const QVector<StoredCall> &calls);
+    // Makes "PTools" of the script process the one XmlPieces.js makes, once in each process.
+    bool preparePieces(int limitMs);
+
+    // How many pieces go to the script process at once, and the most text they carry together;
+    // and how many of them run in one run.
+    static constexpr int kPiecesAtOnce = 2048;
+    static constexpr int kPiecesEachRun = 64;
+    static constexpr int kPieceCharsAtOnce = 2 * 1024 * 1024; // in one message to the process
+
     QList<Element> elements;
     int detailMode = 0;
     std::unique_ptr<ParserScriptEngine> engine;
@@ -87,7 +132,19 @@ private:
     QString blockItem;
     QString currentData;
     QString currentIsbn;
-    // Time on the clock left for the answer's scripts, the host's own work between them included.
-    qint64 answerLeftMs = 0;
+    // Time on the clock since the answer's reading began: the answer's scripts, and the host's own
+    // work between them, end at answerLimitMs of it.
+    QElapsedTimer answerClock;
+    XmlSaxHandlerTools *tools = nullptr;
+    // The pieces and item ends not applied yet, and the text they carry.
+    QVector<Step> queued;
+    int queuedPieces = 0;
+    qint64 queuedChars = 0;
+    // The path changes since the last piece queued: elements closed, and those opened since
+    // (each [name, attributes]); the next batch's first piece carries the whole path instead.
+    int closedSincePiece = 0;
+    QVariantList openedSincePiece;
+    // The script process whose "PTools" XmlPieces.js made (0: none yet).
+    quint32 preparedGeneration = 0;
     bool stopped = false;
 };

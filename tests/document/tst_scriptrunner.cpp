@@ -545,6 +545,26 @@ private slots:
         QVERIFY(runner.processId() != first);
     }
 
+    // Runs shorter than a millisecond spend the action's time too, to the nanosecond: an
+    // action of many such runs ends at its limit, however long each of them is.
+    void shortRunsAddUp()
+    {
+        CScriptRunner runner;
+        CScriptAction action(100);
+        QElapsedTimer clock;
+        clock.start();
+        int runs = 0;
+        while (!CScriptAction::current()->stopped && clock.elapsed() < ztScaledMs(30000)) {
+            runner.evaluate("for (var i = 0; i < 200; ++i) {} 1", 5000);
+            ++runs;
+        }
+        QVERIFY2(CScriptAction::current()->stopped,
+                 qPrintable(QString("%1 runs in %2 ms and %3 ms of the action left")
+                                .arg(runs)
+                                .arg(clock.elapsed())
+                                .arg(CScriptAction::current()->leftMs)));
+    }
+
     // One action, one budget: a stopped run stops the action, whose later runs do not start.
     void actionBudget()
     {

@@ -518,26 +518,31 @@ private slots:
     }
 
     // A joined text is handed over whole however long it is within the script process's
-    // bound, at the program's own limit and at one far shorter than copying it takes: copying
-    // is not the script's time. One past the bound ends the run with the error that names it,
-    // and none of them is held against the script.
+    // bound, at the program's own limit and at one far shorter than copying it takes: neither
+    // the program's joining of the items' texts nor the copying (however slow a busy machine's
+    // shared memory makes it) is the script's time. One past the bound ends the run with the
+    // error that names it, and none of them is held against the script. The longest within the
+    // bound is read several times in a row, each time whole.
     void longJoinedTextAtTheLimit_data()
     {
         QTest::addColumn<int>("each");
         QTest::addColumn<int>("limitMs");
         QTest::addColumn<bool>("fits");
+        QTest::addColumn<int>("times");
         const int count = 35000;
         const int limit = CInterfaceScriptDB::kDefaultTimeLimitMs;
-        QTest::newRow("16.8 M characters") << 480 << limit << true;
-        QTest::newRow("40 M characters") << 40 * 1000 * 1000 / count << limit << true;
-        QTest::newRow("16.8 M characters in 20 ms") << 480 << 20 << true;
-        QTest::newRow("past the process's bound") << 70 * 1000 * 1000 / count << limit << false;
+        QTest::newRow("16.8 M characters") << 480 << limit << true << 1;
+        QTest::newRow("40 M characters") << 40 * 1000 * 1000 / count << limit << true << 1;
+        QTest::newRow("63 M characters, ten times") << 63 * 1000 * 1000 / count << limit << true << 10;
+        QTest::newRow("16.8 M characters in 20 ms") << 480 << 20 << true << 1;
+        QTest::newRow("past the process's bound") << 70 * 1000 * 1000 / count << limit << false << 1;
     }
     void longJoinedTextAtTheLimit()
     {
         QFETCH(int, each);
         QFETCH(int, limitMs);
         QFETCH(bool, fits);
+        QFETCH(int, times);
         ScriptDoc f;
         const int count = 35000;
         for (int i = kItems; i < count; ++i) {
@@ -550,15 +555,17 @@ private slots:
             f.d.doc.records.at(i)->setStringValue(title, QString(each, QChar('a' + i % 26)), D::FT_STRING);
         f.db.timeLimitMs = limitMs;
         const QString script = "DB.outRes(f_title.length); f_title.charAt(f_title.length - 1)";
-        const Run r = f.run(script);
-        QVERIFY(!f.db.isScriptStopped(script));
-        if (fits) {
-            QVERIFY2(!r.error, qPrintable(r.text));
-            QCOMPARE(r.value, double(count) * each);
-            QCOMPARE(r.text, QString(QChar('a' + (count - 1) % 26)));
-        } else {
-            QVERIFY(r.error);
-            QVERIFY2(r.text.contains(QString::number(ScriptWire::Limits().maxTextChars)), qPrintable(r.text));
+        for (int time = 1; time <= times; ++time) {
+            const Run r = f.run(script);
+            QVERIFY(!f.db.isScriptStopped(script));
+            if (fits) {
+                QVERIFY2(!r.error, qPrintable(QString("run %1: %2").arg(time).arg(r.text)));
+                QCOMPARE(r.value, double(count) * each);
+                QCOMPARE(r.text, QString(QChar('a' + (count - 1) % 26)));
+            } else {
+                QVERIFY(r.error);
+                QVERIFY2(r.text.contains(QString::number(ScriptWire::Limits().maxTextChars)), qPrintable(r.text));
+            }
         }
         // The next run gets its value.
         f.db.timeLimitMs = kNormalLimitMs;

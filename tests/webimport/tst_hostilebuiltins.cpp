@@ -24,8 +24,11 @@ using Parsers = QList<ParserFileWriter::Parser>;
 // and starts a fresh process after it, which a busy machine stretches many times on the clock.
 const int kLimitMs = 250;
 // What a script's calls of the program may cost the window's thread before they are refused: the
-// processor time of the thread, which a busy machine does not stretch.
-const int kWindowCpuMs = 1000;
+// processor time of the thread. What the calls may take is bounded in characters, which no load
+// changes, but copying them costs more when other programs share the memory: the bound is the
+// margin of a hang (calls answered until the script's own limit of 2 s ends them), not of a
+// typical run (a few hundred milliseconds).
+const int kWindowCpuMs = ParserScriptEngine::kScriptLimitMs;
 
 CParserSet fixtureSet(const Parsers &parsers)
 {

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "MessageCollector.h"
+#include "ScopedVariable.h"
+#include "ScriptHangCeiling.h"
 #include "XmlSaxHandler.h"
 #include "ZtTestEnvironment.h"
 
@@ -257,7 +259,83 @@ private slots:
         const int stops = log.messages().filter(QStringLiteral("Script error:")).size();
         // 350 ms of pieces stopped at 100 ms each: four at most, however slow the machine.
         QVERIFY2(stops >= 1 && stops <= 4, qPrintable(log.text()));
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < ztScriptHangCeilingMs(handler.scriptLimitMs), qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // However short each piece's run, the pieces of one answer add up to its bound on the
+    // clock: an answer of 100,000 one-character pieces ends within a second of it, given up.
+    void manyTinyPiecesKeepTheAnswerBound()
+    {
+        XmlSaxHandler handler;
+        handler.answerLimitMs = 300;
+        handler.setParsers(xmlSet({QStringLiteral("n = (typeof n === 'undefined' ? 0 : n) + 1;")}), 1);
+        Results results(handler);
+        QByteArray answer = "<r>";
+        for (int i = 0; i < 100000; ++i)
+            answer += "x<b/>";
+        answer += "</r>";
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!handler.parse(answer, 0));
+        const qint64 took = clock.elapsed();
+        QVERIFY(handler.scriptStopped());
+        QVERIFY(results.lines.isEmpty());
+        QVERIFY2(took < handler.answerLimitMs + 1000, qPrintable(QString::number(took)));
+    }
+
+    // A result list of 2,000 indented items (every white space between its elements a piece
+    // too), read whole: every item with its values, the attributes and names of where each
+    // piece stands, across the many batches the pieces go in; also when the script process is
+    // retired and replaced between them (its retirement set low).
+    void longIndentedList_data()
+    {
+        QTest::addColumn<QByteArray>("retireCpuMs");
+        QTest::newRow("one process") << QByteArray();
+        QTest::newRow("processes retired between batches") << QByteArray("30");
+    }
+    void longIndentedList()
+    {
+        QFETCH(QByteArray, retireCpuMs);
+        ScopedVariable retire("ZT_SCRIPT_RETIRE_CPU_MS", retireCpuMs);
+        MessageCollector log({QtDebugMsg});
+        XmlSaxHandler handler;
+        // The answer's bound is time on the clock, which a busy machine stretches many times
+        // (the scripts of this list take about 0.2 s of processor time): the values are what
+        // this is about.
+        handler.answerLimitMs = int(ztScriptHangCeilingMs(handler.answerLimitMs));
+        handler.setParsers(xmlSet({QStringLiteral("if (PTools.nameXml(1) == 'Item') PTools.addData(PTools.nameXml(0),"
+                                                  " PTools.currentData + '@' + PTools.attrXmlValue(1, 'n'));"
+                                                  "else if (PTools.nameXml(0) == 'Item' && PTools.currentData.trim())"
+                                                  " PTools.addData('loose', PTools.currentData);")}),
+                           1);
+        QList<QMap<QString, QString>> got;
+        connect(&handler, &XmlSaxHandler::finishParserCommon, this,
+                [&](const QList<QMap<QString, QString>> &items) { got = items; });
+        const int count = 2000;
+        QByteArray answer = "<?xml version=\"1.0\"?>\n<Items>\n";
+        for (int i = 0; i < count; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            answer += "  <Item n=\"" + n + "\">\n    <ASIN>B" + n + "</ASIN>\n    <Title>Stamp &amp; number " + n
+                      + "</Title>\n    <Price>1.50</Price>\n    <Year>19" + QByteArray::number(10 + i % 90)
+                      + "</Year>\n  </Item>\n";
+        }
+        answer += "</Items>\n";
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(handler.parse(answer, 0),
+                 qPrintable(QString("%1 ms: %2").arg(clock.elapsed()).arg(log.text().right(1000))));
+        QCOMPARE(got.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const QString n = QString::number(i);
+            QMap<QString, QString> expected;
+            expected.insert("ASIN", "B" + n + "@" + n);
+            expected.insert("Title", "Stamp & number " + n + "@" + n);
+            expected.insert("Price", "1.50@" + n);
+            expected.insert("Year", "19" + QString::number(10 + i % 90) + "@" + n);
+            QCOMPARE(describe(got.at(i)), describe(expected));
+        }
+        if (!retireCpuMs.isEmpty())
+            QVERIFY2(log.text().contains("reached its retirement"), "no process was retired");
     }
 };
 
