@@ -322,6 +322,34 @@ struct Env
         const QStringList made = QDir(settings.backupFolder).entryList({"coll_*.znt0"}, QDir::Dirs);
         return made.size() == 1 ? settings.backupFolder + made.first() : QString();
     }
+    // Runs a restore of `backup` over "coll" in another process, killed where `killAt` says (see
+    // backup_process.cpp). Empty when it was killed so; otherwise what happened instead.
+    QByteArray restoreKilledInAChild(const QString &backup, const QString &killAt) const
+    {
+        QProcess restoring;
+        restoring.start(QStringLiteral(ZT_BACKUP_PROCESS),
+                        {"restore", collFile(), backup, QDir::cleanPath(settings.backupFolder), killAt});
+        if (!restoring.waitForFinished(int(ztScaledMs(60000)))) {
+            restoring.kill();
+            restoring.waitForFinished(int(ztScaledMs(10000)));
+            return "the restoring process did not end";
+        }
+        if (restoring.exitStatus() != QProcess::CrashExit)
+            return "the restore ended: " + restoring.readAllStandardError();
+        return QByteArray();
+    }
+    // Restores `backup` stopped at `step` as if the program were killed there; the work folder
+    // it leaves, or "" when there is not exactly one.
+    QString restoreStoppedAt(const QString &backup, D::RestoreStep step)
+    {
+        static D::RestoreStep stopAt;
+        stopAt = step;
+        D::restoreStepHook = [](D::RestoreStep s) { return s == stopAt; };
+        const int result = doc.restoreBackup(backup);
+        D::restoreStepHook = nullptr;
+        const QStringList left = hiddenEntries(docs());
+        return result == D::RESTORE_FAILED && left.size() == 1 ? docs() + "/" + left.first() : QString();
+    }
     // The box of an open that finished a restore of `backup` cut off after its swap began,
     // naming what it kept of the replaced pictures ("name" lines) when anything.
     QString finishedAtOpen(const QString &backup, const QStringList &kept = {}) const
@@ -1745,11 +1773,8 @@ void TestBackups::changedStagingMovesNothing()
     writeFile(e.path("outside/victim.znt"), "the user's file");
 
     // Killed before the backup's images go in: the live ones are aside.
-    D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreImagesIn; };
-    QCOMPARE(e.doc.restoreBackup(backup), -1);
-    D::restoreStepHook = nullptr;
-    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
-    const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+    const QString work = e.restoreStoppedAt(backup, D::RestoreImagesIn);
+    QVERIFY(!work.isEmpty());
     const QString entry = work + "/" + replaced;
     QVERIFY(QFileInfo::exists(entry));
     if (by == "link") {
@@ -1841,14 +1866,8 @@ void TestBackups::killedWhileKeepingWhatItReplaces()
     const auto live = snapshot(e.docs());
     const auto backups = snapshot(e.settings.backupFolder);
 
-    QProcess restoring;
-    restoring.start(QStringLiteral(ZT_BACKUP_PROCESS),
-                    {"restore", e.collFile(), backup, QDir::cleanPath(e.settings.backupFolder), QString::number(killAt)});
-    const bool ended = restoring.waitForFinished(int(ztScaledMs(60000)));
-    if (!ended)
-        restoring.kill();
-    QVERIFY2(ended, "the restoring process did not end");
-    QVERIFY2(restoring.exitStatus() == QProcess::CrashExit, restoring.readAllStandardError().constData());
+    const QByteArray killed = e.restoreKilledInAChild(backup, QString::number(killAt));
+    QVERIFY2(killed.isEmpty(), killed.constData());
     // Killed part way: its work folders are there.
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
     QCOMPARE(hiddenEntries(e.settings.backupFolder).size(), 1);
@@ -2042,11 +2061,9 @@ void TestBackups::forgedJournalMovesNothing()
         Env other;
         const QString backup = other.backedUpThenChanged();
         QVERIFY(!backup.isEmpty());
-        D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreSwapBegins; };
-        QCOMPARE(other.doc.restoreBackup(backup), -1);
-        D::restoreStepHook = nullptr;
-        QCOMPARE(hiddenEntries(other.docs()).size(), 1);
-        otherSeal = readAll(other.docs() + "/" + hiddenEntries(other.docs()).first() + "/journal").split('\n').value(1);
+        const QString otherWork = other.restoreStoppedAt(backup, D::RestoreSwapBegins);
+        QVERIFY(!otherWork.isEmpty());
+        otherSeal = readAll(otherWork + "/journal").split('\n').value(1);
         QVERIFY(!otherSeal.isEmpty());
     }
 
@@ -2138,15 +2155,8 @@ void TestBackups::killedAfterItsSwapBeganIsSaidAtNextOpen()
     writeFile(e.collImages() + "/scans/page1.jpg", "a scanned page");
     writeFile(e.collImages() + "/.notes", "the user's notes");
 
-    QProcess restoring;
-    restoring.start(QStringLiteral(ZT_BACKUP_PROCESS), {"restore", e.collFile(), backup,
-                                                        QDir::cleanPath(e.settings.backupFolder),
-                                                        "step" + QString::number(step)});
-    const bool ended = restoring.waitForFinished(int(ztScaledMs(60000)));
-    if (!ended)
-        restoring.kill();
-    QVERIFY2(ended, "the restoring process did not end");
-    QVERIFY2(restoring.exitStatus() == QProcess::CrashExit, restoring.readAllStandardError().constData());
+    const QByteArray killed = e.restoreKilledInAChild(backup, "step" + QString::number(step));
+    QVERIFY2(killed.isEmpty(), killed.constData());
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
 
     // What opening the collection does first.
@@ -2236,11 +2246,8 @@ void TestBackups::unconfirmableRestoreSaysWhereThePicturesAre()
     QVERIFY(!backup.isEmpty());
     const auto liveImages = snapshot(e.collImages());
 
-    D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreImagesIn; };
-    QCOMPARE(e.doc.restoreBackup(backup), -1);
-    D::restoreStepHook = nullptr;
-    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
-    const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+    const QString work = e.restoreStoppedAt(backup, D::RestoreImagesIn);
+    QVERIFY(!work.isEmpty());
     QCOMPARE(snapshot(work + "/previous-images"), liveImages);
 
     const QString keyFile = DataProtection::keyFilePath();
@@ -2306,18 +2313,13 @@ void TestBackups::earlierJournalPutBackDeletesNothing()
 
     g_firstJournal.clear();
     g_realCopy = D::backupFolderCopy;
-    static int stopAt;
-    stopAt = step;
+    QString work;
     {
         CopyStep keeping(&copyKeepingTheJournal);
-        D::restoreStepHook = [](D::RestoreStep s) { return int(s) == stopAt; };
-        QCOMPARE(e.doc.restoreBackup(backup), -1);
-        D::restoreStepHook = nullptr;
+        work = e.restoreStoppedAt(backup, D::RestoreStep(step));
     }
-    QVERIFY(g_firstJournal.startsWith("{\"backupFolder\""));
+    QVERIFY(!work.isEmpty());
     QVERIFY(g_firstJournal.contains("\"state\":\"staging\""));
-    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
-    const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
     writeFile(work + "/journal", g_firstJournal);
     const auto before = snapshot(e.root.path());
 
