@@ -62,15 +62,15 @@ const char *const kFinishedAtOpenText =
     "A restore that was cut off has been finished: the collection is now the one of this backup:";
 const char *const kReplacedKeptText = "The collection it replaced is kept in this backup:";
 // A journal whose seal no longer verifies because the key that sealed it is gone or another.
+// A message box has room for a few lines: these stay short.
 const char *const kUnconfirmedRestoreText =
-    "This program can no longer confirm a restore it began here: the key that sealed its journal is gone, "
-    "new or readable by others. Nothing in the restore's folder was moved or deleted:";
+    "This program can no longer confirm a restore it began here: the key that sealed its journal is gone, new or "
+    "readable by others. Nothing was moved.";
 const char *const kUnconfirmedPicturesText = "The collection's pictures from before that restore are in:";
 const char *const kUnconfirmedHelpText =
-    "To use them again, close the collection and put that folder in place of its picture folder (%1); the "
-    "restore's folder can then be deleted. Or restore the backup made before that restore.";
+    "To use them again, put that folder in place of the picture folder (%1) and delete the restore's folder.";
 const char *const kUnconfirmedNoPicturesText =
-    "It holds none of the collection's pictures from before that restore; it can be deleted.";
+    "Its folder holds none of the collection's pictures from before that restore and can be deleted:";
 const char *const kLeftOutKeptAsideText =
     "The backup was restored, but entries of the replaced picture folder that backups do not hold could not "
     "be put in the restored one; they were kept in this folder:";
@@ -253,26 +253,18 @@ PictureSurvey surveyPictures(const QString &folder)
     return survey;
 }
 
-const char *const kLeftOutText = "These entries of the picture folder were left out of the backup:";
-
-// `text`, the folder and the first few of its entries by name, on lines of their own.
-QString entriesText(const char *text, const QString &images, const QStringList &entries)
+// Names entries of a picture folder, the first few by name: what a backup left out of it, or
+// (with `text`) what a restore kept of it.
+void showLeftOut(CAppSettings *settings, const QString &images, const QStringList &leftOut,
+                 const char *text = "These entries of the picture folder were left out of the backup:")
 {
     constexpr int kNamed = 10;
     QString body = translateText(QString::fromLatin1(text)) + QLatin1Char('\n') + QDir::toNativeSeparators(images);
-    for (int i = 0; i < entries.size() && i < kNamed; ++i)
-        body += QLatin1Char('\n') + entries.at(i);
-    if (entries.size() > kNamed)
-        body += QLatin1Char('\n') + translateText(QStringLiteral("and %1 more")).arg(entries.size() - kNamed);
-    return body;
-}
-
-// Names entries of a picture folder: what a backup left out of it, or (with `text`) what a
-// restore kept of it.
-void showLeftOut(CAppSettings *settings, const QString &images, const QStringList &leftOut,
-                 const char *text = kLeftOutText)
-{
-    ModalSeam::infoBox(translateText(QStringLiteral("Warning")), entriesText(text, images, leftOut), settings, nullptr);
+    for (int i = 0; i < leftOut.size() && i < kNamed; ++i)
+        body += QLatin1Char('\n') + leftOut.at(i);
+    if (leftOut.size() > kNamed)
+        body += QLatin1Char('\n') + translateText(QStringLiteral("and %1 more")).arg(leftOut.size() - kNamed);
+    ModalSeam::infoBox(translateText(QStringLiteral("Warning")), body, settings, nullptr);
 }
 
 // What a copy of a picture folder lacks: the entries of the source a backup copies that the
@@ -1099,10 +1091,12 @@ void sayHowItEnded(const QString &work, const RestoreJournal &journal, CAppSetti
             lines << QDir::toNativeSeparators(journal.restoredFrom);
         if (!journal.keptIn.isEmpty())
             lines << translateText(QString::fromLatin1(kReplacedKeptText)) << QDir::toNativeSeparators(journal.keptIn);
-        if (!kept.isEmpty())
-            lines << entriesText(kLeftOutStayText, journal.images, kept);
         ModalSeam::infoBox(translateText(QStringLiteral("Information")), lines.join(QLatin1Char('\n')), settings,
                            nullptr);
+        // In a box of its own, as the restore itself names them: a message box has room for a
+        // few lines only.
+        if (!kept.isEmpty())
+            showLeftOut(settings, journal.images, kept, kLeftOutStayText);
     }
 }
 
@@ -1605,14 +1599,17 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
     if (!unconfirmed.isEmpty()) {
         QStringList parts;
         for (const QString &work : unconfirmed) {
-            QStringList lines{translateText(QString::fromLatin1(kUnconfirmedRestoreText)), QDir::toNativeSeparators(work)};
+            QStringList lines;
             const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
+            const QString confirm = translateText(QString::fromLatin1(kUnconfirmedRestoreText)) + QLatin1Char(' ');
             if (QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
-                lines << translateText(QString::fromLatin1(kUnconfirmedPicturesText)) << QDir::toNativeSeparators(previous)
+                lines << confirm + translateText(QString::fromLatin1(kUnconfirmedPicturesText))
+                      << QDir::toNativeSeparators(previous)
                       << translateText(QString::fromLatin1(kUnconfirmedHelpText))
                              .arg(QDir::toNativeSeparators(imageFolderOf(collectionFile)));
             else
-                lines << translateText(QString::fromLatin1(kUnconfirmedNoPicturesText));
+                lines << confirm + translateText(QString::fromLatin1(kUnconfirmedNoPicturesText))
+                      << QDir::toNativeSeparators(work);
             parts << lines.join(QLatin1Char('\n'));
         }
         ModalSeam::infoBox(translateText(QStringLiteral("Warning")), parts.join(QStringLiteral("\n\n")), settings,

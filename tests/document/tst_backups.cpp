@@ -350,16 +350,16 @@ struct Env
         const QStringList left = hiddenEntries(docs());
         return result == D::RESTORE_FAILED && left.size() == 1 ? docs() + "/" + left.first() : QString();
     }
-    // The box of an open that finished a restore of `backup` cut off after its swap began,
-    // naming what it kept of the replaced pictures ("name" lines) when anything.
-    QString finishedAtOpen(const QString &backup, const QStringList &kept = {}) const
+    // The boxes of an open that finished a restore of `backup` cut off after its swap began:
+    // the restore, and what it kept of the replaced pictures ("name" lines) when anything.
+    QStringList finishedAtOpen(const QString &backup, const QStringList &kept = {}) const
     {
-        QString text = "Information|A restore that was cut off has been finished: the collection is now the one "
-                       "of this backup:\n"
-            + backup + "\nThe collection it replaced is kept in this backup:\n" + replacedKeptIn();
+        QStringList boxes{"Information|A restore that was cut off has been finished: the collection is now the one "
+                          "of this backup:\n"
+                          + backup + "\nThe collection it replaced is kept in this backup:\n" + replacedKeptIn()};
         if (!kept.isEmpty())
-            text += "\n" + kKeptInRestored + collImages() + "\n" + kept.join("\n");
-        return text;
+            boxes << "Warning|" + kKeptInRestored + collImages() + "\n" + kept.join("\n");
+        return boxes;
     }
 };
 
@@ -1634,14 +1634,14 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     }
 
     if (outcome == "restored") {
-        QCOMPARE(e.answers.messages, QStringList{e.finishedAtOpen(backup)});
+        QCOMPARE(e.answers.messages, e.finishedAtOpen(backup));
         QCOMPARE(readAll(e.collFile()), readAll(backup));
         QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
         QCOMPARE(hiddenEntries(e.docs()), QStringList());
         QCOMPARE(headName(e.collFile() + ".000"), QString("Changed"));
         QVERIFY(e.open(e.collFile()));
     } else if (outcome == "saved") {
-        QCOMPARE(e.answers.messages, QStringList{e.finishedAtOpen(backup)});
+        QCOMPARE(e.answers.messages, e.finishedAtOpen(backup));
         QCOMPARE(readAll(e.collFile()), saved);
         QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
         QCOMPARE(hiddenEntries(e.docs()), QStringList());
@@ -1998,7 +1998,7 @@ void TestBackups::restoreKeepsWhatBackupsDoNotHold()
         QCOMPARE(e.answers.messages, QStringList());
         D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
         QCOMPARE(e.answers.messages,
-                 QStringList{e.finishedAtOpen(backup, {".notes", "outside-link", "scans", "video.mp4"})});
+                 e.finishedAtOpen(backup, {".notes", "outside-link", "scans", "video.mp4"}));
     } else if (stuck) {
         {
             // The moves before are the backup's into its place and the two of the swap.
@@ -2161,7 +2161,7 @@ void TestBackups::killedAfterItsSwapBeganIsSaidAtNextOpen()
 
     // What opening the collection does first.
     D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
-    QCOMPARE(e.answers.messages, QStringList{e.finishedAtOpen(backup, {".notes", "scans: scans.kept"})});
+    QCOMPARE(e.answers.messages, e.finishedAtOpen(backup, {".notes", "scans: scans.kept"}));
     QCOMPARE(readAll(e.collFile()), readAll(backup));
     QCOMPARE(readAll(e.collImages() + "/scans"), QByteArray("a picture named scans"));
     QCOMPARE(readAll(e.collImages() + "/scans.kept/page1.jpg"), QByteArray("a scanned page"));
@@ -2261,11 +2261,9 @@ void TestBackups::unconfirmableRestoreSaysWhereThePicturesAre()
     const auto before = snapshot(e.root.path());
     const QString expected =
         "Warning|This program can no longer confirm a restore it began here: the key that sealed its journal is gone, "
-        "new or readable by others. Nothing in the restore's folder was moved or deleted:\n"
-        + work + "\nThe collection's pictures from before that restore are in:\n" + work
-        + "/previous-images\nTo use them again, close the collection and put that folder in place of its picture "
-          "folder ("
-        + e.collImages() + "); the restore's folder can then be deleted. Or restore the backup made before that restore.";
+        "new or readable by others. Nothing was moved. The collection's pictures from before that restore are in:\n"
+        + work + "/previous-images\nTo use them again, put that folder in place of the picture folder ("
+        + e.collImages() + ") and delete the restore's folder.";
 
     for (int open = 0; open < 2; ++open) {
         e.answers.messages.clear();
