@@ -739,10 +739,11 @@ public:
     // beside the live collection and swapped in only when all of them succeeded, and the known
     // collection it replaces is first kept as a manual backup in the settings' backup folder
     // (its file and everything its folder holds); nothing is swapped until that backup is whole
-    // in its place. What backups do not hold of the replaced picture folder (folders, links,
-    // files larger than a picture, hidden entries) stays in the restored one, and a message
-    // names it. A failure says so in a message naming the collection left as it was (the
-    // backup, restoring into a chosen folder); a cancelled folder choice is silent.
+    // in its place. What that backup does not hold of the replaced picture folder at the swap
+    // (folders, links, files larger than a picture, hidden entries, and what another program
+    // wrote there since the backup was begun) stays in the restored one, and a message names
+    // it. A failure says so in a message naming the collection left as it was (the backup,
+    // restoring into a chosen folder) and why; a cancelled folder choice is silent.
     // The copy's progress window stands over parent's window.
     int restoreBackup(const QString &path, QWidget *parent = nullptr);
 
@@ -754,11 +755,18 @@ public:
     // the collection file and its image folder belong together again. Once the file has gone
     // in, only the work folder is cleared away; where it cannot be told whether it went in (the
     // file was changed since), nothing is moved and a message names the folder, as it does
-    // where the replaced pictures cannot be put back. A journal that does not show that it
-    // was written in its folder for what the folder holds, and that is not sealed with this
-    // user's key (DataProtection), is obeyed for no collection: nothing is moved, and one message
-    // names every such folder. Another collection's restores, and folders a restore still
-    // holds, are left alone; an empty work folder is removed.
+    // where the replaced pictures cannot be put back. A restore found in its swap is said: a
+    // message names the backup restored, the backup keeping the collection it replaced and
+    // what of the replaced pictures was moved into the restored folder (or renamed there); one
+    // undone names the collection left as it was and why. A journal is obeyed only in its
+    // latest state: one from before the swap, found after the swap began, moves nothing and a
+    // message names the folder. A journal that does not show that it was written in its folder
+    // for what the folder holds, and that is not sealed with this user's key (DataProtection),
+    // is obeyed for no collection: nothing is moved, and one message names every such folder;
+    // where the key is gone, new or readable by others since, the message says instead that the
+    // restore can no longer be confirmed, where the collection's pictures are and what the user
+    // can do. Another collection's restores, and folders a restore still holds, are left alone;
+    // an empty work folder is removed.
     // Opening a collection and every restore call it for the collection's folder.
     static void finishInterruptedRestores(const QString &folder, CAppSettings *settings,
                                           const QString &collectionFile);

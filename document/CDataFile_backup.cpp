@@ -57,6 +57,20 @@ const char *const kUntrustedRestoresText =
     "Restore folders that were not left by this program for this collection were left as they are:";
 const char *const kLeftOutStayText =
     "Backups do not hold these entries of the replaced picture folder; they were kept in the restored one:";
+// A restore the program was killed in, ended by the next open of its collection.
+const char *const kFinishedAtOpenText =
+    "A restore that was cut off has been finished: the collection is now the one of this backup:";
+const char *const kReplacedKeptText = "The collection it replaced is kept in this backup:";
+// A journal whose seal no longer verifies because the key that sealed it is gone or another.
+// A message box has room for a few lines: these stay short.
+const char *const kUnconfirmedRestoreText =
+    "This program can no longer confirm a restore it began here: the key that sealed its journal is gone, new or "
+    "readable by others. Nothing was moved.";
+const char *const kUnconfirmedPicturesText = "The collection's pictures from before that restore are in:";
+const char *const kUnconfirmedHelpText =
+    "To use them again, put that folder in place of the picture folder (%1) and delete the restore's folder.";
+const char *const kUnconfirmedNoPicturesText =
+    "Its folder holds none of the collection's pictures from before that restore and can be deleted:";
 const char *const kLeftOutKeptAsideText =
     "The backup was restored, but entries of the replaced picture folder that backups do not hold could not "
     "be put in the restored one; they were kept in this folder:";
@@ -438,6 +452,8 @@ struct BackupReport
     QString path;
     QString reason;
     QStringList leftOut; // "name: reason"
+    QString made;        // the backup folder made
+    QString images;      // its copy of the picture folder
 
     // The message's lines, as they would have stood in its box.
     QString lines() const
@@ -465,7 +481,7 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     const QString target = withoutTrailingSlash(normalisedPath(targetPath));
     const auto say = [settings, report](const char *text, const QString &path, const QString &reason) {
         if (report)
-            *report = {translateText(QString::fromLatin1(text)), path, reason, {}};
+            *report = {translateText(QString::fromLatin1(text)), path, reason, {}, {}, {}};
         else
             showBackupMessage(settings, text, path, reason);
         return false;
@@ -552,8 +568,11 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
     if (!moveEntry(work.path(), target))
         return cantCreate(target, lastSystemReason());
     work.setAutoRemove(false);
-    if (report)
+    if (report) {
         report->leftOut = survey.leftOut;
+        report->made = target;
+        report->images = target + QLatin1Char('/') + copyName;
+    }
     else if (!survey.leftOut.isEmpty())
         showLeftOut(settings, images, survey.leftOut);
     return true;
@@ -621,6 +640,16 @@ struct RestoreJournal
     // Where the backup of what the restore replaces is made: a restore cut off while it made
     // that backup leaves its unfinished work folder there.
     QString backupFolder;
+    QString restoredFrom; // the backup's collection file
+    // That backup, once whole: its folder, its copy of the replaced pictures, and when it was
+    // begun (milliseconds since 1970): an entry of the replaced folder changed since may hold
+    // what the copy does not.
+    QString keptIn;
+    QString keptImages;
+    qint64 keptSince = 0;
+    // The restore has said how it ended (or that its folder was kept): a later open that ends
+    // it does not say so again.
+    bool told = false;
 };
 
 // What an entry is by its own name (a link is a link, not what it points to): its kind and its
@@ -675,7 +704,12 @@ bool writeJournal(const QString &work, const RestoreJournal &journal, QString *r
                              {QStringLiteral("stagedImages"), journal.stagedImages},
                              {QStringLiteral("stagedFile"), journal.stagedFile},
                              {QStringLiteral("replacedImages"), journal.replacedImages},
-                             {QStringLiteral("backupFolder"), journal.backupFolder}};
+                             {QStringLiteral("backupFolder"), journal.backupFolder},
+                             {QStringLiteral("restoredFrom"), journal.restoredFrom},
+                             {QStringLiteral("keptIn"), journal.keptIn},
+                             {QStringLiteral("keptImages"), journal.keptImages},
+                             {QStringLiteral("keptSince"), QString::number(journal.keptSince)},
+                             {QStringLiteral("told"), journal.told}};
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     const QByteArray seal = DataProtection::protect(journalDigest(body), journalContext(work));
     if (seal.isEmpty()) {
@@ -690,24 +724,21 @@ bool writeJournal(const QString &work, const RestoreJournal &journal, QString *r
                                         body + '\n' + seal.toBase64() + '\n', reason);
 }
 
-bool readJournal(const QString &work, RestoreJournal *journal)
+// How a journal reads: sealed with this user's key for its folder; a journal's text, but
+// without a seal that holds; or nothing that could be a journal there.
+enum class JournalRead { Sealed, Unsealed, Unreadable };
+
+JournalRead readJournal(const QString &work, RestoreJournal *journal)
 {
     QFile in(work + QLatin1Char('/') + kJournalName);
     if (!openRegularFile(in) || in.size() > kJournalLimit)
-        return false;
+        return JournalRead::Unreadable;
     const QByteArray content = in.read(kJournalLimit);
     const int lineEnd = content.indexOf('\n');
-    if (lineEnd < 0)
-        return false;
     const QByteArray body = content.left(lineEnd);
-    QByteArray sealed;
-    if (!DataProtection::unprotect(QByteArray::fromBase64(content.mid(lineEnd + 1).trimmed()), journalContext(work),
-                                   &sealed)
-        || sealed != journalDigest(body))
-        return false;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
-        return false;
+        return JournalRead::Unreadable;
     const QJsonObject o = document.object();
     const auto text = [&o](const char *key) { return o.value(QLatin1String(key)).toString(); };
     journal->state = text("state");
@@ -720,23 +751,48 @@ bool readJournal(const QString &work, RestoreJournal *journal)
     journal->stagedFile = text("stagedFile");
     journal->replacedImages = text("replacedImages");
     journal->backupFolder = text("backupFolder");
+    journal->restoredFrom = text("restoredFrom");
+    journal->keptIn = text("keptIn");
+    journal->keptImages = text("keptImages");
+    journal->keptSince = text("keptSince").toLongLong();
+    journal->told = o.value(QStringLiteral("told")).toBool();
     const bool known = journal->state == kStateStaging || journal->state == kStateSwapping
                        || journal->state == kStateUndoing || journal->state == kStateFinished;
     if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
-        return false;
+        return JournalRead::Unreadable;
     // Past the copies, the manifest names what was staged: a folder and a file, never a link.
     if (journal->state != kStateStaging
         && (!journal->stagedImages.startsWith(QLatin1String("d:")) || !journal->stagedFile.startsWith(QLatin1String("f:"))))
-        return false;
+        return JournalRead::Unreadable;
     // A work folder may come with a collection's folder from anywhere (an unpacked archive): its
     // journal moves and replaces nothing but a collection file and its image folder lying
     // beside the work folder itself.
     const QFileInfo file(journal->file);
     const QFileInfo images(journal->images);
     const QString parent = canonicalPath(QFileInfo(work).absolutePath());
-    return canonicalPath(file.path()) == parent && canonicalPath(images.path()) == parent
-           && file.suffix().compare(QLatin1String("znt"), Qt::CaseInsensitive) == 0
-           && file.baseName() == images.fileName();
+    if (canonicalPath(file.path()) != parent || canonicalPath(images.path()) != parent
+        || file.suffix().compare(QLatin1String("znt"), Qt::CaseInsensitive) != 0 || file.baseName() != images.fileName())
+        return JournalRead::Unreadable;
+    QByteArray sealed;
+    if (lineEnd < 0
+        || !DataProtection::unprotect(QByteArray::fromBase64(content.mid(lineEnd + 1).trimmed()), journalContext(work),
+                                      &sealed)
+        || sealed != journalDigest(body))
+        return JournalRead::Unsealed;
+    return JournalRead::Sealed;
+}
+
+// Whether an unsealed journal may be the program's own for all that: the key that seals
+// journals cannot be had now, or was written since the journal was. Nothing tells then who
+// wrote it.
+bool sealKeyChangedSince(const QString &work)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(work + QLatin1Char('/') + kJournalName).constData(), &st) != 0)
+        return false;
+    const qint64 written = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    const QDateTime key = DataProtection::keyWrittenAt();
+    return !key.isValid() || key.toMSecsSinceEpoch() >= written;
 }
 
 // Whether the work folder is the one the journal was written in, holding only what its manifest
@@ -783,9 +839,10 @@ bool clearAway(const QString &work, const RestoreJournal &journal, CAppSettings 
     if (entryExists(stagedFile)
         && (recorded ? isEntry(stagedFile, journal.stagedFile) : entryIdentity(stagedFile).startsWith(QLatin1Char('f'))))
         QFile::remove(stagedFile);
-    // The replaced image folder may be large.
+    // The replaced image folder may be large. Only a swap moves it here: a journal from before
+    // the swap never removes it.
     const QString previous = at(kPreviousImagesName);
-    if (isEntry(previous, journal.replacedImages))
+    if (recorded && isEntry(previous, journal.replacedImages))
         removeFolderWithProgress(previous, settings, nullptr);
     // A journal rewrite cut off leaves its new file beside it.
     const QStringList unfinished = QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
@@ -801,9 +858,17 @@ enum class SwapResult { Done, Failed, Stopped, Unclear };
 
 // Takes the swap from wherever it stands to its end. Each step is one rename, and which of
 // them have been made shows on the disk: the staged folders and the file move out of the work
-// folder as they go in. Only the entries the manifest names are moved.
-SwapResult swapIn(const QString &work, const RestoreJournal &journal)
+// folder as they go in. Only the entries the manifest names are moved. Where a step fails,
+// `reason` names the entry and the system's words for it.
+SwapResult swapIn(const QString &work, const RestoreJournal &journal, QString *reason)
 {
+    const auto failed = [reason](const QString &path, const QString &why) {
+        *reason = CheckedFileWriter::describe(QDir::toNativeSeparators(path), why);
+        return SwapResult::Failed;
+    };
+    const auto changed = [&failed](const QString &path) {
+        return failed(path, translateText(QStringLiteral("It was changed while the restore was under way.")));
+    };
     const QString staged = work + QLatin1Char('/') + kStagedImagesName;
     const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
     const QString stagedFile = work + QLatin1Char('/') + kStagedFileName;
@@ -817,24 +882,30 @@ SwapResult swapIn(const QString &work, const RestoreJournal &journal)
     if (journal.hadImages && !entryExists(previous)) {
         if (restoreStops(CDataFile::RestoreImagesAside))
             return SwapResult::Stopped;
-        if (!isEntry(journal.images, journal.replacedImages) || !moveEntry(journal.images, previous))
-            return SwapResult::Failed;
+        if (!isEntry(journal.images, journal.replacedImages))
+            return changed(journal.images);
+        errno = 0;
+        if (!moveEntry(journal.images, previous))
+            return failed(journal.images, lastSystemReason());
     }
     if (entryExists(staged)) {
         if (restoreStops(CDataFile::RestoreImagesIn))
             return SwapResult::Stopped;
-        if (!isEntry(staged, journal.stagedImages) || !moveEntry(staged, journal.images))
-            return SwapResult::Failed;
+        if (!isEntry(staged, journal.stagedImages))
+            return changed(staged);
+        errno = 0;
+        if (!moveEntry(staged, journal.images))
+            return failed(journal.images, lastSystemReason());
     }
     if (!isEntry(stagedFile, journal.stagedFile))
-        return SwapResult::Failed;
+        return changed(stagedFile);
     CheckedFileWriter::Failure failure;
     if (!CheckedFileWriter::replaceKeepingPrevious(journal.file, stagedFile, journal.file + CheckedFileWriter::kPreviousSuffix,
                                              &failure)) {
         if (failure.stopped)
             return SwapResult::Stopped;
         if (!failure.inPlace)
-            return SwapResult::Failed;
+            return failed(failure.path.isEmpty() ? journal.file : failure.path, failure.reason);
     }
     return SwapResult::Done;
 }
@@ -868,12 +939,36 @@ QString freeNameIn(const QString &folder, const QString &name)
     return QString();
 }
 
-// Puts into the restored picture folder what backups do not hold of the one it replaced
-// (folders, links, files larger than a picture, hidden entries): the backup the restore made
-// first has no copy of them, so the replaced folder must not take them along when it goes.
-// Only into the folder the restore put in place, and only out of the one it moved aside. Each
-// entry moved is added to `kept` ("name", or "name: new name" where the restored pictures
-// already use the name). False while something not held is still in the replaced folder.
+// Whether the backup the restore made of the replaced picture folder holds `entry` as it is
+// now. Backups never hold some kinds of entries (folders, links, files larger than a picture,
+// hidden entries); and what came into the folder or was rewritten after that backup was begun
+// (another program saving a picture while the restore ran) is not in it either. An entry
+// untouched since then (its status unchanged, which no program can set back) was copied whole
+// by that backup, which checked its copy; a changed one is held only where its copy has the
+// same bytes. A journal of an earlier version names no backup: there only the kind counts.
+bool heldByKeptBackup(const QFileInfo &entry, const RestoreJournal &journal)
+{
+    if (!notHeldReason(entry).isEmpty())
+        return false;
+    if (journal.keptImages.isEmpty())
+        return true;
+    const QFileInfo copy(journal.keptImages + QLatin1Char('/') + entry.fileName());
+    if (!copy.isFile() || copy.isSymLink() || copy.size() != entry.size())
+        return false;
+    // File times come from a coarse clock that may lag the one the restore read.
+    constexpr qint64 kClockSlackMs = 2000;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &st) != 0)
+        return false;
+    const qint64 changedMs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+    return changedMs < journal.keptSince - kClockSlackMs || sameContent(entry.absoluteFilePath(), copy.filePath());
+}
+
+// Puts into the restored picture folder what the backup of the replaced folder does not hold
+// (see heldByKeptBackup): the replaced folder must not take it along when it goes. Only into
+// the folder the restore put in place, and only out of the one it moved aside. Each entry moved
+// is added to `kept` ("name", or "name: new name" where the restored pictures already use the
+// name). False while something not held is still in the replaced folder.
 bool keepLeftOut(const QString &work, const RestoreJournal &journal, QStringList *kept)
 {
     const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
@@ -883,7 +978,7 @@ bool keepLeftOut(const QString &work, const RestoreJournal &journal, QStringList
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     bool all = true;
     for (const QFileInfo &entry : entries) {
-        if (notHeldReason(entry).isEmpty())
+        if (heldByKeptBackup(entry, journal))
             continue;
         const QString name = isEntry(journal.images, journal.stagedImages)
             ? freeNameIn(journal.images, entry.fileName())
@@ -900,21 +995,30 @@ bool keepLeftOut(const QString &work, const RestoreJournal &journal, QStringList
 
 // Brings the restore whose work folder this is to an end, as far as the journal tells. Once the
 // file has gone in, only the work folder is cleared away; nothing live is ever taken back
-// then but what backups do not hold of the replaced pictures (see keepLeftOut, which adds to
-// `kept`). Where the folder is kept, the user has been told where it is (unless a test stopped
-// the restore).
+// then but what the backup of the replaced pictures does not hold (see keepLeftOut, which adds
+// to `kept`). Where the folder is kept, the user has been told where it is (unless a test
+// stopped the restore). A swap that failed, and was undone, leaves its reason in `reason`.
 enum class RestoreEnd { Finished, Undone, Kept, Stopped };
 
 RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings *settings,
-                      QStringList *kept = nullptr)
+                      QStringList *kept = nullptr, QString *reason = nullptr)
 {
     const auto keptHere = [&work, settings]() {
         qCWarning(ztDocument).noquote() << "restore: left as it was in" << work;
         showBackupMessage(settings, kRestoreHalfDoneText, work);
         return RestoreEnd::Kept;
     };
+    // A journal is obeyed only in its latest state. One from before the copies were whole can
+    // come back after the swap began (a sync tool or a backup of the folder putting back an
+    // older file): the live picture folder is then no longer the one it found, or the replaced
+    // one lies in the work folder. Which way the restore went cannot be told from it.
+    if (journal.state == kStateStaging
+        && (entryExists(work + QLatin1Char('/') + kPreviousImagesName)
+            || (journal.hadImages ? !isEntry(journal.images, journal.replacedImages) : entryExists(journal.images))))
+        return keptHere();
+    QString swapReason;
     if (journal.state == kStateSwapping) {
-        switch (swapIn(work, journal)) {
+        switch (swapIn(work, journal, &swapReason)) {
         case SwapResult::Stopped:
             return RestoreEnd::Stopped;
         case SwapResult::Unclear:
@@ -934,6 +1038,11 @@ RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings 
             return RestoreEnd::Stopped;
         if (!keepLeftOut(work, journal, kept)) {
             qCWarning(ztDocument).noquote() << "restore: done, but replaced entries were kept in" << work;
+            // Said here, with how the restore ended: the opens that finish keeping them say no more.
+            if (!journal.told) {
+                journal.told = true;
+                writeJournal(work, journal);
+            }
             showBackupMessage(settings, kLeftOutKeptAsideText, work);
             return RestoreEnd::Finished;
         }
@@ -949,6 +1058,8 @@ RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings 
     // folder goes too.
     if (journal.state == kStateStaging && !journal.backupFolder.isEmpty())
         CDataFile::removeBackupLeftovers(journal.backupFolder);
+    if (reason)
+        *reason = swapReason;
     return RestoreEnd::Undone;
 }
 
@@ -959,6 +1070,34 @@ QString openDocumentFile(const CDataFile &d)
     if (!d.currentFolder().isEmpty() && !d.currentFileName().isEmpty())
         return joinPath(d.currentFolder(), d.currentFileName());
     return joinPath(d.documentFolder, d.doc.fileName + kDocumentSuffix);
+}
+
+// Ends a restore that a killed program left, at the open of its collection, and says what it
+// did where the restore itself could not: a swap found under way and finished (from which
+// backup, where the replaced collection is kept, what of the replaced pictures was moved into
+// the restored folder or renamed there), or undone (why). A restore cut off before its swap
+// replaced nothing, and goes without a word.
+void sayHowItEnded(const QString &work, const RestoreJournal &journal, CAppSettings *settings)
+{
+    QStringList kept;
+    QString reason;
+    const RestoreEnd end = endRestore(work, journal, settings, &kept, &reason);
+    const bool swapFound = journal.state == kStateSwapping;
+    if (end == RestoreEnd::Undone && swapFound) {
+        showBackupMessage(settings, kCantRestoreText, journal.file, reason);
+    } else if (end == RestoreEnd::Finished && (swapFound || (journal.state == kStateFinished && !journal.told))) {
+        QStringList lines{translateText(QString::fromLatin1(kFinishedAtOpenText))};
+        if (!journal.restoredFrom.isEmpty())
+            lines << QDir::toNativeSeparators(journal.restoredFrom);
+        if (!journal.keptIn.isEmpty())
+            lines << translateText(QString::fromLatin1(kReplacedKeptText)) << QDir::toNativeSeparators(journal.keptIn);
+        ModalSeam::infoBox(translateText(QStringLiteral("Information")), lines.join(QLatin1Char('\n')), settings,
+                           nullptr);
+        // In a box of its own, as the restore itself names them: a message box has room for a
+        // few lines only.
+        if (!kept.isEmpty())
+            showLeftOut(settings, journal.images, kept, kLeftOutStayText);
+    }
 }
 
 } // namespace
@@ -1337,6 +1476,7 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     journal.work = entryIdentity(work.path());
     journal.replacedImages = journal.hadImages ? entryIdentity(liveImages) : QString();
     journal.backupFolder = safety;
+    journal.restoredFrom = QFileInfo(backupFile.filePath()).absoluteFilePath();
     qCDebug(ztDocument).noquote() << backupImages + QStringLiteral(" ### ") + liveImages;
     // Step 1, and step 2: the copy must hold exactly the bytes that were just read whole. The
     // file is written as a save writes it: through a link, the replaced one kept as the
@@ -1353,11 +1493,16 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     if (!staged)
         return notRestored(reason);
 
-    // Step 3. Its own messages are the restore's: nothing was restored.
+    // Step 3. Its own messages are the restore's: nothing was restored. What the replaced
+    // folder holds at the swap that this backup does not is kept in the restored one (see
+    // keepLeftOut): the backup's copy and its beginning go into the journal.
     if (matches > 0) {
         BackupReport report;
+        journal.keptSince = QDateTime::currentMSecsSinceEpoch();
         if (!backupFileToFolder(liveFile, safety, settings, parent, &report))
             return notRestored(report.lines());
+        journal.keptIn = report.made;
+        journal.keptImages = report.images;
     }
 
     // Step 4.
@@ -1372,11 +1517,11 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     // by the swap below or by the next open of the collection.
     work.setAutoRemove(false);
     QStringList kept;
-    switch (endRestore(work.path(), journal, settings, &kept)) {
+    switch (endRestore(work.path(), journal, settings, &kept, &reason)) {
     case RestoreEnd::Finished:
         break;
     case RestoreEnd::Undone:
-        return notRestored(QString());
+        return notRestored(reason);
     default:
         return RESTORE_FAILED;
     }
@@ -1398,6 +1543,7 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
                                                              QDir::Name);
     // However many there are, each kind is said once, naming every folder.
     QStringList untrusted;
+    QStringList unconfirmed;
     QStringList halfDone;
     for (const QFileInfo &entry : entries) {
         const QString work = entry.absoluteFilePath();
@@ -1421,12 +1567,17 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
             continue;
         }
         RestoreJournal journal;
-        if (readJournal(work, &journal)) {
+        const JournalRead read = readJournal(work, &journal);
+        if (read == JournalRead::Sealed) {
             if (!journalTrusted(work, journal))
                 untrusted.append(work);
             // Another collection's restore is ended by the open of that collection.
             else if (sameFile(journal.file, collectionFile))
-                endRestore(work, journal, settings);
+                sayHowItEnded(work, journal, settings);
+        } else if (read == JournalRead::Unsealed && sameFile(journal.file, collectionFile)
+                   && isEntry(work, journal.work) && sealKeyChangedSince(work)) {
+            // Written here for this collection, perhaps by this program: the key is what changed.
+            unconfirmed.append(work);
         } else if (entryExists(work + QLatin1Char('/') + kJournalName)) {
             // A journal no restore of this program sealed: it tells nothing that can be obeyed.
             untrusted.append(work);
@@ -1445,6 +1596,25 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         showBackupMessage(settings, folders.size() == 1 ? one : several, paths.join(QLatin1Char('\n')));
     };
     say(kUntrustedRestoreText, kUntrustedRestoresText, untrusted);
+    if (!unconfirmed.isEmpty()) {
+        QStringList parts;
+        for (const QString &work : unconfirmed) {
+            QStringList lines;
+            const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
+            const QString confirm = translateText(QString::fromLatin1(kUnconfirmedRestoreText)) + QLatin1Char(' ');
+            if (QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
+                lines << confirm + translateText(QString::fromLatin1(kUnconfirmedPicturesText))
+                      << QDir::toNativeSeparators(previous)
+                      << translateText(QString::fromLatin1(kUnconfirmedHelpText))
+                             .arg(QDir::toNativeSeparators(imageFolderOf(collectionFile)));
+            else
+                lines << confirm + translateText(QString::fromLatin1(kUnconfirmedNoPicturesText))
+                      << QDir::toNativeSeparators(work);
+            parts << lines.join(QLatin1Char('\n'));
+        }
+        ModalSeam::infoBox(translateText(QStringLiteral("Warning")), parts.join(QStringLiteral("\n\n")), settings,
+                           nullptr);
+    }
     say(kRestoreHalfDoneText, kRestoresHalfDoneText, halfDone);
 }
 

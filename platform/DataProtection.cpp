@@ -35,7 +35,7 @@ QByteArray randomBytes(int n)
 
 // Reads the key when the file is a regular file of ours, readable by us alone, of the
 // right size. Anything else is no key: a key others could read protects nothing.
-bool readKey(const QString &path, QByteArray *key)
+bool readKey(const QString &path, QByteArray *key, struct stat *status = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -49,6 +49,8 @@ bool readKey(const QString &path, QByteArray *key)
         if (ok)
             *key = QByteArray(buf, kKeySize);
     }
+    if (ok && status)
+        *status = st;
     ::close(fd);
     return ok;
 }
@@ -156,6 +158,15 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
 QString DataProtection::keyFilePath()
 {
     return PlatformFolders::perUserDataFolder() + QStringLiteral("/OrvaneZT/dataprotection.key");
+}
+
+QDateTime DataProtection::keyWrittenAt()
+{
+    QByteArray key;
+    struct stat st;
+    if (!readKey(keyFilePath(), &key, &st))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
 QByteArray DataProtection::protect(const QByteArray &clear, const QByteArray &context)

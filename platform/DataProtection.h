@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // Protects small secrets (account tokens) for the current user, so that a file holding
@@ -20,6 +21,11 @@ public:
     // Recovers the clear bytes; false (and `clear` emptied) when the value is not a
     // protected value of this user's key and this context.
     static bool unprotect(const QByteArray &blob, const QByteArray &context, QByteArray *clear);
+
+    // When the key that protect() uses now was written; invalid when there is none that can be
+    // used (gone, or not a private file of ours). A value protected before that moment was
+    // protected with another key, so its failing to unprotect says nothing of who made it.
+    static QDateTime keyWrittenAt();
 
     // The key file: per-user folder + "/OrvaneZT/dataprotection.key".
     static QString keyFilePath();

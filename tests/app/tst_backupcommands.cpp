@@ -220,8 +220,9 @@ private slots:
     }
 
     // A restore killed while it swapped the backup in (here: the live pictures moved aside, the
-    // backup's not yet in) is finished when the collection is next opened: the file and the
-    // pictures are the backup's together, and nothing is left hidden beside them.
+    // backup's not yet in) is finished when the collection is next opened, which says so: the
+    // file and the pictures are the backup's together, nothing is left hidden beside them, and
+    // the box names the backup restored and the one keeping the collection it replaced.
     void killedRestoreFinishedByTheNextOpen()
     {
         writeFiles();
@@ -239,7 +240,13 @@ private slots:
         CCollector c(nullptr);
         nameDocument(c, live());
         c.OnOpenDoc(true);
-        QCOMPARE(answers.asked, QStringList());
+        const QStringList kept = QDir(dir() + "/backups").entryList({"coll_*.znt0"}, QDir::Dirs);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(answers.asked,
+                 QStringList{"info|Information|A restore that was cut off has been finished: the collection is now "
+                             "the one of this backup:\n"
+                             + backupFile() + "\nThe collection it replaced is kept in this backup:\n" + dir()
+                             + "/backups/" + kept.first()});
         QCOMPARE(c.datafile->doc.docName, QString("Restored"));
         QCOMPARE(QDir(dir() + "/docs/coll").entryList(QDir::Files), QStringList{"img00000001.jpg"});
         QCOMPARE(readAll(dir() + "/docs/coll/img00000001.jpg"), QByteArray("jpeg"));

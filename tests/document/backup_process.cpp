@@ -6,8 +6,9 @@
 // a message goes to standard error and gives exit code 1.
 // Or "restore", a known collection file, a backup's collection file, the backup folder and a
 // number N: it restores the backup over the collection and is killed (SIGKILL, nothing after it
-// runs) once the backup of what the restore replaces has copied its Nth picture; exit code 3
-// when the restore ended without that.
+// runs) once the backup of what the restore replaces has copied its Nth picture, or, where the
+// number is "step" and a restore step's number (CDataFile::RestoreStep), as that step begins;
+// exit code 3 when the restore ended without that.
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "FileUtilities.h"
@@ -75,9 +76,19 @@ int main(int argc, char **argv)
         settings.recentDocuments = QStringList{arguments.at(2)};
         settings.backupFolder = arguments.at(4) + QLatin1Char('/');
         g_liveImages = QDir::cleanPath(CDataFile::imageFolderOf(arguments.at(2)));
-        g_killAt = arguments.at(5).toInt();
-        g_realCopy = CDataFile::backupFolderCopy;
-        CDataFile::backupFolderCopy = &copyKilledPartWay;
+        static int killAtStep = -1;
+        if (arguments.at(5).startsWith(QLatin1String("step"))) {
+            killAtStep = arguments.at(5).mid(4).toInt();
+            CDataFile::restoreStepHook = [](CDataFile::RestoreStep step) {
+                if (int(step) == killAtStep)
+                    ::kill(::getpid(), SIGKILL);
+                return false;
+            };
+        } else {
+            g_killAt = arguments.at(5).toInt();
+            g_realCopy = CDataFile::backupFolderCopy;
+            CDataFile::backupFolderCopy = &copyKilledPartWay;
+        }
         CDataFile doc(nullptr, &settings);
         std::fprintf(stderr, "restore ended: %d\n", doc.restoreBackup(arguments.at(3)));
         return 3;

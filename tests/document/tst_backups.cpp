@@ -12,6 +12,7 @@
 #include "ModalSeam.h"
 #include "RegularFile.h"
 #include "CheckedFileWriter.h"
+#include "DataProtection.h"
 #include "FullDisk.h"
 #include "TestFiles.h"
 #include "TestTimeScale.h"
@@ -42,6 +43,8 @@ const QString kCantRestore = QStringLiteral("Error|Can't restore Backup! The dat
 const QString kHalfDone = QStringLiteral("Error|Can't restore Backup! The replaced database was kept in this folder:\n");
 const QString kUntrusted = QStringLiteral(
     "Error|A restore folder that was not left by this program for this collection was left as it is:\n");
+const QString kKeptInRestored = QStringLiteral(
+    "Backups do not hold these entries of the replaced picture folder; they were kept in the restored one:\n");
 
 // Writes folder/name.znt, a real collection with one String field and `records` items, and
 // its image folder holding the given files (each file's text is its own name).
@@ -154,7 +157,7 @@ struct Answers
 };
 
 // Moves through the real step, except that the moves numbered from failAt to failUntil
-// (counted from 1 over one restore) fail as a full or failing disk would make them.
+// (counted from 1 over one restore) fail as the move of a mount point does.
 struct FailingMoves
 {
     static D::RenameStep real;
@@ -164,8 +167,10 @@ struct FailingMoves
     static bool move(const QString &from, const QString &to)
     {
         ++count;
-        if (count >= failAt && count <= failUntil)
+        if (count >= failAt && count <= failUntil) {
+            errno = EBUSY;
             return false;
+        }
         return real(from, to);
     }
 
@@ -311,6 +316,51 @@ struct Env
         writeFile(slot(n) + "/coll.znt", "old " + QByteArray::number(n));
     }
     QByteArray mark(int n) const { return readAll(slot(n) + "/coll/mark"); }
+    // The backup a restore made of the collection it replaced ("" unless there is one).
+    QString replacedKeptIn() const
+    {
+        const QStringList made = QDir(settings.backupFolder).entryList({"coll_*.znt0"}, QDir::Dirs);
+        return made.size() == 1 ? settings.backupFolder + made.first() : QString();
+    }
+    // Runs a restore of `backup` over "coll" in another process, killed where `killAt` says (see
+    // backup_process.cpp). Empty when it was killed so; otherwise what happened instead.
+    QByteArray restoreKilledInAChild(const QString &backup, const QString &killAt) const
+    {
+        QProcess restoring;
+        restoring.start(QStringLiteral(ZT_BACKUP_PROCESS),
+                        {"restore", collFile(), backup, QDir::cleanPath(settings.backupFolder), killAt});
+        if (!restoring.waitForFinished(int(ztScaledMs(60000)))) {
+            restoring.kill();
+            restoring.waitForFinished(int(ztScaledMs(10000)));
+            return "the restoring process did not end";
+        }
+        if (restoring.exitStatus() != QProcess::CrashExit)
+            return "the restore ended: " + restoring.readAllStandardError();
+        return QByteArray();
+    }
+    // Restores `backup` stopped at `step` as if the program were killed there; the work folder
+    // it leaves, or "" when there is not exactly one.
+    QString restoreStoppedAt(const QString &backup, D::RestoreStep step)
+    {
+        static D::RestoreStep stopAt;
+        stopAt = step;
+        D::restoreStepHook = [](D::RestoreStep s) { return s == stopAt; };
+        const int result = doc.restoreBackup(backup);
+        D::restoreStepHook = nullptr;
+        const QStringList left = hiddenEntries(docs());
+        return result == D::RESTORE_FAILED && left.size() == 1 ? docs() + "/" + left.first() : QString();
+    }
+    // The boxes of an open that finished a restore of `backup` cut off after its swap began:
+    // the restore, and what it kept of the replaced pictures ("name" lines) when anything.
+    QStringList finishedAtOpen(const QString &backup, const QStringList &kept = {}) const
+    {
+        QStringList boxes{"Information|A restore that was cut off has been finished: the collection is now the one "
+                          "of this backup:\n"
+                          + backup + "\nThe collection it replaced is kept in this backup:\n" + replacedKeptIn()};
+        if (!kept.isEmpty())
+            boxes << "Warning|" + kKeptInRestored + collImages() + "\n" + kept.join("\n");
+        return boxes;
+    }
 };
 
 } // namespace
@@ -385,6 +435,14 @@ private slots:
     void forgedJournalMovesNothing_data();
     void forgedJournalMovesNothing();
     void manyLeftFoldersOneMessageEach();
+    void killedAfterItsSwapBeganIsSaidAtNextOpen_data();
+    void killedAfterItsSwapBeganIsSaidAtNextOpen();
+    void whatArrivesAtTheSwapIsKept_data();
+    void whatArrivesAtTheSwapIsKept();
+    void unconfirmableRestoreSaysWhereThePicturesAre_data();
+    void unconfirmableRestoreSaysWhereThePicturesAre();
+    void earlierJournalPutBackDeletesNothing_data();
+    void earlierJournalPutBackDeletesNothing();
 };
 
 // ---- uniqueDocumentPath ------------------------------------------------------------------
@@ -1408,15 +1466,19 @@ void TestBackups::failedSwapPutsBack_data()
 {
     QTest::addColumn<int>("failingMove"); // 0: none
     QTest::addColumn<bool>("fileFails");  // the new file cannot take the name
-    QTest::newRow("live images aside") << 1 << false;
-    QTest::newRow("new images in") << 2 << false;
-    QTest::newRow("new file in") << 0 << true;
+    QTest::addColumn<QString>("failed");  // the entry named under the message, below the test's folder
+    QTest::addColumn<int>("error");
+    QTest::newRow("live images aside (a mount point)") << 1 << false << "docs/coll" << int(EBUSY);
+    QTest::newRow("new images in") << 2 << false << "docs/coll" << int(EBUSY);
+    QTest::newRow("new file in") << 0 << true << "docs/coll.znt.000" << int(EIO);
 }
 
 void TestBackups::failedSwapPutsBack()
 {
     QFETCH(int, failingMove);
     QFETCH(bool, fileFails);
+    QFETCH(QString, failed);
+    QFETCH(int, error);
     Env e;
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
@@ -1435,7 +1497,8 @@ void TestBackups::failedSwapPutsBack()
         CheckedFileWriter::setStepHook(previous);
     }
     QCOMPARE(snapshot(e.docs()), live);
-    QCOMPARE(e.answers.messages, QStringList{kCantRestore + e.collFile()});
+    QCOMPARE(e.answers.messages,
+             QStringList{kCantRestore + e.collFile() + "\n" + e.path(failed) + "\n" + qt_error_string(error)});
 }
 
 // When even putting back fails, the work folder that holds the replaced collection stays
@@ -1472,8 +1535,8 @@ void TestBackups::unreturnedCollectionIsKept()
 }
 
 // A restore killed before any of its renames (the swap's, or the file's own) is ended by the
-// next open of the collection: finished, so that the file and the image folder are the
-// backup's together, with nothing hidden left beside them. Where the swap can no longer be
+// next open of the collection, which says so: finished, so that the file and the image folder
+// are the backup's together, with nothing hidden left beside them. Where the swap can no longer be
 // finished it is undone, and where not even that can be done the folder holding the replaced
 // pictures is named.
 void TestBackups::killedRestoreEndsAtNextOpen_data()
@@ -1571,14 +1634,14 @@ void TestBackups::killedRestoreEndsAtNextOpen()
     }
 
     if (outcome == "restored") {
-        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(e.answers.messages, e.finishedAtOpen(backup));
         QCOMPARE(readAll(e.collFile()), readAll(backup));
         QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
         QCOMPARE(hiddenEntries(e.docs()), QStringList());
         QCOMPARE(headName(e.collFile() + ".000"), QString("Changed"));
         QVERIFY(e.open(e.collFile()));
     } else if (outcome == "saved") {
-        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(e.answers.messages, e.finishedAtOpen(backup));
         QCOMPARE(readAll(e.collFile()), saved);
         QCOMPARE(snapshot(e.collImages()), snapshot(e.slot(0) + "/coll"));
         QCOMPARE(hiddenEntries(e.docs()), QStringList());
@@ -1586,7 +1649,8 @@ void TestBackups::killedRestoreEndsAtNextOpen()
         QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
         QCOMPARE(snapshot(e.docs()), beforeOpen);
     } else if (outcome == "as it was") {
-        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(e.answers.messages,
+                 QStringList{kCantRestore + e.collFile() + "\n" + e.collImages() + "\n" + qt_error_string(EBUSY)});
         QCOMPARE(snapshot(e.docs()), live);
     } else {
         QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
@@ -1709,11 +1773,8 @@ void TestBackups::changedStagingMovesNothing()
     writeFile(e.path("outside/victim.znt"), "the user's file");
 
     // Killed before the backup's images go in: the live ones are aside.
-    D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreImagesIn; };
-    QCOMPARE(e.doc.restoreBackup(backup), -1);
-    D::restoreStepHook = nullptr;
-    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
-    const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+    const QString work = e.restoreStoppedAt(backup, D::RestoreImagesIn);
+    QVERIFY(!work.isEmpty());
     const QString entry = work + "/" + replaced;
     QVERIFY(QFileInfo::exists(entry));
     if (by == "link") {
@@ -1805,14 +1866,8 @@ void TestBackups::killedWhileKeepingWhatItReplaces()
     const auto live = snapshot(e.docs());
     const auto backups = snapshot(e.settings.backupFolder);
 
-    QProcess restoring;
-    restoring.start(QStringLiteral(ZT_BACKUP_PROCESS),
-                    {"restore", e.collFile(), backup, QDir::cleanPath(e.settings.backupFolder), QString::number(killAt)});
-    const bool ended = restoring.waitForFinished(int(ztScaledMs(60000)));
-    if (!ended)
-        restoring.kill();
-    QVERIFY2(ended, "the restoring process did not end");
-    QVERIFY2(restoring.exitStatus() == QProcess::CrashExit, restoring.readAllStandardError().constData());
+    const QByteArray killed = e.restoreKilledInAChild(backup, QString::number(killAt));
+    QVERIFY2(killed.isEmpty(), killed.constData());
     // Killed part way: its work folders are there.
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
     QCOMPARE(hiddenEntries(e.settings.backupFolder).size(), 1);
@@ -1942,7 +1997,8 @@ void TestBackups::restoreKeepsWhatBackupsDoNotHold()
         D::restoreStepHook = nullptr;
         QCOMPARE(e.answers.messages, QStringList());
         D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
-        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(e.answers.messages,
+                 e.finishedAtOpen(backup, {".notes", "outside-link", "scans", "video.mp4"}));
     } else if (stuck) {
         {
             // The moves before are the backup's into its place and the two of the swap.
@@ -2005,11 +2061,9 @@ void TestBackups::forgedJournalMovesNothing()
         Env other;
         const QString backup = other.backedUpThenChanged();
         QVERIFY(!backup.isEmpty());
-        D::restoreStepHook = [](D::RestoreStep step) { return step == D::RestoreSwapBegins; };
-        QCOMPARE(other.doc.restoreBackup(backup), -1);
-        D::restoreStepHook = nullptr;
-        QCOMPARE(hiddenEntries(other.docs()).size(), 1);
-        otherSeal = readAll(other.docs() + "/" + hiddenEntries(other.docs()).first() + "/journal").split('\n').value(1);
+        const QString otherWork = other.restoreStoppedAt(backup, D::RestoreSwapBegins);
+        QVERIFY(!otherWork.isEmpty());
+        otherSeal = readAll(otherWork + "/journal").split('\n').value(1);
         QVERIFY(!otherSeal.isEmpty());
     }
 
@@ -2077,6 +2131,200 @@ void TestBackups::manyLeftFoldersOneMessageEach()
                           "Error|Can't restore Backup! The replaced databases were kept in these folders:\n"
                               + halfDone.join("\n")}));
     QCOMPARE(snapshot(e.root.path()), before);
+}
+
+// A restore really killed after its swap began (the process ended at a step) is finished by
+// the next open of the collection, which says so: from which backup, where the collection it
+// replaced is kept, and which entries of the replaced pictures it moved into the restored
+// folder, under which names.
+void TestBackups::killedAfterItsSwapBeganIsSaidAtNextOpen_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("before the backup's pictures go in") << int(D::RestoreImagesIn);
+    QTest::newRow("before the work folder is cleared away") << int(D::RestoreClearing);
+}
+
+void TestBackups::killedAfterItsSwapBeganIsSaidAtNextOpen()
+{
+    QFETCH(int, step);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    // The backup's pictures use the name of a subfolder of the live ones.
+    writeFile(e.slot(0) + "/coll/scans", "a picture named scans");
+    writeFile(e.collImages() + "/scans/page1.jpg", "a scanned page");
+    writeFile(e.collImages() + "/.notes", "the user's notes");
+
+    const QByteArray killed = e.restoreKilledInAChild(backup, "step" + QString::number(step));
+    QVERIFY2(killed.isEmpty(), killed.constData());
+    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
+
+    // What opening the collection does first.
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, e.finishedAtOpen(backup, {".notes", "scans: scans.kept"}));
+    QCOMPARE(readAll(e.collFile()), readAll(backup));
+    QCOMPARE(readAll(e.collImages() + "/scans"), QByteArray("a picture named scans"));
+    QCOMPARE(readAll(e.collImages() + "/scans.kept/page1.jpg"), QByteArray("a scanned page"));
+    QCOMPARE(readAll(e.collImages() + "/.notes"), QByteArray("the user's notes"));
+    QCOMPARE(hiddenEntries(e.docs()), QStringList());
+    QCOMPARE(snapshot(e.replacedKeptIn() + "/" + QFileInfo(e.replacedKeptIn()).baseName()).value("img0000000a.jpg"),
+             QByteArray("img0000000a.jpg"));
+    // Said once: the next open finds nothing to say.
+    e.answers.messages.clear();
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList());
+}
+
+// A picture another program writes into the live folder after the restore backed it up, as the
+// swap begins, is in neither that backup nor the restored folder: the restore keeps it in the
+// restored folder (under a free name where the backup's pictures use its name) and names it.
+void TestBackups::whatArrivesAtTheSwapIsKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("keptAs"); // the message's line
+    QTest::newRow("a new picture") << "img0000000c.jpg" << QByteArray("a new picture") << "img0000000c.jpg";
+    QTest::newRow("a picture rewritten, same size")
+        << "img00000009.jpg" << QByteArray("IMG00000009.JPG") << "img00000009.jpg";
+    QTest::newRow("a picture named as one of the backup's rewritten, same size")
+        << "img00000001.jpg" << QByteArray("IMG00000001.JPG") << "img00000001.jpg: img00000001.jpg.kept";
+}
+
+namespace {
+QString g_arriving;
+QByteArray g_arrivingContent;
+} // namespace
+
+void TestBackups::whatArrivesAtTheSwapIsKept()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, keptAs);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+
+    g_arriving = e.collImages() + "/" + name;
+    g_arrivingContent = content;
+    D::restoreStepHook = [](D::RestoreStep step) {
+        if (step == D::RestoreImagesAside) {
+            QFile f(g_arriving);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(g_arrivingContent);
+        }
+        return false;
+    };
+    const int result = e.doc.restoreBackup(backup);
+    D::restoreStepHook = nullptr;
+    QCOMPARE(result, 0);
+    QCOMPARE(e.answers.messages, QStringList{"Warning|" + kKeptInRestored + e.collImages() + "\n" + keptAs});
+    const QString keptName = keptAs.section(": ", -1);
+    QCOMPARE(readAll(e.collImages() + "/" + keptName), content);
+    auto expected = snapshot(e.slot(0) + "/coll");
+    expected.insert(keptName, content);
+    QCOMPARE(snapshot(e.collImages()), expected);
+    QCOMPARE(hiddenEntries(e.docs()), QStringList());
+}
+
+// A restore killed after the live pictures went aside, whose journal no longer verifies because
+// the key that sealed it is gone, new or readable by others: nothing is moved, and the message
+// says that the program can no longer confirm the restore, where the collection's pictures are
+// and what the user can do; it says so at every open until the user acts.
+void TestBackups::unconfirmableRestoreSaysWhereThePicturesAre_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("the key gone") << "gone";
+    QTest::newRow("a new key") << "new";
+    QTest::newRow("the key readable by others") << "readable";
+}
+
+void TestBackups::unconfirmableRestoreSaysWhereThePicturesAre()
+{
+    QFETCH(QString, key);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    const auto liveImages = snapshot(e.collImages());
+
+    const QString work = e.restoreStoppedAt(backup, D::RestoreImagesIn);
+    QVERIFY(!work.isEmpty());
+    QCOMPARE(snapshot(work + "/previous-images"), liveImages);
+
+    const QString keyFile = DataProtection::keyFilePath();
+    if (key == "readable") {
+        QVERIFY(QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    } else {
+        QVERIFY(QFile::remove(keyFile));
+        if (key == "new")
+            QVERIFY(!DataProtection::protect("another secret", "another context").isEmpty());
+    }
+    const auto before = snapshot(e.root.path());
+    const QString expected =
+        "Warning|This program can no longer confirm a restore it began here: the key that sealed its journal is gone, "
+        "new or readable by others. Nothing was moved. The collection's pictures from before that restore are in:\n"
+        + work + "/previous-images\nTo use them again, put that folder in place of the picture folder ("
+        + e.collImages() + ") and delete the restore's folder.";
+
+    for (int open = 0; open < 2; ++open) {
+        e.answers.messages.clear();
+        D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+        QCOMPARE(e.answers.messages, QStringList{expected});
+        QCOMPARE(snapshot(e.root.path()), before);
+    }
+    // The next test's restores make a key of their own.
+    QFile::remove(keyFile);
+}
+
+// The restore's own first journal ("staging"), put back after the swap began (a sync tool
+// reverting the file), is not obeyed: the replaced pictures and what the swap made are left
+// as they are, and the message names the folder that holds them.
+void TestBackups::earlierJournalPutBackDeletesNothing_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("the live pictures aside") << int(D::RestoreImagesIn);
+    QTest::newRow("the swap done, before clearing away") << int(D::RestoreClearing);
+}
+
+namespace {
+QByteArray g_firstJournal;
+D::FolderCopyStep g_realCopy = nullptr;
+
+// The real copy; the journal of the restore copying into its work folder is kept aside first.
+bool copyKeepingTheJournal(const QString &source, const QString &destination, CAppSettings *settings, QWidget *parent,
+                           CopyFailure *failure)
+{
+    const QString work = QFileInfo(destination).path();
+    if (QFileInfo(work).fileName().startsWith(".zt-restore-") && g_firstJournal.isEmpty())
+        g_firstJournal = readAll(work + "/journal");
+    return g_realCopy(source, destination, settings, parent, failure);
+}
+} // namespace
+
+void TestBackups::earlierJournalPutBackDeletesNothing()
+{
+    QFETCH(int, step);
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    // What only the replaced pictures hold.
+    writeFile(e.collImages() + "/.notes", "the user's notes");
+
+    g_firstJournal.clear();
+    g_realCopy = D::backupFolderCopy;
+    QString work;
+    {
+        CopyStep keeping(&copyKeepingTheJournal);
+        work = e.restoreStoppedAt(backup, D::RestoreStep(step));
+    }
+    QVERIFY(!work.isEmpty());
+    QVERIFY(g_firstJournal.contains("\"state\":\"staging\""));
+    writeFile(work + "/journal", g_firstJournal);
+    const auto before = snapshot(e.root.path());
+
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
+    QCOMPARE(snapshot(e.root.path()), before);
+    QCOMPARE(readAll(work + "/previous-images/.notes"), QByteArray("the user's notes"));
 }
 
 ZT_TEST_WIDGETS_MAIN(TestBackups)
