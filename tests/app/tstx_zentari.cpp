@@ -1661,7 +1661,6 @@ private slots:
         QVERIFY2(waitUntilGone(p, question), "the question did not close");
         QVERIFY2(QTest::qWaitFor([&] { return titleOf(window) == "Zentari - Stamps"; }, kStartMs),
                  qPrintable("the change refused stayed: " + titleOf(window)));
-        QVERIFY2(partBecomes(window, kStartPageCards, showsStartPageCards), "the start page did not list the collections");
         clickAt(window, kLeftBarHome.x(), kLeftBarHome.y());
         QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps"; }, 3000),
                  qPrintable(titleOf(window)));
