@@ -507,9 +507,20 @@ private:
     // chosenCount: the pictures per item are the count the structure dialog or the wizard has
     // just put into the document; otherwise every picture, as a collection's reading sets.
     void copyImageOptions(bool chosenCount = false);
+    // What No to the question does with the changes: drop them at once (the collection read
+    // again from its file), or keep them in the window where no later save can follow (the
+    // program's end) or where No means "not now" rather than "never".
+    enum class RefusedChanges { drop, keep };
     // Asks "save changes?" about a modified collection (with `question`); false when a Yes was
     // followed by a failed save, or the box was closed without an answer: the command must stop.
-    bool offerToSave(const QString &question);
+    bool offerToSave(const QString &question, RefusedChanges refused = RefusedChanges::drop);
+    // The changes refused with No go: the collection is read again from its file; one that
+    // cannot be read back is closed, so that nothing writes them under its name.
+    void dropRefusedChanges();
+    // OnOpenDoc's work; true when a collection was read from its file.
+    bool openDocument(bool isSkipDlg);
+    // Empties the ribbon's search box, its clear button with it.
+    void clearSearchBox();
     // After a failed open the document names the last collection loaded or saved again (or
     // none), so nothing is ever written under the failed file's name.
     void forgetFailedOpen();

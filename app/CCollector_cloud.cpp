@@ -67,7 +67,8 @@ void CCollector::OnSendDropBox()
     AutoSaveHold hold(this);
     // A save that failed has said so; the file on disk is then not what the user asked to
     // send, and "successful" afterwards would be a lie.
-    if (!offerToSave(QStringLiteral("Would you like to save changes before sending?")))
+    // No sends the file as last saved; the changes stay in the window, to be saved later.
+    if (!offerToSave(QStringLiteral("Would you like to save changes before sending?"), RefusedChanges::keep))
         return;
 
     if (!dropBoxManager) {

@@ -692,15 +692,21 @@ void CCollector::OnImportCSV()
 
     job.end();
     // Only now: closing the box shows a window that is filled and answers at once.
-    QString done = QString::number(added) + QLatin1Char(' ') + translateText(QStringLiteral("items successfully imported"));
+    QString done = QString::number(added) + QLatin1Char(' ')
+        + translateText(added == 1 ? QStringLiteral("item successfully imported")
+                                   : QStringLiteral("items successfully imported"));
     if (context.unstoredPictures > 0)
         done += QLatin1Char('\n')
-                + translateText(QStringLiteral("%1 pictures were left out: the picture folder %2 cannot be written."))
+                + translateText(context.unstoredPictures == 1
+                                    ? QStringLiteral("%1 picture was left out: the picture folder %2 cannot be written.")
+                                    : QStringLiteral("%1 pictures were left out: the picture folder %2 cannot be written."))
                       .arg(context.unstoredPictures)
                       .arg(QDir::toNativeSeparators(m_pStorage->imageSettings.imagesPath()));
     if (context.unreadablePictures > 0)
         done += QLatin1Char('\n')
-                + translateText(QStringLiteral("%1 pictures were left out: they cannot be read or are too large."))
+                + translateText(context.unreadablePictures == 1
+                                    ? QStringLiteral("%1 picture was left out: it cannot be read or is too large.")
+                                    : QStringLiteral("%1 pictures were left out: they cannot be read or are too large."))
                       .arg(context.unreadablePictures);
     showInfoBox(translateText(QStringLiteral("Import")), done, settings, this);
     runFastEditCheck(fastEditWasShown);

@@ -123,7 +123,7 @@ int CCollector::askAboutUnsavedWork(const QString &question, bool centre)
     return answer;
 }
 
-bool CCollector::offerToSave(const QString &question)
+bool CCollector::offerToSave(const QString &question, RefusedChanges refused)
 {
     writePendingFastEdit();
     if (datafile->isEmpty() || !datafile->modified)
@@ -132,8 +132,11 @@ bool CCollector::offerToSave(const QString &question)
     // A box closed without an answer is "not now": the way out is cancelled, the changes kept.
     if (answer == questionDismissed)
         return false;
-    if (answer != 0)
+    if (answer != 0) {
+        if (refused == RefusedChanges::drop)
+            dropRefusedChanges();
         return true;
+    }
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
     // A failed save has told the user; going on would drop the changes it could not keep.
@@ -203,8 +206,7 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
         if (itemPreview->statview)
             itemPreview->statview->busy = true;
         itemPreview->showWelcome();
-        if (AweasomeFastSearch *search = ribbon->searchBox())
-            search->textField()->clear();
+        clearSearchBox();
         OnDetails();
         body->clearListBuilt();
         if (saveBtn && !saveBtn->isEnabled()) {
@@ -224,28 +226,53 @@ int CCollector::runDatabaseManager(QString *chosenPath, bool *passwordChecked)
     return result;
 }
 
+void CCollector::dropRefusedChanges()
+{
+    // Read again from its file, as opening its own card on the start page does: a way out
+    // given up afterwards (Home on the start page, Cancel in "Add DataBase") shows the
+    // collection as last saved, and no save, an auto-save least of all, writes what was
+    // refused. It is open, so its password has been given.
+    passwordCheckedPath = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
+    const bool readAgain = openDocument(true);
+    passwordCheckedPath.clear();
+    if (readAgain)
+        return;
+    // The file cannot be read back (gone, damaged; the message said why). The changes must not
+    // stay behind to be saved under its name.
+    abandonDocument();
+    refillViews(false, false, QString());
+    itemPreview->showItem(nullptr, nullptr);
+    updateControlStatus(false, false);
+}
+
 void CCollector::OnOpenDoc(bool isSkipDlg)
 {
+    openDocument(isSkipDlg);
+}
+
+bool CCollector::openDocument(bool isSkipDlg)
+{
     if (!datafile || !settings)
-        return;
+        return false;
     // The start page is already on screen, waiting for a choice: asked for again (its icon
     // clicked on it), there is nothing to ask or show. A second run of it inside the first
     // cannot start (Qt refuses a nested run of the same dialog) and its end closed the page
     // for both: after Yes to the save question the start page was gone, and its New, which
     // ends the first run, reached no one.
     if (!isSkipDlg && startPageRunning)
-        return;
+        return false;
     const bool saveOffered = startPageSaveOffered;
     startPageSaveOffered = false;
     stopAutoSave();
     if (!isSkipDlg && !saveOffered && !offerToSave(QStringLiteral("Would you like to save changes?"))) {
         restartAutoSave();
-        return;
+        return false;
     }
 
     int result = kManagerChose;
     QString chosen;
     bool passwordChecked = false;
+    bool opened = false;
     if (isSkipDlg) {
         initDatabaseManagerTopBar();
         hideDatabaseManagerTopBar();
@@ -276,6 +303,7 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
         passwordCheckedPath.clear();
         if (loaded) {
             restoreViewState();
+            opened = true;
             break;
         }
         forgetFailedOpen();
@@ -316,6 +344,18 @@ void CCollector::OnOpenDoc(bool isSkipDlg)
     // What the collection held before (the one read again by a restore, or another) is free
     // now, spread between the blocks of the one read: its pages go back.
     PlatformMemory::releaseFreedMemory();
+    return opened;
+}
+
+void CCollector::clearSearchBox()
+{
+    AweasomeFastSearch *search = ribbon ? ribbon->searchBox() : nullptr;
+    if (!search)
+        return;
+    // No edit by the user: nothing searches, and the clear button, which follows the user's
+    // edits, is put away with the text.
+    search->textField()->clear();
+    search->OnTextEdited(QString());
 }
 
 void CCollector::openNamedDocument()
@@ -337,6 +377,13 @@ void CCollector::restoreViewState()
 {
     QMap<QString, QString> &props = datafile->doc.props;
     props.insert(QStringLiteral("searchedString"), QString());
+    // The collection opens unsearched, whichever way it came (the start page, a hand-over, a
+    // new one): the box must not show the last collection's term, nor its timer apply it.
+    clearSearchBox();
+    if (searchTimerId != -1) {
+        killTimer(searchTimerId);
+        searchTimerId = -1;
+    }
     itemPreview->showItem(nullptr, nullptr);
     datafile->loadLayouts();
     restoreTagFilter();
@@ -841,7 +888,8 @@ bool CCollector::OnExit()
     // A job that has ended (at its end message) is no reason to wait; this is the close a
     // stopped job was waited for.
     exitAfterJobEnds = false;
-    if (datafile && !offerToSave(QStringLiteral("Save changes?"))) {
+    // No lets the program end: nothing is left to write the changes later.
+    if (datafile && !offerToSave(QStringLiteral("Save changes?"), RefusedChanges::keep)) {
         emit exitRefused();
         return false;
     }

@@ -66,6 +66,7 @@ void CCollector::applyHandOff(const QByteArray &payload)
 
     // The collection is replaced: what the fast-edit form holds is asked about with the rest.
     writePendingFastEdit();
+    bool refused = false;
     if (!datafile->isEmpty() && datafile->modified) {
         const int answer = askAboutUnsavedWork(QStringLiteral("Would you like to save changes?"), true);
         // Not answered: the open collection stays with its changes, the handed one is not opened.
@@ -77,6 +78,8 @@ void CCollector::applyHandOff(const QByteArray &payload)
             // collection open as it is rather than dropping them for the handed document.
             if (datafile->modified)
                 return;
+        } else {
+            refused = true;
         }
     }
 
@@ -87,6 +90,10 @@ void CCollector::applyHandOff(const QByteArray &payload)
     datafile->setCurrentFileName(document.fileName());
     datafile->setCurrentFolder(document.absolutePath());
     openNamedDocument();
+    // The handed file could not be opened and this collection stayed: what was refused must
+    // not stay in it for a later save.
+    if (refused && datafile->modified)
+        dropRefusedChanges();
 }
 
 bool CCollector::handOffMustWait() const

@@ -560,8 +560,9 @@ public:
     // A number as the views, cards, reports and the entry form show it: the value taken to
     // fifteen significant digits (the most a double holds for every decimal, so that the hair
     // by which sums and imports miss a typed value does not show), in the shortest text that
-    // reads back as that, written out in full: 1234567.89, 1000000, 0.000015. Only beyond
-    // 10^21 or below 10^-6 does an exponent appear. "." is the decimal point.
+    // reads back as that, written out in full: 1234567.89, 1000000, 0.000015. A whole number
+    // below 2^53, which the double holds exactly, keeps every digit (9007199254740991). Only
+    // beyond 10^21 or below 10^-6 does an exponent appear. "." is the decimal point.
     static QString numberText(double value);
 
     // `text` (HTML built by the caller) with every case-insensitive hit of the plain word

@@ -1,6 +1,7 @@
 #include "CDataFile.h"
 
 #include "CFormulaEngine.h"
+#include "CompensatedSum.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -41,7 +42,7 @@ int D::calcFormulaField(const QString &formula, const QString &nameField,
 double D::calcFormulaSum(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
                          bool stopAtError, bool &isError, QString *texts, bool *stopped)
 {
-    double sum = 0.0;
+    CompensatedSum sum;
     isError = false;
     if (stopped)
         *stopped = false;
@@ -54,7 +55,7 @@ double D::calcFormulaSum(const QVector<int> &positions, const QString &script, i
                                         if (stopped && r.stopped)
                                             *stopped = true;
                                     });
-    return sum;
+    return sum.value();
 }
 
 void D::calcAllFormulas()

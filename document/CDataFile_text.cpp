@@ -71,6 +71,9 @@ QString formatDate(const QDate &date, const QString &pattern)
     return out;
 }
 
+// 2^53: below it every whole number has a double of its own.
+constexpr double kExactWholeLimit = 9007199254740992.0;
+
 QString shownNumber(double v, bool fixed)
 {
     return fixed ? QString::number(v, 'f', 2) : D::numberText(v);
@@ -119,6 +122,9 @@ QString CDataFile::numberText(double value)
     // "nan" and "inf" as the document always wrote them.
     if (!std::isfinite(value))
         return QString::number(value);
+    // A whole number a double holds exactly is what was typed or counted: every digit of it.
+    if (std::fabs(value) < kExactWholeLimit && value == std::trunc(value))
+        return CArithmeticFormula::numberText(value);
     bool readBack = false;
     const double rounded = QLocale::c().toString(value, 'g', 15).toDouble(&readBack);
     return CArithmeticFormula::numberText(readBack ? rounded : value);

@@ -1,6 +1,7 @@
 #include "CStats.h"
 
 #include "CAppSettings.h"
+#include "CompensatedSum.h"
 #include "CFormulaEngine.h"
 #include "CInterfaceScriptDB.h"
 #include "CScriptAction.h"
@@ -163,22 +164,11 @@ const QString &categoryText(const D::sfielddata *node)
     return node ? static_cast<const D::sfieldCategory *>(node)->value : none;
 }
 
-// A total in plain notation, never in exponent form: the decimals the value needs, up to six,
-// and none past the fifteen digits a double holds, so that a sum's own rounding does not show.
+// A total as every value of the collection shows: fifteen significant digits written out
+// (1692727.36, never 1.69273e+06), a whole number the double holds exactly with every digit.
 QString plainNumber(double v)
 {
-    if (!std::isfinite(v))
-        return QString::number(v);
-    const double magnitude = std::fabs(v);
-    const int whole = magnitude >= 1.0 ? int(std::floor(std::log10(magnitude))) + 1 : 1;
-    QString out = QString::number(v, 'f', qBound(0, 15 - whole, 6));
-    if (out.contains(QLatin1Char('.'))) {
-        while (out.endsWith(QLatin1Char('0')))
-            out.chop(1);
-        if (out.endsWith(QLatin1Char('.')))
-            out.chop(1);
-    }
-    return out == QLatin1String("-0") ? QStringLiteral("0") : out;
+    return CDataFile::numberText(v);
 }
 
 // The room on each side of a value column's slot that its name and value need: both are drawn
@@ -349,8 +339,8 @@ struct SumAccumulator
 {
     FieldRef a, b;
     bool average = false;
-    double sum = 0.0;
-    double weight = 0.0;
+    CompensatedSum sum;
+    CompensatedSum weight;
 
     void add(const D::slinedata *r)
     {
@@ -363,8 +353,8 @@ struct SumAccumulator
     double result() const
     {
         if (!average)
-            return sum;
-        return weight != 0.0 ? sum / weight : qQNaN();
+            return sum.value();
+        return weight.value() != 0.0 ? sum.value() / weight.value() : qQNaN();
     }
 };
 
@@ -384,7 +374,7 @@ public:
         w = fieldOf(datafile, valueKey);
         presets = datafile->doc.docHeader.at(g.index).values;
         if (g.type == D::FT_TAGS)
-            positionSums.fill(0.0, presets.size() + 1);
+            positionSums.fill(CompensatedSum(), presets.size() + 1);
     }
 
     void add(const D::slinedata *r)
@@ -427,7 +417,8 @@ public:
 
     void finish(QList<CStatEntry> *out, double *total, double *maximum) const
     {
-        double totalSum = 0.0, largest = 0.0;
+        CompensatedSum totalSum;
+        double largest = 0.0;
         QList<CStatEntry> groups;
         QStringList names;
         QVector<double> sums;
@@ -438,11 +429,12 @@ public:
         if (g.type == D::FT_TAGS) {
             names = presets;
             names.append(uncategorized);
-            sums = positionSums;
+            for (const CompensatedSum &sum : positionSums)
+                sums.append(sum.value());
             // Items without tags belong to every group whose text is empty.
             for (int k = 0; k < names.size(); ++k) {
                 if (matchesNoValue(names.at(k)))
-                    sums[k] += untagged;
+                    sums[k] += untagged.value();
             }
         } else if (g.type == D::FT_CATEGORY || g.type == D::FT_FIXEDCATEGORY) {
             names = presets;
@@ -458,7 +450,7 @@ public:
             sums.fill(0.0, names.size());
             for (int k = 0; k < names.size(); ++k) {
                 const int slot = byText.find(matchesNoValue(names.at(k)) ? QString() : names.at(k));
-                sums[k] = slot >= 0 ? textSums.at(slot) : 0.0;
+                sums[k] = slot >= 0 ? textSums.at(slot).value() : 0.0;
             }
         }
         for (int k = 0; k < sums.size(); ++k) {
@@ -475,7 +467,7 @@ public:
         if (out)
             *out = groups;
         if (total)
-            *total = totalSum;
+            *total = totalSum.value();
         if (maximum)
             *maximum = largest;
     }
@@ -486,9 +478,9 @@ private:
     FieldRef g, w;
     QStringList presets;
     TextSlots byText;
-    QVector<double> textSums;
-    QVector<double> positionSums;
-    double untagged = 0.0;
+    QVector<CompensatedSum> textSums;
+    QVector<CompensatedSum> positionSums;
+    CompensatedSum untagged;
 };
 
 bool isSumKind(int kind)
@@ -639,12 +631,12 @@ void CStats::foldOther(CStatResult &result, int slotCount)
 {
     const int kept = qMax(0, int(slotCount / interfaceScale()) - 1);
     std::stable_sort(result.entries.begin(), result.entries.end(), greaterByValue);
-    double rest = 0.0;
+    CompensatedSum rest;
     while (result.entries.size() > kept)
         rest += result.entries.takeLast().value;
     CStatEntry other;
     other.name = translateText(QStringLiteral("Other"));
-    other.value = rest;
+    other.value = rest.value();
     result.entries.append(other);
 }
 
@@ -699,6 +691,7 @@ void CStats::recalculate()
     // Statuses repeat: each distinct text is untranslated and classified once.
     TextSlots statusSlots;
     QVector<Status> statuses;
+    CompensatedSum totalPrice, totalValuation;
     c[KindItems] = forEachItem([&](const D::slinedata *r, int) {
         for (SumAccumulator &acc : sums)
             acc.add(r);
@@ -735,14 +728,16 @@ void CStats::recalculate()
             c[KindQuantity] += q;
         }
         if (price.exists())
-            c[KindPrice] += q * numberOrZero(price.node(r));
+            totalPrice += q * numberOrZero(price.node(r));
         if (value.exists())
-            c[KindValuation] += q * numberOrZero(value.node(r));
+            totalValuation += q * numberOrZero(value.node(r));
         if (imageList.exists()) {
             if (const D::sfielddata *node = imageList.node(r))
                 c[KindImages] += static_cast<const D::sfieldImageList *>(node)->value.size();
         }
     });
+    c[KindPrice] = totalPrice.value();
+    c[KindValuation] = totalValuation.value();
 
     size_t nextSum = 0, nextGroup = 0;
     for (CStatCacheEntry &entry : pending) {

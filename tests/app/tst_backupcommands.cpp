@@ -162,7 +162,9 @@ private slots:
         QCOMPARE(answers.asked.contains(kSaveQuestion), modified);
         QCOMPARE(answers.count("backupManager"), dialog ? 1 : 0);
         QCOMPARE(readAll(live()) != before, saved);
-        QCOMPARE(c.datafile->modified, modified && !saved);
+        // Yes saved the changes and No dropped them (the collection read again from its file):
+        // they stay only where the command stopped before its dialog.
+        QCOMPARE(c.datafile->modified, modified && !dialog);
         QVERIFY(!c.isAutoSaveSuspended());
     }
 

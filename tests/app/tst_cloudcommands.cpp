@@ -750,7 +750,9 @@ private slots:
         QCOMPARE(!requestsTo("/2/files/list_folder").isEmpty(), dialog);
         if (open) {
             QCOMPARE(readAll(live()) != before, saved);
-            QCOMPARE(c.datafile->modified, modified && !saved);
+            // Yes saved the changes and No dropped them (the collection read again from its file):
+            // they stay only where the command stopped before its dialog.
+            QCOMPARE(c.datafile->modified, modified && !dialog);
         }
         QVERIFY(!c.isAutoSaveSuspended());
         // The dialog went with the command.

@@ -201,7 +201,8 @@ struct Importer
 
 QString imported(int n)
 {
-    return QStringLiteral("Import|%1 items successfully imported").arg(n);
+    return n == 1 ? QStringLiteral("Import|1 item successfully imported")
+                  : QStringLiteral("Import|%1 items successfully imported").arg(n);
 }
 
 QString noItems()
@@ -381,7 +382,7 @@ private slots:
             << "a.png\nb.png\nbad.jpg" << QStringList{"a.png", "b.png"} << QStringList{"bad.jpg"} << 0 << "blocked"
             << QStringList()
             << "2 pictures were left out: the picture folder %F/coll/ cannot be written.\n"
-               "1 pictures were left out: they cannot be read or are too large.";
+               "1 picture was left out: it cannot be read or is too large.";
     }
     void pictures()
     {

@@ -2,7 +2,13 @@
 
 #include "ControllerTestSetup.h"
 #include "CAppSettings.h"
+#include "AweasomeFastSearch.h"
+#include "AweasomeLineEdit.h"
+#include "AweasomePushButton.h"
 #include "CCollector.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
+#include "CTab.h"
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
 #include "OpenDocFixture.h"
@@ -340,6 +346,31 @@ private slots:
         QVERIFY(recent.contains(third));
         // Taken in the order they came: the one that waited is the one open.
         QCOMPARE(c.datafile->doc.docName, QString("Third"));
+    }
+
+    // A term searched in one collection is not left in the box of the next one handed over,
+    // where the grid lists every item.
+    void handedCollectionOpensUnsearched()
+    {
+        QTemporaryDir dir;
+        const QString first = writeCollection(dir.path(), "First", 1, 3);
+        const QString second = writeCollection(dir.path(), "Second", 1, 4);
+        Boxes boxes;
+        CCollector c(nullptr);
+        nameDocument(c, first);
+        c.OnOpenDoc(true);
+        QCOMPARE(c.datafile->doc.docName, QString("First"));
+        QLineEdit *box = c.ribbon->searchBox()->textField();
+        CDataGrid *grid = c.listWidget->dataGrid;
+        QTest::keyClicks(box, "item 1");
+        QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 1, 10000);
+
+        c.listenUPDParam(HandOffPayload::encode({kProgram, second}));
+        QCOMPARE(c.datafile->doc.docName, QString("Second"));
+        QCOMPARE(box->text(), QString());
+        QVERIFY(c.ribbon->searchBox()->clearButton()->isHidden());
+        QCOMPARE(grid->rowCount(), 4);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(boxes.asked.join('\n')));
     }
 };
 

@@ -27,10 +27,11 @@ QByteArray damaged(const QString &path, const QString &damage)
 }
 
 // Shows the controller's window and opens `path` in it, every box answered as the seam does.
-bool openShown(CCollector &c, const QString &path)
+bool openShown(CCollector &c, const QString &path, const QString &password = QString())
 {
     c.settings->firstStart = false;
     Seam opening;
+    opening.passwordAnswer = password;
     c.resize(1000, 700);
     c.show();
     if (!QTest::qWaitForWindowExposed(&c))
@@ -385,8 +386,87 @@ private slots:
 
         QCOMPARE(kinds, (QStringList{"question", "databaseManager", "newDatabaseChooser"}));
         QVERIFY2(pageStayed, "the start page was gone after its icon was clicked on it");
-        QCOMPARE(c.datafile->modified, firstAnswer != 0);
+        // Yes saved the changes, No dropped them.
+        QVERIFY(!c.datafile->modified);
         QVERIFY(!c.startPageRunning);
+    }
+
+    // No to "Would you like to save changes?" means the change is never written: when the way
+    // out is given up afterwards, the collection shown is the one saved, and the auto-save
+    // (at one minute) leaves its file as it was.
+    void refusedChangeNeverWritten_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("Open, then Home on the start page") << "home" << false;
+        QTest::newRow("a protected collection: no password asked to drop the change") << "home" << true;
+        QTest::newRow("Generate standard Template, then Cancel in Add DataBase") << "standard" << false;
+        QTest::newRow("Backup Manager closed without a restore") << "backups" << false;
+        QTest::newRow("a handed-over file that cannot be opened") << "handed" << false;
+    }
+
+    void refusedChangeNeverWritten()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, locked);
+        const Prepare lock = [locked](CDataFile &d) {
+            if (locked)
+                d.setPassword(kPassword);
+        };
+        const QString path = writeCollection(dir() + "/refused", "Refused", 1, 3, lock);
+        const QString damagedFile = writeCollection(dir() + "/damaged", "Damaged", 1, 3);
+        QVERIFY(writeAll(damagedFile, damaged(damagedFile, "half")));
+        CCollector c(nullptr);
+        QVERIFY(openShown(c, path, kPassword));
+        QCOMPARE(c.datafile->doc.docName, QString("Refused"));
+        const QByteArray saved = readAll(path);
+        c.settings->autosaveMinutes = 1;
+        c.datafile->doc.records.at(0)->setStringValue(0, QStringLiteral("refused"), D::FT_STRING);
+        c.datafile->modified = true;
+
+        QStringList kinds;
+        bool homeClicked = false;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            kinds << r.kind;
+            ModalSeam::Answer a;
+            if (r.kind == QLatin1String("databaseManager")) {
+                // Run for real, left by the left bar's Home.
+                QTimer::singleShot(0, &c, [&] {
+                    QTest::mouseClick(c.homeTabBtn, Qt::LeftButton);
+                    homeClicked = true;
+                });
+                QTimer::singleShot(20000, c.dbManager, [&c] { c.dbManager->close(); });
+                return a;
+            }
+            a.answered = true;
+            // No to the question; the folder chooser and the backup manager cancelled.
+            a.result = r.kind == QLatin1String("question") ? 1 : r.kind == QLatin1String("info") ? 0 : -1;
+            return a;
+        });
+        if (way == "home")
+            QTest::mouseClick(c.openBtn, Qt::LeftButton);
+        else if (way == "standard")
+            c.OnNewDoc(false);
+        else if (way == "backups")
+            c.OnBackupManager();
+        else
+            c.listenUPDParam(HandOffPayload::encode({"/usr/bin/zentari", damagedFile}));
+        ModalSeam::install(previous);
+
+        QCOMPARE(kinds.first(), QString("question"));
+        QCOMPARE(kinds.count("question"), 1);
+        QVERIFY2(!kinds.contains("password"), qPrintable(kinds.join(' ')));
+        if (way == "home")
+            QVERIFY(homeClicked);
+        QVERIFY(!c.isAutoSaveSuspended());
+        // The collection as saved, shown without "*".
+        QCOMPARE(c.datafile->doc.docName, QString("Refused"));
+        QVERIFY(!c.datafile->modified);
+        QCOMPARE(c.datafile->doc.records.at(0)->stringValue(0, D::FT_STRING), QString("item 0"));
+
+        QCOMPARE(c.autoSaveTimer->interval(), 60000);
+        QVERIFY(QMetaObject::invokeMethod(c.autoSaveTimer, "timeout"));
+        QCOMPARE(readAll(path), saved);
     }
 
     // The first start shows the preferences before the manager, once.

@@ -474,21 +474,6 @@ QImage partOf(const QString &window, const QRect &part)
     return pictureOf(part.translated(windowOrigin(window)));
 }
 
-// The middle of the start page's chosen card (the cards stand centred, as many as there are
-// collections), in the window; a null point while none is shown.
-QPoint chosenCardMiddle(const QString &window)
-{
-    const QImage page = partOf(window, kStartPageCards);
-    QRect card;
-    for (int y = 0; y < page.height(); ++y) {
-        for (int x = 0; x < page.width(); ++x) {
-            if ((page.pixel(x, y) & 0xFFFFFF) == 0x5A5A5A)
-                card |= QRect(x, y, 1, 1);
-        }
-    }
-    return card.width() > 100 ? card.center() + kStartPageCards.topLeft() : QPoint();
-}
-
 // Waits until the part of the window passes `test`.
 bool partBecomes(const QString &window, const QRect &part, const std::function<bool(const QImage &)> &test,
                  int timeoutMs = kStepMs)
@@ -1665,8 +1650,8 @@ private slots:
             }
         }
 
-        // An item added; No on the start page's question keeps it with "*"; a card chosen there
-        // asks again, and the question closed without an answer keeps the collection.
+        // An item added; No on the start page's question drops it: the collection is read again
+        // from its file, and Home on the start page brings it back as saved, without "*".
         addItem(p, window, "Zentari - Stamps");
         if (QTest::currentTestFailed())
             return;
@@ -1674,16 +1659,10 @@ private slots:
         QVERIFY2(!question.isEmpty(), "the start page asked nothing about the change");
         clickAt(question, kQuestionNo.x(), kQuestionNo.y());
         QVERIFY2(waitUntilGone(p, question), "the question did not close");
-        // The start page takes clicks once it has built its cards.
-        const QString again = repeatUntilTitled(p, "Warning", [&] {
-            const QPoint card = chosenCardMiddle(window);
-            if (!card.isNull())
-                clickAt(window, card.x(), card.y(), 2);
-        });
-        QVERIFY2(!again.isEmpty(), "a card chosen after No replaced the changed collection without asking");
-        closeWindow(again);
-        QVERIFY2(waitUntilGone(p, again), "the question did not close");
-        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps*"; }, 3000),
+        QVERIFY2(QTest::qWaitFor([&] { return titleOf(window) == "Zentari - Stamps"; }, kStartMs),
+                 qPrintable("the change refused stayed: " + titleOf(window)));
+        clickAt(window, kLeftBarHome.x(), kLeftBarHome.y());
+        QVERIFY2(!QTest::qWaitFor([&] { return titleOf(window) != "Zentari - Stamps"; }, 3000),
                  qPrintable(titleOf(window)));
         QCOMPARE(readAll(file), original);
     }

@@ -122,6 +122,17 @@ private slots:
         QTest::newRow("number, fifteen digits") << value(D::FT_NUMBER, 123456789.012345) << "123456789.012345";
         QTest::newRow("number, a hair above 0.9919") << value(D::FT_NUMBER, std::nextafter(0.9919, 1.0)) << "0.9919";
         QTest::newRow("number, small") << value(D::FT_NUMBER, -0.000015) << "-0.000015";
+        // Whole numbers the double holds exactly keep their sixteenth digit; a sum's noise
+        // still goes at fifteen.
+        QTest::newRow("number, 2^53 - 1") << value(D::FT_NUMBER, 9007199254740991.0) << "9007199254740991";
+        QTest::newRow("number, sixteen digits") << value(D::FT_NUMBER, 1234567890123456.0) << "1234567890123456";
+        QTest::newRow("number, sixteen digits ending in 1")
+            << value(D::FT_NUMBER, -4000000000000001.0) << "-4000000000000001";
+        QTest::newRow("number, 0.1 + 0.2") << value(D::FT_NUMBER, 0.1 + 0.2) << "0.3";
+        QTest::newRow("number, 10^21") << value(D::FT_NUMBER, 1e21) << "1e+21";
+        QTest::newRow("number, minus zero") << value(D::FT_NUMBER, -0.0) << "0";
+        QTest::newRow("formula number, sixteen digits")
+            << value(D::FT_FORMULA, QVariantList{1234567890123456.0, ""}) << "1234567890123456";
         QTest::newRow("number, currency float style")
             << value(D::FT_NUMBER, 1234567.89).currency(2, 0, QString::fromUtf8("€"))
             << QString::fromUtf8("1234567.89€");

@@ -422,6 +422,8 @@ private slots:
         QTest::newRow("a hair above 0.9919") << std::nextafter(0.9919, 1.0) << "0.9919";
         QTest::newRow("a hair below 24.6") << 8.2 * 3 << "24.6";
         QTest::newRow("fifteen digits") << 123456789.012345 << "123456789.012345";
+        // An edit starts from what the form shows: every digit of a whole number.
+        QTest::newRow("2^53 - 1") << 9007199254740991.0 << "9007199254740991";
         QTest::newRow("negative small") << -0.000015 << "-0.000015";
         QTest::newRow("8-digit coordinate") << 48.12345678 << "48.12345678";
         QTest::newRow("negative coordinate") << -122.41941550 << "-122.4194155";

@@ -295,6 +295,16 @@ private slots:
                            F::set("SZ", 11, "", "n", "z")}
             << QStringList{"16@18.06", "5.33@10.90", "@0.00", "0@0.00"} << 4;
 
+        // Added one by one, 547 prices of 1234567.89 came to 675308635.829994: a total and an
+        // average show the prices' own sum.
+        QStringList prices;
+        for (int i = 0; i < 547; ++i)
+            prices.append("1234567.89");
+        QTest::newRow("547 prices of 1234567.89")
+            << QStringList{"price:0"} << prices
+            << QStringList{F::set("P", 6), F::set("S", 11, "", "price"), F::set("A", 12, "", "price", "", 1)}
+            << QStringList{"675308635.83@132.44", "675308635.83@132.44", "1234567.89\u20ac@91.37"} << 2;
+
         QTest::newRow("unreadable time and values that are no number count 0")
             << QStringList{"t:16", "n:0", "f:14", "c:8:a"} << QStringList{"#-65793;nan;nan;a", "1:0:0;2;3;a"}
             << QStringList{F::set("T", 11, "", "t"), F::set("N", 11, "", "n"), F::set("F", 11, "", "f"),
