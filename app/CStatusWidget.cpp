@@ -151,6 +151,18 @@ int CStatusWidget::nextChangeAge(const Entry &e) const
     return e.hold + kFadeMs + 1;
 }
 
+int CStatusWidget::msToNextPaint() const
+{
+    const int first = msToNextChange();
+    int due = first;
+    for (const Entry &e : m_entries) {
+        const int ms = nextChangeAge(e) - e.age;
+        if (ms > due && ms <= first + kJoinMs)
+            due = ms;
+    }
+    return due;
+}
+
 void CStatusWidget::tickForLines()
 {
     // A window at rest wakes for nothing: without a line there is nothing to age, and a line
@@ -159,7 +171,7 @@ void CStatusWidget::tickForLines()
         tickTimer->stop();
         return;
     }
-    const int due = msToNextChange();
+    const int due = msToNextPaint();
     if (!m_clock.isValid())
         m_clock.start();
     tickTimer->start(qMax(1, due));

@@ -98,8 +98,14 @@ private:
     int nextChangeAge(const Entry &e) const;
     // Milliseconds until what some line looks like changes.
     int msToNextChange() const;
-    // The timer is due when what the lines look like changes next, while there are lines to
-    // age, and is stopped otherwise.
+    // Milliseconds until the next paint: the next change, or a little later when other lines
+    // change soon after it. The line lies over the web view, so each paint of it makes the whole
+    // window composed anew; changes of several lines that fall close together (lines posted
+    // together stand and fade close together) are made at once, by one paint, at the last of
+    // them. A line stands or shows its fade step a moment longer, never less.
+    int msToNextPaint() const;
+    // The timer is due at the next paint (msToNextPaint) while there are lines to age, and is
+    // stopped otherwise.
     void tickForLines();
 
     static constexpr int kHoldBaseMs = 2500;
@@ -109,6 +115,7 @@ private:
     static constexpr int kAlphaPerPixel = 6;
     static constexpr int kFadeShownMs = 300; // a fading line is drawn this far into its fade
     static constexpr int kEarlyMs = 20;      // a change this close when the timer comes is made then
+    static constexpr int kJoinMs = 250;      // changes of other lines this soon after the next are joined
     static constexpr int kTextPixels = 13;   // at the Normal interface scale
     static constexpr int kLeastRowHeight = 11;
     static constexpr int kBottomMargin = 1;

@@ -99,6 +99,36 @@ private slots:
         QVERIFY2(wakes.count() <= 3, qPrintable(QString("the timer woke %1 times").arg(wakes.count())));
     }
 
+    // Each paint makes the whole window composed anew, so lines posted close together change
+    // together: two "Item added" posted 720 ms apart (the older one part way through its fade,
+    // no longer seen in 625 ms; the newer one's hold ends in 701 ms) are next painted once, at
+    // the later moment. Lines further apart, and a line alone, keep their own moments.
+    void closeChangesShareOnePaint_data()
+    {
+        QTest::addColumn<int>("gapTicks"); // 0: one line only
+        QTest::addColumn<int>("due");
+        QTest::newRow("720 ms apart") << 12 << 701;
+        QTest::newRow("1200 ms apart") << 20 << 625;
+        QTest::newRow("one line") << 0 << 625;
+    }
+
+    void closeChangesShareOnePaint()
+    {
+        QFETCH(int, gapTicks);
+        QFETCH(int, due);
+        StatusLine s;
+        s.widget.addMessage("Item added");
+        s.tick(gapTicks);
+        if (gapTicks > 0)
+            s.widget.addMessage("Item added");
+        s.tick(52 - gapTicks);
+        QCOMPARE(s.widget.entries().last().age, 3120);
+        s.widget.setSelfTicking(true);
+        const QTimer *t = s.widget.findChild<QTimer *>();
+        QVERIFY(t && t->isActive());
+        QCOMPARE(t->interval(), due);
+    }
+
     // A line stands long enough to be read: 2.5 s and 60 ms a character, at most 8 s.
     void holdFollowsTheText_data()
     {
