@@ -164,13 +164,6 @@ const QString &categoryText(const D::sfielddata *node)
     return node ? static_cast<const D::sfieldCategory *>(node)->value : none;
 }
 
-// A total as every value of the collection shows: fifteen significant digits written out
-// (1692727.36, never 1.69273e+06), a whole number the double holds exactly with every digit.
-QString plainNumber(double v)
-{
-    return CDataFile::numberText(v);
-}
-
 // The room on each side of a value column's slot that its name and value need: both are drawn
 // centred over the slot, on lines of their own, and clipped to the slot and that room.
 int roomForValueText(const QStringList &lines, const QFont &paneFont)
@@ -289,7 +282,7 @@ QString CStats::currencyText(double v) const
     D::sDateFormat format;
     if (datafile)
         format = datafile->doc.dateFormat;
-    QString out = format.numberMode == 1 ? QString::number(v, 'f', 2) : plainNumber(v);
+    QString out = format.numberMode == 1 ? QString::number(v, 'f', 2) : CDataFile::numberText(v);
     if (format.currencyPosition == 1)
         out.prepend(format.currencySymbol);
     else if (format.currencyPosition == 2)
@@ -302,7 +295,7 @@ QString CStats::formatValue(double v, int kind, int outputFormat) const
     switch (outputFormat) {
     case 0: {
         if (kind == KindSummation)
-            return plainNumber(v);
+            return CDataFile::numberText(v);
         const QString six = QString::number(v, 'g', 6);
         return six.indexOf(QLatin1Char('.'), 1) >= 0 ? QString::number(v, 'f', 2) : QString::number(v, 'g', 11);
     }
@@ -779,7 +772,7 @@ void CStats::recalculate()
                         || (d.kind == KindValuation && currencyFlag(kValueKey)))
                         text = currencyText(v);
                     else
-                        text = plainNumber(v);
+                        text = CDataFile::numberText(v);
                 }
                 row.value = barLength(v);
                 row.text = text;
