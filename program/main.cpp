@@ -11,6 +11,7 @@
 #include "PlatformScreen.h"
 #include "SingleInstance.h"
 #include "StartUp.h"
+#include "WebViewRendering.h"
 #include "ZT.h"
 
 #include <QApplication>
@@ -64,6 +65,9 @@ int main(int argc, char **argv)
     SingleInstance instance;
     if (instance.start(HandOffPayload::encode(arguments.handOff)) == SingleInstance::HandedOff)
         return 0;
+
+    // Before the window makes its first web view.
+    WebViewRendering::chooseForDisplay();
 
     app.setWindowIcon(QIcon(PlatformFolders::programDataFolder() + QStringLiteral("/images/znticon.png")));
 
