@@ -5,6 +5,7 @@
 #include "CStats.h"
 #include "CFormulaEngine.h"
 #include "OpenDocFixture.h"
+#include "RendererThreads.h"
 #include "ScriptHangCeiling.h"
 #include "StartedProcesses.h"
 #include "TestFiles.h"
@@ -37,6 +38,10 @@ const char kCloseWindow[] = ZT_TEST_DATA "/close_window.py";
 const char kPython[] = "/usr/bin/python3"; // the one Debian's python3-xlib belongs to
 // A start of the program builds its web views; this is a ceiling, not an expectation.
 const int kStartMs = 60000;
+// A span that holds an open's last status line from its standing to its going.
+const int kStatusLineSpanMs = 7000;
+// Fewer than one composition through llvmpipe costs (dozens).
+const int kFewWakeUps = 10;
 // One step of the window (a menu opened or closed, the grid or a pane redrawn): a ceiling that
 // leaves room for a machine loaded to several times its cores, where a window that answers at
 // once alone takes seconds to draw.
@@ -548,10 +553,11 @@ class TestZentari : public QObject
 
     // The sample copied into `root` and opened by the program: its process and its window,
     // once the window shows the sample. A failure is recorded; the caller then returns.
-    void openSample(const QString &root, QProcess **process, QString *window)
+    void openSample(const QString &root, QProcess **process, QString *window,
+                    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         QVERIFY(copyTree(kSample, root + "/Stamps.znt"));
-        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"});
+        QProcess *p = startProgram(root, {"Stamps.znt/Stamps.znt"}, env);
         *process = p;
         QVERIFY(p->waitForStarted(kStartMs));
         *window = waitForWindow(p);
@@ -1380,6 +1386,33 @@ private slots:
         const QString printed = QString::fromLocal8Bit(p->readAllStandardError() + p->readAllStandardOutput());
         for (const QString &line : {QString("Unable to detect"), QString("resizeEvent")})
             QVERIFY2(!printed.contains(line), qPrintable(printed));
+    }
+
+    // The open's last status line ("Loading database...done") stands, fades and goes over the
+    // window that holds the item preview's web view, on a display whose OpenGL is drawn by the
+    // processor (Xvfb's, as a machine without a graphics driver): none of its paints wakes the
+    // renderer's threads. Drawn as an OpenGL texture, the preview made each of them compose the
+    // whole window through that renderer.
+    void statusLinesWakeNoRendererThreads()
+    {
+        const QString root = QDir::homePath() + "/rendering";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The tests' environment chooses the scene graph; here the program does, as on a desktop.
+        env.remove("QT_QUICK_BACKEND");
+        QProcess *p = nullptr;
+        QString window;
+        openSample(root, &p, &window, env);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 before = RendererThreads::wakeUps(p->processId());
+        // The line stands some four seconds from the open's end and is gone a second later.
+        QTest::qWait(kStatusLineSpanMs);
+        const qint64 woken = RendererThreads::wakeUps(p->processId()) - before;
+        QVERIFY2(woken < kFewWakeUps,
+                 qPrintable(QStringLiteral("the renderer's threads woke %1 times").arg(woken)));
+        closeWindow(window);
+        QVERIFY(p->waitForFinished(kStartMs));
+        QCOMPARE(p->exitCode(), 0);
     }
 
     // A collection named on the command line that does not exist: the error box, then the

@@ -1,39 +1,17 @@
 #include <QtTest>
 
 #include "CWebPage.h"
+#include "RendererThreads.h"
 #include "WaitFor.h"
 #include "WebTestSupport.h"
 #include "WebViewRendering.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 namespace {
-
-// Wake-ups (voluntary context switches) of this process's software OpenGL renderer threads
-// (Mesa's llvmpipe names them "llvmpipe-<n>"), summed; 0 when there are none.
-qint64 rendererThreadWakeUps()
-{
-    qint64 sum = 0;
-    const QString tasks = QStringLiteral("/proc/self/task");
-    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks + '/' + tid + QStringLiteral("/comm"));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("llvmpipe"))
-            continue;
-        QFile status(tasks + '/' + tid + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-    }
-    return sum;
-}
 
 const char kLlvmpipe[] = "llvmpipe (LLVM 15.0.6, 256 bits)";
 
@@ -126,11 +104,11 @@ private slots:
                     "the page's colour in the window", WebTest::ceilingMs);
 
         // The page's own frames have settled once the renderer threads stay still a while.
-        qint64 before = rendererThreadWakeUps();
+        qint64 before = RendererThreads::wakeUps(QCoreApplication::applicationPid());
         ZT_WAIT_FOR(
             [&] {
                 QTest::qWait(300);
-                const qint64 now = rendererThreadWakeUps();
+                const qint64 now = RendererThreads::wakeUps(QCoreApplication::applicationPid());
                 const bool still = now == before;
                 before = now;
                 return still;
@@ -146,7 +124,7 @@ private slots:
         // Drawn through OpenGL, each of these paints shows the whole window anew and wakes every
         // renderer thread (dozens of wake-ups a paint); the page's own work had stopped waking
         // them before.
-        const qint64 woken = rendererThreadWakeUps() - before;
+        const qint64 woken = RendererThreads::wakeUps(QCoreApplication::applicationPid()) - before;
         QVERIFY2(woken < paints,
                  qPrintable(QStringLiteral("%1 renderer wake-ups for %2 small paints").arg(woken).arg(paints)));
         QCOMPARE(window.grab().toImage().pixelColor(middle), QColor(0, 128, 255));
