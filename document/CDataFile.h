@@ -750,10 +750,10 @@ public:
         // replaced pictures does not hold (as a restore's) is kept in the copy's picture folder.
         void keepReplacedIn(const QString &backup, const QString &backupImages, qint64 begun);
         // The swap, once the copy is whole. Swapped: the copy is in place and the work folder gone
-        // (entries of the replaced pictures kept in the copy's folder are added to `kept`).
+        // (a message names the entries of the replaced pictures kept in the copy's folder).
         // Undone: the collection is as it was, `reason` says why. Kept: neither could be done, and
         // a message named the folder that holds what was replaced. Stopped: a test's stop.
-        Result swap(QString *reason, QStringList *kept = nullptr);
+        Result swap(QString *reason);
         void leaveAsKilled();
 
     private:

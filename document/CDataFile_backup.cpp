@@ -1806,7 +1806,7 @@ void CDataFile::CopySwap::leaveAsKilled()
         m_work->folder->setAutoRemove(false);
 }
 
-CDataFile::CopySwap::Result CDataFile::CopySwap::swap(QString *reason, QStringList *kept)
+CDataFile::CopySwap::Result CDataFile::CopySwap::swap(QString *reason)
 {
     if (!m_work->folder)
         return Undone;
@@ -1827,8 +1827,11 @@ CDataFile::CopySwap::Result CDataFile::CopySwap::swap(QString *reason, QStringLi
         return Undone;
     // From here the work folder is the journal's: ended by the swap below or by the next open.
     m_work->folder->setAutoRemove(false);
-    switch (endRestore(work, journal, m_work->settings, kept, reason)) {
+    QStringList kept;
+    switch (endRestore(work, journal, m_work->settings, &kept, reason)) {
     case RestoreEnd::Finished:
+        if (!kept.isEmpty())
+            showLeftOut(m_work->settings, journal.images, kept, kLeftOutStayText);
         return Swapped;
     case RestoreEnd::Undone:
         return Undone;

@@ -345,12 +345,14 @@ void TstDropboxSync::replacesTheKnownCollection()
     const QStringList recentBefore = m_settings->recentDocuments;
     const QByteArray localBytes = readAll(local);
 
-    // While the swap runs, the working folder and the backup folder hold the two copies.
+    // While the swap runs, the download's folder and the swap's journaled work folder are there,
+    // and the backup of the replaced collection is whole.
     QStringList during;
     g_duringRename = [&] {
-        during << QStringLiteral("%1 %2")
+        during << QStringLiteral("%1 %2 %3")
                       .arg(int(QFileInfo::exists(folder + "/Stamps.znt0")))
-                      .arg(int(QFileInfo::exists(folder + "/backUp/Stamps.znt")));
+                      .arg(int(QDir(folder).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size() == 1))
+                      .arg(int(!backupOf("Stamps").isEmpty()));
     };
 
     auto manager = makeManager();
@@ -374,7 +376,7 @@ void TstDropboxSync::replacesTheKnownCollection()
     QVERIFY(!QFileInfo::exists(images + "/old.jpg"));
     if (cloudLayout) {
         // The backup of the replaced collection is made first.
-        QCOMPARE(during, (QStringList{"1 0", "1 1", "1 1"}));
+        QCOMPARE(during, (QStringList{"1 1 0", "1 1 1", "1 1 1"}));
         QCOMPARE(m_settings->recentDocuments, recentBefore);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
@@ -382,7 +384,7 @@ void TstDropboxSync::replacesTheKnownCollection()
         QCOMPARE(readAll(placedPath + ".000"), localBytes);
     } else {
         // Only the backup of the replaced collection is moved into place.
-        QCOMPARE(during, QStringList{"0 0"});
+        QCOMPARE(during, QStringList{"0 0 0"});
         QStringList recent = recentBefore;
         recent.replace(1, placedPath);
         QCOMPARE(m_settings->recentDocuments, recent);
@@ -453,9 +455,11 @@ void TstDropboxSync::failureKeepsTheLocalCollection_data()
         << false << "stalled" << "The cloud service's answer did not come in time, and was cut off.";
     QTest::newRow("cloud, backUp left by an earlier sync") << true << "backup" << failed + "\n%BACKUP%";
     // The first rename puts the backup of the replaced collection in place.
-    QTest::newRow("cloud, the pictures cannot be moved aside") << true << "rename2" << failed;
-    QTest::newRow("cloud, the new pictures cannot be moved in") << true << "rename3" << failed;
-    QTest::newRow("cloud, the new file cannot take the name") << true << "newfile" << failed;
+    // The swap names the entry it could not move.
+    QTest::newRow("cloud, the pictures cannot be moved aside") << true << "rename2" << failed + "\n%FOLDER%/Stamps";
+    QTest::newRow("cloud, the new pictures cannot be moved in") << true << "rename3" << failed + "\n%FOLDER%/Stamps";
+    QTest::newRow("cloud, the new file cannot take the name")
+        << true << "newfile" << failed + "\n%FOLDER%/Stamps.znt.000\n" + qt_error_string(EIO);
     QTest::newRow("plain, no backup can be made") << false << "nobackup" << failed;
 }
 
@@ -540,6 +544,7 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     }
     QVERIFY(!manager->sync(kCloudFile));
     message.replace(QLatin1String("%BACKUP%"), backup);
+    message.replace(QLatin1String("%FOLDER%"), folder);
     // A cancel is the user's own doing: nothing more is said.
     QCOMPARE(log.errors, message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(log.complete.isEmpty());
