@@ -1169,6 +1169,9 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
         errno = 0;
         if (!CheckedFileWriter::renameToFreeName(copyImages, swap->stagedImages()))
             return failWork(copyImages + QLatin1Char('\n') + qt_error_string(errno));
+        // The copy is whole in the swap's folder: the download's goes before the swap, which a
+        // kill may cut off.
+        removeFolderWithProgress(work, nullptr, nullptr);
         QString reason;
         switch (swap->swap(&reason)) {
         case CDataFile::CopySwap::Swapped:
@@ -1182,7 +1185,6 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
             // The message named the folder that keeps what was replaced.
             return failWork();
         }
-        removeFolderWithProgress(work, nullptr, nullptr);
     }
 
     emit addDB(placedFile);

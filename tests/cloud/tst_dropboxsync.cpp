@@ -127,6 +127,8 @@ private slots:
     void everySuffixTaken();
     void replacingAsksFirst_data();
     void replacingAsksFirst();
+    void takeBackCutInItsSwapIsFinishedAtTheNextOpen_data();
+    void takeBackCutInItsSwapIsFinishedAtTheNextOpen();
 
 private:
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
@@ -345,8 +347,9 @@ void TstDropboxSync::replacesTheKnownCollection()
     const QStringList recentBefore = m_settings->recentDocuments;
     const QByteArray localBytes = readAll(local);
 
-    // While the swap runs, the download's folder and the swap's journaled work folder are there,
-    // and the backup of the replaced collection is whole.
+    // At each move: the download's folder, the swap's journaled work folder, the backup of the
+    // replaced collection. The backup is moved into place while the download is still there; the
+    // swap's moves come once the copy is whole in the work folder and the download is gone.
     QStringList during;
     g_duringRename = [&] {
         during << QStringLiteral("%1 %2 %3")
@@ -376,7 +379,7 @@ void TstDropboxSync::replacesTheKnownCollection()
     QVERIFY(!QFileInfo::exists(images + "/old.jpg"));
     if (cloudLayout) {
         // The backup of the replaced collection is made first.
-        QCOMPARE(during, (QStringList{"1 1 0", "1 1 1", "1 1 1"}));
+        QCOMPARE(during, (QStringList{"1 1 0", "0 1 1", "0 1 1"}));
         QCOMPARE(m_settings->recentDocuments, recentBefore);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
@@ -651,6 +654,72 @@ void TstDropboxSync::replacingAsksFirst()
     QCOMPARE(m_doc->restoreBackup(backup), int(CDataFile::RESTORE_OK));
     QCOMPARE(readAll(placed), localBytes);
     QCOMPARE(readAll(placed.chopped(4) + "/old.jpg"), QByteArray("old picture"));
+}
+
+// A take-back cut off at each step of the swap that puts the cloud copy in place of the known
+// collection: the next open of the collection finishes the swap and says so, naming the cloud
+// copy and the backup that keeps the replaced collection. The collection is then the cloud copy
+// whole, never a mix; what no backup holds of its replaced pictures stays in the new folder,
+// and nothing of the take-back's making is left beside it.
+void TstDropboxSync::takeBackCutInItsSwapIsFinishedAtTheNextOpen_data()
+{
+    QTest::addColumn<int>("step"); // a swap step, or -1 for the rename of the copy's file
+    QTest::newRow("as the swap begins") << int(CDataFile::RestoreSwapBegins);
+    QTest::newRow("before the pictures go aside") << int(CDataFile::RestoreImagesAside);
+    QTest::newRow("before the copy's pictures go in") << int(CDataFile::RestoreImagesIn);
+    QTest::newRow("at the rename of the copy's file") << -1;
+    QTest::newRow("before the work folder is cleared away") << int(CDataFile::RestoreClearing);
+}
+
+void TstDropboxSync::takeBackCutInItsSwapIsFinishedAtTheNextOpen()
+{
+    QFETCH(int, step);
+    const QString folder = m_docDir->path() + "/Stamps.znt";
+    const QString local = writeLocal(folder, QStringLiteral("Stamps"), kCloudId, QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    QVERIFY(writeAll(folder + "/Stamps/.notes", "the user's notes"));
+    const QByteArray localBytes = readAll(local);
+
+    static int stopAt;
+    stopAt = step;
+    CDataFile::restoreStepHook = [](CDataFile::RestoreStep s) { return int(s) == stopAt; };
+    CheckedFileWriter::setStepHook([local, step](CheckedFileWriter::Step s, const QString &target) {
+        return step < 0 && s == CheckedFileWriter::StepRename && target == local ? CheckedFileWriter::kStop : 0;
+    });
+    {
+        auto manager = makeManager();
+        SyncLog log(*manager);
+        QVERIFY(!manager->sync(kCloudFile));
+        QCOMPARE(log.errors, QStringList());
+        QVERIFY(log.opened.isEmpty());
+    }
+    CDataFile::restoreStepHook = nullptr;
+    CheckedFileWriter::setStepHook(CheckedFileWriter::StepHook());
+    QCOMPARE(m_questions, QStringList{question("Local stamps", local)});
+    const QString backup = backupOf(QStringLiteral("Stamps"));
+    QVERIFY(!backup.isEmpty());
+    QCOMPARE(readAll(backup), localBytes);
+    QCOMPARE(QDir(folder).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
+
+    // What opening the collection does first.
+    m_boxes.clear();
+    CDataFile::finishInterruptedRestores(folder, m_settings.get(), local);
+    QCOMPARE(m_boxes,
+             (QStringList{"Information|A take-back of a cloud copy that was cut off has been finished: the collection "
+                          "is now the cloud copy:\n"
+                              + kCloudFile + "\nThe collection it replaced is kept in this backup:\n"
+                              + QFileInfo(backup).path(),
+                          "Warning|Backups do not hold these entries of the replaced picture folder; they were kept "
+                          "in the restored one:\n"
+                              + folder + "/Stamps\n.notes"}));
+    QCOMPARE(readAll(local), m_cloudDatabase);
+    QCOMPARE(readAll(local + ".000"), localBytes);
+    QCOMPARE(QDir(folder + "/Stamps").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".notes", "new1.jpg", "new2.jpg"}));
+    QCOMPARE(readAll(folder + "/Stamps/new2.jpg"), QByteArray("two"));
+    QCOMPARE(readAll(folder + "/Stamps/.notes"), QByteArray("the user's notes"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
 }
 
 ZT_TEST_WIDGETS_MAIN(TstDropboxSync)
