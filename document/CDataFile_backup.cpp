@@ -910,6 +910,22 @@ bool clearAway(const QString &work, const RestoreJournal &journal, CAppSettings 
     const QString previous = at(kPreviousImagesName);
     if (recorded && isEntry(previous, journal.replacedImages))
         removeFolderWithProgress(previous, settings, nullptr);
+    // A copy swapped in is made in its work folder by the program's own writers (a Save as's file
+    // under its own name beside its new "<name>.tmp"): before its swap, whatever lies there but
+    // the journal's own entries is what it made.
+    if (!recorded && journal.kind != kKindRestore) {
+        const QFileInfoList made = QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                            | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : made) {
+            const QString name = entry.fileName();
+            if (name == kJournalName || name == kPreviousImagesName || isUnfinishedJournal(name) || isSequenceMark(entry))
+                continue;
+            if (entry.isDir() && !entry.isSymLink())
+                removeFolderWithProgress(entry.absoluteFilePath(), nullptr, nullptr);
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+    }
     // A journal rewrite cut off leaves its new file beside it.
     const QStringList unfinished = QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &name : unfinished) {

@@ -662,6 +662,9 @@ private slots:
     {
         QTest::addColumn<QString>("left");
         QTest::newRow("a Save as stopped as it copied the pictures") << "stopped";
+        // As a kill inside the save of the copy's file leaves it: the save's new file and the
+        // picture folder it makes beside its file.
+        QTest::newRow("a Save as killed as it saved the copy's file") << "killed at the file";
         QTest::newRow("an earlier version's, the copy only") << "copy only";
         QTest::newRow("an earlier version's, with the replaced pictures") << "replaced";
     }
@@ -678,17 +681,23 @@ private slots:
         QVERIFY(writeAll(box + "/other.znt", "another collection"));
         QVERIFY(writeAll(box + "/other/img00000007.jpg", "its picture"));
         const QString legacy = box + "/.other.znt.saving-AbC123";
-        if (left == "stopped") {
+        if (left == "killed at the file") {
+            D::CopySwap swap(D::CopySwap::SaveAs, box + "/other.znt", file(), c.settings);
+            QString reason;
+            QVERIFY2(swap.begin(&reason), qPrintable(reason));
+            QVERIFY(writeAll(swap.stagedImages() + "/img00000001.jpg", "picture one"));
+            QVERIFY(writeAll(swap.workFolder() + "/other.znt.tmp", "half a collection"));
+            QVERIFY(QDir().mkdir(swap.workFolder() + "/other"));
+            swap.leaveAsKilled();
+        } else if (left == "stopped") {
             const CheckedFileWriter::StepHook previous =
                 CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
-                    return s == CheckedFileWriter::StepOpen && target.startsWith(ownImages)
-                        ? CheckedFileWriter::kStop
-                        : 0;
+                    return s == CheckedFileWriter::StepOpen && target.startsWith(ownImages) ? CheckedFileWriter::kStop
+                                                                                             : 0;
                 });
             seam.savePath = box;
             c.OnSaveCopy();
             CheckedFileWriter::setStepHook(previous);
-            QCOMPARE(QDir(box).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
         } else if (left == "copy only") {
             QVERIFY(writeAll(legacy + "/other/img00000001.jpg", "picture one"));
             QVERIFY(writeAll(legacy + "/other.znt", "a copy"));
@@ -696,6 +705,8 @@ private slots:
             QVERIFY(writeAll(legacy + "/replaced/img00000007.jpg", "its picture"));
             QVERIFY(writeAll(legacy + "/other.znt", "a copy"));
         }
+        if (left != "copy only" && left != "replaced")
+            QCOMPARE(QDir(box).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
         seam.boxes.clear();
 
         seam.savePath = box;
