@@ -54,6 +54,18 @@ bool copyKilledPartWay(const QString &source, const QString &destination, CAppSe
     return true;
 }
 
+// The process is killed as the restore step (CDataFile::RestoreStep) numbered `step` begins.
+void killAtRestoreStep(int step)
+{
+    static int killAt = -1;
+    killAt = step;
+    CDataFile::restoreStepHook = [](CDataFile::RestoreStep begins) {
+        if (int(begins) == killAt)
+            ::kill(::getpid(), SIGKILL);
+        return false;
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,14 +92,8 @@ int main(int argc, char **argv)
     if (swap) {
         CAppSettings settings;
         const QString target = arguments.at(3);
-        static int killAtStep = -1;
         if (arguments.at(6).startsWith(QLatin1String("step"))) {
-            killAtStep = arguments.at(6).mid(4).toInt();
-            CDataFile::restoreStepHook = [](CDataFile::RestoreStep step) {
-                if (int(step) == killAtStep)
-                    ::kill(::getpid(), SIGKILL);
-                return false;
-            };
+            killAtRestoreStep(arguments.at(6).mid(4).toInt());
         } else {
             CheckedFileWriter::setStepHook([target](CheckedFileWriter::Step step, const QString &file) {
                 if (step == CheckedFileWriter::StepRename && file == target)
@@ -110,14 +116,8 @@ int main(int argc, char **argv)
         settings.recentDocuments = QStringList{arguments.at(2)};
         settings.backupFolder = arguments.at(4) + QLatin1Char('/');
         g_liveImages = QDir::cleanPath(CDataFile::imageFolderOf(arguments.at(2)));
-        static int killAtStep = -1;
         if (arguments.at(5).startsWith(QLatin1String("step"))) {
-            killAtStep = arguments.at(5).mid(4).toInt();
-            CDataFile::restoreStepHook = [](CDataFile::RestoreStep step) {
-                if (int(step) == killAtStep)
-                    ::kill(::getpid(), SIGKILL);
-                return false;
-            };
+            killAtRestoreStep(arguments.at(5).mid(4).toInt());
         } else {
             g_killAt = arguments.at(5).toInt();
             g_realCopy = CDataFile::backupFolderCopy;
