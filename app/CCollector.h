@@ -277,12 +277,14 @@ private:
     };
     DocumentIdentity currentIdentity() const;
     void restoreIdentity(const DocumentIdentity &identity);
-    // Save as onto a collection that exists (its file, its image folder or both at `path`):
-    // the copy of `oldImages` and the file are made in a hidden work folder beside it, and the
-    // collection's picture folder and file are replaced only once both are whole. A failure
-    // leaves that collection as it was and says why. `stopped`: a test stopped a step as if
-    // the program were killed there, and what was made stays.
-    bool saveCopyOver(const QString &path, const QString &oldImages, bool *stopped);
+    // Save as onto a collection that exists (its file, its image folder or both at `path`) from
+    // the collection file `from`: the copy of `oldImages` and the file are made in a hidden work
+    // folder beside it, and the collection's picture folder and file are swapped for them under
+    // a journal only once both are whole (CDataFile::CopySwap), so that the next open finishes a
+    // swap a killed program left. A failure leaves that collection as it was and says why.
+    // `stopped`: a test stopped a step as if the program were killed there, and what was made
+    // stays.
+    bool saveCopyOver(const QString &path, const QString &from, const QString &oldImages, bool *stopped);
 
     int autoSaveSuspensions = 0;
     bool autoSaveRunning = false;

@@ -74,16 +74,6 @@ bool copyPicture(const QString &source, const QString &target, CopyFailure *fail
     return false;
 }
 
-// The hidden work folder of a Save as onto the collection file `path`, beside it: private to
-// the user until the copy is swapped in. Empty (errno set) when it cannot be made.
-QString makeCopyWorkFolder(const QString &path)
-{
-    const QFileInfo file(path);
-    QByteArray name = QFile::encodeName(file.absolutePath() + QLatin1String("/.") + file.fileName()
-                                        + QLatin1String(".saving-XXXXXX"));
-    return ::mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
-}
-
 } // namespace
 
 // ---- Saving ----------------------------------------------------------------------------
@@ -322,7 +312,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
     bool saved = true;
     if (!isTemplate && (entryExists(path) || entryExists(images))) {
         bool stopped = false;
-        saved = saveCopyOver(path, oldImages, &stopped);
+        saved = saveCopyOver(path, withoutTrailingSlash(original.folder) + QLatin1Char('/') + original.fileName, oldImages, &stopped);
         if (stopped) {
             // As a killed program leaves it.
             restoreIdentity(original);
@@ -361,33 +351,35 @@ void CCollector::OnSaveCopy(bool isTemplate)
     restartAutoSave();
 }
 
-bool CCollector::saveCopyOver(const QString &path, const QString &oldImages, bool *stopped)
+bool CCollector::saveCopyOver(const QString &path, const QString &from, const QString &oldImages, bool *stopped)
 {
     const QFileInfo copy(path);
     const QString box = copy.absolutePath();
     const QString images = box + QLatin1Char('/') + copy.completeBaseName();
-    const QString work = makeCopyWorkFolder(path);
-    if (work.isEmpty()) {
-        reportSaveFailure(box, qt_error_string(errno));
+    // Ends first what an earlier Save as or restore of this collection left beside it.
+    CDataFile::CopySwap swap(CDataFile::CopySwap::SaveAs, path, from, settings);
+    QString reason;
+    if (!swap.begin(&reason)) {
+        reportSaveFailure(box, reason);
         return false;
     }
-    const QString newImages = work + QLatin1Char('/') + copy.completeBaseName();
-    const QString newFile = work + QLatin1Char('/') + copy.fileName();
-    const QString replacedImages = work + QStringLiteral("/replaced");
-    const auto dropWork = [&] { removeFolderWithProgress(work, nullptr, nullptr); };
+    const QString work = swap.workFolder();
+    const QString newImages = swap.stagedImages();
 
     // 1. The copy, whole, beside the collection: its pictures, then its file.
     CopyFailure failure;
     const auto picture = [stopped](const QString &source, const QString &target, CopyFailure *why) {
         return copyPicture(source, target, why, stopped);
     };
+    errno = 0;
     const bool picturesCopied = oldImages.isEmpty() || !QFileInfo(oldImages).isDir()
         ? QDir().mkdir(newImages)
         : copyFolderTree(oldImages, newImages, settings, this, &failure, nullptr, picture);
-    if (*stopped)
+    if (*stopped) {
+        swap.leaveAsKilled();
         return false;
+    }
     if (!picturesCopied) {
-        dropWork();
         reportSaveFailure(failure.path.isEmpty() ? newImages : failure.path,
                           failure.reason.isEmpty() ? qt_error_string(errno) : failure.reason);
         return false;
@@ -402,48 +394,39 @@ bool CCollector::saveCopyOver(const QString &path, const QString &oldImages, boo
         lastGoodIdentity = before;
         hasLastGoodIdentity = hadGood;
     };
-    // A save that failed has said why.
-    if (!saveDocument(false)) {
+    // A save that failed has said why; the copy's file then takes the name the swap moves.
+    const QString savedFile = work + QLatin1Char('/') + copy.fileName();
+    if (!saveDocument(false) || !CheckedFileWriter::renameToFreeName(savedFile, swap.stagedFile())) {
+        const int error = errno;
         undoSave();
-        dropWork();
+        if (QFileInfo::exists(savedFile))
+            reportSaveFailure(savedFile, qt_error_string(error));
         return false;
     }
 
+    // The save makes the picture folder beside its file where there is none: an empty one.
+    QDir(work).rmdir(copy.completeBaseName());
+
     // 2. The swap: the collection's pictures aside, the copy's in their place, then the file in
-    // one rename. A step that fails puts back what was moved.
-    const auto refuse = [&](const QString &what, int error) {
-        undoSave();
-        dropWork();
-        reportSaveFailure(what, qt_error_string(error));
+    // one rename that keeps the replaced one as the previous version.
+    switch (swap.swap(&reason)) {
+    case CDataFile::CopySwap::Swapped:
+        break;
+    case CDataFile::CopySwap::Stopped:
+        *stopped = true;
         return false;
-    };
-    const bool hadImages = entryExists(images);
-    if (hadImages && !CheckedFileWriter::renameToFreeName(images, replacedImages))
-        return refuse(images, errno);
-    if (!CheckedFileWriter::renameToFreeName(newImages, images)) {
-        const int error = errno;
-        if (hadImages)
-            CheckedFileWriter::renameToFreeName(replacedImages, images);
-        return refuse(images, error);
-    }
-    CheckedFileWriter::Failure why;
-    if (!CheckedFileWriter::replaceKeepingPrevious(path, newFile, path + CheckedFileWriter::kPreviousSuffix, &why)
-        && !why.inPlace) {
-        if (why.stopped) {
-            *stopped = true;
-            return false;
-        }
-        CheckedFileWriter::renameToFreeName(images, newImages);
-        if (hadImages)
-            CheckedFileWriter::renameToFreeName(replacedImages, images);
+    case CDataFile::CopySwap::Undone:
         undoSave();
-        dropWork();
-        reportSaveFailure(why.path, why.reason);
+        reportSaveFailure(path, reason);
+        return false;
+    case CDataFile::CopySwap::Kept:
+        // The message named the folder that keeps what was replaced.
+        undoSave();
         return false;
     }
     CheckedFileWriter::syncFolder(box);
 
-    // 3. The open collection is the copy in its place; the replaced pictures go.
+    // 3. The open collection is the copy in its place.
     DocumentIdentity placed = currentIdentity();
     placed.folder = box;
     placed.documentFolder = box + QLatin1Char('/');
@@ -451,7 +434,6 @@ bool CCollector::saveCopyOver(const QString &path, const QString &oldImages, boo
     restoreIdentity(placed);
     lastGoodIdentity = placed;
     hasLastGoodIdentity = true;
-    dropWork();
     return true;
 }
 

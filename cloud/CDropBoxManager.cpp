@@ -942,6 +942,7 @@ bool CDropBoxManager::sync(QString path)
     cloudCfuid.clear();
     takeBackDocName.clear();
     cloudCopyDate = QDateTime();
+    takeBackCloudPath = path;
     takeBackPlace = WorkPlace();
     // A copy an earlier take-back left waiting for its place is not this one.
     staged.reset();
@@ -1043,7 +1044,7 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
     return placeWork(place, errorsBefore);
 }
 
-CDropBoxManager::Keeping CDropBoxManager::keepReplacedCollection(const QString &file)
+CDropBoxManager::Keeping CDropBoxManager::keepReplacedCollection(const QString &file, CDataFile::CopySwap *swap)
 {
     CAppSettings *settings = datafile->settings;
     const QString folder = settings ? settings->preparedBackupFolder() : QString();
@@ -1062,7 +1063,14 @@ CDropBoxManager::Keeping CDropBoxManager::keepReplacedCollection(const QString &
     const QString images = info.absolutePath() + QLatin1Char('/') + info.baseName();
     if (!syncEntryExists(images))
         QDir().mkpath(images);
-    return !folder.isEmpty() && datafile->backupToFolder(file, folder) ? Keeping::Kept : Keeping::Failed;
+    QString made;
+    QString madeImages;
+    qint64 begun = 0;
+    if (folder.isEmpty() || !datafile->backupToFolder(file, folder, nullptr, &made, &madeImages, &begun))
+        return Keeping::Failed;
+    if (swap)
+        swap->keepReplacedIn(made, madeImages, begun);
+    return Keeping::Kept;
 }
 
 bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
@@ -1109,7 +1117,18 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
     }
     const QString replaced = inPlace ? foolPath : intoWork && syncEntryExists(placedFile) ? placedFile : QString();
     emit progressDropBoxManager(100.0);
-    const Keeping keeping = replaced.isEmpty() ? Keeping::Kept : keepReplacedCollection(replaced);
+    // The copy goes in beside the collection it replaces under a journal, so that the next open
+    // of the collection finishes or undoes a swap that was cut off. Begun before the backup of
+    // what it replaces: beginning ends what an earlier swap of the collection left.
+    std::unique_ptr<CDataFile::CopySwap> swap;
+    if (!inPlace && intoWork) {
+        swap = std::make_unique<CDataFile::CopySwap>(CDataFile::CopySwap::CloudCopy, placedFile, takeBackCloudPath,
+                                                     datafile->settings);
+        QString reason;
+        if (!swap->begin(&reason))
+            return failWork(place + QLatin1Char('\n') + reason);
+    }
+    const Keeping keeping = replaced.isEmpty() ? Keeping::Kept : keepReplacedCollection(replaced, swap.get());
     if (keeping != Keeping::Kept) {
         removeFolderWithProgress(work, nullptr, nullptr);
         // A No is the user's own answer; a backup that failed has said why, and this says
@@ -1139,54 +1158,33 @@ bool CDropBoxManager::placeWork(const WorkPlace &where, int errorsBefore)
         else
             qCDebug(ztCloud).noquote() << "sync: picture folder kept, other collections use it:" << oldImages;
     } else if (intoWork) {
-        // The file is written as a save writes it: beside the file the name stands for (through
-        // a link), swapped in by one rename that keeps the replaced one as the previous version.
-        // The pictures are moved aside into the backup folder and the new ones moved in, by
-        // renames that never replace an entry; a failure moves everything back.
-        const QString liveImages = place + QLatin1Char('/') + dbName;
-        const QString backupImages = backup + QLatin1Char('/') + dbName + suffix + QLatin1Char('/') + dbName;
+        // The file is written as a save writes it: with the mode and owner of the file it
+        // replaces (through a link, the file the link points to). The pictures are moved in
+        // beside it; the swap keeps the replaced file as the previous version, and what the
+        // backup does not hold of the replaced pictures in the new folder.
         const QString liveFile = CheckedFileWriter::linkedFile(placedFile);
-        const QString newFile = liveFile + CheckedFileWriter::kTemporarySuffix;
         CheckedFileWriter::Failure failure;
-        if (!CheckedFileWriter::writeCopy(copy, liveFile, newFile, &failure))
+        if (!CheckedFileWriter::writeCopy(copy, liveFile, swap->stagedFile(), &failure))
             return failWork(failure.path + QLatin1Char('\n') + failure.reason);
-        if (!QDir().mkpath(QFileInfo(backupImages).path())) {
-            QFile::remove(newFile);
-            removeFolderWithProgress(backup, nullptr, nullptr);
-            return failWork();
-        }
-        if (!syncEntryExists(placedFile))
-            qCDebug(ztCloud).noquote() << "original file DB missing!!! " << placedFile;
-        const bool hadImages = syncEntryExists(liveImages);
-        bool imagesAside = false;
-        bool imagesIn = false;
-        bool swapped = true;
-        if (hadImages)
-            swapped = imagesAside = CDataFile::backupRename(liveImages, backupImages);
-        if (swapped)
-            swapped = imagesIn = CDataFile::backupRename(copyImages, liveImages);
-        if (swapped)
-            swapped = CheckedFileWriter::replaceKeepingPrevious(liveFile, newFile,
-                                                          liveFile + CheckedFileWriter::kPreviousSuffix, &failure)
-                || failure.inPlace;
-        else
-            QFile::remove(newFile);
-        if (!swapped) {
-            bool putBack = true;
-            if (imagesIn)
-                putBack = CDataFile::backupRename(liveImages, copyImages) && putBack;
-            if (imagesAside)
-                putBack = CDataFile::backupRename(backupImages, liveImages) && putBack;
-            if (!putBack) {
-                qCWarning(ztCloud).noquote() << "sync: the replaced pictures could not be put back; they are kept in"
-                                             << backup;
-                return failWork(backup);
-            }
-            removeFolderWithProgress(backup, nullptr, nullptr);
-            return failWork();
-        }
+        errno = 0;
+        if (!CheckedFileWriter::renameToFreeName(copyImages, swap->stagedImages()))
+            return failWork(copyImages + QLatin1Char('\n') + qt_error_string(errno));
+        // The copy is whole in the swap's folder: the download's goes before the swap, which a
+        // kill may cut off.
         removeFolderWithProgress(work, nullptr, nullptr);
-        removeFolderWithProgress(backup, nullptr, nullptr);
+        QString reason;
+        switch (swap->swap(&reason)) {
+        case CDataFile::CopySwap::Swapped:
+            break;
+        case CDataFile::CopySwap::Stopped:
+            // As a killed program leaves it.
+            return false;
+        case CDataFile::CopySwap::Undone:
+            return failWork(reason);
+        case CDataFile::CopySwap::Kept:
+            // The message named the folder that keeps what was replaced.
+            return failWork();
+        }
     }
 
     emit addDB(placedFile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CDataFile.h"
 #include "QDropbox.h"
 #include "QDropboxFileInfo.h"
 #include "SyncStreamReader.h"
@@ -185,7 +186,8 @@ private:
     // kept (the user said No, or no backup could be made, which the backup said), nothing may
     // be replaced.
     enum class Keeping { Kept, Declined, Failed };
-    Keeping keepReplacedCollection(const QString &file);
+    // `swap`, when given, is told the backup made.
+    Keeping keepReplacedCollection(const QString &file, CDataFile::CopySwap *swap = nullptr);
     // The date of a cloud copy as the listing shows it.
     QString copyDateText(const QDateTime &date) const;
     // The head of a copy being taken back has come: decides where the rest of the same
@@ -205,6 +207,7 @@ private:
     QString cloudCfuid;      // the copy's collection identifier, from its head
     QString takeBackDocName; // and its document name
     QDateTime cloudCopyDate;  // and when it was sent, as the service says (invalid when it did not)
+    QString takeBackCloudPath; // and where it lies in the cloud
     // A copy downloaded whole that waits for the place the user chooses (syncNewDB).
     std::unique_ptr<QTemporaryDir> staged;
     bool cancelRequested = false;

@@ -713,8 +713,53 @@ public:
     // folder given (nothing said), or a failure the user has been told of.
     bool backupNow(const QString &folder, QWidget *parent = nullptr);
     // Manual backup of the collection file documentPath (and its image folder) into folder.
-    // False when no backup was made (the reason has been shown).
-    bool backupToFolder(const QString &documentPath, const QString &folder, QWidget *parent = nullptr);
+    // False when no backup was made (the reason has been shown). `made`, when given, is told
+    // the backup's folder and its copy of the pictures, and `begun` when it was begun
+    // (milliseconds since 1970).
+    bool backupToFolder(const QString &documentPath, const QString &folder, QWidget *parent = nullptr,
+                        QString *made = nullptr, QString *madeImages = nullptr, qint64 *begun = nullptr);
+
+    // A whole copy of a collection (its file and its picture folder) put in the place of the
+    // collection file `file` and its picture folder, as a restore puts a backup in place: the
+    // copy is made in a hidden work folder beside them, locked while this object lives, and
+    // swapped in by renames under a sealed journal written before each phase, so that the next
+    // open of that collection (finishInterruptedRestores) finishes or undoes a swap a killed
+    // program left, and says what it did. Until swap() is called, the work folder goes with
+    // this object, unless leaveAsKilled() was called (a test's stop).
+    class CopySwap
+    {
+    public:
+        // What the copy is: the journal keeps it for what the next open says.
+        enum Kind { SaveAs, CloudCopy };
+        enum Result { Swapped, Undone, Kept, Stopped };
+
+        // `from` names the copy for the user: the collection it was saved from, the cloud copy.
+        CopySwap(Kind kind, const QString &file, const QString &from, CAppSettings *settings);
+        ~CopySwap();
+        CopySwap(const CopySwap &) = delete;
+        CopySwap &operator=(const CopySwap &) = delete;
+
+        // Ends what earlier swaps and restores of the collection left, then makes the locked work
+        // folder and its first journal. False with the system's reason when it cannot.
+        bool begin(QString *reason);
+        QString workFolder() const;
+        // Where the copy's picture folder and file are to be made; the file's name is fixed.
+        QString stagedImages() const;
+        QString stagedFile() const;
+        // A backup of the collection replaced, made before the swap: what its copy of the
+        // replaced pictures does not hold (as a restore's) is kept in the copy's picture folder.
+        void keepReplacedIn(const QString &backup, const QString &backupImages, qint64 begun);
+        // The swap, once the copy is whole. Swapped: the copy is in place and the work folder gone
+        // (a message names the entries of the replaced pictures kept in the copy's folder).
+        // Undone: the collection is as it was, `reason` says why. Kept: neither could be done, and
+        // a message named the folder that holds what was replaced. Stopped: a test's stop.
+        Result swap(QString *reason);
+        void leaveAsKilled();
+
+    private:
+        struct Work;
+        std::unique_ptr<Work> m_work;
+    };
 
     // Whether the collection file reads whole, as opening it would (nothing is kept of it but,
     // when asked for, its save number).

@@ -71,6 +71,15 @@ const char *const kUnconfirmedHelpText =
     "To use them again, put that folder in place of the picture folder (%1) and delete the restore's folder.";
 const char *const kUnconfirmedNoPicturesText =
     "Its folder holds none of the collection's pictures from before that restore and can be deleted:";
+const char *const kSwapHalfDoneText =
+    "A copy that was cut off could not be put in place or taken back; what it replaced is kept in this folder:";
+// A copy saved over a collection, or a cloud copy taken back, ended by the next open.
+const char *const kSaveAsFinishedText =
+    "A Save as that was cut off has been finished: the collection is now the copy saved from:";
+const char *const kSaveAsPreviousText = "The collection file it replaced is kept as:";
+const char *const kCloudCopyFinishedText =
+    "A take-back of a cloud copy that was cut off has been finished: the collection is now the cloud copy:";
+const char *const kSwapUndoneText = "A copy that was cut off was not put in place. The collection was left as it was:";
 const char *const kLeftOutKeptAsideText =
     "The backup was restored, but entries of the replaced picture folder that backups do not hold could not "
     "be put in the restored one; they were kept in this folder:";
@@ -78,6 +87,8 @@ const char *const kLeftOutKeptAsideText =
 // backup manager ever takes a half-made one for a backup.
 const QString kBackupWorkTemplate = QStringLiteral("/.zt-backup-XXXXXX");
 const QString kRestoreWorkTemplate = QStringLiteral("/.zt-restore-XXXXXX");
+// A whole copy swapped in by the same journal (Save as over a collection, a cloud copy taken back).
+const QString kSwapWorkTemplate = QStringLiteral("/.zt-swap-XXXXXX");
 // 2000-01-01T00:00:00Z. A manual backup's stamp is the time it was made, so a shorter or
 // smaller hexadecimal ending ("stamps_2020", "coll_ab") is part of a collection's name.
 constexpr qulonglong kEarliestStamp = 946684800ULL;
@@ -624,9 +635,43 @@ const QString kStateUndoing = QStringLiteral("undoing");
 // The swap went through: only what it left in the work folder is to be cleared away.
 const QString kStateFinished = QStringLiteral("finished");
 constexpr qint64 kJournalLimit = 64 * 1024;
+const QString kKindRestore = QStringLiteral("restore");
+const QString kKindSaveAs = QStringLiteral("save-as");
+const QString kKindCloudCopy = QStringLiteral("cloud-copy");
+const QString kSequenceMarkPrefix = QStringLiteral("sequence-");
+
+// The journal writes' marks in a work folder, by number.
+QList<qint64> sequenceMarks(const QString &work)
+{
+    QList<qint64> marks;
+    const QStringList names =
+        QDir(work).entryList({kSequenceMarkPrefix + QLatin1Char('*')}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QString &name : names) {
+        bool ok = false;
+        const qint64 number = name.mid(kSequenceMarkPrefix.size()).toLongLong(&ok);
+        if (ok && number > 0)
+            marks.append(number);
+    }
+    return marks;
+}
+
+bool isSequenceMark(const QFileInfo &entry)
+{
+    bool ok = false;
+    return entry.fileName().startsWith(kSequenceMarkPrefix) && entry.isFile() && !entry.isSymLink()
+           && entry.fileName().mid(kSequenceMarkPrefix.size()).toLongLong(&ok) > 0 && ok;
+}
+
 
 struct RestoreJournal
 {
+    // What is swapped in: a backup (kKindRestore, also a journal of an earlier version that names
+    // none), a copy saved over the collection, a cloud copy taken back.
+    QString kind;
+    // Counts the journal's writes. Each write leaves a mark of its number in the work folder,
+    // which a file put back does not take away: a journal whose number is below a mark is an
+    // earlier state and is not obeyed.
+    qint64 sequence = 0;
     QString state;
     QString file;   // the file replaced (where the collection is a link, the file it points to)
     QString images; // the live image folder
@@ -651,6 +696,13 @@ struct RestoreJournal
     // it does not say so again.
     bool told = false;
 };
+
+// Whether a later journal was written in the folder than the one read.
+bool laterJournalWritten(const QString &work, const RestoreJournal &journal)
+{
+    const QList<qint64> marks = sequenceMarks(work);
+    return std::any_of(marks.cbegin(), marks.cend(), [&journal](qint64 mark) { return mark > journal.sequence; });
+}
 
 // What an entry is by its own name (a link is a link, not what it points to): its kind and its
 // place on the disk, the inode (the device's number is left out: a disk plugged in again may
@@ -693,9 +745,12 @@ QByteArray journalDigest(const QByteArray &body)
 
 // Written whole under its name and on the disk before the step it announces: the JSON text on
 // its first line, its seal (base64) on the second.
-bool writeJournal(const QString &work, const RestoreJournal &journal, QString *reason = nullptr)
+bool writeJournal(const QString &work, RestoreJournal &journal, QString *reason = nullptr)
 {
-    const QJsonObject object{{QStringLiteral("state"), journal.state},
+    ++journal.sequence;
+    const QJsonObject object{{QStringLiteral("kind"), journal.kind},
+                             {QStringLiteral("sequence"), QString::number(journal.sequence)},
+                             {QStringLiteral("state"), journal.state},
                              {QStringLiteral("file"), journal.file},
                              {QStringLiteral("images"), journal.images},
                              {QStringLiteral("hadImages"), journal.hadImages},
@@ -719,9 +774,14 @@ bool writeJournal(const QString &work, const RestoreJournal &journal, QString *r
         return false;
     }
     // The writer syncs the file and its folder before it answers, so the journal is on the
-    // disk before the step it announces.
-    return CheckedFileWriter::writeFile(work + QLatin1Char('/') + kJournalName,
-                                        body + '\n' + seal.toBase64() + '\n', reason);
+    // disk before the step it announces. Its mark follows it: a kill between the two leaves a
+    // journal newer than every mark, which is obeyed.
+    if (!CheckedFileWriter::writeFile(work + QLatin1Char('/') + kJournalName, body + '\n' + seal.toBase64() + '\n',
+                                      reason))
+        return false;
+    CheckedFileWriter::writeFile(work + QLatin1Char('/') + kSequenceMarkPrefix + QString::number(journal.sequence),
+                                 QByteArray());
+    return true;
 }
 
 // How a journal reads: sealed with this user's key for its folder; a journal's text, but
@@ -741,6 +801,10 @@ JournalRead readJournal(const QString &work, RestoreJournal *journal)
         return JournalRead::Unreadable;
     const QJsonObject o = document.object();
     const auto text = [&o](const char *key) { return o.value(QLatin1String(key)).toString(); };
+    journal->kind = text("kind");
+    if (journal->kind.isEmpty())
+        journal->kind = kKindRestore;
+    journal->sequence = text("sequence").toLongLong();
     journal->state = text("state");
     journal->file = text("file");
     journal->images = text("images");
@@ -758,7 +822,9 @@ JournalRead readJournal(const QString &work, RestoreJournal *journal)
     journal->told = o.value(QStringLiteral("told")).toBool();
     const bool known = journal->state == kStateStaging || journal->state == kStateSwapping
                        || journal->state == kStateUndoing || journal->state == kStateFinished;
-    if (!known || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
+    const bool knownKind =
+        journal->kind == kKindRestore || journal->kind == kKindSaveAs || journal->kind == kKindCloudCopy;
+    if (!known || !knownKind || !QDir::isAbsolutePath(journal->file) || !QDir::isAbsolutePath(journal->images))
         return JournalRead::Unreadable;
     // Past the copies, the manifest names what was staged: a folder and a file, never a link.
     if (journal->state != kStateStaging
@@ -844,10 +910,26 @@ bool clearAway(const QString &work, const RestoreJournal &journal, CAppSettings 
     const QString previous = at(kPreviousImagesName);
     if (recorded && isEntry(previous, journal.replacedImages))
         removeFolderWithProgress(previous, settings, nullptr);
+    // A copy swapped in is made in its work folder by the program's own writers (a Save as's file
+    // under its own name beside its new "<name>.tmp"): before its swap, whatever lies there but
+    // the journal's own entries is what it made.
+    if (!recorded && journal.kind != kKindRestore) {
+        const QFileInfoList made = QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                            | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : made) {
+            const QString name = entry.fileName();
+            if (name == kJournalName || name == kPreviousImagesName || isUnfinishedJournal(name) || isSequenceMark(entry))
+                continue;
+            if (entry.isDir() && !entry.isSymLink())
+                removeFolderWithProgress(entry.absoluteFilePath(), nullptr, nullptr);
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+    }
     // A journal rewrite cut off leaves its new file beside it.
     const QStringList unfinished = QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &name : unfinished) {
-        if (isUnfinishedJournal(name))
+        if (isUnfinishedJournal(name) || isSequenceMark(QFileInfo(at(name))))
             QFile::remove(at(name));
     }
     QFile::remove(at(kJournalName));
@@ -1003,18 +1085,23 @@ enum class RestoreEnd { Finished, Undone, Kept, Stopped };
 RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings *settings,
                       QStringList *kept = nullptr, QString *reason = nullptr)
 {
-    const auto keptHere = [&work, settings]() {
+    const auto keptHere = [&work, &journal, settings]() {
         qCWarning(ztDocument).noquote() << "restore: left as it was in" << work;
-        showBackupMessage(settings, kRestoreHalfDoneText, work);
+        showBackupMessage(settings, journal.kind == kKindRestore ? kRestoreHalfDoneText : kSwapHalfDoneText, work);
         return RestoreEnd::Kept;
     };
-    // A journal is obeyed only in its latest state. One from before the copies were whole can
-    // come back after the swap began (a sync tool or a backup of the folder putting back an
-    // older file): the live picture folder is then no longer the one it found, or the replaced
-    // one lies in the work folder. Which way the restore went cannot be told from it.
+    // A journal is obeyed only in its latest state. An earlier one can come back (a sync tool
+    // or a backup of the folder putting back an older file): a later journal's mark then shows.
+    // One from before the copies were whole, of an earlier version without marks, shows by
+    // the live picture folder no longer being the one it found, or the replaced one lying in
+    // the work folder. Which way the restore went cannot be told from either.
+    if (laterJournalWritten(work, journal))
+        return keptHere();
     if (journal.state == kStateStaging
         && (entryExists(work + QLatin1Char('/') + kPreviousImagesName)
-            || (journal.hadImages ? !isEntry(journal.images, journal.replacedImages) : entryExists(journal.images))))
+            || (journal.kind == kKindRestore
+                && (journal.hadImages ? !isEntry(journal.images, journal.replacedImages)
+                                      : entryExists(journal.images)))))
         return keptHere();
     QString swapReason;
     if (journal.state == kStateSwapping) {
@@ -1036,7 +1123,9 @@ RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings 
     if (journal.state == kStateFinished) {
         if (restoreStops(CDataFile::RestoreClearing))
             return RestoreEnd::Stopped;
-        if (!keepLeftOut(work, journal, kept)) {
+        // A copy saved over a collection replaces it whole, as the user was asked; everything else
+        // swapped in keeps what its backup does not hold.
+        if (journal.kind != kKindSaveAs && !keepLeftOut(work, journal, kept)) {
             qCWarning(ztDocument).noquote() << "restore: done, but replaced entries were kept in" << work;
             // Said here, with how the restore ended: the opens that finish keeping them say no more.
             if (!journal.told) {
@@ -1083,12 +1172,19 @@ void sayHowItEnded(const QString &work, const RestoreJournal &journal, CAppSetti
     QString reason;
     const RestoreEnd end = endRestore(work, journal, settings, &kept, &reason);
     const bool swapFound = journal.state == kStateSwapping;
+    const bool restore = journal.kind == kKindRestore;
     if (end == RestoreEnd::Undone && swapFound) {
-        showBackupMessage(settings, kCantRestoreText, journal.file, reason);
+        showBackupMessage(settings, restore ? kCantRestoreText : kSwapUndoneText, journal.file, reason);
     } else if (end == RestoreEnd::Finished && (swapFound || (journal.state == kStateFinished && !journal.told))) {
-        QStringList lines{translateText(QString::fromLatin1(kFinishedAtOpenText))};
+        const char *finished = journal.kind == kKindSaveAs     ? kSaveAsFinishedText
+                               : journal.kind == kKindCloudCopy ? kCloudCopyFinishedText
+                                                                : kFinishedAtOpenText;
+        QStringList lines{translateText(QString::fromLatin1(finished))};
         if (!journal.restoredFrom.isEmpty())
             lines << QDir::toNativeSeparators(journal.restoredFrom);
+        const QString previous = journal.file + CheckedFileWriter::kPreviousSuffix;
+        if (journal.kind == kKindSaveAs && entryExists(previous))
+            lines << translateText(QString::fromLatin1(kSaveAsPreviousText)) << QDir::toNativeSeparators(previous);
         if (!journal.keptIn.isEmpty())
             lines << translateText(QString::fromLatin1(kReplacedKeptText)) << QDir::toNativeSeparators(journal.keptIn);
         ModalSeam::infoBox(translateText(QStringLiteral("Information")), lines.join(QLatin1Char('\n')), settings,
@@ -1347,11 +1443,27 @@ bool CDataFile::backupNow(const QString &folder, QWidget *parent)
                       settings, parent, nullptr);
 }
 
-bool CDataFile::backupToFolder(const QString &documentPath, const QString &folder, QWidget *parent)
+bool CDataFile::backupToFolder(const QString &documentPath, const QString &folder, QWidget *parent, QString *made,
+                               QString *madeImages, qint64 *begun)
 {
     if (folder.isEmpty())
         return false;
-    return backupFileToFolder(documentPath, folder, settings, parent);
+    if (begun)
+        *begun = QDateTime::currentMSecsSinceEpoch();
+    if (!made && !madeImages)
+        return backupFileToFolder(documentPath, folder, settings, parent);
+    // Said as the backup says it without a report.
+    BackupReport report;
+    const bool backedUp = backupFileToFolder(documentPath, folder, settings, parent, &report);
+    if (!backedUp)
+        ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)), report.lines(), settings, nullptr);
+    else if (!report.leftOut.isEmpty())
+        showLeftOut(settings, withoutTrailingSlash(normalisedPath(imageFolderOf(documentPath))), report.leftOut);
+    if (made)
+        *made = report.made;
+    if (madeImages)
+        *madeImages = report.images;
+    return backedUp;
 }
 
 // ---- Restore ---------------------------------------------------------------------------
@@ -1469,6 +1581,7 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
     const QString stagedImages = work.path() + QLatin1Char('/') + kStagedImagesName;
     const QString stagedFile = work.path() + QLatin1Char('/') + kStagedFileName;
     RestoreJournal journal;
+    journal.kind = kKindRestore;
     journal.state = kStateStaging;
     journal.file = QFileInfo(target).absoluteFilePath();
     journal.images = QFileInfo(liveImages).absoluteFilePath();
@@ -1536,8 +1649,8 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
 {
     if (folder.isEmpty())
         return;
-    static const QRegularExpression ownName(QStringLiteral("^\\.zt-restore-[A-Za-z0-9]{6}$"));
-    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral(".zt-restore-*")},
+    static const QRegularExpression ownName(QStringLiteral("^\\.zt-(restore|swap)-[A-Za-z0-9]{6}$"));
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral(".zt-restore-*"), QStringLiteral(".zt-swap-*")},
                                                              QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
                                                                  | QDir::NoDotAndDotDot,
                                                              QDir::Name);
@@ -1558,7 +1671,7 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         const QFileInfoList inside =
             QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         const bool empty = std::all_of(inside.cbegin(), inside.cend(), [](const QFileInfo &i) {
-            return isUnfinishedJournal(i.fileName()) && i.isFile() && !i.isSymLink();
+            return (isUnfinishedJournal(i.fileName()) && i.isFile() && !i.isSymLink()) || isSequenceMark(i);
         });
         if (empty) {
             for (const QFileInfo &unfinished : inside)
@@ -1615,7 +1728,135 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         ModalSeam::infoBox(translateText(QStringLiteral("Warning")), parts.join(QStringLiteral("\n\n")), settings,
                            nullptr);
     }
+    // A Save as of an earlier version swapped without a journal in a work folder of its own.
+    // Nothing tells how far such a swap got: one that holds the collection's replaced pictures is
+    // kept and named; one that holds only the copy is removed.
+    QStringList swapHalfDone;
+    if (!collectionFile.isEmpty()) {
+        const QString legacy = QLatin1Char('.') + QFileInfo(collectionFile).fileName() + QStringLiteral(".saving-");
+        const QFileInfoList saving = QDir(folder).entryInfoList({legacy + QLatin1Char('*')},
+                                                                QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
+                                                                    | QDir::NoDotAndDotDot,
+                                                                QDir::Name);
+        for (const QFileInfo &entry : saving) {
+            static const QRegularExpression letters(QStringLiteral("^[A-Za-z0-9]{6}$"));
+            if (!letters.match(entry.fileName().mid(legacy.size())).hasMatch() || entry.isSymLink()
+                || entry.ownerId() != ::getuid())
+                continue;
+            if (entryExists(entry.absoluteFilePath() + QStringLiteral("/replaced")))
+                swapHalfDone.append(entry.absoluteFilePath());
+            else
+                removeFolderWithProgress(entry.absoluteFilePath(), nullptr, nullptr);
+        }
+    }
     say(kRestoreHalfDoneText, kRestoresHalfDoneText, halfDone);
+    say(kSwapHalfDoneText, kSwapHalfDoneText, swapHalfDone);
+}
+
+// ---- A whole copy swapped in -------------------------------------------------------------
+
+struct CDataFile::CopySwap::Work
+{
+    CAppSettings *settings = nullptr;
+    RestoreJournal journal;
+    // Declared first, the lock is let go last, after the folder is removed.
+    WorkFolderLock lock;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+CDataFile::CopySwap::CopySwap(Kind kind, const QString &file, const QString &from, CAppSettings *settings)
+    : m_work(new Work)
+{
+    m_work->settings = settings;
+    RestoreJournal &journal = m_work->journal;
+    journal.kind = kind == SaveAs ? kKindSaveAs : kKindCloudCopy;
+    // Through a link, the file it points to is replaced, as a save replaces it.
+    const QFileInfo target(CheckedFileWriter::linkedFile(file));
+    journal.file = target.absoluteFilePath();
+    journal.images = target.absolutePath() + QLatin1Char('/') + target.baseName();
+    journal.restoredFrom = from;
+}
+
+CDataFile::CopySwap::~CopySwap() = default;
+
+bool CDataFile::CopySwap::begin(QString *reason)
+{
+    RestoreJournal &journal = m_work->journal;
+    const QString parent = QFileInfo(journal.file).path();
+    finishInterruptedRestores(parent, m_work->settings, journal.file);
+    m_work->folder = lockedWorkFolder(parent + kSwapWorkTemplate, &m_work->lock, reason);
+    if (!m_work->folder)
+        return false;
+    journal.state = kStateStaging;
+    journal.hadImages = entryExists(journal.images);
+    journal.work = entryIdentity(m_work->folder->path());
+    journal.replacedImages = journal.hadImages ? entryIdentity(journal.images) : QString();
+    return writeJournal(m_work->folder->path(), journal, reason);
+}
+
+QString CDataFile::CopySwap::workFolder() const
+{
+    return m_work->folder ? m_work->folder->path() : QString();
+}
+
+QString CDataFile::CopySwap::stagedImages() const
+{
+    return workFolder() + QLatin1Char('/') + kStagedImagesName;
+}
+
+QString CDataFile::CopySwap::stagedFile() const
+{
+    return workFolder() + QLatin1Char('/') + kStagedFileName;
+}
+
+void CDataFile::CopySwap::keepReplacedIn(const QString &backup, const QString &backupImages, qint64 begun)
+{
+    m_work->journal.keptIn = backup;
+    m_work->journal.keptImages = backupImages;
+    m_work->journal.keptSince = begun;
+}
+
+void CDataFile::CopySwap::leaveAsKilled()
+{
+    if (m_work->folder)
+        m_work->folder->setAutoRemove(false);
+}
+
+CDataFile::CopySwap::Result CDataFile::CopySwap::swap(QString *reason)
+{
+    if (!m_work->folder)
+        return Undone;
+    const QString work = m_work->folder->path();
+    RestoreJournal &journal = m_work->journal;
+    // The copy staged is what the swap moves, and nothing else under those names.
+    journal.digest = fileDigest(stagedFile());
+    journal.stagedImages = entryIdentity(stagedImages());
+    journal.stagedFile = entryIdentity(stagedFile());
+    journal.state = kStateSwapping;
+    if (journal.digest.isEmpty() || !journal.stagedImages.startsWith(QLatin1Char('d'))
+        || !journal.stagedFile.startsWith(QLatin1Char('f'))) {
+        if (reason)
+            *reason = qt_error_string(ENOENT);
+        return Undone;
+    }
+    if (!writeJournal(work, journal, reason))
+        return Undone;
+    // From here the work folder is the journal's: ended by the swap below or by the next open.
+    m_work->folder->setAutoRemove(false);
+    QStringList kept;
+    switch (endRestore(work, journal, m_work->settings, &kept, reason)) {
+    case RestoreEnd::Finished:
+        if (!kept.isEmpty())
+            showLeftOut(m_work->settings, journal.images, kept, kLeftOutStayText);
+        return Swapped;
+    case RestoreEnd::Undone:
+        return Undone;
+    case RestoreEnd::Kept:
+        return Kept;
+    case RestoreEnd::Stopped:
+        break;
+    }
+    return Stopped;
 }
 
 CDataFile::RestoreStepHook CDataFile::restoreStepHook = nullptr;

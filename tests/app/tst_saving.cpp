@@ -135,8 +135,10 @@ QMap<QString, QByteArray> filesUnder(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.insert(it.next(), readAll(it.filePath()));
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, readAll(path));
+    }
     return files;
 }
 
@@ -583,6 +585,146 @@ private slots:
             QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
             QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), ownImages);
             QVERIFY(c.datafile->modified);
+        }
+    }
+
+    // Save as onto a collection with its own pictures, cut off at each step of the swap that
+    // puts the copy in its place: the next open of that collection finishes the swap before it
+    // reads the file, and says so. The collection is then the copy whole, its file and its
+    // pictures, the file it replaced kept as the previous version, and nothing of the swap's
+    // making is left beside it.
+    void saveAsCutInItsSwapIsFinishedAtTheNextOpen_data()
+    {
+        QTest::addColumn<int>("step"); // a swap step, or -1 for the rename of the copy's file
+        QTest::newRow("as the swap begins") << int(D::RestoreSwapBegins);
+        QTest::newRow("before its pictures go aside") << int(D::RestoreImagesAside);
+        QTest::newRow("before the copy's pictures go in") << int(D::RestoreImagesIn);
+        QTest::newRow("at the rename of the copy's file") << -1;
+        QTest::newRow("before the work folder is cleared away") << int(D::RestoreClearing);
+    }
+
+    void saveAsCutInItsSwapIsFinishedAtTheNextOpen()
+    {
+        QFETCH(int, step);
+        const QString box = m_dir->path() + "/other.znt";
+        const QString other = box + "/other.znt";
+        QVERIFY(writeAll(other, "another collection"));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(writeAll(box + QString("/other/img%1.jpg").arg(i, 8, 10, QChar('0')),
+                             "its own picture " + QByteArray::number(i)));
+        {
+            Seam seam;
+            seam.questionAnswer = 0;
+            CCollector c(nullptr);
+            openCollection(c, folder(), "coll", 3);
+            static int stopAt;
+            stopAt = step;
+            D::restoreStepHook = [](D::RestoreStep s) { return int(s) == stopAt; };
+            const CheckedFileWriter::StepHook previous =
+                CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                    return step < 0 && s == CheckedFileWriter::StepRename && target == other ? CheckedFileWriter::kStop
+                                                                                              : 0;
+                });
+            seam.savePath = box;
+            c.OnSaveCopy();
+            CheckedFileWriter::setStepHook(previous);
+            D::restoreStepHook = nullptr;
+            // Cut off: nothing said but the question, the open collection is still the one saved from.
+            QCOMPARE(seam.boxes.size(), 1);
+            QVERIFY(seam.boxes.first().startsWith("Warning|A collection of this name exists. Replace it?"));
+            QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        }
+        QCOMPARE(QDir(box).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
+
+        Seam seam;
+        CCollector next(nullptr);
+        next.datafile->setCurrentFileName("other.znt");
+        next.datafile->setCurrentFolder(box);
+        QVERIFY(next.loadDocument(false));
+        QCOMPARE(seam.boxes,
+                 QStringList{"Information|A Save as that was cut off has been finished: the collection is now the copy "
+                             "saved from:\n"
+                             + file() + "\nThe collection file it replaced is kept as:\n" + other + ".000"});
+        QCOMPARE(next.datafile->doc.records.size(), 3);
+        QCOMPARE(QDir(box + "/other").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"img00000001.jpg"});
+        QCOMPARE(readAll(box + "/other/img00000001.jpg"), QByteArray("picture one"));
+        QCOMPARE(readAll(other + ".000"), QByteArray("another collection"));
+        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"other", "other.znt", "other.znt.000"}));
+    }
+
+    // What a Save as cut off before its swap left beside the collection holds nothing of the
+    // user's and goes with the next Save as onto it, as does the work folder of an earlier
+    // version's Save as that holds only the copy. One that holds the collection's replaced
+    // pictures ("replaced") is never taken: it stays, and a message names it.
+    void staleWorkFolderGoesWithTheNextSaveAs_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("a Save as stopped as it copied the pictures") << "stopped";
+        // As a kill inside the save of the copy's file leaves it: the save's new file and the
+        // picture folder it makes beside its file.
+        QTest::newRow("a Save as killed as it saved the copy's file") << "killed at the file";
+        QTest::newRow("an earlier version's, the copy only") << "copy only";
+        QTest::newRow("an earlier version's, with the replaced pictures") << "replaced";
+    }
+
+    void staleWorkFolderGoesWithTheNextSaveAs()
+    {
+        QFETCH(QString, left);
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        const QString ownImages = c.m_pStorage->imageSettings.imagesPath();
+        const QString box = m_dir->path() + "/other.znt";
+        QVERIFY(writeAll(box + "/other.znt", "another collection"));
+        QVERIFY(writeAll(box + "/other/img00000007.jpg", "its picture"));
+        const QString legacy = box + "/.other.znt.saving-AbC123";
+        if (left == "killed at the file") {
+            D::CopySwap swap(D::CopySwap::SaveAs, box + "/other.znt", file(), c.settings);
+            QString reason;
+            QVERIFY2(swap.begin(&reason), qPrintable(reason));
+            QVERIFY(writeAll(swap.stagedImages() + "/img00000001.jpg", "picture one"));
+            QVERIFY(writeAll(swap.workFolder() + "/other.znt.tmp", "half a collection"));
+            QVERIFY(QDir().mkdir(swap.workFolder() + "/other"));
+            swap.leaveAsKilled();
+        } else if (left == "stopped") {
+            const CheckedFileWriter::StepHook previous =
+                CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                    return s == CheckedFileWriter::StepOpen && target.startsWith(ownImages) ? CheckedFileWriter::kStop
+                                                                                             : 0;
+                });
+            seam.savePath = box;
+            c.OnSaveCopy();
+            CheckedFileWriter::setStepHook(previous);
+        } else if (left == "copy only") {
+            QVERIFY(writeAll(legacy + "/other/img00000001.jpg", "picture one"));
+            QVERIFY(writeAll(legacy + "/other.znt", "a copy"));
+        } else {
+            QVERIFY(writeAll(legacy + "/replaced/img00000007.jpg", "its picture"));
+            QVERIFY(writeAll(legacy + "/other.znt", "a copy"));
+        }
+        if (left != "copy only" && left != "replaced")
+            QCOMPARE(QDir(box).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
+        seam.boxes.clear();
+
+        seam.savePath = box;
+        c.OnSaveCopy();
+        const QString question = "Warning|A collection of this name exists. Replace it?\n" + box + "/other.znt";
+        QCOMPARE(readBack(box + "/other.znt").items, 2);
+        QCOMPARE(readAll(box + "/other/img00000001.jpg"), QByteArray("picture one"));
+        const QStringList hidden = QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                       .filter(QRegularExpression("^\\."));
+        if (left == "replaced") {
+            QCOMPARE(hidden, QStringList{".other.znt.saving-AbC123"});
+            QCOMPARE(readAll(legacy + "/replaced/img00000007.jpg"), QByteArray("its picture"));
+            QCOMPARE(seam.boxes, (QStringList{question, "Error|A copy that was cut off could not be put in place or "
+                                                        "taken back; what it replaced is kept in this folder:\n"
+                                                            + legacy}));
+        } else {
+            QCOMPARE(hidden, QStringList());
+            QCOMPARE(seam.boxes, QStringList{question});
         }
     }
 

@@ -127,6 +127,8 @@ private slots:
     void everySuffixTaken();
     void replacingAsksFirst_data();
     void replacingAsksFirst();
+    void takeBackCutInItsSwapIsFinishedAtTheNextOpen_data();
+    void takeBackCutInItsSwapIsFinishedAtTheNextOpen();
 
 private:
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
@@ -345,12 +347,15 @@ void TstDropboxSync::replacesTheKnownCollection()
     const QStringList recentBefore = m_settings->recentDocuments;
     const QByteArray localBytes = readAll(local);
 
-    // While the swap runs, the working folder and the backup folder hold the two copies.
+    // At each move: the download's folder, the swap's journaled work folder, the backup of the
+    // replaced collection. The backup is moved into place while the download is still there; the
+    // swap's moves come once the copy is whole in the work folder and the download is gone.
     QStringList during;
     g_duringRename = [&] {
-        during << QStringLiteral("%1 %2")
+        during << QStringLiteral("%1 %2 %3")
                       .arg(int(QFileInfo::exists(folder + "/Stamps.znt0")))
-                      .arg(int(QFileInfo::exists(folder + "/backUp/Stamps.znt")));
+                      .arg(int(QDir(folder).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size() == 1))
+                      .arg(int(!backupOf("Stamps").isEmpty()));
     };
 
     auto manager = makeManager();
@@ -374,7 +379,7 @@ void TstDropboxSync::replacesTheKnownCollection()
     QVERIFY(!QFileInfo::exists(images + "/old.jpg"));
     if (cloudLayout) {
         // The backup of the replaced collection is made first.
-        QCOMPARE(during, (QStringList{"1 0", "1 1", "1 1"}));
+        QCOMPARE(during, (QStringList{"1 1 0", "0 1 1", "0 1 1"}));
         QCOMPARE(m_settings->recentDocuments, recentBefore);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
@@ -382,7 +387,7 @@ void TstDropboxSync::replacesTheKnownCollection()
         QCOMPARE(readAll(placedPath + ".000"), localBytes);
     } else {
         // Only the backup of the replaced collection is moved into place.
-        QCOMPARE(during, QStringList{"0 0"});
+        QCOMPARE(during, QStringList{"0 0 0"});
         QStringList recent = recentBefore;
         recent.replace(1, placedPath);
         QCOMPARE(m_settings->recentDocuments, recent);
@@ -453,9 +458,11 @@ void TstDropboxSync::failureKeepsTheLocalCollection_data()
         << false << "stalled" << "The cloud service's answer did not come in time, and was cut off.";
     QTest::newRow("cloud, backUp left by an earlier sync") << true << "backup" << failed + "\n%BACKUP%";
     // The first rename puts the backup of the replaced collection in place.
-    QTest::newRow("cloud, the pictures cannot be moved aside") << true << "rename2" << failed;
-    QTest::newRow("cloud, the new pictures cannot be moved in") << true << "rename3" << failed;
-    QTest::newRow("cloud, the new file cannot take the name") << true << "newfile" << failed;
+    // The swap names the entry it could not move.
+    QTest::newRow("cloud, the pictures cannot be moved aside") << true << "rename2" << failed + "\n%FOLDER%/Stamps";
+    QTest::newRow("cloud, the new pictures cannot be moved in") << true << "rename3" << failed + "\n%FOLDER%/Stamps";
+    QTest::newRow("cloud, the new file cannot take the name")
+        << true << "newfile" << failed + "\n%FOLDER%/Stamps.znt.000\n" + qt_error_string(EIO);
     QTest::newRow("plain, no backup can be made") << false << "nobackup" << failed;
 }
 
@@ -540,6 +547,7 @@ void TstDropboxSync::failureKeepsTheLocalCollection()
     }
     QVERIFY(!manager->sync(kCloudFile));
     message.replace(QLatin1String("%BACKUP%"), backup);
+    message.replace(QLatin1String("%FOLDER%"), folder);
     // A cancel is the user's own doing: nothing more is said.
     QCOMPARE(log.errors, message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(log.complete.isEmpty());
@@ -646,6 +654,72 @@ void TstDropboxSync::replacingAsksFirst()
     QCOMPARE(m_doc->restoreBackup(backup), int(CDataFile::RESTORE_OK));
     QCOMPARE(readAll(placed), localBytes);
     QCOMPARE(readAll(placed.chopped(4) + "/old.jpg"), QByteArray("old picture"));
+}
+
+// A take-back cut off at each step of the swap that puts the cloud copy in place of the known
+// collection: the next open of the collection finishes the swap and says so, naming the cloud
+// copy and the backup that keeps the replaced collection. The collection is then the cloud copy
+// whole, never a mix; what no backup holds of its replaced pictures stays in the new folder,
+// and nothing of the take-back's making is left beside it.
+void TstDropboxSync::takeBackCutInItsSwapIsFinishedAtTheNextOpen_data()
+{
+    QTest::addColumn<int>("step"); // a swap step, or -1 for the rename of the copy's file
+    QTest::newRow("as the swap begins") << int(CDataFile::RestoreSwapBegins);
+    QTest::newRow("before the pictures go aside") << int(CDataFile::RestoreImagesAside);
+    QTest::newRow("before the copy's pictures go in") << int(CDataFile::RestoreImagesIn);
+    QTest::newRow("at the rename of the copy's file") << -1;
+    QTest::newRow("before the work folder is cleared away") << int(CDataFile::RestoreClearing);
+}
+
+void TstDropboxSync::takeBackCutInItsSwapIsFinishedAtTheNextOpen()
+{
+    QFETCH(int, step);
+    const QString folder = m_docDir->path() + "/Stamps.znt";
+    const QString local = writeLocal(folder, QStringLiteral("Stamps"), kCloudId, QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    QVERIFY(writeAll(folder + "/Stamps/.notes", "the user's notes"));
+    const QByteArray localBytes = readAll(local);
+
+    static int stopAt;
+    stopAt = step;
+    CDataFile::restoreStepHook = [](CDataFile::RestoreStep s) { return int(s) == stopAt; };
+    CheckedFileWriter::setStepHook([local, step](CheckedFileWriter::Step s, const QString &target) {
+        return step < 0 && s == CheckedFileWriter::StepRename && target == local ? CheckedFileWriter::kStop : 0;
+    });
+    {
+        auto manager = makeManager();
+        SyncLog log(*manager);
+        QVERIFY(!manager->sync(kCloudFile));
+        QCOMPARE(log.errors, QStringList());
+        QVERIFY(log.opened.isEmpty());
+    }
+    CDataFile::restoreStepHook = nullptr;
+    CheckedFileWriter::setStepHook(CheckedFileWriter::StepHook());
+    QCOMPARE(m_questions, QStringList{question("Local stamps", local)});
+    const QString backup = backupOf(QStringLiteral("Stamps"));
+    QVERIFY(!backup.isEmpty());
+    QCOMPARE(readAll(backup), localBytes);
+    QCOMPARE(QDir(folder).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
+
+    // What opening the collection does first.
+    m_boxes.clear();
+    CDataFile::finishInterruptedRestores(folder, m_settings.get(), local);
+    QCOMPARE(m_boxes,
+             (QStringList{"Information|A take-back of a cloud copy that was cut off has been finished: the collection "
+                          "is now the cloud copy:\n"
+                              + kCloudFile + "\nThe collection it replaced is kept in this backup:\n"
+                              + QFileInfo(backup).path(),
+                          "Warning|Backups do not hold these entries of the replaced picture folder; they were kept "
+                          "in the restored one:\n"
+                              + folder + "/Stamps\n.notes"}));
+    QCOMPARE(readAll(local), m_cloudDatabase);
+    QCOMPARE(readAll(local + ".000"), localBytes);
+    QCOMPARE(QDir(folder + "/Stamps").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".notes", "new1.jpg", "new2.jpg"}));
+    QCOMPARE(readAll(folder + "/Stamps/new2.jpg"), QByteArray("two"));
+    QCOMPARE(readAll(folder + "/Stamps/.notes"), QByteArray("the user's notes"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
 }
 
 ZT_TEST_WIDGETS_MAIN(TstDropboxSync)

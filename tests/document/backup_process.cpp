@@ -9,8 +9,13 @@
 // runs) once the backup of what the restore replaces has copied its Nth picture, or, where the
 // number is "step" and a restore step's number (CDataFile::RestoreStep), as that step begins;
 // exit code 3 when the restore ended without that.
+// Or "swap", "save-as" or "cloud-copy", a collection file, a copy's collection file and its
+// picture folder, and a step: it swaps the copy in over the collection (CDataFile::CopySwap) and
+// is killed as the step begins: a restore step's number after "step", or "rename" for the rename
+// of the copy's file over the collection's; exit code 3 when the swap ended without that.
 #include "CAppSettings.h"
 #include "CDataFile.h"
+#include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
 
@@ -49,6 +54,18 @@ bool copyKilledPartWay(const QString &source, const QString &destination, CAppSe
     return true;
 }
 
+// The process is killed as the restore step (CDataFile::RestoreStep) numbered `step` begins.
+void killAtRestoreStep(int step)
+{
+    static int killAt = -1;
+    killAt = step;
+    CDataFile::restoreStepHook = [](CDataFile::RestoreStep begins) {
+        if (int(begins) == killAt)
+            ::kill(::getpid(), SIGKILL);
+        return false;
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,7 +77,8 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     const bool automatic = arguments.size() == 6 && arguments.at(1) == QLatin1String("auto");
     const bool restore = arguments.size() == 6 && arguments.at(1) == QLatin1String("restore");
-    if (arguments.size() != 3 && !automatic && !restore)
+    const bool swap = arguments.size() == 7 && arguments.at(1) == QLatin1String("swap");
+    if (arguments.size() != 3 && !automatic && !restore && !swap)
         return 2;
     bool told = false;
     ModalSeam::install([&told](const ModalSeam::Request &r) {
@@ -71,19 +89,35 @@ int main(int argc, char **argv)
         a.result = 0;
         return a;
     });
+    if (swap) {
+        CAppSettings settings;
+        const QString target = arguments.at(3);
+        if (arguments.at(6).startsWith(QLatin1String("step"))) {
+            killAtRestoreStep(arguments.at(6).mid(4).toInt());
+        } else {
+            CheckedFileWriter::setStepHook([target](CheckedFileWriter::Step step, const QString &file) {
+                if (step == CheckedFileWriter::StepRename && file == target)
+                    ::kill(::getpid(), SIGKILL);
+                return 0;
+            });
+        }
+        CDataFile::CopySwap copy(arguments.at(2) == QLatin1String("save-as") ? CDataFile::CopySwap::SaveAs
+                                                                            : CDataFile::CopySwap::CloudCopy,
+                                 target, arguments.at(4), &settings);
+        QString reason;
+        if (!copy.begin(&reason) || !copyFolderTree(arguments.at(5), copy.stagedImages(), nullptr, nullptr)
+            || !QFile::copy(arguments.at(4), copy.stagedFile()))
+            return 2;
+        std::fprintf(stderr, "swap ended: %d %s\n", int(copy.swap(&reason)), qPrintable(reason));
+        return 3;
+    }
     if (restore) {
         CAppSettings settings;
         settings.recentDocuments = QStringList{arguments.at(2)};
         settings.backupFolder = arguments.at(4) + QLatin1Char('/');
         g_liveImages = QDir::cleanPath(CDataFile::imageFolderOf(arguments.at(2)));
-        static int killAtStep = -1;
         if (arguments.at(5).startsWith(QLatin1String("step"))) {
-            killAtStep = arguments.at(5).mid(4).toInt();
-            CDataFile::restoreStepHook = [](CDataFile::RestoreStep step) {
-                if (int(step) == killAtStep)
-                    ::kill(::getpid(), SIGKILL);
-                return false;
-            };
+            killAtRestoreStep(arguments.at(5).mid(4).toInt());
         } else {
             g_killAt = arguments.at(5).toInt();
             g_realCopy = CDataFile::backupFolderCopy;

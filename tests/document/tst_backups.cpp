@@ -443,6 +443,9 @@ private slots:
     void unconfirmableRestoreSaysWhereThePicturesAre();
     void earlierJournalPutBackDeletesNothing_data();
     void earlierJournalPutBackDeletesNothing();
+    void swappingJournalPutBackAfterUndoingMovesNothing();
+    void copySwapKilledInItsSwapIsFinishedAtNextOpen_data();
+    void copySwapKilledInItsSwapIsFinishedAtNextOpen();
 };
 
 // ---- uniqueDocumentPath ------------------------------------------------------------------
@@ -2325,6 +2328,119 @@ void TestBackups::earlierJournalPutBackDeletesNothing()
     QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
     QCOMPARE(snapshot(e.root.path()), before);
     QCOMPARE(readAll(work + "/previous-images/.notes"), QByteArray("the user's notes"));
+}
+
+// The restore's "swapping" journal, put back after a failed swap wrote "undoing" and could not
+// put the replaced pictures back, is not obeyed: it would move the backup's pictures in and
+// remove the replaced ones. Nothing moves, and the message names the folder.
+namespace {
+QByteArray g_swappingJournal;
+QString g_swappingWork;
+} // namespace
+
+void TestBackups::swappingJournalPutBackAfterUndoingMovesNothing()
+{
+    Env e;
+    const QString backup = e.backedUpThenChanged();
+    QVERIFY(!backup.isEmpty());
+    writeFile(e.collImages() + "/.notes", "the user's notes");
+
+    g_swappingJournal.clear();
+    g_swappingWork = e.docs();
+    D::restoreStepHook = [](D::RestoreStep step) {
+        if (step == D::RestoreSwapBegins) {
+            const QStringList works = hiddenEntries(g_swappingWork).filter("zt-restore-");
+            if (works.size() == 1)
+                g_swappingJournal = readAll(g_swappingWork + "/" + works.first() + "/journal");
+        }
+        return false;
+    };
+    {
+        // The moves: the backup of the replaced collection into its place, the live pictures
+        // aside, the backup's in (fails), and the replaced ones back (fails).
+        FailingMoves failing(3, 4);
+        QCOMPARE(e.doc.restoreBackup(backup), D::RESTORE_FAILED);
+    }
+    D::restoreStepHook = nullptr;
+    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
+    const QString work = e.docs() + "/" + hiddenEntries(e.docs()).first();
+    QVERIFY(readAll(work + "/journal").contains("\"state\":\"undoing\""));
+    QVERIFY(g_swappingJournal.contains("\"state\":\"swapping\""));
+    writeFile(work + "/journal", g_swappingJournal);
+    const auto before = snapshot(e.root.path());
+
+    e.answers.messages.clear();
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList{kHalfDone + work});
+    QCOMPARE(snapshot(e.root.path()), before);
+    QCOMPARE(readAll(work + "/previous-images/.notes"), QByteArray("the user's notes"));
+}
+
+// A whole copy swapped in over a collection with pictures (a Save as over it, a cloud copy
+// taken back) by a process really killed at each step of its swap: the next open of the
+// collection finishes the swap and says so. The collection is then the copy whole (file and
+// pictures, the replaced file kept as the previous version), never a mix; a cloud copy keeps
+// what no backup holds of the replaced pictures, a Save as replaces them as the user asked.
+void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("killAt");
+    const QList<QPair<const char *, QString>> steps{{"as the swap begins", "step" + QString::number(D::RestoreSwapBegins)},
+                                                   {"before the pictures go aside", "step" + QString::number(D::RestoreImagesAside)},
+                                                   {"before the copy's pictures go in", "step" + QString::number(D::RestoreImagesIn)},
+                                                   {"at the file's rename", "rename"},
+                                                   {"before the work folder is cleared away", "step" + QString::number(D::RestoreClearing)}};
+    for (const char *kind : {"save-as", "cloud-copy"}) {
+        for (const auto &step : steps)
+            QTest::addRow("%s, %s", kind, step.first) << kind << step.second;
+    }
+}
+
+void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, killAt);
+    Env e;
+    QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Stamps", {"img00000001.jpg", "img00000002.jpg"}).isEmpty());
+    writeFile(e.collImages() + "/.notes", "the user's notes");
+    const QByteArray replacedFile = readAll(e.collFile());
+    const QString copy =
+        writeCollection(e.path("copy"), "coll", "cf-copy", "The copy", {"img00000001.jpg", "img00000007.jpg"}, 3);
+    QVERIFY(!copy.isEmpty());
+    writeFile(e.path("copy/coll/img00000001.jpg"), "the copy's first picture");
+
+    QProcess swapping;
+    swapping.start(QStringLiteral(ZT_BACKUP_PROCESS),
+                   {"swap", kind, e.collFile(), copy, e.path("copy/coll"), killAt});
+    QVERIFY2(swapping.waitForFinished(int(ztScaledMs(60000))), "the swapping process did not end");
+    QVERIFY2(swapping.exitStatus() == QProcess::CrashExit, swapping.readAllStandardError().constData());
+    QCOMPARE(hiddenEntries(e.docs()).size(), 1);
+
+    // What opening the collection does first.
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    auto pictures = snapshot(e.path("copy/coll"));
+    if (kind == "save-as") {
+        QCOMPARE(e.answers.messages,
+                 QStringList{"Information|A Save as that was cut off has been finished: the collection is now the "
+                             "copy saved from:\n"
+                             + copy + "\nThe collection file it replaced is kept as:\n" + e.collFile() + ".000"});
+    } else {
+        QCOMPARE(e.answers.messages,
+                 (QStringList{"Information|A take-back of a cloud copy that was cut off has been finished: the "
+                              "collection is now the cloud copy:\n"
+                                  + copy,
+                              "Warning|" + kKeptInRestored + e.collImages() + "\n.notes"}));
+        pictures.insert(".notes", "the user's notes");
+    }
+    QCOMPARE(readAll(e.collFile()), readAll(copy));
+    QCOMPARE(snapshot(e.collImages()), pictures);
+    QCOMPARE(readAll(e.collFile() + ".000"), replacedFile);
+    QCOMPARE(hiddenEntries(e.docs()), QStringList());
+    QVERIFY(e.open(e.collFile()));
+    // Said once: the next open finds nothing to say.
+    e.answers.messages.clear();
+    D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
+    QCOMPARE(e.answers.messages, QStringList());
 }
 
 ZT_TEST_WIDGETS_MAIN(TestBackups)
