@@ -52,32 +52,6 @@ struct Run
     double cpu = 0.0, wall = 0.0, longest = 0.0;
 };
 
-// A key pressed on `view` and the events it leaves, measured.
-Run press(QWidget *view, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QCoreApplication::processEvents();
-    EventLoopGap gap;
-    Clock t;
-    t.start();
-    gap.start();
-    QTimer::singleShot(0, view, [view, key, modifiers] { QTest::keyClick(view, key, modifiers); });
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    Run r;
-    r.longest = gap.stopMs();
-    r.cpu = t.cpuElapsedMs();
-    r.wall = t.wallMs();
-    return r;
-}
-
-void click(QAbstractItemView *view, const QModelIndex &index)
-{
-    view->scrollTo(index);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-    QCoreApplication::processEvents();
-}
-
 // A command run and the events it leaves, measured.
 Run measure(const std::function<void()> &command)
 {
@@ -94,6 +68,20 @@ Run measure(const std::function<void()> &command)
     r.cpu = t.cpuElapsedMs();
     r.wall = t.wallMs();
     return r;
+}
+
+// A key pressed on `view` and the events it leaves, measured.
+Run press(QWidget *view, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return measure([view, key, modifiers] { QTest::keyClick(view, key, modifiers); });
+}
+
+void click(QAbstractItemView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    QCoreApplication::processEvents();
 }
 
 struct Command
