@@ -40,8 +40,10 @@ QItemSelection rowRunsSelection(const QAbstractItemModel *model, const std::vect
 
 std::vector<bool> selectedGridRowFlags(const QTableWidget *grid)
 {
-    if (!grid || !grid->selectionModel())
+    if (!grid)
         return {};
+    if (!grid->selectionModel())
+        return std::vector<bool>(size_t(grid->rowCount()), false);
     std::vector<bool> rows = selectedRowFlags(grid->selectionModel()->selection(), grid->rowCount());
     for (size_t row = 0; row < rows.size(); ++row) {
         if (!rows[row])

@@ -23,7 +23,7 @@ QItemSelection rowRunsSelection(const QAbstractItemModel *model, const std::vect
 // For each row of `grid`, whether its cell in column 0 is selected (what that cell's
 // isSelected() says), read from the selection's ranges in one pass. Asking each cell instead
 // costs a search of the whole selection per row, and selectedItems() lists every selected cell
-// of every column.
+// of every column. One flag per row of the grid (none without a grid).
 std::vector<bool> selectedGridRowFlags(const QTableWidget *grid);
 
 // The same rows by number, top row first.
