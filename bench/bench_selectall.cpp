@@ -21,6 +21,7 @@
 #include "EventLoopGap.h"
 #include "GridBench.h"
 #include "ModalSeam.h"
+#include "RowSelection.h"
 #include "CCSVTransferDlg.h"
 #include "CCSVTransferDlgWin.h"
 #include "AweasomeComboBox.h"
@@ -30,6 +31,7 @@
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QComboBox>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <functional>
 #include <QFile>
@@ -132,8 +134,11 @@ void runCommands(CCollector &collector, const QList<int> &sizes, QTextStream &ou
         {"a click on the fourth item", [](QAbstractItemView *view) { click(view, view->model()->index(3, 0)); }},
         {"Copy (every item copied, the views refilled)",
          [&](QAbstractItemView *) {
+             // Counted from the ranges: Qt's selectedRows() asks every row of every range
+             // whether it is chosen, the square of the rows once a sort left the choice in runs.
+             const std::vector<bool> chosen = selectedRowFlags(grid->selectionModel()->selection(), grid->rowCount());
              const int target = collector.datafile->doc.records.size()
-                                + collector.listWidget->dataGrid->selectionModel()->selectedRows().size();
+                                + int(std::count(chosen.begin(), chosen.end(), true));
              collector.OnCopyItem();
              // The copy goes on once its progress window has shown.
              QElapsedTimer bound;
