@@ -165,7 +165,8 @@ private slots:
         QTest::addColumn<QString>("command");
         for (const char *where : {"grid, Ctrl+A", "cards, Ctrl+A", "grid, top half sorted"}) {
             for (const char *command : {"Enter", "Shift+Up", "Delete", "Copy", "Calc statistics for selected items",
-                                        "Export Selected Items to .CSV", "the other view"}) {
+                                        "Export Selected Items to .CSV", "Save to HTML", "the rows to print",
+                                        "the other view"}) {
                 if (QByteArray(command) == "Shift+Up" && QByteArray(where).startsWith("cards"))
                     continue;
                 QTest::newRow(QByteArray(where) + ", " + command) << QString::fromLatin1(where)
@@ -246,6 +247,26 @@ private slots:
             QStringList names;
             for (const QString &line : qAsConst(lines))
                 names << line.section(QLatin1Char(';'), 0, 0).remove(QLatin1Char('"')).trimmed();
+            names.sort();
+            QCOMPARE(names, chosen);
+        } else if (command == QLatin1String("Save to HTML")) {
+            // No folder chosen: the rows it was to write stay behind.
+            c().OnSaveHTMLItem();
+            QStringList rows;
+            for (int row : qAsConst(c().reportRecords))
+                rows << nameOfRow(row);
+            rows.sort();
+            QCOMPARE(rows, chosen);
+            QCOMPARE(m_kinds.count(QStringLiteral("folder")), 1);
+        } else if (command == QLatin1String("the rows to print")) {
+            // Print and the reports take the chosen rows in the order shown.
+            const QList<int> rows = c().gridRowsInShownOrder(true);
+            QStringList names;
+            for (int i = 0; i < rows.size(); ++i) {
+                names << nameOfRow(rows.at(i));
+                if (i > 0)
+                    QVERIFY(grid()->visualRow(rows.at(i - 1)) < grid()->visualRow(rows.at(i)));
+            }
             names.sort();
             QCOMPARE(names, chosen);
         } else if (command == QLatin1String("the other view")) {
