@@ -13,6 +13,7 @@
 #include "InfoBoxes.h"
 #include "LongJob.h"
 #include "ModalSeam.h"
+#include "RowSelection.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
@@ -112,10 +113,11 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
             const QHeaderView *vertical = grid->verticalHeader();
             steps = grid->rowCount();
             rows.reserve(steps);
+            const std::vector<bool> selected = isVisible ? std::vector<bool>() : selectedGridRowFlags(grid);
             for (int visual = 0; visual < steps; ++visual) {
                 const int row = vertical->logicalIndex(visual);
                 const QTableWidgetItem *cell = grid->item(row, 0);
-                if (!isVisible && !(cell && cell->isSelected())) {
+                if (!isVisible && !(cell && row >= 0 && selected[size_t(row)])) {
                     rows.append(kStepOnly);
                     continue;
                 }

@@ -14,6 +14,7 @@
 #include "LocalContentPolicy.h"
 #include "LongJob.h"
 #include "ModalSeam.h"
+#include "RowSelection.h"
 #include "TextHelpers.h"
 #include "Translation.h"
 #include "WaitMs.h"
@@ -69,11 +70,7 @@ void CCollector::OnSaveHTMLItem()
     const CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid)
         return;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem *first = grid->item(row, 0);
-        if (first && first->isSelected())
-            reportRecords.append(row);
-    }
+    reportRecords = selectedGridRows(grid);
     if (reportRecords.isEmpty())
         return;
     genHTMLReport(true);

@@ -20,6 +20,7 @@
 #include "GridRoles.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "RowSelection.h"
 #include "SearchFolding.h"
 #include "TextHelpers.h"
 #include "Translation.h"
@@ -241,10 +242,8 @@ QList<int> CCollector::selectedRecordPositions(int *lastRow) const
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid || !datafile)
         return positions;
-    for (int row = 0; row < grid->rowCount(); ++row) {
+    for (int row : selectedGridRows(grid)) {
         const QTableWidgetItem *cell = grid->item(row, 0);
-        if (!cell || !cell->isSelected())
-            continue;
         if (lastRow)
             *lastRow = row;
         bool isNumber = false;

@@ -6,6 +6,7 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "LookUpRandom.h"
+#include "RowSelection.h"
 #include "UrlOpener.h"
 
 #include <QRandomGenerator>
@@ -89,10 +90,7 @@ void CCollector::OnLookEBay(QString domen)
     if (!grid || !datafile)
         return;
     int pages = 0;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem *first = grid->item(row, 0);
-        if (!first || !first->isSelected())
-            continue;
+    for (int row : selectedGridRows(grid)) {
         if (pages == kMaxPages)
             return;
         QString search;
@@ -156,10 +154,7 @@ void CCollector::OnLookDelcampe()
         return;
     const QString site = settings->address(QLatin1String(CAppSettings::kDelcampeAddress));
     int pages = 0;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QTableWidgetItem *first = grid->item(row, 0);
-        if (!first || !first->isSelected())
-            continue;
+    for (int row : selectedGridRows(grid)) {
         if (pages == kMaxPages)
             return;
         QString search;

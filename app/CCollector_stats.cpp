@@ -8,6 +8,7 @@
 #include "CStatsDlgWin.h"
 #include "GridRoles.h"
 #include "ModalSeam.h"
+#include "RowSelection.h"
 #include "ScreenHelpers.h"
 
 void CCollector::OnCalcSelectedItemsStat(bool isVis)
@@ -19,9 +20,10 @@ void CCollector::OnCalcSelectedItemsStat(bool isVis)
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (grid) {
         const int records = datafile->doc.records.size();
+        const std::vector<bool> selected = isVis ? std::vector<bool>() : selectedGridRowFlags(grid);
         for (int row = 0; row < grid->rowCount(); ++row) {
             const QTableWidgetItem *cell = grid->item(row, 0);
-            if (!cell || (!isVis && !cell->isSelected()))
+            if (!cell || (!isVis && !selected[size_t(row)]))
                 continue;
             bool isNumber = false;
             const int id = cell->data(GridRoles::ItemId).toInt(&isNumber);

@@ -2,6 +2,7 @@
 
 #include "CDataFile.h"
 #include "GridRoles.h"
+#include "RowSelection.h"
 
 #include <QHeaderView>
 #include <QPair>
@@ -44,12 +45,10 @@ QList<int> gridRowsInShownOrder(const QTableWidget *grid, bool selectedOnly)
         return rows;
     // (shown position, row)
     QList<QPair<int, int>> shown;
+    const std::vector<bool> selected = selectedOnly ? selectedGridRowFlags(grid) : std::vector<bool>();
     for (int row = 0; row < grid->rowCount(); ++row) {
-        if (selectedOnly) {
-            const QTableWidgetItem *first = grid->item(row, 0);
-            if (!first || !first->isSelected())
-                continue;
-        }
+        if (selectedOnly && !selected[size_t(row)])
+            continue;
         shown.append({grid->visualRow(row), row});
     }
     std::sort(shown.begin(), shown.end());

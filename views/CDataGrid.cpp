@@ -3,6 +3,7 @@
 #include "CCustomHeaderView.h"
 #include "KeyMoveSelection.h"
 #include "MyTableWidgetItem.h"
+#include "RowSelection.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -423,9 +424,8 @@ void CDataGrid::keyPressEvent(QKeyEvent *event)
         AweasomeTableWidget::keyPressEvent(event);
 
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        const QList<QTableWidgetItem *> selected = selectedItems();
-        if (!selected.isEmpty())
-            emit itemClicked(key == Qt::Key_Up ? selected.constFirst() : selected.constLast());
+        if (QTableWidgetItem *end = key == Qt::Key_Up ? firstSelectedItem(this) : lastSelectedItem(this))
+            emit itemClicked(end);
     } else if (key == Qt::Key_Left) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 1);
     } else if (key == Qt::Key_Right) {

@@ -16,6 +16,7 @@
 #include "ModalSeam.h"
 #include "PixLabel.h"
 #include "RegularFile.h"
+#include "RowSelection.h"
 #include "ViewsLogging.h"
 #include "iconDelegate.h"
 #include "viewItemDelegate.h"
@@ -490,9 +491,8 @@ void CListWidget::keyPressEvent(QKeyEvent *event)
 {
     QWidget::keyPressEvent(event);
     if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
-        const QList<QTableWidgetItem *> selected = dataGrid->selectedItems();
-        if (!selected.isEmpty())
-            emit dataGrid->itemDoubleClicked(selected.constLast());
+        if (QTableWidgetItem *last = lastSelectedItem(dataGrid))
+            emit dataGrid->itemDoubleClicked(last);
         return;
     }
     if (dataGrid->isVisible())

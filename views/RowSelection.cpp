@@ -1,6 +1,7 @@
 #include "RowSelection.h"
 
 #include <QAbstractItemModel>
+#include <QTableWidget>
 
 std::vector<bool> selectedRowFlags(const QItemSelection &selection, int rowCount)
 {
@@ -35,4 +36,82 @@ QItemSelection rowRunsSelection(const QAbstractItemModel *model, const std::vect
         runs.append(QItemSelectionRange(model->index(first, 0), model->index(row - 1, lastColumn)));
     }
     return runs;
+}
+
+std::vector<bool> selectedGridRowFlags(const QTableWidget *grid)
+{
+    if (!grid)
+        return {};
+    if (!grid->selectionModel())
+        return std::vector<bool>(size_t(grid->rowCount()), false);
+    std::vector<bool> rows = selectedRowFlags(grid->selectionModel()->selection(), grid->rowCount());
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (!rows[row])
+            continue;
+        const QTableWidgetItem *cell = grid->item(int(row), 0);
+        rows[row] = cell && (cell->flags() & Qt::ItemIsSelectable);
+    }
+    return rows;
+}
+
+QList<int> selectedGridRows(const QTableWidget *grid)
+{
+    const std::vector<bool> flags = selectedGridRowFlags(grid);
+    QList<int> rows;
+    for (size_t row = 0; row < flags.size(); ++row) {
+        if (flags[row])
+            rows.append(int(row));
+    }
+    return rows;
+}
+
+namespace {
+
+// The item selectedItems() lists for (row, column), or null where it lists none.
+QTableWidgetItem *listedItem(const QTableWidget *grid, int row, int column)
+{
+    if (grid->isRowHidden(row) || grid->isColumnHidden(column))
+        return nullptr;
+    const Qt::ItemFlags flags = grid->model()->flags(grid->model()->index(row, column));
+    if (!(flags & Qt::ItemIsSelectable) || !(flags & Qt::ItemIsEnabled))
+        return nullptr;
+    return grid->item(row, column);
+}
+
+// Walks the selection the way selectedItems() lists it (ranges in order, each row by row, left
+// to right), or backwards, and stops at the first item it lists.
+QTableWidgetItem *endSelectedItem(const QTableWidget *grid, bool last)
+{
+    if (!grid || !grid->selectionModel() || !grid->model())
+        return nullptr;
+    const QItemSelection selection = grid->selectionModel()->selection();
+    const int count = selection.size();
+    for (int i = 0; i < count; ++i) {
+        const QItemSelectionRange &range = selection.at(last ? count - 1 - i : i);
+        if (!range.isValid() || range.model() != grid->model())
+            continue;
+        const int rows = range.bottom() - range.top() + 1;
+        const int columns = range.right() - range.left() + 1;
+        for (int r = 0; r < rows; ++r) {
+            const int row = last ? range.bottom() - r : range.top() + r;
+            for (int c = 0; c < columns; ++c) {
+                const int column = last ? range.right() - c : range.left() + c;
+                if (QTableWidgetItem *item = listedItem(grid, row, column))
+                    return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QTableWidgetItem *firstSelectedItem(const QTableWidget *grid)
+{
+    return endSelectedItem(grid, false);
+}
+
+QTableWidgetItem *lastSelectedItem(const QTableWidget *grid)
+{
+    return endSelectedItem(grid, true);
 }
