@@ -471,6 +471,9 @@ bool CheckedFileWriter::open(OpenMode mode)
     const bool existed = ::lstat(encoded(m_final).constData(), &st) == 0;
     if (!existed && errno != ENOENT)
         return fail(errno);
+    // A name that must be free is taken by anything under it, a link to nothing included.
+    if (m_mustBeNew && (existed || ::lstat(encoded(QFileInfo(m_target).absoluteFilePath()).constData(), &st) == 0))
+        return fail(EEXIST);
     if (existed && S_ISDIR(st.st_mode))
         return fail(EISDIR);
     if (existed && S_ISLNK(st.st_mode) && m_followsLinks)
@@ -679,7 +682,8 @@ bool CheckedFileWriter::commit()
     error = hookAction(StepRename, m_target);
     if (error == kStop)
         return stop(m_temporary);
-    if (!error && ::rename(encoded(m_temporary).constData(), encoded(m_final).constData()) != 0)
+    if (!error && !(m_mustBeNew ? renameToFreeName(m_temporary, m_final)
+                                : ::rename(encoded(m_temporary).constData(), encoded(m_final).constData()) == 0))
         error = errno;
     if (error) {
         fail(error, m_temporary);
@@ -738,6 +742,19 @@ bool CheckedFileWriter::writeFile(const QString &target, const QByteArray &bytes
 
 bool CheckedFileWriter::copyFile(const QString &source, const QString &target, QString *reason, LinkHandling links)
 {
+    CheckedFileWriter out(target, links);
+    return out.copyFrom(source, reason);
+}
+
+bool CheckedFileWriter::copyToNewFile(const QString &source, const QString &target, QString *reason)
+{
+    CheckedFileWriter out(target, ReplaceLink);
+    out.setTargetMustBeNew();
+    return out.copyFrom(source, reason);
+}
+
+bool CheckedFileWriter::copyFrom(const QString &source, QString *reason)
+{
     // Only a regular file is read, without waiting on a pipe that took its name.
     const int in = ::open(encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
@@ -749,7 +766,7 @@ bool CheckedFileWriter::copyFile(const QString &source, const QString &target, Q
             *reason = notRegularFileText();
         return false;
     }
-    CheckedFileWriter out(target, links);
+    CheckedFileWriter &out = *this;
     out.setModeWhenMissing(int(st.st_mode & 07777));
     bool written = out.open();
     // Each chunk is a write of its own, as a test may stop it.
