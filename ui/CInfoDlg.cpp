@@ -117,7 +117,9 @@ bool CInfoDlg::showAsLongText()
     textArea->setReadOnly(true);
     textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     textArea->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    textArea->setStyleSheet(QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px;"));
+    // In the label's own ink: the program's sheet greys read-only fields, which a message is not.
+    textArea->setStyleSheet(QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px; color: ")
+                            + label->palette().color(QPalette::WindowText).name() + QLatin1Char(';'));
     textArea->setPlainText(text);
     // A box twice as wide as the message box, where the screen has room for it.
     const int w = qMax(width(), qMin(boxPixels(2 * boxWidth, s), area.width() - 2 * room));
