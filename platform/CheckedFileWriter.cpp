@@ -457,7 +457,7 @@ bool CheckedFileWriter::open(OpenMode mode)
 {
     if (isOpen() || (mode & ReadOnly) || !(mode & WriteOnly))
         return false;
-    m_failed = m_stopped = false;
+    m_failed = m_stopped = m_targetTaken = false;
     m_failure.clear();
     m_failurePath.clear();
     const QFileInfo info(m_final);
@@ -472,8 +472,10 @@ bool CheckedFileWriter::open(OpenMode mode)
     if (!existed && errno != ENOENT)
         return fail(errno);
     // A name that must be free is taken by anything under it, a link to nothing included.
-    if (m_mustBeNew && (existed || ::lstat(encoded(QFileInfo(m_target).absoluteFilePath()).constData(), &st) == 0))
+    if (m_mustBeNew && (existed || ::lstat(encoded(QFileInfo(m_target).absoluteFilePath()).constData(), &st) == 0)) {
+        m_targetTaken = true;
         return fail(EEXIST);
+    }
     if (existed && S_ISDIR(st.st_mode))
         return fail(EISDIR);
     if (existed && S_ISLNK(st.st_mode) && m_followsLinks)
@@ -683,8 +685,10 @@ bool CheckedFileWriter::commit()
     if (error == kStop)
         return stop(m_temporary);
     if (!error && !(m_mustBeNew ? renameToFreeName(m_temporary, m_final)
-                                : ::rename(encoded(m_temporary).constData(), encoded(m_final).constData()) == 0))
+                                : ::rename(encoded(m_temporary).constData(), encoded(m_final).constData()) == 0)) {
         error = errno;
+        m_targetTaken = m_mustBeNew && error == EEXIST;
+    }
     if (error) {
         fail(error, m_temporary);
         cancel();

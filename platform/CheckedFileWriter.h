@@ -90,6 +90,8 @@ public:
     // puts the file in place only where the name is still free, failing with EEXIST where
     // something appeared there meanwhile. Called before open().
     void setTargetMustBeNew() { m_mustBeNew = true; }
+    // Of a writer told so: the write failed because the name was taken, before it or meanwhile.
+    bool targetTaken() const { return m_targetTaken; }
     // Puts the content on the disk and in place of the target. False when any step failed,
     // the target then holding what it held and the file beside it removed; where only the
     // folder's sync after the rename failed, the new content is under the name, but its
@@ -224,4 +226,5 @@ private:
     bool m_stopped = false;
     bool m_private = false;
     bool m_mustBeNew = false;
+    bool m_targetTaken = false;
 };
