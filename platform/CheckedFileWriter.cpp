@@ -770,9 +770,8 @@ bool CheckedFileWriter::copyFrom(const QString &source, QString *reason)
             *reason = notRegularFileText();
         return false;
     }
-    CheckedFileWriter &out = *this;
-    out.setModeWhenMissing(int(st.st_mode & 07777));
-    bool written = out.open();
+    setModeWhenMissing(int(st.st_mode & 07777));
+    bool written = open();
     // Each chunk is a write of its own, as a test may stop it.
     std::vector<char> chunk(kCopyWriteChunk);
     int readError = 0;
@@ -784,17 +783,17 @@ bool CheckedFileWriter::copyFrom(const QString &source, QString *reason)
             readError = n < 0 ? errno : 0;
             break;
         }
-        written = out.write(chunk.data(), n) == n;
+        written = write(chunk.data(), n) == n;
     }
     ::close(in);
     if (readError != 0) {
-        out.cancel();
+        cancel();
         return setReason(reason, readError);
     }
-    if (written && out.commit())
+    if (written && commit())
         return true;
     if (reason)
-        *reason = out.failure();
+        *reason = failure();
     return false;
 }
 
