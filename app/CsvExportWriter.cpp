@@ -269,8 +269,10 @@ QString CsvExportWriter::imageNameFor(int id)
             const QString target = m_folder + candidate;
             if (!QFileInfo::exists(target)) {
                 // A failed copy still names the picture, as a missing one does. The copy never
-                // goes over a file already there, so each one made is this export's own.
-                if (copyFileTo(source, target))
+                // goes over a file already there, so each one made is this export's own; it is
+                // made beside its name and put there whole, so that a killed export leaves no
+                // cut picture under a picture's name.
+                if (copyFileWhole(source, target))
                     m_copiedImages.append(target);
                 chosen = candidate;
                 break;

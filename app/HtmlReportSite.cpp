@@ -477,7 +477,9 @@ bool HtmlReportSite::copyTemplateFolder(const QString &source, const QString &na
         return false;
     m_copiedTrees.append(destination);
     CopyFailure failure;
-    if (!copyFolderTree(source, destination, nullptr, nullptr, &failure))
+    // Each file is made beside its name and put there whole: a killed run leaves no cut file
+    // in the site.
+    if (!copyFolderTree(source, destination, nullptr, nullptr, &failure, nullptr, &copyFileWhole))
         return noteFailure(failure.path.isEmpty() ? destination : failure.path, failure.reason);
     recordTree(relative);
     return true;

@@ -753,7 +753,7 @@ bool moveStagedEntry(const QString &from, const QString &to)
     if (QFileInfo(from).isDir()) {
         if (CheckedFileWriter::renameToFreeName(from, to))
             return true;
-        if (!copyFolderTree(from, to, nullptr, nullptr)) {
+        if (!copyFolderTree(from, to, nullptr, nullptr, nullptr, nullptr, &copyFileWhole)) {
             removeFolderWithProgress(to, nullptr, nullptr);
             return false;
         }
@@ -762,10 +762,9 @@ bool moveStagedEntry(const QString &from, const QString &to)
     }
     if (CheckedFileWriter::renameToFreeName(from, to))
         return true;
-    if (!copyFileTo(from, to)) {
-        QFile::remove(to);
+    // Another disk: the copy is put under the name only once it is whole.
+    if (!copyFileWhole(from, to))
         return false;
-    }
     QFile::remove(from);
     return true;
 }

@@ -264,17 +264,13 @@ PictureSurvey surveyPictures(const QString &folder)
     return survey;
 }
 
-// Names entries of a picture folder, the first few by name: what a backup left out of it, or
-// (with `text`) what a restore kept of it.
+// Names every entry of a picture folder, by name: what a backup left out of it, or (with `text`)
+// what a restore kept of it. The message box shows a long list in full, scrolling.
 void showLeftOut(CAppSettings *settings, const QString &images, const QStringList &leftOut,
                  const char *text = "These entries of the picture folder were left out of the backup:")
 {
-    constexpr int kNamed = 10;
-    QString body = translateText(QString::fromLatin1(text)) + QLatin1Char('\n') + QDir::toNativeSeparators(images);
-    for (int i = 0; i < leftOut.size() && i < kNamed; ++i)
-        body += QLatin1Char('\n') + leftOut.at(i);
-    if (leftOut.size() > kNamed)
-        body += QLatin1Char('\n') + translateText(QStringLiteral("and %1 more")).arg(leftOut.size() - kNamed);
+    const QString body = translateText(QString::fromLatin1(text)) + QLatin1Char('\n') + QDir::toNativeSeparators(images)
+        + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n'));
     ModalSeam::infoBox(translateText(QStringLiteral("Warning")), body, settings, nullptr);
 }
 
@@ -1189,8 +1185,7 @@ void sayHowItEnded(const QString &work, const RestoreJournal &journal, CAppSetti
             lines << translateText(QString::fromLatin1(kReplacedKeptText)) << QDir::toNativeSeparators(journal.keptIn);
         ModalSeam::infoBox(translateText(QStringLiteral("Information")), lines.join(QLatin1Char('\n')), settings,
                            nullptr);
-        // In a box of its own, as the restore itself names them: a message box has room for a
-        // few lines only.
+        // In a box of its own, as the restore itself names them.
         if (!kept.isEmpty())
             showLeftOut(settings, journal.images, kept, kLeftOutStayText);
     }

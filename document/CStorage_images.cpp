@@ -13,6 +13,8 @@
 #include <QImageWriter>
 #include <QMutexLocker>
 
+#include <climits>
+
 namespace {
 
 QMutex imageFileMutex;
@@ -22,6 +24,8 @@ QMutex imageCacheMutex;
 const QSize kDefaultMaxImageSize(4096, 4096);
 // Larger pictures are refused before decoding: 2^28 pixels already take 1 GiB in memory.
 constexpr qint64 kMaxSourcePixels = qint64(1) << 28;
+// Free names a new picture tries when other programs keep taking them first.
+constexpr int kMaxNameRaces = 100;
 // A JPEG file larger than this is re-encoded rather than held whole to be copied.
 constexpr qint64 kMaxCopiedBytes = CStorage::kMaxImageFileBytes;
 
@@ -150,9 +154,6 @@ idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchan
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         return idNameImg(-1, QString());
     int id = nextImageId;
-    const QString path = newImageFilePath(QStringLiteral("img.jpg"), id);
-    if (path.isEmpty())
-        return idNameImg(-1, QString());
 
     QByteArray encoded;
     if (!unchanged) {
@@ -166,15 +167,27 @@ idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchan
             return idNameImg(-1, QString());
     }
     const QByteArray &bytes = unchanged ? *unchanged : encoded;
-    CheckedFileWriter file(path, CheckedFileWriter::ReplaceLink);
-    if (!file.open() || file.write(bytes) != bytes.size())
-        return idNameImg(-1, QString());
-    if (m_failNextWrite) {
-        m_failNextWrite = false;
-        file.cancel();
+    // The free name goes to the new picture only while it is still free: a picture another
+    // program (the same collection open twice) put there meanwhile is kept, and the next free
+    // name is taken.
+    for (int race = 0;; ++race) {
+        const QString path = newImageFilePath(QStringLiteral("img.jpg"), id);
+        if (path.isEmpty())
+            return idNameImg(-1, QString());
+        CheckedFileWriter file(path, CheckedFileWriter::ReplaceLink);
+        file.setTargetMustBeNew();
+        if (file.open() && file.write(bytes) == bytes.size()) {
+            if (m_failNextWrite) {
+                m_failNextWrite = false;
+                file.cancel();
+            }
+            if (file.commit())
+                break;
+        }
+        if (!file.targetTaken() || race == kMaxNameRaces || id == INT_MAX)
+            return idNameImg(-1, QString());
+        ++id;
     }
-    if (!file.commit())
-        return idNameImg(-1, QString());
 
     storeInImageCache(workImage, id);
     nextImageId = id + 1;

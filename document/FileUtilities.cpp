@@ -463,6 +463,18 @@ bool copyFileTo(const QString &source, const QString &target, CopyFailure *failu
     return true;
 }
 
+bool copyFileWhole(const QString &source, const QString &target, CopyFailure *failure)
+{
+    QString reason;
+    if (CheckedFileWriter::copyToNewFile(source, target, &reason))
+        return true;
+    if (failure) {
+        failure->path = target;
+        failure->reason = reason;
+    }
+    return false;
+}
+
 bool removeFolderWithProgress(const QString &path, CAppSettings *settings, QWidget *parent)
 {
     if (path.isEmpty())

@@ -49,8 +49,15 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
 
 // Copies the file `source` to `target`, which must not exist yet, with the source's
 // permissions. False when the copy cannot be made whole, `failure` saying why; nothing is
-// left at `target` then.
+// left at `target` then. The copy is made under its name: only for a folder of the program's
+// own that is put in place whole afterwards (a backup's work folder).
 bool copyFileTo(const QString &source, const QString &target, CopyFailure *failure = nullptr);
+
+// As copyFileTo, for a name the user keeps: the copy is made beside `target` and put there
+// only once it is whole and on the disk, and only where the name is still free
+// (CheckedFileWriter::copyToNewFile), so that a kill leaves nothing or the whole file there.
+// Also a step for copyFolderTree.
+bool copyFileWhole(const QString &source, const QString &target, CopyFailure *failure = nullptr);
 
 // Removes the folder and everything in it, hidden and system entries included,
 // optionally behind a progress window. True when nothing exists at the path.

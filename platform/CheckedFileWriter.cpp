@@ -457,7 +457,7 @@ bool CheckedFileWriter::open(OpenMode mode)
 {
     if (isOpen() || (mode & ReadOnly) || !(mode & WriteOnly))
         return false;
-    m_failed = m_stopped = false;
+    m_failed = m_stopped = m_targetTaken = false;
     m_failure.clear();
     m_failurePath.clear();
     const QFileInfo info(m_final);
@@ -471,6 +471,11 @@ bool CheckedFileWriter::open(OpenMode mode)
     const bool existed = ::lstat(encoded(m_final).constData(), &st) == 0;
     if (!existed && errno != ENOENT)
         return fail(errno);
+    // A name that must be free is taken by anything under it, a link to nothing included.
+    if (m_mustBeNew && (existed || ::lstat(encoded(QFileInfo(m_target).absoluteFilePath()).constData(), &st) == 0)) {
+        m_targetTaken = true;
+        return fail(EEXIST);
+    }
     if (existed && S_ISDIR(st.st_mode))
         return fail(EISDIR);
     if (existed && S_ISLNK(st.st_mode) && m_followsLinks)
@@ -679,8 +684,11 @@ bool CheckedFileWriter::commit()
     error = hookAction(StepRename, m_target);
     if (error == kStop)
         return stop(m_temporary);
-    if (!error && ::rename(encoded(m_temporary).constData(), encoded(m_final).constData()) != 0)
+    if (!error && !(m_mustBeNew ? renameToFreeName(m_temporary, m_final)
+                                : ::rename(encoded(m_temporary).constData(), encoded(m_final).constData()) == 0)) {
         error = errno;
+        m_targetTaken = m_mustBeNew && error == EEXIST;
+    }
     if (error) {
         fail(error, m_temporary);
         cancel();
@@ -738,6 +746,19 @@ bool CheckedFileWriter::writeFile(const QString &target, const QByteArray &bytes
 
 bool CheckedFileWriter::copyFile(const QString &source, const QString &target, QString *reason, LinkHandling links)
 {
+    CheckedFileWriter out(target, links);
+    return out.copyFrom(source, reason);
+}
+
+bool CheckedFileWriter::copyToNewFile(const QString &source, const QString &target, QString *reason)
+{
+    CheckedFileWriter out(target, ReplaceLink);
+    out.setTargetMustBeNew();
+    return out.copyFrom(source, reason);
+}
+
+bool CheckedFileWriter::copyFrom(const QString &source, QString *reason)
+{
     // Only a regular file is read, without waiting on a pipe that took its name.
     const int in = ::open(encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
@@ -749,9 +770,8 @@ bool CheckedFileWriter::copyFile(const QString &source, const QString &target, Q
             *reason = notRegularFileText();
         return false;
     }
-    CheckedFileWriter out(target, links);
-    out.setModeWhenMissing(int(st.st_mode & 07777));
-    bool written = out.open();
+    setModeWhenMissing(int(st.st_mode & 07777));
+    bool written = open();
     // Each chunk is a write of its own, as a test may stop it.
     std::vector<char> chunk(kCopyWriteChunk);
     int readError = 0;
@@ -763,17 +783,17 @@ bool CheckedFileWriter::copyFile(const QString &source, const QString &target, Q
             readError = n < 0 ? errno : 0;
             break;
         }
-        written = out.write(chunk.data(), n) == n;
+        written = write(chunk.data(), n) == n;
     }
     ::close(in);
     if (readError != 0) {
-        out.cancel();
+        cancel();
         return setReason(reason, readError);
     }
-    if (written && out.commit())
+    if (written && commit())
         return true;
     if (reason)
-        *reason = out.failure();
+        *reason = failure();
     return false;
 }
 

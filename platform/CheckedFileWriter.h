@@ -85,6 +85,13 @@ public:
     // The mode a new file gets where the target is gone (removed since it was read): its
     // creator's alone until it has that mode. -1 (the default) for the process's default.
     void setModeWhenMissing(int mode) { m_modeWhenMissing = mode; }
+    // The target must be a name nothing stands under (a picture copied beside an export, which
+    // never replaces what was there): open() refuses a name already taken (EEXIST), and commit()
+    // puts the file in place only where the name is still free, failing with EEXIST where
+    // something appeared there meanwhile. Called before open().
+    void setTargetMustBeNew() { m_mustBeNew = true; }
+    // Of a writer told so: the write failed because the name was taken, before it or meanwhile.
+    bool targetTaken() const { return m_targetTaken; }
     // Puts the content on the disk and in place of the target. False when any step failed,
     // the target then holding what it held and the file beside it removed; where only the
     // folder's sync after the rename failed, the new content is under the name, but its
@@ -125,6 +132,9 @@ public:
     // `reason` then holding why, and the target as it was.
     static bool copyFile(const QString &source, const QString &target, QString *reason = nullptr,
                          LinkHandling links = FollowLink);
+    // As copyFile, under a name nothing stands under (setTargetMustBeNew): what is there, or
+    // appears there before the copy is whole, stays, and the copy fails with EEXIST.
+    static bool copyToNewFile(const QString &source, const QString &target, QString *reason = nullptr);
     // Puts the file `written` (beside `target`, complete) in place of `target`: syncs it,
     // renames it over the target and syncs the folder. On failure `written` is removed and the
     // target stays as it was.
@@ -200,6 +210,8 @@ private:
     bool refuseAt(const QString &reason, const QString &path);
     bool stop(const QString &path);
     void removeTemporary();
+    // copyFile and copyToNewFile: the whole of `source` as this writer's content, committed.
+    bool copyFrom(const QString &source, QString *reason);
 
     QString m_target;
     QString m_final;
@@ -213,4 +225,6 @@ private:
     bool m_failed = false;
     bool m_stopped = false;
     bool m_private = false;
+    bool m_mustBeNew = false;
+    bool m_targetTaken = false;
 };

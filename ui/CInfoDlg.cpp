@@ -10,13 +10,19 @@
 #include "UrlOpener.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -29,6 +35,9 @@ constexpr int buttonHeight = 20;
 constexpr double largestScale = 8.0;
 // The grey of the box's one-pixel edge, before the colour scheme tints it.
 constexpr int kEdgeGrey = 170;
+// Pixels a long text's box keeps free on each side of its screen's free area, for the window
+// manager's frame and title.
+constexpr int kLongTextMargin = 40;
 } // namespace
 
 CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int unscaledWidth)
@@ -57,14 +66,20 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
     label->setStyleSheet(QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px;"));
 
     QWidget *win = parentWidget();
-    const int w = boxPixels(boxWidth, s);
-    const int h = boxPixels(boxHeight, s);
-    resize(w, h);
     if (win) {
         win->setWindowTitle(translateText(QStringLiteral("Information")));
+        win->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    }
+    layOut(boxPixels(boxWidth, s), boxPixels(boxHeight, s));
+}
+
+void CInfoDlg::layOut(int w, int h)
+{
+    const double s = scale;
+    resize(w, h);
+    if (QWidget *win = parentWidget()) {
         win->resize(w, h);
         win->setFixedSize(w, h);
-        win->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
         // Centred on the caller's window: callers pass a widget somewhere inside it (the main
         // window's central widget, a pane, or the start page while it is hidden), whose own
@@ -83,6 +98,48 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int un
     label->setGeometry(16, 20, bw - 32, bh - 80);
     okButton->move(bw / 2 - boxPixels(90, s), bh - boxPixels(30, s));
     cancelButton->move(bw / 2 + boxPixels(10, s), bh - boxPixels(30, s));
+}
+
+bool CInfoDlg::showAsLongText()
+{
+    const QString text = label->text();
+    label->ensurePolished();
+    if (textArea || label->heightForWidth(label->width()) <= label->height())
+        return false;
+    const double s = scale;
+    QScreen *screen = parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget()->screen()
+                                                                       : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
+    // The window manager's frame and a margin around the box stay inside the free area.
+    const int room = kLongTextMargin;
+
+    textArea = new QPlainTextEdit(this);
+    textArea->setReadOnly(true);
+    textArea->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textArea->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // In the label's own ink: the program's sheet greys read-only fields, which a message is not.
+    textArea->setStyleSheet(QStringLiteral("font-size: ") + scaledFontSize(s) + QStringLiteral("px; color: ")
+                            + label->palette().color(QPalette::WindowText).name() + QLatin1Char(';'));
+    textArea->setPlainText(text);
+    // A box twice as wide as the message box, where the screen has room for it.
+    const int w = qMax(width(), qMin(boxPixels(2 * boxWidth, s), area.width() - 2 * room));
+    const int areaWidth = w - 32;
+    textArea->resize(areaWidth, height());
+    textArea->ensurePolished();
+    // The lines the text takes at that width, and the area's own edges and scroll bar.
+    const QFontMetrics metrics(textArea->font());
+    const int scrollBar = textArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, textArea);
+    const int chrome = 2 * textArea->frameWidth() + 2 * int(std::ceil(textArea->document()->documentMargin()));
+    const QRect lines = metrics.boundingRect(QRect(0, 0, areaWidth - chrome - scrollBar, INT_MAX),
+                                             Qt::TextWordWrap | Qt::TextExpandTabs, text);
+    const int wanted = lines.height() + chrome + metrics.lineSpacing() + 80;
+    const int h = qMax(height(), qMin(wanted, area.height() - 2 * room));
+    label->hide();
+    layOut(w, h);
+    textArea->setGeometry(16, 20, areaWidth, h - 80);
+    textArea->show();
+    textArea->setFocus();
+    return true;
 }
 
 void CInfoDlg::finish(int code)

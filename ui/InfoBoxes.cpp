@@ -90,6 +90,8 @@ int showInfoBox(const QString &title, const QString &text, CAppSettings *setting
     CInfoDlg *b = win->body;
     win->setWindowTitle(title);
     setPlainMessage(b, text);
+    // A long list (what a restore kept, what a backup left out) is read whole in a box that grows.
+    b->showAsLongText();
     b->cancelButton->hide();
     b->okButton->move(b->okButton->x() + boxPixels(50, b->scale), b->okButton->y());
     return win->runModal(QStringLiteral("info"));

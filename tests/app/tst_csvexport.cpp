@@ -8,6 +8,8 @@
 #include "CDataGrid.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
+#include "CStorage.h"
+#include "CheckedFileWriter.h"
 #include "CTab.h"
 #include "CollectionFile.h"
 #include "ControllerTestSetup.h"
@@ -19,16 +21,24 @@
 #include "HandOffPayload.h"
 #include "ModalSeam.h"
 #include "RefusingDisk.h"
+#include "TestTimeScale.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 using D = CDataFile;
@@ -703,6 +713,103 @@ private slots:
         e.c->OnExportCSV();
         QCOMPARE(e.itemLines().join("\r\n"), "\"" + firstName + "\r\n" + secondBase + "-1.jpg\r\n\"");
         QVERIFY(!QFile::exists(e.out(secondBase + "-2.jpg")));
+    }
+
+    // An export killed while it copies the pictures beside the file (the process itself, so
+    // that nothing after the kill runs) leaves under each picture's name nothing or the whole
+    // picture, never a cut one, and no file under the export's name. The next export into the
+    // folder removes what the killed one left beside those names and puts every picture there
+    // whole. Each picture takes four writes.
+    void killedWhileCopyingPictures_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("killAt"); // the picture's step of this kind at which the process dies
+        const int write = int(CheckedFileWriter::StepWrite);
+        QTest::newRow("first write of the first picture") << write << 1;
+        QTest::newRow("inside the first picture") << write << 3;
+        QTest::newRow("first write of the second picture") << write << 5;
+        QTest::newRow("last write of the last picture") << write << 12;
+        QTest::newRow("the second picture's sync") << int(CheckedFileWriter::StepSync) << 2;
+        QTest::newRow("the last picture's rename") << int(CheckedFileWriter::StepRename) << 3;
+    }
+    void killedWhileCopyingPictures()
+    {
+        QFETCH(int, step);
+        QFETCH(int, killAt);
+        Exporter e;
+        e.makeCollection({{D::FT_STRING, "name", "Name"}, {D::FT_IMAGELIST, "images", "Images"}});
+        QList<idNameImg> pictures;
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            pictures << e.c->m_pStorage->addImage(picture(qRgb(60 * i, 0, 0)), "p");
+            names << CStorage::imageFileName(pictures.last().id);
+            // Larger than the writer's three chunks of copy, each byte telling where it lies.
+            QByteArray bytes(3 * 64 * 1024 + 100, Qt::Uninitialized);
+            for (int b = 0; b < bytes.size(); ++b)
+                bytes[b] = char((b * 7 + i) & 0xff);
+            QVERIFY(writeFile(e.c->m_pStorage->imageFilePath(pictures.last().id), bytes));
+            D::slinedata *r = e.addItem();
+            r->setStringValue(0, QString::number(i), D::FT_STRING);
+            r->appendImage(1, pictures.last());
+        }
+        e.refill();
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int seen = 0;
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                if (int(s) == step && target.endsWith(QLatin1String(".jpg")) && ++seen == killAt)
+                    ::kill(::getpid(), SIGKILL);
+                return 0;
+            });
+            CsvExportWriter writer(e.d(), e.c->m_pStorage, CsvExportWriter::Options());
+            bool written = writer.open(e.path) && writer.writeHeadings();
+            for (D::slinedata *record : e.d()->doc.records)
+                written = written && writer.writeRecord(record);
+            ::_exit(written && writer.commit() ? 3 : 4);
+        }
+        const int boundMs = int(ztScaledMs(60000));
+        int status = 0;
+        QDeadlineTimer deadline(boundMs);
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (deadline.hasExpired()) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                QFAIL(qPrintable(ZtWait::missing("the end of the exporting child", boundMs)));
+            }
+            QThread::msleep(10);
+        }
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 qPrintable(QString("the export was not killed at that step (exit status %1)").arg(status)));
+
+        QVERIFY(!QFileInfo::exists(e.path));
+        QStringList left;
+        for (int i = 0; i < names.size(); ++i) {
+            if (!QFileInfo::exists(e.out(names.at(i))))
+                continue;
+            left << names.at(i);
+            QCOMPARE(readFile(e.out(names.at(i))), readFile(e.c->m_pStorage->imageFilePath(pictures.at(i).id)));
+        }
+        const QDir out(e.out(QString()));
+        QStringList pictureParts = out.entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        pictureParts.erase(std::remove_if(pictureParts.begin(), pictureParts.end(),
+                                          [](const QString &name) { return CheckedFileWriter::isPartName(name, "items.csv"); }),
+                           pictureParts.end());
+        // The picture in hand when the process died lies beside its name, not under it.
+        QCOMPARE(pictureParts.size(), 1);
+        QVERIFY2(CheckedFileWriter::isPartName(pictureParts.first(), names.at(left.size())), qPrintable(pictureParts.first()));
+
+        e.c->OnExportCSV();
+        QCOMPARE(e.boxes, QStringList());
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(e.exported().contains(QString("\"%1\",\"%2\r\n\"").arg(i).arg(names.at(i))), qPrintable(e.exported()));
+            QCOMPARE(readFile(e.out(names.at(i))), readFile(e.c->m_pStorage->imageFilePath(pictures.at(i).id)));
+        }
+        QStringList expected = names;
+        expected << "items.csv";
+        expected.sort();
+        QCOMPARE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
     }
 
     // An export refused for a text the encoding cannot hold leaves the folder as it found it:

@@ -100,10 +100,26 @@ check(image_writer_on_a_name fail "    QImageWriter writer(path);\n    writer.wr
 check(pdf_writer_on_a_name fail "    QPdfWriter pdf(path);")
 check(settings_in_a_file fail "    QSettings ini(path, QSettings::IniFormat);")
 check(c_source fail "    int fd = open(name, O_WRONLY | O_TRUNC);" "app/snippet.c")
+# A new file made under the name it keeps: a kill leaves it cut there.
+check(new_file_under_its_name fail "    file.open(QIODevice::WriteOnly | QIODevice::NewOnly);")
+check(posix_new_file_under_its_name fail "    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);")
+check(new_file_on_two_lines fail "    file.open(\n        QIODevice::WriteOnly | QIODevice::NewOnly);")
+check(new_file_mode_in_a_variable fail
+      "    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;\n    file.open(mode);")
+check(copy_under_its_name fail "    copyFileTo(source, target);")
+check(printer_on_a_name fail "    printer.setOutputFileName(path);")
+check(printer_on_a_name_on_two_lines fail "    printer->setOutputFileName\n        (path);")
+check(copy_under_its_name_on_two_lines fail "    ok = copyFileTo\n        (source, target, &failure);")
 
 # Rewrites nothing.
-check(new_file pass "    file.open(QIODevice::WriteOnly | QIODevice::NewOnly);")
-check(posix_new_file pass "    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);")
+# New files where the program makes them under their own names for a reason of its own (a
+# side file renamed into a cache, a crash report), and copies into a backup's work folder.
+check(new_file pass "    file.open(QIODevice::WriteOnly | QIODevice::NewOnly);" "document/CStorage_thumbs.cpp")
+check(posix_new_file pass "    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);" "platform/CrashHandler.cpp")
+check(printer_beside_the_target pass
+      "    printer.setOutputFileName(pdf.partPath());\n    printer.setOutputFileName(writer.temporaryPath());")
+check(copy_into_a_work_folder pass "    copyFileTo(source, workCopy, &failure);" "document/CDataFile_backup.cpp")
+check(whole_copy pass "    copyFileWhole(source, target);\n    CheckedFileWriter::copyToNewFile(source, target);")
 check(append_only pass "    const int fd = ::open(name, O_WRONLY | O_APPEND | O_NOFOLLOW);")
 check(qt_append_only pass "    log.open(QIODevice::WriteOnly | QIODevice::Append);")
 check(buffer pass "    QBuffer buffer(&bytes);\n    buffer.open(QIODevice::WriteOnly);")
@@ -111,7 +127,8 @@ check(stream_on_bytes pass "    QDataStream out(&bytes, QIODevice::WriteOnly);")
 check(reading pass "    file.open(QIODevice::ReadOnly);\n    const int fd = ::open(name, O_RDONLY);")
 check(writer_renames pass "    CheckedFileWriter::renameInPlace(from, to);")
 check(comment pass "    // QFile::copy and ::rename are not used here.")
-check(open_on_two_lines_new_file pass "    file.open(\n        QIODevice::WriteOnly | QIODevice::NewOnly);")
+check(open_on_two_lines_new_file pass "    file.open(\n        QIODevice::WriteOnly | QIODevice::NewOnly);"
+      "structure/NewCollectionCheck.cpp")
 check(mode_tested pass "    if ((mode & QIODevice::WriteOnly) && !(mode & QIODevice::Append))\n        return;")
 check(writers_on_a_device pass
       "    QImageWriter writer(&out, \"jpg\");\n    QPdfWriter pdf(&file);\n    image.save(&buffer, \"PNG\");")

@@ -878,7 +878,7 @@ void TestBackups::copyLackingAPictureIsNoBackup()
 // A backup copies the regular files of the picture folder that a picture can be, and names
 // everything it left out: a file claiming more than any picture (a sparse one, a few bytes on
 // the disk), a pipe, a socket, a link (looping, or to a picture elsewhere), a folder, and a
-// picture folder that is a link to the devices.
+// picture folder that is a link to the devices. Five hundred of them are all named.
 void TestBackups::backupNamesWhatItLeftOut_data()
 {
     QTest::addColumn<QString>("entry"); // made in the picture folder; "" = the folder is a link to /dev
@@ -891,6 +891,7 @@ void TestBackups::backupNamesWhatItLeftOut_data()
     QTest::newRow("looping link") << "loop" << "a link";
     QTest::newRow("link to a picture elsewhere") << "elsewhere.jpg" << "a link";
     QTest::newRow("folder") << "sub" << "a folder";
+    QTest::newRow("500 folders") << "sub*500" << "a folder";
     QTest::newRow("picture folder a link to the devices") << "" << "";
 }
 
@@ -925,6 +926,9 @@ void TestBackups::backupNamesWhatItLeftOut()
     } else if (entry == "elsewhere.jpg") {
         writeFile(e.path("outside/picture.jpg"), "a picture elsewhere");
         QVERIFY(QFile::link(e.path("outside/picture.jpg"), path));
+    } else if (entry.endsWith("*500")) {
+        for (int i = 1; i <= 500; ++i)
+            writeFile(e.collImages() + QString("/sub%1/img00000001.jpg").arg(i, 3, 10, QChar('0')), "in a folder");
     } else {
         writeFile(path + "/img00000001.jpg", "in a folder");
     }
@@ -935,6 +939,12 @@ void TestBackups::backupNamesWhatItLeftOut()
     if (entry.isEmpty()) {
         QVERIFY2(e.answers.messages.first().startsWith(header + "\n"), qPrintable(e.answers.messages.first()));
         QCOMPARE(snapshot(e.slot(0) + "/coll"), (QMap<QString, QByteArray>()));
+    } else if (entry.endsWith("*500")) {
+        QStringList named;
+        for (int i = 1; i <= 500; ++i)
+            named << QString("sub%1: ").arg(i, 3, 10, QChar('0')) + reason;
+        QCOMPARE(e.answers.messages.first(), header + "\n" + named.join("\n"));
+        QCOMPARE(snapshot(e.slot(0) + "/coll"), pictures);
     } else {
         QCOMPARE(e.answers.messages.first(), header + "\n" + entry + ": " + reason);
         QCOMPARE(snapshot(e.slot(0) + "/coll"), pictures);

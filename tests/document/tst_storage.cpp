@@ -146,6 +146,8 @@ private slots:
     void addImage_failures();
     void addImage_folderAndNamedIds_data();
     void addImage_folderAndNamedIds();
+    void addImage_nameTakenMeanwhile_data();
+    void addImage_nameTakenMeanwhile();
     void namedIdsOfAReadCollection();
     void unsavedImagesGoOnlyAsStored_data();
     void unsavedImagesGoOnlyAsStored();
@@ -305,6 +307,58 @@ void TestStorage::addImage_failures()
         qstrcpy(store.imageSettings.formats[0].name, "JPG");
         QCOMPARE(store.addImage(makeImage(20, 20), "n").id, 5);
     }
+}
+
+void TestStorage::addImage_nameTakenMeanwhile_data()
+{
+    QTest::addColumn<int>("step");  // where another program puts its picture under the name
+    QTest::addColumn<int>("times"); // how many names in a row it takes first
+    QTest::addColumn<int>("id");    // what the new picture gets: -1 none
+    QTest::newRow("while the picture is written") << int(CheckedFileWriter::StepWrite) << 1 << 6;
+    QTest::newRow("just before its rename") << int(CheckedFileWriter::StepRename) << 1 << 6;
+    QTest::newRow("three names in a row") << int(CheckedFileWriter::StepRename) << 3 << 8;
+    QTest::newRow("every name it tries") << int(CheckedFileWriter::StepRename) << 1000 << -1;
+}
+
+// Another program (the collection open twice) puts its picture under the free name a new
+// picture is being written for: that picture stays as it is, and the new one takes the next
+// free name; one that finds every name taken fails as a folder it cannot write to, with
+// nothing of its own left.
+void TestStorage::addImage_nameTakenMeanwhile()
+{
+    QFETCH(int, step);
+    QFETCH(int, times);
+    QFETCH(int, id);
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    store.nextImageId = 5;
+    QStringList theirs;
+    const CheckedFileWriter::StepHook previous =
+        CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+            if (int(s) == step && theirs.size() < times && !theirs.contains(target)) {
+                theirs << target;
+                writeAll(target, "another program's picture");
+            }
+            return 0;
+        });
+    const idNameImg got = store.addImage(makeImage(40, 30), "new");
+    CheckedFileWriter::setStepHook(previous);
+
+    QCOMPARE(got.id, id);
+    for (const QString &picture : qAsConst(theirs))
+        QCOMPARE(readAll(picture), QByteArray("another program's picture"));
+    const QStringList hidden = QDir(f.images).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+    QCOMPARE(hidden, QStringList());
+    if (id < 0) {
+        QCOMPARE(store.nextImageId, 5);
+        QCOMPARE(int(store.lastAddFailure()), int(CStorage::FolderNotWritable));
+        QCOMPARE(f.imageFiles().size(), theirs.size());
+        return;
+    }
+    QCOMPARE(theirs.size(), times);
+    QCOMPARE(store.nextImageId, id + 1);
+    QCOMPARE(f.imageFiles().size(), times + 1);
+    QCOMPARE(QImageReader(store.imageFilePath(id)).size(), QSize(40, 30));
 }
 
 void TestStorage::addImage_folderAndNamedIds_data()

@@ -572,6 +572,66 @@ private slots:
         QCOMPARE(entries(folder()), expected);
     }
 
+    // A copy to a name that must be free lands there whole or not at all, and never over
+    // anything: a file, a link (also to nothing) or a folder already under the name stays as it
+    // is, and so does one that appears there while the copy is written; the copy then fails with
+    // EEXIST and leaves nothing beside the name. Under a free name it takes the source's mode.
+    void copyToNewFileNeverReplaces_data()
+    {
+        QTest::addColumn<QString>("there"); // what stands under the name: before the copy, or from its rename on
+        QTest::newRow("free") << "";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a link to a file") << "link";
+        QTest::newRow("a link to nothing") << "dangling";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a file arriving at the rename") << "file at rename";
+    }
+
+    void copyToNewFileNeverReplaces()
+    {
+        QFETCH(QString, there);
+        const QString source = folder() + "/source.jpg";
+        const QString target = folder() + "/out/picture.jpg";
+        const QString elsewhere = folder() + "/elsewhere";
+        QVERIFY(QDir().mkpath(folder() + "/out"));
+        const QByteArray picture(3 * 64 * 1024 + 7, 'p');
+        QVERIFY(writeAll(source, picture));
+        QCOMPARE(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+        QVERIFY(writeAll(elsewhere, "elsewhere"));
+        if (there == "file")
+            QVERIFY(writeAll(target, "the user's own"));
+        else if (there == "link")
+            QVERIFY(QFile::link(elsewhere, target));
+        else if (there == "dangling")
+            QVERIFY(QFile::link(folder() + "/nothing", target));
+        else if (there == "folder")
+            QVERIFY(QDir().mkpath(target));
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step step, const QString &) {
+                if (there == "file at rename" && step == CheckedFileWriter::StepRename)
+                    writeAll(target, "arrived meanwhile");
+                return 0;
+            });
+        QString reason;
+        const bool copied = CheckedFileWriter::copyToNewFile(source, target, &reason);
+        CheckedFileWriter::setStepHook(previous);
+
+        QCOMPARE(copied, there.isEmpty());
+        QCOMPARE(entries(folder() + "/out"), QStringList{"picture.jpg"});
+        QCOMPARE(readAll(elsewhere), QByteArray("elsewhere"));
+        QVERIFY(!QFileInfo::exists(folder() + "/nothing"));
+        if (there.isEmpty()) {
+            QCOMPARE(readAll(target), picture);
+            QCOMPARE(modeOf(target), 0640);
+            return;
+        }
+        QCOMPARE(reason, qt_error_string(EEXIST));
+        if (there.startsWith("file"))
+            QCOMPARE(readAll(target), QByteArray(there == "file" ? "the user's own" : "arrived meanwhile"));
+        QCOMPARE(QFileInfo(target).isSymLink(), there == "link" || there == "dangling");
+        QCOMPARE(QFileInfo(target).isDir(), there == "folder");
+    }
+
     void renameToFreeNameNeverReplaces()
     {
         const QString from = folder() + "/a";

@@ -9,11 +9,15 @@
 #include "ZtTestEnvironment.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -293,6 +297,91 @@ private slots:
         QVERIFY(!cancelShown);
         // The lone Ok button sits 50 pixels right of its usual place, in the middle.
         QCOMPARE(ok.topLeft(), QPoint(200 - 90 + 50, 200));
+    }
+
+    // A message too long for the box (a restore naming the 500 entries it kept) is there to
+    // read whole: the box grows within its screen's free area and the text scrolls inside it.
+    // The text has the keyboard, which scrolls it to its end and copies all of it; the mouse
+    // selects in it; the box closes with Escape, Ok and its close button as the short one
+    // does, and Enter leaves it open. A short message keeps the plain box.
+    void longTextIsReadWhole_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("500 entries, Escape") << 500 << "Escape" << -1;
+        QTest::newRow("500 entries, Ok") << 500 << "Ok" << 0;
+        QTest::newRow("500 entries, close button") << 500 << "close" << -1;
+        QTest::newRow("15 entries, Ok") << 15 << "Ok" << 0;
+        QTest::newRow("2 entries, Ok") << 2 << "Ok" << 0;
+    }
+
+    void longTextIsReadWhole()
+    {
+        QFETCH(int, entries);
+        QFETCH(QString, close);
+        QFETCH(int, expected);
+        QStringList lines{"These entries of the picture folder were kept:", "/home/someone/Collections/stamps"};
+        for (int i = 1; i <= entries; ++i)
+            lines << QString("img%1.jpg: added after the backup").arg(i, 8, 10, QChar('0'));
+        const QString text = lines.join('\n');
+        const bool fits = entries < 5;
+
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        QPlainTextEdit *area = nullptr;
+        QString shown;
+        QRect box;
+        QRect screen;
+        bool focused = false;
+        bool scrolls = false;
+        bool reachedEnd = false;
+        QString selectedByMouse;
+        bool stayedOpen = false;
+        whenBoxOpens([&](CInfoDlgWin *win) {
+            area = win->body->textArea;
+            box = win->geometry();
+            screen = win->screen()->availableGeometry();
+            if (area) {
+                shown = area->toPlainText();
+                focused = win->focusWidget() == area;
+                QScrollBar *bar = area->verticalScrollBar();
+                scrolls = bar->maximum() > 0 && bar->isVisible();
+                QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+                // The last line in sight, the list scrolled down to it.
+                reachedEnd = area->textCursor().atEnd() && (bar->maximum() == 0 || bar->value() > 0)
+                    && area->viewport()->rect().contains(area->cursorRect());
+                QTest::mouseDClick(area->viewport(), Qt::LeftButton, Qt::NoModifier, area->cursorRect().center() - QPoint(30, 0));
+                selectedByMouse = area->textCursor().selectedText();
+                QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+                for (int key : {Qt::Key_Return, Qt::Key_Enter})
+                    QTest::keyClick(area, Qt::Key(key));
+            }
+            stayedOpen = win->isVisible() && win->body->result == -1;
+            if (close == "Escape")
+                QTest::keyClick(area ? static_cast<QWidget *>(area) : win, Qt::Key_Escape);
+            else if (close == "Ok")
+                clickBoxButton(win, "Ok");
+            else
+                win->close();
+        });
+        QCOMPARE(showInfoBox("Warning", text, settings, nullptr), expected);
+        QVERIFY(stayedOpen);
+        QVERIFY2(screen.contains(box), qPrintable(QString("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        if (fits) {
+            QVERIFY(!area);
+            QCOMPARE(box.size(), QSize(400, 230));
+            return;
+        }
+        QVERIFY2(area, "the long text is not shown in a scrolling area");
+        QCOMPARE(shown, text);
+        QVERIFY(focused);
+        QVERIFY(box.height() > 230);
+        QCOMPARE(scrolls, entries == 500);
+        QVERIFY(reachedEnd);
+        QVERIFY2(!selectedByMouse.isEmpty() && text.contains(selectedByMouse), qPrintable(selectedByMouse));
+        QCOMPARE(clipboard->text(), text);
     }
 
     // Code below the boxes (the data layer) asks the seam for its message box: the program's own
