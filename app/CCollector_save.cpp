@@ -324,8 +324,26 @@ void CCollector::OnSaveCopy(bool isTemplate)
         const bool imagesExisted = QFileInfo::exists(images);
         QDir().mkpath(images);
         CopyFailure failure;
+        // Each picture lands whole under its name or not at all, as in a copy over a collection.
+        bool stopped = false;
+        const auto picture = [&stopped](const QString &source, const QString &target, CopyFailure *why) {
+            QString reason;
+            if (CheckedFileWriter::copyToNewFile(source, target, &reason, &stopped))
+                return true;
+            if (why) {
+                why->path = target;
+                why->reason = reason;
+            }
+            return false;
+        };
         if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir()
-            && !copyFolderTree(oldImages, images, settings, this, &failure)) {
+            && !copyFolderTree(oldImages, images, settings, this, &failure, nullptr, picture)) {
+            if (stopped) {
+                // As a killed program leaves it.
+                restoreIdentity(original);
+                restartAutoSave();
+                return;
+            }
             saved = false;
             reportSaveFailure(failure.path.isEmpty() ? images : failure.path, failure.reason);
         }

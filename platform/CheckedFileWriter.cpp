@@ -750,11 +750,14 @@ bool CheckedFileWriter::copyFile(const QString &source, const QString &target, Q
     return out.copyFrom(source, reason);
 }
 
-bool CheckedFileWriter::copyToNewFile(const QString &source, const QString &target, QString *reason)
+bool CheckedFileWriter::copyToNewFile(const QString &source, const QString &target, QString *reason, bool *stopped)
 {
     CheckedFileWriter out(target, ReplaceLink);
     out.setTargetMustBeNew();
-    return out.copyFrom(source, reason);
+    const bool copied = out.copyFrom(source, reason);
+    if (stopped)
+        *stopped = out.stopped();
+    return copied;
 }
 
 bool CheckedFileWriter::copyFrom(const QString &source, QString *reason)

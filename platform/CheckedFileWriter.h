@@ -134,7 +134,9 @@ public:
                          LinkHandling links = FollowLink);
     // As copyFile, under a name nothing stands under (setTargetMustBeNew): what is there, or
     // appears there before the copy is whole, stays, and the copy fails with EEXIST.
-    static bool copyToNewFile(const QString &source, const QString &target, QString *reason = nullptr);
+    // `stopped`, where given, says whether a test stopped the copy (what it made then stays).
+    static bool copyToNewFile(const QString &source, const QString &target, QString *reason = nullptr,
+                              bool *stopped = nullptr);
     // Puts the file `written` (beside `target`, complete) in place of `target`: syncs it,
     // renames it over the target and syncs the folder. On failure `written` is removed and the
     // target stays as it was.

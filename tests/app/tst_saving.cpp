@@ -588,6 +588,37 @@ private slots:
         }
     }
 
+    // Save as to a new name, killed while it copies the pictures: each picture under its own
+    // name in the new folder is whole, and no collection file stands there yet.
+    void saveAsToANewNameKilledLeavesNoCutPicture()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 3);
+        const QString ownImages = c.m_pStorage->imageSettings.imagesPath();
+        for (int i = 2; i <= 20; ++i)
+            QVERIFY(writeAll(ownImages + QString("img%1.jpg").arg(i, 8, 10, QChar('0')), QByteArray(64 * 1024, char('a' + i))));
+
+        const QString box = m_dir->path() + "/fresh.znt";
+        int pictures = 0;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                if (!target.startsWith(box) || s != CheckedFileWriter::StepWrite)
+                    return 0;
+                return ++pictures == 5 ? CheckedFileWriter::kStop : 0;
+            });
+        seam.savePath = box;
+        c.OnSaveCopy();
+        CheckedFileWriter::setStepHook(previous);
+
+        QCOMPARE(pictures, 5);
+        QVERIFY(!QFileInfo::exists(box + "/fresh.znt"));
+        const QMap<QString, QByteArray> copied = filesUnder(box + "/fresh");
+        QVERIFY(!copied.isEmpty());
+        for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+            QVERIFY2(it.value() == readAll(ownImages + QFileInfo(it.key()).fileName()), qPrintable(it.key()));
+    }
+
     // Save as onto a collection with its own pictures, cut off at each step of the swap that
     // puts the copy in its place: the next open of that collection finishes the swap before it
     // reads the file, and says so. The collection is then the copy whole, its file and its
