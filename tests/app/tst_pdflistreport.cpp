@@ -688,7 +688,7 @@ private slots:
         for (const QString &caption : captions)
             for (const QString &word : caption.split(' '))
                 QVERIFY2(words.contains(word), qPrintable(word + " is not whole in:\n" + all.left(2000)));
-        for (const QString &word : {"Australia", "Definitives", "Commonwealth", "Tellier", "Stanley", "Gibbons"})
+        for (const char *word : {"Australia", "Definitives", "Commonwealth", "Tellier", "Stanley", "Gibbons"})
             QVERIFY2(words.contains(word), qPrintable(QString(word) + " is not whole"));
 
         const QString info = runTool("pdfinfo", {out("list.pdf")});
@@ -709,7 +709,7 @@ private slots:
             const QString n = QString("%1").arg(i, 2, 10, QChar('0'));
             const QList<int> first = pageOf("a" + n);
             QVERIFY2(first.size() == 1, qPrintable(QString("row %1 starts on pages %2").arg(i).arg(first.size())));
-            for (const QString &mark : {"z", "b", "y", "c", "x", "d", "w", "e", "v", "f", "u"})
+            for (const char *mark : {"z", "b", "y", "c", "x", "d", "w", "e", "v", "f", "u"})
                 QVERIFY2(pageOf(mark + n) == first,
                          qPrintable(QString("row %1: %2 is not on page %3").arg(i).arg(mark + n).arg(first.first())));
         }

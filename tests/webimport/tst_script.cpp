@@ -44,16 +44,6 @@ QString joinMap(const QMap<QString, QString> &map)
     return parts.join(QLatin1Char(','));
 }
 
-// Keeps the processor busy for `ms` of the clock: the watchdog counts processor time.
-void spin(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    volatile quint64 sink = 0;
-    while (clock.elapsed() < ms)
-        sink = sink + 1;
-}
-
 // Busy for `ms` of this thread's processor time, however loaded the machine.
 void spinProcessor(int ms)
 {
