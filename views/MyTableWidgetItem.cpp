@@ -261,7 +261,9 @@ bool MyTableWidgetItem::refill(CDataFile *document, const QString &text, const Q
 
 void MyTableWidgetItem::keepSearchTextFor(CDataFile *document, bool foldingApplies)
 {
-    datafile = document;
+    // Written only when it differs: a fill passes every kept cell here.
+    if (datafile != document)
+        datafile = document;
     const QVariant &shown = m_kept[DisplayKept];
     const QString *text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData())
                                                                  : nullptr;
