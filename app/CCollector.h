@@ -187,11 +187,14 @@ private:
         Qt::SortOrder subOrder = Qt::AscendingOrder;
         QList<CDataFile::slinedata *> from;
         std::vector<int> rankOfRecord;
+        // Sorted by a header click: the ranks are the grid's rows as the next fill takes them.
+        bool fromGridRows = false;
     };
     GridOrder m_gridOrder;
     void forgetGridOrder();
     // After the grid's rows were sorted by `column` (and the sub-sort) in place: while they list
-    // every item, their order is the one a later fill of the same sort takes over.
+    // every item, their order is the one a later fill of the same sort takes over. The next fill
+    // reads it from the rows it takes (a click itself reads none of them).
     void takeGridOrderFromRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
     // The grid column and direction of the sub-sort the document keeps ("subSortingId",
     // "subSortingIdAZ"); column -1 when there is none or no listed field has its key.

@@ -348,6 +348,9 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         grid->dropParkedRows();
         grid->clear();
         grid->setColumnCount(0);
+        // The rows a header click sorted are gone unread.
+        if (m_gridOrder.fromGridRows)
+            forgetGridOrder();
     }
     grid->setRowCount(0);
     // Every row takes this height as it is made; no row is sized on its own.
@@ -597,6 +600,7 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
     }
     // Each row's item; a row of an item the document no longer has, or a second row of one,
     // gives its cells up.
+    bool everyItemOnce = count == doc->records.size();
     for (int slot = 0; slot < count; ++slot) {
         const int id = rows->itemIds[size_t(slot)];
         const int n = id >= 0 ? datafile->recordIndexById(id) : -1;
@@ -605,10 +609,19 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
             continue;
         }
         rows->itemIds[size_t(slot)] = -1;
+        everyItemOnce = false;
         for (int c = 0; c < columns; ++c) {
             grid->putSpareCell(rows->cell(slot, c));
             rows->cell(slot, c) = nullptr;
         }
+    }
+    // Rows a header click sorted, each item once: the place of each item is its row.
+    if (m_gridOrder.fromGridRows) {
+        if (everyItemOnce)
+            m_gridOrder.rankOfRecord = rows->slotOfRecord;
+        else
+            forgetGridOrder();
+        m_gridOrder.fromGridRows = false;
     }
 }
 
@@ -1128,29 +1141,15 @@ void CCollector::forgetGridOrder()
 
 void CCollector::takeGridOrderFromRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder)
 {
-    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
-    const QList<D::slinedata *> &records = doc->records;
-    // An order taken before stands for another sort; the one of these rows only while they are
-    // the items, each once.
     forgetGridOrder();
-    if (!grid || column < 0 || grid->rowCount() != records.size())
+    if (column < 0)
         return;
-    std::vector<int> rankOfRecord(size_t(records.size()), -1);
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        const QTableWidgetItem *first = grid->item(r, 0);
-        bool isNumber = false;
-        const int id = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
-        const int n = isNumber ? datafile->recordIndexById(id) : -1;
-        if (n < 0 || rankOfRecord[size_t(n)] >= 0)
-            return;
-        rankOfRecord[size_t(n)] = r;
-    }
     m_gridOrder.column = column;
     m_gridOrder.order = order;
     m_gridOrder.subColumn = subColumn == column ? -1 : subColumn;
     m_gridOrder.subOrder = subOrder;
-    m_gridOrder.from = records;
-    m_gridOrder.rankOfRecord.swap(rankOfRecord);
+    m_gridOrder.from = doc->records;
+    m_gridOrder.fromGridRows = true;
 }
 
 void CCollector::makeGridColumnCells(int column)
