@@ -165,8 +165,9 @@ private:
     // record has no value there (the grid has no cell there).
     bool gridCellValues(CDataFile::slinedata *record, int column, QString *text, QVariant *sortValue);
     // Whether a cell a fill wrote for column `column` still shows the record's value, so that
-    // it can stay as it is. Only kinds of value whose text follows from the stored value and
-    // the document's settings qualify; the others are made again.
+    // it can stay as it is, under the settings it was made with. Texts of several values (tags,
+    // authors, locations) are compared with the values without being made; a currency Formula
+    // with a result text, whose number the cell does not hold, is made again.
     bool gridCellCurrent(const MyTableWidgetItem *cell, CDataFile::slinedata *record, int column) const;
     // Everything besides a record's own values that its cells' texts follow from: the listed
     // fields, the date and number formats, the authors' order. Cells are kept as they are
@@ -186,9 +187,15 @@ private:
         Qt::SortOrder subOrder = Qt::AscendingOrder;
         QList<CDataFile::slinedata *> from;
         std::vector<int> rankOfRecord;
+        // Sorted by a header click: the ranks are the grid's rows as the next fill takes them.
+        bool fromGridRows = false;
     };
     GridOrder m_gridOrder;
     void forgetGridOrder();
+    // After the grid's rows were sorted by `column` (and the sub-sort) in place: while they list
+    // every item, their order is the one a later fill of the same sort takes over. The next fill
+    // reads it from the rows it takes (a click itself reads none of them).
+    void takeGridOrderFromRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder);
     // The grid column and direction of the sub-sort the document keeps ("subSortingId",
     // "subSortingIdAZ"); column -1 when there is none or no listed field has its key.
     void gridSubSort(int *column, Qt::SortOrder *order) const;

@@ -146,13 +146,18 @@ struct CCollector::GridTexts
     {
         if (authorSlots.isEmpty())
             return QStringList(authorSortName(firstAuthor));
+        return QVariant(authorSortList(firstAuthor));
+    }
+    // The list itself, valid until the next look-up; only where the slots are made.
+    const QStringList &authorSortList(const QString &firstAuthor)
+    {
         NameSlot &slot = authorSlots[int(qHash(firstAuthor) & (kSlots - 1))];
         if (!slot.used || slot.name != firstAuthor) {
             slot.sortValue = QStringList(authorSortName(firstAuthor));
             slot.name = firstAuthor;
             slot.used = true;
         }
-        return QVariant(slot.sortValue);
+        return slot.sortValue;
     }
 
     struct ValueSlot
@@ -321,6 +326,10 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     rows.keepCurrentCells = sameColumns && fillSettings == m_gridFillSettings;
     m_gridFillSettings.clear();
     if (sameColumns) {
+        // A row is parked with the cells it had, made under the settings of an earlier fill: a
+        // fill under other settings neither takes back nor parks one (placeGridRows).
+        if (!rows.keepCurrentCells)
+            grid->spareParkedRows();
         startRefillOverCells(grid);
         // Taking the cells of every row is a step of its own: at 100,000 rows it holds the
         // window longer than any hundredth of the fill below.
@@ -339,6 +348,9 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         grid->dropParkedRows();
         grid->clear();
         grid->setColumnCount(0);
+        // The rows a header click sorted are gone unread.
+        if (m_gridOrder.fromGridRows)
+            forgetGridOrder();
     }
     grid->setRowCount(0);
     // Every row takes this height as it is made; no row is sized on its own.
@@ -588,6 +600,7 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
     }
     // Each row's item; a row of an item the document no longer has, or a second row of one,
     // gives its cells up.
+    bool everyItemOnce = count == doc->records.size();
     for (int slot = 0; slot < count; ++slot) {
         const int id = rows->itemIds[size_t(slot)];
         const int n = id >= 0 ? datafile->recordIndexById(id) : -1;
@@ -596,10 +609,19 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
             continue;
         }
         rows->itemIds[size_t(slot)] = -1;
+        everyItemOnce = false;
         for (int c = 0; c < columns; ++c) {
             grid->putSpareCell(rows->cell(slot, c));
             rows->cell(slot, c) = nullptr;
         }
+    }
+    // Rows a header click sorted, each item once: the place of each item is its row.
+    if (m_gridOrder.fromGridRows) {
+        if (everyItemOnce)
+            m_gridOrder.rankOfRecord = rows->slotOfRecord;
+        else
+            forgetGridOrder();
+        m_gridOrder.fromGridRows = false;
     }
 }
 
@@ -809,7 +831,7 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
         if (placed[slot])
             continue;
         MyTableWidgetItem **rowCells = &rows->cell(int(slot), 0);
-        if (parked.columns == rows->columns && parked.park(rows->itemIds[slot], rowCells))
+        if (rows->keepCurrentCells && parked.columns == rows->columns && parked.park(rows->itemIds[slot], rowCells))
             continue;
         for (int c = 0; c < rows->columns; ++c)
             grid->putSpareCell(rowCells[c]);
@@ -982,17 +1004,56 @@ bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *re
                                    ? static_cast<const D::sfieldString *>(node)->value
                                    : static_cast<const D::sfieldCategory *>(node)->value;
         const QVariant &shown = cell->filledText();
-        return shown.userType() == QMetaType::QString && *static_cast<const QString *>(sort.constData()) == value
-               && *static_cast<const QString *>(shown.constData()) == value;
+        const QString &sortText = *static_cast<const QString *>(sort.constData());
+        // A fill gives both roles one string: the second comparison then looks at no characters.
+        return shown.userType() == QMetaType::QString && sortText == value
+               && *static_cast<const QString *>(shown.constData()) == sortText;
     }
     case D::FT_ICON:
         return kind == QMetaType::QString && static_cast<const QString *>(sort.constData())->isEmpty();
+    case D::FT_FORMULA: {
+        if (!node || doc->docHeader.at(f).type != column.type || doc->docHeader.at(f).key != column.key)
+            return false;
+        const auto *formula = static_cast<const D::sfieldFormula *>(node);
+        // A number's text follows from it and the settings, as a Number's does. A result text
+        // is shown as it stands, unless the field shows currency: the text is then the number's,
+        // which the cell does not hold.
+        if (formula->resultText.isEmpty()) {
+            if (kind != QMetaType::Double)
+                return false;
+            const double was = *static_cast<const double *>(sort.constData());
+            return std::memcmp(&was, &formula->value, sizeof was) == 0;
+        }
+        const QVariant &shown = cell->filledText();
+        return !(doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY) && kind == QMetaType::QString
+               && shown.userType() == QMetaType::QString
+               && *static_cast<const QString *>(sort.constData()) == formula->resultText
+               && *static_cast<const QString *>(shown.constData()) == formula->resultText;
+    }
     case D::FT_TAGS:
     case D::FT_AUTHORS:
-    case D::FT_FORMULA:
-    case D::FT_LOCATION:
-        // Texts made of several values: made again.
-        return false;
+    case D::FT_LOCATION: {
+        // Texts made of several values: compared with the values where they stand.
+        const QVariant &shown = cell->filledText();
+        if (!node || doc->docHeader.at(f).type != column.type || doc->docHeader.at(f).key != column.key
+            || shown.userType() != QMetaType::QString)
+            return false;
+        const QString &text = *static_cast<const QString *>(shown.constData());
+        if (column.type == D::FT_AUTHORS) {
+            const QStringList &names = static_cast<const D::sfieldAuthors *>(node)->value;
+            if (kind != QMetaType::QStringList)
+                return false;
+            const QStringList &was = *static_cast<const QStringList *>(sort.constData());
+            if (names.isEmpty() ? was != QStringList(QStringLiteral(" "))
+                : m_gridTexts && !m_gridTexts->authorSlots.isEmpty()
+                    ? was != m_gridTexts->authorSortList(names.constFirst())
+                    : was != QStringList(authorSortName(names.constFirst())))
+                return false;
+        } else if (kind != QMetaType::QString || *static_cast<const QString *>(sort.constData()) != text) {
+            return false;
+        }
+        return datafile->fieldTextStill(record, f, text);
+    }
     default: // Image List, 5 and 12: no text, no sort value
         return sort.isNull();
     }
@@ -1076,6 +1137,19 @@ void CCollector::setItemCell(int row, int column, int recordIndex, const QString
 void CCollector::forgetGridOrder()
 {
     m_gridOrder = GridOrder();
+}
+
+void CCollector::takeGridOrderFromRows(int column, Qt::SortOrder order, int subColumn, Qt::SortOrder subOrder)
+{
+    forgetGridOrder();
+    if (column < 0)
+        return;
+    m_gridOrder.column = column;
+    m_gridOrder.order = order;
+    m_gridOrder.subColumn = subColumn == column ? -1 : subColumn;
+    m_gridOrder.subOrder = subOrder;
+    m_gridOrder.from = doc->records;
+    m_gridOrder.fromGridRows = true;
 }
 
 void CCollector::makeGridColumnCells(int column)

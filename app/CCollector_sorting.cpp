@@ -150,6 +150,7 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
 
     // The rows by the sub-sort column, then stably by the column: equal ones keep the sub-sort.
     grid->sortRows(column, sortOrder, subColumn, subOrder);
+    takeGridOrderFromRows(column, sortOrder, subColumn, subOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CCollector::OnGridMouseClicked);
     // The cards follow the grid's order.
     if (cardViewShown())

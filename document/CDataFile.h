@@ -556,6 +556,11 @@ public:
     // conditions compare with. The search form of String and Text fields re-folds the
     // record's search copy in place when folding applies. Plain text, never HTML.
     QString fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const;
+    // Whether `made`, a display text (with currency) that fieldText made for this field of this
+    // record earlier, is still what it makes now. Tags, authors, formula results and locations
+    // are compared as they stand, without making the text again; the other kinds are made and
+    // compared. Only for a text fieldText made: a number is checked by reading it back.
+    bool fieldTextStill(slinedata *record, int index, const QString &made) const;
 
     // A number as the views, cards, reports and the entry form show it: the value taken to
     // fifteen significant digits (the most a double holds for every decimal, so that the hair

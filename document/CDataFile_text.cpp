@@ -6,7 +6,9 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 using D = CDataFile;
 
@@ -128,6 +130,120 @@ QString CDataFile::numberText(double value)
     bool readBack = false;
     const double rounded = QLocale::c().toString(value, 'g', 15).toDouble(&readBack);
     return CArithmeticFormula::numberText(readBack ? rounded : value);
+}
+
+namespace {
+
+// Whether `text`, which numberText made from some number, is the text of `v`. numberText
+// writes the shortest digits that read back as the number it took to fifteen significant
+// digits, and a number so taken stays as it is when taken again: its text reads back as
+// exactly `v` only when `v` has that very text. Not for texts made otherwise ("1.50" reads
+// back as 1.5 as well).
+bool numberTextStill(double v, QStringView text)
+{
+    if (!std::isfinite(v))
+        return text == D::numberText(v);
+    char digits[48];
+    if (text.isEmpty() || text.size() >= int(sizeof digits))
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        if (u > 0x7f)
+            return false;
+        digits[i] = char(u);
+    }
+    double read = 0.0;
+    const char *end = digits + text.size();
+    const std::from_chars_result result = std::from_chars(digits, end, read);
+    return result.ec == std::errc() && result.ptr == end && std::memcmp(&read, &v, sizeof v) == 0;
+}
+
+// Compares a text with what QString::simplified() makes of pieces joined, as they come.
+class SimplifiedJoin
+{
+public:
+    explicit SimplifiedJoin(const QString &text) : m_text(text) {}
+    void add(QStringView piece)
+    {
+        for (const QChar c : piece) {
+            if (!m_same)
+                return;
+            if (c.isSpace()) {
+                m_gap = m_at > 0;
+                continue;
+            }
+            if (m_gap && !next(QChar(' ')))
+                return;
+            m_gap = false;
+            next(c);
+        }
+    }
+    bool same() const { return m_same && m_at == m_text.size(); }
+
+private:
+    bool next(QChar c)
+    {
+        m_same = m_at < m_text.size() && m_text.at(m_at) == c;
+        ++m_at;
+        return m_same;
+    }
+    const QString &m_text;
+    int m_at = 0;
+    bool m_gap = false;
+    bool m_same = true;
+};
+
+} // namespace
+
+bool CDataFile::fieldTextStill(slinedata *record, int index, const QString &made) const
+{
+    if (!record || index < 0 || index >= record->fieldCount() || record->isFieldNull(index)
+        || index >= doc.docHeader.size())
+        return made == fieldText(record, index, true, false);
+    const sheaderdata &h = doc.docHeader.at(index);
+    const sfielddata *node = record->findField(index, h.type, h.key);
+    switch (h.type) {
+    case FT_TAGS: {
+        if (!node)
+            break;
+        int at = 0;
+        for (const int id : static_cast<const sfieldTags *>(node)->value) {
+            if (id < 0 || id >= h.values.size())
+                continue;
+            for (const QString *part : {&h.values.at(id), &kTagSeparator}) {
+                if (made.midRef(at, part->size()) != *part)
+                    return false;
+                at += part->size();
+            }
+        }
+        return at == made.size();
+    }
+    case FT_AUTHORS: {
+        const auto rew = doc.props.constFind(QStringLiteral("rew_author_name"));
+        if (!node || (rew != doc.props.constEnd() && rew.value() == QLatin1String("true")))
+            break;
+        SimplifiedJoin joined(made);
+        const QStringList &names = static_cast<const sfieldAuthors *>(node)->value;
+        for (int i = 0; i < names.size(); ++i) {
+            if (i)
+                joined.add(kAuthorSeparator);
+            joined.add(names.at(i));
+        }
+        return joined.same();
+    }
+    case FT_LOCATION: {
+        const auto *loc = static_cast<const sfieldLocation *>(node);
+        const int split = made.indexOf(kLocationSeparator);
+        if (!loc || split < 0)
+            break;
+        const QStringView text(made);
+        return numberTextStill(loc->latitude, text.left(split))
+               && numberTextStill(loc->longitude, text.mid(split + kLocationSeparator.size()));
+    }
+    default:
+        break;
+    }
+    return made == fieldText(record, index, true, false);
 }
 
 QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const

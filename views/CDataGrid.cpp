@@ -99,7 +99,10 @@ void CDataGrid::putSpareCell(MyTableWidgetItem *cell)
 
 bool CDataGrid::ParkedRows::park(int itemId, MyTableWidgetItem *const *rowCells)
 {
-    if (itemId < 0 || rowOfId.contains(itemId))
+    if (itemId < 0)
+        return false;
+    const auto it = rowOfId.constFind(itemId);
+    if (it != rowOfId.constEnd() && itemIds[size_t(it.value())] == itemId)
         return false;
     rowOfId.insert(itemId, int(itemIds.size()));
     itemIds.push_back(itemId);
@@ -109,11 +112,12 @@ bool CDataGrid::ParkedRows::park(int itemId, MyTableWidgetItem *const *rowCells)
 
 int CDataGrid::ParkedRows::takeBack(int itemId, MyTableWidgetItem **rowCells)
 {
+    // A row taken back keeps its entry until the rows are packed (a hole's id tells it apart):
+    // a cleared search takes back every row, and freeing the entries one by one is its own cost.
     const auto it = rowOfId.constFind(itemId);
-    if (it == rowOfId.constEnd())
+    if (it == rowOfId.constEnd() || itemIds[size_t(it.value())] != itemId)
         return -1;
     const int row = it.value();
-    rowOfId.erase(it);
     MyTableWidgetItem **from = cells.data() + size_t(row) * size_t(columns);
     for (int c = 0; c < columns; ++c) {
         rowCells[c] = from[c];
@@ -163,6 +167,15 @@ void CDataGrid::dropParkedRows()
     for (MyTableWidgetItem *cell : m_parked.cells)
         delete cell;
     m_parked = ParkedRows();
+}
+
+void CDataGrid::spareParkedRows()
+{
+    const int columns = m_parked.columns;
+    for (MyTableWidgetItem *cell : m_parked.cells)
+        putSpareCell(cell);
+    m_parked = ParkedRows();
+    m_parked.columns = columns;
 }
 
 void CDataGrid::sortRows(int column, Qt::SortOrder order)

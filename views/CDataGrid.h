@@ -69,6 +69,9 @@ public:
     };
     ParkedRows &parkedRows() { return m_parked; }
     void dropParkedRows();
+    // Empties the store, its cells becoming spare ones: rows made under other settings than a
+    // later fill's are made again, not taken back as they stand.
+    void spareParkedRows();
 
     // A fill may leave the cells of hidden columns unmade: nothing reads them while they are
     // hidden. They are made when the column is shown, however it is shown, or sorted by,

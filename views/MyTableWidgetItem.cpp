@@ -261,13 +261,18 @@ bool MyTableWidgetItem::refill(CDataFile *document, const QString &text, const Q
 
 void MyTableWidgetItem::keepSearchTextFor(CDataFile *document, bool foldingApplies)
 {
-    datafile = document;
+    // Written only when it differs: a fill passes every kept cell here.
+    if (datafile != document)
+        datafile = document;
     const QVariant &shown = m_kept[DisplayKept];
-    const QString *text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData())
-                                                                 : nullptr;
-    const bool folds = text && !text->isEmpty() && foldingApplies;
+    const auto text = [&shown] {
+        return shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData()) : nullptr;
+    };
+    // Without folding the text itself is not read: its characters lie in a block of their own,
+    // one more look into memory for each of a fill's hundreds of thousands of cells.
+    const bool folds = foldingApplies && text() && !text()->isEmpty();
     if (folds != isSearchTextFolded())
-        updateSearchText(text ? *text : QString(), foldingApplies);
+        updateSearchText(text() ? *text() : QString(), foldingApplies);
 }
 
 // What the base's table model does for a changed item: its cell's data changed (the table

@@ -81,12 +81,15 @@ public:
 private:
     struct KeyView;
     void keyView(KeyView *key) const;
-    enum KeptRole { DisplayKept, AlignmentKept, SortKept, KeyKept, IdKept, KeptCount };
+    // What a fill reads of a kept cell (the flags, the display text and the sort value) lies
+    // together, right after the base's search text, most often in one cache line: a fill
+    // looks at every cell of 100,000 rows in no order the memory knows.
+    enum KeptRole { DisplayKept, SortKept, AlignmentKept, KeyKept, IdKept, KeptCount };
     static int keptIndex(int role);
     void reportChange(int role);
 
-    QVariant m_kept[KeptCount];
     quint8 m_keptSet = 0; // one bit per role written, as the base keeps a role once written
     bool m_baseRoles = false; // a role was written into the base's list
     bool m_filledByFill = false;
+    QVariant m_kept[KeptCount];
 };

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include "../document/DocumentFixture.h"
 #include "AweasomeAction.h"
 #include "CAppSettings.h"
@@ -904,13 +906,21 @@ private slots:
         QTest::newRow("a field's alignment") << "alignment";
         QTest::newRow("folded search") << "folding";
         QTest::newRow("a listed item's sort value") << "sort value";
+        QTest::newRow("the currency, refilled while searched") << "currency, refilled";
+        QTest::newRow("a hidden item's longitude by a hair") << "longitude";
+        QTest::newRow("a hidden item's tags in another order") << "tag order";
+        QTest::newRow("a hidden item's authors") << "authors";
+        QTest::newRow("a hidden item's result text given up") << "result text";
+        QTest::newRow("a hidden item's number under currency") << "currency result";
     }
     void keptCellsFollowChanges()
     {
         QFETCH(QString, change);
         makeListedCollection(doc(), {D::FT_STRING, D::FT_NUMBER, D::FT_DATE, D::FT_INTEGER, D::FT_RATING,
-                                     D::FT_CATEGORY, D::FT_TAGS, D::FT_TEXT});
+                                     D::FT_CATEGORY, D::FT_TAGS, D::FT_TEXT, D::FT_LOCATION, D::FT_AUTHORS,
+                                     D::FT_FORMULA, D::FT_FORMULA});
         doc().doc.docHeader[1].flags |= D::sheaderdata::FLAG_CURRENCY;
+        doc().doc.docHeader[11].flags |= D::sheaderdata::FLAG_CURRENCY;
         for (int i = 0; i < 6; ++i) {
             D::slinedata *r = appendRecord(doc());
             r->setStringValue(0, QStringLiteral("Caf\u00e9 %1").arg(i), D::FT_STRING);
@@ -921,6 +931,14 @@ private slots:
             r->setCategoryValue(5, i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
             r->setTags(6, {i % 3});
             r->setStringValue(7, QStringLiteral("note %1").arg(i), D::FT_TEXT);
+            r->setLocation(8, 48.5 + i, 2.25 * i);
+            r->setAuthors(9, {QStringLiteral("Ann  Mary Smith %1").arg(i), QStringLiteral("Bob Jones")});
+            for (const int f : {10, 11}) {
+                D::sfieldFormula result = r->formulaField(f);
+                result.value = 2.5 * i;
+                result.resultText = i == 1 ? QStringLiteral("2.50") : QString();
+                r->setFormulaField(f, result);
+            }
         }
         doc().updateDocumentState();
         c().refillViews(false, false, QString());
@@ -940,8 +958,17 @@ private slots:
             hidden->setCategoryValue(5, QStringLiteral("other"));
             hidden->setTags(6, {0, 2});
             hidden->setStringValue(7, QStringLiteral("new note"), D::FT_TEXT);
+            hidden->setLocation(8, -1.5, 1e22);
+            hidden->setAuthors(9, {QStringLiteral("Cy Young")});
+            D::sfieldFormula result = hidden->formulaField(10);
+            result.resultText = QStringLiteral("none");
+            hidden->setFormulaField(10, result);
         } else if (change == "date format") {
             doc().doc.dateFormat.dateFormat = QStringLiteral("yyyy-MM-dd");
+        } else if (change == "currency, refilled") {
+            // Other than any currency an earlier case left.
+            doc().doc.dateFormat.currencyPosition = 1;
+            doc().doc.dateFormat.currencySymbol = QStringLiteral("GBP ");
         } else if (change == "currency") {
             doc().doc.dateFormat.currencyPosition = 2;
             doc().doc.dateFormat.currencySymbol = QStringLiteral(" EUR");
@@ -959,12 +986,30 @@ private slots:
             doc().updateDocumentState();
         } else if (change == "folding") {
             doc().doc.props.insert(QStringLiteral("Ignore diaeresis"), QStringLiteral("1"));
+        } else if (change == "longitude") {
+            hidden->setLocation(8, 49.5, std::nextafter(2.25, 3.0));
+        } else if (change == "tag order") {
+            hidden->setTags(6, {2, 0});
+        } else if (change == "authors") {
+            hidden->setAuthors(9, {QStringLiteral("Bob Jones"), QStringLiteral("Ann Mary Smith 1")});
+        } else if (change == "result text") {
+            // "2.50" was shown as it stands; the number alone reads "2.5".
+            D::sfieldFormula result = hidden->formulaField(10);
+            result.resultText.clear();
+            hidden->setFormulaField(10, result);
+        } else if (change == "currency result") {
+            // A currency field shows the number, whatever the result text it sorts by.
+            D::sfieldFormula result = hidden->formulaField(11);
+            result.value = 4.0;
+            hidden->setFormulaField(11, result);
         } else if (change == "sort value") {
             // The listed item's new value is written into its row, as an edit of it does.
             doc().doc.records.at(3)->setNumberValue(1, -4.0);
             c().fillItemRow(0, 3);
         }
 
+        if (change == "currency, refilled")
+            search(QStringLiteral("3"));
         search(change == "folding" ? QStringLiteral("cafe") : QString());
         grid()->setCurrentCell(-1, -1);
         const QString kept = gridState(grid());

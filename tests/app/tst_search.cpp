@@ -26,6 +26,7 @@
 #include "viewListModel.h"
 
 #include <QAbstractEventDispatcher>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -323,6 +324,52 @@ private slots:
         QCOMPARE(doc().filterId, 0);
         waitForRefill();
         QCOMPARE(shownTitles().size(), kTitles.size());
+    }
+
+    // A cleared search shows the rows as they stood before it: the order of every sort (rows equal
+    // in the sorted column as the header clicks left them, not as the items stand), the current
+    // item with its row alone selected, the sort indicator and the "*".
+    void clearedSearchShowsTheViewBeforeIt_data()
+    {
+        QTest::addColumn<QList<int>>("clicks"); // columns clicked in turn; negative: descending
+        QTest::addColumn<QString>("current");
+        QTest::newRow("title ascending") << QList<int>{1} << "Penny Black";
+        QTest::newRow("title descending") << QList<int>{-1} << "Penny Red";
+        QTest::newRow("country after the text") << QList<int>{4, 2} << "Penny Black";
+        QTest::newRow("country descending after the text") << QList<int>{4, -2} << "Penny Red";
+        QTest::newRow("text descending after the title") << QList<int>{-1, -4} << "Penny Black";
+        QTest::newRow("title clicked twice") << QList<int>{-1, 1} << "Penny Red";
+    }
+
+    void clearedSearchShowsTheViewBeforeIt()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, current);
+        for (const int click : clicks)
+            c().OnGridMouseClicked(qAbs(click) - 1, click > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        c().onSelectItem(kTitles.indexOf(current));
+        doc().modified = false;
+        // Top to bottom: each row's title, with "*" where it is selected and ">" where current.
+        const auto view = [this] {
+            QStringList rows;
+            for (int r = 0; r < grid()->rowCount(); ++r) {
+                const bool selected = grid()->selectionModel()->isRowSelected(r, QModelIndex());
+                rows << grid()->item(r, 0)->text() + (selected ? QStringLiteral(" *") : QString())
+                            + (grid()->currentRow() == r ? QStringLiteral(" >") : QString());
+            }
+            QHeaderView *header = grid()->horizontalHeader();
+            rows << QStringLiteral("sorted by %1, %2").arg(header->sortIndicatorSection()).arg(header->sortIndicatorOrder());
+            rows << QStringLiteral("changed %1").arg(doc().modified);
+            return rows;
+        };
+        const QStringList before = view();
+
+        c().slotOnSearch(QStringLiteral("Penny"));
+        waitForRefill();
+        QCOMPARE(grid()->rowCount(), 2);
+        c().slotOnSearch(QString(""));
+        waitForRefill();
+        QCOMPARE(view(), before);
     }
 
     void clearButtonSearchesAsErasingByHand()
