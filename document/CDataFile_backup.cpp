@@ -636,26 +636,20 @@ const QString kKindSaveAs = QStringLiteral("save-as");
 const QString kKindCloudCopy = QStringLiteral("cloud-copy");
 const QString kSequenceMarkPrefix = QStringLiteral("sequence-");
 
-// The journal writes' marks in a work folder, by number.
-QList<qint64> sequenceMarks(const QString &work)
+// The number of a journal write's mark (a plain file named by it), or 0 where the entry is none.
+qint64 sequenceMarkNumber(const QFileInfo &entry)
 {
-    QList<qint64> marks;
-    const QStringList names =
-        QDir(work).entryList({kSequenceMarkPrefix + QLatin1Char('*')}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-    for (const QString &name : names) {
-        bool ok = false;
-        const qint64 number = name.mid(kSequenceMarkPrefix.size()).toLongLong(&ok);
-        if (ok && number > 0)
-            marks.append(number);
-    }
-    return marks;
+    const QString name = entry.fileName();
+    if (!name.startsWith(kSequenceMarkPrefix) || !entry.isFile() || entry.isSymLink())
+        return 0;
+    bool ok = false;
+    const qint64 number = name.mid(kSequenceMarkPrefix.size()).toLongLong(&ok);
+    return ok && number > 0 ? number : 0;
 }
 
 bool isSequenceMark(const QFileInfo &entry)
 {
-    bool ok = false;
-    return entry.fileName().startsWith(kSequenceMarkPrefix) && entry.isFile() && !entry.isSymLink()
-           && entry.fileName().mid(kSequenceMarkPrefix.size()).toLongLong(&ok) > 0 && ok;
+    return sequenceMarkNumber(entry) > 0;
 }
 
 
@@ -696,8 +690,10 @@ struct RestoreJournal
 // Whether a later journal was written in the folder than the one read.
 bool laterJournalWritten(const QString &work, const RestoreJournal &journal)
 {
-    const QList<qint64> marks = sequenceMarks(work);
-    return std::any_of(marks.cbegin(), marks.cend(), [&journal](qint64 mark) { return mark > journal.sequence; });
+    const QFileInfoList entries =
+        QDir(work).entryInfoList({kSequenceMarkPrefix + QLatin1Char('*')}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&journal](const QFileInfo &entry) { return sequenceMarkNumber(entry) > journal.sequence; });
 }
 
 // What an entry is by its own name (a link is a link, not what it points to): its kind and its
