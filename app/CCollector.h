@@ -174,6 +174,11 @@ private:
     // only while it stays the same.
     QByteArray gridFillSettings() const;
     QByteArray m_gridFillSettings;
+    // The item change mark (ItemChangeMark) at which the last fill's cells showed their items,
+    // under the search folding below; 0 when not known (a fill cut short, or items changed
+    // while it ran). While the mark stands, a later fill takes those cells as they are.
+    quint64 m_gridCellsMark = 0;
+    bool m_gridCellsFolding = false;
     // Makes the cells of a column the last fill left out (CDataGrid::makeColumnCells).
     void makeGridColumnCells(int column);
     // The place of every item in the order of the last fill that listed them all, sorted by

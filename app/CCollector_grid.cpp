@@ -13,6 +13,7 @@
 #include "CProgressDialog.h"
 #include "CTab.h"
 #include "GridRoles.h"
+#include "ItemChangeMark.h"
 #include "MyTableWidgetItem.h"
 #include "ScreenHelpers.h"
 #include "Translation.h"
@@ -214,6 +215,10 @@ struct CCollector::GridRows
     bool folding = false;
     // The document's settings are those the previous fill wrote its cells under.
     bool keepCurrentCells = false;
+    // The item change mark when the fill began, and whether the grid's cells showed their items
+    // at it (nothing changed since the last fill).
+    quint64 mark = 0;
+    bool gridCurrent = false;
     // The column the rows are sorted by (-1: none), the sub-sort's column that orders the rows
     // equal in it (-1: none), and whether this fill wrote any listed row's cell in either:
     // while it wrote none, the listed rows stand in the order they had.
@@ -222,6 +227,9 @@ struct CCollector::GridRows
     Qt::SortOrder subOrder = Qt::AscendingOrder;
     bool sortCellsWritten = false;
     std::vector<int> itemIds;                 // by slot
+    // By slot: the row's cells are known to show its item as they stand (a row of the grid or a
+    // parked one, with nothing changed since it was filled): nothing of them is compared.
+    std::vector<char> current;
     std::vector<MyTableWidgetItem *> cells;   // columns a slot
     // By slot: where the row stood before, for the sort (the grid's rows, then the parked
     // ones in their order, then new rows in document order).
@@ -236,6 +244,7 @@ struct CCollector::GridRows
     {
         itemIds.push_back(itemId);
         before.push_back(place);
+        current.push_back(0);
         cells.resize(cells.size() + size_t(columns), nullptr);
         return int(itemIds.size()) - 1;
     }
@@ -325,6 +334,10 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     const QByteArray fillSettings = gridFillSettings();
     rows.keepCurrentCells = sameColumns && fillSettings == m_gridFillSettings;
     m_gridFillSettings.clear();
+    rows.mark = ItemChangeMark::current();
+    rows.gridCurrent = rows.keepCurrentCells && m_gridCellsMark != 0 && m_gridCellsMark == rows.mark
+                       && m_gridCellsFolding == rows.folding;
+    m_gridCellsMark = 0;
     if (sameColumns) {
         // A row is parked with the cells it had, made under the settings of an earlier fill: a
         // fill under other settings neither takes back nor parks one (placeGridRows).
@@ -450,6 +463,10 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     // here once and handed over, so the tree's rebuilds do not judge every record again.
     QVector<D::slinedata *> passing;
     passing.reserve(recordCount);
+    // Parked rows that showed their items at this fill's mark are taken back as they stand.
+    const CDataGrid::ParkedRows &parkedBefore = grid->parkedRows();
+    const bool parkedCurrent = rows.keepCurrentCells && parkedBefore.mark != 0 && parkedBefore.mark == rows.mark
+                               && parkedBefore.folding == rows.folding;
     rows.shown.reserve(size_t(recordCount));
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
@@ -472,8 +489,10 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
                 slot = rows.addSlot(record->id, rows.gridRows + parkedRows + n);
                 const int parkedAt =
                     parked.columns == rows.columns ? parked.takeBack(record->id, &rows.cell(slot, 0)) : -1;
-                if (parkedAt >= 0)
+                if (parkedAt >= 0) {
                     rows.before[size_t(slot)] = rows.gridRows + parkedAt;
+                    rows.current[size_t(slot)] = parkedCurrent;
+                }
             }
             rows.shown.push_back({n, slot});
             fillGridRow(&rows, slot, n, made);
@@ -511,6 +530,9 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     placeGridRows(grid, &rows, sortColumn, indicatorOrder, made, placing);
     setProgress(kProgressRecordsEnd);
     m_gridFillSettings = fillSettings;
+    // Every cell placed shows its item at the fill's mark, unless items changed meanwhile.
+    m_gridCellsMark = ItemChangeMark::current() == rows.mark ? rows.mark : 0;
+    m_gridCellsFolding = rows.folding;
     // Sorting on, without the table sorting again: the rows stand in its order already. The
     // table skips its sort for a section below -1, so the indicator stands there for the
     // moment, unseen by anyone listening.
@@ -586,8 +608,15 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
             const QTableWidgetItem *first = grid->item(r, 0);
             const int id = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
             const int slot = rows->addSlot(isNumber ? id : -1, r);
-            for (int c = 0; c < columns; ++c)
-                rows->cell(slot, c) = takeableCell(grid->takeItem(r, c));
+            // A row whose cells were all written by the last fill, and by nothing since, shows
+            // its item while nothing changed.
+            bool filled = rows->gridCurrent;
+            for (int c = 0; c < columns; ++c) {
+                MyTableWidgetItem *cell = takeableCell(grid->takeItem(r, c));
+                filled = filled && (!cell || cell->filledByFill());
+                rows->cell(slot, c) = cell;
+            }
+            rows->current[size_t(slot)] = filled;
             if (progress && (r + 1) % qMax(1, count / 100) == 0 && r + 1 < count)
                 progress(double(r + 1) / count);
         }
@@ -641,6 +670,7 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
                 rows->alignments[c] = int(alignment);
         }
     }
+    const bool current = rows->current[size_t(slot)];
     for (int c = 0; c < rows->columns; ++c) {
         MyTableWidgetItem *&cell = rows->cell(slot, c);
         if (!made[size_t(c)]) {
@@ -649,6 +679,11 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
                 grid->putSpareCell(cell);
                 cell = nullptr;
             }
+            continue;
+        }
+        if (cell && rows->keepCurrentCells && current) {
+            // Neither the item nor the settings changed since the cell was written: it is not
+            // looked at (at a hundred thousand rows the look is most of a cleared search).
             continue;
         }
         if (cell && rows->keepCurrentCells && gridCellCurrent(cell, record, c)) {
@@ -827,15 +862,22 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
     // large as itself together) in the heap for good.
     const size_t parking = size_t(std::count(placed.begin(), placed.end(), false));
     parked.reserveRows(parked.itemIds.size() + parking);
+    // The store shows its items at this fill's mark when every row in it did: those parked
+    // before only when their mark is this one, those parked now when they were known to.
+    bool parkedCurrent = parked.count() == 0 || (parked.mark == rows->mark && parked.folding == rows->folding);
     for (size_t slot = 0; slot < placed.size(); ++slot) {
         if (placed[slot])
             continue;
         MyTableWidgetItem **rowCells = &rows->cell(int(slot), 0);
-        if (rows->keepCurrentCells && parked.columns == rows->columns && parked.park(rows->itemIds[slot], rowCells))
+        if (rows->keepCurrentCells && parked.columns == rows->columns && parked.park(rows->itemIds[slot], rowCells)) {
+            parkedCurrent = parkedCurrent && rows->current[slot];
             continue;
+        }
         for (int c = 0; c < rows->columns; ++c)
             grid->putSpareCell(rowCells[c]);
     }
+    parked.mark = parkedCurrent && ItemChangeMark::current() == rows->mark ? rows->mark : 0;
+    parked.folding = rows->folding;
     // Rows of items gone from the document give their cells up once the parked rows outnumber
     // the items.
     if (parked.count() > doc->records.size()) {

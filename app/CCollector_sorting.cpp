@@ -155,7 +155,8 @@ void CCollector::OnGridMouseClicked(int column, Qt::SortOrder sortOrder)
     // The cards follow the grid's order.
     if (cardViewShown())
         OnThumb();
-    datafile->modified = true;
+    // The stored sort changed; no item did.
+    datafile->modified.setKeepingItems();
 }
 
 void CCollector::gridSubSort(int *column, Qt::SortOrder *order) const

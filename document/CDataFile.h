@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "ItemChangeMark.h"
 #include "ModifiedFlag.h"
 #include "idNameImg.h"
 
@@ -133,8 +134,10 @@ public:
         bool editingDefaults = false; // kept for the entry form's default-values mode
         QList<sfielddata *> fields;   // owned nodes; a slot may be null
 
-        // Nodes are not freed here: deleteRecordFields frees them, each by its own type.
-        slinedata() = default;
+        // Nodes are not freed here: deleteRecordFields frees them, each by its own type. A
+        // record made or freed, or its nodes replaced, moves the mark of item changes.
+        slinedata() { ItemChangeMark::advance(); }
+        ~slinedata() { ItemChangeMark::advance(); }
         slinedata(const slinedata &) = delete;
         slinedata &operator=(const slinedata &) = delete;
 
@@ -164,8 +167,16 @@ public:
         }
         void appendField(sfielddata *node, const QString &key);
         void setFieldAt(int index, sfielddata *node, const QString &key);
-        void setFieldList(const QList<sfielddata *> &list) { fields = list; }
-        void clearFields() { fields.clear(); }
+        void setFieldList(const QList<sfielddata *> &list)
+        {
+            ItemChangeMark::advance();
+            fields = list;
+        }
+        void clearFields()
+        {
+            ItemChangeMark::advance();
+            fields.clear();
+        }
         void freeFieldAt(int index);
         bool deleteField(int index, int type, const QString &key = QString());
 

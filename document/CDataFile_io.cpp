@@ -9,6 +9,7 @@
 #include "CZntStringPool.h"
 #include "CZntWriter.h"
 #include "CheckedFileWriter.h"
+#include "ItemChangeMark.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
 #include "RegularFile.h"
@@ -590,8 +591,10 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
 
     if (!light)
         clear();
-    // The old contents go to `fresh` and are freed with it.
+    // The old contents go to `fresh` and are freed with it. Items of the same ids may now be
+    // others: whatever was made from the old ones is compared again.
     std::swap(doc, fresh.doc);
+    ItemChangeMark::advance();
     oldVersion = version < FILE_VERSION;
     if (light)
         return LOAD_OK;

@@ -3,6 +3,7 @@
 #include "CNodeBlock.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
+#include "ItemChangeMark.h"
 #include "MapLink.h"
 
 #include <QFileInfo>
@@ -54,6 +55,7 @@ D::sfielddata *D::slinedata::findFieldAround(int start, int type, const QString 
 
 void D::slinedata::appendField(sfielddata *node, const QString &key)
 {
+    ItemChangeMark::advance();
     if (node)
         node->setKey(key);
     fields.append(node);
@@ -61,6 +63,7 @@ void D::slinedata::appendField(sfielddata *node, const QString &key)
 
 void D::slinedata::setFieldAt(int index, sfielddata *node, const QString &key)
 {
+    ItemChangeMark::advance();
     if (!hasFieldAt(index))
         return;
     fields[index] = node;
@@ -70,6 +73,7 @@ void D::slinedata::setFieldAt(int index, sfielddata *node, const QString &key)
 
 void D::slinedata::freeFieldAt(int index)
 {
+    ItemChangeMark::advance();
     if (!hasFieldAt(index))
         return;
     sfielddata *f = fields.at(index);
@@ -79,6 +83,7 @@ void D::slinedata::freeFieldAt(int index)
 
 bool D::slinedata::deleteField(int index, int type, const QString &key)
 {
+    ItemChangeMark::advance();
     if (!isValidIndex(index))
         return false;
     sfielddata *f = fields.at(index);
@@ -229,12 +234,14 @@ D::sfieldLocation D::slinedata::locationField(int index, const QString &key) con
 
 void D::slinedata::setNumberValue(int index, double v, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldNumber>(index, FT_NUMBER, key))
         f->value = v;
 }
 
 void D::slinedata::setIntValue(int index, int v, int type, const QString &key)
 {
+    ItemChangeMark::advance();
     if (!isIntValued(type))
         return;
     if (auto *f = findFieldAs<sfieldInteger>(index, type, key))
@@ -243,6 +250,7 @@ void D::slinedata::setIntValue(int index, int v, int type, const QString &key)
 
 void D::slinedata::setStringValue(int index, const QString &v, int type, const QString &key)
 {
+    ItemChangeMark::advance();
     sfielddata *f = findField(index, type, key);
     if (f && isStringLayout(type))
         static_cast<sfieldString *>(f)->value = v;
@@ -268,12 +276,14 @@ void D::slinedata::setSearchTextFolded(int index, const QString &text, int type,
 
 void D::slinedata::setTags(int index, const QList<int> &ids, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key))
         f->value = ids;
 }
 
 void D::slinedata::setTagAt(int index, int position, int id, const QString &key)
 {
+    ItemChangeMark::advance();
     auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key);
     if (f && position >= 0 && position < f->value.size())
         f->value[position] = id;
@@ -281,42 +291,49 @@ void D::slinedata::setTagAt(int index, int position, int id, const QString &key)
 
 void D::slinedata::clearTags(int index, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key))
         f->value.clear();
 }
 
 void D::slinedata::addTag(int index, int id, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldTags>(index, FT_TAGS, key))
         f->value.append(id);
 }
 
 void D::slinedata::setAuthors(int index, const QStringList &names, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldAuthors>(index, FT_AUTHORS, key))
         f->value = names;
 }
 
 void D::slinedata::appendAuthor(int index, const QString &name, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldAuthors>(index, FT_AUTHORS, key))
         f->value.append(name);
 }
 
 void D::slinedata::setImageList(int index, const QList<idNameImg> &list, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key))
         f->value = list;
 }
 
 void D::slinedata::clearImageList(int index, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key))
         f->value.clear();
 }
 
 void D::slinedata::setImageAt(int index, int position, const idNameImg &img, const QString &key)
 {
+    ItemChangeMark::advance();
     auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key);
     if (f && position >= 0 && position < f->value.size())
         f->value[position] = img;
@@ -324,12 +341,14 @@ void D::slinedata::setImageAt(int index, int position, const idNameImg &img, con
 
 void D::slinedata::appendImage(int index, const idNameImg &img, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldImageList>(index, FT_IMAGELIST, key))
         f->value.append(img);
 }
 
 void D::slinedata::setIconField(int index, sfieldIcon icon, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldIcon>(index, FT_ICON, key)) {
         f->value = icon.value;
         f->icons = icon.icons;
@@ -339,12 +358,14 @@ void D::slinedata::setIconField(int index, sfieldIcon icon, const QString &key)
 
 void D::slinedata::setIconUid(int index, qint64 uid, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldIcon>(index, FT_ICON, key))
         f->uid = uid;
 }
 
 void D::slinedata::setFormulaField(int index, sfieldFormula formula, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key)) {
         f->value = formula.value;
         f->resultText = formula.resultText;
@@ -357,12 +378,14 @@ void D::slinedata::setFormulaField(int index, sfieldFormula formula, const QStri
 
 void D::slinedata::setFormulaScript(int index, const QString &script, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key))
         f->script = script;
 }
 
 void D::slinedata::setLocation(int index, double latitude, double longitude, const QString &key)
 {
+    ItemChangeMark::advance();
     if (auto *f = findFieldAs<sfieldLocation>(index, FT_LOCATION, key)) {
         f->latitude = latitude;
         f->longitude = longitude;
@@ -371,6 +394,7 @@ void D::slinedata::setLocation(int index, double latitude, double longitude, con
 
 void D::slinedata::setLocationPoint(int index, sfieldLocation point, const QString &key)
 {
+    ItemChangeMark::advance();
     setLocation(index, point.latitude, point.longitude, key);
 }
 

@@ -2,6 +2,7 @@
 
 #include "CScriptAction.h"
 #include "CScriptScanner.h"
+#include "ItemChangeMark.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -280,6 +281,8 @@ void CFormulaEngine::storeArithmeticResult(slinedata *ld, int idx, double result
     auto *v = static_cast<D::sfieldFormula *>(ld->findField(idx, D::FT_FORMULA, field.key));
     if (!v)
         return;
+    // Written in place, not through the record's setters: the views are told all the same.
+    ItemChangeMark::advance();
     if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
         v->textValue = CArithmeticFormula::numberText(result);
     } else {

@@ -54,6 +54,10 @@ public:
         std::vector<MyTableWidgetItem *> cells;
         QHash<int, int> rowOfId;
         int holes = 0;
+        // The item change mark (ItemChangeMark) at which every parked row still showed its
+        // item, under the search folding `folding`; 0 when that is not known.
+        quint64 mark = 0;
+        bool folding = false;
 
         int count() const { return int(itemIds.size()) - holes; }
         // Appends a row; its cells are handed over. False (nothing taken) for an id parked already.

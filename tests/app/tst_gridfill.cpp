@@ -912,6 +912,13 @@ private slots:
         QTest::newRow("a hidden item's authors") << "authors";
         QTest::newRow("a hidden item's result text given up") << "result text";
         QTest::newRow("a hidden item's number under currency") << "currency result";
+        // While nothing changes, a fill takes a parked row as it stands; each of these changes
+        // must still show.
+        QTest::newRow("a hidden item written in place, marked changed") << "in place";
+        QTest::newRow("a hidden item freed, another made under its id") << "same id";
+        QTest::newRow("a hidden item's formula worked out again") << "formula";
+        QTest::newRow("a cell written from outside, then hidden") << "cell, then hidden";
+        QTest::newRow("another collection read in") << "read in";
     }
     void keptCellsFollowChanges()
     {
@@ -945,10 +952,19 @@ private slots:
         c().OnGridMouseClicked(1, Qt::DescendingOrder);
         // A fill of every item first: its order is the one a later fill may take over.
         search(QString());
+        D::slinedata *hidden = doc().doc.records.at(1);
+        if (change == "formula") {
+            hidden->setFormulaScript(10, QStringLiteral("7*3"));
+            search(QString());
+        } else if (change == "cell, then hidden") {
+            for (int r = 0; r < grid()->rowCount(); ++r) {
+                if (grid()->item(r, 0)->data(GridRoles::ItemId).toInt() == hidden->id)
+                    grid()->item(r, 3)->setText(QStringLiteral("written"));
+            }
+        }
         search(QStringLiteral("3"));
         QCOMPARE(grid()->rowCount(), 1);
 
-        D::slinedata *hidden = doc().doc.records.at(1);
         if (change == "values") {
             hidden->setStringValue(0, QStringLiteral("Renamed"), D::FT_STRING);
             hidden->setNumberValue(1, 99.25);
@@ -1002,6 +1018,40 @@ private slots:
             D::sfieldFormula result = hidden->formulaField(11);
             result.value = 4.0;
             hidden->setFormulaField(11, result);
+        } else if (change == "in place") {
+            // As a mass edit writes the nodes it changes, marking the collection afterwards.
+            static_cast<D::sfieldString *>(hidden->findField(0, D::FT_STRING))->value = QStringLiteral("In place");
+            static_cast<D::sfieldNumber *>(hidden->findField(1, D::FT_NUMBER))->value = 77.0;
+            doc().modified = true;
+        } else if (change == "same id") {
+            const int id = hidden->id;
+            doc().deleteRecordFields(hidden);
+            delete doc().doc.records.takeAt(1);
+            D::slinedata *other = appendRecord(doc());
+            other->id = id;
+            // Its values written into its nodes as a read writes them, not through setters.
+            static_cast<D::sfieldString *>(other->findField(0, D::FT_STRING))->value = QStringLiteral("Other");
+            static_cast<D::sfieldNumber *>(other->findField(1, D::FT_NUMBER))->value = 12.0;
+            doc().updateDocumentState();
+        } else if (change == "formula") {
+            // Worked out in place, as the command that works out every formula does.
+            doc().calcFormula(hidden, 10, hidden->id);
+            QCOMPARE(hidden->formulaField(10).value, 21.0);
+        } else if (change == "read in") {
+            // The same collection with other values, read over the one shown: its items have the
+            // same ids.
+            for (D::slinedata *r : doc().doc.records)
+                r->setStringValue(0, r->stringValue(0, D::FT_STRING) + QStringLiteral(" read"), D::FT_STRING);
+            QByteArray bytes;
+            {
+                QDataStream out(&bytes, QIODevice::WriteOnly);
+                QVERIFY(doc().save(out, QString(), QString(), false, true));
+            }
+            for (D::slinedata *r : doc().doc.records)
+                r->setStringValue(0, QStringLiteral("old"), D::FT_STRING);
+            search(QStringLiteral("3"));
+            QDataStream in(bytes);
+            QCOMPARE(doc().load(in, QString(), QString(), nullptr), int(D::LOAD_OK));
         } else if (change == "sort value") {
             // The listed item's new value is written into its row, as an edit of it does.
             doc().doc.records.at(3)->setNumberValue(1, -4.0);

@@ -575,6 +575,9 @@ private slots:
         ZT_WAIT_COMPARE(mainWindow.windowTitle(), QString("Zentari - Stamps*"), "the star of unsaved changes", 5000);
         c->datafile->modified = false;
         ZT_WAIT_COMPARE(mainWindow.windowTitle(), QString("Zentari - Stamps"), "the title without the star", 5000);
+        // A header click changes the stored sort, though no item: the star shows all the same.
+        c->OnGridMouseClicked(0, Qt::DescendingOrder);
+        ZT_WAIT_COMPARE(mainWindow.windowTitle(), QString("Zentari - Stamps*"), "the star after a header click", 5000);
     }
 
     // A controller without a main window keeps its own title however often it paints.
