@@ -9,9 +9,9 @@
 #include "CZntStringPool.h"
 #include "CZntWriter.h"
 #include "CheckedFileWriter.h"
-#include "ItemChangeMark.h"
 #include "DocumentLogging.h"
 #include "FileUtilities.h"
+#include "ItemChangeMark.h"
 #include "RegularFile.h"
 #include "ZntFormat.h"
 
