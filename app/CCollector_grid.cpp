@@ -228,7 +228,8 @@ struct CCollector::GridRows
     bool sortCellsWritten = false;
     std::vector<int> itemIds;                 // by slot
     // By slot: the row's cells are known to show its item as they stand (a row of the grid or a
-    // parked one, with nothing changed since it was filled): nothing of them is compared.
+    // parked one, under the same settings, with nothing changed since it was filled): nothing of
+    // them is compared. Only ever set while keepCurrentCells holds.
     std::vector<char> current;
     std::vector<MyTableWidgetItem *> cells;   // columns a slot
     // By slot: where the row stood before, for the sort (the grid's rows, then the parked
@@ -335,8 +336,9 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     rows.keepCurrentCells = sameColumns && fillSettings == m_gridFillSettings;
     m_gridFillSettings.clear();
     rows.mark = ItemChangeMark::current();
-    rows.gridCurrent = rows.keepCurrentCells && m_gridCellsMark != 0 && m_gridCellsMark == rows.mark
-                       && m_gridCellsFolding == rows.folding;
+    // A mark is never 0, which stands for "not known".
+    rows.gridCurrent =
+        rows.keepCurrentCells && m_gridCellsMark == rows.mark && m_gridCellsFolding == rows.folding;
     m_gridCellsMark = 0;
     if (sameColumns) {
         // A row is parked with the cells it had, made under the settings of an earlier fill: a
@@ -465,8 +467,8 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     passing.reserve(recordCount);
     // Parked rows that showed their items at this fill's mark are taken back as they stand.
     const CDataGrid::ParkedRows &parkedBefore = grid->parkedRows();
-    const bool parkedCurrent = rows.keepCurrentCells && parkedBefore.mark != 0 && parkedBefore.mark == rows.mark
-                               && parkedBefore.folding == rows.folding;
+    const bool parkedCurrent =
+        rows.keepCurrentCells && parkedBefore.mark == rows.mark && parkedBefore.folding == rows.folding;
     rows.shown.reserve(size_t(recordCount));
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
@@ -681,7 +683,7 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
             }
             continue;
         }
-        if (cell && rows->keepCurrentCells && current) {
+        if (cell && current) {
             // Neither the item nor the settings changed since the cell was written: it is not
             // looked at (at a hundred thousand rows the look is most of a cleared search).
             continue;
