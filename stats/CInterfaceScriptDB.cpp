@@ -128,6 +128,10 @@ double numberOf(const D::sfielddata *node, int type)
 CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *datafile, QObject *parent)
     : QObject(parent), datafile(datafile), m_host(std::make_unique<CScriptDBHost>(this))
 {
+    // The collection's statistics run in processes of the collection's own, which end when it
+    // is closed.
+    if (datafile)
+        m_runner.setOrigin(&datafile->scriptOrigin());
     m_runner.publish(kHostName, m_host.get());
 }
 
