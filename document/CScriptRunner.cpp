@@ -25,6 +25,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
@@ -68,6 +69,8 @@ qint64 callingThreadCpuNs()
 
 // What ProgramWork scopes on this thread have taken, in all.
 thread_local qint64 programWorkNs = 0;
+// The refusal a host method gave the call it answers (refuseCall).
+thread_local QString callRefusal;
 
 // Callbacks arrive with the process's number only; the runner adds which process made them.
 void stampCallbacks(QVariant *value, quint32 generation)
@@ -714,9 +717,17 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
         // The method's own work is the program's part of the request (waiting takes none).
         const qint64 startNs = callingThreadCpuNs();
         const qint64 programBefore = programWorkNs;
+        // A call answered inside this one (a request the method made) has a refusal of its own.
+        const QString outerRefusal = std::exchange(callRefusal, QString());
         result = ScriptHostDispatch::call(object, objectName, methodName, args.toList(), &outcome, &message);
         methodAllNs = callingThreadCpuNs() - startNs;
         work.methodNs = qMax<qint64>(0, methodAllNs - (programWorkNs - programBefore));
+        if (!callRefusal.isEmpty() && outcome == ScriptWire::HostCallAnswer::Returned) {
+            outcome = ScriptWire::HostCallAnswer::Refused;
+            message = callRefusal;
+            result = QVariant();
+        }
+        callRefusal = outerRefusal;
     }
     // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
     const CScriptAction::Handle action = CScriptAction::current();
@@ -767,6 +778,11 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
     }
     copied();
     return work;
+}
+
+void CScriptRunner::refuseCall(const QString &message)
+{
+    callRefusal = message;
 }
 
 CScriptRunner::ProgramWork::ProgramWork() : m_startNs(callingThreadCpuNs()) {}

@@ -199,6 +199,13 @@ public:
     // limit and answers at once; only a run that ignores it reaches this.
     static constexpr int kCpuMarginMs = 150;
 
+    // Called by a host method while it answers a script's call: the call is refused with
+    // `message`, whatever the method returns, as a value past the process's limits is (the run
+    // ends there, refused, and the script cannot catch it). For a method that knows before it
+    // makes its answer that the answer is too large, and says so in the script's own terms
+    // (which field, which item) rather than by the host's internal name.
+    static void refuseCall(const QString &message);
+
     // Work of a host method that is the program's own and no script's: making a value the
     // script only reads (a field's joined texts), which costs what the collection holds, not
     // what the script does. The processor time the thread spends while one is alive is not

@@ -564,8 +564,11 @@ private slots:
                 QCOMPARE(r.value, double(count) * each);
                 QCOMPARE(r.text, QString(QChar('a' + (count - 1) % 26)));
             } else {
+                // Said by the field the script read, not by the program's inner names.
                 QVERIFY(r.error);
                 QVERIFY2(r.text.contains(QString::number(ScriptWire::Limits().maxTextChars)), qPrintable(r.text));
+                QVERIFY2(r.text.contains("\"title\"") && r.text.contains("f_title"), qPrintable(r.text));
+                QVERIFY2(!r.text.contains("ZtStatisticHost"), qPrintable(r.text));
             }
         }
         // The next run gets its value.
@@ -607,6 +610,24 @@ private slots:
         const QSet<qint64> fresh = scriptProcesses() - before;
         QCOMPARE(fresh.size(), 1);
         QVERIFY(!collection.contains(*fresh.cbegin()));
+    }
+
+    // An item whose text is past what the process takes ends the run that reads it with an
+    // error naming the item and the field; the items beside it are read as ever.
+    void itemPastTheBoundRefusedByName()
+    {
+        ScriptDoc f;
+        const int title = f.position("title");
+        const int past = ScriptWire::Limits().maxTextChars + 1;
+        f.d.doc.records.at(1)->setStringValue(title, QString(past, QChar('x')), D::FT_STRING);
+        const Run beside = f.run("DB.getItemString('title', 0) + DB.getItemString('title', 2)");
+        QVERIFY2(!beside.error, qPrintable(beside.text));
+        QCOMPARE(beside.text, QString("Item 0Item 2"));
+        const Run read = f.run("DB.getItemString('title', 1).length");
+        QVERIFY(read.error);
+        QVERIFY2(read.text.contains("Item 1") && read.text.contains("\"title\"") && read.text.contains(QString::number(past)),
+                 qPrintable(read.text));
+        QVERIFY2(!read.text.contains("ZtStatisticHost"), qPrintable(read.text));
     }
 
     // A process past its retirement (set low by the variable, below what each run uses) is
