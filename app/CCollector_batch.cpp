@@ -126,7 +126,7 @@ void CCollector::createItemFromImage(QStringList images)
         batch.append(createItemFromImage(imagesToCreate.at(i), i));
         // From the count, not summed step by step: a sum of n steps of 98 / n falls short of 98
         // and the bar, which truncates, would stop at 97.
-        imagesProgress->setValueWait(kFilesShare * (i + 1) / n, kProgressStepMs);
+        imagesProgress->setValueTurning(kFilesShare * (i + 1) / n);
         if (batch.size() >= CStorage::kThumbTaskBatch) {
             CStorage::waitForThumbTasks(batch);
             emit thumbnailBatchFinished(i + 1);

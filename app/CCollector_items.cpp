@@ -1,6 +1,7 @@
 #include "CCollector.h"
 
 #include "AppLogging.h"
+#include "AutoSaveHold.h"
 #include "CAppSettings.h"
 #include "CAddDlg.h"
 #include "CAddDlgWin.h"
@@ -39,6 +40,8 @@ constexpr int kFormEditTemplate = 10;
 
 constexpr int kCopyProgressWidth = 250;
 constexpr int kCopyProgressHeight = 80;
+// The copy's share of the bar; the views' refresh after it takes the rest.
+constexpr double kCopyShare = 95.0;
 
 bool foldsSearch(const D::sdocdata &doc)
 {
@@ -632,10 +635,19 @@ void CCollector::OnCopyItemContinue()
         return;
     const int firstCopy = doc->records.size();
     disconnect(copyProgress, &CProgressDialog::showEventFinished, this, &CCollector::OnCopyItemContinue);
+    // Events are let through item by item: no autosave or hand-over may change the collection
+    // under the copy.
+    AutoSaveHold hold(this);
 
+    const QList<int> positions = selectedRecordPositions();
+    const int n = positions.size();
+    // One item's bar follows its pictures; several items' bar follows the items, the window
+    // and the one behind it repainting as it goes.
+    CProgressDialog *perPicture = n == 1 ? copyProgress : nullptr;
+    copyProgress->setPercentDecimalsForCount(n);
     const QString suffix = QStringLiteral(" ") + translateText(QStringLiteral("(Copy)"));
-    for (int position : selectedRecordPositions()) {
-        D::slinedata *copy = copyOfRecord(doc->records.value(position), copyProgress);
+    for (int i = 0; i < n; ++i) {
+        D::slinedata *copy = copyOfRecord(doc->records.value(positions.at(i)), perPicture);
         for (D::sfielddata *f : qAsConst(copy->fields)) {
             if (f && f->type == D::FT_STRING) {
                 auto *title = static_cast<D::sfieldString *>(f);
@@ -649,6 +661,8 @@ void CCollector::OnCopyItemContinue()
         doc->records.append(copy);
         datafile->modified = true;
         buildRecordThumbnails(doc->records.size() - 1);
+        if (!perPicture)
+            copyProgress->setValueTurning(kCopyShare * (i + 1) / n);
     }
 
     OnChectDBToUStaticID();
