@@ -14,6 +14,7 @@
 #include "FieldNodes.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
+#include "ProgressWindowKeeper.h"
 #include "RegularFile.h"
 #include "Translation.h"
 #include "WaitMs.h"
@@ -114,6 +115,8 @@ void CCollector::createItemFromImage(QStringList images)
     if (settings && settings->appstyle)
         imagesProgress->setStyleSheet(settings->appstyle->progressBarSheet);
     imagesProgress->hideCancelButton();
+    // The run cannot be stopped: its window stays up until it ends.
+    new ProgressWindowKeeper(imagesProgress);
     imagesProgress->setWindowModality(Qt::WindowModal);
     imagesProgress->setValue(0);
     imagesProgress->show();

@@ -21,6 +21,7 @@
 #include "GridRoles.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "ProgressWindowKeeper.h"
 #include "RowSelection.h"
 #include "SearchFolding.h"
 #include "TextHelpers.h"
@@ -625,6 +626,8 @@ void CCollector::OnCopyItem()
     copyProgress->hideCancelButton();
     copyProgress->setWindowModality(Qt::WindowModal);
     copyProgress->setFixedSize(kCopyProgressWidth, kCopyProgressHeight);
+    // The copy cannot be stopped: its window stays up until it ends.
+    new ProgressWindowKeeper(copyProgress);
     copyProgress->show();
     copyProgress->setValue(0);
 }

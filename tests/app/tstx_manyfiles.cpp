@@ -97,8 +97,9 @@ private slots:
     }
 
     // Ctrl+Alt+N of every item, each with a picture: the progress window is drawn centred on
-    // the main window and follows the items, the main window repaints and timers run between
-    // them, and neither the picture folder nor the thumbnail folder is read once per item.
+    // the main window, follows the items and stays up (Escape included), the main window
+    // repaints and timers run between them, and neither the picture folder nor the thumbnail
+    // folder is read once per item.
     // Every copy ends with a picture file of its own.
     void copyOfManyItems_data()
     {
@@ -163,6 +164,9 @@ private slots:
             if (paintsAsked < 0) {
                 paintsAsked = mainPaints.paints;
                 c->update();
+                // The copy cannot be stopped: Escape leaves its window up, and the window
+                // behind it out of the user's reach.
+                QTest::keyClick(progress, Qt::Key_Escape);
             }
         });
         probe.start();
