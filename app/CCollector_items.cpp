@@ -669,7 +669,15 @@ void CCollector::OnCopyItemContinue()
     }
 
     OnChectDBToUStaticID();
-    refreshViewsAfterItemChange();
+    // The views take the copies in with the window still repainting, the bar running to its end.
+    CProgressDialog *progress = copyProgress;
+    refillViews(true, [progress](double percent) {
+        progress->setValueTurning(kCopyShare + (100.0 - kCopyShare) * percent / 100.0);
+    });
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+    if (cardViewShown())
+        OnThumb();
     if (listWidget)
         listWidget->updateThumbs(datafile);
     updateControlStatus(false, false);
