@@ -151,13 +151,14 @@ private slots:
             values << progress->value();
             const QPoint offset = progress->frameGeometry().center() - c->frameGeometry().center();
             if (!progress->isVisible() || offset.manhattanLength() > 20)
-                misplaced = QString("the progress window at %1,%2 %3x%4, the main window's centre at %5,%6")
+                misplaced = QString("the progress window%7 at %1,%2 %3x%4, the main window's centre at %5,%6")
                                 .arg(progress->x())
                                 .arg(progress->y())
                                 .arg(progress->width())
                                 .arg(progress->height())
                                 .arg(c->frameGeometry().center().x())
-                                .arg(c->frameGeometry().center().y());
+                                .arg(c->frameGeometry().center().y())
+                                .arg(progress->isVisible() ? QString() : QStringLiteral(" (hidden)"));
             // The main window, asked to repaint, does so before the copy ends.
             if (paintsAsked >= 0 && mainPaints.paints > paintsAsked)
                 repainted = true;
