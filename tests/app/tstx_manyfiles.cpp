@@ -88,7 +88,18 @@ class TestManyFiles : public QObject
         return c;
     }
 
+    std::unique_ptr<FullDisk> m_fast;
+
 private slots:
+    // Each case on a file system of its own, empty.
+    void init()
+    {
+        m_fast = std::make_unique<FullDisk>(disk(), FullDisk::Writable, qint64(1) << 30);
+        if (!m_fast->mounted())
+            QSKIP("a file system of the test's own needs the right to mount");
+    }
+    void cleanup() { m_fast.reset(); }
+
     void initTestCase()
     {
         QVERIFY2(prepareControllerTests(), qPrintable(QDir::homePath()));
@@ -111,9 +122,6 @@ private slots:
     void copyOfManyItems()
     {
         QFETCH(int, count);
-        FullDisk fast(disk(), FullDisk::Writable, qint64(1) << 30);
-        if (!fast.mounted())
-            QSKIP("a file system of the test's own needs the right to mount");
         std::unique_ptr<CCollector> c = controller();
         QVERIFY2(c, "the controller's window did not come on screen");
         D &d = *c->datafile;
@@ -209,9 +217,6 @@ private slots:
     // did, and its folders are not read once per page.
     void htmlSiteWritesItsLastPagesAtItsFirstRate()
     {
-        FullDisk fast(disk(), FullDisk::Writable, qint64(1) << 30);
-        if (!fast.mounted())
-            QSKIP("a file system of the test's own needs the right to mount");
         std::unique_ptr<CCollector> c = controller();
         QVERIFY2(c, "the controller's window did not come on screen");
         D &d = *c->datafile;
