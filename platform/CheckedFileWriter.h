@@ -16,11 +16,15 @@
 // Its names: the file beside the target is ".<name>.<six hexadecimal digits>.part"; a collection
 // file, whose save keeps the previous version (KeepPrevious), is written as "<name>.tmp" and the
 // file it replaces is kept as "<name>.000" (replaceKeepingPrevious). Those two are what a save
-// cut off leaves for the next open to offer (leftoverCopies); the next write of a target removes
-// the ".part" files a killed writer of it left (its own names only, none a living writer holds).
+// cut off leaves for the next open to offer (leftoverCopies). The ".part" files a killed writer
+// left are removed by a later write of the same target: its own names only, regular files of
+// this user, none a living writer holds. A folder is looked through for them once a session, at
+// the first write into it, so that a job writing many files into one folder pays nothing per
+// file for it; part files another process leaves there afterwards go in the next session.
 // A writer holds its file locked while it lives; a collection's save that finds "<name>.tmp"
 // held by another gives way with the reason (busyText), and each commits only the file it made.
-// Where the file system keeps no locks, files are written without them, and none is left.
+// Where the file system keeps no locks, files are written without them, and a part file there
+// counts as a killed writer's once nothing has written to it for twelve hours.
 //
 // Only a regular file the user may write is replaced: a read-only file, and a name that stands
 // for no regular file (a device, a pipe, directly or through a link, a link to nothing), are
