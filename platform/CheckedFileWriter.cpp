@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -76,6 +77,30 @@ QString readLink(const QString &path)
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+// A link this user may follow: one the user made, or the system.
+bool ownLink(const struct stat &st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+// The first of `path`'s folders, or `path` itself, that is a link another user made; empty when
+// none is. Only the entries that exist are looked at.
+QString foreignOnTheWay(const QString &path)
+{
+    const QByteArray name = encoded(path);
+    for (int end = 1; end <= name.size(); ++end) {
+        if ((end < name.size() && name.at(end) != '/') || name.at(end - 1) == '/')
+            continue;
+        const QByteArray prefix = name.left(end);
+        struct stat st {};
+        if (::lstat(prefix.constData(), &st) != 0)
+            break;
+        if (S_ISLNK(st.st_mode) && !ownLink(st))
+            return QFile::decodeName(prefix);
+    }
+    return QString();
 }
 
 // The name of a part file: "." and the target's name, six hexadecimal digits (fewer in files an
@@ -543,7 +568,7 @@ CheckedFileWriter::StepHook CheckedFileWriter::setStepHook(StepHook hook)
 
 CheckedFileWriter::CheckedFileWriter(const QString &target, LinkHandling links, Naming naming)
     : m_target(target)
-    , m_final(links == FollowLink ? linkedFile(target) : QFileInfo(target).absoluteFilePath())
+    , m_final(links == FollowLink ? followLinks(target, &m_foreignLink) : QFileInfo(target).absoluteFilePath())
     , m_naming(naming)
     , m_followsLinks(links == FollowLink)
 {
@@ -626,6 +651,8 @@ bool CheckedFileWriter::open(OpenMode mode)
     m_failed = m_stopped = m_targetTaken = false;
     m_failure.clear();
     m_failurePath.clear();
+    if (!m_foreignLink.isEmpty())
+        return refuseAt(foreignLinkText(m_foreignLink), m_foreignLink);
     const QFileInfo info(m_final);
     if (info.fileName().isEmpty())
         return fail(EISDIR);
@@ -868,7 +895,7 @@ bool CheckedFileWriter::commit()
     error = hookAction(StepSyncFolder, m_target);
     if (error == kStop)
         return stop(QString());
-    if (!error && !syncFolder(folder))
+    if (!error && !syncFolderEntries(folder))
         error = errno;
     if (error)
         return fail(error, folder);
@@ -1000,14 +1027,47 @@ bool CheckedFileWriter::renameInPlace(const QString &from, const QString &to, QS
     if (error)
         return setReason(reason, error);
     if (sync == SyncFolder)
-        syncFolder(QFileInfo(to).absolutePath());
+        syncFolderEntries(QFileInfo(to).absolutePath());
     return true;
 }
 
 QString CheckedFileWriter::linkedFile(const QString &path)
 {
+    return followLinks(path, nullptr);
+}
+
+QString CheckedFileWriter::foreignLink(const QString &path)
+{
+    QString foreign;
+    followLinks(path, &foreign);
+    return foreign;
+}
+
+QString CheckedFileWriter::foreignLinkText(const QString &link)
+{
+    struct stat st {};
+    QString owner = QStringLiteral("?");
+    if (::lstat(encoded(link).constData(), &st) == 0) {
+        owner = QString::number(st.st_uid);
+        struct passwd entry {};
+        struct passwd *found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+            owner = QString::fromLocal8Bit(found->pw_name);
+    }
+    return QStringLiteral("This is a link another user (%1) made: it is not followed.").arg(owner);
+}
+
+QString CheckedFileWriter::followLinks(const QString &path, QString *foreign)
+{
     QString current = QFileInfo(path).absoluteFilePath();
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        // Each step's own folders and link, as the system goes through them.
+        if (foreign) {
+            *foreign = foreignOnTheWay(current);
+            if (!foreign->isEmpty())
+                return current;
+        }
         const QString pointed = readLink(current);
         if (pointed.isEmpty())
             return current;
@@ -1023,6 +1083,16 @@ QString CheckedFileWriter::linkedFile(const QString &path)
 }
 
 bool CheckedFileWriter::syncFolder(const QString &folder)
+{
+    const int action = hookAction(StepSyncFolder, folder);
+    if (action > 0) {
+        errno = action;
+        return false;
+    }
+    return syncFolderEntries(folder);
+}
+
+bool CheckedFileWriter::syncFolderEntries(const QString &folder)
 {
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -1106,7 +1176,7 @@ bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QStr
     const QString folder = QFileInfo(target).absolutePath();
     if (action == kStop)
         stoppedAt(failure, target);
-    else if (action != 0 || !syncFolder(folder))
+    else if (action != 0 || !syncFolderEntries(folder))
         failed(failure, folder, action != 0 ? hookReason(action) : systemReason(errno));
     else
         return true;

@@ -28,7 +28,15 @@
 //
 // Only a regular file the user may write is replaced: a read-only file, and a name that stands
 // for no regular file (a device, a pipe, directly or through a link, a link to nothing), are
-// refused with the reason. A collection's own file is saved whatever its mode, which it keeps. The new file is
+// refused with the reason.
+//
+// A link is followed (FollowLink) only where it is the user's: every link on the way to the
+// file, in the name's folders and in the name's own chain of links, must belong to the program's
+// user or to the system (root). Another user's link is refused with the reason, and nothing is
+// written. Whoever may write in a folder may put a link there, and one of another user's could
+// point at any file of this user's, which this user may write and its maker may not; so unlike
+// the system's rule for sticky shared folders, neither the folder's owner nor its mode makes
+// another user's link one to follow. A collection's own file is saved whatever its mode, which it keeps. The new file is
 // its creator's alone until it has the mode it ends with, never wider than the target's.
 //
 // Streams work on it as on any device: QDataStream writes through at once; a QTextStream keeps
@@ -185,6 +193,12 @@ public:
     // (which need not exist yet), its folder resolved; otherwise `path` itself. A loop of links
     // gives the name itself.
     static QString linkedFile(const QString &path);
+    // The first link on the way to the file `path` stands for (its folders, then its own chain)
+    // that a writer does not follow: one neither the user nor the system made. Empty when there
+    // is none.
+    static QString foreignLink(const QString &path);
+    // Why a write through that link is refused: its maker, and that it is not followed.
+    static QString foreignLinkText(const QString &link);
     // Writes a whole copy of the file `source` as `temporary` (any file under that name removed
     // first), made as the new file of a write of `target` is, on the disk before it returns;
     // replaceKeepingPrevious then puts it in place. On failure nothing is left at `temporary`
@@ -199,7 +213,8 @@ public:
     // `failure` says what could not be done.
     static bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
                                        Failure *failure = nullptr);
-    // Flushes the folder's entries (renames, links) to the disk.
+    // Flushes the folder's entries (renames, links) to the disk; false with errno set where it
+    // cannot. A test fails it through the step hook (StepSyncFolder, the folder as the target).
     static bool syncFolder(const QString &folder);
     // The copies a cut-off save may have left beside `target` (its ".tmp" and ".000"), newest
     // first by modification time. Only entries that exist as files are listed; whether they are
@@ -218,8 +233,15 @@ private:
     void removeTemporary();
     // copyFile and copyToNewFile: the whole of `source` as this writer's content, committed.
     bool copyFrom(const QString &source, QString *reason);
+    // linkedFile, and with `foreign`, the first link on the way that another user made (where
+    // one is, the walk ends there).
+    static QString followLinks(const QString &path, QString *foreign);
+    // syncFolder without the test's hook: the writer's own steps are hooked where they are taken.
+    static bool syncFolderEntries(const QString &folder);
 
     QString m_target;
+    // Another user's link on the way to the file: nothing is written (made before m_final).
+    QString m_foreignLink;
     QString m_final;
     QString m_temporary;
     QString m_failure;

@@ -219,6 +219,74 @@ private slots:
         QCOMPARE(readAll(pointed), linkStays ? QByteArray("new") : QByteArray("pointed"));
     }
 
+    // A link on the way to the file is followed only where the user (or the system) made it:
+    // another user's link under the name, in its chain or as a folder on the way, is refused with
+    // the reason, whoever owns the folder it lies in, and the file it points to stays as it was.
+    void linksOfOtherUsers_data()
+    {
+        QTest::addColumn<QString>("where");     // "name", "chain" or "folder": where the link is
+        QTest::addColumn<int>("linkOwner");
+        QTest::addColumn<int>("folderOwner");   // of the folder the link lies in
+        QTest::addColumn<bool>("followed");
+        const int user = int(::geteuid());
+        const int other = 65534;
+        QTest::newRow("the user's link") << "name" << user << user << true;
+        QTest::newRow("the user's link in another user's folder") << "name" << user << other << true;
+        QTest::newRow("another user's link") << "name" << other << user << false;
+        QTest::newRow("another user's link in their own folder") << "name" << other << other << false;
+        QTest::newRow("another user's link in a chain of the user's") << "chain" << other << user << false;
+        QTest::newRow("another user's link as a folder on the way") << "folder" << other << user << false;
+    }
+
+    void linksOfOtherUsers()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, linkOwner);
+        QFETCH(int, folderOwner);
+        QFETCH(bool, followed);
+        const QString mine = m_dir.path() + "/own/mine.txt";
+        QVERIFY(QDir().mkpath(m_dir.path() + "/own"));
+        QVERIFY(writeAll(mine, "mine"));
+        const QString shared = m_dir.path() + "/shared";
+        QDir(shared).removeRecursively();
+        QVERIFY(QDir().mkpath(shared));
+        QString link = shared + "/export.csv";
+        QString target = link;
+        if (where == "name") {
+            QVERIFY(QFile::link(mine, link));
+        } else if (where == "chain") {
+            QVERIFY(QFile::link(shared + "/middle", target));
+            link = shared + "/middle";
+            QVERIFY(QFile::link(mine, link));
+        } else {
+            link = shared + "/sub";
+            QVERIFY(QFile::link(m_dir.path() + "/own", link));
+            target = link + "/mine.txt";
+        }
+        const QByteArray linkName = QFile::encodeName(link);
+        QCOMPARE(::lchown(linkName.constData(), uid_t(linkOwner), gid_t(-1)), 0);
+        QCOMPARE(::chown(QFile::encodeName(shared).constData(), uid_t(folderOwner), gid_t(-1)), 0);
+
+        QCOMPARE(CheckedFileWriter::foreignLink(target), followed ? QString() : link);
+        CheckedFileWriter writer(target);
+        if (followed) {
+            QVERIFY2(writer.open() && writer.write("new") == 3 && writer.commit(), qPrintable(writer.failureText()));
+            QCOMPARE(readAll(mine), QByteArray("new"));
+        } else {
+            QVERIFY2(!writer.open(), "another user's link was followed");
+            QCOMPARE(writer.failure(), CheckedFileWriter::foreignLinkText(link));
+            QCOMPARE(writer.failurePath(), link);
+            // The reason names the link's maker.
+            QVERIFY2(writer.failure().contains("(nobody)"), qPrintable(writer.failure()));
+            QString reason;
+            QVERIFY(!CheckedFileWriter::writeFile(target, "new", &reason));
+            QCOMPARE(reason, CheckedFileWriter::foreignLinkText(link));
+            QCOMPARE(readAll(mine), QByteArray("mine"));
+            QCOMPARE(entries(m_dir.path() + "/own"), QStringList{"mine.txt"});
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
     // A writer dropped without commit, and a file put in place by another writer (a printer).
     void uncommittedAndPutInPlace()
     {
