@@ -464,8 +464,9 @@ public slots:
     void OnOVTimer();
     void updateZtTitle();
     // Titles the main window with the open collection's name, and a "*" while it holds unsaved
-    // changes. Commands set the collection's modified flag directly, without repainting the
-    // controller: each change of the flag runs this, as well as every paint.
+    // changes; with none open, with the controller's title alone. Commands set the collection's
+    // modified flag directly, without repainting the controller: each change of the flag runs
+    // this, as well as every paint and the closing of a collection.
     void refreshWindowTitle();
 
 public:
@@ -514,8 +515,9 @@ private:
     // Opening a collection whose image folder another collection file beside it uses too
     // says so once, naming that file.
     void warnOfSharedImages();
-    // No file under path, but a save that was cut off left a whole copy beside it: asks
-    // whether to put it back; true when the name holds it again.
+    // No file under path, but a whole copy lies beside it (the previous version a save keeps,
+    // or the new file of a save cut off): asks whether to put it back, saying which it is;
+    // true when the name holds it again.
     bool offerLeftoverCopy(const QString &path);
     void rebuildEmbeddedEntryForm();
     // chosenCount: the pictures per item are the count the structure dialog or the wizard has
