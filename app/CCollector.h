@@ -417,6 +417,9 @@ private slots:
     // A value the embedded form wrote is a change of the collection; only showing an item in
     // the form is none.
     void onFastEditRecordChanged(CDataFile::slinedata *record);
+    // Delete or Backspace that no field of the embedded form used deletes the chosen items,
+    // as from the list.
+    void onFastEditKeyNotUsed(QKeyEvent *event);
 
 private:
     // Writes the form into the record it shows and refreshes that record's row, when the
@@ -438,6 +441,8 @@ private:
     // With the list and the preview side by side, gives the preview the width the form's first
     // page needs, the list keeping at least a third of the two.
     void widenPreviewForForm();
+    // The keys that add and copy items act from fast edit's form as from the list.
+    void makeFastEditKeys();
     QPointer<class MyQWebEnginePage> m_keptWebPage;
     bool fastEditSuspended = false;
     // The divider's sizes before and after widenPreviewForForm moved it; empty when it did not.
