@@ -15,6 +15,7 @@
 #include "CCategoryList.h"
 #include "CDataGrid.h"
 #include "CDocHeadInfo.h"
+#include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
@@ -679,6 +680,9 @@ bool CCollector::loadDocument(bool showProgress)
 
 void CCollector::abandonDocument()
 {
+    // The form (fast edit's too) lets go of the item it shows: it goes with the collection.
+    if (edlg && edlg->body)
+        edlg->body->record = nullptr;
     datafile->clear();
     m_pStorage->imageSettings.setImagesPath(QString());
     m_pStorage->imageSettings.setCachePath(QString());

@@ -1,3 +1,7 @@
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CTab.h"
 #include "HandOffPayload.h"
 #include "InfoBoxes.h"
 #include "NamedPipe.h"
@@ -472,8 +476,8 @@ private slots:
 
     // The title follows the collection. A changed collection whose file another program moved
     // away, its changes refused with No, cannot be read again: it is closed, and the window
-    // names no collection and shows no "*", as closing it asks nothing. Put back from the
-    // version beside it, it is named without "*".
+    // names no collection and shows no "*", as closing it asks nothing; fast edit's form keeps
+    // none of its items. Put back from the version beside it, it is named without "*".
     void titleAfterTheFileWent_data()
     {
         QTest::addColumn<QString>("way");
@@ -491,7 +495,10 @@ private slots:
         QFETCH(QString, way);
         QFETCH(bool, putBack);
         QFETCH(QString, title);
-        const QString path = writeCollection(dir() + "/other", "Other", 1, 3);
+        // A form page, so that the entry form shows the items.
+        const QString path = writeCollection(dir() + "/other", "Other", 1, 3, [](CDataFile &d) {
+            d.doc.forms.append(D::sForm{QStringLiteral("Main"), QIcon()});
+        });
         Seam seam;
         ZT window;
         CCollector &c = *window.controller();
@@ -504,6 +511,11 @@ private slots:
         // Saved once, so the version before lies beside it.
         c.OnSaveDoc();
         QVERIFY(QFile::exists(path + ".000"));
+        // The first item in fast edit: the form holds it.
+        c.listWidget->dataGrid->setCurrentCell(0, 0);
+        c.ribbon->editButton()->click();
+        QVERIFY(c.itemPreview->isFastEditActive());
+        QVERIFY(c.edlg->body->record);
         c.datafile->doc.records.at(0)->setStringValue(0, QStringLiteral("changed"), D::FT_STRING);
         c.datafile->modified = true;
         ZT_WAIT_COMPARE(window.windowTitle(), QString("Zentari - Other*"), "the \"*\" of the change", 5000);
@@ -527,6 +539,9 @@ private slots:
         ZT_WAIT_COMPARE(window.windowTitle(), title, "the title after the file went", 5000);
         QCOMPARE(c.datafile->isEmpty(), !putBack);
         QVERIFY(!c.datafile->modified);
+        // The form holds no item the closed collection took with it.
+        D::slinedata *shown = c.edlg->body->record;
+        QVERIFY(!shown || c.datafile->doc.records.contains(shown));
         // Nothing is left to ask about.
         seam.boxes.clear();
         QVERIFY(window.close());
