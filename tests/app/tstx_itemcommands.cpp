@@ -87,17 +87,19 @@ struct Controller
     // program does.
     void rebuildForm() const { c->rebuildEntryWindow(); }
 
-    // Gives the title an editor on the form's first page and builds the form again.
-    void giveTitleAnEditor() const
+    // Gives a field an editor on the form's first page, its caption at `row` and the editor two
+    // rows below, and builds the form again.
+    void giveFieldAnEditor(int index, int row) const
     {
-        D::sheaderdata &titleField = c->datafile->doc.docHeader[0];
-        titleField.page = 1;
-        titleField.titlePos = 0x0101;
-        titleField.editPos = 0x0301;
-        titleField.titleSize = 0x0210;
-        titleField.editSize = 0x0310;
+        D::sheaderdata &field = c->datafile->doc.docHeader[index];
+        field.page = 1;
+        field.titlePos = (row << 8) | 0x01;
+        field.editPos = ((row + 2) << 8) | 0x01;
+        field.titleSize = 0x0210;
+        field.editSize = 0x0310;
         rebuildForm();
     }
+    void giveTitleAnEditor() const { giveFieldAnEditor(0, 1); }
     QLineEdit *titleEditor() const
     {
         for (const CEntryDlg::fieldWidgetEntry &e : c->edlg->body->fieldWidgets) {
@@ -1485,14 +1487,9 @@ private slots:
         QFETCH(QString, shown);
         QWidget mainWindow;
         Controller f({D::FT_STRING, D::FT_RATING}, {"a", "b", "c"});
-        D::sheaderdata &rating = f.c->datafile->doc.docHeader[1];
-        rating.page = 1;
-        rating.titlePos = 0x0701;
-        rating.editPos = 0x0901;
-        rating.titleSize = 0x0210;
-        rating.editSize = 0x0310;
         f.c->setParent(&mainWindow);
         mainWindow.resize(1000, 700);
+        f.giveFieldAnEditor(1, 7);
         f.giveTitleAnEditor();
         mainWindow.show();
         QVERIFY(f.showOnScreen());
