@@ -625,9 +625,14 @@ bool CCollector::loadDocument(bool showProgress)
     settings->addRecentDocument(info.absoluteFilePath(), true);
     if (showProgress)
         progress->setValueWait(0, 1);
-    const int result =
-        datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
-                       showProgress ? progress.get() : nullptr);
+    int result = D::LOAD_OK;
+    {
+        // The load lets the window answer while the collection's formulas run: a close meanwhile
+        // asks to stop it, which its Cancel does, and comes once the open has ended.
+        LongJob job(this, progress.get());
+        result = datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
+                                showProgress ? progress.get() : nullptr);
+    }
     if (showProgress)
         progress->setValueWait(100, 1);
     progress->hide();
@@ -646,6 +651,8 @@ bool CCollector::loadDocument(bool showProgress)
         return cantOpen(loadFailureText(result));
     }
 
+    if (datafile->formulasLeftAtLoad > 0)
+        noteFormulasLeft();
     QMap<QString, QString> &props = datafile->doc.props;
     props.insert(QStringLiteral("Ignore diaeresis init"), props.value(QStringLiteral("Ignore diaeresis")));
 

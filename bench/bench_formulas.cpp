@@ -14,6 +14,8 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <numeric>
+
 using D = CDataFile;
 
 namespace {
@@ -97,6 +99,19 @@ int main(int argc, char **argv)
     t.restart();
     d.calcAllFormulas();
     out << "recalculate all (one pass): " << t.elapsed() << " ms\n";
+    // The same pass as the program's window runs it: in parts of about 50 ms, each under an
+    // action of its own, a turn between them (here one that only counts).
+    {
+        QVector<int> all(records);
+        std::iota(all.begin(), all.end(), 0);
+        int turns = 0;
+        t.restart();
+        d.formulaEngine().recalculate(all, CFormulaEngine::Recalc::Every, [&turns](int, int) {
+            ++turns;
+            return true;
+        });
+        out << "recalculate all in turns (as the window runs it): " << t.elapsed() << " ms, " << turns << " turns\n";
+    }
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/bench.znt";

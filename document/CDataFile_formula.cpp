@@ -63,6 +63,11 @@ void D::calcAllFormulas()
     formulaEngine().calcAllFormulas();
 }
 
+void D::recalcOutdatedFormulas()
+{
+    formulaEngine().recalcOutdated();
+}
+
 void D::calcFormulasAfterRead(slinedata *record, int position)
 {
     formulaEngine().calcFormulasAfterRead(record, position);

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "AweasomeComboBox.h"
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
@@ -1572,6 +1573,75 @@ private slots:
                                                          "wide enough %3")
                                                      .arg(field.second, columnsText(drawn), columnsText(expected))));
         }
+    }
+
+    // Fast edit shows its item as the field calculator leaves it: the calculated value in its
+    // field, and what was typed into another field before the command written into the item
+    // first and shown still, with nothing left unwritten.
+    void fastEditFollowsTheCalculator_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("nothing typed") << false;
+        QTest::newRow("a title typed first") << true;
+    }
+    void fastEditFollowsTheCalculator()
+    {
+        QFETCH(bool, typed);
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        QList<D::sheaderdata> &header = f.c->datafile->doc.docHeader;
+        header[1].page = 1;
+        header[1].titlePos = 0x0105;
+        header[1].editPos = 0x0305;
+        header[1].titleSize = 0x0210;
+        header[1].editSize = 0x0310;
+        for (D::slinedata *r : f.records())
+            r->setNumberValue(1, 30.3226, "f1");
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        if (typed) {
+            QVERIFY(f.typeTitleInFastEdit(1, "b, typed"));
+        } else {
+            f.clickRow(1);
+            f.c->ribbon->editButton()->click();
+        }
+        CEntryDlg *body = f.c->edlg->body;
+        const auto numberEditor = [body]() -> QLineEdit * {
+            for (const CEntryDlg::fieldWidgetEntry &e : body->fieldWidgets) {
+                if (e.headerIndex == 1)
+                    return qobject_cast<QLineEdit *>(e.editor());
+            }
+            return nullptr;
+        };
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QVERIFY(numberEditor());
+        QCOMPARE(numberEditor()->text(), QString("30.3226"));
+
+        f.c->datafile->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("7"));
+        QStringList asked;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            asked << r.kind;
+            if (r.kind == QLatin1String("fieldCalculator")) {
+                auto *combo = r.dialog->findChild<AweasomeComboBox *>(QStringLiteral("fieldCombo"));
+                combo->setCurrentIndex(combo->findData(QStringLiteral("f1")));
+            }
+            return a;
+        });
+        f.c->OnFieldCalculator();
+        ModalSeam::install(previous);
+        QVERIFY2(asked.contains("fieldCalculator"), qPrintable(asked.join(", ")));
+
+        QCOMPARE(f.records().at(1)->numberValue(1, D::FT_NUMBER, "f1"), 7.0);
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QCOMPARE(f.c->edlg->body->record, f.records().at(1));
+        QVERIFY(numberEditor());
+        QCOMPARE(numberEditor()->text(), QString("7"));
+        const QString title = typed ? QStringLiteral("b, typed") : QStringLiteral("b");
+        QCOMPARE(f.title(1), title);
+        QCOMPARE(f.titleEditor()->text(), title);
+        QVERIFY(!f.c->edlg->body->holdsUnwrittenChanges());
     }
 
     // A window run while fast edit is shown has the form inside the window, showing the item it
