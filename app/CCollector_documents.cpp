@@ -34,6 +34,7 @@
 #include "ModalSeam.h"
 #include "PlatformMemory.h"
 #include "RegularFile.h"
+#include "ScreenHelpers.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -67,6 +68,10 @@ const int kUnsetThumbSize = 22;
 const int kNewThumbSize = 64;
 const int kCollectionPictureSide = 96;
 const int kSortDropDownWidth = 60;
+// The open's progress window, the usual size of one: its label, its bar, and room for the
+// second line and the Cancel its formulas offer when they take long.
+const int kLoadProgressWidth = 250;
+const int kLoadProgressHeight = 80;
 
 const int kManagerNew = 1;
 const int kManagerChose = 2;
@@ -589,8 +594,11 @@ bool CCollector::loadDocument(bool showProgress)
                                                           | Qt::WindowCloseButtonHint);
     progress->hideCancelButton();
     progress->setWindowModality(Qt::WindowModal);
-    if (settings->appstyle)
+    if (settings->appstyle) {
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
+        settings->appstyle->applyStyleSheet(progress->cancelButton, CAppStyle::rejectButtonRole);
+    }
+    centreDialog(progress.get(), this, kLoadProgressWidth, kLoadProgressHeight);
 
     const QString path = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
     // The file by its path, and why it could not be opened.
@@ -625,14 +633,9 @@ bool CCollector::loadDocument(bool showProgress)
     settings->addRecentDocument(info.absoluteFilePath(), true);
     if (showProgress)
         progress->setValueWait(0, 1);
-    int result = D::LOAD_OK;
-    {
-        // The load lets the window answer while the collection's formulas run: a close meanwhile
-        // asks to stop it, which its Cancel does, and comes once the open has ended.
-        LongJob job(this, progress.get());
-        result = datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
-                                showProgress ? progress.get() : nullptr);
-    }
+    const int result =
+        datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
+                       showProgress ? progress.get() : nullptr);
     if (showProgress)
         progress->setValueWait(100, 1);
     progress->hide();

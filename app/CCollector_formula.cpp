@@ -69,7 +69,8 @@ bool CCollector::formulaPassTurn(int done, int total)
             }
             shown->setAdvStr(formulaProgressText(done, total));
             QCoreApplication::processEvents();
-            return !shown->wasCanceled;
+            // The command may have closed its window meanwhile; the pass goes on then.
+            return !(m_formulaShownProgress && m_formulaShownProgress->wasCanceled);
         }
         // A short pass (an item or a few) shows no window of its own: it has ended before one
         // would be seen.

@@ -2,10 +2,11 @@
 // time-limited evaluation.
 #include "CDataFile.h"
 #include "CFormulaEngine.h"
+#include "CProgressDialog.h"
 #include "ZtTestEnvironment.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,7 +55,7 @@ qint64 childrenPeakKb()
 int main(int argc, char **argv)
 {
     ZtTestEnvironment env;
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     // Every evaluation writes a line to the debug stream; the figures leave that out.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
     QTextStream out(stdout);
@@ -130,6 +131,16 @@ int main(int argc, char **argv)
         t.restart();
         loaded.load(stream, dir.path() + "/", path);
         out << "load of " << loaded.doc.records.size() << " records with their formulas: " << t.elapsed() << " ms\n";
+        // As the program opens it: with the open's progress window (not shown here), which
+        // repaints as the records go by and lets the window answer between the formulas' parts.
+        CProgressDialog progress;
+        D opened(nullptr, nullptr);
+        QBuffer again(&bytes);
+        again.open(QIODevice::ReadOnly);
+        QDataStream openStream(&again);
+        t.restart();
+        opened.load(openStream, dir.path() + "/", path, &progress);
+        out << "load with the open's progress window: " << t.elapsed() << " ms\n";
     }
 
     t.restart();

@@ -652,9 +652,6 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     };
     CFormulaEngine::Pass formulaPass(formulas, progress ? formulaTurn : CFormulaEngine::Turn());
     loadRecordThumbnails(doc.templateRecord, 0);
-    // The time zone may have changed since an earlier load.
-    formulas.forgetScriptDates();
-    calcFormulasAfterRead(doc.templateRecord, 0);
     if (storage) {
         storage->clearCaches();
         // Names the items hold stay theirs even where their files are gone.
@@ -673,10 +670,17 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     }
     QVector<int> positions(n);
     std::iota(positions.begin(), positions.end(), 0);
+    // What the reading held back is done before the formulas start.
+    showProgress(formulasFrom);
     formulasClock.start();
+    // The time zone may have changed since an earlier load.
+    formulas.forgetScriptDates();
+    calcFormulasAfterRead(doc.templateRecord, 0);
     formulasLeftAtLoad = formulas.recalculate(positions, CFormulaEngine::Recalc::Read);
     if (progress && progress->cancelButton)
         progress->cancelButton->hide();
+    // A pass too short for a turn has not moved the bar: it ends where the last record puts it.
+    showProgress(qMax(0, n - 1));
 
     // What the engine would hold had it run the arithmetic formulas of the records itself.
     formulas.syncScriptGlobals();

@@ -545,6 +545,8 @@ QVector<CScriptRunner::JobResult> CFormulaEngine::runInTurns(const CScriptRunner
     int stops = 0;
     qint64 chars = 0;
     int from = 0;
+    // The jobs before this one that a part held when its process ended run one to a part.
+    int carefulUntil = 0;
     while (from < n && !m_passCancelled) {
         CScriptRunner::Batch part;
         part.names = batch.names;
@@ -558,7 +560,7 @@ QVector<CScriptRunner::JobResult> CFormulaEngine::runInTurns(const CScriptRunner
             break;
         QVector<int> index;
         int end = from;
-        for (; end < n && index.size() < m_turnJobs; ++end) {
+        for (; end < n && index.size() < (from < carefulUntil ? 1 : m_turnJobs); ++end) {
             const CScriptRunner::Job &job = batch.jobs.at(end);
             if (stoppedScripts.contains(job.script)) {
                 results[end].outcome = CScriptRunner::Stopped;
@@ -582,6 +584,13 @@ QVector<CScriptRunner::JobResult> CFormulaEngine::runInTurns(const CScriptRunner
             got = m_runner.run(part);
         }
         const qint64 tookMs = clock.elapsed();
+        // A process that ended under a part of several jobs (a built-in past its limit, a crash)
+        // is taken for ending on the first job it did not report, which need not be the one: the
+        // jobs from there run again one to a part, so that the one it ends on is known, as the
+        // runner finds it outside an action.
+        const bool careful = part.jobs.size() > 1 && !m_runner.isRunning();
+        if (careful)
+            carefulUntil = end;
         int next = end;
         int finished = 0;
         for (int j = 0; j < got.size(); ++j) {
@@ -589,7 +598,8 @@ QVector<CScriptRunner::JobResult> CFormulaEngine::runInTurns(const CScriptRunner
             // Cut short by the part's action, or not reached once it was spent (a stop, a
             // process that ended): the job runs at the head of the next part. At the head of
             // this one it had its whole limit, and what it got stands.
-            if (j > 0 && (r.outcome == CScriptRunner::NotRun || r.outcome == CScriptRunner::StoppedByBudget)) {
+            if ((j > 0 && (r.outcome == CScriptRunner::NotRun || r.outcome == CScriptRunner::StoppedByBudget))
+                || (careful && r.outcome != CScriptRunner::Ran)) {
                 next = index.at(j);
                 break;
             }
@@ -613,8 +623,9 @@ QVector<CScriptRunner::JobResult> CFormulaEngine::runInTurns(const CScriptRunner
         else if (tookMs > kTurnMs)
             m_turnJobs = qBound(1, int(qint64(finished) * kTurnMs / tookMs), kBatchJobs);
         from = next;
-        if (from < n)
-            takeTurn(m_turnDone + int(qint64(m_turnQueued) * from / n));
+        // After the last part too: the pass goes on with what comes next (the next record's
+        // formulas, the next batch), and one short part after another adds up.
+        takeTurn(m_turnDone + int(qint64(m_turnQueued) * from / n));
     }
     return results;
 }

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 // The bytes of a collection damaged as the test names it ("missing" removes the file).
 QByteArray damaged(const QString &path, const QString &damage)
@@ -739,18 +741,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&c));
 
         // A timer due every 200 ms notes each turn of whatever loop runs: the longest stretch
-        // between two is the longest the window could not repaint or take a click.
+        // between two is the longest the window could not repaint or take a click. It counts
+        // from the open's progress window on (the panes a first open builds before it are no
+        // part of the formulas).
         QElapsedTimer sinceTurn;
         qint64 longest = 0;
         bool cancelled = false;
         QTimer watch;
         watch.setInterval(200);
         connect(&watch, &QTimer::timeout, this, [&] {
-            longest = qMax(longest, sinceTurn.elapsed());
-            sinceTurn.start();
+            const QList<CProgressDialog *> windows = c.findChildren<CProgressDialog *>();
+            const bool loading = std::any_of(windows.cbegin(), windows.cend(), [](CProgressDialog *p) {
+                return p->isVisible();
+            });
+            if (sinceTurn.isValid())
+                longest = qMax(longest, sinceTurn.elapsed());
+            if (sinceTurn.isValid() || loading)
+                sinceTurn.start();
             if (!cancel || cancelled)
                 return;
-            for (CProgressDialog *p : c.findChildren<CProgressDialog *>()) {
+            for (CProgressDialog *p : windows) {
                 if (p->isVisible() && p->cancelButton && p->cancelButton->isVisible()) {
                     p->cancelButton->click();
                     cancelled = true;
@@ -758,10 +768,10 @@ private slots:
             }
         });
         nameDocument(c, path);
-        sinceTurn.start();
         watch.start();
         c.OnOpenDoc(true);
         watch.stop();
+        QVERIFY2(sinceTurn.isValid(), "the open showed no progress window");
         longest = qMax(longest, sinceTurn.elapsed());
 
         QCOMPARE(c.datafile->doc.docName, QString("Slow"));

@@ -761,6 +761,37 @@ private slots:
         QVERIFY(!f.d.formulaEngine().isFormulaStopped(script));
     }
 
+    // A process that ends under a part of a pass (a built-in past its limit) is held against the
+    // formula it ended on alone: the records around it, of another script, get their values.
+    void processEndedUnderAPartStopsOneFormula()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
+        const int count = 200;
+        const int hostileAt = 150;
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, count);
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
+        const QString quick = "'' + item_id * 2";
+        const QString hostile = "Array.prototype.includes.call({length: 1e15}, 1)";
+        for (int i = 0; i < count; ++i)
+            f.rec(i)->setFormulaScript(1, i == hostileAt ? hostile : quick);
+        QVector<int> all(count);
+        std::iota(all.begin(), all.end(), 0);
+        QElapsedTimer clock;
+        clock.start();
+        f.d.formulaEngine().recalculate(all, CFormulaEngine::Recalc::Every, [](int, int) { return true; });
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        for (int i = 0; i < count; ++i) {
+            const D::sfieldFormula v = f.rec(i)->formulaField(1);
+            const QString where = QString("item %1: %2 %3").arg(i).arg(v.value).arg(v.resultText);
+            if (i == hostileAt)
+                QVERIFY2(v.resultText == CFormulaEngine::stoppedText(), qPrintable(where));
+            else
+                QVERIFY2(v.value == 2.0 * i && v.resultText.isEmpty(), qPrintable(where));
+        }
+        QVERIFY(f.d.formulaEngine().isFormulaStopped(hostile));
+        QVERIFY(!f.d.formulaEngine().isFormulaStopped(quick));
+    }
+
     // ---- Whole-field form ----
 
     void wholeField_data()
