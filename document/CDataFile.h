@@ -267,6 +267,8 @@ public:
         // Moves with every record made and every write that makes a record's formulas due, in
         // any collection of this process: while it stands still, no record became outdated.
         static quint64 inputWriteMark() { return s_inputWrites.load(std::memory_order_relaxed); }
+        // Its formulas are due although none of its values changed (a default script changed).
+        void markFormulasOutdated() { noteInputChange(); }
     };
 
     // ---- Structure ---------------------------------------------------------------
@@ -577,6 +579,9 @@ public:
     // values, before the views show them or the file is written. A Formula value without any
     // script keeps what it holds, as after a load. Does nothing while no record was written.
     void recalcOutdatedFormulas();
+    // Every record's formulas are due at the next refill of the views or save: a Formula
+    // field's default script changed, which the records without a script of their own run.
+    void markFormulasOutdated();
 
     // A number read from a text written in the system locale or with common separators
     // ("1,234.5", "1.234,5", "Price: 12 EUR"); 0 when none is found.

@@ -10,11 +10,13 @@
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CInfoDlgWin.h"
+#include "CItemPreview.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CReplaceFieldDialog.h"
 #include "CScriptDlg.h"
 #include "CScriptDlgWin.h"
+#include "CStats.h"
 #include "CTab.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
@@ -510,6 +512,28 @@ private slots:
         const int total = t.d()->headerIndexByKey(QStringLiteral("total"));
         for (int i = 0; i < 2; ++i)
             QCOMPARE(t.record(i)->formulaField(total).value, before.at(i));
+        // The statistics pane shows the sum of the totals.
+        CStatDataSet sum;
+        sum.name = QStringLiteral("Sum");
+        sum.kind = CStats::KindSummation;
+        sum.width = 30;
+        sum.sourceKey = QStringLiteral("total");
+        t.d()->doc.statVersion = QStringLiteral("1");
+        t.d()->doc.statSettings = QStringList{QStringLiteral("0"), QStringLiteral("Sums[NAM]") + CStats::dataSetText(sum)};
+        t.c->resize(1000, 700);
+        t.c->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.c.get()));
+        CStats *stats = t.c->itemPreview->statview;
+        stats->loadSettings();
+        t.c->OnStat();
+        const auto shownSum = [stats]() {
+            for (const CStatResult &row : qAsConst(stats->rows)) {
+                if (row.name == QLatin1String("Sum"))
+                    return row.text.toDouble();
+            }
+            return qQNaN();
+        };
+        QVERIFY2(qAbs(shownSum() - (before.at(0) + before.at(1))) < 0.01, qPrintable(QString::number(shownSum())));
 
         if (command == "calculator") {
             t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("f_price * 2"));
@@ -564,6 +588,8 @@ private slots:
         }
         expected.sort();
         QCOMPARE(shown, expected);
+        QVERIFY2(qAbs(shownSum() - (after.at(0) + after.at(1))) < 0.01,
+                 qPrintable(QString("the statistic shows %1").arg(shownSum())));
 
         // The file saved next.
         QVERIFY(t.c->saveDocument(false));

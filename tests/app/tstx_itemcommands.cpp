@@ -1902,6 +1902,55 @@ private slots:
         QCOMPARE(f.rowTitle(0), QString("b"));
     }
 
+    // Delete in the real window while fast edit shows an item: the panel stays and shows the
+    // item that is current afterwards, as it now stands, ready for typing (no form without an
+    // item, no values of the item gone). Deleting every item leaves the welcome page.
+    void fastEditShowsTheItemLeftByADeletion_data()
+    {
+        QTest::addColumn<QList<int>>("rows");       // the rows deleted; fast edit shows the first
+        QTest::addColumn<QString>("current");       // the title fast edit shows afterwards; "" none
+        QTest::newRow("its own item") << QList<int>{1} << "c";
+        QTest::newRow("its item and the last") << QList<int>{1, 2} << "a";
+        QTest::newRow("every item") << QList<int>{0, 1, 2} << "";
+    }
+    void fastEditShowsTheItemLeftByADeletion()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, current);
+        Controller f({D::FT_STRING}, {"a", "b", "c"});
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        f.clickRow(rows.first());
+        f.c->ribbon->editButton()->click();
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QCOMPARE(f.titleEditor()->text(), f.rowTitle(rows.first()));
+        f.c->datafile->doc.props.insert(askDeleteItemsKey, skipAskValue);
+        // The other rows join the selection as a Ctrl+click adds them.
+        for (int row : rows.mid(1))
+            QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              f.grid()->visualItemRect(f.grid()->item(row, 0)).center());
+        QCOMPARE(f.grid()->selectionModel()->selectedRows().size(), rows.size());
+        f.c->OnDelItem();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(f.records().size(), 3 - rows.size());
+        if (current.isEmpty()) {
+            QVERIFY(!f.c->itemPreview->isFastEditActive());
+            QVERIFY(f.c->itemPreview->shownHtml().contains("Welcome"));
+            return;
+        }
+        QVERIFY2(f.currentRecord() >= 0, "no current item");
+        QCOMPARE(f.title(f.currentRecord()), current);
+        QVERIFY2(f.c->itemPreview->isFastEditActive(), "fast edit was put away");
+        CEntryDlg *body = f.c->edlg->body;
+        QCOMPARE(body->record, f.records().at(f.currentRecord()));
+        QCOMPARE(body->itemId, f.currentRecord());
+        QVERIFY(body->isEnabled());
+        QCOMPARE(f.titleEditor()->text(), current);
+        QVERIFY(f.titleEditor()->isEnabled());
+        QVERIFY(!body->holdsUnwrittenChanges());
+    }
+
     void rebuiltWindowKeepsWebPage()
     {
         Controller f({D::FT_STRING}, {"a"});
