@@ -495,6 +495,9 @@ public:
     // foreign, newer or damaged, or whose password is not given, leaves the document as it
     // was and answers false after telling the user.
     bool loadDocument(bool showProgress);
+    // The status line after a load: "Loading database...done", then, when the load's formulas
+    // were stopped by their Cancel, that the items not reached show their stored values.
+    void showLoadedMessage();
     // Runs the new-collection wizard in a folder the user picks; false when cancelled.
     bool createDatabase(bool fromTemplate);
     // Offers to translate the field names (and Category values) into the interface language.

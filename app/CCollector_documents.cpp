@@ -398,7 +398,7 @@ void CCollector::restoreViewState()
     // The scheme once, and the entry form once, in the scheme's colours.
     applyScheme(props.value(QStringLiteral("StyleID")).toInt(), true, false);
     rebuildEmbeddedEntryForm();
-    stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+    showLoadedMessage();
 
     const QString filterId = props.value(QStringLiteral("filterId"));
     const QString lastFilterId = props.value(QStringLiteral("lastFilterId"));
@@ -591,6 +591,14 @@ bool CCollector::askDocumentPassword(const QString &path)
     return true;
 }
 
+void CCollector::showLoadedMessage()
+{
+    stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+    // After the line it would replace otherwise.
+    if (datafile->formulasLeftAtLoad > 0)
+        noteFormulasLeft();
+}
+
 bool CCollector::loadDocument(bool showProgress)
 {
     const QString loading = translateText(QStringLiteral("Loading database..."));
@@ -659,8 +667,6 @@ bool CCollector::loadDocument(bool showProgress)
         return cantOpen(loadFailureText(result));
     }
 
-    if (datafile->formulasLeftAtLoad > 0)
-        noteFormulasLeft();
     QMap<QString, QString> &props = datafile->doc.props;
     props.insert(QStringLiteral("Ignore diaeresis init"), props.value(QStringLiteral("Ignore diaeresis")));
 

@@ -3,6 +3,7 @@
 #include "CFormulaEngine.h"
 #include "CItemPreview.h"
 #include "CProgressDialog.h"
+#include "CStatusWidget.h"
 #include "CTab.h"
 #include "HandOffPayload.h"
 #include "InfoBoxes.h"
@@ -874,6 +875,14 @@ private slots:
         else
             QCOMPARE(reached, count);
         QVERIFY(!c.datafile->modified);
+        // The status line says so after a Cancel, below the load's own line.
+        QStringList lines;
+        for (const CStatusWidget::Entry &e : c.stat->entries())
+            lines << e.text;
+        const QString note = QStringLiteral("Formulas stopped: the items not reached show the values they had");
+        QVERIFY2(lines.contains(note) == cancel, qPrintable(lines.join(" | ")));
+        if (cancel)
+            QCOMPARE(lines.first(), note);
     }
 
     // ---- A Yes whose save fails --------------------------------------------------------------
