@@ -25,7 +25,28 @@
 #include <limits>
 #include <numeric>
 
+#include <unistd.h>
+
 using D = CDataFile;
+
+// Processor time (user and system) of this process's children, the script process among them,
+// in milliseconds, from their statistics; 0 where none can be read.
+static qint64 childrenProcessorMs()
+{
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    qint64 sum = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields.at(1) == self)
+            sum += fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    }
+    return ticks > 0 ? sum * 1000 / ticks : 0;
+}
 
 // A document with fields of the given types (keys "f0", "f1", ...) and `records` records.
 struct FormulaDoc
@@ -729,13 +750,19 @@ private slots:
         FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, quick + slow);
         f.d.formulaEngine().formulaTimeLimitMs = 500;
         // A loop of a fixed amount of work, about 40 ms of the processor on this machine whatever
-        // its load: the quickest of several timed runs is the one that had the processor.
+        // its load: measured on the script process's processor time (a busy machine stretches
+        // the clock, and the quickest of timed runs too), the clock's quickest run otherwise.
         qint64 quickestUs = LLONG_MAX;
-        for (int k = 0; k < 8; ++k) {
+        const qint64 processorBefore = childrenProcessorMs();
+        constexpr int kRuns = 16;
+        for (int k = 0; k < kRuns; ++k) {
             const CScriptRunner::Result r = f.d.formulaEngine().evaluateInEngine(
                 "var s = Date.now(); var x = 0; for (var i = 0; i < 2000000; ++i) x += i % 7; Date.now() - s");
             quickestUs = qMin(quickestUs, qint64(r.number * 1000));
         }
+        const qint64 processorUs = (childrenProcessorMs() - processorBefore) * 1000 / kRuns;
+        if (processorUs > 0)
+            quickestUs = processorUs;
         const qint64 loops = qMax<qint64>(1, 2000000LL * 40000 / qMax<qint64>(1000, quickestUs));
         const QString script = QString("if (item_id >= %1) { var x = 0; for (var i = 0; i < %2; ++i) x += i % 7; } "
                                        "item_id * 2").arg(quick).arg(loops);
