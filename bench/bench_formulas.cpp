@@ -49,9 +49,10 @@ qint64 cpuMsOf(const QString &statPath)
     return fields.size() > 12 && ticks > 0 ? (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ticks : 0;
 }
 
-qint64 childrenCpuMs()
+// The ids of this process's children (the script process).
+QStringList childPids()
 {
-    qint64 sum = 0;
+    QStringList children;
     const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
         QFile stat("/proc/" + pid + "/stat");
@@ -60,8 +61,16 @@ qint64 childrenCpuMs()
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 1 && fields.at(1) == self)
-            sum += cpuMsOf("/proc/" + pid + "/stat");
+            children << pid;
     }
+    return children;
+}
+
+qint64 childrenCpuMs()
+{
+    qint64 sum = 0;
+    for (const QString &pid : childPids())
+        sum += cpuMsOf("/proc/" + pid + "/stat");
     return sum;
 }
 
@@ -79,16 +88,8 @@ struct CpuMark
 qint64 childrenPeakKb()
 {
     qint64 sum = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
-            sum += peakKb("/proc/" + pid + "/status");
-    }
+    for (const QString &pid : childPids())
+        sum += peakKb("/proc/" + pid + "/status");
     return sum;
 }
 
