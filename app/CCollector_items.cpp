@@ -609,8 +609,8 @@ void CCollector::OnDelItem()
             const int id = cell ? cell->data(GridRoles::ItemId).toInt(&isNumber) : 0;
             if (isNumber)
                 onSelectItem(datafile->recordIndexById(id));
+            runFastEditCheck(fastEditWasShown);
         }
-        runFastEditCheck(fastEditWasShown);
     }
     if (itemPreview)
         itemPreview->showItem(datafile, nullptr);
