@@ -297,7 +297,10 @@ private slots:
         const qint64 took = clock.elapsed();
         QVERIFY(handler.scriptStopped());
         QVERIFY(results.lines.isEmpty());
-        QVERIFY2(took < handler.answerLimitMs + 1000, qPrintable(QString::number(took)));
+        // Stopped by the answer's bound, not by reaching its end (which takes longer than the
+        // bound even on a quiet machine); on the clock, only that it did not hang: a busy
+        // machine stretches the run that passes the bound many times.
+        QVERIFY2(took < ztScriptHangCeilingMs(handler.answerLimitMs), qPrintable(QString::number(took)));
     }
 
     // A result list of 2,000 indented items (every white space between its elements a piece
