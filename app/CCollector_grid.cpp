@@ -688,7 +688,12 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
             // looked at (at a hundred thousand rows the look is most of a cleared search).
             continue;
         }
-        if (cell && rows->keepCurrentCells && gridCellCurrent(cell, record, c)) {
+        const QString *same = nullptr;
+        if (cell && rows->keepCurrentCells && gridCellCurrent(cell, record, c, &same)) {
+            // A collection read again holds equal texts in new strings: the cell takes the new
+            // one, so that the old collection's memory is not held by the texts of the grid.
+            if (same)
+                cell->shareText(*same);
             cell->keepSearchTextFor(datafile, rows->folding);
             continue;
         }
@@ -1010,7 +1015,8 @@ bool CCollector::gridCellValues(D::slinedata *record, int c, QString *textOut, Q
     return true;
 }
 
-bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *record, int c) const
+bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *record, int c,
+                                 const QString **same) const
 {
     if (!cell->filledByFill())
         return false;
@@ -1050,8 +1056,11 @@ bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *re
         const QVariant &shown = cell->filledText();
         const QString &sortText = *static_cast<const QString *>(sort.constData());
         // A fill gives both roles one string: the second comparison then looks at no characters.
-        return shown.userType() == QMetaType::QString && sortText == value
-               && *static_cast<const QString *>(shown.constData()) == sortText;
+        if (shown.userType() != QMetaType::QString || sortText != value
+            || *static_cast<const QString *>(shown.constData()) != sortText)
+            return false;
+        *same = &value;
+        return true;
     }
     case D::FT_ICON:
         return kind == QMetaType::QString && static_cast<const QString *>(sort.constData())->isEmpty();
@@ -1069,10 +1078,13 @@ bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *re
             return std::memcmp(&was, &formula->value, sizeof was) == 0;
         }
         const QVariant &shown = cell->filledText();
-        return !(doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY) && kind == QMetaType::QString
-               && shown.userType() == QMetaType::QString
-               && *static_cast<const QString *>(sort.constData()) == formula->resultText
-               && *static_cast<const QString *>(shown.constData()) == formula->resultText;
+        if ((doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY) || kind != QMetaType::QString
+            || shown.userType() != QMetaType::QString
+            || *static_cast<const QString *>(sort.constData()) != formula->resultText
+            || *static_cast<const QString *>(shown.constData()) != formula->resultText)
+            return false;
+        *same = &formula->resultText;
+        return true;
     }
     case D::FT_TAGS:
     case D::FT_AUTHORS:

@@ -275,6 +275,19 @@ void MyTableWidgetItem::keepSearchTextFor(CDataFile *document, bool foldingAppli
         updateSearchText(text() ? *text() : QString(), foldingApplies);
 }
 
+void MyTableWidgetItem::shareText(const QString &same)
+{
+    QVariant &shown = m_kept[DisplayKept];
+    if (shown.userType() != QMetaType::QString || static_cast<const QString *>(shown.constData())->constData() == same.constData())
+        return;
+    shown = same;
+    if (m_kept[SortKept].userType() == QMetaType::QString)
+        m_kept[SortKept] = same;
+    // A folded search text is a string of its own; an unfolded one is the text itself.
+    if (!isSearchTextFolded())
+        updateSearchText(same, false);
+}
+
 // What the base's table model does for a changed item: its cell's data changed (the table
 // re-sorts the row when sorting is on and emits itemChanged), or, for a header item, the
 // header's.

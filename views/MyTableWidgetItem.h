@@ -71,6 +71,11 @@ public:
     bool filledByFill() const { return m_filledByFill; }
     // Brings the search text to what a fill with this folding would give the cell's text.
     void keepSearchTextFor(CDataFile *document, bool foldingApplies);
+    // A kept cell whose display text and sort value are texts equal to `same` (the item's own
+    // string, where a fill takes them from) holds that string from here on instead of its own
+    // copy: nothing shown changes, and the memory of the copy, which may be that of a collection
+    // read before and freed since, is let go. Nothing when it holds that very string already.
+    void shareText(const QString &same);
 
     // Cells come and go by the hundred thousand with every refill of the grid. Their memory
     // is kept on a free list for the next fill instead of going back to the heap, where so
