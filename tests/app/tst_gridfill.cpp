@@ -13,6 +13,7 @@
 #include "CTableWidgetItem.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
+#include "ItemChangeMark.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
@@ -448,9 +449,10 @@ private slots:
         QVERIFY(over.contains(QStringLiteral("c4")));
     }
 
-    // Rows a fill no longer needs keep their cells for the next fill, whether a filter hid
-    // their items or the items went; the cells come back as the next fill's, showing what a
-    // grid filled from nothing shows. A fill of other columns lets them go.
+    // Rows a filter hid keep their cells for the next fill; the cells come back as the next
+    // fill's, showing what a grid filled from nothing shows. The cells of items that went are
+    // let go (no fill can place more cells than there are items), and a fill of other columns
+    // lets the kept ones go.
     void spareCellsServeTheNextFill()
     {
         stringCollection(doc(), {1, 2}, {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"}});
@@ -474,7 +476,7 @@ private slots:
         doc().updateDocumentState();
         c().refillViews(false, false, QString());
         QCOMPARE(columnTexts(grid(), 0), (QStringList{"A", "B", "C"}));
-        QCOMPARE(grid()->spareCellCount(), 4);
+        QCOMPARE(grid()->spareCellCount(), 0);
         doc().doc.records << gone.at(1) << gone.at(0);
         doc().updateDocumentState();
         c().refillViews(false, false, QString());
@@ -919,6 +921,10 @@ private slots:
         QTest::newRow("a hidden item's formula worked out again") << "formula";
         QTest::newRow("a cell written from outside, then hidden") << "cell, then hidden";
         QTest::newRow("another collection read in") << "read in";
+        // A delete changes no item that stays: the rows parked for the search are still known to
+        // show their items, and come back as they stand; a change after it still shows.
+        QTest::newRow("the listed item deleted by the command") << "deleted";
+        QTest::newRow("the listed item deleted, then a hidden item renamed") << "deleted, renamed";
     }
     void keptCellsFollowChanges()
     {
@@ -1052,6 +1058,17 @@ private slots:
             search(QStringLiteral("3"));
             QDataStream in(bytes);
             QCOMPARE(doc().load(in, QString(), QString(), nullptr), int(D::LOAD_OK));
+        } else if (change.startsWith("deleted")) {
+            doc().doc.props.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
+            grid()->setCurrentCell(0, 0);
+            grid()->selectRow(0);
+            c().OnDelItem();
+            doc().doc.props.remove(QStringLiteral("askDeleteItemDB"));
+            QCOMPARE(doc().doc.records.size(), 5);
+            QCOMPARE(grid()->rowCount(), 0);
+            QCOMPARE(grid()->parkedRows().mark, ItemChangeMark::current());
+            if (change == "deleted, renamed")
+                hidden->setStringValue(0, QStringLiteral("Renamed"), D::FT_STRING);
         } else if (change == "sort value") {
             // The listed item's new value is written into its row, as an edit of it does.
             doc().doc.records.at(3)->setNumberValue(1, -4.0);
