@@ -26,6 +26,7 @@
 #include "StaticIds.h"
 #include "Translation.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
 
