@@ -896,6 +896,46 @@ private slots:
     // What changed while a search hid an item, or since the cells were written, shows when
     // the item comes back: the kept cells are only those that still show what a fill from
     // nothing would.
+    // A delete changes no item that stays: the rows a search parked are still known to show
+    // their items and come back as they stand when the search is cleared, not compared with
+    // every item again; an item changed after the delete still shows its change.
+    void deleteUnderSearchKeepsParkedRows_data()
+    {
+        QTest::addColumn<bool>("renameAfter");
+        QTest::newRow("nothing changed after the delete") << false;
+        QTest::newRow("a hidden item renamed after the delete") << true;
+    }
+    void deleteUnderSearchKeepsParkedRows()
+    {
+        QFETCH(bool, renameAfter);
+        stringCollection(doc(), {1, 2}, {{"A1", "x"}, {"B", "y"}, {"A2", "z"}, {"C", "w"}, {"D", "v"}});
+        c().refillViews(false, false, QString());
+        // A search typed and cleared first, as in use: whatever the first fill leaves pending
+        // is done.
+        search(QStringLiteral("A"));
+        search(QString());
+        search(QStringLiteral("A"));
+        QCOMPARE(grid()->rowCount(), 2);
+        QCOMPARE(grid()->parkedRows().count(), 3);
+        QCOMPARE(grid()->parkedRows().mark, ItemChangeMark::current());
+
+        doc().doc.props.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
+        grid()->setCurrentCell(0, 0);
+        grid()->selectRow(0);
+        c().OnDelItem();
+        doc().doc.props.remove(QStringLiteral("askDeleteItemDB"));
+        QCOMPARE(doc().doc.records.size(), 4);
+        QCOMPARE(grid()->rowCount(), 1);
+        QCOMPARE(grid()->parkedRows().mark, ItemChangeMark::current());
+        if (renameAfter)
+            doc().doc.records.at(0)->setStringValue(0, QStringLiteral("Renamed"), D::FT_STRING);
+
+        search(QString());
+        grid()->setCurrentCell(-1, -1);
+        QCOMPARE(gridState(grid()), freshGridState());
+        QCOMPARE(columnTexts(grid(), 0).contains(QStringLiteral("Renamed")), renameAfter);
+    }
+
     void keptCellsFollowChanges_data()
     {
         QTest::addColumn<QString>("change");
@@ -921,10 +961,6 @@ private slots:
         QTest::newRow("a hidden item's formula worked out again") << "formula";
         QTest::newRow("a cell written from outside, then hidden") << "cell, then hidden";
         QTest::newRow("another collection read in") << "read in";
-        // A delete changes no item that stays: the rows parked for the search are still known to
-        // show their items, and come back as they stand; a change after it still shows.
-        QTest::newRow("the listed item deleted by the command") << "deleted";
-        QTest::newRow("the listed item deleted, then a hidden item renamed") << "deleted, renamed";
     }
     void keptCellsFollowChanges()
     {
@@ -1058,17 +1094,6 @@ private slots:
             search(QStringLiteral("3"));
             QDataStream in(bytes);
             QCOMPARE(doc().load(in, QString(), QString(), nullptr), int(D::LOAD_OK));
-        } else if (change.startsWith("deleted")) {
-            doc().doc.props.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
-            grid()->setCurrentCell(0, 0);
-            grid()->selectRow(0);
-            c().OnDelItem();
-            doc().doc.props.remove(QStringLiteral("askDeleteItemDB"));
-            QCOMPARE(doc().doc.records.size(), 5);
-            QCOMPARE(grid()->rowCount(), 0);
-            QCOMPARE(grid()->parkedRows().mark, ItemChangeMark::current());
-            if (change == "deleted, renamed")
-                hidden->setStringValue(0, QStringLiteral("Renamed"), D::FT_STRING);
         } else if (change == "sort value") {
             // The listed item's new value is written into its row, as an edit of it does.
             doc().doc.records.at(3)->setNumberValue(1, -4.0);
