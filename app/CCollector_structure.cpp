@@ -286,7 +286,6 @@ void CCollector::applyEditedTemplate(bool isTemplate)
         // window shows their progress and repaints throughout; a close meanwhile waits for the
         // end.
         progress = makeLoadingProgress();
-        centreDialog(progress.get(), this, progress->width(), progress->height());
         progress->show();
         job = std::make_unique<LongJob>(this, std::function<void()>());
         // The collection is open already; its password is not asked for again.
@@ -295,7 +294,7 @@ void CCollector::applyEditedTemplate(bool isTemplate)
         const bool reread = readBackDocument(progress.get());
         passwordCheckedPath.clear();
         if (reread) {
-            stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+            showLoadedMessage();
         } else if (hadItems && doc->records.isEmpty()) {
             // Its items were let go for the reading and its file cannot be read (the message
             // said why): the collection is closed, as one that cannot be read back after

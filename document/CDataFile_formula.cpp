@@ -63,6 +63,17 @@ void D::calcAllFormulas()
     formulaEngine().calcAllFormulas();
 }
 
+void D::recalcOutdatedFormulas()
+{
+    formulaEngine().recalcOutdated();
+}
+
+void D::markFormulasOutdated()
+{
+    for (slinedata *record : qAsConst(doc.records))
+        record->markFormulasOutdated();
+}
+
 void D::calcFormulasAfterRead(slinedata *record, int position)
 {
     formulaEngine().calcFormulasAfterRead(record, position);
