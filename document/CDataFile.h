@@ -28,6 +28,7 @@
 class CStorage;
 class CAppSettings;
 class CFormulaEngine;
+class CScriptOrigin;
 class QJSEngine;
 class CZntWriter;
 class CProgressDialog;
@@ -453,6 +454,8 @@ public:
     CDataFile(const CDataFile &) = delete;
     CDataFile &operator=(const CDataFile &) = delete;
 
+    // Empties the document: the collection it held is closed, and its scripts' processes
+    // (its formulas' and its statistics', scriptOrigin()) end with it.
     void clear();
     bool isEmpty() const;
     bool hasNoRecords() const { return doc.records.isEmpty(); }
@@ -593,6 +596,10 @@ public:
     // The engine, made on first use (a document that only reads heads never needs one). Its
     // scripts run in a script process of its own (CFormulaEngine::evaluateInEngine).
     CFormulaEngine &formulaEngine();
+    // The origin of the collection's scripts, its formulas and its statistics (CScriptOrigin):
+    // their script processes serve this collection only and end when it is closed (clear(), which
+    // every read of another collection begins with) or the document goes.
+    CScriptOrigin &scriptOrigin();
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
@@ -944,6 +951,8 @@ private:
     mutable int m_indexedHeaderCount = -1;
 
     std::unique_ptr<CFormulaEngine> m_formulaEngine;
+    // After the engine: it goes first, with its runners' processes.
+    std::unique_ptr<CScriptOrigin> m_scriptOrigin;
 };
 
 // The name of a field type code; "-" for 5, 12 and every unknown code.

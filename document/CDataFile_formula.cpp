@@ -1,6 +1,7 @@
 #include "CDataFile.h"
 
 #include "CFormulaEngine.h"
+#include "CScriptOrigin.h"
 #include "CompensatedSum.h"
 
 #include <QLocale>
@@ -15,6 +16,13 @@ CFormulaEngine &D::formulaEngine()
     if (!m_formulaEngine)
         m_formulaEngine = std::make_unique<CFormulaEngine>(this);
     return *m_formulaEngine;
+}
+
+CScriptOrigin &D::scriptOrigin()
+{
+    if (!m_scriptOrigin)
+        m_scriptOrigin = std::make_unique<CScriptOrigin>();
+    return *m_scriptOrigin;
 }
 
 double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id, bool textIfNotConvertible,

@@ -181,7 +181,12 @@ bool readsAsCNumber(const QString &s, double *value = nullptr)
 
 } // namespace
 
-CFormulaEngine::CFormulaEngine(CDataFile *document) : m_document(document) {}
+CFormulaEngine::CFormulaEngine(CDataFile *document) : m_document(document)
+{
+    // The collection's formulas run in processes of the collection's own.
+    if (m_document)
+        m_runner.setOrigin(&m_document->scriptOrigin());
+}
 
 CFormulaEngine::~CFormulaEngine() = default;
 
@@ -359,7 +364,10 @@ int CFormulaEngine::queueRun(const FormulaGlobals &globals, const QString &scrip
         job.globals.append({*knownName, g.second});
     }
     job.compile = compileFormulas;
-    if (job.compile && !m_compiledFormulas.contains(script)) {
+    // Asked at every run, not only until it was compiled once: the process that compiled it may
+    // have gone since (a stop, a retirement, the collection closed), and a fresh one compiles
+    // it again, as a function where that keeps its meaning.
+    if (job.compile) {
         auto meaning = m_keepsMeaning.constFind(script);
         if (meaning == m_keepsMeaning.constEnd()) {
             if (m_keepsMeaning.size() >= kCompiledFormulaMax)

@@ -3,6 +3,7 @@
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
 #include "CFormulaEngine.h"
+#include "CScriptOrigin.h"
 #include "CScriptWatchdog.h"
 #include "DocumentFixture.h"
 #include "ScopedVariable.h"
@@ -1574,6 +1575,24 @@ private slots:
         f.rec()->setNumberValue(0, 2.0);
         f.d.calcFormula(f.rec(), 2, 0);
         QCOMPARE(f.eval("this['f_' + 'f1'] + f_f0"), 7.0);
+    }
+
+    // A formula compiled in the collection's script process is compiled again in the fresh one
+    // that serves after that process went (its collection closed, a stop, a retirement): it
+    // runs as the compiled function there too, not parsed anew at every run.
+    void compiledAgainInAFreshProcess()
+    {
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});
+        const QString script = "Math.max(f_f0, 1) * 2";
+        f.rec()->setNumberValue(0, 3.0);
+        f.rec()->setFormulaScript(1, script);
+        f.d.calcFormula(f.rec(), 1, 0);
+        QVERIFY(f.d.formulaEngine().isFormulaCompiled(script));
+        f.d.scriptOrigin().end();
+        f.rec()->setNumberValue(0, 4.0);
+        f.d.calcFormula(f.rec(), 1, 0);
+        QCOMPARE(f.rec()->formulaField(1).value, 8.0);
+        QVERIFY(f.d.formulaEngine().isFormulaCompiled(script));
     }
 
     void compiledScriptIsStillStopped()
