@@ -168,8 +168,11 @@ private:
     // Whether a cell a fill wrote for column `column` still shows the record's value, so that
     // it can stay as it is, under the settings it was made with. Texts of several values (tags,
     // authors, locations) are compared with the values without being made; a currency Formula
-    // with a result text, whose number the cell does not hold, is made again.
-    bool gridCellCurrent(const MyTableWidgetItem *cell, CDataFile::slinedata *record, int column) const;
+    // with a result text, whose number the cell does not hold, is made again. Where the cell's
+    // texts are the item's own string (a String, Text, Category or result text), `same` is
+    // pointed at that string.
+    bool gridCellCurrent(const MyTableWidgetItem *cell, CDataFile::slinedata *record, int column,
+                         const QString **same) const;
     // Everything besides a record's own values that its cells' texts follow from: the listed
     // fields, the date and number formats, the authors' order. Cells are kept as they are
     // only while it stays the same.
@@ -495,6 +498,12 @@ public:
     // foreign, newer or damaged, or whose password is not given, leaves the document as it
     // was and answers false after telling the user.
     bool loadDocument(bool showProgress);
+    // Reads the collection the document was just saved to back into it, the reading shown in
+    // `progress` (a window the caller shows). When the file's head counts as many items as the
+    // document holds, the items in memory are let go before the file is read: it holds every
+    // one of them. When the file then cannot be read (the message says why) the document is
+    // left without items, and the caller closes it.
+    bool readBackDocument(CProgressDialog *progress);
     // The status line after a load: "Loading database...done", then, when the load's formulas
     // were stopped by their Cancel, that the items not reached show their stored values.
     void showLoadedMessage();
@@ -557,6 +566,11 @@ private:
     void openNamedDocument();
     // Empties the document and forgets every collection it named.
     void abandonDocument();
+    // The window that shows a collection being read ("Loading database...", not yet shown).
+    std::unique_ptr<CProgressDialog> makeLoadingProgress();
+    // loadDocument's and readBackDocument's work: the reading shown in `progress` when the
+    // caller shows it or showProgress asks for it; with itemsFirst the items go first.
+    bool readDocumentFile(CProgressDialog *progress, bool showProgress, bool itemsFirst);
     bool askDocumentPassword(const QString &path);
     // Writes the template's files into `folder`; names that would leave it are skipped.
     void writeTemplateFiles(const QString &folder);

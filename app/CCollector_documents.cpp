@@ -599,7 +599,7 @@ void CCollector::showLoadedMessage()
         noteFormulasLeft();
 }
 
-bool CCollector::loadDocument(bool showProgress)
+std::unique_ptr<CProgressDialog> CCollector::makeLoadingProgress()
 {
     const QString loading = translateText(QStringLiteral("Loading database..."));
     auto progress = std::make_unique<CProgressDialog>(loading, translateText(QStringLiteral("Cancel")), 0, 100, this,
@@ -612,10 +612,26 @@ bool CCollector::loadDocument(bool showProgress)
         settings->appstyle->applyStyleSheet(progress->cancelButton, CAppStyle::rejectButtonRole);
     }
     centreDialog(progress.get(), this, kLoadProgressWidth, kLoadProgressHeight);
+    return progress;
+}
 
+bool CCollector::loadDocument(bool showProgress)
+{
+    const std::unique_ptr<CProgressDialog> progress = makeLoadingProgress();
+    return readDocumentFile(progress.get(), showProgress, false);
+}
+
+bool CCollector::readBackDocument(CProgressDialog *progress)
+{
+    return readDocumentFile(progress, false, true);
+}
+
+bool CCollector::readDocumentFile(CProgressDialog *progress, bool showProgress, bool itemsFirst)
+{
     const QString path = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
-    // The file by its path, and why it could not be opened.
-    const auto cantOpen = [this, &path](const QString &reason) {
+    // The file by its path, and why it could not be opened; no progress window stands over the box.
+    const auto cantOpen = [this, &path, progress](const QString &reason) {
+        progress->hide();
         const QString text = translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n')
             + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
         showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
@@ -637,21 +653,37 @@ bool CCollector::loadDocument(bool showProgress)
         return false;
 
     catList->OnItemChanged(nullptr, 0);
+    // A window the caller shows stays as it is; this one's own goes once the file is read.
+    const bool shown = progress->isVisible();
     if (showProgress)
         progress->show();
+    const bool reports = shown || showProgress;
 
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_6);
     const QFileInfo info(path);
     settings->addRecentDocument(info.absoluteFilePath(), true);
-    if (showProgress)
+    if (reports)
         progress->setValueWait(0, 1);
-    const int result =
-        datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
-                       showProgress ? progress.get() : nullptr);
-    if (showProgress)
+    CDocHeadInfo head;
+    if (itemsFirst && readDocumentHeader(path, &head, QString()) && head.recordCount == doc->records.size()) {
+        // The file has just been written from the collection and its head counts every item:
+        // they go before it is read, and the items read take the memory they leave. Read while
+        // they were still there, the new items took memory beside them and between them, and
+        // what they left once freed was scattered among the new ones, where the heap cannot
+        // give it back: a third of a gigabyte kept at a hundred thousand items.
+        QList<int> every;
+        every.reserve(doc->records.size());
+        for (int i = 0; i < doc->records.size(); ++i)
+            every.append(i);
+        datafile->removeRecords(every);
+    }
+    const int result = datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
+                                      reports ? progress : nullptr);
+    if (reports)
         progress->setValueWait(100, 1);
-    progress->hide();
+    if (!shown)
+        progress->hide();
     if (result != D::LOAD_OK) {
         qCWarning(ztApp) << "the collection" << path << "was refused:" << result;
         // A refused file is no collection: the start page must not offer it, nor take it for

@@ -532,6 +532,17 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     }
     setProgress(kProgressRecordsFilled);
     placeGridRows(grid, &rows, sortColumn, indicatorOrder, made, placing);
+    // Spare cells are kept for the places a later fill could need them in: the items with no
+    // row and no parked row, and the hidden columns of the rows. The rest go, and the blocks
+    // they leave free with them: after every item was deleted the grid keeps nothing.
+    {
+        const qint64 madeColumns = std::count(made.begin(), made.end(), true);
+        const qint64 rowsHeld = qint64(grid->rowCount()) + grid->parkedRows().count();
+        const qint64 places = qMax<qint64>(0, recordCount - rowsHeld) * columns.size()
+                              + qint64(grid->rowCount()) * (columns.size() - madeColumns);
+        grid->keepSpareCells(size_t(places));
+        MyTableWidgetItem::releaseFreeMemory();
+    }
     setProgress(kProgressRecordsEnd);
     m_gridFillSettings = fillSettings;
     // Every cell placed shows its item at the fill's mark, unless items changed meanwhile.
@@ -691,7 +702,12 @@ void CCollector::fillGridRow(GridRows *rows, int slot, int recordIndex, const st
             // looked at (at a hundred thousand rows the look is most of a cleared search).
             continue;
         }
-        if (cell && rows->keepCurrentCells && gridCellCurrent(cell, record, c)) {
+        const QString *same = nullptr;
+        if (cell && rows->keepCurrentCells && gridCellCurrent(cell, record, c, &same)) {
+            // A collection read again holds equal texts in new strings: the cell takes the new
+            // one, so that the old collection's memory is not held by the texts of the grid.
+            if (same)
+                cell->shareText(*same);
             cell->keepSearchTextFor(datafile, rows->folding);
             continue;
         }
@@ -1013,7 +1029,8 @@ bool CCollector::gridCellValues(D::slinedata *record, int c, QString *textOut, Q
     return true;
 }
 
-bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *record, int c) const
+bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *record, int c,
+                                 const QString **same) const
 {
     if (!cell->filledByFill())
         return false;
@@ -1050,11 +1067,13 @@ bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *re
         const QString &value = column.type == D::FT_STRING || column.type == D::FT_TEXT
                                    ? static_cast<const D::sfieldString *>(node)->value
                                    : static_cast<const D::sfieldCategory *>(node)->value;
-        const QVariant &shown = cell->filledText();
+        const QString *shown = cell->filledText();
         const QString &sortText = *static_cast<const QString *>(sort.constData());
         // A fill gives both roles one string: the second comparison then looks at no characters.
-        return shown.userType() == QMetaType::QString && sortText == value
-               && *static_cast<const QString *>(shown.constData()) == sortText;
+        if (!shown || sortText != value || *shown != sortText)
+            return false;
+        *same = &value;
+        return true;
     }
     case D::FT_ICON:
         return kind == QMetaType::QString && static_cast<const QString *>(sort.constData())->isEmpty();
@@ -1071,21 +1090,21 @@ bool CCollector::gridCellCurrent(const MyTableWidgetItem *cell, D::slinedata *re
             const double was = *static_cast<const double *>(sort.constData());
             return std::memcmp(&was, &formula->value, sizeof was) == 0;
         }
-        const QVariant &shown = cell->filledText();
-        return !(doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY) && kind == QMetaType::QString
-               && shown.userType() == QMetaType::QString
-               && *static_cast<const QString *>(sort.constData()) == formula->resultText
-               && *static_cast<const QString *>(shown.constData()) == formula->resultText;
+        const QString *shown = cell->filledText();
+        if ((doc->docHeader.at(f).flags & D::sheaderdata::FLAG_CURRENCY) || kind != QMetaType::QString || !shown
+            || *static_cast<const QString *>(sort.constData()) != formula->resultText || *shown != formula->resultText)
+            return false;
+        *same = &formula->resultText;
+        return true;
     }
     case D::FT_TAGS:
     case D::FT_AUTHORS:
     case D::FT_LOCATION: {
         // Texts made of several values: compared with the values where they stand.
-        const QVariant &shown = cell->filledText();
-        if (!node || doc->docHeader.at(f).type != column.type || doc->docHeader.at(f).key != column.key
-            || shown.userType() != QMetaType::QString)
+        const QString *shown = cell->filledText();
+        if (!node || doc->docHeader.at(f).type != column.type || doc->docHeader.at(f).key != column.key || !shown)
             return false;
-        const QString &text = *static_cast<const QString *>(shown.constData());
+        const QString &text = *shown;
         if (column.type == D::FT_AUTHORS) {
             const QStringList &names = static_cast<const D::sfieldAuthors *>(node)->value;
             if (kind != QMetaType::QStringList)

@@ -21,6 +21,7 @@
 #include "GridRoles.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "PlatformMemory.h"
 #include "ProgressWindowKeeper.h"
 #include "RowSelection.h"
 #include "SearchFolding.h"
@@ -593,7 +594,8 @@ void CCollector::OnDelItem()
             catList->buildCategoryMenu(datafile);
         listWidget->updateThumbs(datafile);
         stat->addMessage(translateText(QStringLiteral("Item deleted")));
-        datafile->modified = true;
+        // The items that stay are as they were: rows parked for a search come back as they stand.
+        datafile->modified.setKeepingItems();
         if (itemPreview) {
             if (datafile->hasNoRecords())
                 itemPreview->showWelcome();
@@ -611,6 +613,9 @@ void CCollector::OnDelItem()
                 onSelectItem(datafile->recordIndexById(id));
             runFastEditCheck(fastEditWasShown);
         }
+        // The items' memory and that of their rows is free, spread between the blocks of those
+        // that stay: its pages go back.
+        PlatformMemory::releaseFreedMemory();
     }
     if (itemPreview)
         itemPreview->showItem(datafile, nullptr);

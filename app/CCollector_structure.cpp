@@ -17,13 +17,16 @@
 #include "CTmplEditor.h"
 #include "CTmplEditorWin.h"
 #include "InfoBoxes.h"
+#include "LongJob.h"
 #include "ModalSeam.h"
+#include "PlatformMemory.h"
 #include "PreviewLayouts.h"
 #include "RegularFile.h"
 #include "ScreenHelpers.h"
 #include "StaticIds.h"
 #include "Translation.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -276,28 +279,52 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     // Reading the file back gives the views the structure exactly as it was stored. Only a
     // file that now holds the change may be read: after a failed save it holds the old
     // structure, and the change would be lost.
+    std::unique_ptr<CProgressDialog> progress;
+    std::unique_ptr<LongJob> job;
     if (saveDocument(false)) {
+        // The reading and the views made again take seconds at a hundred thousand items: the
+        // window shows their progress and repaints throughout; a close meanwhile waits for the
+        // end.
+        progress = makeLoadingProgress();
+        progress->show();
+        job = std::make_unique<LongJob>(this, std::function<void()>());
         // The collection is open already; its password is not asked for again.
         passwordCheckedPath = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
-        const bool reread = loadDocument(true);
+        const bool hadItems = !doc->records.isEmpty();
+        const bool reread = readBackDocument(progress.get());
         passwordCheckedPath.clear();
-        if (reread)
+        if (reread) {
             showLoadedMessage();
+        } else if (hadItems && doc->records.isEmpty()) {
+            // Its items were let go for the reading and its file cannot be read (the message
+            // said why): the collection is closed, as one that cannot be read back after
+            // refused changes is, and nothing is written under its name.
+            abandonDocument();
+            updateControlStatus(false, false);
+        }
     } else {
         datafile->modified = true;
     }
+    const auto turn = [&progress] {
+        if (progress && progress->isVisible())
+            QCoreApplication::processEvents();
+    };
 
+    turn();
     rebuildEmbeddedEntryForm();
+    turn();
     catList->buildCategoryMenu(datafile);
-    refillViews(true, false, QString());
+    turn();
+    refillViews(true, [&turn](double) { turn(); });
     if (cardViewShown())
         OnThumb();
+    turn();
     itemPreview->showWelcome();
     // The next selection is shown in the preview, as after opening a collection.
     currentItemMemo = -1;
     itemPreview->showItem(datafile, nullptr);
 
-    if (!isTemplate) {
+    if (!isTemplate && !datafile->isEmpty()) {
         datafile->decodeLayouts(true);
         itemPreview->slotStatsRefresh();
         // Parsed into the layouts the preview draws from: a field added in the editor shows in
@@ -309,5 +336,9 @@ void CCollector::applyEditedTemplate(bool isTemplate)
         }
         itemPreview->updateLayoutMenu();
     }
+    turn();
     slotSubSortingList();
+    // The collection read over and the views' working memory are free now, spread between the
+    // blocks of the one read: their pages go back.
+    PlatformMemory::releaseFreedMemory();
 }

@@ -2,7 +2,7 @@
 // program's own structure builder, record setters and writer: the built-in stamp structure
 // with three more fields (31), every item filled as a collector fills one, no pictures.
 //
-//   zt_bench_collection collection <file.znt> <items>
+//   zt_bench_collection collection <file.znt> <items> [columns shown]
 //   zt_bench_collection prime
 //
 // "prime" writes the settings file of the home the environment names (XDG_DATA_HOME), so a
@@ -30,13 +30,16 @@ int main(int argc, char **argv)
     }
     bool ok = false;
     const int items = args.value(3).toInt(&ok);
-    if (args.size() != 4 || args.at(1) != QLatin1String("collection") || !ok || items < 0) {
-        err << "usage: zt_bench_collection collection <file.znt> <items>\n"
+    bool columnsOk = true;
+    const int columns = args.size() > 4 ? args.at(4).toInt(&columnsOk) : 0;
+    if (args.size() < 4 || args.size() > 5 || args.at(1) != QLatin1String("collection") || !ok || items < 0
+        || !columnsOk || columns < 0) {
+        err << "usage: zt_bench_collection collection <file.znt> <items> [columns shown]\n"
                "       zt_bench_collection prime\n";
         return 2;
     }
     QString error;
-    if (!OpenCollection::writeCollection(args.at(2), items, &error)) {
+    if (!OpenCollection::writeCollection(args.at(2), items, &error, columns)) {
         err << error << "\n";
         return 1;
     }

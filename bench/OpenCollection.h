@@ -73,7 +73,31 @@ inline void addFields(D &doc)
     doc.initRecordFields(doc.doc.templateRecord);
 }
 
-inline bool writeCollection(const QString &filePath, int items, QString *error)
+// Shows the first hidden grid columns, in field order, until `columns` are shown (the stamp
+// structure and the fields above show 10); nothing when as many are shown already.
+inline void showColumns(D &doc, int columns)
+{
+    int shown = 0;
+    int last = 0;
+    for (const D::sheaderdata &h : qAsConst(doc.doc.docHeader)) {
+        if (h.gridPosition != 0) {
+            ++shown;
+            last = qMax(last, h.gridPosition);
+        }
+    }
+    for (D::sheaderdata &h : doc.doc.docHeader) {
+        if (shown >= columns)
+            break;
+        if (h.gridPosition == 0 && h.listKind == 1) {
+            h.gridPosition = ++last;
+            ++shown;
+        }
+    }
+    doc.updateDocumentState();
+}
+
+// `columns`: the grid columns shown (0: those the structure shows).
+inline bool writeCollection(const QString &filePath, int items, QString *error, int columns = 0)
 {
     const QFileInfo target(filePath);
     if (!QDir().mkpath(target.absolutePath())) {
@@ -85,6 +109,7 @@ inline bool writeCollection(const QString &filePath, int items, QString *error)
     D doc(&store, &settings);
     buildStampCollectionStructure(doc, target.completeBaseName(), QImage(), settings.imagesFolder);
     addFields(doc);
+    showColumns(doc, columns);
     doc.setCurrentFileName(target.fileName());
     doc.setCurrentFolder(target.absolutePath());
 

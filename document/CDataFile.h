@@ -141,13 +141,15 @@ public:
         QList<sfielddata *> fields;   // owned nodes; a slot may be null
 
         // Nodes are not freed here: deleteRecordFields frees them, each by its own type. A
-        // record made or freed, or its nodes replaced, moves the mark of item changes.
+        // record made, or its nodes replaced, moves the mark of item changes. A record freed
+        // does not: no item that stays changes, and what was made from it (a parked row) is
+        // found by its item id, which only a record made later can carry again.
         slinedata()
         {
             s_inputWrites.fetch_add(1, std::memory_order_relaxed);
             ItemChangeMark::advance();
         }
-        ~slinedata() { ItemChangeMark::advance(); }
+        ~slinedata() = default;
         slinedata(const slinedata &) = delete;
         slinedata &operator=(const slinedata &) = delete;
 

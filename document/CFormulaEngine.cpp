@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 using D = CDataFile;
@@ -287,15 +288,25 @@ void CFormulaEngine::storeArithmeticResult(slinedata *ld, int idx, double result
     auto *v = static_cast<D::sfieldFormula *>(ld->findField(idx, D::FT_FORMULA, field.key));
     if (!v)
         return;
-    // Written in place, not through the record's setters: the views are told all the same.
-    ItemChangeMark::advance();
+    // Written in place, not through the record's setters: the views are told all the same,
+    // when the value changes (every command that changes items works every formula out again,
+    // and a value worked out as it was changes nothing shown).
     if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
-        v->textValue = CArithmeticFormula::numberText(result);
+        QString text = CArithmeticFormula::numberText(result);
+        if (text != v->textValue) {
+            ItemChangeMark::advance();
+            v->textValue = std::move(text);
+        }
     } else {
-        v->value = result;
         // Only an infinite result can have a text that is not a number.
         const QString text = std::isinf(result) ? CArithmeticFormula::numberText(result) : QString();
-        v->resultText = text.isEmpty() || readsAsCNumber(text) ? QString("") : text;
+        QString resultText = text.isEmpty() || readsAsCNumber(text) ? QString("") : text;
+        if (std::memcmp(&v->value, &result, sizeof result) != 0 || resultText != v->resultText
+            || resultText.isNull() != v->resultText.isNull()) {
+            ItemChangeMark::advance();
+            v->value = result;
+            v->resultText = std::move(resultText);
+        }
     }
 }
 

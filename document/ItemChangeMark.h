@@ -6,10 +6,12 @@
 
 // A mark that moves with every write that can change what is shown of an item, in any
 // collection of this process: a record's values written through its setters, its nodes
-// replaced or freed, a record made or freed, and every write of a collection's modified flag
-// (which every command that changes items makes once it has). Whatever keeps texts made from
-// items (the grid's parked rows) notes the mark they were made at and takes them as they stand
-// while the mark has not moved; once it has, it compares them with the items again.
+// replaced or freed, a record made, and every write of a collection's modified flag (which
+// every command that changes items makes once it has). Whatever keeps texts made from items
+// (the grid's parked rows) notes the mark they were made at and takes them as they stand while
+// the mark has not moved; once it has, it compares them with the items again. A record freed
+// (items deleted) leaves it: the items that stay are as they were, and whatever was made from
+// the one freed is kept by its item id, which no record carries again before one is made.
 class ItemChangeMark
 {
 public:

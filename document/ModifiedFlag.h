@@ -24,8 +24,9 @@ public:
         return *this;
     }
     operator bool() const { return m_value; }
-    // Marks the collection changed by a command that left every item as it was (a new order of
-    // the rows, a setting no item's text follows from): the item change mark stays.
+    // Marks the collection changed by a command that left every item it kept as it was (items
+    // deleted, a new order of the rows, a setting no item's text follows from): the item change
+    // mark stays.
     void setKeepingItems() { write(true); }
 
     // Called with the new value at every change, not when the same value is written again.

@@ -1,11 +1,14 @@
 #include "StructureChange.h"
 
+#include "ItemChangeMark.h"
+
 #include <QHash>
 #include <QLocale>
-#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using D = CDataFile;
 
@@ -170,53 +173,70 @@ struct Source
 };
 
 // The record's node of a kept field: the one at its old slot, or, in a record whose slots
-// went astray, the node elsewhere that carries its type and key. A node is handed out once.
-D::sfielddata *keptNode(const D::slinedata *record, const Source &s, QSet<const D::sfielddata *> &taken)
+// went astray, the node elsewhere that carries its type and key; -1 when there is none. A slot's
+// node is handed out once: `taken` holds a flag for each of the record's old slots.
+int keptSlot(const D::slinedata *record, const Source &s, const std::vector<char> &taken)
 {
-    D::sfielddata *f = record->fieldAt(s.oldIndex);
-    if (f && f->type == s.oldType && (s.key.isEmpty() || f->key() == s.key) && !taken.contains(f))
-        return f;
+    const D::sfielddata *f = record->fieldAt(s.oldIndex);
+    if (f && f->type == s.oldType && (s.key.isEmpty() || f->key() == s.key) && !taken[size_t(s.oldIndex)])
+        return s.oldIndex;
     if (s.key.isEmpty())
-        return nullptr;
+        return -1;
     f = record->findField(s.oldIndex, s.oldType, s.key);
-    return f && !taken.contains(f) ? f : nullptr;
+    const int slot = f ? record->fields.indexOf(const_cast<D::sfielddata *>(f)) : -1;
+    return slot >= 0 && !taken[size_t(slot)] ? slot : -1;
 }
 
-// The record's slots for the new structure. Nothing of the record changes here; `carried`
-// receives the old nodes the new list reuses.
-QList<D::sfielddata *> rebuiltNodes(const D::slinedata *record, const QList<Source> &sources, bool templateRecord,
-                                    bool keepSearchCopy, QSet<const D::sfielddata *> &carried)
+// Working room of rebuildRecord, kept from one record to the next.
+struct Scratch
 {
-    QList<D::sfielddata *> out;
-    out.reserve(sources.size());
+    std::vector<D::sfielddata *> old;
+    std::vector<char> taken;
+    std::vector<D::sfielddata *> made;
+};
+
+// Brings the record's slots to the new structure: a kept field keeps its node (converted where
+// its type changed), a new field gets a fresh one, and every old node the new slots do not
+// reuse is freed by its own type. The record's list keeps its memory: a new list for each of a
+// hundred thousand records is as many blocks made and freed, seconds of the heap's time.
+void rebuildRecord(D::slinedata *record, const QList<Source> &sources, bool templateRecord, bool keepSearchCopy,
+                   Scratch &work)
+{
+    work.old.assign(record->fields.cbegin(), record->fields.cend());
+    work.taken.assign(work.old.size(), 0);
+    work.made.clear();
     for (const Source &s : sources) {
         if (s.oldIndex < 0) {
-            out.append(D::createField(s.newType, s.key));
+            work.made.push_back(D::createField(s.newType, s.key));
             continue;
         }
-        D::sfielddata *old = keptNode(record, s, carried);
+        const int slot = keptSlot(record, s, work.taken);
+        D::sfielddata *old = slot >= 0 ? work.old[size_t(slot)] : nullptr;
         if (s.oldType == s.newType) {
             // Unchanged type: the very node, value untouched; a missing one stays missing.
             if (old) {
-                carried.insert(old);
-                old->setKey(s.key);
+                work.taken[size_t(slot)] = 1;
+                if (old->key() != s.key)
+                    old->setKey(s.key);
             }
-            out.append(old);
+            work.made.push_back(old);
         } else if (templateRecord) {
             // The template record's default of the old type means nothing in the new one.
-            out.append(D::createField(s.newType, s.key));
+            work.made.push_back(D::createField(s.newType, s.key));
         } else {
-            out.append(convertedFieldNode(old, s.oldType, s.newType, s.key, keepSearchCopy));
+            work.made.push_back(convertedFieldNode(old, s.oldType, s.newType, s.key, keepSearchCopy));
         }
     }
-    return out;
-}
-
-// Frees every node of the old list that the new one does not reuse, each by its own type.
-void freeDropped(const QList<D::sfielddata *> &old, const QSet<const D::sfielddata *> &carried)
-{
-    for (D::sfielddata *f : old) {
-        if (f && !carried.contains(f))
+    QList<D::sfielddata *> &fields = record->fields;
+    const int count = int(work.made.size());
+    while (fields.size() > count)
+        fields.removeLast();
+    while (fields.size() < count)
+        fields.append(nullptr);
+    std::copy(work.made.cbegin(), work.made.cend(), fields.begin());
+    for (size_t i = 0; i < work.old.size(); ++i) {
+        D::sfielddata *f = work.old[i];
+        if (f && !work.taken[i])
             D::deleteFieldNode(f, f->type, QString());
     }
 }
@@ -305,33 +325,16 @@ void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, co
         newHeader.append(edited);
     }
 
-    // Every record's new slots, built before any record changes.
+    // Every record's slots, then the definitions: nothing runs in between, so no reader sees a
+    // record whose slots do not follow the definitions.
     const bool keepSearchCopy = !d.props.value(kStructureChangeIgnoreDiaeresis).isEmpty();
-    QList<QList<D::sfielddata *>> newLists;
-    QList<QSet<const D::sfielddata *>> carried;
-    newLists.reserve(d.records.size() + 1);
-    carried.reserve(d.records.size() + 1);
-    for (const D::slinedata *record : qAsConst(d.records)) {
-        carried.append(QSet<const D::sfielddata *>());
-        newLists.append(rebuiltNodes(record, sources, false, keepSearchCopy, carried.last()));
-    }
-    if (d.templateRecord) {
-        carried.append(QSet<const D::sfielddata *>());
-        newLists.append(rebuiltNodes(d.templateRecord, sources, true, keepSearchCopy, carried.last()));
-    }
-
-    // The swap: definitions and slots change together.
-    for (int i = 0; i < d.records.size(); ++i) {
-        D::slinedata *record = d.records.at(i);
-        const QList<D::sfielddata *> previous = record->fields;
-        record->setFieldList(newLists.at(i));
-        freeDropped(previous, carried.at(i));
-    }
-    if (d.templateRecord) {
-        const QList<D::sfielddata *> previous = d.templateRecord->fields;
-        d.templateRecord->setFieldList(newLists.last());
-        freeDropped(previous, carried.last());
-    }
+    Scratch work;
+    for (D::slinedata *record : qAsConst(d.records))
+        rebuildRecord(record, sources, false, keepSearchCopy, work);
+    if (d.templateRecord)
+        rebuildRecord(d.templateRecord, sources, true, keepSearchCopy, work);
+    // The nodes were written in place, not through the records' setters.
+    ItemChangeMark::advance();
     rememberRemovedKeys(d, old, header);
     d.docHeader = newHeader;
     d.forms = pages;

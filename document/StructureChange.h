@@ -12,9 +12,8 @@
 // document field whose key the edited list lacks goes with its values. The new order is the
 // kept fields in their old order, then the new ones in the edited list's order.
 //
-// The new definitions and every record's new node list are built completely before anything
-// of the document changes, and then swapped in together: no reader ever sees a record whose
-// slots do not follow the definitions. Saved filters and the title field follow their fields
+// Every record's slots and the definitions change in one run, with nothing in between: no
+// reader ever sees a record whose slots do not follow the definitions. Saved filters and the title field follow their fields
 // to their new places. The keys of the fields that go are added to the document's list of
 // removed field keys (removedFieldKeys).
 void applyStructure(CDataFile &document, const QList<CDataFile::sheaderdata> &header,

@@ -422,6 +422,16 @@ void CDataGrid::dropSpareCells()
     m_spareCells.shrink_to_fit();
 }
 
+void CDataGrid::keepSpareCells(size_t count)
+{
+    if (m_spareCells.size() <= count)
+        return;
+    for (size_t i = count; i < m_spareCells.size(); ++i)
+        delete m_spareCells[i];
+    m_spareCells.resize(count);
+    m_spareCells.shrink_to_fit();
+}
+
 void CDataGrid::mousePressEvent(QMouseEvent *event)
 {
     AweasomeTableWidget::mousePressEvent(event);

@@ -38,6 +38,9 @@ public:
     // Takes over a cell that is in no table; nothing for null.
     void putSpareCell(MyTableWidgetItem *cell);
     void dropSpareCells();
+    // Deletes the spare cells beyond `count`: what no later fill can place goes (a fill after
+    // every item was deleted places none).
+    void keepSpareCells(size_t count);
     // Every cell kept for a later fill: the spare ones and those of parked rows.
     int spareCellCount() const;
 

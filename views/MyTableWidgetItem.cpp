@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <new>
 
@@ -63,8 +64,8 @@ SortKey sortKeyOf(const QTableWidgetItem &item)
     return key;
 }
 
-// Memory for cells, handed out from blocks and taken back; the blocks live as long as the
-// program. Any thread may make or delete a cell.
+// Memory for cells, handed out from blocks and taken back; a block whose cells are all free
+// goes back to the heap when asked (releaseFreeBlocks). Any thread may make or delete a cell.
 //
 // Each block keeps its own free cells, and cells are handed out from one block until it has
 // none left: a grid's cells are deleted in table order, which after a sort is no order in
@@ -100,6 +101,23 @@ public:
         cell->next = block->free;
         block->free = cell;
         ++block->available;
+    }
+
+    void releaseFreeBlocks()
+    {
+        QMutexLocker lock(&m_mutex);
+        int kept = 0;
+        for (Block *block : qAsConst(m_blocks)) {
+            if (block->available == kCellsPerBlock) {
+                if (block == m_current)
+                    m_current = nullptr;
+                block->~Block();
+                std::free(block);
+            } else {
+                m_blocks[kept++] = block;
+            }
+        }
+        m_blocks.resize(kept);
     }
 
 private:
@@ -181,6 +199,11 @@ void MyTableWidgetItem::operator delete(void *memory, std::size_t size)
         ::operator delete(memory);
 }
 
+void MyTableWidgetItem::releaseFreeMemory()
+{
+    cellPool().releaseFreeBlocks();
+}
+
 MyTableWidgetItem::MyTableWidgetItem(CDataFile *document, int type) : CTableWidgetItem(document, type) {}
 
 MyTableWidgetItem::~MyTableWidgetItem() = default;
@@ -204,27 +227,111 @@ int MyTableWidgetItem::keptIndex(int role)
     }
 }
 
+bool MyTableWidgetItem::keepable(int kept, const QVariant &value)
+{
+    if (!value.isValid())
+        return true;
+    switch (kept) {
+    case DisplayKept:
+    case KeyKept:
+        return value.userType() == QMetaType::QString;
+    case AlignmentKept: {
+        if (value.userType() != QMetaType::Int)
+            return false;
+        const int v = *static_cast<const int *>(value.constData());
+        return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
+    }
+    case IdKept:
+        return value.userType() == QMetaType::Int;
+    default:
+        return true;
+    }
+}
+
+QVariant MyTableWidgetItem::keptValue(int kept) const
+{
+    if (!(m_keptSet & (1u << kept)))
+        return QVariant();
+    switch (kept) {
+    case DisplayKept:
+        return m_text;
+    case SortKept:
+        return m_sort;
+    case AlignmentKept:
+        return int(m_alignment);
+    case KeyKept:
+        return m_key;
+    default:
+        return int(m_itemId);
+    }
+}
+
+void MyTableWidgetItem::dropKept(int kept)
+{
+    // The value goes with its bit: what is read in place (the text, the sort value) holds
+    // nothing stale.
+    m_keptSet &= quint8(~(1u << kept));
+    switch (kept) {
+    case DisplayKept:
+        m_text = QString();
+        break;
+    case SortKept:
+        m_sort = QVariant();
+        break;
+    case KeyKept:
+        m_key = QString();
+        break;
+    default:
+        break;
+    }
+}
+
 QVariant MyTableWidgetItem::data(int role) const
 {
+    // A role is kept here or by the base, never by both.
     const int kept = keptIndex(role);
-    return kept >= 0 ? m_kept[kept] : CTableWidgetItem::data(role);
+    return kept >= 0 && (m_keptSet & (1u << kept)) ? keptValue(kept) : CTableWidgetItem::data(role);
 }
 
 void MyTableWidgetItem::setData(int role, const QVariant &value)
 {
     m_filledByFill = false;
     const int kept = keptIndex(role);
-    if (kept < 0) {
+    if (kept < 0 || !keepable(kept, value)) {
+        if (kept >= 0)
+            dropKept(kept);
         m_baseRoles = true;
         CTableWidgetItem::setData(role, value);
         return;
     }
     const quint8 bit = quint8(1u << kept);
     // Writing the value a role already holds changes nothing and is not reported, as in the base.
-    if ((m_keptSet & bit) && m_kept[kept] == value)
+    if ((m_keptSet & bit) && keptValue(kept) == value)
         return;
-    m_kept[kept] = value;
-    m_keptSet |= bit;
+    if (m_baseRoles && CTableWidgetItem::data(role).isValid())
+        CTableWidgetItem::setData(role, QVariant());
+    if (!value.isValid()) {
+        dropKept(kept);
+    } else {
+        switch (kept) {
+        case DisplayKept:
+            m_text = *static_cast<const QString *>(value.constData());
+            break;
+        case SortKept:
+            m_sort = value;
+            break;
+        case AlignmentKept:
+            m_alignment = qint16(*static_cast<const int *>(value.constData()));
+            break;
+        case KeyKept:
+            m_key = *static_cast<const QString *>(value.constData());
+            break;
+        default:
+            m_itemId = *static_cast<const int *>(value.constData());
+            break;
+        }
+        m_keptSet |= bit;
+    }
     reportChange(kept == DisplayKept ? int(Qt::DisplayRole) : role);
 }
 
@@ -247,11 +354,11 @@ bool MyTableWidgetItem::refill(CDataFile *document, const QString &text, const Q
     if (!canRefill())
         return false;
     datafile = document;
-    m_kept[DisplayKept] = text;
-    m_kept[SortKept] = sortValue;
-    m_kept[KeyKept] = key;
-    m_kept[AlignmentKept] = alignment;
-    m_kept[IdKept] = itemId;
+    m_text = text;
+    m_sort = sortValue;
+    m_key = key;
+    m_alignment = qint16(alignment.toInt());
+    m_itemId = itemId.toInt();
     m_keptSet = quint8((1u << DisplayKept) | (1u << SortKept) | (1u << KeyKept)
                        | (alignment.isValid() ? 1u << AlignmentKept : 0u) | (itemId.isValid() ? 1u << IdKept : 0u));
     updateSearchText(text, foldingApplies);
@@ -264,15 +371,24 @@ void MyTableWidgetItem::keepSearchTextFor(CDataFile *document, bool foldingAppli
     // Written only when it differs: a fill passes every kept cell here.
     if (datafile != document)
         datafile = document;
-    const QVariant &shown = m_kept[DisplayKept];
-    const auto text = [&shown] {
-        return shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData()) : nullptr;
-    };
+    const QString *shown = filledText();
     // Without folding the text itself is not read: its characters lie in a block of their own,
     // one more look into memory for each of a fill's hundreds of thousands of cells.
-    const bool folds = foldingApplies && text() && !text()->isEmpty();
+    const bool folds = foldingApplies && shown && !shown->isEmpty();
     if (folds != isSearchTextFolded())
-        updateSearchText(text() ? *text() : QString(), foldingApplies);
+        updateSearchText(shown ? *shown : QString(), foldingApplies);
+}
+
+void MyTableWidgetItem::shareText(const QString &same)
+{
+    if (!filledText() || m_text.constData() == same.constData())
+        return;
+    m_text = same;
+    if (m_sort.userType() == QMetaType::QString)
+        m_sort = same;
+    // A folded search text is a string of its own; an unfolded one is the text itself.
+    if (!isSearchTextFolded())
+        updateSearchText(same, false);
 }
 
 // What the base's table model does for a changed item: its cell's data changed (the table
@@ -319,7 +435,7 @@ struct MyTableWidgetItem::KeyView
 void MyTableWidgetItem::keyView(KeyView *key) const
 {
     static const QString empty;
-    const QVariant &v = m_kept[SortKept];
+    const QVariant &v = m_sort;
     const int type = v.userType();
     if (!v.isNull() && isNumeric(type)) {
         key->number = v.toDouble();
@@ -336,8 +452,7 @@ void MyTableWidgetItem::keyView(KeyView *key) const
         return;
     }
     // The display text, as text() reads it: a cell keeps it as a string.
-    const QVariant &shown = m_kept[DisplayKept];
-    key->text = shown.userType() == QMetaType::QString ? static_cast<const QString *>(shown.constData()) : nullptr;
+    key->text = filledText();
 }
 
 MyTableWidgetItem::OrderKey MyTableWidgetItem::orderKey(QString *made) const

@@ -64,32 +64,54 @@ public:
     bool canRefill() const;
 
     // What the last fill wrote, read in place: a fill compares it with the item's values to
-    // keep a cell that already shows them.
-    const QVariant &filledText() const { return m_kept[DisplayKept]; }
-    const QVariant &filledSortValue() const { return m_kept[SortKept]; }
+    // keep a cell that already shows them. The display text is null when the cell holds none.
+    const QString *filledText() const { return (m_keptSet & (1u << DisplayKept)) ? &m_text : nullptr; }
+    const QVariant &filledSortValue() const { return m_sort; }
     // True while the cell holds what refill() wrote, with no role written since.
     bool filledByFill() const { return m_filledByFill; }
     // Brings the search text to what a fill with this folding would give the cell's text.
     void keepSearchTextFor(CDataFile *document, bool foldingApplies);
+    // A kept cell whose display text and sort value are texts equal to `same` (the item's own
+    // string, where a fill takes them from) holds that string from here on instead of its own
+    // copy: nothing shown changes, and the memory of the copy, which may be that of a collection
+    // read before and freed since, is let go. Nothing when it holds that very string already.
+    void shareText(const QString &same);
 
     // Cells come and go by the hundred thousand with every refill of the grid. Their memory
     // is kept on a free list for the next fill instead of going back to the heap, where so
     // many small blocks freed at once make the next fill's allocations slow.
     static void *operator new(std::size_t size);
     static void operator delete(void *memory, std::size_t size);
+    // Gives the blocks whose cells are all free back to the heap, so that the memory of the
+    // cells a grid let go (every item deleted, a smaller collection opened) is not kept for
+    // good. Called once a fill has made the cells it needs: a fill that lets cells go and
+    // makes others takes them from the same blocks.
+    static void releaseFreeMemory();
 
 private:
     struct KeyView;
     void keyView(KeyView *key) const;
-    // What a fill reads of a kept cell (the flags, the display text and the sort value) lies
-    // together, right after the base's search text, most often in one cache line: a fill
-    // looks at every cell of 100,000 rows in no order the memory knows.
-    enum KeptRole { DisplayKept, SortKept, AlignmentKept, KeyKept, IdKept, KeptCount };
+    enum KeptRole { DisplayKept, SortKept, AlignmentKept, KeyKept, IdKept };
     static int keptIndex(int role);
+    // Whether the cell keeps `value` of the role itself: the display text and the field key as
+    // texts, the alignment and the item id as numbers, the sort value of any kind. Another
+    // kind of value goes to the base.
+    static bool keepable(int kept, const QVariant &value);
+    QVariant keptValue(int kept) const;
+    void dropKept(int kept);
     void reportChange(int role);
 
+    // What a fill reads of a kept cell (the flags, the display text and the sort value) lies
+    // together, right after the base's search text, most often in one cache line: a fill
+    // looks at every cell of 100,000 rows in no order the memory knows. Each role is held in
+    // its own kind rather than as a QVariant: a grid holds a cell for each of a million and
+    // more places, and every byte of a cell is a megabyte of the grid.
     quint8 m_keptSet = 0; // one bit per role written, as the base keeps a role once written
     bool m_baseRoles = false; // a role was written into the base's list
     bool m_filledByFill = false;
-    QVariant m_kept[KeptCount];
+    qint16 m_alignment = 0;
+    QString m_text;
+    QVariant m_sort;
+    QString m_key;
+    qint32 m_itemId = 0;
 };

@@ -13,6 +13,7 @@
 #include "CTableWidgetItem.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
+#include "ItemChangeMark.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
@@ -448,9 +449,10 @@ private slots:
         QVERIFY(over.contains(QStringLiteral("c4")));
     }
 
-    // Rows a fill no longer needs keep their cells for the next fill, whether a filter hid
-    // their items or the items went; the cells come back as the next fill's, showing what a
-    // grid filled from nothing shows. A fill of other columns lets them go.
+    // Rows a filter hid keep their cells for the next fill; the cells come back as the next
+    // fill's, showing what a grid filled from nothing shows. The cells of items that went are
+    // let go (no fill can place more cells than there are items), and a fill of other columns
+    // lets the kept ones go.
     void spareCellsServeTheNextFill()
     {
         stringCollection(doc(), {1, 2}, {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}, {"E", "5"}});
@@ -474,7 +476,7 @@ private slots:
         doc().updateDocumentState();
         c().refillViews(false, false, QString());
         QCOMPARE(columnTexts(grid(), 0), (QStringList{"A", "B", "C"}));
-        QCOMPARE(grid()->spareCellCount(), 4);
+        QCOMPARE(grid()->spareCellCount(), 0);
         doc().doc.records << gone.at(1) << gone.at(0);
         doc().updateDocumentState();
         c().refillViews(false, false, QString());
@@ -894,6 +896,46 @@ private slots:
     // What changed while a search hid an item, or since the cells were written, shows when
     // the item comes back: the kept cells are only those that still show what a fill from
     // nothing would.
+    // A delete changes no item that stays: the rows a search parked are still known to show
+    // their items and come back as they stand when the search is cleared, not compared with
+    // every item again; an item changed after the delete still shows its change.
+    void deleteUnderSearchKeepsParkedRows_data()
+    {
+        QTest::addColumn<bool>("renameAfter");
+        QTest::newRow("nothing changed after the delete") << false;
+        QTest::newRow("a hidden item renamed after the delete") << true;
+    }
+    void deleteUnderSearchKeepsParkedRows()
+    {
+        QFETCH(bool, renameAfter);
+        stringCollection(doc(), {1, 2}, {{"A1", "x"}, {"B", "y"}, {"A2", "z"}, {"C", "w"}, {"D", "v"}});
+        c().refillViews(false, false, QString());
+        // A search typed and cleared first, as in use: whatever the first fill leaves pending
+        // is done.
+        search(QStringLiteral("A"));
+        search(QString());
+        search(QStringLiteral("A"));
+        QCOMPARE(grid()->rowCount(), 2);
+        QCOMPARE(grid()->parkedRows().count(), 3);
+        QCOMPARE(grid()->parkedRows().mark, ItemChangeMark::current());
+
+        doc().doc.props.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
+        grid()->setCurrentCell(0, 0);
+        grid()->selectRow(0);
+        c().OnDelItem();
+        doc().doc.props.remove(QStringLiteral("askDeleteItemDB"));
+        QCOMPARE(doc().doc.records.size(), 4);
+        QCOMPARE(grid()->rowCount(), 1);
+        QCOMPARE(grid()->parkedRows().mark, ItemChangeMark::current());
+        if (renameAfter)
+            doc().doc.records.at(0)->setStringValue(0, QStringLiteral("Renamed"), D::FT_STRING);
+
+        search(QString());
+        grid()->setCurrentCell(-1, -1);
+        QCOMPARE(gridState(grid()), freshGridState());
+        QCOMPARE(columnTexts(grid(), 0).contains(QStringLiteral("Renamed")), renameAfter);
+    }
+
     void keptCellsFollowChanges_data()
     {
         QTest::addColumn<QString>("change");

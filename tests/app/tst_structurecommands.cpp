@@ -20,6 +20,9 @@
 #include "CTEFieldDlgWin.h"
 #include "CTmplEditor.h"
 #include "CTmplEditorWin.h"
+#include "CheckedFileWriter.h"
+#include "CDataGrid.h"
+#include "CListWidget.h"
 #include "DocumentFixture.h"
 #include "ModalSeam.h"
 #include "StructureChange.h"
@@ -478,6 +481,66 @@ private slots:
         QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
         QVERIFY(!statusTexts(c).contains("Loading database...done"));
         QVERIFY(!c.edlg->property("zt_windowBeforeTheCommand").toBool());
+    }
+
+    // The reading back lets the items in memory go once the file's head counts them all. When
+    // the file then cannot be read (its end lost after the save), the collection is closed with
+    // the reason and nothing is written over the file; a file whose head is lost keeps the items.
+    void readBackThatFails_data()
+    {
+        QTest::addColumn<bool>("headKept");
+        QTest::newRow("cut after its head") << true;
+        QTest::newRow("cut inside its head") << false;
+    }
+    void readBackThatFails()
+    {
+        QFETCH(bool, headKept);
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder());
+        QVERIFY(c.saveDocument(false));
+        const QString path = folder() + "/coll.znt";
+        const qint64 headSize = 40;
+        const CheckedFileWriter::StepHook before =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step step, const QString &target) {
+                if (step == CheckedFileWriter::StepSyncFolder && QFileInfo(target) == QFileInfo(path)) {
+                    QFile file(target);
+                    file.resize(headKept ? file.size() - 200 : headSize);
+                }
+                return 0;
+            });
+        c.datafile->doc.docHeader[0].caption = QStringLiteral("Designation");
+        c.applyEditedTemplate(false);
+        CheckedFileWriter::setStepHook(before);
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(seam.boxes.first().startsWith("Error|Can't open file!"), qPrintable(seam.boxes.first()));
+        QVERIFY(!statusTexts(c).contains("Loading database...done"));
+        QVERIFY(!c.isAutoSaveSuspended());
+        if (headKept) {
+            QVERIFY(c.datafile->isEmpty());
+            QVERIFY(c.datafile->doc.records.isEmpty());
+            QCOMPARE(c.listWidget->dataGrid->rowCount(), 0);
+        } else {
+            QCOMPARE(c.datafile->doc.records.size(), 3);
+            QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
+        }
+        const auto bytes = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray damaged = bytes();
+        c.OnSaveDoc();
+        if (headKept) {
+            // Nothing writes over the damaged file: it is left for the user, with its ".000".
+            QCOMPARE(bytes(), damaged);
+        } else {
+            // The items in memory write it whole again.
+            DocumentFixture fixture;
+            D *back = fixture.document();
+            QVERIFY(readBack(back, folder()));
+            QCOMPARE(back->doc.records.size(), 3);
+            QCOMPARE(back->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
+        }
     }
 
     // A field removed in the form editor leaves its key to no later field. A report item made
