@@ -8,6 +8,7 @@
 #include "CCollector.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
+#include "BlockedSave.h"
 #include "CheckedFileWriter.h"
 #include "DocumentFixture.h"
 #include "FileSizeLimit.h"
@@ -142,6 +143,24 @@ QMap<QString, QByteArray> filesUnder(const QString &folder)
     return files;
 }
 
+// The files saves of `file` left beside it: their new files, each under a name only its save
+// knew ("<name>.<six digits>.tmp"), and the next copies of the previous version they made
+// ("<name>.000.<six digits>.next").
+QStringList savesLeftBeside(const QString &file)
+{
+    const QFileInfo info(file);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + ".??????.tmp", info.fileName() + ".000.??????.next"}, QDir::Files | QDir::Hidden,
+                   QDir::Name);
+}
+
+// "Can't save DB!" naming the new file of a save of `file` and the reason.
+QRegularExpression cantSaveItsNewFile(const QString &file, int error)
+{
+    return QRegularExpression("^" + QRegularExpression::escape(QString(kCantSave) + "\n" + file) + "\\.[0-9a-f]{6}\\.tmp"
+                              + QRegularExpression::escape("\n" + qt_error_string(error)) + "$");
+}
+
 QString lastStatus(const CCollector &c)
 {
     return c.stat->entries().isEmpty() ? QString() : c.stat->entries().first().text;
@@ -219,7 +238,7 @@ private slots:
         c.OnSaveDoc();
         QCOMPARE(readBack(file()).items, 2);
         QVERIFY(!QFile::exists(file() + ".000"));
-        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         QVERIFY(!c.datafile->modified);
         QCOMPARE(lastStatus(c), QString("Saving database...done"));
         const QByteArray first = readAll(file());
@@ -229,7 +248,7 @@ private slots:
         c.OnSaveDoc();
         QCOMPARE(readAll(file() + ".000"), first);
         QCOMPARE(readBack(file()).items, 3);
-        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         QVERIFY(!c.datafile->modified);
         QVERIFY(seam.boxes.isEmpty());
         QVERIFY(!c.isAutoSaveSuspended());
@@ -241,7 +260,7 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<int>("error"); // what the system says, under the path
-        QTest::newRow("temporary name taken by a folder") << "folder" << EISDIR;
+        QTest::newRow("new file refused by a read-only disk") << "read-only" << EROFS;
         QTest::newRow("write cut short by the file size limit") << "limit" << EFBIG;
     }
 
@@ -262,10 +281,9 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             addItem(c.datafile, QStringLiteral("a longer item name to make the file grow %1").arg(i));
         c.datafile->modified = true;
-        if (cause == "folder") {
-            QVERIFY(QDir().mkpath(file() + ".tmp"));
+        if (cause == "read-only") {
+            BlockedSave saving(file());
             c.OnSaveDoc();
-            QVERIFY(QFileInfo(file() + ".tmp").isDir());
         } else {
             FileSizeLimit limit(good.size() + 4096);
             QVERIFY(limit.ok());
@@ -274,9 +292,9 @@ private slots:
 
         QCOMPARE(readAll(file()), good);
         QCOMPARE(readAll(file() + ".000"), previous);
-        if (cause != "folder")
-            QVERIFY(!QFile::exists(file() + ".tmp"));
-        QCOMPARE(seam.boxes, QStringList{QString(kCantSave) + "\n" + file() + ".tmp\n" + qt_error_string(error)});
+        QCOMPARE(savesLeftBeside(file()), QStringList());
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(cantSaveItsNewFile(file(), error).match(seam.boxes.first()).hasMatch(), qPrintable(seam.boxes.first()));
         // It took the place of "Saving database...", which never got its "done".
         QCOMPARE(lastStatus(c), QString("Can't save DB!"));
         QVERIFY(c.datafile->modified);
@@ -821,23 +839,20 @@ private slots:
     void failedSaveAsKeepsTheOpenCollection_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("blocked"); // a folder put in the way, "" for none
-        QTest::newRow("the copy's file can't be written") << "x"
-                                                          << "x.znt/x.znt.tmp";
-        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner"
-                                                                    << "";
+        QTest::addColumn<bool>("refused"); // the disk refuses the copy's file
+        QTest::newRow("the copy's file can't be written") << "x" << true;
+        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner" << false;
     }
 
     void failedSaveAsKeepsTheOpenCollection()
     {
         QFETCH(QString, typed);
-        QFETCH(QString, blocked);
+        QFETCH(bool, refused);
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder(), "coll", 1);
         const QString images = c.m_pStorage->imageSettings.imagesPath();
-        if (!blocked.isEmpty())
-            QVERIFY(QDir().mkpath(m_dir->path() + "/" + blocked));
+        std::unique_ptr<BlockedSave> saving(refused ? new BlockedSave(m_dir->path() + "/x.znt/x.znt") : nullptr);
         seam.savePath = m_dir->path() + "/" + typed;
         c.OnSaveCopy();
 
@@ -1034,7 +1049,7 @@ private slots:
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder(), "coll", 1);
-        QVERIFY(QDir().mkpath(file() + ".tmp"));
+        BlockedSave saving(file());
         ModalSeam::Handler answer = ModalSeam::install(ModalSeam::Handler());
         int boxes = 0;
         ModalSeam::install([&](const ModalSeam::Request &r) {
@@ -1095,7 +1110,7 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("itemsUnderName");
-        QTest::addColumn<int>("itemsInTmp"); // -1: no ".tmp" left, 0: left empty
+        QTest::addColumn<int>("itemsInTmp"); // in the save's new file: -1 none left, 0 left empty
         QTest::addColumn<int>("itemsInPrevious");
         const int fail = EIO;
         const int stop = CheckedFileWriter::kStop;
@@ -1133,20 +1148,20 @@ private slots:
         QCOMPARE(seam.boxes.size(), 1);
         QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
         QVERIFY(c.datafile->modified);
-        if (itemsInTmp < 0)
-            QVERIFY(!QFile::exists(file() + ".tmp"));
-        else if (itemsInTmp == 0)
-            QCOMPARE(QFileInfo(file() + ".tmp").size(), qint64(0));
-        else
-            QCOMPARE(readBack(file() + ".tmp").items, itemsInTmp);
+        const QStringList left = savesLeftBeside(file()).filter(QRegularExpression("\\.tmp$"));
+        QCOMPARE(left.size(), itemsInTmp < 0 ? 0 : 1);
+        const QString tmp = folder() + "/" + left.value(0);
+        if (itemsInTmp == 0)
+            QCOMPARE(QFileInfo(tmp).size(), qint64(0));
+        else if (itemsInTmp > 0)
+            QCOMPARE(readBack(tmp).items, itemsInTmp);
 
         seam.boxes.clear();
         c.OnSaveDoc();
         QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
         QCOMPARE(readBack(file()).items, 3);
         QCOMPARE(readBack(file() + ".000").items, itemsUnderName);
-        const QStringList left = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(left, (QStringList{"coll.znt", "coll.znt.000"}));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{"coll.znt", "coll.znt.000"}));
     }
 
     // The previous version is replaced only by a whole one: a link to the file under the name,
@@ -1176,8 +1191,7 @@ private slots:
             return failing ? EIO : 0;
         });
 
-        QVERIFY(!QFile::exists(file() + ".tmp"));
-        QVERIFY(!QFile::exists(file() + ".000.next"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         if (copyFails) {
             QCOMPARE(seam.boxes.size(), 1);
             QVERIFY2(seam.boxes.first().startsWith(QString(kCantSave) + "\n" + file() + ".000"),
@@ -1225,8 +1239,12 @@ private slots:
         c.OnSaveDoc();
         CheckedFileWriter::setStepHook(previous);
 
+        // The killed save's file; the one left before it was a killed save's too, and went.
+        QVERIFY(!QFile::exists(file() + ".tmp"));
+        const QStringList left = savesLeftBeside(file());
+        QCOMPARE(left.size(), 1);
         struct stat tmp {};
-        QCOMPARE(::stat(QFile::encodeName(file() + ".tmp").constData(), &tmp), 0);
+        QCOMPARE(::stat(QFile::encodeName(folder() + "/" + left.first()).constData(), &tmp), 0);
         QCOMPARE(int(tmp.st_mode & 07777), mode);
         QCOMPARE(tmp.st_uid, collection.st_uid);
         QCOMPARE(tmp.st_gid, collection.st_gid);
@@ -1251,15 +1269,18 @@ private slots:
     // says so and puts the newest whole copy back when the user agrees.
     void openOffersTheNewestWholeLeftover_data()
     {
-        QTest::addColumn<QString>("leftovers"); // which copies lie there: t (.tmp), p (.000), newest first
+        // Which copies lie there, newest first: n (a save's new file), t (the new file of an earlier
+        // version's save, "<name>.tmp"), p (.000).
+        QTest::addColumn<QString>("leftovers");
         QTest::addColumn<bool>("tmpWhole");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("itemsOpened"); // -1: nothing opened
         QTest::newRow("previous version alone") << "p" << true << 0 << 1;
-        QTest::newRow("new file beside the previous version") << "tp" << true << 0 << 2;
-        QTest::newRow("new file cut short: the previous version") << "tp" << false << 0 << 1;
-        QTest::newRow("the user says no") << "tp" << true << 1 << -1;
-        QTest::newRow("nothing whole: no question") << "t" << false << 0 << -1;
+        QTest::newRow("new file beside the previous version") << "np" << true << 0 << 2;
+        QTest::newRow("an earlier version's new file beside the previous version") << "tp" << true << 0 << 2;
+        QTest::newRow("new file cut short: the previous version") << "np" << false << 0 << 1;
+        QTest::newRow("the user says no") << "np" << true << 1 << -1;
+        QTest::newRow("nothing whole: no question") << "n" << false << 0 << -1;
     }
 
     void openOffersTheNewestWholeLeftover()
@@ -1283,9 +1304,10 @@ private slots:
         QVERIFY(QFile::remove(file()));
         QVERIFY(QFile::remove(file() + ".000"));
         const QDateTime now = QDateTime::currentDateTime();
-        if (leftovers.contains('t')) {
-            QVERIFY(writeAll(file() + ".tmp", tmpWhole ? two : two.left(two.size() / 2)));
-            QFile tmp(file() + ".tmp");
+        const QString newFile = file() + (leftovers.contains('t') ? ".tmp" : ".3fa9c1.tmp");
+        if (leftovers.contains('t') || leftovers.contains('n')) {
+            QVERIFY(writeAll(newFile, tmpWhole ? two : two.left(two.size() / 2)));
+            QFile tmp(newFile);
             QVERIFY(tmp.open(QIODevice::ReadWrite));
             QVERIFY(tmp.setFileTime(now, QFileDevice::FileModificationTime));
         }
@@ -1309,7 +1331,7 @@ private slots:
             QCOMPARE(c.datafile->doc.records.size(), itemsOpened);
             QCOMPARE(readAll(file()), itemsOpened == 2 ? two : one);
             // The copy put back stays where it was until a save replaces it.
-            QVERIFY(QFile::exists(file() + (itemsOpened == 2 ? ".tmp" : ".000")));
+            QVERIFY(QFile::exists(itemsOpened == 2 ? newFile : file() + ".000"));
         } else {
             QVERIFY(!QFile::exists(file()));
             // The message names the file and why it was not opened.
@@ -1335,14 +1357,17 @@ private slots:
                                                                 : 0;
             });
         }
-        QCOMPARE(readBack(file() + ".tmp").items, 3);
+        const QStringList left = savesLeftBeside(file());
+        QCOMPARE(left.size(), 1);
+        const QString tmp = folder() + "/" + left.first();
+        QCOMPARE(readBack(tmp).items, 3);
         QCOMPARE(readBack(file() + ".000").items, 2);
         QVERIFY(QFile::remove(file()));
         // The order the save wrote them in, whatever the clock's granularity.
         const QDateTime now = QDateTime::currentDateTime();
-        for (const auto &[suffix, when] : {std::pair<const char *, QDateTime>{".tmp", now.addSecs(-60)},
-                                           std::pair<const char *, QDateTime>{".000", now}}) {
-            QFile f(file() + suffix);
+        for (const auto &[path, when] : {std::pair<QString, QDateTime>{tmp, now.addSecs(-60)},
+                                         std::pair<QString, QDateTime>{file() + ".000", now}}) {
+            QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
         }
@@ -1354,9 +1379,9 @@ private slots:
         c.datafile->setCurrentFolder(folder());
         QVERIFY(c.loadDocument(false));
         QCOMPARE(seam.boxes.filter("Warning|No collection file was found under this name:").size(), 1);
-        QVERIFY2(seam.boxes.first().contains(file() + ".tmp"), qPrintable(seam.boxes.first()));
+        QVERIFY2(seam.boxes.first().contains(tmp), qPrintable(seam.boxes.first()));
         QCOMPARE(c.datafile->doc.records.size(), 3);
-        QCOMPARE(readAll(file()), readAll(file() + ".tmp"));
+        QCOMPARE(readAll(file()), readAll(tmp));
     }
 
     // A collection opened through a symbolic link is saved through it: the file the link
@@ -1526,8 +1551,7 @@ private slots:
         QCOMPARE(seam.boxes, QStringList{QString(kCantSave) + "\n" + file() + ".000\n" + qt_error_string(EFBIG)});
         QCOMPARE(readAll(file()), good);
         QVERIFY(!QFile::exists(file() + ".000"));
-        QVERIFY(!QFile::exists(file() + ".000.next"));
-        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         QVERIFY(c.datafile->modified);
     }
 };

@@ -706,7 +706,7 @@ private slots:
         c.OnOpenDoc(true);
         c.datafile->doc.docName = "Busy, changed";
         c.datafile->modified = true;
-        blockSaving(c);
+        const auto saving = blockSaving(c);
         QSignalSpy refused(&c, &CCollector::exitRefused);
 
         if (command == "exit")
@@ -738,7 +738,7 @@ private slots:
         nameDocument(c, path);
         c.OnOpenDoc(true);
         c.datafile->modified = true;
-        blockSaving(c);
+        const auto saving = blockSaving(c);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
