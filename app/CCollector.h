@@ -515,8 +515,11 @@ private:
     // says so once, naming that file.
     void warnOfSharedImages();
     // No file under path, but a save that was cut off left a whole copy beside it: asks
-    // whether to put it back; true when the name holds it again.
-    bool offerLeftoverCopy(const QString &path);
+    // whether to put it back. Back: the name holds a file again (the copy, or one that came
+    // under the name meanwhile, which is kept); Said: the copy could not be put back, and the
+    // user has been told why; None: nothing was put back (no whole copy, or the user said no).
+    enum class LeftoverCopy { None, Back, Said };
+    LeftoverCopy offerLeftoverCopy(const QString &path);
     void rebuildEmbeddedEntryForm();
     // chosenCount: the pictures per item are the count the structure dialog or the wizard has
     // just put into the document; otherwise every picture, as a collection's reading sets.

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -320,23 +321,36 @@ void CCollector::OnSaveCopy(bool isTemplate)
             return;
         }
     } else {
-        const bool boxExisted = QFileInfo::exists(copy.absolutePath());
-        const bool imagesExisted = QFileInfo::exists(images);
-        QDir().mkpath(images);
+        const QString box = copy.absolutePath();
+        const bool boxExisted = entryExists(box);
+        QDir().mkpath(box);
+        // A copy's picture folder is made by this copy or it is another's: a second Save as to
+        // the same new name at the same moment made it first, and this one stops before it puts
+        // anything into it or takes anything out of it. A template copies no picture.
+        errno = 0;
+        const bool madeImages = ::mkdir(QFile::encodeName(images).constData(), 0777) == 0;
+        if (!madeImages && (!isTemplate || !QFileInfo(images).isDir())) {
+            saved = false;
+            reportSaveFailure(images, qt_error_string(errno ? errno : EEXIST));
+        }
         CopyFailure failure;
-        // Each picture lands whole under its name or not at all, as in a copy over a collection.
+        // Each picture lands whole under its name or not at all, as in a copy over a collection,
+        // and never over a file that came under its name meanwhile.
         bool stopped = false;
-        const auto picture = [&stopped](const QString &source, const QString &target, CopyFailure *why) {
+        QStringList madePictures;
+        const auto picture = [&stopped, &madePictures](const QString &source, const QString &target, CopyFailure *why) {
             QString reason;
-            if (CheckedFileWriter::copyToNewFile(source, target, &reason, &stopped))
+            if (CheckedFileWriter::copyToNewFile(source, target, &reason, &stopped)) {
+                madePictures.append(target);
                 return true;
+            }
             if (why) {
                 why->path = target;
                 why->reason = reason;
             }
             return false;
         };
-        if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir()
+        if (saved && !oldImages.isEmpty() && QFileInfo(oldImages).isDir()
             && !copyFolderTree(oldImages, images, settings, this, &failure, nullptr, picture)) {
             if (stopped) {
                 // As a killed program leaves it.
@@ -349,12 +363,23 @@ void CCollector::OnSaveCopy(bool isTemplate)
         }
         saved = saved && saveDocument(isTemplate);
         if (!saved) {
-            // What was made for the copy goes; a folder that was there before stays (rmdir
-            // leaves one with content).
-            if (!imagesExisted)
-                removeFolderTree(images);
+            // What this copy made goes, and only that: the pictures it put, then the folders
+            // it made once they are empty (rmdir leaves one with content, another's as well).
+            for (const QString &made : qAsConst(madePictures))
+                QFile::remove(made);
+            QStringList folders;
+            for (const QString &made : qAsConst(madePictures)) {
+                for (QString folder = QFileInfo(made).path(); folder.size() > images.size() && !folders.contains(folder);
+                     folder = QFileInfo(folder).path())
+                    folders.append(folder);
+            }
+            std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+            for (const QString &folder : qAsConst(folders))
+                QDir().rmdir(folder);
+            if (madeImages)
+                QDir().rmdir(images);
             if (!boxExisted)
-                QDir().rmdir(copy.absolutePath());
+                QDir().rmdir(box);
         }
     }
     // A template, and a copy that could not be written, leave the open collection as it was.

@@ -835,6 +835,121 @@ private slots:
         QCOMPARE(QDir(folder()).entryList({".coll.znt.*.part"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // The put-back meets the disk or the name: a file that comes under the name while the copy
+    // is written beside it (a sync tool putting the collection back) stays, is the one opened,
+    // and the box says so; a full disk says so in one box with its reason. The copy stays where
+    // it was either way, and nothing is left beside the name.
+    void putBackMeetsTheName_data()
+    {
+        QTest::addColumn<bool>("arrives"); // a file comes under the name, else the disk is full
+        QTest::newRow("a file comes under the name") << true;
+        QTest::newRow("the disk is full") << false;
+    }
+
+    void putBackMeetsTheName()
+    {
+        QFETCH(bool, arrives);
+        QByteArray two;
+        {
+            Seam seam;
+            CCollector c(nullptr);
+            savedTwice(c);
+            if (QTest::currentTestFailed())
+                return;
+            two = readAll(file());
+        }
+        QVERIFY(QFile::remove(file()));
+        const QByteArray copy = readAll(file() + ".000");
+
+        Seam seam;
+        seam.questionAnswer = 0;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                if (target != file())
+                    return 0;
+                if (!arrives)
+                    return s == CheckedFileWriter::StepWrite ? ENOSPC : 0;
+                if (s == CheckedFileWriter::StepRename)
+                    writeAll(file(), two);
+                return 0;
+            });
+        CCollector c(nullptr);
+        c.datafile->setCurrentFileName("coll.znt");
+        c.datafile->setCurrentFolder(folder());
+        const bool loaded = c.loadDocument(false);
+        CheckedFileWriter::setStepHook(previous);
+
+        const QString question = "Warning|No collection file was found under this name:\n" + file()
+            + "\nA save that did not finish left a whole copy of it:\n" + file() + ".000"
+            + "\nWould you like to put the copy back?";
+        QCOMPARE(loaded, arrives);
+        if (arrives) {
+            QCOMPARE(seam.boxes, (QStringList{question, "Warning|A file came under this name while the copy was put back. "
+                                                        "It was kept, and it is the one opened:\n"
+                                                            + file() + "\nThe copy was not put back; it stays where it was:\n"
+                                                            + file() + ".000"}));
+            QCOMPARE(readAll(file()), two);
+            QCOMPARE(c.datafile->doc.records.size(), 2);
+        } else {
+            QCOMPARE(seam.boxes, (QStringList{question, "Error|Can't open file!\n" + file() + "\n" + qt_error_string(ENOSPC)}));
+            QVERIFY(!QFile::exists(file()));
+        }
+        QCOMPARE(readAll(file() + ".000"), copy);
+        QCOMPARE(QDir(folder()).entryList({".coll.znt.*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Two Save as to one new name at the same moment, each having found the name free: another
+    // program copies its pictures into the new picture folder while this one copies. This copy
+    // meets a picture of the other's under a name it needs, fails and says why, and takes away
+    // what it made, its own pictures, and nothing of the other's.
+    void saveAsMeetingAnotherToTheSameNewName()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        const QString ownImages = c.m_pStorage->imageSettings.imagesPath();
+        QStringList pictures{"img00000001.jpg"};
+        for (int i = 2; i <= 6; ++i) {
+            pictures << QString("img%1.jpg").arg(i, 8, 10, QChar('0'));
+            QVERIFY(writeAll(ownImages + pictures.last(), "mine " + QByteArray::number(i)));
+        }
+        const QString box = m_dir->path() + "/fresh.znt";
+        const QString images = box + "/fresh";
+        QStringList begun;
+        QMap<QString, QByteArray> others;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                if (s != CheckedFileWriter::StepOpen || !target.startsWith(images + "/"))
+                    return 0;
+                begun << QFileInfo(target).fileName();
+                if (begun.size() == 3) {
+                    for (const QString &name : pictures) {
+                        if (begun.contains(name))
+                            continue;
+                        others.insert(images + "/" + name, "the other's " + name.toUtf8());
+                        writeAll(images + "/" + name, others.value(images + "/" + name));
+                    }
+                }
+                return 0;
+            });
+        seam.savePath = box;
+        c.OnSaveCopy();
+        CheckedFileWriter::setStepHook(previous);
+
+        // The next picture's name was taken: that picture was not begun.
+        QCOMPARE(begun.size(), 3);
+        QCOMPARE(seam.boxes.size(), 1);
+        const QStringList said = seam.boxes.first().split('\n');
+        QCOMPARE(said.size(), 3);
+        QCOMPARE(said.at(0), QString(kCantSave));
+        QVERIFY2(others.contains(said.at(1)), qPrintable(said.at(1)));
+        QCOMPARE(said.at(2), qt_error_string(EEXIST));
+        QCOMPARE(filesUnder(images), others);
+        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"fresh"});
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        QVERIFY(c.datafile->modified);
+    }
+
     // A copy that cannot be made whole leaves the open collection as it was, unsaved.
     void failedSaveAsKeepsTheOpenCollection_data()
     {
