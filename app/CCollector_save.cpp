@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSet>
 #include <QSplitter>
 #include <QTimer>
 
@@ -329,7 +330,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
         // anything into it or takes anything out of it. A template copies no picture.
         errno = 0;
         const bool madeImages = ::mkdir(QFile::encodeName(images).constData(), 0777) == 0;
-        if (!madeImages && (!isTemplate || !QFileInfo(images).isDir())) {
+        if (!madeImages && !isTemplate) {
             saved = false;
             reportSaveFailure(images, qt_error_string(errno ? errno : EEXIST));
         }
@@ -367,12 +368,14 @@ void CCollector::OnSaveCopy(bool isTemplate)
             // it made once they are empty (rmdir leaves one with content, another's as well).
             for (const QString &made : qAsConst(madePictures))
                 QFile::remove(made);
-            QStringList folders;
+            QSet<QString> below;
             for (const QString &made : qAsConst(madePictures)) {
-                for (QString folder = QFileInfo(made).path(); folder.size() > images.size() && !folders.contains(folder);
+                for (QString folder = QFileInfo(made).path(); folder.size() > images.size() && !below.contains(folder);
                      folder = QFileInfo(folder).path())
-                    folders.append(folder);
+                    below.insert(folder);
             }
+            // The deepest first.
+            QStringList folders = below.values();
             std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
             for (const QString &folder : qAsConst(folders))
                 QDir().rmdir(folder);

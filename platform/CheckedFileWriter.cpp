@@ -138,7 +138,7 @@ constexpr int kSaveDigits = 6;
 // swap's (replaceKeepingPrevious) is "<name>.000.next".
 const char kNextPreviousSuffix[] = ".next";
 // Where the file system keeps no locks nothing tells a save that lives from a killed one. A save
-// writes its file from the first byte to its rename without a pause: one that has not been
+// writes its file in one go and renames it minutes after at the most: one that has not been
 // written for this long is a killed save's.
 constexpr qint64 kUnlockedSaveAgeSecs = 3600;
 

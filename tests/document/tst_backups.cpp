@@ -1185,7 +1185,10 @@ void TestBackups::backupFolderHeldByAnotherProgram()
     looking.start(50);
     // Were the lock waited for without end, the holder lets go after a minute, and the backup
     // is made: the checks below then fail rather than the test hang.
-    QTimer::singleShot(int(ztScaledMs(60000)), [&holder] { holder.letGo(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&holder] { holder.letGo(); });
+    watchdog.start(int(ztScaledMs(60000)));
     QElapsedTimer clock;
     clock.start();
     const bool result = e.doc.autoBackup();
