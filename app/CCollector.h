@@ -252,7 +252,8 @@ public:
     // False after a failure, which the user has been told of; the file and its ".000" are
     // then as they were and the document stays modified. As a template it writes the
     // structure without items and gives the document its own identity back either way.
-    bool saveDocument(bool asTemplate);
+    // A file made new (a copy's) gets `newFileMode` where it is not -1.
+    bool saveDocument(bool asTemplate, int newFileMode = -1);
     // Suspensions nest: every stopAutoSave is paired with one restartAutoSave, and autosave
     // runs again only when the last one has ended. The restart takes up a changed period
     // and saves at once when a save fell due meanwhile.
@@ -295,8 +296,10 @@ private:
     // a journal only once both are whole (CDataFile::CopySwap), so that the next open finishes a
     // swap a killed program left. A failure leaves that collection as it was and says why.
     // `stopped`: a test stopped a step as if the program were killed there, and what was made
-    // stays.
-    bool saveCopyOver(const QString &path, const QString &from, const QString &oldImages, bool *stopped);
+    // stays. The copy's file gets `fileMode` (-1: the process's default) before the swap narrows
+    // it to what the replaced file showed.
+    bool saveCopyOver(const QString &path, const QString &from, const QString &oldImages, int fileMode,
+                      bool *stopped);
 
     int autoSaveSuspensions = 0;
     bool autoSaveRunning = false;

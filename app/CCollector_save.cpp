@@ -61,6 +61,31 @@ bool entryExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// The rights (permission bits) of what `path` stands for, through links; -1 where nothing is.
+int rightsOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Where the name is a link that a save follows, the file written, for the question and the
+// status line; empty where the name is the file.
+QString linkedTarget(const QString &name)
+{
+    const QString file = CheckedFileWriter::linkedFile(name);
+    return file == QFileInfo(name).absoluteFilePath() ? QString() : file;
+}
+
+// "...done" of a save, naming the file written where the name is a link.
+QString doneText(const QString &text, const QString &name, const QString &done)
+{
+    const QString target = linkedTarget(name);
+    return text + done
+        + (target.isEmpty() ? QString()
+                            : QLatin1Char(' ') + translateText(QStringLiteral("(through the link to %1)"))
+                                                      .arg(QDir::toNativeSeparators(target)));
+}
+
 // A picture of the copy: a new file in the work folder, with the original's mode and owner from
 // its first byte, on the disk before the copy counts as whole.
 bool copyPicture(const QString &source, const QString &target, CopyFailure *failure, bool *stopped)
@@ -91,7 +116,7 @@ void CCollector::OnSaveDoc()
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
     if (saveDocument(false))
-        stat->showMessage(text + translateText(QStringLiteral("done")));
+        stat->showMessage(doneText(text, datafile->openDocumentPath(), translateText(QStringLiteral("done"))));
     restartAutoSave();
 }
 
@@ -142,7 +167,7 @@ void CCollector::reportSaveFailure(const QString &path, const QString &reason)
     showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
 }
 
-bool CCollector::saveDocument(bool asTemplate)
+bool CCollector::saveDocument(bool asTemplate, int newFileMode)
 {
     const QString name = datafile->currentFileName();
     const QString folder = withoutTrailingSlash(datafile->currentFolder());
@@ -168,6 +193,8 @@ bool CCollector::saveDocument(bool asTemplate)
     const QString file = out.finalPath();
     if (samePath(file, fileReadFrom))
         out.setModeWhenMissing(fileModeAtRead);
+    else if (newFileMode >= 0)
+        out.setModeWhenMissing(newFileMode);
     if (!out.open())
         return fail(out.failurePath(), out.failure());
 
@@ -273,9 +300,15 @@ QString CCollector::chooseCopyPath(bool isTemplate)
     // A copy empties the image folder it copies into: nothing of another collection goes
     // without asking.
     if (QFileInfo::exists(path) || QFileInfo::exists(images)) {
+        // Through a link the file it points to is replaced, with the picture folder beside it.
+        const QString target = linkedTarget(path);
         const int answer = askQuestion(translateText(QStringLiteral("Warning")),
                                        translateText(QStringLiteral("A collection of this name exists. Replace it?"))
-                                           + QLatin1Char('\n') + path,
+                                           + QLatin1Char('\n') + path
+                                           + (target.isEmpty() ? QString()
+                                                               : QLatin1Char('\n')
+                                                      + translateText(QStringLiteral("This name is a link to:"))
+                                                      + QLatin1Char('\n') + QDir::toNativeSeparators(target)),
                                        settings, this);
         if (answer != 0)
             return QString();
@@ -311,10 +344,17 @@ void CCollector::OnSaveCopy(bool isTemplate)
     stat->addMessage(text);
     const QString images = copy.absolutePath() + QLatin1Char('/') + copy.completeBaseName();
     const QString oldImages = isTemplate ? QString() : withoutTrailingSlash(original.imagesPath);
+    // The copy shows no one more than the collection it is made from: its file has the
+    // collection file's rights, its folders those of the picture folder (see copyFolderTree).
+    const QString originalFile = withoutTrailingSlash(original.folder) + QLatin1Char('/') + original.fileName;
+    int fileMode = rightsOf(originalFile);
+    if (fileMode < 0 && fileModeAtRead >= 0 && samePath(CheckedFileWriter::linkedFile(originalFile), fileReadFrom))
+        fileMode = fileModeAtRead & 0777;
+    const int pictureFolderMode = rightsOf(withoutTrailingSlash(original.imagesPath));
     bool saved = true;
     if (!isTemplate && (entryExists(path) || entryExists(images))) {
         bool stopped = false;
-        saved = saveCopyOver(path, withoutTrailingSlash(original.folder) + QLatin1Char('/') + original.fileName, oldImages, &stopped);
+        saved = saveCopyOver(path, originalFile, oldImages, fileMode, &stopped);
         if (stopped) {
             // As a killed program leaves it.
             restoreIdentity(original);
@@ -324,12 +364,17 @@ void CCollector::OnSaveCopy(bool isTemplate)
     } else {
         const QString box = copy.absolutePath();
         const bool boxExisted = entryExists(box);
-        QDir().mkpath(box);
+        // The copy's folders show no one more than the picture folder it copies does.
+        const mode_t folderMode = pictureFolderMode >= 0 ? mode_t(pictureFolderMode) | S_IRWXU : mode_t(0777);
+        if (!boxExisted) {
+            QDir().mkpath(QFileInfo(box).path());
+            ::mkdir(QFile::encodeName(box).constData(), folderMode);
+        }
         // A copy's picture folder is made by this copy or it is another's: a second Save as to
         // the same new name at the same moment made it first, and this one stops before it puts
         // anything into it or takes anything out of it. A template copies no picture.
         errno = 0;
-        const bool madeImages = ::mkdir(QFile::encodeName(images).constData(), 0777) == 0;
+        const bool madeImages = ::mkdir(QFile::encodeName(images).constData(), folderMode) == 0;
         if (!madeImages && !isTemplate) {
             saved = false;
             reportSaveFailure(images, qt_error_string(errno ? errno : EEXIST));
@@ -362,7 +407,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
             saved = false;
             reportSaveFailure(failure.path.isEmpty() ? images : failure.path, failure.reason);
         }
-        saved = saved && saveDocument(isTemplate);
+        saved = saved && saveDocument(isTemplate, fileMode);
         if (!saved) {
             // What this copy made goes, and only that: the pictures it put, then the folders
             // it made once they are empty (rmdir leaves one with content, another's as well).
@@ -389,7 +434,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
     if (isTemplate || !saved)
         restoreIdentity(original);
     if (saved) {
-        stat->showMessage(text + translateText(QStringLiteral("done")));
+        stat->showMessage(doneText(text, path, translateText(QStringLiteral("done"))));
         update();
         if (!isTemplate)
             settings->addRecentDocument(path, true);
@@ -397,16 +442,16 @@ void CCollector::OnSaveCopy(bool isTemplate)
     restartAutoSave();
 }
 
-bool CCollector::saveCopyOver(const QString &path, const QString &from, const QString &oldImages, bool *stopped)
+bool CCollector::saveCopyOver(const QString &path, const QString &from, const QString &oldImages, int fileMode,
+                              bool *stopped)
 {
     const QFileInfo copy(path);
     const QString box = copy.absolutePath();
-    const QString images = box + QLatin1Char('/') + copy.completeBaseName();
     // Ends first what an earlier Save as or restore of this collection left beside it.
     CDataFile::CopySwap swap(CDataFile::CopySwap::SaveAs, path, from, settings);
     QString reason;
     if (!swap.begin(&reason)) {
-        reportSaveFailure(box, reason);
+        reportSaveFailure(path, reason);
         return false;
     }
     const QString work = swap.workFolder();
@@ -430,7 +475,11 @@ bool CCollector::saveCopyOver(const QString &path, const QString &from, const QS
                           failure.reason.isEmpty() ? qt_error_string(errno) : failure.reason);
         return false;
     }
-    CheckedFileWriter::syncFolder(newImages);
+    // The pictures' names are on the disk before they are swapped in.
+    if (!CheckedFileWriter::syncFolder(newImages)) {
+        reportSaveFailure(newImages, qt_error_string(errno));
+        return false;
+    }
     const DocumentIdentity before = lastGoodIdentity;
     const bool hadGood = hasLastGoodIdentity;
     const bool wasModified = datafile->modified;
@@ -442,7 +491,7 @@ bool CCollector::saveCopyOver(const QString &path, const QString &from, const QS
     };
     // A save that failed has said why; the copy's file then takes the name the swap moves.
     const QString savedFile = work + QLatin1Char('/') + copy.fileName();
-    if (!saveDocument(false) || !CheckedFileWriter::renameToFreeName(savedFile, swap.stagedFile())) {
+    if (!saveDocument(false, fileMode) || !CheckedFileWriter::renameToFreeName(savedFile, swap.stagedFile())) {
         const int error = errno;
         undoSave();
         if (QFileInfo::exists(savedFile))
@@ -470,13 +519,22 @@ bool CCollector::saveCopyOver(const QString &path, const QString &from, const QS
         undoSave();
         return false;
     }
-    CheckedFileWriter::syncFolder(box);
+    // The copy is in place, but until the folder's entries are on the disk its lasting is not
+    // made sure of: a failure all the same, and the open collection stays the one saved from.
+    const QString swapped = QFileInfo(CheckedFileWriter::linkedFile(path)).absolutePath();
+    if (!CheckedFileWriter::syncFolder(swapped)) {
+        const int error = errno;
+        undoSave();
+        reportSaveFailure(swapped, qt_error_string(error));
+        return false;
+    }
 
     // 3. The open collection is the copy in its place.
     DocumentIdentity placed = currentIdentity();
     placed.folder = box;
     placed.documentFolder = box + QLatin1Char('/');
-    placed.imagesPath = images + QLatin1Char('/');
+    // Through a link the pictures are those beside the file it leads to, as an open takes them.
+    placed.imagesPath = CDataFile::imageFolderOf(path) + QLatin1Char('/');
     restoreIdentity(placed);
     lastGoodIdentity = placed;
     hasLastGoodIdentity = true;
@@ -517,7 +575,7 @@ void CCollector::OnAutoSave()
     // the previous version and so throw away the one before the last change.
     const bool saved = datafile->hasNoRecords() || !datafile->modified || saveDocument(false);
     if (saved)
-        stat->showMessage(text + QStringLiteral("done"));
+        stat->showMessage(doneText(text, datafile->openDocumentPath(), QStringLiteral("done")));
     update();
     autoSaveRunning = false;
 }

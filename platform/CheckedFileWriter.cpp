@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -12,9 +14,13 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -70,6 +76,30 @@ QString readLink(const QString &path)
     }
 }
 
+// A link this user may follow: one the user made, or the system.
+bool ownLink(const struct stat &st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+// The first of `path`'s folders, or `path` itself, that is a link another user made; empty when
+// none is. Only the entries that exist are looked at.
+QString foreignOnTheWay(const QString &path)
+{
+    const QByteArray name = encoded(path);
+    for (int end = 1; end <= name.size(); ++end) {
+        if ((end < name.size() && name.at(end) != '/') || name.at(end - 1) == '/')
+            continue;
+        const QByteArray prefix = name.left(end);
+        struct stat st {};
+        if (::lstat(prefix.constData(), &st) != 0)
+            break;
+        if (S_ISLNK(st.st_mode) && !ownLink(st))
+            return QFile::decodeName(prefix);
+    }
+    return QString();
+}
+
 // The name of a part file: "." and the target's name, six hexadecimal digits (fewer in files an
 // earlier version left), ".part".
 const QString kPartSuffix = QStringLiteral(".part");
@@ -82,29 +112,186 @@ QRegularExpression partPattern(const QString &targetName)
                               + QRegularExpression::escape(kPartSuffix) + QStringLiteral("\\z"));
 }
 
-// Removes the part files a writer of `target` left when it was killed: regular files of this
-// user under the writer's own names beside it that no writer holds (a writer keeps its file
-// locked for as long as it lives; the system lets go of a killed one's lock).
+// Where the file system keeps no locks, a part file nothing has written to for this long is taken
+// for a killed writer's: no writer keeps its file open unwritten that long.
+constexpr qint64 kUnlockedLeftoverAgeSeconds = 12 * 60 * 60;
+
+// Whether the part file at `path` is a killed writer's, and removes it if so: a regular file of
+// this user that no writer holds (a writer keeps its file locked for as long as it lives; the
+// system lets go of a killed one's lock) or, where the file system keeps no locks, one unwritten
+// for kUnlockedLeftoverAgeSeconds. False where it stays (held, another's, young).
+bool removeIfLeftover(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool removed = false;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()) {
+        bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!free && errno != EWOULDBLOCK && errno != EINTR)
+            free = QDateTime::currentSecsSinceEpoch() - qint64(held.st_mtime) >= kUnlockedLeftoverAgeSeconds;
+        removed = free && ::lstat(path.constData(), &named) == 0 && named.st_ino == held.st_ino
+            && named.st_dev == held.st_dev && ::unlink(path.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// The part files of every folder written into this session, by the target they were made for:
+// a folder is read once, at its first write, and each later write of a target deals with the
+// names found for it alone, so that a job writing many files into one folder pays for its
+// reading once. A writer of this process that leaves its file (stopped by a test, as a kill
+// would) adds it here. Part files other processes leave in a folder after it was read are
+// found in the next session. A folder is known by its identity on the disk and its birth,
+// so one made again under the same name is read again; the oldest folders are forgotten
+// beyond kFolders, and the names of one folder beyond kNamesPerFolder.
+class LeftoverRegister
+{
+public:
+    static LeftoverRegister &instance()
+    {
+        static LeftoverRegister registry;
+        return registry;
+    }
+
+    // The remembered part files of `targetName` in `folder`, taken off the register (the folder
+    // read first if it is not yet known). Empty when the folder cannot be looked at.
+    QStringList take(const QString &folder, const QString &targetName)
+    {
+        Identity id;
+        if (!identify(folder, &id))
+            return QStringList();
+        QMutexLocker lock(&m_mutex);
+        Folder *known = find(id);
+        if (!known)
+            known = add(id, readFolder(folder));
+        known->lastUse = ++m_uses;
+        return known->parts.take(targetName);
+    }
+
+    // Part files of `targetName` in `folder` that are still there: looked at again next time.
+    void giveBack(const QString &folder, const QString &targetName, const QStringList &names)
+    {
+        if (names.isEmpty())
+            return;
+        Identity id;
+        if (!identify(folder, &id))
+            return;
+        QMutexLocker lock(&m_mutex);
+        if (Folder *known = find(id))
+            for (const QString &name : names)
+                known->remember(targetName, name);
+    }
+
+private:
+    static constexpr int kFolders = 256;
+    static constexpr int kNamesPerFolder = 4096;
+
+    struct Identity
+    {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        qint64 bornSeconds = 0;
+        qint64 bornNanoseconds = 0;
+        bool operator==(const Identity &other) const
+        {
+            return dev == other.dev && ino == other.ino && bornSeconds == other.bornSeconds
+                && bornNanoseconds == other.bornNanoseconds;
+        }
+    };
+    struct Folder
+    {
+        Identity id;
+        QHash<QString, QStringList> parts;
+        int count = 0;
+        quint64 lastUse = 0;
+        void remember(const QString &targetName, const QString &name)
+        {
+            QStringList &names = parts[targetName];
+            if (count < kNamesPerFolder && !names.contains(name)) {
+                names.append(name);
+                ++count;
+            }
+        }
+    };
+
+    // The folder's identity: its device and inode, and its birth where the file system keeps
+    // one (an inode number is given again to a folder made after one was removed).
+    static bool identify(const QString &folder, Identity *id)
+    {
+        struct statx st {};
+        if (::statx(AT_FDCWD, encoded(folder).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+            return false;
+        id->dev = makedev(st.stx_dev_major, st.stx_dev_minor);
+        id->ino = st.stx_ino;
+        if (st.stx_mask & STATX_BTIME) {
+            id->bornSeconds = st.stx_btime.tv_sec;
+            id->bornNanoseconds = st.stx_btime.tv_nsec;
+        }
+        return true;
+    }
+
+    Folder readFolder(const QString &folder)
+    {
+        Folder read;
+        DIR *dir = ::opendir(encoded(folder).constData());
+        if (!dir)
+            return read;
+        const QRegularExpression any = partPattern(QString());
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            const size_t length = std::strlen(name);
+            const size_t suffix = size_t(kPartSuffix.size());
+            if (name[0] != '.' || length <= suffix + 2 || QLatin1String(name + length - suffix) != kPartSuffix)
+                continue;
+            const QString text = QFile::decodeName(name);
+            if (!any.match(text).hasMatch())
+                continue;
+            const int digits = text.lastIndexOf(QLatin1Char('.'), -int(suffix) - 1);
+            read.remember(text.mid(1, digits - 1), text);
+        }
+        ::closedir(dir);
+        return read;
+    }
+
+    Folder *find(const Identity &id)
+    {
+        for (Folder &f : m_folders)
+            if (f.id == id)
+                return &f;
+        return nullptr;
+    }
+
+    Folder *add(const Identity &id, Folder &&read)
+    {
+        read.id = id;
+        if (m_folders.size() < size_t(kFolders)) {
+            m_folders.push_back(std::move(read));
+            return &m_folders.back();
+        }
+        auto oldest = std::min_element(m_folders.begin(), m_folders.end(),
+                                       [](const Folder &a, const Folder &b) { return a.lastUse < b.lastUse; });
+        *oldest = std::move(read);
+        return &*oldest;
+    }
+
+    QMutex m_mutex;
+    std::vector<Folder> m_folders;
+    quint64 m_uses = 0;
+};
+
+// Removes the part files a writer of `targetName` left in `folder` when it was killed: its own
+// names only, each removed only as removeIfLeftover allows.
 void removeLeftovers(const QString &folder, const QString &targetName)
 {
-    const QRegularExpression own = partPattern(targetName);
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral(".*") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!own.match(name).hasMatch())
-            continue;
-        const QByteArray path = encoded(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
-            && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
+    LeftoverRegister &registry = LeftoverRegister::instance();
+    QStringList staying;
+    for (const QString &name : registry.take(folder, targetName))
+        if (!removeIfLeftover(encoded(folder + QLatin1Char('/') + name)))
+            staying.append(name);
+    registry.giveBack(folder, targetName, staying);
 }
 
 // Takes the lock a writer holds on its file: 0, EWOULDBLOCK where another holds it, or the
@@ -137,10 +324,6 @@ constexpr int kSaveDigits = 6;
 // Beside the previous version while a save replaces it: "<name>.000.<the same digits>.next"; a
 // swap's (replaceKeepingPrevious) is "<name>.000.next".
 const char kNextPreviousSuffix[] = ".next";
-// Where the file system keeps no locks nothing tells a save that lives from a killed one. A save
-// writes its file in one go and renames it minutes after at the most: one that has not been
-// written for this long is a killed save's.
-constexpr qint64 kUnlockedSaveAgeSecs = 3600;
 
 QRegularExpression savePattern(const QString &targetName)
 {
@@ -159,11 +342,10 @@ QString nextPreviousOf(const QString &final, const QString &temporary)
 // Makes the new file of a collection's save under a name only it knows and locks it for as long
 // as the writer lives. First come the files other saves of the collection made beside it: one a
 // living save holds is that save's, and this one gives way (EBUSY, `found` naming it) rather than
-// save beside it; one no save holds is a killed save's and goes, once locked here (so that only
-// one writer removes it), with the next copy of the previous version that save left. Where the
-// file system keeps no locks, one of this user's that has not been written for an hour is taken
-// for a killed save's. 0 with `fd` and `temporary` set, or the errno (`temporary` then naming
-// the file that could not be made, where it was one).
+// save beside it; a killed save's goes (removeIfLeftover: held by none, or where the file system
+// keeps no locks, long unwritten), with the next copy of the previous version that save left.
+// 0 with `fd` and `temporary` set, or the errno (`temporary` then naming the file that could not
+// be made, where it was one).
 int openTemporaryOfCollection(const QString &final, mode_t mode, int *fd, QString *temporary, QString *found)
 {
     const QFileInfo info(final);
@@ -175,28 +357,17 @@ int openTemporaryOfCollection(const QString &final, mode_t mode, int *fd, QStrin
         if (!own.match(name).hasMatch())
             continue;
         const QString path = folder + QLatin1Char('/') + name;
-        // A link, or a file this user may not read: no save of this user's.
-        const int old = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (old < 0)
-            continue;
-        struct stat held {};
-        if (::fstat(old, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) {
-            ::close(old);
-            continue;
+        const int other = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (other >= 0) {
+            const bool held = lockFile(other) == EWOULDBLOCK;
+            ::close(other);
+            if (held) {
+                *found = path;
+                return EBUSY;
+            }
         }
-        const int lock = lockFile(old);
-        if (lock == EWOULDBLOCK) {
-            ::close(old);
-            *found = path;
-            return EBUSY;
-        }
-        const bool killed = lock == 0 || QDateTime::currentSecsSinceEpoch() - qint64(held.st_mtime) > kUnlockedSaveAgeSecs;
-        if (killed && stillNamed(old, path)) {
-            ::unlink(encoded(path).constData());
-            if (name != info.fileName() + CheckedFileWriter::kTemporarySuffix)
-                ::unlink(encoded(nextPreviousOf(final, path)).constData());
-        }
-        ::close(old);
+        if (removeIfLeftover(encoded(path)) && name != info.fileName() + CheckedFileWriter::kTemporarySuffix)
+            ::unlink(encoded(nextPreviousOf(final, path)).constData());
     }
     QRandomGenerator *random = QRandomGenerator::global();
     for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
@@ -413,91 +584,6 @@ bool copyLike(const QString &source, const QString &target, const QString &tempo
     return true;
 }
 
-// replaceKeepingPrevious, the next copy of the previous version made as `next`.
-bool replaceKeeping(const QString &target, const QString &temporary, const QString &previous, const QString &next,
-                    CheckedFileWriter::Failure *failure)
-{
-    using W = CheckedFileWriter;
-    const auto drop = [&](const QString &what, const QString &reason) {
-        ::unlink(encoded(temporary).constData());
-        return failed(failure, what, reason);
-    };
-
-    const QFileInfo existing(target);
-    const bool hadFile = existing.exists() || existing.isSymLink();
-    if (hadFile && !existing.isFile())
-        return drop(target, W::notRegularFileText());
-
-    // The file kept as the previous version: the one that was under the name then.
-    struct stat kept {};
-    if (hadFile) {
-        // The next previous version is made under a name of its own and takes the old one's
-        // place in one rename: where it cannot be made, the old one stays.
-        const QByteArray nextName = encoded(next);
-        if (::unlink(nextName.constData()) != 0 && errno != ENOENT)
-            return drop(next, systemReason(errno));
-
-        // A second name of the file under the name; where the file system has no hard links,
-        // a copy.
-        int action = hookAction(W::StepLinkPrevious, target);
-        if (action == W::kStop)
-            return stoppedAt(failure, target);
-        bool made = action == 0 && ::link(encoded(target).constData(), nextName.constData()) == 0
-                    && ::lstat(nextName.constData(), &kept) == 0;
-        if (!made) {
-            action = hookAction(W::StepCopyPrevious, target);
-            if (action == W::kStop)
-                return stoppedAt(failure, target);
-            // A copy with the file's mode and owner from its first byte, on the disk before it
-            // is used.
-            W::Failure copy;
-            made = action == 0 && copyLike(target, target, next, &copy, false, &kept);
-            if (!made)
-                return drop(previous, action == 0 ? copy.reason : hookReason(action));
-        }
-
-        action = hookAction(W::StepKeepPrevious, target);
-        if (action == W::kStop)
-            return stoppedAt(failure, previous);
-        if (action != 0 || ::rename(nextName.constData(), encoded(previous).constData()) != 0) {
-            const QString reason = action != 0 ? hookReason(action) : systemReason(errno);
-            ::unlink(nextName.constData());
-            return drop(previous, reason);
-        }
-        // Where the previous version already was a name of the same file (a save cut off
-        // after it was made), the rename leaves both names.
-        ::unlink(nextName.constData());
-    }
-
-    // One rename puts the new file over the name: the name holds the old file or the new
-    // one, never nothing.
-    int action = hookAction(W::StepRename, target);
-    if (action == W::kStop)
-        return stoppedAt(failure, target);
-    // Only over the file kept as the previous version (or, where there was none, over nothing):
-    // where another save has put its own under the name since, that one is the save, and it
-    // keeps the name.
-    struct stat now {};
-    const bool named = ::lstat(encoded(target).constData(), &now) == 0;
-    if (action == 0 && (hadFile ? !named || now.st_dev != kept.st_dev || now.st_ino != kept.st_ino : named))
-        return drop(target, W::busyText());
-    if (action != 0 || ::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
-        return drop(target, action != 0 ? hookReason(action) : systemReason(errno));
-
-    // The new file is in place from here; only its durability may not be made sure of.
-    action = hookAction(W::StepSyncFolder, target);
-    const QString folder = QFileInfo(target).absolutePath();
-    if (action == W::kStop)
-        stoppedAt(failure, target);
-    else if (action != 0 || !W::syncFolder(folder))
-        failed(failure, folder, action != 0 ? hookReason(action) : systemReason(errno));
-    else
-        return true;
-    if (failure)
-        failure->inPlace = true;
-    return false;
-}
-
 } // namespace
 
 CheckedFileWriter::StepHook CheckedFileWriter::setStepHook(StepHook hook)
@@ -509,7 +595,7 @@ CheckedFileWriter::StepHook CheckedFileWriter::setStepHook(StepHook hook)
 
 CheckedFileWriter::CheckedFileWriter(const QString &target, LinkHandling links, Naming naming)
     : m_target(target)
-    , m_final(links == FollowLink ? linkedFile(target) : QFileInfo(target).absoluteFilePath())
+    , m_final(links == FollowLink ? followLinks(target, &m_foreignLink) : QFileInfo(target).absoluteFilePath())
     , m_naming(naming)
     , m_followsLinks(links == FollowLink)
 {
@@ -576,7 +662,11 @@ bool CheckedFileWriter::stop(const QString &path)
         ::close(m_fd);
         m_fd = -1;
     }
-    // What was made stays, as a killed process leaves it.
+    // What was made stays, as a killed process leaves it: the next write of the target finds it.
+    if (m_naming == PartFile && !m_temporary.isEmpty()) {
+        const QFileInfo left(m_temporary);
+        LeftoverRegister::instance().giveBack(left.absolutePath(), QFileInfo(m_final).fileName(), {left.fileName()});
+    }
     m_temporary.clear();
     return false;
 }
@@ -588,6 +678,8 @@ bool CheckedFileWriter::open(OpenMode mode)
     m_failed = m_stopped = m_targetTaken = false;
     m_failure.clear();
     m_failurePath.clear();
+    if (!m_foreignLink.isEmpty())
+        return refuseAt(foreignLinkText(m_foreignLink), m_foreignLink);
     const QFileInfo info(m_final);
     if (info.fileName().isEmpty())
         return fail(EISDIR);
@@ -834,7 +926,7 @@ bool CheckedFileWriter::commit()
     error = hookAction(StepSyncFolder, m_target);
     if (error == kStop)
         return stop(QString());
-    if (!error && !syncFolder(folder))
+    if (!error && !syncFolderEntries(folder))
         error = errno;
     if (error)
         return fail(error, folder);
@@ -966,14 +1058,47 @@ bool CheckedFileWriter::renameInPlace(const QString &from, const QString &to, QS
     if (error)
         return setReason(reason, error);
     if (sync == SyncFolder)
-        syncFolder(QFileInfo(to).absolutePath());
+        syncFolderEntries(QFileInfo(to).absolutePath());
     return true;
 }
 
 QString CheckedFileWriter::linkedFile(const QString &path)
 {
+    return followLinks(path, nullptr);
+}
+
+QString CheckedFileWriter::foreignLink(const QString &path)
+{
+    QString foreign;
+    followLinks(path, &foreign);
+    return foreign;
+}
+
+QString CheckedFileWriter::foreignLinkText(const QString &link)
+{
+    struct stat st {};
+    QString owner = QStringLiteral("?");
+    if (::lstat(encoded(link).constData(), &st) == 0) {
+        owner = QString::number(st.st_uid);
+        struct passwd entry {};
+        struct passwd *found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+            owner = QString::fromLocal8Bit(found->pw_name);
+    }
+    return QStringLiteral("This is a link another user (%1) made: it is not followed.").arg(owner);
+}
+
+QString CheckedFileWriter::followLinks(const QString &path, QString *foreign)
+{
     QString current = QFileInfo(path).absoluteFilePath();
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        // Each step's own folders and link, as the system goes through them.
+        if (foreign) {
+            *foreign = foreignOnTheWay(current);
+            if (!foreign->isEmpty())
+                return current;
+        }
         const QString pointed = readLink(current);
         if (pointed.isEmpty())
             return current;
@@ -989,6 +1114,16 @@ QString CheckedFileWriter::linkedFile(const QString &path)
 }
 
 bool CheckedFileWriter::syncFolder(const QString &folder)
+{
+    const int action = hookAction(StepSyncFolder, folder);
+    if (action > 0) {
+        errno = action;
+        return false;
+    }
+    return syncFolderEntries(folder);
+}
+
+bool CheckedFileWriter::syncFolderEntries(const QString &folder)
 {
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -1011,6 +1146,90 @@ bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QStr
                                                const QString &previous, Failure *failure)
 {
     return replaceKeeping(target, temporary, previous, previous + QLatin1String(kNextPreviousSuffix), failure);
+}
+
+bool CheckedFileWriter::replaceKeeping(const QString &target, const QString &temporary, const QString &previous,
+                                       const QString &next, Failure *failure)
+{
+    using W = CheckedFileWriter;
+    const auto drop = [&](const QString &what, const QString &reason) {
+        ::unlink(encoded(temporary).constData());
+        return failed(failure, what, reason);
+    };
+
+    const QFileInfo existing(target);
+    const bool hadFile = existing.exists() || existing.isSymLink();
+    if (hadFile && !existing.isFile())
+        return drop(target, W::notRegularFileText());
+
+    // The file kept as the previous version: the one that was under the name then.
+    struct stat kept {};
+    if (hadFile) {
+        // The next previous version is made under a name of its own and takes the old one's
+        // place in one rename: where it cannot be made, the old one stays.
+        const QByteArray nextName = encoded(next);
+        if (::unlink(nextName.constData()) != 0 && errno != ENOENT)
+            return drop(next, systemReason(errno));
+
+        // A second name of the file under the name; where the file system has no hard links,
+        // a copy.
+        int action = hookAction(W::StepLinkPrevious, target);
+        if (action == W::kStop)
+            return stoppedAt(failure, target);
+        bool made = action == 0 && ::link(encoded(target).constData(), nextName.constData()) == 0
+                    && ::lstat(nextName.constData(), &kept) == 0;
+        if (!made) {
+            action = hookAction(W::StepCopyPrevious, target);
+            if (action == W::kStop)
+                return stoppedAt(failure, target);
+            // A copy with the file's mode and owner from its first byte, on the disk before it
+            // is used.
+            W::Failure copy;
+            made = action == 0 && copyLike(target, target, next, &copy, false, &kept);
+            if (!made)
+                return drop(previous, action == 0 ? copy.reason : hookReason(action));
+        }
+
+        action = hookAction(W::StepKeepPrevious, target);
+        if (action == W::kStop)
+            return stoppedAt(failure, previous);
+        if (action != 0 || ::rename(nextName.constData(), encoded(previous).constData()) != 0) {
+            const QString reason = action != 0 ? hookReason(action) : systemReason(errno);
+            ::unlink(nextName.constData());
+            return drop(previous, reason);
+        }
+        // Where the previous version already was a name of the same file (a save cut off
+        // after it was made), the rename leaves both names.
+        ::unlink(nextName.constData());
+    }
+
+    // One rename puts the new file over the name: the name holds the old file or the new
+    // one, never nothing.
+    int action = hookAction(W::StepRename, target);
+    if (action == W::kStop)
+        return stoppedAt(failure, target);
+    // Only over the file kept as the previous version (or, where there was none, over nothing):
+    // where another save has put its own under the name since, that one is the save, and it
+    // keeps the name.
+    struct stat now {};
+    const bool named = ::lstat(encoded(target).constData(), &now) == 0;
+    if (action == 0 && (hadFile ? !named || now.st_dev != kept.st_dev || now.st_ino != kept.st_ino : named))
+        return drop(target, W::busyText());
+    if (action != 0 || ::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
+        return drop(target, action != 0 ? hookReason(action) : systemReason(errno));
+
+    // The new file is in place from here; only its durability may not be made sure of.
+    action = hookAction(W::StepSyncFolder, target);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (action == W::kStop)
+        stoppedAt(failure, target);
+    else if (action != 0 || !syncFolderEntries(folder))
+        failed(failure, folder, action != 0 ? hookReason(action) : systemReason(errno));
+    else
+        return true;
+    if (failure)
+        failure->inPlace = true;
+    return false;
 }
 
 QStringList CheckedFileWriter::leftoverCopies(const QString &target)
