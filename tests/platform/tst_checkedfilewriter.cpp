@@ -486,7 +486,8 @@ private slots:
     // Where the file system refuses locks nothing tells a living writer's file from a killed
     // one's but how long nothing has written to it: a part file under the target's own names,
     // regular and this user's, goes after twelve hours; a younger one, another user's and a
-    // link stay.
+    // link stay. So does a collection save's file a killed save left, with the next copy of the
+    // previous version it made.
     void leftoversWhereLocksAreRefused_data()
     {
         QTest::addColumn<QString>("kind"); // "file", "another user's", "link"
@@ -498,6 +499,10 @@ private slots:
         QTest::newRow("written just now") << "file" << 0 << false;
         QTest::newRow("another user's, a day old") << "another user's" << 24 << false;
         QTest::newRow("a link, a day old") << "link" << 24 << false;
+        // A collection's save, under the name only it knew, with the next previous version it made.
+        QTest::newRow("a killed save's file, a day old") << "save" << 24 << true;
+        QTest::newRow("a save's file, eleven hours old") << "save" << 11 << false;
+        QTest::newRow("a save's file written just now") << "save" << 0 << false;
     }
 
     void leftoversWhereLocksAreRefused()
@@ -505,15 +510,19 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, ageHours);
         QFETCH(bool, removed);
-        const QString target = folder() + "/report.pdf";
+        const bool save = kind == "save";
+        const QString target = folder() + (save ? "/coll.znt" : "/report.pdf");
         QVERIFY(writeAll(target, "old"));
-        const QString planted = folder() + "/.report.pdf.3fa9c1.part";
+        const QString planted = save ? target + ".3fa9c1.tmp" : folder() + "/.report.pdf.3fa9c1.part";
+        const QString nextPrevious = target + ".000.3fa9c1.next";
         const QString elsewhere = m_dir.path() + "/elsewhere";
         QVERIFY(writeAll(elsewhere, "not the writer's"));
         if (kind == "link")
             QVERIFY(QFile::link(elsewhere, planted));
         else
             QVERIFY(writeAll(planted, "left by a kill"));
+        if (save)
+            QVERIFY(writeAll(nextPrevious, "old"));
         if (kind == "another user's") {
             if (::geteuid() != 0)
                 QSKIP("giving a file to another user needs root");
@@ -523,8 +532,15 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(planted).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 
         RefusingLocks noLocks;
-        QString reason;
-        QVERIFY2(CheckedFileWriter::writeFile(target, "new", &reason), qPrintable(reason));
+        if (save) {
+            CheckedFileWriter writer(target, CheckedFileWriter::FollowLink, CheckedFileWriter::KeepPrevious);
+            QVERIFY2(writer.open() && writer.write("new") == 3 && writer.commit(), qPrintable(writer.failureText()));
+            QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), QByteArray("old"));
+            QCOMPARE(QFileInfo::exists(nextPrevious), !removed);
+        } else {
+            QString reason;
+            QVERIFY2(CheckedFileWriter::writeFile(target, "new", &reason), qPrintable(reason));
+        }
         QCOMPARE(readAll(target), QByteArray("new"));
         QCOMPARE(QFileInfo(planted).exists() || QFileInfo(planted).isSymLink(), !removed);
         QCOMPARE(readAll(elsewhere), QByteArray("not the writer's"));
