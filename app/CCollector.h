@@ -420,6 +420,9 @@ private slots:
     // A value the embedded form wrote is a change of the collection; only showing an item in
     // the form is none.
     void onFastEditRecordChanged(CDataFile::slinedata *record);
+    // Delete or Backspace that no field of the embedded form used deletes the chosen items,
+    // as from the list.
+    void onFastEditKeyNotUsed(QKeyEvent *event);
 
 private:
     // Writes the form into the record it shows and refreshes that record's row, when the
@@ -441,6 +444,8 @@ private:
     // With the list and the preview side by side, gives the preview the width the form's first
     // page needs, the list keeping at least a third of the two.
     void widenPreviewForForm();
+    // The keys that add and copy items act from fast edit's form as from the list.
+    void makeFastEditKeys();
     QPointer<class MyQWebEnginePage> m_keptWebPage;
     bool fastEditSuspended = false;
     // The divider's sizes before and after widenPreviewForForm moved it; empty when it did not.
@@ -467,8 +472,9 @@ public slots:
     void OnOVTimer();
     void updateZtTitle();
     // Titles the main window with the open collection's name, and a "*" while it holds unsaved
-    // changes. Commands set the collection's modified flag directly, without repainting the
-    // controller: each change of the flag runs this, as well as every paint.
+    // changes; with none open, with the controller's title alone. Commands set the collection's
+    // modified flag directly, without repainting the controller: each change of the flag runs
+    // this, as well as every paint and the closing of a collection.
     void refreshWindowTitle();
 
 public:
@@ -517,10 +523,11 @@ private:
     // Opening a collection whose image folder another collection file beside it uses too
     // says so once, naming that file.
     void warnOfSharedImages();
-    // No file under path, but a save that was cut off left a whole copy beside it: asks
-    // whether to put it back. Back: the name holds a file again (the copy, or one that came
-    // under the name meanwhile, which is kept); Said: the copy could not be put back, and the
-    // user has been told why; None: nothing was put back (no whole copy, or the user said no).
+    // No file under path, but a whole copy lies beside it (the previous version a save keeps,
+    // or the new file of a save cut off): asks whether to put it back, saying which it is.
+    // Back: the name holds a file again (the copy, or one that came under the name meanwhile,
+    // which is kept); Said: the copy could not be put back, and the user has been told why;
+    // None: nothing was put back (no whole copy, or the user said no).
     enum class LeftoverCopy { None, Back, Said };
     LeftoverCopy offerLeftoverCopy(const QString &path);
     void rebuildEmbeddedEntryForm();

@@ -1797,6 +1797,13 @@ private slots:
         const bool loaded = c.loadDocument(false);
         const bool asked = seam.boxes.filter("Warning|No collection file was found under this name:").size() == 1;
         QCOMPARE(asked, leftovers.contains('p') || tmpWhole);
+        // The question says which copy it offers: the new file of a save that did not finish,
+        // or the version before the last save.
+        if (asked) {
+            const QString offered = leftovers.contains('t') && tmpWhole ? "A save that did not finish left a whole copy of it:\n" + file() + ".tmp"
+                                             : "The version before the last save is kept beside it:\n" + file() + ".000";
+            QVERIFY2(seam.boxes.first().contains("\n" + offered + "\n"), qPrintable(seam.boxes.first()));
+        }
         QCOMPARE(loaded, itemsOpened >= 0);
         if (loaded) {
             QCOMPARE(c.datafile->doc.records.size(), itemsOpened);
