@@ -1236,7 +1236,7 @@ private slots:
         CheckedFileWriter::setStepHook(previous);
 
         const QString question = "Warning|No collection file was found under this name:\n" + file()
-            + "\nA save that did not finish left a whole copy of it:\n" + file() + ".000"
+            + "\nThe version before the last save is kept beside it:\n" + file() + ".000"
             + "\nWould you like to put the copy back?";
         QCOMPARE(loaded, arrives);
         if (arrives) {
@@ -1800,8 +1800,9 @@ private slots:
         // The question says which copy it offers: the new file of a save that did not finish,
         // or the version before the last save.
         if (asked) {
-            const QString offered = leftovers.contains('t') && tmpWhole ? "A save that did not finish left a whole copy of it:\n" + file() + ".tmp"
-                                             : "The version before the last save is kept beside it:\n" + file() + ".000";
+            const QString offered = (leftovers.contains('t') || leftovers.contains('n')) && tmpWhole
+                ? "A save that did not finish left a whole copy of it:\n" + newFile
+                : "The version before the last save is kept beside it:\n" + file() + ".000";
             QVERIFY2(seam.boxes.first().contains("\n" + offered + "\n"), qPrintable(seam.boxes.first()));
         }
         QCOMPARE(loaded, itemsOpened >= 0);
