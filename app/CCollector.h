@@ -537,9 +537,12 @@ private:
     // says so once, naming that file.
     void warnOfSharedImages();
     // No file under path, but a whole copy lies beside it (the previous version a save keeps,
-    // or the new file of a save cut off): asks whether to put it back, saying which it is;
-    // true when the name holds it again.
-    bool offerLeftoverCopy(const QString &path);
+    // or the new file of a save cut off): asks whether to put it back, saying which it is.
+    // Back: the name holds a file again (the copy, or one that came under the name meanwhile,
+    // which is kept); Said: the copy could not be put back, and the user has been told why;
+    // None: nothing was put back (no whole copy, or the user said no).
+    enum class LeftoverCopy { None, Back, Said };
+    LeftoverCopy offerLeftoverCopy(const QString &path);
     void rebuildEmbeddedEntryForm();
     // chosenCount: the pictures per item are the count the structure dialog or the wizard has
     // just put into the document; otherwise every picture, as a collection's reading sets.

@@ -493,14 +493,14 @@ void CCollector::warnOfSharedImages()
                 settings, this);
 }
 
-bool CCollector::offerLeftoverCopy(const QString &path)
+CCollector::LeftoverCopy CCollector::offerLeftoverCopy(const QString &path)
 {
     // Saves write through a link, and leave their copies beside the file it points to.
     const QString file = CheckedFileWriter::linkedFile(path);
     // Only when the name stands empty: a file under it is what the user saved last.
     const QFileInfo named(file);
     if (named.exists() || named.isSymLink())
-        return false;
+        return LeftoverCopy::None;
     // The newest whole copy by the save that wrote it: where the file system has no hard
     // links, the previous version is a copy written after the new file.
     QString whole;
@@ -513,7 +513,7 @@ bool CCollector::offerLeftoverCopy(const QString &path)
         }
     }
     if (whole.isEmpty())
-        return false;
+        return LeftoverCopy::None;
     // What the copy is: the previous version every save keeps, or the new file of a save cut
     // off before it took the name.
     const QString what = whole.endsWith(CheckedFileWriter::kPreviousSuffix)
@@ -524,19 +524,31 @@ bool CCollector::offerLeftoverCopy(const QString &path)
         + QDir::toNativeSeparators(whole) + QLatin1Char('\n')
         + translateText(QStringLiteral("Would you like to put the copy back?"));
     if (askQuestion(translateText(QStringLiteral("Warning")), text, settings, this) != 0)
-        return false;
+        return LeftoverCopy::None;
     // Copied, not moved: the leftover stays until a save replaces it. The copy is made beside
-    // the name and put there whole, in the collection's mode: a copy cut off leaves the name
-    // empty, and this question comes again.
+    // the name and put there whole, in the collection's mode, and only while the name is still
+    // empty: a copy cut off leaves the name empty, and this question comes again; a file that
+    // came under the name meanwhile (a sync tool putting the collection back) stays, and is the
+    // one opened.
     QString reason;
-    if (!CheckedFileWriter::copyFile(whole, file, &reason)) {
-        showInfoBox(translateText(QStringLiteral("Error")),
-                    translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n') + QDir::toNativeSeparators(path)
-                        + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
+    if (CheckedFileWriter::copyToNewFile(whole, file, &reason))
+        return LeftoverCopy::Back;
+    const QFileInfo arrived(file);
+    if (arrived.exists() || arrived.isSymLink()) {
+        showInfoBox(translateText(QStringLiteral("Warning")),
+                    translateText(QStringLiteral("A file came under this name while the copy was put back. It was "
+                                                 "kept, and it is the one opened:"))
+                        + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n')
+                        + translateText(QStringLiteral("The copy was not put back; it stays where it was:"))
+                        + QLatin1Char('\n') + QDir::toNativeSeparators(whole),
                     settings, this);
-        return false;
+        return LeftoverCopy::Back;
     }
-    return true;
+    showInfoBox(translateText(QStringLiteral("Error")),
+                translateText(QStringLiteral("Can't open file!")) + QLatin1Char('\n') + QDir::toNativeSeparators(path)
+                    + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
+                settings, this);
+    return LeftoverCopy::Said;
 }
 
 void CCollector::copyImageOptions(bool chosenCount)
@@ -642,8 +654,17 @@ bool CCollector::readDocumentFile(CProgressDialog *progress, bool showProgress, 
     const QString linked = CheckedFileWriter::linkedFile(path);
     CDataFile::finishInterruptedRestores(QFileInfo(linked).path(), settings, linked);
     QFile file(path);
-    if (!file.exists() && !offerLeftoverCopy(path))
-        return cantOpen(qt_error_string(ENOENT));
+    if (!file.exists()) {
+        // A copy that could not be put back has said why, once.
+        switch (offerLeftoverCopy(path)) {
+        case LeftoverCopy::None:
+            return cantOpen(qt_error_string(ENOENT));
+        case LeftoverCopy::Said:
+            return false;
+        case LeftoverCopy::Back:
+            break;
+        }
+    }
     // The name may be a pipe, which the open would wait on for good.
     QString reason;
     if (!openRegularFile(file, &reason))

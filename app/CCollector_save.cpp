@@ -18,9 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSet>
 #include <QSplitter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -362,28 +364,41 @@ void CCollector::OnSaveCopy(bool isTemplate)
             return;
         }
     } else {
-        const bool boxExisted = QFileInfo::exists(copy.absolutePath());
-        const bool imagesExisted = QFileInfo::exists(images);
+        const QString box = copy.absolutePath();
+        const bool boxExisted = entryExists(box);
+        // The copy's folders show no one more than the picture folder it copies does.
+        const mode_t folderMode = pictureFolderMode >= 0 ? mode_t(pictureFolderMode) | S_IRWXU : mode_t(0777);
         if (!boxExisted) {
-            QDir().mkpath(QFileInfo(copy.absolutePath()).path());
-            ::mkdir(QFile::encodeName(copy.absolutePath()).constData(),
-                    pictureFolderMode >= 0 ? mode_t(pictureFolderMode) | S_IRWXU : mode_t(0777));
+            QDir().mkpath(QFileInfo(box).path());
+            ::mkdir(QFile::encodeName(box).constData(), folderMode);
         }
-        QDir().mkpath(images);
+        // A copy's picture folder is made by this copy or it is another's: a second Save as to
+        // the same new name at the same moment made it first, and this one stops before it puts
+        // anything into it or takes anything out of it. A template copies no picture.
+        errno = 0;
+        const bool madeImages = ::mkdir(QFile::encodeName(images).constData(), folderMode) == 0;
+        if (!madeImages && !isTemplate) {
+            saved = false;
+            reportSaveFailure(images, qt_error_string(errno ? errno : EEXIST));
+        }
         CopyFailure failure;
-        // Each picture lands whole under its name or not at all, as in a copy over a collection.
+        // Each picture lands whole under its name or not at all, as in a copy over a collection,
+        // and never over a file that came under its name meanwhile.
         bool stopped = false;
-        const auto picture = [&stopped](const QString &source, const QString &target, CopyFailure *why) {
+        QStringList madePictures;
+        const auto picture = [&stopped, &madePictures](const QString &source, const QString &target, CopyFailure *why) {
             QString reason;
-            if (CheckedFileWriter::copyToNewFile(source, target, &reason, &stopped))
+            if (CheckedFileWriter::copyToNewFile(source, target, &reason, &stopped)) {
+                madePictures.append(target);
                 return true;
+            }
             if (why) {
                 why->path = target;
                 why->reason = reason;
             }
             return false;
         };
-        if (!oldImages.isEmpty() && QFileInfo(oldImages).isDir()
+        if (saved && !oldImages.isEmpty() && QFileInfo(oldImages).isDir()
             && !copyFolderTree(oldImages, images, settings, this, &failure, nullptr, picture)) {
             if (stopped) {
                 // As a killed program leaves it.
@@ -396,12 +411,25 @@ void CCollector::OnSaveCopy(bool isTemplate)
         }
         saved = saved && saveDocument(isTemplate, fileMode);
         if (!saved) {
-            // What was made for the copy goes; a folder that was there before stays (rmdir
-            // leaves one with content).
-            if (!imagesExisted)
-                removeFolderTree(images);
+            // What this copy made goes, and only that: the pictures it put, then the folders
+            // it made once they are empty (rmdir leaves one with content, another's as well).
+            for (const QString &made : qAsConst(madePictures))
+                QFile::remove(made);
+            QSet<QString> below;
+            for (const QString &made : qAsConst(madePictures)) {
+                for (QString folder = QFileInfo(made).path(); folder.size() > images.size() && !below.contains(folder);
+                     folder = QFileInfo(folder).path())
+                    below.insert(folder);
+            }
+            // The deepest first.
+            QStringList folders = below.values();
+            std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+            for (const QString &folder : qAsConst(folders))
+                QDir().rmdir(folder);
+            if (madeImages)
+                QDir().rmdir(images);
             if (!boxExisted)
-                QDir().rmdir(copy.absolutePath());
+                QDir().rmdir(box);
         }
     }
     // A template, and a copy that could not be written, leave the open collection as it was.

@@ -57,8 +57,9 @@ void CAppSettings::setLocalDataDir()
 
 QString CAppSettings::preparedBackupFolder() const
 {
-    if (!backupFolder.isEmpty())
-        QDir().mkpath(backupFolder);
+    // The user's alone, as every backup made into it makes it.
+    if (!backupFolder.isEmpty() && makePrivateFolderPath(backupFolder))
+        PlatformFolders::ensurePrivateFolder(QDir::cleanPath(backupFolder));
     return backupFolder;
 }
 

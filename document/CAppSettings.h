@@ -162,7 +162,7 @@ public:
     QString backupFolder;
     // The backup folder, made first when it is missing: a folder chooser given a folder that
     // is not there starts somewhere else, and a backup made there is one the backup manager,
-    // which lists the backup folder, never finds.
+    // which lists the backup folder, never finds. It is made its user's alone (0700).
     QString preparedBackupFolder() const;
     int windowX = 10;
     int windowY = 20;

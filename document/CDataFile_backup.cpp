@@ -6,8 +6,10 @@
 #include "CheckedFileWriter.h"
 #include "DataProtection.h"
 #include "DocumentLogging.h"
+#include "FileLockHolders.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
+#include "PlatformFolders.h"
 #include "RegularFile.h"
 #include "Translation.h"
 
@@ -19,7 +21,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMutex>
+#include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -169,10 +174,46 @@ void showBackupMessage(CAppSettings *settings, const char *text, const QString &
     ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)), body, settings, nullptr);
 }
 
+// The work folders this process holds, by their place on the disk: where the file system keeps
+// no locks, the one sign that a folder is in use here. (Another process's cannot be told apart
+// from a killed one's there: the journal and the identity checks decide alone.)
+class HeldHere
+{
+public:
+    using Place = QPair<quint64, quint64>; // device, inode
+    static bool add(const Place &place)
+    {
+        QMutexLocker locker(&mutex());
+        if (places().contains(place))
+            return false;
+        places().insert(place);
+        return true;
+    }
+    static void remove(const Place &place)
+    {
+        QMutexLocker locker(&mutex());
+        places().remove(place);
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QSet<Place> &places()
+    {
+        static QSet<Place> held;
+        return held;
+    }
+};
+
 // A backup holds its work folder by an exclusive lock on the folder itself for as long as it
 // writes into it. Such locks conflict between processes and between two backups of one process
 // alike, and go with a killed process: the sweep of leftovers takes only a folder whose lock it
-// gets, so a backup that is still being made is never taken for one.
+// gets, so a backup that is still being made is never taken for one. Where the file system
+// keeps no locks (ENOLCK) the folder is taken all the same (Unsupported), unless this process
+// holds it.
 class WorkFolderLock
 {
 public:
@@ -183,8 +224,8 @@ public:
     WorkFolderLock(const WorkFolderLock &) = delete;
     WorkFolderLock &operator=(const WorkFolderLock &) = delete;
 
-    // Takes the lock without waiting. Held only while the path still names the folder locked:
-    // it may have been removed or renamed between the open and the lock.
+    // Takes the lock without waiting. Held (or Unsupported) only while the path still names the
+    // folder locked: it may have been removed or renamed between the open and the lock.
     Result take(const QString &path)
     {
         release();
@@ -192,23 +233,42 @@ public:
         m_fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (m_fd < 0)
             return Gone;
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            release();
-            return error == EWOULDBLOCK ? InUse : Unsupported;
-        }
         struct stat held;
-        struct stat named;
-        if (::fstat(m_fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev
-            || held.st_ino != named.st_ino) {
+        if (::fstat(m_fd, &held) != 0) {
             release();
             return Gone;
         }
-        return Held;
+        const HeldHere::Place place(quint64(held.st_dev), quint64(held.st_ino));
+        if (!HeldHere::add(place)) {
+            release();
+            return InUse;
+        }
+        m_place = place;
+        m_registered = true;
+        Result result = Held;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                release();
+                return InUse;
+            }
+            result = Unsupported;
+        }
+        struct stat named;
+        if (::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+            release();
+            return Gone;
+        }
+        return result;
     }
+
+    // Whether the folder may be worked in: held, or taken where the system keeps no locks.
+    static bool taken(Result result) { return result == Held || result == Unsupported; }
 
     void release()
     {
+        if (m_registered)
+            HeldHere::remove(m_place);
+        m_registered = false;
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
@@ -216,24 +276,27 @@ public:
 
 private:
     int m_fd = -1;
+    HeldHere::Place m_place;
+    bool m_registered = false;
 };
+
+// How long a backup waits for the lock on its backup folder before it says who holds it.
+constexpr int kBackupFolderWaitMs = 5000;
 
 // The last step of every backup into a folder, the rotation of the automatic ones and the
 // rename of the new one into its place, is made under an exclusive lock on the backup folder
-// itself, waited for. Two programs backing up into one folder, even the same collection,
-// then never move or remove a slot the other is moving or removing. Where the file system has
-// no locks the step goes on without.
+// itself. Two programs backing up into one folder, even the same collection, then never move
+// or remove a slot the other is moving or removing. Anyone who may open the folder can hold a
+// lock on it as long as they like, so it is never waited for without end: taken without
+// waiting, and tried again for a few seconds with the window answering (its progress window's
+// Cancel stops the backup), after which the backup stops and says who holds it. Where the file
+// system has no locks the step goes on without.
 class BackupFolderLock
 {
 public:
-    explicit BackupFolderLock(const QString &folder)
-    {
-        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
+    enum Result { Held, NoLock, Busy, Stopped };
+
+    BackupFolderLock() = default;
     ~BackupFolderLock()
     {
         if (m_fd >= 0)
@@ -242,9 +305,53 @@ public:
     BackupFolderLock(const BackupFolderLock &) = delete;
     BackupFolderLock &operator=(const BackupFolderLock &) = delete;
 
+    Result take(const QString &folder, CAppSettings *settings, QWidget *window)
+    {
+        // A folder that cannot be opened is one the rename into it will say why of.
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return NoLock;
+        int error = 0;
+        const auto attempt = [this, &error] {
+            while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EINTR) {
+                    error = errno;
+                    return error != EWOULDBLOCK;
+                }
+            }
+            error = 0;
+            return true;
+        };
+        switch (retryWithProgress(attempt, kBackupFolderWaitMs, settings, window, "Waiting for the backup folder")) {
+        case RetryEnd::Done:
+            return error == 0 ? Held : NoLock;
+        case RetryEnd::TimedOut:
+            return Busy;
+        case RetryEnd::Stopped:
+            break;
+        }
+        return Stopped;
+    }
+
 private:
     int m_fd = -1;
 };
+
+// Why a backup did not get the lock on its backup folder: who holds it, as far as the system
+// names them.
+QString backupFolderHeldText(const QString &folder)
+{
+    QStringList names;
+    for (const FileLockHolders::Holder &holder : FileLockHolders::of(folder)) {
+        const QString program = holder.program.isEmpty() ? translateText(QStringLiteral("a program")) : holder.program;
+        names.append(translateText(QStringLiteral("%1 (process %2, user %3)"))
+                         .arg(program, QString::number(holder.pid), holder.user));
+    }
+    if (names.isEmpty())
+        return translateText(QStringLiteral("Another program holds the backup folder. Try again once it has let go of it."));
+    return translateText(QStringLiteral("Another program holds the backup folder: %1. Try again once it has let go of it."))
+        .arg(names.join(QStringLiteral(", ")));
+}
 
 // A new work folder from `pattern`, locked by `lock`. Another backup's sweep may take a new
 // folder in the moment before its lock: then a fresh one is made. Where the file system has no
@@ -258,8 +365,7 @@ std::unique_ptr<QTemporaryDir> lockedWorkFolder(const QString &pattern, WorkFold
             *reason = work->errorString();
             return nullptr;
         }
-        const WorkFolderLock::Result held = lock->take(work->path());
-        if (held == WorkFolderLock::Held || held == WorkFolderLock::Unsupported)
+        if (WorkFolderLock::taken(lock->take(work->path())))
             return work;
     }
     *reason = qt_error_string(EBUSY);
@@ -586,9 +692,15 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
         return cantCreate(documentFile, documentInfo.exists() ? notRegularFileText() : qt_error_string(ENOENT));
     if (!makeRoom && entryExists(target))
         return cantCreate(target, qt_error_string(EEXIST));
+    // The folder backups go into is its user's alone: no other user reads the backups in it or
+    // holds a lock on it. One the backup makes is made so; the settings' backup folder is the
+    // program's own and is made so where an earlier version made it open to all. A folder the
+    // user chose for one backup keeps its mode, the backup in it being its user's alone.
     errno = 0;
-    if (!QDir().mkpath(parent))
+    if (!makePrivateFolderPath(parent))
         return cantCreate(parent, lastSystemReason());
+    if (settings && sameFile(parent, settings->backupFolder))
+        PlatformFolders::ensurePrivateFolder(parent);
 
     // The room the copies take is there before the first is made.
     const PictureSurvey survey = noPictures ? PictureSurvey() : surveyPictures(images);
@@ -643,7 +755,18 @@ bool makeBackup(const QString &imageFolder, const QString &documentFile, const Q
                               .arg(check.missing)
                               .arg(check.entries));
 
-    BackupFolderLock folderLock(parent);
+    BackupFolderLock folderLock;
+    switch (folderLock.take(parent, settings, window)) {
+    case BackupFolderLock::Busy:
+        return cantCreate(parent, backupFolderHeldText(parent));
+    case BackupFolderLock::Stopped:
+        if (stopped)
+            *stopped = true;
+        return cantCreate(target, translateText(QStringLiteral("Stopped by the user.")));
+    case BackupFolderLock::Held:
+    case BackupFolderLock::NoLock:
+        break;
+    }
     if (makeRoom)
         makeRoom();
     errno = 0;
@@ -860,14 +983,15 @@ bool writeJournal(const QString &work, RestoreJournal &journal, QString *reason 
         return false;
     }
     // The writer syncs the file and its folder before it answers, so the journal is on the
-    // disk before the step it announces. Its mark follows it: a kill between the two leaves a
-    // journal newer than every mark, which is obeyed.
+    // disk before the step it announces. Its mark follows it: a kill between the two, or while
+    // the mark is written (its unfinished file is cleared away with the folder), leaves a
+    // journal newer than every mark, which is obeyed. A mark that is not written is a journal
+    // write that failed: an older journal put back later would not show as older.
     if (!CheckedFileWriter::writeFile(work + QLatin1Char('/') + kJournalName, body + '\n' + seal.toBase64() + '\n',
                                       reason))
         return false;
-    CheckedFileWriter::writeFile(work + QLatin1Char('/') + kSequenceMarkPrefix + QString::number(journal.sequence),
-                                 QByteArray());
-    return true;
+    return CheckedFileWriter::writeFile(
+        work + QLatin1Char('/') + kSequenceMarkPrefix + QString::number(journal.sequence), QByteArray(), reason);
 }
 
 // How a journal reads: sealed with this user's key for its folder; a journal's text, but
@@ -966,10 +1090,12 @@ bool journalTrusted(const QString &work, const RestoreJournal &journal)
 }
 
 // The new file of a journal rewrite that was cut off: the writer's unfinished name, or the
-// name an earlier version gave it ("journal." and six letters).
+// name an earlier version gave it ("journal." and six letters); or the unfinished file of a
+// sequence mark.
 bool isUnfinishedJournal(const QString &name)
 {
-    return CheckedFileWriter::isPartName(name, kJournalName) || name.startsWith(kJournalName + QLatin1Char('.'));
+    return CheckedFileWriter::isPartName(name, kJournalName) || name.startsWith(kJournalName + QLatin1Char('.'))
+           || (CheckedFileWriter::isPartName(name) && name.startsWith(QLatin1Char('.') + kSequenceMarkPrefix));
 }
 
 // What a copy's work folder kept for the user holds, and how to use it: lines to go under the
@@ -1364,9 +1490,10 @@ void CDataFile::removeBackupLeftovers(const QString &folder)
         if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
             continue;
         // A folder some backup still holds, in this process or another, is no leftover; held
-        // here, it cannot be taken up again while it is removed.
+        // here, it cannot be taken up again while it is removed. Where the system keeps no
+        // locks, only one this process works in is known to be in use.
         WorkFolderLock lock;
-        if (lock.take(path) != WorkFolderLock::Held)
+        if (!WorkFolderLock::taken(lock.take(path)))
             continue;
         removeFolderWithProgress(path, nullptr, nullptr);
     }
@@ -1816,9 +1943,11 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         const QString work = entry.absoluteFilePath();
         if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
             continue;
-        // A restore still under way, in this process or another, holds its folder locked.
+        // A restore still under way, in this process or another, holds its folder locked. Where
+        // the system keeps no locks, the journal and the identity checks decide alone (a folder
+        // this process works in is still passed over).
         WorkFolderLock lock;
-        if (lock.take(work) != WorkFolderLock::Held)
+        if (!WorkFolderLock::taken(lock.take(work)))
             continue;
         // Killed as it made the folder or wrote its first journal, or as it removed the folder:
         // nothing is in it but, perhaps, that journal's unfinished new file.

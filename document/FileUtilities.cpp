@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,6 +36,7 @@ constexpr int kProgressSettleMs = 100;     // lets the window paint before the w
 constexpr int kProgressWidth = 250;
 constexpr int kProgressHeight = 80;
 constexpr int kProgressMaximum = 101;      // the walk advances to 100, so the bar never looks full before the end
+constexpr int kRetryStepMs = 100;          // between two tries of retryWithProgress
 
 // The progress window of a walk; deleted when the walk returns, whatever the path.
 // A QPointer because the nested event loops may delete the parent, and the window with it.
@@ -392,6 +395,58 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
         }
     }
     return true;
+}
+
+bool makePrivateFolderPath(const QString &path)
+{
+    // The missing folders, outermost first.
+    QStringList missing;
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    struct stat st;
+    while (::lstat(QFile::encodeName(existing).constData(), &st) != 0) {
+        missing.prepend(existing);
+        const QString above = QFileInfo(existing).path();
+        if (above == existing)
+            break;
+        existing = above;
+    }
+    for (int i = 0; i < missing.size(); ++i) {
+        const mode_t mode = i + 1 == missing.size() ? 0700 : 0777;
+        if (::mkdir(QFile::encodeName(missing.at(i)).constData(), mode) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (!QFileInfo(path).isDir()) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+RetryEnd retryWithProgress(const std::function<bool()> &attempt, int boundMs, CAppSettings *settings,
+                           QWidget *parent, const char *label)
+{
+    if (attempt())
+        return RetryEnd::Done;
+    QElapsedTimer clock;
+    clock.start();
+    WalkProgress progress(settings, parent, label, true);
+    progress.start(qMax(1, boundMs / kRetryStepMs));
+    for (;;) {
+        if (progress.canceled())
+            return RetryEnd::Stopped;
+        if (clock.elapsed() >= boundMs)
+            return RetryEnd::TimedOut;
+        // Without an event loop (no application object) there is nothing to let through.
+        if (QCoreApplication::instance())
+            waitMs(kRetryStepMs);
+        else
+            QThread::msleep(kRetryStepMs);
+        if (progress.canceled())
+            return RetryEnd::Stopped;
+        if (attempt())
+            return RetryEnd::Done;
+        progress.advance();
+    }
 }
 
 namespace {

@@ -59,6 +59,21 @@ bool copyFileTo(const QString &source, const QString &target, CopyFailure *failu
 // Also a step for copyFolderTree.
 bool copyFileWhole(const QString &source, const QString &target, CopyFailure *failure = nullptr);
 
+// Makes the folder `path` with every missing folder above it; the folder itself, where it is made
+// here, is its user's alone (0700) from the start. False with errno set when it cannot be made, or
+// when what stands under its name is no folder.
+bool makePrivateFolderPath(const QString &path);
+
+// How retryWithProgress ended: `attempt` answered true, the time ran out, or the user stopped.
+enum class RetryEnd { Done, TimedOut, Stopped };
+
+// Calls `attempt` until it answers true, for at most `boundMs` milliseconds, the event loop
+// running between tries so that the window answers. With settings, a modal progress window
+// titled with `label` + "..." stands over parent's window from the first try that fails; its
+// Cancel ends the tries.
+RetryEnd retryWithProgress(const std::function<bool()> &attempt, int boundMs, CAppSettings *settings,
+                           QWidget *parent, const char *label);
+
 // Removes the folder and everything in it, hidden and system entries included,
 // optionally behind a progress window. True when nothing exists at the path.
 bool removeFolderWithProgress(const QString &path, CAppSettings *settings, QWidget *parent);

@@ -58,9 +58,6 @@ constexpr int kMaxNameTries = 100;
 constexpr size_t kCopyChunk = 1 << 20;
 // copyFile's writes: small enough that a test can stop one part way through a small file.
 constexpr size_t kCopyWriteChunk = 64 * 1024;
-// Beside the previous version while it is being replaced; a save cut off there leaves it, and
-// the next save removes it.
-const char kNextPreviousSuffix[] = ".next";
 
 // What the link at `path` points to, as a path: empty when it is no link.
 QString readLink(const QString &path)
@@ -320,48 +317,76 @@ bool stillNamed(int fd, const QString &path)
         && named.st_ino == held.st_ino && named.st_dev == held.st_dev;
 }
 
-// Makes the new file of a collection's save, "<name>.tmp", and locks it for as long as the
-// writer lives. A file left under that name by a killed save is removed first, once it is
-// locked, so that only one writer removes it; one a living writer holds is that writer's, and
-// this writer gives way (EBUSY) rather than take it. Otherwise 0 with `fd` set, or the errno.
-int openTemporaryOfCollection(const QString &path, mode_t mode, int *fd)
+// A collection save's new file: "<name>.<six hexadecimal digits>.tmp", a name only that save
+// knows, so that no save ever writes into, removes or puts in place another's file; "<name>.tmp"
+// is the one name an earlier version gave every save.
+constexpr int kSaveDigits = 6;
+// Beside the previous version while a save replaces it: "<name>.000.<the same digits>.next"; a
+// swap's (replaceKeepingPrevious) is "<name>.000.next".
+const char kNextPreviousSuffix[] = ".next";
+
+QRegularExpression savePattern(const QString &targetName)
 {
-    const QByteArray name = encoded(path);
-    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
-        const int old = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        // A file this user may not read (nor so lock) or a link under the name is no save's
-        // file that lives: it goes, and what a link points to stays.
-        const bool unreadable = old < 0 && (errno == EACCES || errno == ELOOP);
-        if (old < 0 && errno != ENOENT && !unreadable)
-            return errno;
-        if (old >= 0) {
-            const int lock = lockFile(old);
-            if (lock == EWOULDBLOCK) {
-                ::close(old);
+    return QRegularExpression(QStringLiteral("\\A") + QRegularExpression::escape(targetName)
+                              + QStringLiteral("(\\.[0-9a-f]{%1})?").arg(kSaveDigits)
+                              + QRegularExpression::escape(CheckedFileWriter::kTemporarySuffix) + QStringLiteral("\\z"));
+}
+
+// The next copy of the previous version a save whose new file is `temporary` makes.
+QString nextPreviousOf(const QString &final, const QString &temporary)
+{
+    return final + CheckedFileWriter::kPreviousSuffix + QLatin1Char('.')
+        + QFileInfo(temporary).fileName().section(QLatin1Char('.'), -2, -2) + QLatin1String(kNextPreviousSuffix);
+}
+
+// Makes the new file of a collection's save under a name only it knows and locks it for as long
+// as the writer lives. First come the files other saves of the collection made beside it: one a
+// living save holds is that save's, and this one gives way (EBUSY, `found` naming it) rather than
+// save beside it; a killed save's goes (removeIfLeftover: held by none, or where the file system
+// keeps no locks, long unwritten), with the next copy of the previous version that save left.
+// 0 with `fd` and `temporary` set, or the errno (`temporary` then naming the file that could not
+// be made, where it was one).
+int openTemporaryOfCollection(const QString &final, mode_t mode, int *fd, QString *temporary, QString *found)
+{
+    const QFileInfo info(final);
+    const QString folder = info.absolutePath();
+    const QRegularExpression own = savePattern(info.fileName());
+    const QStringList names = QDir(folder).entryList({QLatin1Char('*') + CheckedFileWriter::kTemporarySuffix},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const int other = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (other >= 0) {
+            const bool held = lockFile(other) == EWOULDBLOCK;
+            ::close(other);
+            if (held) {
+                *found = path;
                 return EBUSY;
             }
-            // Whoever could read the leftover may still hold it open: a new file is made, and
-            // the leftover goes only while it is the one under the name.
-            const bool same = stillNamed(old, path);
-            const int removed = same && ::unlink(name.constData()) != 0 ? errno : 0;
-            ::close(old);
-            if (removed != 0 && removed != ENOENT)
-                return removed;
-            if (!same)
-                continue;
-        } else if (unreadable && ::unlink(name.constData()) != 0 && errno != ENOENT) {
-            return errno;
         }
-        *fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (removeIfLeftover(encoded(path)) && name != info.fileName() + CheckedFileWriter::kTemporarySuffix)
+            ::unlink(encoded(nextPreviousOf(final, path)).constData());
+    }
+    QRandomGenerator *random = QRandomGenerator::global();
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        const QString path = final + QLatin1Char('.')
+            + QStringLiteral("%1").arg(random->generate() & 0xffffff, kSaveDigits, 16, QLatin1Char('0'))
+            + CheckedFileWriter::kTemporarySuffix;
+        *fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (*fd < 0) {
             if (errno == EEXIST)
                 continue;
+            *temporary = path;
             return errno;
         }
-        // Another writer that took the new file for a leftover before it was locked removes it:
-        // this one starts again, and finds that writer's file.
-        if (lockFile(*fd) != EWOULDBLOCK && stillNamed(*fd, path))
+        // Another writer that took the new file for a killed save's before it was locked removes
+        // it: this one takes another name.
+        if (lockFile(*fd) != EWOULDBLOCK && stillNamed(*fd, path)) {
+            *temporary = path;
             return 0;
+        }
         ::close(*fd);
         *fd = -1;
     }
@@ -479,9 +504,9 @@ int writeAll(int fd, const char *data, size_t length)
 }
 
 // writeCopy; `hooked` lets a test act on the steps of the new file (not on the copy that
-// becomes a previous version).
+// becomes a previous version). `copied`, when given, gets the status of the file copied.
 bool copyLike(const QString &source, const QString &target, const QString &temporary,
-              CheckedFileWriter::Failure *failure, bool hooked)
+              CheckedFileWriter::Failure *failure, bool hooked, struct stat *copied = nullptr)
 {
     // Only a regular file is read, without waiting on a pipe that took its name.
     const int in = ::open(encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -492,6 +517,8 @@ bool copyLike(const QString &source, const QString &target, const QString &tempo
         ::close(in);
         return failed(failure, source, CheckedFileWriter::notRegularFileText());
     }
+    if (copied)
+        *copied = st;
     Likeness like;
     if (!likenessOf(target, -1, &like)) {
         const int error = errno;
@@ -695,12 +722,12 @@ bool CheckedFileWriter::open(OpenMode mode)
 
     removeLeftovers(info.absolutePath(), info.fileName());
     if (m_naming == KeepPrevious) {
-        m_temporary = m_final + kTemporarySuffix;
-        const int error = openTemporaryOfCollection(m_temporary, createMode, &m_fd);
+        QString found;
+        const int error = openTemporaryOfCollection(m_final, createMode, &m_fd, &m_temporary, &found);
         if (error != 0) {
-            const QString path = m_temporary;
+            const QString path = m_temporary.isEmpty() ? m_final : m_temporary;
             m_temporary.clear();
-            return error == EBUSY ? refuseAt(busyText(), path) : fail(error, path);
+            return error == EBUSY ? refuseAt(busyText(), found) : fail(error, path);
         }
     }
     QRandomGenerator *random = QRandomGenerator::global();
@@ -861,16 +888,20 @@ bool CheckedFileWriter::commit()
     if (m_naming == KeepPrevious) {
         Failure failure;
         const QString temporary = m_temporary;
-        // From here the file is replaceKeepingPrevious's to remove or leave.
+        // From here the file is replaceKeeping's to remove or leave.
         m_temporary.clear();
-        const bool replaced = replaceKeepingPrevious(m_final, temporary, m_final + kPreviousSuffix, &failure);
+        const bool replaced = replaceKeeping(m_final, temporary, m_final + kPreviousSuffix,
+                                             nextPreviousOf(m_final, temporary), &failure);
+        // Saved only while the name holds this writer's file: another save that put its own
+        // there right after is the one saved.
+        const bool taken = (replaced || failure.inPlace) && !failure.stopped && !stillNamed(m_fd, m_final);
         release();
-        if (replaced)
+        if (replaced && !taken)
             return true;
         m_failed = true;
         m_stopped = failure.stopped;
-        m_failure = failure.reason;
-        m_failurePath = failure.path;
+        m_failure = taken ? busyText() : failure.reason;
+        m_failurePath = taken ? m_final : failure.path;
         setErrorString(m_failure);
         return false;
     }
@@ -1114,6 +1145,13 @@ bool CheckedFileWriter::writeCopy(const QString &source, const QString &target, 
 bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QString &temporary,
                                                const QString &previous, Failure *failure)
 {
+    return replaceKeeping(target, temporary, previous, previous + QLatin1String(kNextPreviousSuffix), failure);
+}
+
+bool CheckedFileWriter::replaceKeeping(const QString &target, const QString &temporary, const QString &previous,
+                                       const QString &next, Failure *failure)
+{
+    using W = CheckedFileWriter;
     const auto drop = [&](const QString &what, const QString &reason) {
         ::unlink(encoded(temporary).constData());
         return failed(failure, what, reason);
@@ -1122,36 +1160,38 @@ bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QStr
     const QFileInfo existing(target);
     const bool hadFile = existing.exists() || existing.isSymLink();
     if (hadFile && !existing.isFile())
-        return drop(target, notRegularFileText());
+        return drop(target, W::notRegularFileText());
 
+    // The file kept as the previous version: the one that was under the name then.
+    struct stat kept {};
     if (hadFile) {
         // The next previous version is made under a name of its own and takes the old one's
         // place in one rename: where it cannot be made, the old one stays.
-        const QString next = previous + QLatin1String(kNextPreviousSuffix);
         const QByteArray nextName = encoded(next);
         if (::unlink(nextName.constData()) != 0 && errno != ENOENT)
             return drop(next, systemReason(errno));
 
         // A second name of the file under the name; where the file system has no hard links,
         // a copy.
-        int action = hookAction(StepLinkPrevious, target);
-        if (action == kStop)
+        int action = hookAction(W::StepLinkPrevious, target);
+        if (action == W::kStop)
             return stoppedAt(failure, target);
-        bool made = action == 0 && ::link(encoded(target).constData(), nextName.constData()) == 0;
+        bool made = action == 0 && ::link(encoded(target).constData(), nextName.constData()) == 0
+                    && ::lstat(nextName.constData(), &kept) == 0;
         if (!made) {
-            action = hookAction(StepCopyPrevious, target);
-            if (action == kStop)
+            action = hookAction(W::StepCopyPrevious, target);
+            if (action == W::kStop)
                 return stoppedAt(failure, target);
             // A copy with the file's mode and owner from its first byte, on the disk before it
             // is used.
-            Failure copy;
-            made = action == 0 && copyLike(target, target, next, &copy, false);
+            W::Failure copy;
+            made = action == 0 && copyLike(target, target, next, &copy, false, &kept);
             if (!made)
                 return drop(previous, action == 0 ? copy.reason : hookReason(action));
         }
 
-        action = hookAction(StepKeepPrevious, target);
-        if (action == kStop)
+        action = hookAction(W::StepKeepPrevious, target);
+        if (action == W::kStop)
             return stoppedAt(failure, previous);
         if (action != 0 || ::rename(nextName.constData(), encoded(previous).constData()) != 0) {
             const QString reason = action != 0 ? hookReason(action) : systemReason(errno);
@@ -1165,16 +1205,23 @@ bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QStr
 
     // One rename puts the new file over the name: the name holds the old file or the new
     // one, never nothing.
-    int action = hookAction(StepRename, target);
-    if (action == kStop)
+    int action = hookAction(W::StepRename, target);
+    if (action == W::kStop)
         return stoppedAt(failure, target);
+    // Only over the file kept as the previous version (or, where there was none, over nothing):
+    // where another save has put its own under the name since, that one is the save, and it
+    // keeps the name.
+    struct stat now {};
+    const bool named = ::lstat(encoded(target).constData(), &now) == 0;
+    if (action == 0 && (hadFile ? !named || now.st_dev != kept.st_dev || now.st_ino != kept.st_ino : named))
+        return drop(target, W::busyText());
     if (action != 0 || ::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
         return drop(target, action != 0 ? hookReason(action) : systemReason(errno));
 
     // The new file is in place from here; only its durability may not be made sure of.
-    action = hookAction(StepSyncFolder, target);
+    action = hookAction(W::StepSyncFolder, target);
     const QString folder = QFileInfo(target).absolutePath();
-    if (action == kStop)
+    if (action == W::kStop)
         stoppedAt(failure, target);
     else if (action != 0 || !syncFolderEntries(folder))
         failed(failure, folder, action != 0 ? hookReason(action) : systemReason(errno));
@@ -1187,12 +1234,19 @@ bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QStr
 
 QStringList CheckedFileWriter::leftoverCopies(const QString &target)
 {
+    // The new files of saves, each under its own name, and the previous version.
+    const QFileInfo named(target);
+    const QRegularExpression save = savePattern(named.fileName());
     QList<QFileInfo> found;
-    for (const QString &suffix : {kTemporarySuffix, kPreviousSuffix}) {
-        const QFileInfo info(target + suffix);
-        if (info.isFile())
+    const QFileInfoList saves = QDir(named.absolutePath()).entryInfoList({QLatin1Char('*') + kTemporarySuffix},
+                                                                         QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &info : saves) {
+        if (save.match(info.fileName()).hasMatch())
             found.append(info);
     }
+    const QFileInfo previous(target + kPreviousSuffix);
+    if (previous.isFile())
+        found.append(previous);
     std::stable_sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) {
         return a.lastModified() > b.lastModified();
     });

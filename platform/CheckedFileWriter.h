@@ -14,17 +14,21 @@
 // or cancelled before it removes its file.
 //
 // Its names: the file beside the target is ".<name>.<six hexadecimal digits>.part"; a collection
-// file, whose save keeps the previous version (KeepPrevious), is written as "<name>.tmp" and the
-// file it replaces is kept as "<name>.000" (replaceKeepingPrevious). Those two are what a save
-// cut off leaves for the next open to offer (leftoverCopies). The ".part" files a killed writer
-// left are removed by a later write of the same target: its own names only, regular files of
-// this user, none a living writer holds. A folder is looked through for them once a session, at
-// the first write into it, so that a job writing many files into one folder pays nothing per
-// file for it; part files another process leaves there afterwards go in the next session.
-// A writer holds its file locked while it lives; a collection's save that finds "<name>.tmp"
-// held by another gives way with the reason (busyText), and each commits only the file it made.
-// Where the file system keeps no locks, files are written without them, and a part file there
-// counts as a killed writer's once nothing has written to it for twelve hours.
+// file, whose save keeps the previous version (KeepPrevious), is written under a name only that
+// save knows, "<name>.<six hexadecimal digits>.tmp", and the file it replaces is kept as
+// "<name>.000" (replaceKeepingPrevious). Those are what a save cut off leaves for the next open
+// to offer (leftoverCopies). The ".part" files a killed writer left are removed by a later write
+// of the same target: its own names only, regular files of this user, none a living writer holds.
+// A folder is looked through for them once a session, at the first write into it, so that a job
+// writing many files into one folder pays nothing per file for it; part files another process
+// leaves there afterwards go in the next session. The next save of a collection removes the files
+// a killed save of it left. A writer holds its file locked while it lives; a collection's save
+// that finds another save's file held gives way with the reason (busyText). Each commits only the
+// file it made, and a save only over the file it kept as the previous version: where another save
+// put its own under the name first, or right after, that one is the save and this one gives way
+// with the reason.
+// Where the file system keeps no locks, files are written without them, and a part file or a
+// save's file there counts as a killed writer's once nothing has written to it for twelve hours.
 //
 // Only a regular file the user may write is replaced: a read-only file, and a name that stands
 // for no regular file (a device, a pipe, directly or through a link, a link to nothing), are
@@ -74,10 +78,11 @@ public:
     // to (the link stays), or the new file in the link's place (for folders the program owns).
     enum LinkHandling { FollowLink, ReplaceLink };
     // How the new file is named and put in place: a part file renamed over the target, or the
-    // collection's "<name>.tmp", the file it replaces kept as "<name>.000".
+    // collection's save file, the file it replaces kept as "<name>.000".
     enum Naming { PartFile, KeepPrevious };
 
-    // Beside a collection file: the new file while a save writes it, and the previous version.
+    // Beside a collection file: the ending of a save's new file ("<name>.<six digits>.tmp"; an
+    // earlier version's was "<name>.tmp"), and the previous version.
     static inline const QString kTemporarySuffix = QStringLiteral(".tmp");
     static inline const QString kPreviousSuffix = QStringLiteral(".000");
 
@@ -173,8 +178,8 @@ public:
     static QString readOnlyFileText();
     static QString notRegularFileText();
     static QString danglingLinkText();
-    // Why a collection's save gives way: another writer holds its "<name>.tmp", or put its own
-    // file under that name while this one wrote.
+    // Why a collection's save gives way: another save of it lives, or put its own file under
+    // the collection's name while this one saved.
     static QString busyText();
 
     // ---- Keeping the previous version (a collection file) ----
@@ -208,7 +213,9 @@ public:
     // Makes `temporary` the file under `target`, keeping what was there as `previous` (one
     // generation; a hard link, or a copy where the file system has none). The old previous
     // version stays until its replacement is whole, and the name holds the old file until one
-    // rename puts the new one there; the folder is synced after the rename. On failure the name
+    // rename puts the new one there, and that only while the name still holds the file kept (or,
+    // where there was none, nothing): a file another program put there since stays, and the
+    // replacement fails with busyText. The folder is synced after the rename. On failure the name
     // still holds the old file (unless only the sync failed), the temporary file is removed and
     // `failure` says what could not be done.
     static bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
@@ -216,9 +223,9 @@ public:
     // Flushes the folder's entries (renames, links) to the disk; false with errno set where it
     // cannot. A test fails it through the step hook (StepSyncFolder, the folder as the target).
     static bool syncFolder(const QString &folder);
-    // The copies a cut-off save may have left beside `target` (its ".tmp" and ".000"), newest
-    // first by modification time. Only entries that exist as files are listed; whether they are
-    // whole is the caller's question.
+    // The copies a cut-off save may have left beside `target` (its new file, "<name>.tmp" of an
+    // earlier version, and "<name>.000"), newest first by modification time. Only entries that
+    // exist as files are listed; whether they are whole is the caller's question.
     static QStringList leftoverCopies(const QString &target);
 
 protected:
@@ -238,6 +245,9 @@ private:
     static QString followLinks(const QString &path, QString *foreign);
     // syncFolder without the test's hook: the writer's own steps are hooked where they are taken.
     static bool syncFolderEntries(const QString &folder);
+    // replaceKeepingPrevious, the next copy of the previous version made as `next`.
+    static bool replaceKeeping(const QString &target, const QString &temporary, const QString &previous,
+                               const QString &next, Failure *failure);
 
     QString m_target;
     // Another user's link on the way to the file: nothing is written (made before m_final).

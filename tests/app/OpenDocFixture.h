@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "AweasomeComboBox.h"
+#include "BlockedSave.h"
 #include "CAppSettings.h"
 #include "CEListWidget.h"
 #include "CCategoryList.h"
@@ -187,11 +188,11 @@ inline QString tagState(const D::sheaderdata &h)
     return QString::number(h.inSelection) + ":" + h.selectedValues.join(",");
 }
 
-// Makes saving the open collection fail: its temporary file cannot be created.
-inline void blockSaving(CCollector &c)
+// Makes saving the open collection fail, for as long as the answer lives: its new file cannot
+// be made.
+[[nodiscard]] inline std::unique_ptr<BlockedSave> blockSaving(CCollector &c)
 {
-    const QString tmp = c.datafile->currentFolder() + "/" + c.datafile->currentFileName() + ".tmp";
-    QVERIFY(QDir().mkpath(tmp + "/blocked"));
+    return std::make_unique<BlockedSave>(c.datafile->currentFolder() + "/" + c.datafile->currentFileName());
 }
 
 // The collection file at `path` reads back whole with `name`.

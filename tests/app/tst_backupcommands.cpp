@@ -154,8 +154,9 @@ private slots:
             appendRecord(*c.datafile)->setStringValue(0, "added", D::FT_STRING);
             c.datafile->modified = true;
         }
+        std::unique_ptr<BlockedSave> saving;
         if (blocked)
-            blockSaving(c);
+            saving = blockSaving(c);
 
         c.OnBackupManager();
 

@@ -320,8 +320,9 @@ private slots:
         const QByteArray before = readAll(live());
         if (modified)
             edit(c);
+        std::unique_ptr<BlockedSave> saving;
         if (blocked)
-            blockSaving(c);
+            saving = blockSaving(c);
 
         c.OnSendDropBox();
 
@@ -713,8 +714,9 @@ private slots:
         const QByteArray before = open ? readAll(live()) : QByteArray();
         if (modified)
             edit(c);
+        std::unique_ptr<BlockedSave> saving;
         if (blocked)
-            blockSaving(c);
+            saving = blockSaving(c);
         seam.boxes.clear();
         QStringList dialogs;
         ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
@@ -1274,7 +1276,7 @@ private slots:
         openLive(c);
         c.wireCommands();
         edit(c);
-        blockSaving(c);
+        const auto saving = blockSaving(c);
         c.ribbon->sendDropboxAction()->trigger();
         QCOMPARE(firstLines(seam.boxes), (QStringList{kSendQuestion, kSaveFailed}));
         QVERIFY(m_server.requestDetails().isEmpty());

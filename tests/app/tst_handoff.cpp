@@ -263,8 +263,9 @@ private slots:
         boxes.answer = answer;
         CCollector c(nullptr);
         openModified(c, dir.path(), "First");
+        std::unique_ptr<BlockedSave> saving;
         if (saveFails)
-            QVERIFY(QDir().mkpath(open + ".tmp"));
+            saving = blockSaving(c);
 
         c.listenUPDParam(HandOffPayload::encode({kProgram, handed}));
 

@@ -2,6 +2,7 @@
 
 #include "ControllerTestSetup.h"
 #include "AweasomeAction.h"
+#include "BlockedSave.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CCategoryList.h"
@@ -143,6 +144,24 @@ QMap<QString, QByteArray> filesUnder(const QString &folder)
     return files;
 }
 
+// The files saves of `file` left beside it: their new files, each under a name only its save
+// knew ("<name>.<six digits>.tmp"), and the next copies of the previous version they made
+// ("<name>.000.<six digits>.next").
+QStringList savesLeftBeside(const QString &file)
+{
+    const QFileInfo info(file);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + ".??????.tmp", info.fileName() + ".000.??????.next"}, QDir::Files | QDir::Hidden,
+                   QDir::Name);
+}
+
+// "Can't save DB!" naming the new file of a save of `file` and the reason.
+QRegularExpression cantSaveItsNewFile(const QString &file, int error)
+{
+    return QRegularExpression("^" + QRegularExpression::escape(QString(kCantSave) + "\n" + file) + "\\.[0-9a-f]{6}\\.tmp"
+                              + QRegularExpression::escape("\n" + qt_error_string(error)) + "$");
+}
+
 QString lastStatus(const CCollector &c)
 {
     return c.stat->entries().isEmpty() ? QString() : c.stat->entries().first().text;
@@ -220,7 +239,7 @@ private slots:
         c.OnSaveDoc();
         QCOMPARE(readBack(file()).items, 2);
         QVERIFY(!QFile::exists(file() + ".000"));
-        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         QVERIFY(!c.datafile->modified);
         QCOMPARE(lastStatus(c), QString("Saving database...done"));
         const QByteArray first = readAll(file());
@@ -230,7 +249,7 @@ private slots:
         c.OnSaveDoc();
         QCOMPARE(readAll(file() + ".000"), first);
         QCOMPARE(readBack(file()).items, 3);
-        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         QVERIFY(!c.datafile->modified);
         QVERIFY(seam.boxes.isEmpty());
         QVERIFY(!c.isAutoSaveSuspended());
@@ -242,7 +261,7 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<int>("error"); // what the system says, under the path
-        QTest::newRow("temporary name taken by a folder") << "folder" << EISDIR;
+        QTest::newRow("new file refused by a read-only disk") << "read-only" << EROFS;
         QTest::newRow("write cut short by the file size limit") << "limit" << EFBIG;
     }
 
@@ -263,10 +282,9 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             addItem(c.datafile, QStringLiteral("a longer item name to make the file grow %1").arg(i));
         c.datafile->modified = true;
-        if (cause == "folder") {
-            QVERIFY(QDir().mkpath(file() + ".tmp"));
+        if (cause == "read-only") {
+            BlockedSave saving(file());
             c.OnSaveDoc();
-            QVERIFY(QFileInfo(file() + ".tmp").isDir());
         } else {
             FileSizeLimit limit(good.size() + 4096);
             QVERIFY(limit.ok());
@@ -275,9 +293,9 @@ private slots:
 
         QCOMPARE(readAll(file()), good);
         QCOMPARE(readAll(file() + ".000"), previous);
-        if (cause != "folder")
-            QVERIFY(!QFile::exists(file() + ".tmp"));
-        QCOMPARE(seam.boxes, QStringList{QString(kCantSave) + "\n" + file() + ".tmp\n" + qt_error_string(error)});
+        QCOMPARE(savesLeftBeside(file()), QStringList());
+        QCOMPARE(seam.boxes.size(), 1);
+        QVERIFY2(cantSaveItsNewFile(file(), error).match(seam.boxes.first()).hasMatch(), qPrintable(seam.boxes.first()));
         // It took the place of "Saving database...", which never got its "done".
         QCOMPARE(lastStatus(c), QString("Can't save DB!"));
         QVERIFY(c.datafile->modified);
@@ -1173,27 +1191,139 @@ private slots:
         QCOMPARE(QDir(folder()).entryList({".coll.znt.*.part"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // The put-back meets the disk or the name: a file that comes under the name while the copy
+    // is written beside it (a sync tool putting the collection back) stays, is the one opened,
+    // and the box says so; a full disk says so in one box with its reason. The copy stays where
+    // it was either way, and nothing is left beside the name.
+    void putBackMeetsTheName_data()
+    {
+        QTest::addColumn<bool>("arrives"); // a file comes under the name, else the disk is full
+        QTest::newRow("a file comes under the name") << true;
+        QTest::newRow("the disk is full") << false;
+    }
+
+    void putBackMeetsTheName()
+    {
+        QFETCH(bool, arrives);
+        QByteArray two;
+        {
+            Seam seam;
+            CCollector c(nullptr);
+            savedTwice(c);
+            if (QTest::currentTestFailed())
+                return;
+            two = readAll(file());
+        }
+        QVERIFY(QFile::remove(file()));
+        const QByteArray copy = readAll(file() + ".000");
+
+        Seam seam;
+        seam.questionAnswer = 0;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                if (target != file())
+                    return 0;
+                if (!arrives)
+                    return s == CheckedFileWriter::StepWrite ? ENOSPC : 0;
+                if (s == CheckedFileWriter::StepRename)
+                    writeAll(file(), two);
+                return 0;
+            });
+        CCollector c(nullptr);
+        c.datafile->setCurrentFileName("coll.znt");
+        c.datafile->setCurrentFolder(folder());
+        const bool loaded = c.loadDocument(false);
+        CheckedFileWriter::setStepHook(previous);
+
+        const QString question = "Warning|No collection file was found under this name:\n" + file()
+            + "\nThe version before the last save is kept beside it:\n" + file() + ".000"
+            + "\nWould you like to put the copy back?";
+        QCOMPARE(loaded, arrives);
+        if (arrives) {
+            QCOMPARE(seam.boxes, (QStringList{question, "Warning|A file came under this name while the copy was put back. "
+                                                        "It was kept, and it is the one opened:\n"
+                                                            + file() + "\nThe copy was not put back; it stays where it was:\n"
+                                                            + file() + ".000"}));
+            QCOMPARE(readAll(file()), two);
+            QCOMPARE(c.datafile->doc.records.size(), 2);
+        } else {
+            QCOMPARE(seam.boxes, (QStringList{question, "Error|Can't open file!\n" + file() + "\n" + qt_error_string(ENOSPC)}));
+            QVERIFY(!QFile::exists(file()));
+        }
+        QCOMPARE(readAll(file() + ".000"), copy);
+        QCOMPARE(QDir(folder()).entryList({".coll.znt.*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Two Save as to one new name at the same moment, each having found the name free: another
+    // program copies its pictures into the new picture folder while this one copies. This copy
+    // meets a picture of the other's under a name it needs, fails and says why, and takes away
+    // what it made, its own pictures, and nothing of the other's.
+    void saveAsMeetingAnotherToTheSameNewName()
+    {
+        Seam seam;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        const QString ownImages = c.m_pStorage->imageSettings.imagesPath();
+        QStringList pictures{"img00000001.jpg"};
+        for (int i = 2; i <= 6; ++i) {
+            pictures << QString("img%1.jpg").arg(i, 8, 10, QChar('0'));
+            QVERIFY(writeAll(ownImages + pictures.last(), "mine " + QByteArray::number(i)));
+        }
+        const QString box = m_dir->path() + "/fresh.znt";
+        const QString images = box + "/fresh";
+        QStringList begun;
+        QMap<QString, QByteArray> others;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                if (s != CheckedFileWriter::StepOpen || !target.startsWith(images + "/"))
+                    return 0;
+                begun << QFileInfo(target).fileName();
+                if (begun.size() == 3) {
+                    for (const QString &name : pictures) {
+                        if (begun.contains(name))
+                            continue;
+                        others.insert(images + "/" + name, "the other's " + name.toUtf8());
+                        writeAll(images + "/" + name, others.value(images + "/" + name));
+                    }
+                }
+                return 0;
+            });
+        seam.savePath = box;
+        c.OnSaveCopy();
+        CheckedFileWriter::setStepHook(previous);
+
+        // The next picture's name was taken: that picture was not begun.
+        QCOMPARE(begun.size(), 3);
+        QCOMPARE(seam.boxes.size(), 1);
+        const QStringList said = seam.boxes.first().split('\n');
+        QCOMPARE(said.size(), 3);
+        QCOMPARE(said.at(0), QString(kCantSave));
+        QVERIFY2(others.contains(said.at(1)), qPrintable(said.at(1)));
+        QCOMPARE(said.at(2), qt_error_string(EEXIST));
+        QCOMPARE(filesUnder(images), others);
+        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"fresh"});
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        QVERIFY(c.datafile->modified);
+    }
+
     // A copy that cannot be made whole leaves the open collection as it was, unsaved.
     void failedSaveAsKeepsTheOpenCollection_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("blocked"); // a folder put in the way, "" for none
-        QTest::newRow("the copy's file can't be written") << "x"
-                                                          << "x.znt/x.znt.tmp";
-        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner"
-                                                                    << "";
+        QTest::addColumn<bool>("refused"); // the disk refuses the copy's file
+        QTest::newRow("the copy's file can't be written") << "x" << true;
+        QTest::newRow("the copy would lie inside the image folder") << "docs/coll/inner" << false;
     }
 
     void failedSaveAsKeepsTheOpenCollection()
     {
         QFETCH(QString, typed);
-        QFETCH(QString, blocked);
+        QFETCH(bool, refused);
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder(), "coll", 1);
         const QString images = c.m_pStorage->imageSettings.imagesPath();
-        if (!blocked.isEmpty())
-            QVERIFY(QDir().mkpath(m_dir->path() + "/" + blocked));
+        std::unique_ptr<BlockedSave> saving(refused ? new BlockedSave(m_dir->path() + "/x.znt/x.znt") : nullptr);
         seam.savePath = m_dir->path() + "/" + typed;
         c.OnSaveCopy();
 
@@ -1390,7 +1520,7 @@ private slots:
         Seam seam;
         CCollector c(nullptr);
         openCollection(c, folder(), "coll", 1);
-        QVERIFY(QDir().mkpath(file() + ".tmp"));
+        BlockedSave saving(file());
         ModalSeam::Handler answer = ModalSeam::install(ModalSeam::Handler());
         int boxes = 0;
         ModalSeam::install([&](const ModalSeam::Request &r) {
@@ -1451,7 +1581,7 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("itemsUnderName");
-        QTest::addColumn<int>("itemsInTmp"); // -1: no ".tmp" left, 0: left empty
+        QTest::addColumn<int>("itemsInTmp"); // in the save's new file: -1 none left, 0 left empty
         QTest::addColumn<int>("itemsInPrevious");
         const int fail = EIO;
         const int stop = CheckedFileWriter::kStop;
@@ -1489,20 +1619,20 @@ private slots:
         QCOMPARE(seam.boxes.size(), 1);
         QVERIFY2(seam.boxes.first().startsWith(kCantSave), qPrintable(seam.boxes.first()));
         QVERIFY(c.datafile->modified);
-        if (itemsInTmp < 0)
-            QVERIFY(!QFile::exists(file() + ".tmp"));
-        else if (itemsInTmp == 0)
-            QCOMPARE(QFileInfo(file() + ".tmp").size(), qint64(0));
-        else
-            QCOMPARE(readBack(file() + ".tmp").items, itemsInTmp);
+        const QStringList left = savesLeftBeside(file()).filter(QRegularExpression("\\.tmp$"));
+        QCOMPARE(left.size(), itemsInTmp < 0 ? 0 : 1);
+        const QString tmp = folder() + "/" + left.value(0);
+        if (itemsInTmp == 0)
+            QCOMPARE(QFileInfo(tmp).size(), qint64(0));
+        else if (itemsInTmp > 0)
+            QCOMPARE(readBack(tmp).items, itemsInTmp);
 
         seam.boxes.clear();
         c.OnSaveDoc();
         QVERIFY2(seam.boxes.isEmpty(), qPrintable(seam.boxes.join('\n')));
         QCOMPARE(readBack(file()).items, 3);
         QCOMPARE(readBack(file() + ".000").items, itemsUnderName);
-        const QStringList left = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(left, (QStringList{"coll.znt", "coll.znt.000"}));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{"coll.znt", "coll.znt.000"}));
     }
 
     // The previous version is replaced only by a whole one: a link to the file under the name,
@@ -1532,8 +1662,7 @@ private slots:
             return failing ? EIO : 0;
         });
 
-        QVERIFY(!QFile::exists(file() + ".tmp"));
-        QVERIFY(!QFile::exists(file() + ".000.next"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         if (copyFails) {
             QCOMPARE(seam.boxes.size(), 1);
             QVERIFY2(seam.boxes.first().startsWith(QString(kCantSave) + "\n" + file() + ".000"),
@@ -1581,8 +1710,12 @@ private slots:
         c.OnSaveDoc();
         CheckedFileWriter::setStepHook(previous);
 
+        // The killed save's file; the one left before it was a killed save's too, and went.
+        QVERIFY(!QFile::exists(file() + ".tmp"));
+        const QStringList left = savesLeftBeside(file());
+        QCOMPARE(left.size(), 1);
         struct stat tmp {};
-        QCOMPARE(::stat(QFile::encodeName(file() + ".tmp").constData(), &tmp), 0);
+        QCOMPARE(::stat(QFile::encodeName(folder() + "/" + left.first()).constData(), &tmp), 0);
         QCOMPARE(int(tmp.st_mode & 07777), mode);
         QCOMPARE(tmp.st_uid, collection.st_uid);
         QCOMPARE(tmp.st_gid, collection.st_gid);
@@ -1607,15 +1740,18 @@ private slots:
     // says so and puts the newest whole copy back when the user agrees.
     void openOffersTheNewestWholeLeftover_data()
     {
-        QTest::addColumn<QString>("leftovers"); // which copies lie there: t (.tmp), p (.000), newest first
+        // Which copies lie there, newest first: n (a save's new file), t (the new file of an earlier
+        // version's save, "<name>.tmp"), p (.000).
+        QTest::addColumn<QString>("leftovers");
         QTest::addColumn<bool>("tmpWhole");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("itemsOpened"); // -1: nothing opened
         QTest::newRow("previous version alone") << "p" << true << 0 << 1;
-        QTest::newRow("new file beside the previous version") << "tp" << true << 0 << 2;
-        QTest::newRow("new file cut short: the previous version") << "tp" << false << 0 << 1;
-        QTest::newRow("the user says no") << "tp" << true << 1 << -1;
-        QTest::newRow("nothing whole: no question") << "t" << false << 0 << -1;
+        QTest::newRow("new file beside the previous version") << "np" << true << 0 << 2;
+        QTest::newRow("an earlier version's new file beside the previous version") << "tp" << true << 0 << 2;
+        QTest::newRow("new file cut short: the previous version") << "np" << false << 0 << 1;
+        QTest::newRow("the user says no") << "np" << true << 1 << -1;
+        QTest::newRow("nothing whole: no question") << "n" << false << 0 << -1;
     }
 
     void openOffersTheNewestWholeLeftover()
@@ -1639,9 +1775,10 @@ private slots:
         QVERIFY(QFile::remove(file()));
         QVERIFY(QFile::remove(file() + ".000"));
         const QDateTime now = QDateTime::currentDateTime();
-        if (leftovers.contains('t')) {
-            QVERIFY(writeAll(file() + ".tmp", tmpWhole ? two : two.left(two.size() / 2)));
-            QFile tmp(file() + ".tmp");
+        const QString newFile = file() + (leftovers.contains('t') ? ".tmp" : ".3fa9c1.tmp");
+        if (leftovers.contains('t') || leftovers.contains('n')) {
+            QVERIFY(writeAll(newFile, tmpWhole ? two : two.left(two.size() / 2)));
+            QFile tmp(newFile);
             QVERIFY(tmp.open(QIODevice::ReadWrite));
             QVERIFY(tmp.setFileTime(now, QFileDevice::FileModificationTime));
         }
@@ -1663,8 +1800,9 @@ private slots:
         // The question says which copy it offers: the new file of a save that did not finish,
         // or the version before the last save.
         if (asked) {
-            const QString offered = leftovers.contains('t') && tmpWhole ? "A save that did not finish left a whole copy of it:\n" + file() + ".tmp"
-                                             : "The version before the last save is kept beside it:\n" + file() + ".000";
+            const QString offered = (leftovers.contains('t') || leftovers.contains('n')) && tmpWhole
+                ? "A save that did not finish left a whole copy of it:\n" + newFile
+                : "The version before the last save is kept beside it:\n" + file() + ".000";
             QVERIFY2(seam.boxes.first().contains("\n" + offered + "\n"), qPrintable(seam.boxes.first()));
         }
         QCOMPARE(loaded, itemsOpened >= 0);
@@ -1672,7 +1810,7 @@ private slots:
             QCOMPARE(c.datafile->doc.records.size(), itemsOpened);
             QCOMPARE(readAll(file()), itemsOpened == 2 ? two : one);
             // The copy put back stays where it was until a save replaces it.
-            QVERIFY(QFile::exists(file() + (itemsOpened == 2 ? ".tmp" : ".000")));
+            QVERIFY(QFile::exists(itemsOpened == 2 ? newFile : file() + ".000"));
         } else {
             QVERIFY(!QFile::exists(file()));
             // The message names the file and why it was not opened.
@@ -1698,14 +1836,17 @@ private slots:
                                                                 : 0;
             });
         }
-        QCOMPARE(readBack(file() + ".tmp").items, 3);
+        const QStringList left = savesLeftBeside(file());
+        QCOMPARE(left.size(), 1);
+        const QString tmp = folder() + "/" + left.first();
+        QCOMPARE(readBack(tmp).items, 3);
         QCOMPARE(readBack(file() + ".000").items, 2);
         QVERIFY(QFile::remove(file()));
         // The order the save wrote them in, whatever the clock's granularity.
         const QDateTime now = QDateTime::currentDateTime();
-        for (const auto &[suffix, when] : {std::pair<const char *, QDateTime>{".tmp", now.addSecs(-60)},
-                                           std::pair<const char *, QDateTime>{".000", now}}) {
-            QFile f(file() + suffix);
+        for (const auto &[path, when] : {std::pair<QString, QDateTime>{tmp, now.addSecs(-60)},
+                                         std::pair<QString, QDateTime>{file() + ".000", now}}) {
+            QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
         }
@@ -1717,9 +1858,9 @@ private slots:
         c.datafile->setCurrentFolder(folder());
         QVERIFY(c.loadDocument(false));
         QCOMPARE(seam.boxes.filter("Warning|No collection file was found under this name:").size(), 1);
-        QVERIFY2(seam.boxes.first().contains(file() + ".tmp"), qPrintable(seam.boxes.first()));
+        QVERIFY2(seam.boxes.first().contains(tmp), qPrintable(seam.boxes.first()));
         QCOMPARE(c.datafile->doc.records.size(), 3);
-        QCOMPARE(readAll(file()), readAll(file() + ".tmp"));
+        QCOMPARE(readAll(file()), readAll(tmp));
     }
 
     // A collection opened through a symbolic link is saved through it: the file the link
@@ -1889,8 +2030,7 @@ private slots:
         QCOMPARE(seam.boxes, QStringList{QString(kCantSave) + "\n" + file() + ".000\n" + qt_error_string(EFBIG)});
         QCOMPARE(readAll(file()), good);
         QVERIFY(!QFile::exists(file() + ".000"));
-        QVERIFY(!QFile::exists(file() + ".000.next"));
-        QVERIFY(!QFile::exists(file() + ".tmp"));
+        QCOMPARE(savesLeftBeside(file()), QStringList());
         QVERIFY(c.datafile->modified);
     }
 };

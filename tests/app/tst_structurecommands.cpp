@@ -5,6 +5,7 @@
 #include "AweasomeComboBox.h"
 #include "AweasomeListWidget.h"
 #include "AweasomePushButton.h"
+#include "BlockedSave.h"
 #include "CCollector.h"
 #include "CItemPreview.h"
 #include "CProgressDialog.h"
@@ -397,8 +398,7 @@ private slots:
         CCollector c(nullptr);
         openCollection(c, folder());
         QVERIFY(c.saveDocument(false));
-        if (saveFails)
-            QVERIFY(QDir().mkpath(folder() + "/coll.znt.tmp"));
+        std::unique_ptr<BlockedSave> saving(saveFails ? new BlockedSave(folder() + "/coll.znt") : nullptr);
         QStringList protectedKeys;
         seam.formEditor = [&protectedKeys](CTmplEditor *editor) {
             protectedKeys = editor->protectedKeys;
@@ -470,7 +470,7 @@ private slots:
         CCollector c(nullptr);
         openCollection(c, folder());
         QVERIFY(c.saveDocument(false));
-        QVERIFY(QDir().mkpath(folder() + "/coll.znt.tmp"));
+        BlockedSave saving(folder() + "/coll.znt");
         c.datafile->doc.docHeader[0].caption = QStringLiteral("Designation");
         // Marked rather than remembered by address: a new window may be made where the old one was.
         c.edlg->setProperty("zt_windowBeforeTheCommand", true);

@@ -6,6 +6,7 @@
 #include "AweasomeDropDownList.h"
 #include "AweasomePopupMenuColumnar.h"
 #include "AweasomePushButton.h"
+#include "BlockedSave.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CCollector.h"
@@ -297,11 +298,13 @@ private slots:
         c.ribbon->saveTemplateAction()->trigger();
         QCOMPARE(seam.asked, QStringList({"saveFile|Save Template"}));
 
-        // Save: a folder in the way of the new file makes every save fail with one box.
+        // Save: a disk that refuses the new file makes every save fail with one box.
         seam.asked.clear();
-        QVERIFY(QDir().mkpath(m_dir.filePath("blocked/stamps.znt.tmp")));
-        c.saveBtn->setEnabled(true);
-        c.saveBtn->click();
+        {
+            BlockedSave saving(m_dir.filePath("blocked/stamps.znt"));
+            c.saveBtn->setEnabled(true);
+            c.saveBtn->click();
+        }
         QCOMPARE(seam.asked.size(), 1);
         QVERIFY2(seam.asked.first().startsWith("info|"), qPrintable(seam.asked.first()));
 

@@ -197,8 +197,9 @@ private slots:
         QCOMPARE(c.datafile->doc.docName, QString("Open"));
         c.datafile->doc.docName = "Open, changed";
         c.datafile->modified = true;
+        std::unique_ptr<BlockedSave> saving;
         if (saveFails)
-            blockSaving(c);
+            saving = blockSaving(c);
         c.slotCreatDBDialog();
 
         QCOMPARE(seam.boxes.value(0), QString("Warning|Would you like to save changes?"));

@@ -905,7 +905,7 @@ private slots:
         c.OnOpenDoc(true);
         c.datafile->doc.docName = "Busy, changed";
         c.datafile->modified = true;
-        blockSaving(c);
+        const auto saving = blockSaving(c);
         QSignalSpy refused(&c, &CCollector::exitRefused);
 
         if (command == "exit")
@@ -937,7 +937,7 @@ private slots:
         nameDocument(c, path);
         c.OnOpenDoc(true);
         c.datafile->modified = true;
-        blockSaving(c);
+        const auto saving = blockSaving(c);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -11,13 +11,20 @@
 // exit code 3 when the restore ended without that.
 // Or "swap", "save-as" or "cloud-copy", a collection file, a copy's collection file and its
 // picture folder, and a step: it swaps the copy in over the collection (CDataFile::CopySwap) and
-// is killed as the step begins: a restore step's number after "step", or "rename" for the rename
-// of the copy's file over the collection's; exit code 3 when the swap ended without that.
+// is killed as the step begins: a restore step's number after "step", "rename" for the rename
+// of the copy's file over the collection's, or "mark" and a number for the rename of the journal's
+// sequence mark of that number (the mark's file written, not yet under its name); exit code 3
+// when the swap ended without that.
+// Or "hold" and a folder: it holds a shared lock on the folder, as any program that may open it
+// can, says "held" on its standard output and waits until it is killed (a few minutes at most).
+// With ZT_TEST_REFUSE_LOCKS set in its environment, every lock it asks for is refused (ENOLCK),
+// as on a home whose file system keeps no locks.
 #include "CAppSettings.h"
 #include "CDataFile.h"
 #include "CheckedFileWriter.h"
 #include "FileUtilities.h"
 #include "ModalSeam.h"
+#include "RefusingLocks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +34,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +85,18 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    std::unique_ptr<RefusingLocks> noLocks;
+    if (qEnvironmentVariableIsSet("ZT_TEST_REFUSE_LOCKS"))
+        noLocks = std::make_unique<RefusingLocks>();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("hold")) {
+        const int fd = ::open(QFile::encodeName(arguments.at(2)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0)
+            return 2;
+        std::printf("held\n");
+        std::fflush(stdout);
+        ::sleep(300);
+        return 0;
+    }
     const bool automatic = arguments.size() == 6 && arguments.at(1) == QLatin1String("auto");
     const bool restore = arguments.size() == 6 && arguments.at(1) == QLatin1String("restore");
     const bool swap = arguments.size() == 7 && arguments.at(1) == QLatin1String("swap");
@@ -94,6 +116,13 @@ int main(int argc, char **argv)
         const QString target = arguments.at(3);
         if (arguments.at(6).startsWith(QLatin1String("step"))) {
             killAtRestoreStep(arguments.at(6).mid(4).toInt());
+        } else if (arguments.at(6).startsWith(QLatin1String("mark"))) {
+            const QString mark = QStringLiteral("/sequence-") + arguments.at(6).mid(4);
+            CheckedFileWriter::setStepHook([mark](CheckedFileWriter::Step step, const QString &file) {
+                if (step == CheckedFileWriter::StepRename && file.endsWith(mark))
+                    ::kill(::getpid(), SIGKILL);
+                return 0;
+            });
         } else {
             CheckedFileWriter::setStepHook([target](CheckedFileWriter::Step step, const QString &file) {
                 if (step == CheckedFileWriter::StepRename && file == target)

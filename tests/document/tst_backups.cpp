@@ -14,18 +14,26 @@
 #include "CheckedFileWriter.h"
 #include "DataProtection.h"
 #include "FullDisk.h"
+#include "RefusingLocks.h"
 #include "TestFiles.h"
 #include "TestTimeScale.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QProcess>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
+#include <memory>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -263,6 +271,47 @@ QString CopyStoppedAt::source;
 bool CopyStoppedAt::cancel = false;
 D::FolderCopyStep CopyStoppedAt::real = nullptr;
 
+// The environment of a backup process whose every lock is refused (see backup_process.cpp).
+QProcessEnvironment refusingLocksEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZT_TEST_REFUSE_LOCKS"), QStringLiteral("1"));
+    return environment;
+}
+
+// Another program holding a shared lock on a folder, as anyone who may open it can: a backup
+// process told to hold it, killed when this goes.
+struct FolderHolder
+{
+    QProcess process;
+    explicit FolderHolder(const QString &folder)
+    {
+        process.start(QStringLiteral(ZT_BACKUP_PROCESS), {QStringLiteral("hold"), folder});
+    }
+    ~FolderHolder() { letGo(); }
+    // Whether it says it holds the folder, within a bound.
+    bool holds()
+    {
+        const int bound = int(ztScaledMs(30000));
+        return ZtWait::until([this] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, bound)
+               && process.readLine() == "held\n";
+    }
+    void letGo()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(int(ztScaledMs(10000)));
+        }
+    }
+    // "name (process N, user U)", as a backup names it.
+    QString named() const
+    {
+        struct passwd *user = ::getpwuid(::getuid());
+        return QFileInfo(QStringLiteral(ZT_BACKUP_PROCESS)).fileName().left(15) + " (process "
+               + QString::number(process.processId()) + ", user " + QString::fromLocal8Bit(user->pw_name) + ")";
+    }
+};
+
 // An open collection "coll" (id "cf-live") in root/docs with its settings and store;
 // automatic backups go to root/backups/.
 struct Env
@@ -324,9 +373,11 @@ struct Env
     }
     // Runs a restore of `backup` over "coll" in another process, killed where `killAt` says (see
     // backup_process.cpp). Empty when it was killed so; otherwise what happened instead.
-    QByteArray restoreKilledInAChild(const QString &backup, const QString &killAt) const
+    QByteArray restoreKilledInAChild(const QString &backup, const QString &killAt, bool refusingLocks = false) const
     {
         QProcess restoring;
+        if (refusingLocks)
+            restoring.setProcessEnvironment(refusingLocksEnvironment());
         restoring.start(QStringLiteral(ZT_BACKUP_PROCESS),
                         {"restore", collFile(), backup, QDir::cleanPath(settings.backupFolder), killAt});
         if (!restoring.waitForFinished(int(ztScaledMs(60000)))) {
@@ -394,6 +445,10 @@ private slots:
     void twoProcessesIntoOneFolder();
     void twoProcessesRotateOneCollection();
     void blockedBackupFolder();
+    void backupFolderHeldByAnotherProgram_data();
+    void backupFolderHeldByAnotherProgram();
+    void backupFolderIsPrivate_data();
+    void backupFolderIsPrivate();
     void leftoverWorkFoldersRemoved_data();
     void leftoverWorkFoldersRemoved();
     void backupNow();
@@ -1061,18 +1116,166 @@ void TestBackups::blockedBackupFolder()
     QCOMPARE(snapshot(e.settings.backupFolder), before);
 }
 
+// Another program holds a shared lock on the backup folder (anyone who may open the folder can,
+// as long as they like). The backup waits for it a few seconds at most, its progress window
+// standing and the window answering meanwhile, then stops and says who holds the folder; or it
+// stops at once with the window's Cancel; or, killed while it waits, leaves only its hidden work
+// folder, which the next backup takes away. Nothing is rotated or made meanwhile.
+void TestBackups::backupFolderHeldByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("waited for until the bound") << "bound";
+    QTest::newRow("stopped with Cancel") << "cancel";
+    QTest::newRow("killed while it waits") << "killed";
+}
+
+void TestBackups::backupFolderHeldByAnotherProgram()
+{
+    QFETCH(QString, how);
+    Env e;
+    QVERIFY(e.openColl());
+    e.earlierBackup(0);
+    const QString folder = e.path("backups");
+    FolderHolder holder(folder);
+    QVERIFY2(holder.holds(), holder.process.readAllStandardError().constData());
+
+    if (how == "killed") {
+        QProcess backingUp;
+        backingUp.start(QStringLiteral(ZT_BACKUP_PROCESS), {"auto", e.collFile(), folder, "3", "1"});
+        // Its copy is whole in its work folder: from there it waits for the lock.
+        const auto waiting = [&] {
+            const QStringList work = hiddenEntries(folder);
+            return work.size() == 1 && QFileInfo::exists(folder + "/" + work.first() + "/coll.znt")
+                   && QFileInfo::exists(folder + "/" + work.first() + "/coll/img00000002.jpg");
+        };
+        const int bound = int(ztScaledMs(60000));
+        ZT_WAIT_FOR(waiting() || backingUp.state() == QProcess::NotRunning, "the backup's whole copy", bound);
+        QVERIFY2(backingUp.state() != QProcess::NotRunning, backingUp.readAllStandardError().constData());
+        backingUp.kill();
+        QVERIFY(backingUp.waitForFinished(int(ztScaledMs(10000))));
+        QCOMPARE(hiddenEntries(folder).size(), 1);
+        holder.letGo();
+
+        QVERIFY(e.doc.autoBackup());
+        QCOMPARE(e.answers.messages, QStringList());
+        QCOMPARE(hiddenEntries(folder), QStringList());
+        QCOMPARE(snapshot(e.slot(0) + "/coll"), snapshot(e.collImages()));
+        QCOMPARE(e.mark(1), QByteArray("0"));
+        return;
+    }
+
+    // The window answers while the backup waits, and its progress window stands (its Cancel
+    // clicked where the row says so).
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticking.start(100);
+    bool shown = false;
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<CProgressDialog *>(w);
+            if (!progress || !progress->isVisible() || progress->windowTitle() != "Waiting for the backup folder...")
+                continue;
+            shown = true;
+            if (how == "cancel" && ticks >= 5)
+                progress->cancelButton->click();
+        }
+    });
+    looking.start(50);
+    // Were the lock waited for without end, the holder lets go after a minute, and the backup
+    // is made: the checks below then fail rather than the test hang.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&holder] { holder.letGo(); });
+    watchdog.start(int(ztScaledMs(60000)));
+    QElapsedTimer clock;
+    clock.start();
+    const bool result = e.doc.autoBackup();
+    const qint64 took = clock.elapsed();
+    ticking.stop();
+    looking.stop();
+
+    QVERIFY2(shown, "no progress window stood while the backup waited");
+    QVERIFY2(ticks >= 3, qPrintable(QString("the window answered %1 times in %2 ms").arg(ticks).arg(took)));
+    QVERIFY2(took < 30000, qPrintable(QString("the backup took %1 ms").arg(took)));
+    if (how == "cancel") {
+        // A backup stopped by the user asks for no other folder.
+        QVERIFY(result);
+        QCOMPARE(e.answers.messages, QStringList{kCantCreate + "\n" + e.slot(0) + "\nStopped by the user."});
+    } else {
+        QVERIFY(!result);
+        QCOMPARE(e.answers.messages, QStringList{kCantCreate + "\n" + folder + "\nAnother program holds the backup "
+                                                 "folder: " + holder.named() + ". Try again once it has let go of it."});
+    }
+    QCOMPARE(e.mark(0), QByteArray("0"));
+    QVERIFY(!QFileInfo::exists(e.slot(1)));
+    QCOMPARE(hiddenEntries(folder), QStringList());
+}
+
+// The folder backups go into is the user's alone (0700), so that no other user reads the backups
+// or holds a lock on the folder: the backup folder of the settings, made by a backup or by an
+// earlier version open to all, and a folder a backup makes for itself. A folder the user chose for
+// one backup keeps its mode; the backup in it is the user's alone all the same.
+void TestBackups::backupFolderIsPrivate_data()
+{
+    QTest::addColumn<QString>("folder"); // below the root
+    QTest::addColumn<int>("modeBefore"); // -1: missing
+    QTest::addColumn<QString>("backup"); // "auto", "manual" or "prepared" (a restore's, the cloud's)
+    QTest::addColumn<int>("modeAfter");
+    QTest::newRow("the backup folder, made by a backup") << "backups" << -1 << "auto" << 0700;
+    QTest::newRow("the backup folder, open to all") << "backups" << 0755 << "auto" << 0700;
+    QTest::newRow("the backup folder, prepared for a restore") << "backups" << 0755 << "prepared" << 0700;
+    QTest::newRow("a chosen folder, made by the backup") << "shelf/new" << -1 << "manual" << 0700;
+    QTest::newRow("a chosen folder, open to all") << "shelf" << 0755 << "manual" << 0755;
+}
+
+void TestBackups::backupFolderIsPrivate()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, modeBefore);
+    QFETCH(QString, backup);
+    QFETCH(int, modeAfter);
+    Env e;
+    QVERIFY(e.openColl());
+    const QString path = e.path(folder);
+    if (modeBefore >= 0) {
+        QVERIFY(QDir().mkpath(path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(modeBefore)), 0);
+    }
+    if (backup == "auto")
+        QVERIFY(e.doc.autoBackup());
+    else if (backup == "manual")
+        QVERIFY(e.doc.backupNow(path));
+    else
+        QCOMPARE(e.settings.preparedBackupFolder(), e.settings.backupFolder);
+    QCOMPARE(e.answers.messages, QStringList());
+    const auto modeOf = [](const QString &entry) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(entry).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(modeOf(path), modeAfter);
+    for (const QString &made : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        QVERIFY2((modeOf(path + "/" + made) & 077) == 0, qPrintable(made));
+}
+
 // What a backup killed half way left, a hidden work folder named as the backups name theirs,
 // goes with the next backup made beside it; entries only named alike, and links, stay.
 void TestBackups::leftoverWorkFoldersRemoved_data()
 {
     QTest::addColumn<bool>("manual");
-    QTest::newRow("next automatic backup") << false;
-    QTest::newRow("next manual backup") << true;
+    // The file system keeps no locks (ENOLCK): no backup can be told living or killed by its lock.
+    QTest::addColumn<bool>("locksRefused");
+    QTest::newRow("next automatic backup") << false << false;
+    QTest::newRow("next manual backup") << true << false;
+    QTest::newRow("next automatic backup, locks refused") << false << true;
 }
 
 void TestBackups::leftoverWorkFoldersRemoved()
 {
     QFETCH(bool, manual);
+    QFETCH(bool, locksRefused);
+    std::unique_ptr<RefusingLocks> noLocks(locksRefused ? new RefusingLocks : nullptr);
     Env e;
     QVERIFY(e.openColl());
     const QString folder = manual ? e.path("manual/") : e.settings.backupFolder;
@@ -1865,13 +2068,17 @@ void TestBackups::journalLessLeftoverIsNamed()
 void TestBackups::killedWhileKeepingWhatItReplaces_data()
 {
     QTest::addColumn<int>("killAt");
-    QTest::newRow("at the first picture") << 1;
-    QTest::newRow("at the last picture") << 5;
+    // The file system keeps no locks (ENOLCK), for the killed restore and the next open alike.
+    QTest::addColumn<bool>("locksRefused");
+    QTest::newRow("at the first picture") << 1 << false;
+    QTest::newRow("at the last picture") << 5 << false;
+    QTest::newRow("at the last picture, locks refused") << 5 << true;
 }
 
 void TestBackups::killedWhileKeepingWhatItReplaces()
 {
     QFETCH(int, killAt);
+    QFETCH(bool, locksRefused);
     Env e;
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
@@ -1879,13 +2086,14 @@ void TestBackups::killedWhileKeepingWhatItReplaces()
     const auto live = snapshot(e.docs());
     const auto backups = snapshot(e.settings.backupFolder);
 
-    const QByteArray killed = e.restoreKilledInAChild(backup, QString::number(killAt));
+    const QByteArray killed = e.restoreKilledInAChild(backup, QString::number(killAt), locksRefused);
     QVERIFY2(killed.isEmpty(), killed.constData());
     // Killed part way: its work folders are there.
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
     QCOMPARE(hiddenEntries(e.settings.backupFolder).size(), 1);
 
     // What opening the collection does first.
+    std::unique_ptr<RefusingLocks> noLocks(locksRefused ? new RefusingLocks : nullptr);
     D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
     QCOMPARE(e.answers.messages, QStringList());
     QCOMPARE(snapshot(e.docs()), live);
@@ -2153,13 +2361,17 @@ void TestBackups::manyLeftFoldersOneMessageEach()
 void TestBackups::killedAfterItsSwapBeganIsSaidAtNextOpen_data()
 {
     QTest::addColumn<int>("step");
-    QTest::newRow("before the backup's pictures go in") << int(D::RestoreImagesIn);
-    QTest::newRow("before the work folder is cleared away") << int(D::RestoreClearing);
+    // The file system keeps no locks (ENOLCK), for the killed restore and the next open alike.
+    QTest::addColumn<bool>("locksRefused");
+    QTest::newRow("before the backup's pictures go in") << int(D::RestoreImagesIn) << false;
+    QTest::newRow("before the work folder is cleared away") << int(D::RestoreClearing) << false;
+    QTest::newRow("before the backup's pictures go in, locks refused") << int(D::RestoreImagesIn) << true;
 }
 
 void TestBackups::killedAfterItsSwapBeganIsSaidAtNextOpen()
 {
     QFETCH(int, step);
+    QFETCH(bool, locksRefused);
     Env e;
     const QString backup = e.backedUpThenChanged();
     QVERIFY(!backup.isEmpty());
@@ -2168,11 +2380,12 @@ void TestBackups::killedAfterItsSwapBeganIsSaidAtNextOpen()
     writeFile(e.collImages() + "/scans/page1.jpg", "a scanned page");
     writeFile(e.collImages() + "/.notes", "the user's notes");
 
-    const QByteArray killed = e.restoreKilledInAChild(backup, "step" + QString::number(step));
+    const QByteArray killed = e.restoreKilledInAChild(backup, "step" + QString::number(step), locksRefused);
     QVERIFY2(killed.isEmpty(), killed.constData());
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
 
     // What opening the collection does first.
+    std::unique_ptr<RefusingLocks> noLocks(locksRefused ? new RefusingLocks : nullptr);
     D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
     QCOMPARE(e.answers.messages, e.finishedAtOpen(backup, {".notes", "scans: scans.kept"}));
     QCOMPARE(readAll(e.collFile()), readAll(backup));
@@ -2396,14 +2609,21 @@ void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("killAt");
+    // The file system keeps no locks (ENOLCK), for the killed swap and the next open alike.
+    QTest::addColumn<bool>("locksRefused");
+    // The journal's writes are numbered: "swapping" is the second, "finished" the third.
     const QList<QPair<const char *, QString>> steps{{"as the swap begins", "step" + QString::number(D::RestoreSwapBegins)},
                                                    {"before the pictures go aside", "step" + QString::number(D::RestoreImagesAside)},
                                                    {"before the copy's pictures go in", "step" + QString::number(D::RestoreImagesIn)},
                                                    {"at the file's rename", "rename"},
-                                                   {"before the work folder is cleared away", "step" + QString::number(D::RestoreClearing)}};
+                                                   {"before the work folder is cleared away", "step" + QString::number(D::RestoreClearing)},
+                                                   {"while the mark of \"swapping\" is written", "mark2"},
+                                                   {"while the mark of \"finished\" is written", "mark3"}};
     for (const char *kind : {"save-as", "cloud-copy"}) {
         for (const auto &step : steps)
-            QTest::addRow("%s, %s", kind, step.first) << kind << step.second;
+            QTest::addRow("%s, %s", kind, step.first) << kind << step.second << false;
+        QTest::addRow("%s, before the copy's pictures go in, locks refused", kind)
+            << kind << "step" + QString::number(D::RestoreImagesIn) << true;
     }
 }
 
@@ -2411,6 +2631,7 @@ void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen()
 {
     QFETCH(QString, kind);
     QFETCH(QString, killAt);
+    QFETCH(bool, locksRefused);
     Env e;
     QVERIFY(!writeCollection(e.docs(), "coll", "cf-live", "Stamps", {"img00000001.jpg", "img00000002.jpg"}).isEmpty());
     writeFile(e.collImages() + "/.notes", "the user's notes");
@@ -2421,6 +2642,8 @@ void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen()
     writeFile(e.path("copy/coll/img00000001.jpg"), "the copy's first picture");
 
     QProcess swapping;
+    if (locksRefused)
+        swapping.setProcessEnvironment(refusingLocksEnvironment());
     swapping.start(QStringLiteral(ZT_BACKUP_PROCESS),
                    {"swap", kind, e.collFile(), copy, e.path("copy/coll"), killAt});
     QVERIFY2(swapping.waitForFinished(int(ztScaledMs(60000))), "the swapping process did not end");
@@ -2428,6 +2651,7 @@ void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen()
     QCOMPARE(hiddenEntries(e.docs()).size(), 1);
 
     // What opening the collection does first.
+    std::unique_ptr<RefusingLocks> noLocks(locksRefused ? new RefusingLocks : nullptr);
     D::finishInterruptedRestores(e.docs(), &e.settings, e.collFile());
     auto pictures = snapshot(e.path("copy/coll"));
     if (kind == "save-as") {

@@ -486,7 +486,8 @@ private slots:
     // Where the file system refuses locks nothing tells a living writer's file from a killed
     // one's but how long nothing has written to it: a part file under the target's own names,
     // regular and this user's, goes after twelve hours; a younger one, another user's and a
-    // link stay.
+    // link stay. So does a collection save's file a killed save left, with the next copy of the
+    // previous version it made.
     void leftoversWhereLocksAreRefused_data()
     {
         QTest::addColumn<QString>("kind"); // "file", "another user's", "link"
@@ -498,6 +499,10 @@ private slots:
         QTest::newRow("written just now") << "file" << 0 << false;
         QTest::newRow("another user's, a day old") << "another user's" << 24 << false;
         QTest::newRow("a link, a day old") << "link" << 24 << false;
+        // A collection's save, under the name only it knew, with the next previous version it made.
+        QTest::newRow("a killed save's file, a day old") << "save" << 24 << true;
+        QTest::newRow("a save's file, eleven hours old") << "save" << 11 << false;
+        QTest::newRow("a save's file written just now") << "save" << 0 << false;
     }
 
     void leftoversWhereLocksAreRefused()
@@ -505,15 +510,19 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, ageHours);
         QFETCH(bool, removed);
-        const QString target = folder() + "/report.pdf";
+        const bool save = kind == "save";
+        const QString target = folder() + (save ? "/coll.znt" : "/report.pdf");
         QVERIFY(writeAll(target, "old"));
-        const QString planted = folder() + "/.report.pdf.3fa9c1.part";
+        const QString planted = save ? target + ".3fa9c1.tmp" : folder() + "/.report.pdf.3fa9c1.part";
+        const QString nextPrevious = target + ".000.3fa9c1.next";
         const QString elsewhere = m_dir.path() + "/elsewhere";
         QVERIFY(writeAll(elsewhere, "not the writer's"));
         if (kind == "link")
             QVERIFY(QFile::link(elsewhere, planted));
         else
             QVERIFY(writeAll(planted, "left by a kill"));
+        if (save)
+            QVERIFY(writeAll(nextPrevious, "old"));
         if (kind == "another user's") {
             if (::geteuid() != 0)
                 QSKIP("giving a file to another user needs root");
@@ -523,8 +532,15 @@ private slots:
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(planted).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 
         RefusingLocks noLocks;
-        QString reason;
-        QVERIFY2(CheckedFileWriter::writeFile(target, "new", &reason), qPrintable(reason));
+        if (save) {
+            CheckedFileWriter writer(target, CheckedFileWriter::FollowLink, CheckedFileWriter::KeepPrevious);
+            QVERIFY2(writer.open() && writer.write("new") == 3 && writer.commit(), qPrintable(writer.failureText()));
+            QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), QByteArray("old"));
+            QCOMPARE(QFileInfo::exists(nextPrevious), !removed);
+        } else {
+            QString reason;
+            QVERIFY2(CheckedFileWriter::writeFile(target, "new", &reason), qPrintable(reason));
+        }
         QCOMPARE(readAll(target), QByteArray("new"));
         QCOMPARE(QFileInfo(planted).exists() || QFileInfo(planted).isSymLink(), !removed);
         QCOMPARE(readAll(elsewhere), QByteArray("not the writer's"));
@@ -646,9 +662,10 @@ private slots:
 
     // Two programs save one collection. The one that comes second while the first writes (at
     // each of the first one's steps) finds the first one's file held and gives way with the
-    // reason; a program that keeps no lock and puts its own "<name>.tmp" there meanwhile makes
-    // the first one fail at its commit instead. Never is a file that is not the writer's own put
-    // under the name, nor a save that did not go in called done.
+    // reason; a program that keeps no lock and puts its own file under the name every save had
+    // in earlier versions ("<name>.tmp") meanwhile takes nothing of the first one's, which
+    // saves. Never is a file that is not the writer's own put under the name, nor a save that
+    // did not go in called done.
     void collectionWritersNeverTakeEachOthersFile_data()
     {
         QTest::addColumn<CheckedFileWriter::Step>("step"); // of the first writer
@@ -694,22 +711,102 @@ private slots:
         CheckedFileWriter::setStepHook(previous);
 
         QVERIFY(otherCame);
+        QVERIFY2(firstSaved, qPrintable(first.failureText()));
+        QCOMPARE(readAll(target), QByteArray("the first save"));
+        QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), QByteArray("saved last"));
         if (otherLocks) {
-            QVERIFY2(firstSaved, qPrintable(first.failureText()));
             QVERIFY2(!otherSaved, "the second save was called done");
             QCOMPARE(otherFailure, CheckedFileWriter::busyText());
-            QCOMPARE(otherPath, tmp);
-            QCOMPARE(readAll(target), QByteArray("the first save"));
-            QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), QByteArray("saved last"));
+            // The first one's file, under a name only it knew.
+            QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(target) + "\\.[0-9a-f]{6}\\.tmp$")
+                         .match(otherPath)
+                         .hasMatch(),
+                     qPrintable(otherPath));
             QCOMPARE(entries(folder()), (QStringList{"coll.znt", "coll.znt.000"}));
         } else {
-            QVERIFY2(!firstSaved, "a save whose file was taken was called done");
-            QCOMPARE(first.failure(), CheckedFileWriter::busyText());
-            QCOMPARE(readAll(target), QByteArray("saved last"));
-            QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), QByteArray("saved before"));
             // The other program's file is its own to put in place or remove.
             QCOMPARE(readAll(tmp), QByteArray("the other program's"));
+            QCOMPARE(entries(folder()), (QStringList{"coll.znt", "coll.znt.000", "coll.znt.tmp"}));
         }
+    }
+
+    // Two programs save one collection where the file system keeps no locks, so that neither
+    // sees the other: the second comes at a step of the first one's commit, opening its file and
+    // writing half of it there (and going on once the first has ended), or saving whole there.
+    // Each writes under a name only it knows, and puts its file under the collection's name
+    // only over the file it kept as the previous version: the one that says saved last is the
+    // one under the name, one that said saved before is the previous version, and one that
+    // gives way says why. The name never holds a half-written file, nor is a save that is in no
+    // file called done.
+    void savesInterleavedWithoutLocks_data()
+    {
+        QTest::addColumn<CheckedFileWriter::Step>("step"); // of the first save's commit
+        QTest::addColumn<bool>("secondWhole");             // the second saves whole at the step
+        QTest::addColumn<QByteArray>("underName");
+        QTest::addColumn<QByteArray>("previous");
+        QTest::addColumn<bool>("firstSaved");
+        QTest::addColumn<bool>("secondSaved");
+        const QByteArray first = "the first save";
+        const QByteArray second = "the second save";
+        const QByteArray last = "saved last";
+        QTest::newRow("the second opens at the first one's rename") << CheckedFileWriter::StepRename << false << second
+                                                                    << first << true << true;
+        QTest::newRow("the second saves before the previous version is linked")
+            << CheckedFileWriter::StepLinkPrevious << true << first << second << true << true;
+        QTest::newRow("the second saves before the previous version is kept")
+            << CheckedFileWriter::StepKeepPrevious << true << second << last << false << true;
+        QTest::newRow("the second saves at the first one's rename") << CheckedFileWriter::StepRename << true << second
+                                                                    << last << false << true;
+        QTest::newRow("the second saves right after the first one's rename")
+            << CheckedFileWriter::StepSyncFolder << true << second << first << false << true;
+    }
+
+    void savesInterleavedWithoutLocks()
+    {
+        QFETCH(CheckedFileWriter::Step, step);
+        QFETCH(bool, secondWhole);
+        QFETCH(QByteArray, underName);
+        QFETCH(QByteArray, previous);
+        QFETCH(bool, firstSaved);
+        QFETCH(bool, secondSaved);
+        const QString target = folder() + "/coll.znt";
+        QVERIFY(writeAll(target, "saved last"));
+        QVERIFY(writeAll(target + CheckedFileWriter::kPreviousSuffix, "saved before"));
+        RefusingLocks noLocks;
+
+        const QByteArray secondContent = "the second save";
+        CheckedFileWriter second(target, CheckedFileWriter::FollowLink, CheckedFileWriter::KeepPrevious);
+        bool secondCame = false;
+        bool secondDone = false;
+        const CheckedFileWriter::StepHook hook =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &) {
+                if (s != step || secondCame)
+                    return 0;
+                secondCame = true;
+                if (!second.open() || second.write(secondContent.left(7)) != 7)
+                    return 0;
+                if (secondWhole)
+                    secondDone = second.write(secondContent.mid(7)) == secondContent.size() - 7 && second.commit();
+                return 0;
+            });
+        CheckedFileWriter first(target, CheckedFileWriter::FollowLink, CheckedFileWriter::KeepPrevious);
+        const bool firstDone = first.open() && first.write("the first save") == 14 && first.commit();
+        QVERIFY(secondCame);
+        if (!secondWhole)
+            secondDone = second.write(secondContent.mid(7)) == secondContent.size() - 7 && second.commit();
+        CheckedFileWriter::setStepHook(hook);
+
+        QCOMPARE(firstDone, firstSaved);
+        QCOMPARE(secondDone, secondSaved);
+        for (const CheckedFileWriter *writer : {&first, &second}) {
+            if (writer->failure().isEmpty())
+                continue;
+            QCOMPARE(writer->failure(), CheckedFileWriter::busyText());
+            QCOMPARE(writer->failurePath(), target);
+        }
+        QCOMPARE(readAll(target), underName);
+        QCOMPARE(readAll(target + CheckedFileWriter::kPreviousSuffix), previous);
+        QCOMPARE(entries(folder()), (QStringList{"coll.znt", "coll.znt.000"}));
     }
 
     // On a file system that refuses locks (ENOLCK), every kind of write goes through, and none
