@@ -48,19 +48,23 @@ constexpr int kCustomReportPrintProgressWidth = 250;
 constexpr int kCustomReportPrintProgressHeight = 80;
 const QRect kCustomReportPrintCancelRect(160, 55, 80, 20);
 
-// The template at `path` in a hidden editor, or null when it cannot be read or holds none.
-std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings)
+// The template at `path` in a hidden editor, or null, with `reason` saying why, when it cannot
+// be read or holds none.
+std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings,
+                                                QString *reason)
 {
     QFile file(path);
-    if (!openRegularFile(file))
+    if (!openRegularFile(file, reason))
         return nullptr;
     std::unique_ptr<CReportCreatorWin> loader(new CReportCreatorWin(doc, settings, nullptr, 0));
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_6);
     const int loaded = loader->body->view->load(stream);
     file.close();
-    if (loaded != 0 || !loader->body->view->currentPage())
+    if (loaded != 0 || !loader->body->view->currentPage()) {
+        *reason = loader->body->view->refusalReason();
         return nullptr;
+    }
     return loader;
 }
 
@@ -112,6 +116,7 @@ void CCustomReport::printReport(ReportOutput output)
     if (!entry || !doc)
         return;
     const QString templatePath = entry->path;
+    const QString templateTitle = entry->title;
 
     QString pdfPath;
     if (output == ReportToPdf) {
@@ -131,9 +136,12 @@ void CCustomReport::printReport(ReportOutput output)
         recordIndexes = records;
     }
 
-    std::unique_ptr<CReportCreatorWin> loader = loadTemplate(templatePath, doc, settings);
-    if (!loader)
+    QString refused;
+    std::unique_ptr<CReportCreatorWin> loader = loadTemplate(templatePath, doc, settings, &refused);
+    if (!loader) {
+        sayUnusable(templateTitle, refused);
         return;
+    }
     CReportPE *view = loader->body->view;
     const QSizeF firstPage = view->currentPage()->pageSize();
 

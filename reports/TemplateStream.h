@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-class QColor;
 class QDataStream;
 class QFont;
 class QImage;
@@ -44,10 +43,39 @@ void writeInvertedFlag(QDataStream &stream, bool value);
 // which drawing converts them to.
 bool isSaneLength(double value);
 
-// Qt's own encodings, checked before or after Qt reads them.
+// A number a writer could have made but that no page shows (an element placed, scaled or sized
+// past what drawing takes) is refused like damage; the reader that refuses one for that reason
+// also notes it here, for the read in progress on this thread, so that the user can be told
+// why. Notes nest: every one in force hears it.
+class GeometryNote
+{
+public:
+    GeometryNote();
+    ~GeometryNote();
+    GeometryNote(const GeometryNote &) = delete;
+    GeometryNote &operator=(const GeometryNote &) = delete;
+
+    // Whether a value was refused as geometry no page shows while this note was in force.
+    bool refused() const { return m_refused; }
+
+    // Fails the stream (ReadCorruptData) for such a value and tells every note in force;
+    // always false, for the reader to return.
+    static bool refuse(QDataStream &stream);
+
+private:
+    bool m_refused = false;
+    GeometryNote *m_outer;
+};
+
+// Whether a length read from the stream may be used: one that is not a finite number fails the
+// stream as damage, one past isSaneLength as geometry no page shows (GeometryNote).
+bool takeLength(QDataStream &stream, double value);
+
+// Qt's own encodings, checked before or after Qt reads them (colours: readStoredColour). A
+// transform is taken when its parts are finite; whether a page can show what it places is the
+// element's to say. A font's size past what drawing takes is geometry no page shows.
 bool readOutline(QDataStream &stream, QPainterPath &path);
 bool readPicture(QDataStream &stream, QImage &picture);
-bool readColour(QDataStream &stream, QColor &colour);
 bool readFont(QDataStream &stream, QFont &font);
 bool readTransform(QDataStream &stream, QTransform &transform);
 bool readSize(QDataStream &stream, QSizeF &size);
