@@ -1,5 +1,6 @@
 #include "CREPageItem.h"
 
+#include "GeometryNote.h"
 #include "StoredColour.h"
 #include "TemplateStream.h"
 

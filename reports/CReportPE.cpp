@@ -5,6 +5,7 @@
 #include "CREPage.h"
 #include "CREPageItem.h"
 #include "CStyle.h"
+#include "GeometryNote.h"
 #include "StylePictures.h"
 #include "TemplateStream.h"
 #include "Translation.h"

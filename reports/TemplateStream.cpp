@@ -1,5 +1,7 @@
 #include "TemplateStream.h"
 
+#include "GeometryNote.h"
+
 #include <QDataStream>
 #include <QFont>
 #include <QIODevice>
@@ -31,7 +33,6 @@ bool intact(const QDataStream &stream)
 }
 
 thread_local PictureBudget *currentBudget = nullptr;
-thread_local GeometryNote *currentGeometryNote = nullptr;
 
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr int kPngSignatureBytes = 8;
@@ -63,25 +64,6 @@ bool PictureBudget::take(qint64 pixels)
     for (PictureBudget *b = currentBudget; b; b = b->m_outer)
         b->m_left -= pixels;
     return true;
-}
-
-GeometryNote::GeometryNote()
-    : m_outer(currentGeometryNote)
-{
-    currentGeometryNote = this;
-}
-
-GeometryNote::~GeometryNote()
-{
-    currentGeometryNote = m_outer;
-}
-
-bool GeometryNote::refuse(QDataStream &stream)
-{
-    stream.setStatus(QDataStream::ReadCorruptData);
-    for (GeometryNote *n = currentGeometryNote; n; n = n->m_outer)
-        n->m_refused = true;
-    return false;
 }
 
 bool takeLength(QDataStream &stream, double value)

@@ -70,7 +70,8 @@ void buildEveryKind(CReportPE &view, CDataFile *doc)
 // The template of every kind whose field picture is drawn under a transform that stretches it
 // five thousand times one way and shrinks it two thousand times the other: the kind of file a
 // fuzzer found, whose placeholder number the font engine could not render as its previews were
-// drawn, which ended the program.
+// drawn, which ended the program. The same file is the report tests' fixture
+// (tests/reports/data/).
 void buildStretchedPicture(CReportPE &view, CDataFile *doc)
 {
     buildEveryKind(view, doc);
