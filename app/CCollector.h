@@ -252,7 +252,8 @@ public:
     // False after a failure, which the user has been told of; the file and its ".000" are
     // then as they were and the document stays modified. As a template it writes the
     // structure without items and gives the document its own identity back either way.
-    bool saveDocument(bool asTemplate);
+    // A file made new (a copy's) gets `newFileMode` where it is not -1.
+    bool saveDocument(bool asTemplate, int newFileMode = -1);
     // Suspensions nest: every stopAutoSave is paired with one restartAutoSave, and autosave
     // runs again only when the last one has ended. The restart takes up a changed period
     // and saves at once when a save fell due meanwhile.
@@ -295,8 +296,10 @@ private:
     // a journal only once both are whole (CDataFile::CopySwap), so that the next open finishes a
     // swap a killed program left. A failure leaves that collection as it was and says why.
     // `stopped`: a test stopped a step as if the program were killed there, and what was made
-    // stays.
-    bool saveCopyOver(const QString &path, const QString &from, const QString &oldImages, bool *stopped);
+    // stays. The copy's file gets `fileMode` (-1: the process's default) before the swap narrows
+    // it to what the replaced file showed.
+    bool saveCopyOver(const QString &path, const QString &from, const QString &oldImages, int fileMode,
+                      bool *stopped);
 
     int autoSaveSuspensions = 0;
     bool autoSaveRunning = false;
@@ -417,6 +420,9 @@ private slots:
     // A value the embedded form wrote is a change of the collection; only showing an item in
     // the form is none.
     void onFastEditRecordChanged(CDataFile::slinedata *record);
+    // Delete or Backspace that no field of the embedded form used deletes the chosen items,
+    // as from the list.
+    void onFastEditKeyNotUsed(QKeyEvent *event);
 
 private:
     // Writes the form into the record it shows and refreshes that record's row, when the
@@ -438,6 +444,8 @@ private:
     // With the list and the preview side by side, gives the preview the width the form's first
     // page needs, the list keeping at least a third of the two.
     void widenPreviewForForm();
+    // The keys that add and copy items act from fast edit's form as from the list.
+    void makeFastEditKeys();
     QPointer<class MyQWebEnginePage> m_keptWebPage;
     bool fastEditSuspended = false;
     // The divider's sizes before and after widenPreviewForForm moved it; empty when it did not.
@@ -464,8 +472,9 @@ public slots:
     void OnOVTimer();
     void updateZtTitle();
     // Titles the main window with the open collection's name, and a "*" while it holds unsaved
-    // changes. Commands set the collection's modified flag directly, without repainting the
-    // controller: each change of the flag runs this, as well as every paint.
+    // changes; with none open, with the controller's title alone. Commands set the collection's
+    // modified flag directly, without repainting the controller: each change of the flag runs
+    // this, as well as every paint and the closing of a collection.
     void refreshWindowTitle();
 
 public:
@@ -514,8 +523,9 @@ private:
     // Opening a collection whose image folder another collection file beside it uses too
     // says so once, naming that file.
     void warnOfSharedImages();
-    // No file under path, but a save that was cut off left a whole copy beside it: asks
-    // whether to put it back; true when the name holds it again.
+    // No file under path, but a whole copy lies beside it (the previous version a save keeps,
+    // or the new file of a save cut off): asks whether to put it back, saying which it is;
+    // true when the name holds it again.
     bool offerLeftoverCopy(const QString &path);
     void rebuildEmbeddedEntryForm();
     // chosenCount: the pictures per item are the count the structure dialog or the wizard has

@@ -14,6 +14,7 @@
 #include "FieldNodes.h"
 #include "InfoBoxes.h"
 #include "InputBoxes.h"
+#include "ProgressWindowKeeper.h"
 #include "RegularFile.h"
 #include "Translation.h"
 #include "WaitMs.h"
@@ -114,6 +115,8 @@ void CCollector::createItemFromImage(QStringList images)
     if (settings && settings->appstyle)
         imagesProgress->setStyleSheet(settings->appstyle->progressBarSheet);
     imagesProgress->hideCancelButton();
+    // The run cannot be stopped: its window stays up until it ends.
+    new ProgressWindowKeeper(imagesProgress);
     imagesProgress->setWindowModality(Qt::WindowModal);
     imagesProgress->setValue(0);
     imagesProgress->show();
@@ -126,7 +129,7 @@ void CCollector::createItemFromImage(QStringList images)
         batch.append(createItemFromImage(imagesToCreate.at(i), i));
         // From the count, not summed step by step: a sum of n steps of 98 / n falls short of 98
         // and the bar, which truncates, would stop at 97.
-        imagesProgress->setValueWait(kFilesShare * (i + 1) / n, kProgressStepMs);
+        imagesProgress->setValueTurning(kFilesShare * (i + 1) / n);
         if (batch.size() >= CStorage::kThumbTaskBatch) {
             CStorage::waitForThumbTasks(batch);
             emit thumbnailBatchFinished(i + 1);

@@ -17,9 +17,7 @@
 #include "ScreenHelpers.h"
 #include "Translation.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
@@ -35,8 +33,6 @@ constexpr int kCancelX = 160;
 constexpr int kCancelY = 55;
 constexpr int kCancelWidth = 80;
 constexpr int kCancelHeight = 20;
-// The window is refreshed, and Cancel can be clicked, this often while lines are written.
-constexpr qint64 kRefreshMs = 30;
 // A grid row that is not exported still counts as a step of the progress.
 constexpr int kStepOnly = -1;
 
@@ -173,8 +169,6 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
     bool written = writer.writeHeadings();
     const double step = steps > 0 ? 100.0 / steps : 0.0;
     double value = 0;
-    QElapsedTimer sinceRefresh;
-    bool refreshed = false;
     for (int i = 0; written && i < rows.size(); ++i) {
         const int position = rows.at(i);
         if (position != kStepOnly)
@@ -182,13 +176,8 @@ void CCollector::exportCsv(bool fromGrid, bool isVisible)
         if (!written || stopRequested)
             break;
         value += step;
-        if (!refreshed || sinceRefresh.elapsed() >= kRefreshMs) {
-            progress->setValue(value);
-            QCoreApplication::processEvents();
-            sinceRefresh.start();
-            refreshed = true;
-        }
-        // Cancel is looked at after every line, also those written between two refreshes.
+        progress->setValueTurning(value);
+        // Cancel is looked at after every line, also those written between two turns.
         if (stopRequested)
             break;
     }

@@ -15,6 +15,7 @@
 #include "CCategoryList.h"
 #include "CDataGrid.h"
 #include "CDocHeadInfo.h"
+#include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
@@ -508,9 +509,13 @@ bool CCollector::offerLeftoverCopy(const QString &path)
     }
     if (whole.isEmpty())
         return false;
+    // What the copy is: the previous version every save keeps, or the new file of a save cut
+    // off before it took the name.
+    const QString what = whole.endsWith(CheckedFileWriter::kPreviousSuffix)
+                             ? QStringLiteral("The version before the last save is kept beside it:")
+                             : QStringLiteral("A save that did not finish left a whole copy of it:");
     const QString text = translateText(QStringLiteral("No collection file was found under this name:")) + QLatin1Char('\n')
-        + QDir::toNativeSeparators(path) + QLatin1Char('\n')
-        + translateText(QStringLiteral("A save that did not finish left a whole copy of it:")) + QLatin1Char('\n')
+        + QDir::toNativeSeparators(path) + QLatin1Char('\n') + translateText(what) + QLatin1Char('\n')
         + QDir::toNativeSeparators(whole) + QLatin1Char('\n')
         + translateText(QStringLiteral("Would you like to put the copy back?"));
     if (askQuestion(translateText(QStringLiteral("Warning")), text, settings, this) != 0)
@@ -675,10 +680,15 @@ bool CCollector::loadDocument(bool showProgress)
 
 void CCollector::abandonDocument()
 {
+    // The form (fast edit's too) lets go of the item it shows: it goes with the collection.
+    if (edlg && edlg->body)
+        edlg->body->record = nullptr;
     datafile->clear();
     m_pStorage->imageSettings.setImagesPath(QString());
     m_pStorage->imageSettings.setCachePath(QString());
     hasLastGoodIdentity = false;
+    // The flag may have been clear already, which tells the title nothing.
+    refreshWindowTitle();
 }
 
 void CCollector::forgetFailedOpen()

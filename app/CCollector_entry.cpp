@@ -9,6 +9,7 @@ void CCollector::rebuildEntryWindow()
     edlg = new CEntryDlgWin(this, m_pStorage, settings, false);
     initWview();
     connect(edlg->body, &CEntryDlg::recordChanged, this, &CCollector::onFastEditRecordChanged);
+    connect(edlg->body, &CEntryDlg::keyNotUsed, this, &CCollector::onFastEditKeyNotUsed);
     // Queued: a fill changes every editor before the form knows what it shows.
     connect(edlg->body, &CEntryDlg::editorEdited, this, &CCollector::refreshWindowTitle, Qt::QueuedConnection);
     // A window without its pages shows an empty form, in its own window and in fast edit alike.

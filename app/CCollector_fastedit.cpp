@@ -13,10 +13,16 @@
 #include "CWView.h"
 #include "GridRoles.h"
 #include "MyQWebEnginePage.h"
+#include "ScrollArea.h"
 #include "WaitMs.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -76,6 +82,38 @@ void CCollector::onFastEditRecordChanged(CDataFile::slinedata *record)
     // An edited item gets a new static id when ids are next handed out.
     record->uid = 0;
     datafile->modified = true;
+}
+
+void CCollector::onFastEditKeyNotUsed(QKeyEvent *event)
+{
+    // The form's own window keeps its keys; only the form embedded in the panel stands in for
+    // the list.
+    if (!edlg || !itemPreview || !itemPreview->fastEdit || !itemPreview->fastEdit->isAncestorOf(edlg->body))
+        return;
+    if (event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace)
+        return;
+    event->accept();
+    OnDelItem();
+}
+
+void CCollector::makeFastEditKeys()
+{
+    // Control and Alt chords type nothing into a field, so they are taken before the field with
+    // the keyboard sees them (one that claims a chord keeps it), while the keyboard is anywhere
+    // in the panel. Delete and Backspace edit text there: they act only where no field used them
+    // (onFastEditKeyNotUsed). Each command writes what the form holds into its item first.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::CTRL + Qt::Key_N), [this] { OnAddItem(); }},
+        {QKeySequence(Qt::ALT + Qt::Key_A), [this] { OnAddItem(); }},
+        {QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_N), [this] { OnAddItemWeb(); }},
+        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_N), [this] { OnCopyItem(); }},
+    };
+    for (const auto &key : keys) {
+        auto *shortcut = new QShortcut(key.first, itemPreview->scrollFastEdit);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, key.second);
+    }
 }
 
 void CCollector::finishPreviousFastEdit()

@@ -165,8 +165,7 @@ void CCollector::genHTMLReport(bool isSelected)
             return;
         }
         value += kIndexShare / n;
-        progress->setValueWait(value, 1);
-        QCoreApplication::processEvents();
+        progress->setValueTurning(value);
     }
     // Cancel may have come with the last row's events.
     if (stopRequested) {
@@ -214,8 +213,7 @@ void CCollector::genHTMLReport(bool isSelected)
         }
         value += kPagesShare / n;
         // No wait here: at 100,000 items a millisecond a page would add minutes of idling.
-        progress->setValue(value);
-        QCoreApplication::processEvents();
+        progress->setValueTurning(value);
     }
     if (stopRequested) {
         site.removeOutput(turn);

@@ -1,6 +1,7 @@
 #include "CCollector.h"
 
 #include "AppLogging.h"
+#include "AutoSaveHold.h"
 #include "CAppSettings.h"
 #include "CAddDlg.h"
 #include "CAddDlgWin.h"
@@ -20,6 +21,7 @@
 #include "GridRoles.h"
 #include "InfoBoxes.h"
 #include "ModalSeam.h"
+#include "ProgressWindowKeeper.h"
 #include "RowSelection.h"
 #include "SearchFolding.h"
 #include "TextHelpers.h"
@@ -39,6 +41,8 @@ constexpr int kFormEditTemplate = 10;
 
 constexpr int kCopyProgressWidth = 250;
 constexpr int kCopyProgressHeight = 80;
+// The copy's share of the bar; the views' refresh after it takes the rest.
+constexpr double kCopyShare = 95.0;
 
 bool foldsSearch(const D::sdocdata &doc)
 {
@@ -622,6 +626,8 @@ void CCollector::OnCopyItem()
     copyProgress->hideCancelButton();
     copyProgress->setWindowModality(Qt::WindowModal);
     copyProgress->setFixedSize(kCopyProgressWidth, kCopyProgressHeight);
+    // The copy cannot be stopped: its window stays up until it ends.
+    new ProgressWindowKeeper(copyProgress);
     copyProgress->show();
     copyProgress->setValue(0);
 }
@@ -632,10 +638,19 @@ void CCollector::OnCopyItemContinue()
         return;
     const int firstCopy = doc->records.size();
     disconnect(copyProgress, &CProgressDialog::showEventFinished, this, &CCollector::OnCopyItemContinue);
+    // Events are let through item by item: no autosave or hand-over may change the collection
+    // under the copy.
+    AutoSaveHold hold(this);
 
+    const QList<int> positions = selectedRecordPositions();
+    const int n = positions.size();
+    // One item's bar follows its pictures; several items' bar follows the items, the window
+    // and the one behind it repainting as it goes.
+    CProgressDialog *perPicture = n == 1 ? copyProgress : nullptr;
+    copyProgress->setPercentDecimalsForCount(n);
     const QString suffix = QStringLiteral(" ") + translateText(QStringLiteral("(Copy)"));
-    for (int position : selectedRecordPositions()) {
-        D::slinedata *copy = copyOfRecord(doc->records.value(position), copyProgress);
+    for (int i = 0; i < n; ++i) {
+        D::slinedata *copy = copyOfRecord(doc->records.value(positions.at(i)), perPicture);
         for (D::sfielddata *f : qAsConst(copy->fields)) {
             if (f && f->type == D::FT_STRING) {
                 auto *title = static_cast<D::sfieldString *>(f);
@@ -649,10 +664,20 @@ void CCollector::OnCopyItemContinue()
         doc->records.append(copy);
         datafile->modified = true;
         buildRecordThumbnails(doc->records.size() - 1);
+        if (!perPicture)
+            copyProgress->setValueTurning(kCopyShare * (i + 1) / n);
     }
 
     OnChectDBToUStaticID();
-    refreshViewsAfterItemChange();
+    // The views take the copies in with the window still repainting, the bar running to its end.
+    CProgressDialog *progress = copyProgress;
+    refillViews(true, [progress](double percent) {
+        progress->setValueTurning(kCopyShare + (100.0 - kCopyShare) * percent / 100.0);
+    });
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+    if (cardViewShown())
+        OnThumb();
     if (listWidget)
         listWidget->updateThumbs(datafile);
     updateControlStatus(false, false);

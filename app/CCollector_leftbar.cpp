@@ -275,15 +275,20 @@ void CCollector::paintEvent(QPaintEvent *event)
 
 void CCollector::refreshWindowTitle()
 {
-    if (!datafile || datafile->isEmpty())
+    if (!datafile)
         return;
     // The controller's own title stays the base: only a main window around it is retitled,
     // or the title would grow with every paint.
     QWidget *mainWindow = window();
     if (mainWindow == this)
         return;
-    const bool unsaved = datafile->modified || fastEditHoldsTyping();
-    const QString title = windowTitle() + QStringLiteral(" - ") + doc->docName + (unsaved ? QStringLiteral("*") : QString());
+    // With no collection open (none chosen yet, or the open one closed when its file could
+    // not be read back) the title names none and shows no "*": closing then asks nothing.
+    QString title = windowTitle();
+    if (!datafile->isEmpty()) {
+        const bool unsaved = datafile->modified || fastEditHoldsTyping();
+        title += QStringLiteral(" - ") + doc->docName + (unsaved ? QStringLiteral("*") : QString());
+    }
     if (mainWindow->windowTitle() != title)
         mainWindow->setWindowTitle(title);
 }

@@ -59,6 +59,31 @@ bool entryExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// The rights (permission bits) of what `path` stands for, through links; -1 where nothing is.
+int rightsOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Where the name is a link that a save follows, the file written, for the question and the
+// status line; empty where the name is the file.
+QString linkedTarget(const QString &name)
+{
+    const QString file = CheckedFileWriter::linkedFile(name);
+    return file == QFileInfo(name).absoluteFilePath() ? QString() : file;
+}
+
+// "...done" of a save, naming the file written where the name is a link.
+QString doneText(const QString &text, const QString &name, const QString &done)
+{
+    const QString target = linkedTarget(name);
+    return text + done
+        + (target.isEmpty() ? QString()
+                            : QLatin1Char(' ') + translateText(QStringLiteral("(through the link to %1)"))
+                                                      .arg(QDir::toNativeSeparators(target)));
+}
+
 // A picture of the copy: a new file in the work folder, with the original's mode and owner from
 // its first byte, on the disk before the copy counts as whole.
 bool copyPicture(const QString &source, const QString &target, CopyFailure *failure, bool *stopped)
@@ -89,7 +114,7 @@ void CCollector::OnSaveDoc()
     const QString text = translateText(QStringLiteral("Saving database..."));
     stat->addMessage(text);
     if (saveDocument(false))
-        stat->showMessage(text + translateText(QStringLiteral("done")));
+        stat->showMessage(doneText(text, datafile->openDocumentPath(), translateText(QStringLiteral("done"))));
     restartAutoSave();
 }
 
@@ -140,7 +165,7 @@ void CCollector::reportSaveFailure(const QString &path, const QString &reason)
     showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
 }
 
-bool CCollector::saveDocument(bool asTemplate)
+bool CCollector::saveDocument(bool asTemplate, int newFileMode)
 {
     const QString name = datafile->currentFileName();
     const QString folder = withoutTrailingSlash(datafile->currentFolder());
@@ -166,6 +191,8 @@ bool CCollector::saveDocument(bool asTemplate)
     const QString file = out.finalPath();
     if (samePath(file, fileReadFrom))
         out.setModeWhenMissing(fileModeAtRead);
+    else if (newFileMode >= 0)
+        out.setModeWhenMissing(newFileMode);
     if (!out.open())
         return fail(out.failurePath(), out.failure());
 
@@ -271,9 +298,15 @@ QString CCollector::chooseCopyPath(bool isTemplate)
     // A copy empties the image folder it copies into: nothing of another collection goes
     // without asking.
     if (QFileInfo::exists(path) || QFileInfo::exists(images)) {
+        // Through a link the file it points to is replaced, with the picture folder beside it.
+        const QString target = linkedTarget(path);
         const int answer = askQuestion(translateText(QStringLiteral("Warning")),
                                        translateText(QStringLiteral("A collection of this name exists. Replace it?"))
-                                           + QLatin1Char('\n') + path,
+                                           + QLatin1Char('\n') + path
+                                           + (target.isEmpty() ? QString()
+                                                               : QLatin1Char('\n')
+                                                      + translateText(QStringLiteral("This name is a link to:"))
+                                                      + QLatin1Char('\n') + QDir::toNativeSeparators(target)),
                                        settings, this);
         if (answer != 0)
             return QString();
@@ -309,10 +342,17 @@ void CCollector::OnSaveCopy(bool isTemplate)
     stat->addMessage(text);
     const QString images = copy.absolutePath() + QLatin1Char('/') + copy.completeBaseName();
     const QString oldImages = isTemplate ? QString() : withoutTrailingSlash(original.imagesPath);
+    // The copy shows no one more than the collection it is made from: its file has the
+    // collection file's rights, its folders those of the picture folder (see copyFolderTree).
+    const QString originalFile = withoutTrailingSlash(original.folder) + QLatin1Char('/') + original.fileName;
+    int fileMode = rightsOf(originalFile);
+    if (fileMode < 0 && fileModeAtRead >= 0 && samePath(CheckedFileWriter::linkedFile(originalFile), fileReadFrom))
+        fileMode = fileModeAtRead & 0777;
+    const int pictureFolderMode = rightsOf(withoutTrailingSlash(original.imagesPath));
     bool saved = true;
     if (!isTemplate && (entryExists(path) || entryExists(images))) {
         bool stopped = false;
-        saved = saveCopyOver(path, withoutTrailingSlash(original.folder) + QLatin1Char('/') + original.fileName, oldImages, &stopped);
+        saved = saveCopyOver(path, originalFile, oldImages, fileMode, &stopped);
         if (stopped) {
             // As a killed program leaves it.
             restoreIdentity(original);
@@ -322,6 +362,11 @@ void CCollector::OnSaveCopy(bool isTemplate)
     } else {
         const bool boxExisted = QFileInfo::exists(copy.absolutePath());
         const bool imagesExisted = QFileInfo::exists(images);
+        if (!boxExisted) {
+            QDir().mkpath(QFileInfo(copy.absolutePath()).path());
+            ::mkdir(QFile::encodeName(copy.absolutePath()).constData(),
+                    pictureFolderMode >= 0 ? mode_t(pictureFolderMode) | S_IRWXU : mode_t(0777));
+        }
         QDir().mkpath(images);
         CopyFailure failure;
         // Each picture lands whole under its name or not at all, as in a copy over a collection.
@@ -347,7 +392,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
             saved = false;
             reportSaveFailure(failure.path.isEmpty() ? images : failure.path, failure.reason);
         }
-        saved = saved && saveDocument(isTemplate);
+        saved = saved && saveDocument(isTemplate, fileMode);
         if (!saved) {
             // What was made for the copy goes; a folder that was there before stays (rmdir
             // leaves one with content).
@@ -361,7 +406,7 @@ void CCollector::OnSaveCopy(bool isTemplate)
     if (isTemplate || !saved)
         restoreIdentity(original);
     if (saved) {
-        stat->showMessage(text + translateText(QStringLiteral("done")));
+        stat->showMessage(doneText(text, path, translateText(QStringLiteral("done"))));
         update();
         if (!isTemplate)
             settings->addRecentDocument(path, true);
@@ -369,16 +414,16 @@ void CCollector::OnSaveCopy(bool isTemplate)
     restartAutoSave();
 }
 
-bool CCollector::saveCopyOver(const QString &path, const QString &from, const QString &oldImages, bool *stopped)
+bool CCollector::saveCopyOver(const QString &path, const QString &from, const QString &oldImages, int fileMode,
+                              bool *stopped)
 {
     const QFileInfo copy(path);
     const QString box = copy.absolutePath();
-    const QString images = box + QLatin1Char('/') + copy.completeBaseName();
     // Ends first what an earlier Save as or restore of this collection left beside it.
     CDataFile::CopySwap swap(CDataFile::CopySwap::SaveAs, path, from, settings);
     QString reason;
     if (!swap.begin(&reason)) {
-        reportSaveFailure(box, reason);
+        reportSaveFailure(path, reason);
         return false;
     }
     const QString work = swap.workFolder();
@@ -402,7 +447,11 @@ bool CCollector::saveCopyOver(const QString &path, const QString &from, const QS
                           failure.reason.isEmpty() ? qt_error_string(errno) : failure.reason);
         return false;
     }
-    CheckedFileWriter::syncFolder(newImages);
+    // The pictures' names are on the disk before they are swapped in.
+    if (!CheckedFileWriter::syncFolder(newImages)) {
+        reportSaveFailure(newImages, qt_error_string(errno));
+        return false;
+    }
     const DocumentIdentity before = lastGoodIdentity;
     const bool hadGood = hasLastGoodIdentity;
     const bool wasModified = datafile->modified;
@@ -414,7 +463,7 @@ bool CCollector::saveCopyOver(const QString &path, const QString &from, const QS
     };
     // A save that failed has said why; the copy's file then takes the name the swap moves.
     const QString savedFile = work + QLatin1Char('/') + copy.fileName();
-    if (!saveDocument(false) || !CheckedFileWriter::renameToFreeName(savedFile, swap.stagedFile())) {
+    if (!saveDocument(false, fileMode) || !CheckedFileWriter::renameToFreeName(savedFile, swap.stagedFile())) {
         const int error = errno;
         undoSave();
         if (QFileInfo::exists(savedFile))
@@ -442,13 +491,22 @@ bool CCollector::saveCopyOver(const QString &path, const QString &from, const QS
         undoSave();
         return false;
     }
-    CheckedFileWriter::syncFolder(box);
+    // The copy is in place, but until the folder's entries are on the disk its lasting is not
+    // made sure of: a failure all the same, and the open collection stays the one saved from.
+    const QString swapped = QFileInfo(CheckedFileWriter::linkedFile(path)).absolutePath();
+    if (!CheckedFileWriter::syncFolder(swapped)) {
+        const int error = errno;
+        undoSave();
+        reportSaveFailure(swapped, qt_error_string(error));
+        return false;
+    }
 
     // 3. The open collection is the copy in its place.
     DocumentIdentity placed = currentIdentity();
     placed.folder = box;
     placed.documentFolder = box + QLatin1Char('/');
-    placed.imagesPath = images + QLatin1Char('/');
+    // Through a link the pictures are those beside the file it leads to, as an open takes them.
+    placed.imagesPath = CDataFile::imageFolderOf(path) + QLatin1Char('/');
     restoreIdentity(placed);
     lastGoodIdentity = placed;
     hasLastGoodIdentity = true;
@@ -489,7 +547,7 @@ void CCollector::OnAutoSave()
     // the previous version and so throw away the one before the last change.
     const bool saved = datafile->hasNoRecords() || !datafile->modified || saveDocument(false);
     if (saved)
-        stat->showMessage(text + QStringLiteral("done"));
+        stat->showMessage(doneText(text, datafile->openDocumentPath(), QStringLiteral("done")));
     update();
     autoSaveRunning = false;
 }

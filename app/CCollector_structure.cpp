@@ -24,9 +24,7 @@
 #include "StaticIds.h"
 #include "Translation.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -39,8 +37,6 @@ namespace {
 // hours, so that keys made in one run differ.
 constexpr quint32 kIconKeyDrawBound = 32768;
 constexpr qint64 kIconKeyDrawShift = 16777216;
-// How often the icon rebuild repaints its window.
-constexpr qint64 kThumbRefreshMs = 30;
 
 } // namespace
 
@@ -98,9 +94,7 @@ void CCollector::addThumbToCash(bool newUid)
     double value = 0;
     m_pStorage->clearCaches();
     // A wait per item would make 100,000 items take minutes: the window is refreshed, and events
-    // let through, only once a refresh is due.
-    QElapsedTimer sinceRefresh;
-    sinceRefresh.start();
+    // let through, only now and then.
     for (int i = 0; i < records.size(); ++i) {
         D::slinedata *record = records.at(i);
         auto *icon = iconField >= 0 ? record->findFieldAs<D::sfieldIcon>(iconField, D::FT_ICON) : nullptr;
@@ -112,11 +106,7 @@ void CCollector::addThumbToCash(bool newUid)
         const QList<idNameImg> images = imageField >= 0 ? record->imageList(imageField) : QList<idNameImg>();
         m_pStorage->loadThumbIcon(i, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false, false, -1);
         value += step;
-        if (sinceRefresh.elapsed() >= kThumbRefreshMs) {
-            progress.setValue(value);
-            QCoreApplication::processEvents();
-            sinceRefresh.start();
-        }
+        progress.setValueTurning(value);
     }
     progress.setValueWait(100, 1);
     progress.hide();

@@ -277,6 +277,7 @@ void CCollector::wireCommands()
     connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::releaseFastEditSuspension,
             Qt::UniqueConnection);
     connect(itemPreview, &CItemPreview::fastEditLeft, this, &CCollector::restoreListWidth, Qt::UniqueConnection);
+    makeFastEditKeys();
 
     // The update check, its server messages and the ribbon's "Check for updates".
     connect(updateManager, &NetworkOnDemand::finished, this, &CCollector::replyFinished, Qt::UniqueConnection);

@@ -402,8 +402,10 @@ bool HtmlReportSite::writeFile(const QString &relativePath, const QByteArray &by
     QString reason;
     if (!replaceFile(file, bytes, &reason))
         return noteFailure(file, reason);
-    if (!m_written.contains(file))
+    if (!m_writtenSet.contains(file)) {
+        m_writtenSet.insert(file);
         m_written.append(file);
+    }
     if (isSitePath(relativePath)) {
         m_record.insert(relativePath, hash);
         m_recordChanged = true;
@@ -493,6 +495,7 @@ void HtmlReportSite::removeOutput(const std::function<void()> &meanwhile)
             meanwhile();
     }
     m_written.clear();
+    m_writtenSet.clear();
     for (const QString &tree : qAsConst(m_copiedTrees)) {
         if (insideTarget(QFileInfo(tree).path()))
             removeFolderTree(tree);

@@ -110,7 +110,8 @@ private:
 
     QString m_target;
     QString m_canonicalTarget;
-    QStringList m_written;
+    QStringList m_written;      // in the order written, taken back in the other
+    QSet<QString> m_writtenSet; // the same files, to tell at once one written again
     QStringList m_createdFolders;
     QStringList m_copiedTrees;
     QHash<QString, QByteArray> m_record; // relative path -> hash of the content written

@@ -1051,8 +1051,13 @@ CDropBoxManager::Keeping CDropBoxManager::keepReplacedCollection(const QString &
     const QFileInfo info(file);
     const QString name = readDocumentHeader(file, &head, QString()) && !head.docName.isEmpty() ? head.docName
                                                                                                 : info.completeBaseName();
+    // Through a link the file it points to is replaced.
+    const QString linked = CheckedFileWriter::linkedFile(file);
+    const QString through = linked == info.absoluteFilePath() ? QString()
+                                                              : tr_("This name is a link to:") + QLatin1Char('\n')
+            + QDir::toNativeSeparators(linked) + QLatin1Char('\n');
     const QString text = tr_("The cloud copy will replace this collection:") + QLatin1Char('\n') + name
-        + QLatin1Char('\n') + QDir::toNativeSeparators(file) + QLatin1Char('\n') + tr_("Date of the cloud copy:")
+        + QLatin1Char('\n') + QDir::toNativeSeparators(file) + QLatin1Char('\n') + through + tr_("Date of the cloud copy:")
         + QLatin1Char(' ') + copyDateText(cloudCopyDate) + QLatin1Char('\n')
         + tr_("The replaced collection is kept as a backup in:") + QLatin1Char('\n')
         + QDir::toNativeSeparators(folder) + QLatin1Char('\n') + tr_("Would you like to replace it?");

@@ -742,6 +742,13 @@ public:
     // open of that collection (finishInterruptedRestores) finishes or undoes a swap a killed
     // program left, and says what it did. Until swap() is called, the work folder goes with
     // this object, unless leaveAsKilled() was called (a test's stop).
+    //
+    // It checks what the restore checks: nothing is put in place through a link that another user
+    // made (see CheckedFileWriter), nor over a picture folder that other collection files share.
+    // What the collection's picture folder holds besides its pictures is kept in the copy's (a
+    // Save as makes no backup: only its pictures go). The copy shows the group and others no
+    // more than the collection it replaces did. What is replaced is recorded at swap(), as it
+    // stands then: the caller may make the picture folder between begin() and swap().
     class CopySwap
     {
     public:
@@ -756,7 +763,9 @@ public:
         CopySwap &operator=(const CopySwap &) = delete;
 
         // Ends what earlier swaps and restores of the collection left, then makes the locked work
-        // folder and its first journal. False with the system's reason when it cannot.
+        // folder and its first journal. False with the reason when it cannot, or may not: another
+        // user's link on the way to the collection file, other collection files sharing its
+        // picture folder (named); nothing has been made or moved then.
         bool begin(QString *reason);
         QString workFolder() const;
         // Where the copy's picture folder and file are to be made; the file's name is fixed.
@@ -765,10 +774,12 @@ public:
         // A backup of the collection replaced, made before the swap: what its copy of the
         // replaced pictures does not hold (as a restore's) is kept in the copy's picture folder.
         void keepReplacedIn(const QString &backup, const QString &backupImages, qint64 begun);
-        // The swap, once the copy is whole. Swapped: the copy is in place and the work folder gone
-        // (a message names the entries of the replaced pictures kept in the copy's folder).
-        // Undone: the collection is as it was, `reason` says why. Kept: neither could be done, and
-        // a message named the folder that holds what was replaced. Stopped: a test's stop.
+        // The swap, once the copy is whole: checks again what begin() checked, records what it
+        // replaces and narrows the copy's modes to it (see above), then puts it in place.
+        // Swapped: the copy is in place and the work folder gone (a message names the entries of
+        // the replaced pictures kept in the copy's folder). Undone: the collection is as it was,
+        // `reason` says why. Kept: neither could be done, and a message named the folder, what it
+        // holds and how to use it. Stopped: a test's stop.
         Result swap(QString *reason);
         void leaveAsKilled();
 

@@ -42,21 +42,14 @@ const char *const kErrorTitle = "Error";
 const char *const kWrongFolderText = "Wrong backup folder!";
 const char *const kCantCreateText = "Can't create Backup!";
 const char *const kRecoveryFolderTitle = "Select path to recovery";
+// Said where another collection file reads its pictures from the folder a command would replace.
+const char *const kSharedPicturesKeptText =
+    "Pictures in a shared folder are not deleted or replaced: nothing was changed.";
 // The restore's own messages: the backup manager shows nothing when a restore fails.
 const char *const kDamagedBackupText = "This backup is damaged and was not restored:";
 const char *const kCantRestoreText = "Can't restore Backup! The database was left as it was:";
 // A restore into a chosen folder that did not go through has no collection to name.
 const char *const kNothingRestoredText = "Can't restore Backup! Nothing was restored from:";
-const char *const kRestoreHalfDoneText =
-    "Can't restore Backup! The replaced database was kept in this folder:";
-const char *const kRestoresHalfDoneText =
-    "Can't restore Backup! The replaced databases were kept in these folders:";
-const char *const kUntrustedRestoreText =
-    "A restore folder that was not left by this program for this collection was left as it is:";
-const char *const kUntrustedRestoresText =
-    "Restore folders that were not left by this program for this collection were left as they are:";
-const char *const kLeftOutStayText =
-    "Backups do not hold these entries of the replaced picture folder; they were kept in the restored one:";
 // A restore the program was killed in, ended by the next open of its collection.
 const char *const kFinishedAtOpenText =
     "A restore that was cut off has been finished: the collection is now the one of this backup:";
@@ -71,18 +64,88 @@ const char *const kUnconfirmedHelpText =
     "To use them again, put that folder in place of the picture folder (%1) and delete the restore's folder.";
 const char *const kUnconfirmedNoPicturesText =
     "Its folder holds none of the collection's pictures from before that restore and can be deleted:";
-const char *const kSwapHalfDoneText =
-    "A copy that was cut off could not be put in place or taken back; what it replaced is kept in this folder:";
+// The same for a copy swapped in: %1 names what it was ("Save as", "take-back of a cloud copy").
+const char *const kUnconfirmedCopyText =
+    "This program can no longer confirm a %1 it began here: the key that sealed its journal is gone, new or "
+    "readable by others. Nothing was moved. Its folder:";
 // A copy saved over a collection, or a cloud copy taken back, ended by the next open.
 const char *const kSaveAsFinishedText =
     "A Save as that was cut off has been finished: the collection is now the copy saved from:";
 const char *const kSaveAsPreviousText = "The collection file it replaced is kept as:";
 const char *const kCloudCopyFinishedText =
     "A take-back of a cloud copy that was cut off has been finished: the collection is now the cloud copy:";
-const char *const kSwapUndoneText = "A copy that was cut off was not put in place. The collection was left as it was:";
-const char *const kLeftOutKeptAsideText =
-    "The backup was restored, but entries of the replaced picture folder that backups do not hold could not "
-    "be put in the restored one; they were kept in this folder:";
+// What a copy's work folder kept for the user holds, and how to use it (a restore's says it in
+// its own words). None of them advises deleting a folder that may hold the only copy.
+const char *const kHoldsReplacedPicturesText = "The collection's pictures from before it are in:";
+const char *const kPutPicturesBackText = "To use them again, put that folder in place of the picture folder (%1).";
+const char *const kPicturesOfPreviousText = "They are the pictures of the collection file it replaced, kept as:";
+const char *const kHoldsSaveAsCopyText =
+    "The copy it was saving, which may be the only one of changes saved nowhere else, is in:";
+const char *const kHoldsCloudCopyText = "The cloud copy it was putting in place (it is still in the cloud) is in:";
+const char *const kHoldsCopyText = "The collection file it was putting in place is in:";
+const char *const kHoldsCopyPicturesText = "Its pictures are in:";
+const char *const kUseCopyText =
+    "To open that copy, move the file and its picture folder out of this folder together, and give the picture "
+    "folder the file's name without \".znt\". Do not delete this folder while the copy is in it.";
+
+// The words of each message about a swap, by what it was: a restore, a Save as, a cloud copy
+// taken back, or (a work folder whose journal cannot be read) a copy of either kind.
+struct SwapWords
+{
+    const char *untrusted;
+    const char *untrustedSeveral;
+    const char *halfDone;
+    const char *halfDoneSeveral;
+    const char *undone;
+    const char *leftOutStay;
+    const char *leftOutKeptAside;
+};
+
+const SwapWords kRestoreWords{
+    "A restore folder that was not left by this program for this collection was left as it is:",
+    "Restore folders that were not left by this program for this collection were left as they are:",
+    "Can't restore Backup! The replaced database was kept in this folder:",
+    "Can't restore Backup! The replaced databases were kept in these folders:",
+    kCantRestoreText,
+    "Backups do not hold these entries of the replaced picture folder; they were kept in the restored one:",
+    "The backup was restored, but entries of the replaced picture folder that backups do not hold could not be put "
+    "in the restored one; they were kept in this folder:"};
+const SwapWords kSaveAsWords{
+    "A Save as folder that was not left by this program for this collection was left as it is:",
+    "Save as folders that were not left by this program for this collection were left as they are:",
+    "A Save as that was cut off could not be finished or undone; what it holds is kept in this folder:",
+    "Save as runs that were cut off could not be finished or undone; what they hold is kept in these folders:",
+    "A Save as that was cut off could not be finished and was undone. The collection was left as it was:",
+    "A Save as replaces the collection's pictures only: these other entries of the replaced picture folder were "
+    "kept in the new one:",
+    "The Save as went through, but entries of the replaced picture folder that are not the collection's pictures "
+    "could not be put in the new one; they were kept in this folder:"};
+const SwapWords kCloudCopyWords{
+    "A take-back folder of a cloud copy that was not left by this program for this collection was left as it is:",
+    "Take-back folders of cloud copies that were not left by this program for this collection were left as they "
+    "are:",
+    "A take-back of a cloud copy that was cut off could not be finished or undone; what it holds is kept in this "
+    "folder:",
+    "Take-backs of cloud copies that were cut off could not be finished or undone; what they hold is kept in these "
+    "folders:",
+    "A take-back of a cloud copy that was cut off could not be finished and was undone. The collection was left as "
+    "it was:",
+    "Backups do not hold these entries of the replaced picture folder; they were kept in the one taken back:",
+    "The cloud copy was taken back, but entries of the replaced picture folder that backups do not hold could not "
+    "be put in its picture folder; they were kept in this folder:"};
+const SwapWords kCopyWords{
+    "A folder of a Save as or a take-back that was not left by this program for this collection was left as it is:",
+    "Folders of a Save as or a take-back that were not left by this program for this collection were left as they "
+    "are:",
+    "A Save as or a take-back that was cut off could not be finished or undone; what it holds is kept in this "
+    "folder:",
+    "Save as runs or take-backs that were cut off could not be finished or undone; what they hold is kept in these "
+    "folders:",
+    "A Save as or a take-back that was cut off could not be finished and was undone. The collection was left as it "
+    "was:",
+    "These entries of the replaced picture folder were kept in the new one:",
+    "Entries of the replaced picture folder could not be put in the new one; they were kept in this folder:"};
+
 // Work folders are hidden and named unlike any backup, so neither the due check nor the
 // backup manager ever takes a half-made one for a backup.
 const QString kBackupWorkTemplate = QStringLiteral("/.zt-backup-XXXXXX");
@@ -376,6 +439,18 @@ bool sameFile(const QString &a, const QString &b)
     return !a.isEmpty() && !b.isEmpty() && canonicalPath(a) == canonicalPath(b);
 }
 
+// Why nothing is put in the place of the collection named `name`: a link on the way to its file
+// that another user made (which is not followed), named where it is not the name itself, and why.
+// Empty when there is none.
+QString foreignLinkRefusal(const QString &name)
+{
+    const QString link = CheckedFileWriter::foreignLink(name);
+    if (link.isEmpty())
+        return QString();
+    const QString why = CheckedFileWriter::foreignLinkText(link);
+    return link == QFileInfo(name).absoluteFilePath() ? why : CheckedFileWriter::describe(link, why);
+}
+
 // The name of a manual backup of `base` in `folder`: base + "_" + the time stamp. Where a
 // backup of the same second is there already (a restore's backup of what it replaces, right
 // after another), the next free second is taken.
@@ -636,6 +711,25 @@ const QString kKindSaveAs = QStringLiteral("save-as");
 const QString kKindCloudCopy = QStringLiteral("cloud-copy");
 const QString kSequenceMarkPrefix = QStringLiteral("sequence-");
 
+// The words of a swap's messages by its kind; an empty kind is a copy of either kind.
+const SwapWords &wordsOf(const QString &kind)
+{
+    if (kind == kKindRestore)
+        return kRestoreWords;
+    if (kind == kKindSaveAs)
+        return kSaveAsWords;
+    if (kind == kKindCloudCopy)
+        return kCloudCopyWords;
+    return kCopyWords;
+}
+
+// The kind a work folder's name gives, where its journal cannot tell: a restore's, or a copy's
+// of either kind (empty).
+QString kindOfFolderName(const QString &work)
+{
+    return QFileInfo(work).fileName().startsWith(kRestoreWorkTemplate.mid(1).chopped(6)) ? kKindRestore : QString();
+}
+
 // The number of a journal write's mark (a plain file named by it), or 0 where the entry is none.
 qint64 sequenceMarkNumber(const QFileInfo &entry)
 {
@@ -878,6 +972,51 @@ bool isUnfinishedJournal(const QString &name)
     return CheckedFileWriter::isPartName(name, kJournalName) || name.startsWith(kJournalName + QLatin1Char('.'));
 }
 
+// What a copy's work folder kept for the user holds, and how to use it: lines to go under the
+// folder in a message. `file` and `images` are the collection's file and picture folder, where
+// known. Nothing in it is advised to be deleted: the copy of a Save as may be the only one.
+QStringList copyHoldings(const QString &work, const QString &kind, const QString &file, const QString &images)
+{
+    const auto said = [](const char *text) { return translateText(QString::fromLatin1(text)); };
+    const auto realFolder = [](const QString &path) { return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink(); };
+    const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
+    const QString stagedFile = work + QLatin1Char('/') + kStagedFileName;
+    const QString staged = work + QLatin1Char('/') + kStagedImagesName;
+    const bool fileWaits = QFileInfo(stagedFile).isFile() && !QFileInfo(stagedFile).isSymLink();
+    const bool replacedKept = realFolder(previous);
+    QStringList lines;
+    if (fileWaits) {
+        lines << said(kind == kKindSaveAs       ? kHoldsSaveAsCopyText
+                      : kind == kKindCloudCopy ? kHoldsCloudCopyText
+                                               : kHoldsCopyText)
+              << QDir::toNativeSeparators(stagedFile);
+        // Once the copy's pictures went in, they are in the collection's picture folder.
+        const QString pictures = realFolder(staged) ? staged : replacedKept ? images : QString();
+        if (!pictures.isEmpty())
+            lines << said(kHoldsCopyPicturesText) << QDir::toNativeSeparators(pictures);
+        lines << said(kUseCopyText);
+    }
+    if (replacedKept) {
+        lines << said(kHoldsReplacedPicturesText) << QDir::toNativeSeparators(previous);
+        const QString previousFile = file + CheckedFileWriter::kPreviousSuffix;
+        if (fileWaits && !images.isEmpty())
+            lines << said(kPutPicturesBackText).arg(QDir::toNativeSeparators(images));
+        else if (!fileWaits && !file.isEmpty() && entryExists(previousFile))
+            lines << said(kPicturesOfPreviousText) << QDir::toNativeSeparators(previousFile);
+    }
+    return lines;
+}
+
+// Names a work folder kept for the user, in the words of what it was: for a copy, with what
+// the folder holds and how to use it.
+void showKeptFolder(CAppSettings *settings, const QString &kind, const QString &work, const QString &file,
+                    const QString &images)
+{
+    const SwapWords &words = wordsOf(kind);
+    showBackupMessage(settings, words.halfDone, work,
+                      kind == kKindRestore ? QString() : copyHoldings(work, kind, file, images).join(QLatin1Char('\n')));
+}
+
 bool restoreStops(CDataFile::RestoreStep step)
 {
     return CDataFile::restoreStepHook && CDataFile::restoreStepHook(step);
@@ -1048,6 +1187,26 @@ bool keepLeftOut(const QString &work, const RestoreJournal &journal, QStringList
     const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
     if (!isEntry(previous, journal.replacedImages))
         return true;
+    // What stood under the picture folder's name may have been no folder. A link goes as a
+    // link: what it points to stays where it is. A regular file is kept in the new folder under
+    // the name it stood under; a pipe, socket or device holds nothing and goes, as the question
+    // said the collection would (none is ever opened).
+    struct stat st {};
+    if (::lstat(QFile::encodeName(previous).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return true;
+    if (!S_ISDIR(st.st_mode)) {
+        if (!S_ISREG(st.st_mode))
+            return ::unlink(QFile::encodeName(previous).constData()) == 0;
+        const QString stood = QFileInfo(journal.images).fileName();
+        const QString name = isEntry(journal.images, journal.stagedImages) ? freeNameIn(journal.images, stood)
+                                                                            : QString();
+        if (name.isEmpty() || !moveEntry(previous, journal.images + QLatin1Char('/') + name))
+            return false;
+        if (kept)
+            kept->append(name + QStringLiteral(": ")
+                         + translateText(QStringLiteral("the file that stood under the picture folder's name")));
+        return true;
+    }
     const QFileInfoList entries = QDir(previous).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     bool all = true;
@@ -1079,7 +1238,7 @@ RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings 
 {
     const auto keptHere = [&work, &journal, settings]() {
         qCWarning(ztDocument).noquote() << "restore: left as it was in" << work;
-        showBackupMessage(settings, journal.kind == kKindRestore ? kRestoreHalfDoneText : kSwapHalfDoneText, work);
+        showKeptFolder(settings, journal.kind, work, journal.file, journal.images);
         return RestoreEnd::Kept;
     };
     // A journal is obeyed only in its latest state. An earlier one can come back (a sync tool
@@ -1115,16 +1274,16 @@ RestoreEnd endRestore(const QString &work, RestoreJournal journal, CAppSettings 
     if (journal.state == kStateFinished) {
         if (restoreStops(CDataFile::RestoreClearing))
             return RestoreEnd::Stopped;
-        // A copy saved over a collection replaces it whole, as the user was asked; everything else
-        // swapped in keeps what its backup does not hold.
-        if (journal.kind != kKindSaveAs && !keepLeftOut(work, journal, kept)) {
+        // What backups do not hold of the replaced pictures stays in the new folder (a Save as,
+        // which makes no backup, replaces the pictures alone).
+        if (!keepLeftOut(work, journal, kept)) {
             qCWarning(ztDocument).noquote() << "restore: done, but replaced entries were kept in" << work;
             // Said here, with how the restore ended: the opens that finish keeping them say no more.
             if (!journal.told) {
                 journal.told = true;
                 writeJournal(work, journal);
             }
-            showBackupMessage(settings, kLeftOutKeptAsideText, work);
+            showBackupMessage(settings, wordsOf(journal.kind).leftOutKeptAside, work);
             return RestoreEnd::Finished;
         }
         if (!clearAway(work, journal, settings))
@@ -1164,9 +1323,8 @@ void sayHowItEnded(const QString &work, const RestoreJournal &journal, CAppSetti
     QString reason;
     const RestoreEnd end = endRestore(work, journal, settings, &kept, &reason);
     const bool swapFound = journal.state == kStateSwapping;
-    const bool restore = journal.kind == kKindRestore;
     if (end == RestoreEnd::Undone && swapFound) {
-        showBackupMessage(settings, restore ? kCantRestoreText : kSwapUndoneText, journal.file, reason);
+        showBackupMessage(settings, wordsOf(journal.kind).undone, journal.file, reason);
     } else if (end == RestoreEnd::Finished && (swapFound || (journal.state == kStateFinished && !journal.told))) {
         const char *finished = journal.kind == kKindSaveAs     ? kSaveAsFinishedText
                                : journal.kind == kKindCloudCopy ? kCloudCopyFinishedText
@@ -1183,7 +1341,7 @@ void sayHowItEnded(const QString &work, const RestoreJournal &journal, CAppSetti
                            nullptr);
         // In a box of its own, as the restore itself names them.
         if (!kept.isEmpty())
-            showLeftOut(settings, journal.images, kept, kLeftOutStayText);
+            showLeftOut(settings, journal.images, kept, wordsOf(journal.kind).leftOutStay);
     }
 }
 
@@ -1243,9 +1401,7 @@ bool CDataFile::refuseSharedImages(const QString &documentPath, CAppSettings *se
     if (shared.isEmpty())
         return false;
     ModalSeam::infoBox(translateText(QString::fromLatin1(kErrorTitle)),
-                       shared + QLatin1Char('\n')
-                           + translateText(QStringLiteral(
-                               "Pictures in a shared folder are not deleted or replaced: nothing was changed.")),
+                       shared + QLatin1Char('\n') + translateText(QString::fromLatin1(kSharedPicturesKeptText)),
                        settings, parent);
     return true;
 }
@@ -1539,6 +1695,11 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
         return RESTORE_FAILED;
     };
 
+    // Through another user's link the restore would replace a file of the link's choosing.
+    const QString link = foreignLinkRefusal(liveFile);
+    if (!link.isEmpty())
+        return notRestored(link);
+
     // What the restore replaces is kept first, as a manual backup in the backup folder (the
     // restore's question names it): the collection file and everything its folder holds, files
     // added to it since the backup was made as well.
@@ -1630,7 +1791,7 @@ int CDataFile::restoreBackup(const QString &path, QWidget *parent)
         return RESTORE_FAILED;
     }
     if (!kept.isEmpty())
-        showLeftOut(settings, liveImages, kept, kLeftOutStayText);
+        showLeftOut(settings, liveImages, kept, kRestoreWords.leftOutStay);
     if (matches == 0 && settings)
         settings->addRecentDocument(liveFile, false);
     return RESTORE_OK;
@@ -1645,10 +1806,12 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
                                                              QDir::Dirs | QDir::Hidden | QDir::NoSymLinks
                                                                  | QDir::NoDotAndDotDot,
                                                              QDir::Name);
-    // However many there are, each kind is said once, naming every folder.
-    QStringList untrusted;
+    // However many there are, each kind of folder is said once, naming every folder, in the
+    // words of what it was (a restore, a Save as, a take-back, or a copy of either kind).
+    QMap<QString, QStringList> untrusted;
+    QMap<QString, QStringList> halfDone;
     QStringList unconfirmed;
-    QStringList halfDone;
+    QStringList unconfirmedKinds;
     for (const QFileInfo &entry : entries) {
         const QString work = entry.absoluteFilePath();
         if (!ownName.match(entry.fileName()).hasMatch() || entry.isSymLink() || entry.ownerId() != ::getuid())
@@ -1672,9 +1835,14 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
         }
         RestoreJournal journal;
         const JournalRead read = readJournal(work, &journal);
+        // The folder's name tells a restore's from a copy's; a copy's journal, even one that is
+        // not obeyed, tells which copy it was.
+        QString kind = kindOfFolderName(work);
+        if (kind.isEmpty() && read != JournalRead::Unreadable && journal.kind != kKindRestore)
+            kind = journal.kind;
         if (read == JournalRead::Sealed) {
             if (!journalTrusted(work, journal))
-                untrusted.append(work);
+                untrusted[kind].append(work);
             // Another collection's restore is ended by the open of that collection.
             else if (sameFile(journal.file, collectionFile))
                 sayHowItEnded(work, journal, settings);
@@ -1682,38 +1850,53 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
                    && isEntry(work, journal.work) && sealKeyChangedSince(work)) {
             // Written here for this collection, perhaps by this program: the key is what changed.
             unconfirmed.append(work);
+            unconfirmedKinds.append(kind);
         } else if (entryExists(work + QLatin1Char('/') + kJournalName)) {
             // A journal no restore of this program sealed: it tells nothing that can be obeyed.
-            untrusted.append(work);
+            untrusted[kind].append(work);
         } else if (entryExists(work + QLatin1Char('/') + kPreviousImagesName)) {
             // Left by a restore that kept no journal: which way it went cannot be told, but the
             // pictures it replaced are not kept out of sight.
-            halfDone.append(work);
+            halfDone[kind].append(work);
         }
     }
-    const auto say = [settings](const char *one, const char *several, const QStringList &folders) {
+    const auto say = [settings](const char *one, const char *several, const QStringList &folders,
+                                const std::function<QString(const QString &)> &holdings = nullptr) {
         if (folders.isEmpty())
             return;
-        QStringList paths;
-        for (const QString &path : folders)
-            paths.append(QDir::toNativeSeparators(path));
-        showBackupMessage(settings, folders.size() == 1 ? one : several, paths.join(QLatin1Char('\n')));
+        QStringList parts;
+        for (const QString &path : folders) {
+            const QString held = holdings ? holdings(path) : QString();
+            parts.append(QDir::toNativeSeparators(path) + (held.isEmpty() ? QString() : QLatin1Char('\n') + held));
+        }
+        showBackupMessage(settings, folders.size() == 1 ? one : several, parts.join(QLatin1Char('\n')));
     };
-    say(kUntrustedRestoreText, kUntrustedRestoresText, untrusted);
+    const QString images = collectionFile.isEmpty() ? QString() : imageFolderOf(collectionFile);
+    for (auto it = untrusted.cbegin(); it != untrusted.cend(); ++it)
+        say(wordsOf(it.key()).untrusted, wordsOf(it.key()).untrustedSeveral, it.value());
     if (!unconfirmed.isEmpty()) {
         QStringList parts;
-        for (const QString &work : unconfirmed) {
+        for (int i = 0; i < unconfirmed.size(); ++i) {
+            const QString &work = unconfirmed.at(i);
+            const QString &kind = unconfirmedKinds.at(i);
             QStringList lines;
             const QString previous = work + QLatin1Char('/') + kPreviousImagesName;
-            const QString confirm = translateText(QString::fromLatin1(kUnconfirmedRestoreText)) + QLatin1Char(' ');
-            if (QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
-                lines << confirm + translateText(QString::fromLatin1(kUnconfirmedPicturesText))
-                      << QDir::toNativeSeparators(previous)
-                      << translateText(QString::fromLatin1(kUnconfirmedHelpText))
-                             .arg(QDir::toNativeSeparators(imageFolderOf(collectionFile)));
-            else
-                lines << confirm + translateText(QString::fromLatin1(kUnconfirmedNoPicturesText))
-                      << QDir::toNativeSeparators(work);
+            if (kind != kKindRestore) {
+                lines << translateText(QString::fromLatin1(kUnconfirmedCopyText))
+                             .arg(translateText(kind == kKindSaveAs ? QStringLiteral("Save as")
+                                                                    : QStringLiteral("take-back of a cloud copy")))
+                      << QDir::toNativeSeparators(work) << copyHoldings(work, kind, collectionFile, images);
+            } else {
+                const QString confirm = translateText(QString::fromLatin1(kUnconfirmedRestoreText)) + QLatin1Char(' ');
+                if (QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
+                    lines << confirm + translateText(QString::fromLatin1(kUnconfirmedPicturesText))
+                          << QDir::toNativeSeparators(previous)
+                          << translateText(QString::fromLatin1(kUnconfirmedHelpText))
+                                 .arg(QDir::toNativeSeparators(images));
+                else
+                    lines << confirm + translateText(QString::fromLatin1(kUnconfirmedNoPicturesText))
+                          << QDir::toNativeSeparators(work);
+            }
             parts << lines.join(QLatin1Char('\n'));
         }
         ModalSeam::infoBox(translateText(QStringLiteral("Warning")), parts.join(QStringLiteral("\n\n")), settings,
@@ -1740,15 +1923,61 @@ void CDataFile::finishInterruptedRestores(const QString &folder, CAppSettings *s
                 removeFolderWithProgress(entry.absoluteFilePath(), nullptr, nullptr);
         }
     }
-    say(kRestoreHalfDoneText, kRestoresHalfDoneText, halfDone);
-    say(kSwapHalfDoneText, kSwapHalfDoneText, swapHalfDone);
+    for (auto it = halfDone.cbegin(); it != halfDone.cend(); ++it) {
+        const QString kind = it.key();
+        say(wordsOf(kind).halfDone, wordsOf(kind).halfDoneSeveral, it.value(),
+            kind == kKindRestore ? std::function<QString(const QString &)>()
+                                 : [&](const QString &work) {
+                                       return copyHoldings(work, kind, collectionFile, images).join(QLatin1Char('\n'));
+                                   });
+    }
+    // Its pictures are in its folder's "replaced".
+    say(kSaveAsWords.halfDone, kSaveAsWords.halfDoneSeveral, swapHalfDone);
 }
 
 // ---- A whole copy swapped in -------------------------------------------------------------
 
+namespace {
+
+// Why nothing may be put in the place of the collection whose name is `name` (its file `file`,
+// the end of the name's links): a link on the way that another user made, which is not
+// followed, or other collection files that read their pictures from the folder it would
+// replace. Empty when something may.
+QString placeRefusal(const QString &name, const QString &file)
+{
+    const QString link = foreignLinkRefusal(name);
+    if (!link.isEmpty())
+        return link;
+    const QString shared = CDataFile::sharedImagesText(file);
+    if (!shared.isEmpty())
+        return shared + QLatin1Char('\n') + translateText(QString::fromLatin1(kSharedPicturesKeptText));
+    return QString();
+}
+
+// A copy shows no one what the collection it replaces did not show them: what the group and
+// others may do with the staged entry is narrowed to what they may do with the replaced one
+// of its kind (a folder for the pictures, a regular file for the file; through a link, what it
+// points to). The owner's own rights stay the copy's. False, errno set, where it cannot be.
+bool narrowToReplaced(const QString &staged, const QString &replaced, bool folder)
+{
+    struct stat was {};
+    struct stat copy {};
+    if (::stat(QFile::encodeName(replaced).constData(), &was) != 0 || (folder ? !S_ISDIR(was.st_mode) : !S_ISREG(was.st_mode)))
+        return true;
+    const QByteArray name = QFile::encodeName(staged);
+    if (::lstat(name.constData(), &copy) != 0)
+        return false;
+    constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
+    const mode_t mode = (copy.st_mode & 07777 & ~kOthers) | (copy.st_mode & was.st_mode & kOthers);
+    return mode == (copy.st_mode & 07777) || ::chmod(name.constData(), mode) == 0;
+}
+
+} // namespace
+
 struct CDataFile::CopySwap::Work
 {
     CAppSettings *settings = nullptr;
+    QString name; // the collection's name as given: its links are checked, not only followed
     RestoreJournal journal;
     // Declared first, the lock is let go last, after the folder is removed.
     WorkFolderLock lock;
@@ -1759,6 +1988,7 @@ CDataFile::CopySwap::CopySwap(Kind kind, const QString &file, const QString &fro
     : m_work(new Work)
 {
     m_work->settings = settings;
+    m_work->name = file;
     RestoreJournal &journal = m_work->journal;
     journal.kind = kind == SaveAs ? kKindSaveAs : kKindCloudCopy;
     // Through a link, the file it points to is replaced, as a save replaces it.
@@ -1775,13 +2005,14 @@ bool CDataFile::CopySwap::begin(QString *reason)
     RestoreJournal &journal = m_work->journal;
     const QString parent = QFileInfo(journal.file).path();
     finishInterruptedRestores(parent, m_work->settings, journal.file);
+    *reason = placeRefusal(m_work->name, journal.file);
+    if (!reason->isEmpty())
+        return false;
     m_work->folder = lockedWorkFolder(parent + kSwapWorkTemplate, &m_work->lock, reason);
     if (!m_work->folder)
         return false;
     journal.state = kStateStaging;
-    journal.hadImages = entryExists(journal.images);
     journal.work = entryIdentity(m_work->folder->path());
-    journal.replacedImages = journal.hadImages ? entryIdentity(journal.images) : QString();
     return writeJournal(m_work->folder->path(), journal, reason);
 }
 
@@ -1819,6 +2050,22 @@ CDataFile::CopySwap::Result CDataFile::CopySwap::swap(QString *reason)
         return Undone;
     const QString work = m_work->folder->path();
     RestoreJournal &journal = m_work->journal;
+    // What is replaced is what stands there now, checked again: the steps since begin() (the
+    // copy, a backup of the collection, which makes a missing picture folder) took their time.
+    const QString refusal = placeRefusal(m_work->name, journal.file);
+    if (!refusal.isEmpty()) {
+        if (reason)
+            *reason = refusal;
+        return Undone;
+    }
+    journal.hadImages = entryExists(journal.images);
+    journal.replacedImages = journal.hadImages ? entryIdentity(journal.images) : QString();
+    errno = 0;
+    if (!narrowToReplaced(stagedFile(), journal.file, false) || !narrowToReplaced(stagedImages(), journal.images, true)) {
+        if (reason)
+            *reason = lastSystemReason();
+        return Undone;
+    }
     // The copy staged is what the swap moves, and nothing else under those names.
     journal.digest = fileDigest(stagedFile());
     journal.stagedImages = entryIdentity(stagedImages());
@@ -1838,7 +2085,7 @@ CDataFile::CopySwap::Result CDataFile::CopySwap::swap(QString *reason)
     switch (endRestore(work, journal, m_work->settings, &kept, reason)) {
     case RestoreEnd::Finished:
         if (!kept.isEmpty())
-            showLeftOut(m_work->settings, journal.images, kept, kLeftOutStayText);
+            showLeftOut(m_work->settings, journal.images, kept, wordsOf(journal.kind).leftOutStay);
         return Swapped;
     case RestoreEnd::Undone:
         return Undone;

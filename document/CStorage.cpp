@@ -247,6 +247,9 @@ void CStorage::noteUnsavedImages(const QList<int> &ids)
 void CStorage::dropUnsavedImages()
 {
     const QVector<UnsavedImage> images = std::exchange(m_unsavedImages, {});
+    // Every name first, then every removal: a removal changes the cache folder, which the
+    // next name would have it listed again for, once per picture.
+    QStringList doomed;
     for (const UnsavedImage &image : images) {
         const QString path = image.folder + imageFileName(image.id);
         struct stat info {};
@@ -254,10 +257,11 @@ void CStorage::dropUnsavedImages()
         if (!statImageFile(path, &info) || quint64(info.st_dev) != image.device || quint64(info.st_ino) != image.inode
             || qint64(info.st_size) != image.size || modifiedNanoseconds(info) != image.modified)
             continue;
+        doomed.append(path);
         // The cache file is named after its picture file as it stands, in this folder's cache.
-        const QString thumbnail = imageSettings.imagesPath() == image.folder ? thumbnailFilePath(image.id) : QString();
-        QFile::remove(path);
-        if (!thumbnail.isEmpty())
-            QFile::remove(thumbnail);
+        if (imageSettings.imagesPath() == image.folder)
+            doomed.append(thumbnailFilePath(image.id));
     }
+    for (const QString &path : qAsConst(doomed))
+        QFile::remove(path);
 }

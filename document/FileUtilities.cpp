@@ -344,7 +344,12 @@ bool copyFolderTree(const QString &source, const QString &destination, CAppSetti
 
     removeFolderTree(destination);
     const QFileInfo target(QDir::cleanPath(destination));
-    if (::mkdir(QFile::encodeName(target.filePath()).constData(), 0777) != 0) {
+    // The copy shows no one more than its source does: it gets the source folder's rights (its
+    // owner's always, so that it can be filled).
+    struct stat copied {};
+    const mode_t mode =
+        ::stat(QFile::encodeName(source).constData(), &copied) == 0 ? (copied.st_mode & 0777) | S_IRWXU : 0777;
+    if (::mkdir(QFile::encodeName(target.filePath()).constData(), mode) != 0) {
         const int error = errno;
         // An emptied folder that survived is copied into (its leftovers make the copy
         // fail); anything that is not a real folder is not.

@@ -37,7 +37,7 @@ struct CopyFailure
 // the entry in hand (false, with `failure` saying it was stopped; the partial copy is the
 // caller's to remove). False on the first entry that cannot be copied, and without touching
 // anything when one folder lies inside the other; `failure`, when given, then says where and
-// why.
+// why. Each folder it makes has the rights of the folder it copies (and its owner's).
 // With `take`, only the entries it takes are copied (a folder not taken is not entered).
 // With `copyFile`, each file is copied by it (same contract as copyFileTo) rather than by
 // copyFileTo.

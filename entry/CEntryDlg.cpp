@@ -98,9 +98,13 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage_, CAppSettings *settings
     scrollArea->setProperty("scrollArea_", true);
     scrollArea->appendStyleSheet(QStringLiteral(" ScrollArea[scrollArea_=true]::corner {  background: ")
                                  + styleColorString(settings) + QStringLiteral("; }"));
-    // Keys pressed inside the pages end in the scroll area; the shortcuts must see them.
+    // Keys pressed inside the pages end in the scroll area, used by no field; the shortcuts
+    // must see them.
     scrollArea->setEmitAllKeys(true);
-    connect(scrollArea, &ScrollArea::keyPressEventSignal, this, [this](QKeyEvent *ev) { trackShortcutKeys(ev); });
+    connect(scrollArea, &ScrollArea::keyPressEventSignal, this, [this](QKeyEvent *ev) {
+        if (!trackShortcutKeys(ev))
+            emit keyNotUsed(ev);
+    });
 
     applyButton = makeButton(translateText(QStringLiteral("Apply")), 80, "theUpperCase2");
     prevButton = makeButton(awesomeGlyph(0xF104), 30, "QPushButton_2q3443");
@@ -543,7 +547,10 @@ void CEntryDlg::keyPressEvent(QKeyEvent *ev)
         ev->accept();
         return;
     }
-    QWidget::keyPressEvent(ev);
+    ev->ignore();
+    emit keyNotUsed(ev);
+    if (!ev->isAccepted())
+        QWidget::keyPressEvent(ev);
 }
 
 void CEntryDlg::keyReleaseEvent(QKeyEvent *ev)

@@ -403,10 +403,14 @@ signals:
     void recordChanged(CDataFile::slinedata *ld);
     // An editor's content changed, by the user or by a fill; nothing is written by it.
     void editorEdited();
+    // A key pressed in the form that nothing in it used (no field, nor the form's own Escape
+    // and Control+Return): the pane holding the form may take it. Accepting the event ends it
+    // there.
+    void keyNotUsed(QKeyEvent *event);
 
 public slots:
     // Control, Return and Enter set their flags; Control+Return and Escape are the form's own,
-    // every other key goes on to the window.
+    // every other key is reported as not used and, unless taken then, goes on to the window.
     void keyPressEvent(QKeyEvent *ev) override;
     void timerResize();
     // The form owns the picture from here on.

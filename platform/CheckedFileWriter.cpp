@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -12,9 +14,13 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -73,6 +79,30 @@ QString readLink(const QString &path)
     }
 }
 
+// A link this user may follow: one the user made, or the system.
+bool ownLink(const struct stat &st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+// The first of `path`'s folders, or `path` itself, that is a link another user made; empty when
+// none is. Only the entries that exist are looked at.
+QString foreignOnTheWay(const QString &path)
+{
+    const QByteArray name = encoded(path);
+    for (int end = 1; end <= name.size(); ++end) {
+        if ((end < name.size() && name.at(end) != '/') || name.at(end - 1) == '/')
+            continue;
+        const QByteArray prefix = name.left(end);
+        struct stat st {};
+        if (::lstat(prefix.constData(), &st) != 0)
+            break;
+        if (S_ISLNK(st.st_mode) && !ownLink(st))
+            return QFile::decodeName(prefix);
+    }
+    return QString();
+}
+
 // The name of a part file: "." and the target's name, six hexadecimal digits (fewer in files an
 // earlier version left), ".part".
 const QString kPartSuffix = QStringLiteral(".part");
@@ -85,29 +115,186 @@ QRegularExpression partPattern(const QString &targetName)
                               + QRegularExpression::escape(kPartSuffix) + QStringLiteral("\\z"));
 }
 
-// Removes the part files a writer of `target` left when it was killed: regular files of this
-// user under the writer's own names beside it that no writer holds (a writer keeps its file
-// locked for as long as it lives; the system lets go of a killed one's lock).
+// Where the file system keeps no locks, a part file nothing has written to for this long is taken
+// for a killed writer's: no writer keeps its file open unwritten that long.
+constexpr qint64 kUnlockedLeftoverAgeSeconds = 12 * 60 * 60;
+
+// Whether the part file at `path` is a killed writer's, and removes it if so: a regular file of
+// this user that no writer holds (a writer keeps its file locked for as long as it lives; the
+// system lets go of a killed one's lock) or, where the file system keeps no locks, one unwritten
+// for kUnlockedLeftoverAgeSeconds. False where it stays (held, another's, young).
+bool removeIfLeftover(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool removed = false;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()) {
+        bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!free && errno != EWOULDBLOCK && errno != EINTR)
+            free = QDateTime::currentSecsSinceEpoch() - qint64(held.st_mtime) >= kUnlockedLeftoverAgeSeconds;
+        removed = free && ::lstat(path.constData(), &named) == 0 && named.st_ino == held.st_ino
+            && named.st_dev == held.st_dev && ::unlink(path.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// The part files of every folder written into this session, by the target they were made for:
+// a folder is read once, at its first write, and each later write of a target deals with the
+// names found for it alone, so that a job writing many files into one folder pays for its
+// reading once. A writer of this process that leaves its file (stopped by a test, as a kill
+// would) adds it here. Part files other processes leave in a folder after it was read are
+// found in the next session. A folder is known by its identity on the disk and its birth,
+// so one made again under the same name is read again; the oldest folders are forgotten
+// beyond kFolders, and the names of one folder beyond kNamesPerFolder.
+class LeftoverRegister
+{
+public:
+    static LeftoverRegister &instance()
+    {
+        static LeftoverRegister registry;
+        return registry;
+    }
+
+    // The remembered part files of `targetName` in `folder`, taken off the register (the folder
+    // read first if it is not yet known). Empty when the folder cannot be looked at.
+    QStringList take(const QString &folder, const QString &targetName)
+    {
+        Identity id;
+        if (!identify(folder, &id))
+            return QStringList();
+        QMutexLocker lock(&m_mutex);
+        Folder *known = find(id);
+        if (!known)
+            known = add(id, readFolder(folder));
+        known->lastUse = ++m_uses;
+        return known->parts.take(targetName);
+    }
+
+    // Part files of `targetName` in `folder` that are still there: looked at again next time.
+    void giveBack(const QString &folder, const QString &targetName, const QStringList &names)
+    {
+        if (names.isEmpty())
+            return;
+        Identity id;
+        if (!identify(folder, &id))
+            return;
+        QMutexLocker lock(&m_mutex);
+        if (Folder *known = find(id))
+            for (const QString &name : names)
+                known->remember(targetName, name);
+    }
+
+private:
+    static constexpr int kFolders = 256;
+    static constexpr int kNamesPerFolder = 4096;
+
+    struct Identity
+    {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        qint64 bornSeconds = 0;
+        qint64 bornNanoseconds = 0;
+        bool operator==(const Identity &other) const
+        {
+            return dev == other.dev && ino == other.ino && bornSeconds == other.bornSeconds
+                && bornNanoseconds == other.bornNanoseconds;
+        }
+    };
+    struct Folder
+    {
+        Identity id;
+        QHash<QString, QStringList> parts;
+        int count = 0;
+        quint64 lastUse = 0;
+        void remember(const QString &targetName, const QString &name)
+        {
+            QStringList &names = parts[targetName];
+            if (count < kNamesPerFolder && !names.contains(name)) {
+                names.append(name);
+                ++count;
+            }
+        }
+    };
+
+    // The folder's identity: its device and inode, and its birth where the file system keeps
+    // one (an inode number is given again to a folder made after one was removed).
+    static bool identify(const QString &folder, Identity *id)
+    {
+        struct statx st {};
+        if (::statx(AT_FDCWD, encoded(folder).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+            return false;
+        id->dev = makedev(st.stx_dev_major, st.stx_dev_minor);
+        id->ino = st.stx_ino;
+        if (st.stx_mask & STATX_BTIME) {
+            id->bornSeconds = st.stx_btime.tv_sec;
+            id->bornNanoseconds = st.stx_btime.tv_nsec;
+        }
+        return true;
+    }
+
+    Folder readFolder(const QString &folder)
+    {
+        Folder read;
+        DIR *dir = ::opendir(encoded(folder).constData());
+        if (!dir)
+            return read;
+        const QRegularExpression any = partPattern(QString());
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            const size_t length = std::strlen(name);
+            const size_t suffix = size_t(kPartSuffix.size());
+            if (name[0] != '.' || length <= suffix + 2 || QLatin1String(name + length - suffix) != kPartSuffix)
+                continue;
+            const QString text = QFile::decodeName(name);
+            if (!any.match(text).hasMatch())
+                continue;
+            const int digits = text.lastIndexOf(QLatin1Char('.'), -int(suffix) - 1);
+            read.remember(text.mid(1, digits - 1), text);
+        }
+        ::closedir(dir);
+        return read;
+    }
+
+    Folder *find(const Identity &id)
+    {
+        for (Folder &f : m_folders)
+            if (f.id == id)
+                return &f;
+        return nullptr;
+    }
+
+    Folder *add(const Identity &id, Folder &&read)
+    {
+        read.id = id;
+        if (m_folders.size() < size_t(kFolders)) {
+            m_folders.push_back(std::move(read));
+            return &m_folders.back();
+        }
+        auto oldest = std::min_element(m_folders.begin(), m_folders.end(),
+                                       [](const Folder &a, const Folder &b) { return a.lastUse < b.lastUse; });
+        *oldest = std::move(read);
+        return &*oldest;
+    }
+
+    QMutex m_mutex;
+    std::vector<Folder> m_folders;
+    quint64 m_uses = 0;
+};
+
+// Removes the part files a writer of `targetName` left in `folder` when it was killed: its own
+// names only, each removed only as removeIfLeftover allows.
 void removeLeftovers(const QString &folder, const QString &targetName)
 {
-    const QRegularExpression own = partPattern(targetName);
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral(".*") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!own.match(name).hasMatch())
-            continue;
-        const QByteArray path = encoded(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
-            && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
+    LeftoverRegister &registry = LeftoverRegister::instance();
+    QStringList staying;
+    for (const QString &name : registry.take(folder, targetName))
+        if (!removeIfLeftover(encoded(folder + QLatin1Char('/') + name)))
+            staying.append(name);
+    registry.giveBack(folder, targetName, staying);
 }
 
 // Takes the lock a writer holds on its file: 0, EWOULDBLOCK where another holds it, or the
@@ -381,7 +568,7 @@ CheckedFileWriter::StepHook CheckedFileWriter::setStepHook(StepHook hook)
 
 CheckedFileWriter::CheckedFileWriter(const QString &target, LinkHandling links, Naming naming)
     : m_target(target)
-    , m_final(links == FollowLink ? linkedFile(target) : QFileInfo(target).absoluteFilePath())
+    , m_final(links == FollowLink ? followLinks(target, &m_foreignLink) : QFileInfo(target).absoluteFilePath())
     , m_naming(naming)
     , m_followsLinks(links == FollowLink)
 {
@@ -448,7 +635,11 @@ bool CheckedFileWriter::stop(const QString &path)
         ::close(m_fd);
         m_fd = -1;
     }
-    // What was made stays, as a killed process leaves it.
+    // What was made stays, as a killed process leaves it: the next write of the target finds it.
+    if (m_naming == PartFile && !m_temporary.isEmpty()) {
+        const QFileInfo left(m_temporary);
+        LeftoverRegister::instance().giveBack(left.absolutePath(), QFileInfo(m_final).fileName(), {left.fileName()});
+    }
     m_temporary.clear();
     return false;
 }
@@ -460,6 +651,8 @@ bool CheckedFileWriter::open(OpenMode mode)
     m_failed = m_stopped = m_targetTaken = false;
     m_failure.clear();
     m_failurePath.clear();
+    if (!m_foreignLink.isEmpty())
+        return refuseAt(foreignLinkText(m_foreignLink), m_foreignLink);
     const QFileInfo info(m_final);
     if (info.fileName().isEmpty())
         return fail(EISDIR);
@@ -702,7 +895,7 @@ bool CheckedFileWriter::commit()
     error = hookAction(StepSyncFolder, m_target);
     if (error == kStop)
         return stop(QString());
-    if (!error && !syncFolder(folder))
+    if (!error && !syncFolderEntries(folder))
         error = errno;
     if (error)
         return fail(error, folder);
@@ -834,14 +1027,47 @@ bool CheckedFileWriter::renameInPlace(const QString &from, const QString &to, QS
     if (error)
         return setReason(reason, error);
     if (sync == SyncFolder)
-        syncFolder(QFileInfo(to).absolutePath());
+        syncFolderEntries(QFileInfo(to).absolutePath());
     return true;
 }
 
 QString CheckedFileWriter::linkedFile(const QString &path)
 {
+    return followLinks(path, nullptr);
+}
+
+QString CheckedFileWriter::foreignLink(const QString &path)
+{
+    QString foreign;
+    followLinks(path, &foreign);
+    return foreign;
+}
+
+QString CheckedFileWriter::foreignLinkText(const QString &link)
+{
+    struct stat st {};
+    QString owner = QStringLiteral("?");
+    if (::lstat(encoded(link).constData(), &st) == 0) {
+        owner = QString::number(st.st_uid);
+        struct passwd entry {};
+        struct passwd *found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+            owner = QString::fromLocal8Bit(found->pw_name);
+    }
+    return QStringLiteral("This is a link another user (%1) made: it is not followed.").arg(owner);
+}
+
+QString CheckedFileWriter::followLinks(const QString &path, QString *foreign)
+{
     QString current = QFileInfo(path).absoluteFilePath();
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        // Each step's own folders and link, as the system goes through them.
+        if (foreign) {
+            *foreign = foreignOnTheWay(current);
+            if (!foreign->isEmpty())
+                return current;
+        }
         const QString pointed = readLink(current);
         if (pointed.isEmpty())
             return current;
@@ -857,6 +1083,16 @@ QString CheckedFileWriter::linkedFile(const QString &path)
 }
 
 bool CheckedFileWriter::syncFolder(const QString &folder)
+{
+    const int action = hookAction(StepSyncFolder, folder);
+    if (action > 0) {
+        errno = action;
+        return false;
+    }
+    return syncFolderEntries(folder);
+}
+
+bool CheckedFileWriter::syncFolderEntries(const QString &folder)
 {
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -940,7 +1176,7 @@ bool CheckedFileWriter::replaceKeepingPrevious(const QString &target, const QStr
     const QString folder = QFileInfo(target).absolutePath();
     if (action == kStop)
         stoppedAt(failure, target);
-    else if (action != 0 || !syncFolder(folder))
+    else if (action != 0 || !syncFolderEntries(folder))
         failed(failure, folder, action != 0 ? hookReason(action) : systemReason(errno));
     else
         return true;

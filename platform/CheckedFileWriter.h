@@ -16,15 +16,27 @@
 // Its names: the file beside the target is ".<name>.<six hexadecimal digits>.part"; a collection
 // file, whose save keeps the previous version (KeepPrevious), is written as "<name>.tmp" and the
 // file it replaces is kept as "<name>.000" (replaceKeepingPrevious). Those two are what a save
-// cut off leaves for the next open to offer (leftoverCopies); the next write of a target removes
-// the ".part" files a killed writer of it left (its own names only, none a living writer holds).
+// cut off leaves for the next open to offer (leftoverCopies). The ".part" files a killed writer
+// left are removed by a later write of the same target: its own names only, regular files of
+// this user, none a living writer holds. A folder is looked through for them once a session, at
+// the first write into it, so that a job writing many files into one folder pays nothing per
+// file for it; part files another process leaves there afterwards go in the next session.
 // A writer holds its file locked while it lives; a collection's save that finds "<name>.tmp"
 // held by another gives way with the reason (busyText), and each commits only the file it made.
-// Where the file system keeps no locks, files are written without them, and none is left.
+// Where the file system keeps no locks, files are written without them, and a part file there
+// counts as a killed writer's once nothing has written to it for twelve hours.
 //
 // Only a regular file the user may write is replaced: a read-only file, and a name that stands
 // for no regular file (a device, a pipe, directly or through a link, a link to nothing), are
-// refused with the reason. A collection's own file is saved whatever its mode, which it keeps. The new file is
+// refused with the reason.
+//
+// A link is followed (FollowLink) only where it is the user's: every link on the way to the
+// file, in the name's folders and in the name's own chain of links, must belong to the program's
+// user or to the system (root). Another user's link is refused with the reason, and nothing is
+// written. Whoever may write in a folder may put a link there, and one of another user's could
+// point at any file of this user's, which this user may write and its maker may not; so unlike
+// the system's rule for sticky shared folders, neither the folder's owner nor its mode makes
+// another user's link one to follow. A collection's own file is saved whatever its mode, which it keeps. The new file is
 // its creator's alone until it has the mode it ends with, never wider than the target's.
 //
 // Streams work on it as on any device: QDataStream writes through at once; a QTextStream keeps
@@ -181,6 +193,12 @@ public:
     // (which need not exist yet), its folder resolved; otherwise `path` itself. A loop of links
     // gives the name itself.
     static QString linkedFile(const QString &path);
+    // The first link on the way to the file `path` stands for (its folders, then its own chain)
+    // that a writer does not follow: one neither the user nor the system made. Empty when there
+    // is none.
+    static QString foreignLink(const QString &path);
+    // Why a write through that link is refused: its maker, and that it is not followed.
+    static QString foreignLinkText(const QString &link);
     // Writes a whole copy of the file `source` as `temporary` (any file under that name removed
     // first), made as the new file of a write of `target` is, on the disk before it returns;
     // replaceKeepingPrevious then puts it in place. On failure nothing is left at `temporary`
@@ -195,7 +213,8 @@ public:
     // `failure` says what could not be done.
     static bool replaceKeepingPrevious(const QString &target, const QString &temporary, const QString &previous,
                                        Failure *failure = nullptr);
-    // Flushes the folder's entries (renames, links) to the disk.
+    // Flushes the folder's entries (renames, links) to the disk; false with errno set where it
+    // cannot. A test fails it through the step hook (StepSyncFolder, the folder as the target).
     static bool syncFolder(const QString &folder);
     // The copies a cut-off save may have left beside `target` (its ".tmp" and ".000"), newest
     // first by modification time. Only entries that exist as files are listed; whether they are
@@ -214,8 +233,15 @@ private:
     void removeTemporary();
     // copyFile and copyToNewFile: the whole of `source` as this writer's content, committed.
     bool copyFrom(const QString &source, QString *reason);
+    // linkedFile, and with `foreign`, the first link on the way that another user made (where
+    // one is, the walk ends there).
+    static QString followLinks(const QString &path, QString *foreign);
+    // syncFolder without the test's hook: the writer's own steps are hooked where they are taken.
+    static bool syncFolderEntries(const QString &folder);
 
     QString m_target;
+    // Another user's link on the way to the file: nothing is written (made before m_final).
+    QString m_foreignLink;
     QString m_final;
     QString m_temporary;
     QString m_failure;

@@ -5,6 +5,7 @@
 #include "CDataGrid.h"
 #include "CItemPreview.h"
 #include "CListWidget.h"
+#include "CheckedFileWriter.h"
 #include "CProgressDialog.h"
 #include "ControllerTestSetup.h"
 #include "FileSizeLimit.h"
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 
 #include <memory>
 
@@ -832,23 +832,24 @@ private slots:
         Answers answers;
         answers.folder = dir("empty");
         bool clicked = false;
-        QTimer watcher;
-        connect(&watcher, &QTimer::timeout, [&] {
-            // Past the index's share: the first page is written.
-            CProgressDialog *progress = shownProgress();
-            if (clicked || !progress || !QFile::exists(dir("empty/items/item7.html")))
-                return;
-            for (QPushButton *button : progress->findChildren<QPushButton *>()) {
-                if (button->isVisible()) {
-                    clicked = true;
-                    button->click();
+        // Cancel is clicked the moment the first page has its name: the run must stop there.
+        const auto previous = CheckedFileWriter::setStepHook(
+            [&](CheckedFileWriter::Step step, const QString &target) {
+                if (clicked || step != CheckedFileWriter::StepSyncFolder || !target.endsWith("item7.html"))
+                    return 0;
+                if (CProgressDialog *progress = shownProgress()) {
+                    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+                        if (button->isVisible()) {
+                            clicked = true;
+                            button->click();
+                        }
+                    }
                 }
-            }
-        });
-        watcher.start(0);
+                return 0;
+            });
         c().OnSaveHTMLItem();
-        watcher.stop();
-        QVERIFY2(clicked, "the pages were written before Cancel could be clicked");
+        CheckedFileWriter::setStepHook(previous);
+        QVERIFY2(clicked, "no visible Cancel when the first page was written");
         QCOMPARE(tree(dir("empty")), QStringList());
         QVERIFY(!shownProgress());
     }

@@ -9,6 +9,7 @@
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "CheckedFileWriter.h"
+#include "DataProtection.h"
 #include "DocumentFixture.h"
 #include "FileSizeLimit.h"
 #include "FullDisk.h"
@@ -525,6 +526,361 @@ private slots:
         QCOMPARE(readBack(other).items, 2);
     }
 
+    // Save as onto a collection whose picture folder another collection file beside it reads
+    // too: refused after the question, before anything is made or moved, naming the other file.
+    // The open collection stays the one saved from, unsaved.
+    void saveAsOverASharedPictureFolderIsRefused()
+    {
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        const QString box = m_dir->path() + "/B.znt";
+        QVERIFY(writeAll(box + "/B.znt", "collection B"));
+        QVERIFY(writeAll(box + "/B.2020.znt", "a copy the user kept"));
+        for (int i = 1; i <= 40; ++i)
+            QVERIFY(writeAll(box + QString("/B/img%1.jpg").arg(i, 8, 16, QChar('0')), "B's own picture"));
+        const QMap<QString, QByteArray> before = filesUnder(box);
+        const QStringList entriesBefore = QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        seam.savePath = box;
+        c.OnSaveCopy();
+
+        QCOMPARE(seam.boxes.size(), 2);
+        QCOMPARE(seam.boxes.last(), QString(kCantSave) + "\n" + box + "/B.znt\nThis collection shares its picture "
+                                        "folder with:\n" + box + "/B.2020.znt\nPictures in a shared folder are not "
+                                        "deleted or replaced: nothing was changed.");
+        QCOMPARE(filesUnder(box), before);
+        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        QVERIFY(c.datafile->modified);
+        QCOMPARE(lastStatus(c), QString("Can't save DB!"));
+    }
+
+    // Save as keeps the copy as private as the collection it is made from, its file, its picture
+    // folder and the pictures in it, and as private as the collection it replaces where that one
+    // shows others less.
+    void saveAsKeepsModes_data()
+    {
+        QTest::addColumn<int>("fileMode");       // of the collection saved from
+        QTest::addColumn<int>("folderMode");     // of its picture folder
+        QTest::addColumn<int>("replacedFile");   // of the collection replaced; -1: a new name
+        QTest::addColumn<int>("replacedFolder"); // of its picture folder
+        QTest::addColumn<int>("copyFile");
+        QTest::addColumn<int>("copyFolder");
+        QTest::newRow("a private collection to a new name") << 0600 << 0700 << -1 << -1 << 0600 << 0700;
+        QTest::newRow("over a private collection") << 0644 << 0755 << 0600 << 0700 << 0600 << 0700;
+        QTest::newRow("a private collection over a readable one") << 0600 << 0700 << 0644 << 0755 << 0600 << 0700;
+        QTest::newRow("the group's over one others may read") << 0640 << 0750 << 0604 << 0705 << 0600 << 0700;
+    }
+
+    void saveAsKeepsModes()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QFETCH(int, replacedFile);
+        QFETCH(int, replacedFolder);
+        QFETCH(int, copyFile);
+        QFETCH(int, copyFolder);
+        const auto modeOf = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const auto setMode = [](const QString &path, int mode) {
+            return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+        };
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        c.OnSaveDoc();
+        const QString ownImages = folder() + "/coll";
+        QVERIFY(setMode(file(), fileMode) && setMode(ownImages, folderMode)
+                && setMode(ownImages + "/img00000001.jpg", 0600));
+        const QString box = m_dir->path() + "/other.znt";
+        if (replacedFile >= 0) {
+            QVERIFY(writeAll(box + "/other.znt", "another collection"));
+            QVERIFY(writeAll(box + "/other/img00000007.jpg", "its picture"));
+            QVERIFY(setMode(box + "/other.znt", replacedFile) && setMode(box + "/other", replacedFolder));
+        }
+        c.datafile->modified = true;
+        seam.savePath = box;
+        c.OnSaveCopy();
+
+        QCOMPARE(seam.boxes.size(), replacedFile >= 0 ? 1 : 0);
+        QCOMPARE(readBack(box + "/other.znt").items, 2);
+        QCOMPARE(modeOf(box + "/other.znt"), copyFile);
+        QCOMPARE(modeOf(box + "/other"), copyFolder);
+        QCOMPARE(modeOf(box + "/other/img00000001.jpg"), 0600);
+        if (replacedFile >= 0)
+            QCOMPARE(modeOf(box + "/other.znt.000"), replacedFile);
+        else
+            QCOMPARE(modeOf(box), copyFolder);
+    }
+
+    // Save as over a collection replaces its pictures: what else its picture folder holds (a
+    // folder, a hidden file, a file larger than a picture can be) stays, in the copy's folder,
+    // and a message names it.
+    void saveAsKeepsWhatThePictureFolderHoldsBesidesPictures()
+    {
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        const QString box = m_dir->path() + "/other.znt";
+        const QString images = box + "/other";
+        QVERIFY(writeAll(box + "/other.znt", "another collection"));
+        QVERIFY(writeAll(images + "/img00000007.jpg", "its picture"));
+        QVERIFY(writeAll(images + "/scans/page1.jpg", "a scanned page"));
+        QVERIFY(writeAll(images + "/.notes", "the user's notes"));
+        {
+            QFile video(images + "/video.mp4");
+            QVERIFY(video.open(QIODevice::WriteOnly));
+            QVERIFY(video.resize(qint64(65) << 20));
+        }
+        seam.savePath = box;
+        c.OnSaveCopy();
+
+        QCOMPARE(seam.boxes.size(), 2);
+        QCOMPARE(seam.boxes.last(), "Warning|A Save as replaces the collection's pictures only: these other entries of "
+                                    "the replaced picture folder were kept in the new one:\n"
+                                        + images + "\n.notes\nscans\nvideo.mp4");
+        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{".notes", "img00000001.jpg", "scans", "video.mp4"}));
+        QCOMPARE(readAll(images + "/scans/page1.jpg"), QByteArray("a scanned page"));
+        QCOMPARE(readAll(images + "/.notes"), QByteArray("the user's notes"));
+        QCOMPARE(QFileInfo(images + "/video.mp4").size(), qint64(65) << 20);
+        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"other", "other.znt", "other.znt.000"}));
+        QCOMPARE(lastStatus(c), QString("Saving database...done"));
+    }
+
+    // Save as over a collection whose picture folder's name is taken by a file or a pipe: the
+    // copy goes in whole; a file is kept in the new picture folder and named, a pipe (never
+    // opened) goes, and nothing is left for a later open to speak of.
+    void saveAsOverAPictureFolderNameTakenByAFileOrAPipe_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a pipe") << true;
+    }
+
+    void saveAsOverAPictureFolderNameTakenByAFileOrAPipe()
+    {
+        QFETCH(bool, pipe);
+        const QString box = m_dir->path() + "/other.znt";
+        const QString other = box + "/other.znt";
+        const QString images = box + "/other";
+        QVERIFY(writeAll(other, "another collection"));
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(images).constData(), 0644), 0);
+        else
+            QVERIFY(writeAll(images, "not a folder"));
+        const QString question = "Warning|A collection of this name exists. Replace it?\n" + other;
+        {
+            Seam seam;
+            seam.questionAnswer = 0;
+            CCollector c(nullptr);
+            openCollection(c, folder(), "coll", 2);
+            seam.savePath = box;
+            c.OnSaveCopy();
+            if (pipe)
+                QCOMPARE(seam.boxes, QStringList{question});
+            else
+                QCOMPARE(seam.boxes, (QStringList{question, "Warning|A Save as replaces the collection's pictures only: "
+                                                            "these other entries of the replaced picture folder were "
+                                                            "kept in the new one:\n"
+                                                                + images + "\nother: the file that stood under the "
+                                                                           "picture folder's name"}));
+            QCOMPARE(lastStatus(c), QString("Saving database...done"));
+            QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), other);
+        }
+        QCOMPARE(readBack(other).items, 2);
+        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 pipe ? QStringList{"img00000001.jpg"} : (QStringList{"img00000001.jpg", "other"}));
+        if (!pipe)
+            QCOMPARE(readAll(images + "/other"), QByteArray("not a folder"));
+        QCOMPARE(QDir(box).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 (QStringList{"other", "other.znt", "other.znt.000"}));
+
+        Seam seam;
+        CCollector next(nullptr);
+        next.datafile->setCurrentFileName("other.znt");
+        next.datafile->setCurrentFolder(box);
+        QVERIFY(next.loadDocument(false));
+        QCOMPARE(seam.boxes, QStringList());
+    }
+
+    // A link under a collection's name that another user made is not followed: the save and
+    // Save as over it are refused with the reason, and the user's collection it points to stays
+    // as it was. One the user made is followed, and the question and the status line name the
+    // file it leads to.
+    void linksUnderTheName_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<int>("linkOwner");
+        const int user = int(::geteuid());
+        QTest::newRow("save, another user's link") << false << 65534;
+        QTest::newRow("Save as, another user's link") << true << 65534;
+        QTest::newRow("save, the user's link") << false << user;
+        QTest::newRow("Save as, the user's link") << true << user;
+    }
+
+    void linksUnderTheName()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(int, linkOwner);
+        const bool followed = linkOwner != 65534;
+        // The user's other collection, which the link leads to.
+        const QString mineBox = m_dir->path() + "/mine.znt";
+        const QString mine = mineBox + "/mine.znt";
+        {
+            Seam seam;
+            CCollector m(nullptr);
+            openCollection(m, mineBox, "mine", 3);
+            m.OnSaveDoc();
+        }
+        const QMap<QString, QByteArray> mineBefore = filesUnder(mineBox);
+
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 1);
+        c.OnSaveDoc();
+        // A shared folder, and the name in it.
+        const QString shared = m_dir->path() + "/shared";
+        const QString name = saveAs ? shared + "/B.znt/B.znt" : file();
+        if (saveAs) {
+            QVERIFY(QDir().mkpath(shared + "/B.znt"));
+        } else {
+            QVERIFY(QFile::remove(file()));
+        }
+        QVERIFY(QFile::link(mine, name));
+        QCOMPARE(::lchown(QFile::encodeName(name).constData(), uid_t(linkOwner), gid_t(-1)), 0);
+        addItem(c.datafile, "second");
+        c.datafile->modified = true;
+        seam.boxes.clear();
+        if (saveAs) {
+            seam.savePath = shared + "/B.znt";
+            c.OnSaveCopy();
+        } else {
+            c.OnSaveDoc();
+        }
+
+        QStringList expected;
+        if (saveAs)
+            expected << "Warning|A collection of this name exists. Replace it?\n" + name + "\nThis name is a link to:\n"
+                            + mine;
+        if (!followed)
+            expected << QString(kCantSave) + "\n" + name + "\n" + CheckedFileWriter::foreignLinkText(name);
+        QCOMPARE(seam.boxes, expected);
+        QVERIFY(QFileInfo(name).isSymLink());
+        if (followed) {
+            QCOMPARE(readBack(mine).items, 2);
+            QCOMPARE(lastStatus(c), "Saving database...done (through the link to " + mine + ")");
+            QVERIFY(!c.datafile->modified);
+            // The pictures are those beside the file the link leads to.
+            QCOMPARE(c.m_pStorage->imageSettings.imagesPath(), mineBox + "/mine/");
+        } else {
+            QCOMPARE(filesUnder(mineBox), mineBefore);
+            QCOMPARE(lastStatus(c), QString("Can't save DB!"));
+            QVERIFY(c.datafile->modified);
+            QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        }
+    }
+
+    // A Save as cut off as it swapped the copy in, whose journal no longer verifies (the key that
+    // sealed it is gone): nothing is moved, and the message names the Save as, what its folder
+    // holds (the copy, which may be the only one of the changes, and the collection's pictures
+    // from before) and how to use them, and never advises deleting that folder.
+    void saveAsCutOffWithTheKeyGoneSaysWhatItsFolderHolds()
+    {
+        const QString box = m_dir->path() + "/other.znt";
+        const QString other = box + "/other.znt";
+        QVERIFY(writeAll(other, "another collection"));
+        QVERIFY(writeAll(box + "/other/img00000007.jpg", "its picture"));
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 3);
+        D::restoreStepHook = [](D::RestoreStep s) { return s == D::RestoreImagesIn; };
+        seam.savePath = box;
+        c.OnSaveCopy();
+        D::restoreStepHook = nullptr;
+        const QStringList works = QDir(box).entryList({".zt-swap-*"}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(works.size(), 1);
+        const QString work = box + "/" + works.first();
+        QVERIFY(QFile::remove(DataProtection::keyFilePath()));
+        QMap<QString, QByteArray> before = filesUnder(box);
+        before.unite(filesUnder(work));
+
+        seam.boxes.clear();
+        D::finishInterruptedRestores(box, c.settings, other);
+        QCOMPARE(seam.boxes.size(), 1);
+        const QString said = seam.boxes.first();
+        QCOMPARE(said, "Warning|This program can no longer confirm a Save as it began here: the key that sealed its "
+                       "journal is gone, new or readable by others. Nothing was moved. Its folder:\n"
+                           + work + "\nThe copy it was saving, which may be the only one of changes saved nowhere "
+                                    "else, is in:\n"
+                           + work + "/file.znt\nIts pictures are in:\n" + work
+                           + "/images\nTo open that copy, move the file and its picture folder out of this folder "
+                             "together, and give the picture folder the file's name without \".znt\". Do not delete "
+                             "this folder while the copy is in it.\nThe collection's pictures from before it are "
+                             "in:\n"
+                           + work + "/previous-images\nTo use them again, put that folder in place of the picture "
+                                    "folder ("
+                           + box + "/other).");
+        QVERIFY(!said.contains("restore"));
+        QCOMPARE(readBack(work + "/file.znt").items, 3);
+        QMap<QString, QByteArray> after = filesUnder(box);
+        after.unite(filesUnder(work));
+        QCOMPARE(after, before);
+        // The next test's saves make a key of their own.
+        QFile::remove(DataProtection::keyFilePath());
+    }
+
+    // The folder of the copy's pictures, and the collection's folder after the swap, must reach
+    // the disk: where they cannot, the user is told why, and the open collection stays the one
+    // saved from.
+    void saveAsFolderSyncFailureIsSaid_data()
+    {
+        QTest::addColumn<QString>("synced"); // the folder whose sync fails
+        QTest::newRow("the copy's pictures") << "pictures";
+        QTest::newRow("the collection's folder after the swap") << "box";
+    }
+
+    void saveAsFolderSyncFailureIsSaid()
+    {
+        QFETCH(QString, synced);
+        Seam seam;
+        seam.questionAnswer = 0;
+        CCollector c(nullptr);
+        openCollection(c, folder(), "coll", 2);
+        const QString box = m_dir->path() + "/other.znt";
+        QVERIFY(writeAll(box + "/other.znt", "another collection"));
+        QVERIFY(writeAll(box + "/other/img00000007.jpg", "its picture"));
+        QString failed;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
+                const bool hit = s == CheckedFileWriter::StepSyncFolder
+                    && (synced == "box" ? target == box : target.endsWith("/images") && target.contains("/.zt-swap-"));
+                if (hit)
+                    failed = target;
+                return hit ? EIO : 0;
+            });
+        seam.savePath = box;
+        c.OnSaveCopy();
+        CheckedFileWriter::setStepHook(previous);
+
+        QVERIFY(!failed.isEmpty());
+        QCOMPARE(seam.boxes.size(), 2);
+        QCOMPARE(seam.boxes.last(), QString(kCantSave) + "\n" + failed + "\n" + qt_error_string(EIO));
+        QCOMPARE(c.datafile->currentFolder() + "/" + c.datafile->currentFileName(), file());
+        QVERIFY(c.datafile->modified);
+        if (synced == "pictures")
+            QCOMPARE(readAll(box + "/other.znt"), QByteArray("another collection"));
+    }
+
     // Save as onto another collection that has its own pictures: its file and pictures stay as
     // they are until the copy is whole beside them. A disk that fills up part way says why and
     // leaves nothing of the copy; a program killed at the copy's 100th picture leaves the
@@ -750,8 +1106,8 @@ private slots:
         if (left == "replaced") {
             QCOMPARE(hidden, QStringList{".other.znt.saving-AbC123"});
             QCOMPARE(readAll(legacy + "/replaced/img00000007.jpg"), QByteArray("its picture"));
-            QCOMPARE(seam.boxes, (QStringList{question, "Error|A copy that was cut off could not be put in place or "
-                                                        "taken back; what it replaced is kept in this folder:\n"
+            QCOMPARE(seam.boxes, (QStringList{question, "Error|A Save as that was cut off could not be finished or "
+                                                        "undone; what it holds is kept in this folder:\n"
                                                             + legacy}));
         } else {
             QCOMPARE(hidden, QStringList());
@@ -1304,6 +1660,13 @@ private slots:
         const bool loaded = c.loadDocument(false);
         const bool asked = seam.boxes.filter("Warning|No collection file was found under this name:").size() == 1;
         QCOMPARE(asked, leftovers.contains('p') || tmpWhole);
+        // The question says which copy it offers: the new file of a save that did not finish,
+        // or the version before the last save.
+        if (asked) {
+            const QString offered = leftovers.contains('t') && tmpWhole ? "A save that did not finish left a whole copy of it:\n" + file() + ".tmp"
+                                             : "The version before the last save is kept beside it:\n" + file() + ".000";
+            QVERIFY2(seam.boxes.first().contains("\n" + offered + "\n"), qPrintable(seam.boxes.first()));
+        }
         QCOMPARE(loaded, itemsOpened >= 0);
         if (loaded) {
             QCOMPARE(c.datafile->doc.records.size(), itemsOpened);

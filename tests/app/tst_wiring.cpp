@@ -535,7 +535,8 @@ private slots:
         QTest::addColumn<bool>("modified");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("no collection") << false << true << "Main";
+        // No collection open: no name and no "*", whatever the flag says.
+        QTest::newRow("no collection") << false << true << "Zentari";
         QTest::newRow("open") << true << false << "Zentari - Stamps";
         QTest::newRow("modified") << true << true << "Zentari - Stamps*";
     }
@@ -548,8 +549,8 @@ private slots:
 
         QWidget mainWindow;
         auto *c = new CCollector(&mainWindow);
-        // The controller titles the main window as it is made; painting changes it only while
-        // a collection is open.
+        // The controller titles the main window as it is made; painting titles it again, after
+        // the open collection or, with none open, with the controller's title alone.
         QCOMPARE(mainWindow.windowTitle(), QString("Zentari"));
         mainWindow.setWindowTitle("Main");
         if (open)

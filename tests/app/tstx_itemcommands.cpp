@@ -87,17 +87,19 @@ struct Controller
     // program does.
     void rebuildForm() const { c->rebuildEntryWindow(); }
 
-    // Gives the title an editor on the form's first page and builds the form again.
-    void giveTitleAnEditor() const
+    // Gives a field an editor on the form's first page, its caption at `row` and the editor two
+    // rows below, and builds the form again.
+    void giveFieldAnEditor(int index, int row) const
     {
-        D::sheaderdata &titleField = c->datafile->doc.docHeader[0];
-        titleField.page = 1;
-        titleField.titlePos = 0x0101;
-        titleField.editPos = 0x0301;
-        titleField.titleSize = 0x0210;
-        titleField.editSize = 0x0310;
+        D::sheaderdata &field = c->datafile->doc.docHeader[index];
+        field.page = 1;
+        field.titlePos = (row << 8) | 0x01;
+        field.editPos = ((row + 2) << 8) | 0x01;
+        field.titleSize = 0x0210;
+        field.editSize = 0x0310;
         rebuildForm();
     }
+    void giveTitleAnEditor() const { giveFieldAnEditor(0, 1); }
     QLineEdit *titleEditor() const
     {
         for (const CEntryDlg::fieldWidgetEntry &e : c->edlg->body->fieldWidgets) {
@@ -1434,6 +1436,93 @@ private slots:
         QCOMPARE(titles, savedTitles);
         QVERIFY(!f.c->datafile->modified);
         ZT_WAIT_FOR(!mainWindow.windowTitle().endsWith("*"), "the title without the \"*\" after the save", 5000);
+    }
+
+    // With the keyboard in fast edit's form, the keys that add and copy items act as they do
+    // from the list, the text typed into the form written into its item first. Delete and
+    // Backspace stay the text field's (they delete characters); from a field that has no use
+    // for them they delete the item, after the question, as from the list.
+    void keysInFastEditForm_data()
+    {
+        QTest::addColumn<QString>("focus");    // the field with the keyboard: "title" (text) or "rating"
+        QTest::addColumn<QList<int>>("keys");  // each a key with its modifiers
+        QTest::addColumn<int>("answer");       // to the question, when one comes
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("titles"); // of the items afterwards
+        QTest::addColumn<QString>("shown");    // in the title's editor afterwards; null: not looked at
+        const int ctrl = Qt::ControlModifier;
+        const int alt = Qt::AltModifier;
+        const QString notLooked;
+        QTest::newRow("Ctrl+N adds") << "title" << QList<int>{ctrl | Qt::Key_N} << 0 << QStringList{"entryForm"}
+                                     << QStringList{"a", "b, typed", "c", ""} << notLooked;
+        QTest::newRow("Alt+A adds, typing no \"a\"") << "title" << QList<int>{alt | Qt::Key_A} << 0
+                                                      << QStringList{"entryForm"}
+                                                      << QStringList{"a", "b, typed", "c", ""} << notLooked;
+        QTest::newRow("Ctrl+Shift+N looks up on the web")
+            << "title" << QList<int>{ctrl | int(Qt::ShiftModifier) | Qt::Key_N} << 0 << QStringList{"addWeb"}
+            << QStringList{"a", "b, typed", "c"} << notLooked;
+        QTest::newRow("Ctrl+Alt+N copies") << "title" << QList<int>{ctrl | alt | Qt::Key_N} << 0 << QStringList()
+                                           << QStringList{"a", "b, typed", "c", "b, typed (Copy)"} << notLooked;
+        QTest::newRow("Delete in a text field deletes a character")
+            << "title" << QList<int>{Qt::Key_Home, Qt::Key_Delete} << 0 << QStringList()
+            << QStringList{"a", "b", "c"} << ", typed";
+        QTest::newRow("Backspace in a text field deletes a character")
+            << "title" << QList<int>{Qt::Key_Backspace} << 0 << QStringList() << QStringList{"a", "b", "c"}
+            << "b, type";
+        QTest::newRow("Delete on a Rating deletes the item") << "rating" << QList<int>{Qt::Key_Delete} << 0
+                                                             << QStringList{"question"} << QStringList{"a", "c"}
+                                                             << notLooked;
+        QTest::newRow("Backspace on a Rating, No: the item kept with the text")
+            << "rating" << QList<int>{Qt::Key_Backspace} << -1 << QStringList{"question"}
+            << QStringList{"a", "b, typed", "c"} << notLooked;
+    }
+
+    void keysInFastEditForm()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, shown);
+        QWidget mainWindow;
+        Controller f({D::FT_STRING, D::FT_RATING}, {"a", "b", "c"});
+        f.c->setParent(&mainWindow);
+        mainWindow.resize(1000, 700);
+        f.giveFieldAnEditor(1, 7);
+        f.giveTitleAnEditor();
+        mainWindow.show();
+        QVERIFY(f.showOnScreen());
+        mainWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        QVERIFY(f.typeTitleInFastEdit(1, "b, typed"));
+        QWidget *field = f.titleEditor();
+        if (focus == "rating") {
+            field = nullptr;
+            for (const CEntryDlg::fieldWidgetEntry &e : f.c->edlg->body->fieldWidgets) {
+                if (e.headerIndex == 1)
+                    field = e.editor();
+            }
+            QVERIFY(field);
+            field->setFocus();
+        }
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        FormDriver boxes(f.c.get(), 0);
+        boxes.questionAnswer = answer;
+        for (int key : keys)
+            QTest::keyClick(field, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        const auto titlesNow = [&f] {
+            QStringList t;
+            for (int i = 0; i < f.records().size(); ++i)
+                t << f.title(i);
+            return t;
+        };
+        ZT_WAIT_COMPARE(titlesNow(), titles, "the items the keys leave", 10000);
+        QCOMPARE(boxes.kinds, asked);
+        if (!shown.isNull())
+            QCOMPARE(f.titleEditor()->text(), shown);
     }
 
     // A first page wider than the preview: Edit gives the preview the width the page needs, the

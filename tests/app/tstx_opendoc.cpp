@@ -1,7 +1,12 @@
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
+#include "CItemPreview.h"
+#include "CTab.h"
 #include "HandOffPayload.h"
 #include "InfoBoxes.h"
 #include "NamedPipe.h"
 #include "OpenDocFixture.h"
+#include "WaitFor.h"
 #include "ZT.h"
 
 namespace {
@@ -467,6 +472,80 @@ private slots:
         QCOMPARE(c.autoSaveTimer->interval(), 60000);
         QVERIFY(QMetaObject::invokeMethod(c.autoSaveTimer, "timeout"));
         QCOMPARE(readAll(path), saved);
+    }
+
+    // The title follows the collection. A changed collection whose file another program moved
+    // away, its changes refused with No, cannot be read again: it is closed, and the window
+    // names no collection and shows no "*", as closing it asks nothing; fast edit's form keeps
+    // none of its items. Put back from the version beside it, it is named without "*".
+    void titleAfterTheFileWent_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("putBack");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Open, No") << "open" << false << "Zentari";
+        QTest::newRow("Open, No, the previous version put back") << "open" << true << "Zentari - Other";
+        QTest::newRow("New, No, Add DataBase cancelled") << "new" << false << "Zentari";
+        QTest::newRow("a handed-over file that cannot be opened, No") << "handed" << false << "Zentari";
+        QTest::newRow("Backup Manager, No, closed without a restore") << "backups" << false << "Zentari";
+    }
+
+    void titleAfterTheFileWent()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, putBack);
+        QFETCH(QString, title);
+        // A form page, so that the entry form shows the items.
+        const QString path = writeCollection(dir() + "/other", "Other", 1, 3, [](CDataFile &d) {
+            d.doc.forms.append(D::sForm{QStringLiteral("Main"), QIcon()});
+        });
+        Seam seam;
+        ZT window;
+        CCollector &c = *window.controller();
+        c.settings->firstStart = false;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        nameDocument(c, path);
+        c.OnOpenDoc(true);
+        QCOMPARE(c.datafile->doc.docName, QString("Other"));
+        // Saved once, so the version before lies beside it.
+        c.OnSaveDoc();
+        QVERIFY(QFile::exists(path + ".000"));
+        // The first item in fast edit: the form holds it.
+        c.listWidget->dataGrid->setCurrentCell(0, 0);
+        c.ribbon->editButton()->click();
+        QVERIFY(c.itemPreview->isFastEditActive());
+        QVERIFY(c.edlg->body->record);
+        c.datafile->doc.records.at(0)->setStringValue(0, QStringLiteral("changed"), D::FT_STRING);
+        c.datafile->modified = true;
+        ZT_WAIT_COMPARE(window.windowTitle(), QString("Zentari - Other*"), "the \"*\" of the change", 5000);
+        QVERIFY(QFile::rename(path, dir() + "/moved.znt"));
+
+        // No to saving the changes; the offer to put the version beside it back as the row says.
+        seam.onBox = [&](const QString &box) {
+            seam.questionAnswer = putBack && box.startsWith("Warning|No collection file was found") ? 0 : -1;
+        };
+        if (way == "open")
+            QTest::mouseClick(c.openBtn, Qt::LeftButton);
+        else if (way == "new")
+            c.OnNewDoc(false);
+        else if (way == "handed")
+            c.listenUPDParam(HandOffPayload::encode({"/usr/bin/zentari", dir() + "/gone/Gone.znt"}));
+        else
+            c.OnBackupManager();
+        QCOMPARE(seam.boxes.filter("Would you like to save changes?").size(), 1);
+        QCOMPARE(seam.boxes.filter("Warning|No collection file was found under this name:").size(), 1);
+
+        ZT_WAIT_COMPARE(window.windowTitle(), title, "the title after the file went", 5000);
+        QCOMPARE(c.datafile->isEmpty(), !putBack);
+        QVERIFY(!c.datafile->modified);
+        // The form holds no item the closed collection took with it.
+        D::slinedata *shown = c.edlg->body->record;
+        QVERIFY(!shown || c.datafile->doc.records.contains(shown));
+        // Nothing is left to ask about.
+        seam.boxes.clear();
+        QVERIFY(window.close());
+        QCOMPARE(seam.boxes, QStringList());
     }
 
     // The first start shows the preferences before the manager, once.

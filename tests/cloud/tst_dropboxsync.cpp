@@ -129,6 +129,8 @@ private slots:
     void replacingAsksFirst();
     void takeBackCutInItsSwapIsFinishedAtTheNextOpen_data();
     void takeBackCutInItsSwapIsFinishedAtTheNextOpen();
+    void takeBackOverACollectionWithoutPictures();
+    void takeBackOverASharedPictureFolderIsRefused();
 
 private:
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(QUrl(m_server.origin()).port()); }
@@ -710,7 +712,7 @@ void TstDropboxSync::takeBackCutInItsSwapIsFinishedAtTheNextOpen()
                               + kCloudFile + "\nThe collection it replaced is kept in this backup:\n"
                               + QFileInfo(backup).path(),
                           "Warning|Backups do not hold these entries of the replaced picture folder; they were kept "
-                          "in the restored one:\n"
+                          "in the one taken back:\n"
                               + folder + "/Stamps\n.notes"}));
     QCOMPARE(readAll(local), m_cloudDatabase);
     QCOMPARE(readAll(local + ".000"), localBytes);
@@ -720,6 +722,56 @@ void TstDropboxSync::takeBackCutInItsSwapIsFinishedAtTheNextOpen()
     QCOMPARE(readAll(folder + "/Stamps/.notes"), QByteArray("the user's notes"));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
+}
+
+// A collection whose pictures were never stored has no picture folder: the cloud copy takes its
+// place the first time, after the question and the backup, with its pictures.
+void TstDropboxSync::takeBackOverACollectionWithoutPictures()
+{
+    const QString folder = m_docDir->path() + "/Stamps.znt";
+    const QString local = writeLocal(folder, QStringLiteral("Stamps"), kCloudId, QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    QVERIFY(QDir(folder + "/Stamps").removeRecursively());
+    const QByteArray localBytes = readAll(local);
+
+    auto manager = makeManager();
+    SyncLog log(*manager);
+    QVERIFY(manager->sync(kCloudFile));
+    QCOMPARE(log.errors, QStringList());
+    QCOMPARE(log.complete, QStringList{"Synchronization successful"});
+    QCOMPARE(m_questions, QStringList{question("Local stamps", local)});
+    QCOMPARE(m_boxes, QStringList());
+    QVERIFY(!backupOf(QStringLiteral("Stamps")).isEmpty());
+    QCOMPARE(readAll(local), m_cloudDatabase);
+    QCOMPARE(readAll(local + ".000"), localBytes);
+    QCOMPARE(QDir(folder + "/Stamps").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"new1.jpg", "new2.jpg"}));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"Stamps", "Stamps.znt", "Stamps.znt.000"}));
+}
+
+// A collection whose picture folder another collection file beside it reads too: the take-back
+// is refused before its question, naming that file, and nothing is changed or made.
+void TstDropboxSync::takeBackOverASharedPictureFolderIsRefused()
+{
+    const QString docs = m_docDir->path();
+    const QString folder = docs + "/Stamps.znt";
+    const QString local = writeLocal(folder, QStringLiteral("Stamps"), kCloudId, QStringLiteral("Local stamps"));
+    QVERIFY(!local.isEmpty());
+    QVERIFY(writeAll(folder + "/Stamps.2020.znt", "a copy the user kept"));
+    const Tree before = treeOf(docs);
+
+    auto manager = makeManager();
+    SyncLog log(*manager);
+    QVERIFY(!manager->sync(kCloudFile));
+    QCOMPARE(log.errors, QStringList{"Synchronization failed\n" + folder + "\nThis collection shares its picture "
+                                     "folder with:\n" + folder + "/Stamps.2020.znt\nPictures in a shared folder are "
+                                     "not deleted or replaced: nothing was changed."});
+    QVERIFY(log.complete.isEmpty());
+    QVERIFY(log.opened.isEmpty());
+    QCOMPARE(m_questions, QStringList());
+    QCOMPARE(treeOf(docs), before);
+    QCOMPARE(treeOf(m_backups->path()), Tree());
 }
 
 ZT_TEST_WIDGETS_MAIN(TstDropboxSync)

@@ -2390,7 +2390,8 @@ void TestBackups::swappingJournalPutBackAfterUndoingMovesNothing()
 // taken back) by a process really killed at each step of its swap: the next open of the
 // collection finishes the swap and says so. The collection is then the copy whole (file and
 // pictures, the replaced file kept as the previous version), never a mix; a cloud copy keeps
-// what no backup holds of the replaced pictures, a Save as replaces them as the user asked.
+// what no backup holds of the replaced pictures, a Save as what is no picture, each saying so
+// in its own words.
 void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen_data()
 {
     QTest::addColumn<QString>("kind");
@@ -2431,17 +2432,22 @@ void TestBackups::copySwapKilledInItsSwapIsFinishedAtNextOpen()
     auto pictures = snapshot(e.path("copy/coll"));
     if (kind == "save-as") {
         QCOMPARE(e.answers.messages,
-                 QStringList{"Information|A Save as that was cut off has been finished: the collection is now the "
-                             "copy saved from:\n"
-                             + copy + "\nThe collection file it replaced is kept as:\n" + e.collFile() + ".000"});
+                 (QStringList{"Information|A Save as that was cut off has been finished: the collection is now the "
+                              "copy saved from:\n"
+                                  + copy + "\nThe collection file it replaced is kept as:\n" + e.collFile() + ".000",
+                              "Warning|A Save as replaces the collection's pictures only: these other entries of the "
+                              "replaced picture folder were kept in the new one:\n"
+                                  + e.collImages() + "\n.notes"}));
     } else {
         QCOMPARE(e.answers.messages,
                  (QStringList{"Information|A take-back of a cloud copy that was cut off has been finished: the "
                               "collection is now the cloud copy:\n"
                                   + copy,
-                              "Warning|" + kKeptInRestored + e.collImages() + "\n.notes"}));
-        pictures.insert(".notes", "the user's notes");
+                              "Warning|Backups do not hold these entries of the replaced picture folder; they were "
+                              "kept in the one taken back:\n"
+                                  + e.collImages() + "\n.notes"}));
     }
+    pictures.insert(".notes", "the user's notes");
     QCOMPARE(readAll(e.collFile()), readAll(copy));
     QCOMPARE(snapshot(e.collImages()), pictures);
     QCOMPARE(readAll(e.collFile() + ".000"), replacedFile);

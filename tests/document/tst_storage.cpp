@@ -161,6 +161,7 @@ private slots:
     void cacheName_followsRewrite_data();
     void cacheName_followsRewrite();
     void cachedImage_noEntries();
+    void manyUnsavedImagesDroppedWithOneListing();
     void cachedImage_evictsOldest();
     void loadThumbIcon_guiPath_data();
     void loadThumbIcon_guiPath();
@@ -712,6 +713,35 @@ void TestStorage::unsavedImagesGoOnlyAsStored()
     QVERIFY(QFile::exists(store.imageFilePath(kept.id)));
     // Once taken back or kept, a later drop takes nothing.
     QVERIFY(!store.hasUnsavedImages());
+}
+
+// Dropping many unsaved pictures lists the thumbnail folder once, not once per picture, and
+// takes every picture and its thumbnail.
+void TestStorage::manyUnsavedImagesDroppedWithOneListing()
+{
+    Folders f;
+    CStorage store(nullptr, f.settings());
+    QList<int> ids;
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        const idNameImg stored = store.addImage(makeImage(20 + i, 20, Qt::blue), QString());
+        QVERIFY(stored.id > 0);
+        ids.append(stored.id);
+        QList<QImage> icons;
+        store.loadThumbIcon(i, icons, 0, {stored}, false, false, -1);
+        files << store.imageFilePath(stored.id) << store.thumbnailCacheFile(stored.id);
+    }
+    for (const QString &file : qAsConst(files))
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+    store.noteUnsavedImages(ids);
+    const int before = store.cacheFolderListings();
+    store.dropUnsavedImages();
+    QVERIFY2(store.cacheFolderListings() - before <= 1,
+             qPrintable(QString("%1 pictures dropped listed the thumbnail folder %2 times")
+                            .arg(ids.size())
+                            .arg(store.cacheFolderListings() - before)));
+    for (const QString &file : qAsConst(files))
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
 }
 
 void TestStorage::cachedImage_evictsOldest()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CheckedFileWriter.h"
+#include "FolderReadings.h"
 #include "FullDisk.h"
 #include "RefusingLocks.h"
 #include "ZtTestEnvironment.h"
@@ -8,6 +9,8 @@
 #include <QDataStream>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -216,6 +219,74 @@ private slots:
         QCOMPARE(readAll(pointed), linkStays ? QByteArray("new") : QByteArray("pointed"));
     }
 
+    // A link on the way to the file is followed only where the user (or the system) made it:
+    // another user's link under the name, in its chain or as a folder on the way, is refused with
+    // the reason, whoever owns the folder it lies in, and the file it points to stays as it was.
+    void linksOfOtherUsers_data()
+    {
+        QTest::addColumn<QString>("where");     // "name", "chain" or "folder": where the link is
+        QTest::addColumn<int>("linkOwner");
+        QTest::addColumn<int>("folderOwner");   // of the folder the link lies in
+        QTest::addColumn<bool>("followed");
+        const int user = int(::geteuid());
+        const int other = 65534;
+        QTest::newRow("the user's link") << "name" << user << user << true;
+        QTest::newRow("the user's link in another user's folder") << "name" << user << other << true;
+        QTest::newRow("another user's link") << "name" << other << user << false;
+        QTest::newRow("another user's link in their own folder") << "name" << other << other << false;
+        QTest::newRow("another user's link in a chain of the user's") << "chain" << other << user << false;
+        QTest::newRow("another user's link as a folder on the way") << "folder" << other << user << false;
+    }
+
+    void linksOfOtherUsers()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, linkOwner);
+        QFETCH(int, folderOwner);
+        QFETCH(bool, followed);
+        const QString mine = m_dir.path() + "/own/mine.txt";
+        QVERIFY(QDir().mkpath(m_dir.path() + "/own"));
+        QVERIFY(writeAll(mine, "mine"));
+        const QString shared = m_dir.path() + "/shared";
+        QDir(shared).removeRecursively();
+        QVERIFY(QDir().mkpath(shared));
+        QString link = shared + "/export.csv";
+        QString target = link;
+        if (where == "name") {
+            QVERIFY(QFile::link(mine, link));
+        } else if (where == "chain") {
+            QVERIFY(QFile::link(shared + "/middle", target));
+            link = shared + "/middle";
+            QVERIFY(QFile::link(mine, link));
+        } else {
+            link = shared + "/sub";
+            QVERIFY(QFile::link(m_dir.path() + "/own", link));
+            target = link + "/mine.txt";
+        }
+        const QByteArray linkName = QFile::encodeName(link);
+        QCOMPARE(::lchown(linkName.constData(), uid_t(linkOwner), gid_t(-1)), 0);
+        QCOMPARE(::chown(QFile::encodeName(shared).constData(), uid_t(folderOwner), gid_t(-1)), 0);
+
+        QCOMPARE(CheckedFileWriter::foreignLink(target), followed ? QString() : link);
+        CheckedFileWriter writer(target);
+        if (followed) {
+            QVERIFY2(writer.open() && writer.write("new") == 3 && writer.commit(), qPrintable(writer.failureText()));
+            QCOMPARE(readAll(mine), QByteArray("new"));
+        } else {
+            QVERIFY2(!writer.open(), "another user's link was followed");
+            QCOMPARE(writer.failure(), CheckedFileWriter::foreignLinkText(link));
+            QCOMPARE(writer.failurePath(), link);
+            // The reason names the link's maker.
+            QVERIFY2(writer.failure().contains("(nobody)"), qPrintable(writer.failure()));
+            QString reason;
+            QVERIFY(!CheckedFileWriter::writeFile(target, "new", &reason));
+            QCOMPARE(reason, CheckedFileWriter::foreignLinkText(link));
+            QCOMPARE(readAll(mine), QByteArray("mine"));
+            QCOMPARE(entries(m_dir.path() + "/own"), QStringList{"mine.txt"});
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
     // A writer dropped without commit, and a file put in place by another writer (a printer).
     void uncommittedAndPutInPlace()
     {
@@ -410,6 +481,125 @@ private slots:
             expected = QStringList{"report.pdf"};
         expected.sort();
         QCOMPARE(entries(folder()), expected);
+    }
+
+    // Where the file system refuses locks nothing tells a living writer's file from a killed
+    // one's but how long nothing has written to it: a part file under the target's own names,
+    // regular and this user's, goes after twelve hours; a younger one, another user's and a
+    // link stay.
+    void leftoversWhereLocksAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind"); // "file", "another user's", "link"
+        QTest::addColumn<int>("ageHours");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a day old") << "file" << 24 << true;
+        QTest::newRow("just over twelve hours") << "file" << 13 << true;
+        QTest::newRow("eleven hours old") << "file" << 11 << false;
+        QTest::newRow("written just now") << "file" << 0 << false;
+        QTest::newRow("another user's, a day old") << "another user's" << 24 << false;
+        QTest::newRow("a link, a day old") << "link" << 24 << false;
+    }
+
+    void leftoversWhereLocksAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, ageHours);
+        QFETCH(bool, removed);
+        const QString target = folder() + "/report.pdf";
+        QVERIFY(writeAll(target, "old"));
+        const QString planted = folder() + "/.report.pdf.3fa9c1.part";
+        const QString elsewhere = m_dir.path() + "/elsewhere";
+        QVERIFY(writeAll(elsewhere, "not the writer's"));
+        if (kind == "link")
+            QVERIFY(QFile::link(elsewhere, planted));
+        else
+            QVERIFY(writeAll(planted, "left by a kill"));
+        if (kind == "another user's") {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            QCOMPARE(::lchown(QFile::encodeName(planted).constData(), 12345, 12345), 0);
+        }
+        const struct timespec times[2] = {{::time(nullptr) - ageHours * 3600, 0}, {::time(nullptr) - ageHours * 3600, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(planted).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+        RefusingLocks noLocks;
+        QString reason;
+        QVERIFY2(CheckedFileWriter::writeFile(target, "new", &reason), qPrintable(reason));
+        QCOMPARE(readAll(target), QByteArray("new"));
+        QCOMPARE(QFileInfo(planted).exists() || QFileInfo(planted).isSymLink(), !removed);
+        QCOMPARE(readAll(elsewhere), QByteArray("not the writer's"));
+    }
+
+    // Writing many files into one folder reads the folder for leftovers once, however many
+    // files it holds: the writer's cost per file does not grow with the folder.
+    void folderReadOnceForManyWrites_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::newRow("an empty folder") << 0;
+        QTest::newRow("a folder of 3,000 files") << 3000;
+    }
+
+    void folderReadOnceForManyWrites()
+    {
+        QFETCH(int, held);
+        for (int i = 0; i < held; ++i)
+            QVERIFY(writeAll(folder() + QString("/held%1.jpg").arg(i), "x"));
+        const int written = 60;
+        FolderReadings readings(folder());
+        QVERIFY(readings.watching());
+        for (int i = 0; i < written; ++i) {
+            QString reason;
+            QVERIFY2(CheckedFileWriter::writeFile(folder() + QString("/new%1.html").arg(i), "page", &reason),
+                     qPrintable(reason));
+        }
+        QVERIFY2(readings.count() <= 1, qPrintable(QString("%1 files written read their folder %2 times")
+                                                       .arg(written)
+                                                       .arg(readings.count())));
+        QCOMPARE(entries(folder()).size(), held + written);
+    }
+
+    // Read once, the folder still gives up what a killed writer left after that: the file a
+    // writer of this process leaves when stopped as a kill would stop it, and the leftovers of
+    // a folder made again under the same name (another folder, whatever number the disk gives
+    // it), go at the next write of their target.
+    void leftoversFoundAfterTheFolderWasRead_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("left by a writer stopped after the reading") << "stopped";
+        QTest::newRow("in a folder made again under the name") << "made again";
+    }
+
+    void leftoversFoundAfterTheFolderWasRead()
+    {
+        QFETCH(QString, how);
+        const QString target = folder() + "/report.pdf";
+        QVERIFY(CheckedFileWriter::writeFile(folder() + "/first.html", "read the folder"));
+        QString left;
+        if (how == "stopped") {
+            const CheckedFileWriter::StepHook previous = CheckedFileWriter::setStepHook(
+                [](CheckedFileWriter::Step s, const QString &) { return s == CheckedFileWriter::StepWrite ? CheckedFileWriter::kStop : 0; });
+            CheckedFileWriter stopped(target);
+            const bool opened = stopped.open();
+            stopped.write("cut");
+            CheckedFileWriter::setStepHook(previous);
+            QVERIFY(opened && stopped.stopped());
+            left = partFileOf(target);
+            QVERIFY2(!left.isEmpty(), "the stopped writer left no file");
+        } else {
+            for (int round = 0; round < 4; ++round) {
+                QVERIFY(QDir(folder()).removeRecursively());
+                QVERIFY(QDir().mkpath(folder()));
+                QVERIFY(CheckedFileWriter::writeFile(folder() + "/first.html", "read the folder"));
+            }
+            QVERIFY(QDir(folder()).removeRecursively());
+            QVERIFY(QDir().mkpath(folder()));
+            left = folder() + "/.report.pdf.3fa9c1.part";
+            QVERIFY(writeAll(left, "left by a kill"));
+        }
+        QString reason;
+        QVERIFY2(CheckedFileWriter::writeFile(target, "new", &reason), qPrintable(reason));
+        QCOMPARE(readAll(target), QByteArray("new"));
+        QVERIFY2(!QFileInfo::exists(left), qPrintable(left));
     }
 
     // Tells the writer's unfinished names from every other, for those who clear a folder up.

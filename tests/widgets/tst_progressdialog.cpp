@@ -3,6 +3,7 @@
 #include "CProgressDialog.h"
 #include "ZtTestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -273,6 +274,67 @@ private slots:
         QCOMPARE(dlg.bar->format(), QStringLiteral("42.0%"));
         if (eventsRun)
             QVERIFY(delivered);
+    }
+
+    // Shown, the window stands centred over its parent's window (not at the screen's corner),
+    // unless its caller placed it.
+    void placedOverItsParent_data()
+    {
+        QTest::addColumn<bool>("placedByCaller");
+        QTest::newRow("not placed") << false;
+        QTest::newRow("placed by its caller") << true;
+    }
+    void placedOverItsParent()
+    {
+        QFETCH(bool, placedByCaller);
+        QWidget window;
+        window.setGeometry(50, 40, 600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *inner = new QWidget(&window);
+        inner->setGeometry(0, 0, 100, 100);
+        CProgressDialog dlg(inner);
+        dlg.setFixedSize(250, 80);
+        if (placedByCaller)
+            dlg.move(20, 30);
+        dlg.show();
+        if (placedByCaller) {
+            QCOMPARE(dlg.pos(), QPoint(20, 30));
+        } else {
+            const QPoint offset = dlg.frameGeometry().center() - window.frameGeometry().center();
+            QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QString("%1 pixels off the window's centre")
+                                                                    .arg(offset.manhattanLength())));
+        }
+    }
+
+    // A loop of many short steps lets events through as it goes, but not at every step: at
+    // most once per interval, and the first step at once.
+    void setValueTurningLetsEventsThroughNowAndThen()
+    {
+        CProgressDialog dlg;
+        QList<int> turns; // the steps at which posted events arrived
+        int step = 0;
+        QObject receiver;
+        const auto post = [&] { QTimer::singleShot(0, &receiver, [&turns, &step] {
+                                    if (turns.isEmpty() || turns.last() != step)
+                                        turns.append(step);
+                                }); };
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 span = 5 * CProgressDialog::kTurnIntervalMs;
+        for (; clock.elapsed() < span || step < 10; ++step) {
+            post();
+            dlg.setValueTurning(step % 100);
+        }
+        const qint64 elapsed = clock.elapsed();
+        QCoreApplication::processEvents();
+        QVERIFY(!turns.isEmpty());
+        QCOMPARE(turns.first(), 0);
+        QVERIFY2(turns.size() >= 2, qPrintable(QString("events came through %1 times in %2 ms").arg(turns.size()).arg(elapsed)));
+        QVERIFY2(turns.size() <= elapsed / CProgressDialog::kTurnIntervalMs + 2,
+                 qPrintable(QString("events came through %1 times in %2 ms").arg(turns.size()).arg(elapsed)));
+        QVERIFY2(step > turns.size(), "events came through at every step");
+        QCOMPARE(dlg.value(), (step - 1) % 100);
     }
 };
 

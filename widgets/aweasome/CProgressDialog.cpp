@@ -1,10 +1,12 @@
 #include "CProgressDialog.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -186,8 +188,64 @@ void CProgressDialog::resizeEvent(QResizeEvent *event)
 
 void CProgressDialog::showEvent(QShowEvent *event)
 {
-    // The base dialog's show handling (centring over the parent) is skipped on purpose:
-    // callers place the window themselves.
-    QTimer::singleShot(0, this, &CProgressDialog::showEventFinished);
+    // Centred over the parent's window (a tool window the system does not place stands at the
+    // screen's corner), unless the caller placed it; placed here, it is placed again at its
+    // next showing.
+    if (!event->spontaneous() && !testAttribute(Qt::WA_Moved)) {
+        const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+        QScreen *onScreen = over ? over->screen() : screen();
+        const QRect area = over ? over->frameGeometry() : (onScreen ? onScreen->availableGeometry() : QRect());
+        if (area.isValid()) {
+            QPoint at(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+            if (onScreen) {
+                const QRect room = onScreen->availableGeometry();
+                at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() + 1 - width())));
+                at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() + 1 - height())));
+            }
+            move(at);
+            setAttribute(Qt::WA_Moved, false);
+        }
+    }
+    // The work connected to showEventFinished starts once the window has been painted: a job
+    // started before holds a blank window until it ends. A window the system never paints
+    // (hidden by the desktop) lets the work start after a bound all the same.
+    if (!event->spontaneous()) {
+        m_awaitingPaint = true;
+        if (!m_shownBound) {
+            m_shownBound = new QTimer(this);
+            m_shownBound->setSingleShot(true);
+            connect(m_shownBound, &QTimer::timeout, this, &CProgressDialog::announceShown);
+        }
+        m_shownBound->start(kShownBoundMs);
+    }
     event->accept();
+}
+
+bool CProgressDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // After the painting has reached the screen: the zero timer runs once this pass of the
+    // event loop has flushed the window.
+    if (event->type() == QEvent::Paint && m_awaitingPaint)
+        QTimer::singleShot(0, this, &CProgressDialog::announceShown);
+    return handled;
+}
+
+void CProgressDialog::announceShown()
+{
+    if (!m_awaitingPaint)
+        return;
+    m_awaitingPaint = false;
+    m_shownBound->stop();
+    emit showEventFinished();
+}
+
+void CProgressDialog::setValueTurning(double val)
+{
+    setValue(val);
+    if (m_sinceTurn.isValid() && m_sinceTurn.elapsed() < kTurnIntervalMs)
+        return;
+    // Nothing of this dialog is touched after the turn: a slot run inside it may delete it.
+    m_sinceTurn.start();
+    QCoreApplication::processEvents();
 }

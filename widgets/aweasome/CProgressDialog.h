@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The progress window of every long operation: a text label, a bar, a Cancel button and
 // a second, smaller text line. It never hides or closes itself: Cancel only sets
@@ -27,6 +29,17 @@ public:
     // Decimals from the number of items an operation steps through, so that the
     // percentage moves visibly at each item: up to 100 give 0, up to 1,000 give 1, ...
     void setPercentDecimalsForCount(int count);
+
+    // For a loop over many short steps (an item, a file): sets the value and, once
+    // kTurnIntervalMs have passed since the window last let events through, lets them through
+    // once, so that the bar and every window repaint and Cancel can be clicked while a loop of
+    // 100,000 steps neither freezes the windows nor idles at each step.
+    void setValueTurning(double val);
+    // How often setValueTurning lets events through.
+    static constexpr int kTurnIntervalMs = 40;
+    // How long showEventFinished waits for the window's first painting before it comes all
+    // the same (a window the system never shows).
+    static constexpr int kShownBoundMs = 2000;
 
     int percentDecimals = 1;
     bool wasCanceled = false; // never cleared once set
@@ -52,9 +65,15 @@ public slots:
     void setMinimum(int val);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
+    void announceShown();
+
+    QTimer *m_shownBound = nullptr;
+    bool m_awaitingPaint = false;
+    QElapsedTimer m_sinceTurn;
 };
