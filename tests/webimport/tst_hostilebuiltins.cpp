@@ -225,6 +225,10 @@ private slots:
                                         {"var s = 'x'.repeat(1000000); for (var i = 0;; ++i) PTools.addData('k' + i, s);",
                                          QString()}});
         handler.setParsers(set, 0);
+        // What is checked is the bound on what is kept, reached after 32 MB of text, which the
+        // script engine copies slowly: a busy machine must not stop the run first.
+        handler.scriptLimitMs = 4 * ParserScriptEngine::kScriptLimitMs;
+        handler.answerLimitMs = 60000;
         MessageCollector log({QtDebugMsg});
         QVERIFY(!handler.parse("<Items><Item><Name>Penny</Name></Item></Items>", 0));
         QVERIFY(handler.scriptStopped());
