@@ -48,13 +48,14 @@ constexpr int kCustomReportPrintProgressWidth = 250;
 constexpr int kCustomReportPrintProgressHeight = 80;
 const QRect kCustomReportPrintCancelRect(160, 55, 80, 20);
 
-// The template at `path` in a hidden editor, or null, with `reason` saying why, when it cannot
-// be read or holds none.
+// The template at `path` in a hidden editor, or null when it cannot be read or holds none;
+// `reason` then says why for a template read whole but refused (its pictures, an element no
+// page shows), and stays empty for one gone or damaged since it was listed.
 std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings,
                                                 QString *reason)
 {
     QFile file(path);
-    if (!openRegularFile(file, reason))
+    if (!openRegularFile(file))
         return nullptr;
     std::unique_ptr<CReportCreatorWin> loader(new CReportCreatorWin(doc, settings, nullptr, 0));
     QDataStream stream(&file);
@@ -62,7 +63,9 @@ std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *
     const int loaded = loader->body->view->load(stream);
     file.close();
     if (loaded != 0 || !loader->body->view->currentPage()) {
-        *reason = loader->body->view->refusalReason();
+        const CReportPE *view = loader->body->view;
+        if (view->geometryRefused || view->pictureBudgetExceeded)
+            *reason = view->refusalReason();
         return nullptr;
     }
     return loader;
@@ -139,7 +142,8 @@ void CCustomReport::printReport(ReportOutput output)
     QString refused;
     std::unique_ptr<CReportCreatorWin> loader = loadTemplate(templatePath, doc, settings, &refused);
     if (!loader) {
-        sayUnusable(templateTitle, refused);
+        if (!refused.isEmpty())
+            sayUnusable(templateTitle, refused);
         return;
     }
     CReportPE *view = loader->body->view;
