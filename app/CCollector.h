@@ -5,6 +5,7 @@
 #include "CStorage.h"
 #include "ReplyLimits.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QStringView>
@@ -494,6 +495,9 @@ public:
     // foreign, newer or damaged, or whose password is not given, leaves the document as it
     // was and answers false after telling the user.
     bool loadDocument(bool showProgress);
+    // The status line after a load: "Loading database...done", then, when the load's formulas
+    // were stopped by their Cancel, that the items not reached show their stored values.
+    void showLoadedMessage();
     // Runs the new-collection wizard in a folder the user picks; false when cancelled.
     bool createDatabase(bool fromTemplate);
     // Offers to translate the field names (and Category values) into the interface language.
@@ -671,6 +675,35 @@ public slots:
     // Edits the document property "calcFieldScript" in the script editor (as a formula) and
     // shows the result in the calculator's formula line when that is open.
     void OnShowFormulaEditor();
+
+    // ---- Formula passes and what follows a change of values (CCollector_formula.cpp) ---------
+public:
+    // The Formula fields of every item a command wrote are computed again, and fast edit shows
+    // its item as it now stands: the refill of the views does both (refillViews), the save the
+    // first (saveDocument).
+    void recalcChangedFormulas();
+    // The form in the fast-edit panel shows its item again when items were written since it was
+    // filled (a command's values, its formulas) and holds nothing typed and not yet written.
+    void showFastEditItemAsStored();
+
+private:
+    // The window's part in a long pass of the formulas (CFormulaEngine::PassWindow): a progress
+    // window with Cancel over the window, which answers meanwhile, or the progress window of the
+    // command under way; autosave is held and a close asks to stop it, as for every long job.
+    void installFormulaPassWindow();
+    bool formulaPassTurn(int done, int total);
+    void formulaPassEnded();
+    // Says on the status line that a pass was stopped (its Cancel) before it reached every item.
+    void noteFormulasLeft();
+    std::unique_ptr<CProgressDialog> m_formulaProgress;
+    std::unique_ptr<LongJob> m_formulaJob;
+    QElapsedTimer m_formulaPassClock; // from the pass's first turn
+    // The command's own progress window the pass reports to, and the line it showed before.
+    QPointer<CProgressDialog> m_formulaShownProgress;
+    QString m_formulaShownText;
+    static QString formulaProgressText(int done, int total);
+    // The item change mark when fast edit's form was last filled with its item.
+    quint64 m_fastEditFilledAt = 0;
 
     // ---- Items from images and item series (CCollector_batch.cpp) ----------------------------
 public:

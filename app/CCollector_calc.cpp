@@ -51,6 +51,9 @@ void CCollector::OnFieldCalculator()
 {
     if (!datafile || !settings)
         return;
+    // Fast edit's typing is its item's before the calculation reads or replaces it; the form
+    // shows the item as the calculation leaves it (the refill after it).
+    writePendingFastEdit();
     if (askQuestion(translateText(QStringLiteral("Warning")),
                     irreversibleWarning("Recalculation makes irreversible actions."), settings, this)
         != 0)
@@ -163,6 +166,8 @@ void CCollector::OnFieldReplace()
 {
     if (!datafile || !settings)
         return;
+    // Fast edit's typing is its item's before the search reads it.
+    writePendingFastEdit();
     if (askQuestion(translateText(QStringLiteral("Warning")),
                     irreversibleWarning("Replace makes irreversible actions."), settings, this)
         != 0)

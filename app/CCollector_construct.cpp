@@ -15,6 +15,7 @@
 #include "CTab.h"
 #include "CWebPage.h"
 #include "FileUtilities.h"
+#include "LongJob.h"
 #include "NetworkOnDemand.h"
 #include "RegularFile.h"
 #include "Script.h"
@@ -68,6 +69,7 @@ CCollector::CCollector(QWidget *parent)
     m_pStorage = new CStorage(this, *imageSettings);
 
     datafile = new CDataFile(m_pStorage, settings, false);
+    installFormulaPassWindow();
     // A missing picture leaves it null; the views then draw no placeholder.
     datafile->noImage = readRegularImage(settings->imagesFolder + QStringLiteral("noimage.png"));
     doc = &datafile->doc;

@@ -625,8 +625,6 @@ void CCollector::OnImportCSV()
 
     const int rows = reader.rowCount();
     const double step = rows > 0 ? 100.0 / rows : 0.0;
-    // Formula fields show what their scripts give for the new values, as after a load.
-    const bool hasFormulas = datafile->headerIndexByType(D::FT_FORMULA) >= 0;
     int added = 0;
     D::slinedata *last = nullptr;
     const int recordsBefore = doc->records.size();
@@ -643,8 +641,6 @@ void CCollector::OnImportCSV()
             doc->records.append(record);
             ++added;
             last = record;
-            if (hasFormulas)
-                datafile->calcFormulasAfterRead(record, doc->records.size() - 1);
         }
         context.value += step;
         refreshIfDue(context);
@@ -667,7 +663,8 @@ void CCollector::OnImportCSV()
     // No saved file names them yet: a collection dropped unsaved takes them back.
     if (m_pStorage)
         m_pStorage->noteUnsavedImages(context.storedPictures);
-    // The grid's refill shows its own bar meanwhile and lets the window repaint as it goes.
+    // The grid's refill shows its own bar meanwhile and lets the window repaint as it goes; it
+    // computes the new items' formulas first, all in one pass, as after a load.
     progress->hide();
     refillViews(true, true, translateText(QStringLiteral("Updating")) + QStringLiteral("..."));
     progress->show();

@@ -35,6 +35,7 @@
 #include "ModalSeam.h"
 #include "PlatformMemory.h"
 #include "RegularFile.h"
+#include "ScreenHelpers.h"
 #include "Translation.h"
 #include "WaitMs.h"
 
@@ -68,6 +69,10 @@ const int kUnsetThumbSize = 22;
 const int kNewThumbSize = 64;
 const int kCollectionPictureSide = 96;
 const int kSortDropDownWidth = 60;
+// The open's progress window, the usual size of one: its label, its bar, and room for the
+// second line and the Cancel its formulas offer when they take long.
+const int kLoadProgressWidth = 250;
+const int kLoadProgressHeight = 80;
 
 const int kManagerNew = 1;
 const int kManagerChose = 2;
@@ -393,7 +398,7 @@ void CCollector::restoreViewState()
     // The scheme once, and the entry form once, in the scheme's colours.
     applyScheme(props.value(QStringLiteral("StyleID")).toInt(), true, false);
     rebuildEmbeddedEntryForm();
-    stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+    showLoadedMessage();
 
     const QString filterId = props.value(QStringLiteral("filterId"));
     const QString lastFilterId = props.value(QStringLiteral("lastFilterId"));
@@ -586,6 +591,14 @@ bool CCollector::askDocumentPassword(const QString &path)
     return true;
 }
 
+void CCollector::showLoadedMessage()
+{
+    stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+    // After the line it would replace otherwise.
+    if (datafile->formulasLeftAtLoad > 0)
+        noteFormulasLeft();
+}
+
 bool CCollector::loadDocument(bool showProgress)
 {
     const QString loading = translateText(QStringLiteral("Loading database..."));
@@ -594,8 +607,11 @@ bool CCollector::loadDocument(bool showProgress)
                                                           | Qt::WindowCloseButtonHint);
     progress->hideCancelButton();
     progress->setWindowModality(Qt::WindowModal);
-    if (settings->appstyle)
+    if (settings->appstyle) {
         progress->setStyleSheet(settings->appstyle->progressBarSheet);
+        settings->appstyle->applyStyleSheet(progress->cancelButton, CAppStyle::rejectButtonRole);
+    }
+    centreDialog(progress.get(), this, kLoadProgressWidth, kLoadProgressHeight);
 
     const QString path = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
     // The file by its path, and why it could not be opened.

@@ -12,6 +12,7 @@
 #include "CTab.h"
 #include "CWView.h"
 #include "GridRoles.h"
+#include "ItemChangeMark.h"
 #include "MyQWebEnginePage.h"
 #include "ScrollArea.h"
 #include "WaitMs.h"
@@ -129,6 +130,8 @@ void CCollector::finishPreviousFastEdit()
         return;
     }
     body->OnOk(true);
+    // The form shows what it has just written.
+    m_fastEditFilledAt = ItemChangeMark::current();
     CDataGrid *grid = listWidget->dataGrid;
     // The row is looked up and filled with sorting off, so that it cannot move meanwhile.
     const bool sorting = grid->isSortingEnabled();
@@ -246,6 +249,7 @@ void CCollector::OnFastEdit(bool showHiddenButtons)
     CEntryDlg *body = edlg->body;
     body->itemId = position;
     body->updateLayout(datafile, record, false, position, false, false, true);
+    m_fastEditFilledAt = ItemChangeMark::current();
     const QList<QPushButton *> buttons{body->okButton, body->cancelButton, body->applyButton, body->prevButton,
                                        body->nextButton};
     for (QPushButton *b : buttons) {

@@ -279,6 +279,8 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid || !datafile)
         return;
+    // The items a command wrote show what their formulas give for the new values.
+    recalcChangedFormulas();
     const RefillFlag refilling(m_refillingGrid);
     // The item of the current row stays current when the refilled grid still lists it.
     const int keptItemId = currentGridItemId();
@@ -552,6 +554,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     // category took out of the list leaves no row current, and the preview greets instead.
     restoreCurrentItem(keptItemId);
     showCurrentItem(true);
+    showFastEditItemAsStored();
     setProgress(100);
     if (progress)
         progress->close();

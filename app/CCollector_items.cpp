@@ -275,6 +275,8 @@ void CCollector::refreshStatistics()
     if (!itemPreview || !itemPreview->statview)
         return;
     CStats *view = itemPreview->statview;
+    // Statistics of a Formula field read what the formulas give for the items as they stand.
+    recalcChangedFormulas();
     view->loadSettings();
     view->clearCache(false);
     view->recalculate();
@@ -491,6 +493,10 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
             dropPicturesSince(pictures);
     }
 
+    // The common values were written into the items' nodes directly: their formulas are
+    // computed again before the statistics and the views read them.
+    if (result == kFormOk && isMassEdit)
+        datafile->calcAllFormulas();
     refreshStatistics();
     if (result != kFormOk) {
         restartAutoSave();
@@ -498,8 +504,6 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
         runFastEditCheck(fastEditShown());
         return;
     }
-    if (isMassEdit)
-        datafile->calcAllFormulas();
     // The refill empties the grid's selection, which puts fast edit away; it comes back for
     // the item the add selects.
     const bool fastEditWasShown = fastEditShown();
@@ -574,6 +578,9 @@ void CCollector::OnDelItem()
                                            question, settings, this)
                      == 0;
     if (yes) {
+        // The refill empties the grid's selection, which puts fast edit away; it comes back for
+        // the item left current, filled as that item stands.
+        const bool fastEditWasShown = fastEditShown();
         // All at once: the store and the record list each go through their lists once, however
         // many items go.
         m_pStorage->removeItems(positions);
@@ -582,7 +589,6 @@ void CCollector::OnDelItem()
             edlg->body->record = nullptr;
         datafile->calcAllFormulas();
         refillViews(true, false, QString());
-        runFastEditCheck(fastEditShown());
         if (catList)
             catList->buildCategoryMenu(datafile);
         listWidget->updateThumbs(datafile);
@@ -603,6 +609,7 @@ void CCollector::OnDelItem()
             const int id = cell ? cell->data(GridRoles::ItemId).toInt(&isNumber) : 0;
             if (isNumber)
                 onSelectItem(datafile->recordIndexById(id));
+            runFastEditCheck(fastEditWasShown);
         }
     }
     if (itemPreview)

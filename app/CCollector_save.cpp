@@ -175,6 +175,8 @@ bool CCollector::saveDocument(bool asTemplate, int newFileMode)
         return false;
     }
 
+    // The file holds what the formulas give for the values it holds.
+    recalcChangedFormulas();
     const QString target = folder + QLatin1Char('/') + name;
     const auto fail = [&](const QString &path, const QString &reason) {
         if (asTemplate)

@@ -282,7 +282,7 @@ void CCollector::applyEditedTemplate(bool isTemplate)
         const bool reread = loadDocument(true);
         passwordCheckedPath.clear();
         if (reread)
-            stat->showMessage(translateText(QStringLiteral("Loading database...")) + translateText(QStringLiteral("done")));
+            showLoadedMessage();
     } else {
         datafile->modified = true;
     }

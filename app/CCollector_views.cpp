@@ -40,6 +40,7 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <numeric>
 
 using D = CDataFile;
 
@@ -525,20 +526,21 @@ void CCollector::refreshAllSteps(const std::function<void(double percent)> &step
         if (step)
             step(std::min(kCacheShare, ++slice * 0.5));
     });
-    const QList<D::slinedata *> &records = datafile->doc.records;
-    // Each record on its own, as ever; their evaluations travel to the script process together,
-    // a slice of items at a time.
-    constexpr int kItemsPerSlice = 1000;
-    for (int first = 0; first < records.size(); first += kItemsPerSlice) {
-        {
-            CFormulaEngine::Batching batching(datafile->formulaEngine());
-            const int end = std::min<int>(records.size(), first + kItemsPerSlice);
-            for (int i = first; i < end; ++i)
-                datafile->calcFormula(records.at(i), i);
-        }
-        if (step)
-            step(kCacheShare + kFormulaShare * std::min(records.size(), first + kItemsPerSlice) / records.size());
+    // Every record's formulas as one pass, whose turns report to the command's progress window
+    // when it has one (which has no Cancel: the refresh runs to its end), or else show the
+    // window's own.
+    QVector<int> all(doc->records.size());
+    std::iota(all.begin(), all.end(), 0);
+    CFormulaEngine::Turn turn;
+    if (step) {
+        turn = [&step](int done, int total) {
+            step(kCacheShare + kFormulaShare * done / qMax(1, total));
+            return true;
+        };
     }
+    datafile->formulaEngine().recalculate(all, CFormulaEngine::Recalc::Every, turn);
+    if (step)
+        step(kCacheShare + kFormulaShare);
     itemPreview->slotStatsRefresh();
     {
         // The views' refill reports the rest of the way, letting the events through as it goes.

@@ -2,10 +2,11 @@
 // time-limited evaluation.
 #include "CDataFile.h"
 #include "CFormulaEngine.h"
+#include "CProgressDialog.h"
 #include "ZtTestEnvironment.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QTextStream>
+
+#include <unistd.h>
+
+#include <numeric>
 
 using D = CDataFile;
 
@@ -31,19 +36,60 @@ qint64 peakKb(const QString &statusPath)
     return 0;
 }
 
-qint64 childrenPeakKb()
+// Processor time in ms of this process's threads, and of its children (the script process),
+// from their statistics: user and system time.
+qint64 cpuMsOf(const QString &statPath)
 {
-    qint64 sum = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    return fields.size() > 12 && ticks > 0 ? (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ticks : 0;
+}
+
+// The ids of this process's children (the script process).
+QStringList childPids()
+{
+    QStringList children;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
         QFile stat("/proc/" + pid + "/stat");
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
-            sum += peakKb("/proc/" + pid + "/status");
+        if (fields.size() > 1 && fields.at(1) == self)
+            children << pid;
     }
+    return children;
+}
+
+qint64 childrenCpuMs()
+{
+    qint64 sum = 0;
+    for (const QString &pid : childPids())
+        sum += cpuMsOf("/proc/" + pid + "/stat");
+    return sum;
+}
+
+// Processor time since `start`: this process's and its children's, as "(cpu X + Y ms)".
+struct CpuMark
+{
+    qint64 self = cpuMsOf("/proc/self/stat");
+    qint64 children = childrenCpuMs();
+    QString since() const
+    {
+        return QString(" (cpu %1 + %2 ms)").arg(cpuMsOf("/proc/self/stat") - self).arg(childrenCpuMs() - children);
+    }
+};
+
+qint64 childrenPeakKb()
+{
+    qint64 sum = 0;
+    for (const QString &pid : childPids())
+        sum += peakKb("/proc/" + pid + "/status");
     return sum;
 }
 
@@ -52,7 +98,7 @@ qint64 childrenPeakKb()
 int main(int argc, char **argv)
 {
     ZtTestEnvironment env;
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     // Every evaluation writes a line to the debug stream; the figures leave that out.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
     QTextStream out(stdout);
@@ -95,8 +141,24 @@ int main(int argc, char **argv)
 
     // Every record's formulas as one recalculation, and as a load of the saved collection.
     t.restart();
+    CpuMark all;
     d.calcAllFormulas();
-    out << "recalculate all (one pass): " << t.elapsed() << " ms\n";
+    out << "recalculate all (one pass): " << t.elapsed() << " ms" << all.since() << "\n";
+    // The same pass as the program's window runs it: in parts of about 50 ms, each under an
+    // action of its own, a turn between them (here one that only counts).
+    {
+        QVector<int> all(records);
+        std::iota(all.begin(), all.end(), 0);
+        int turns = 0;
+        t.restart();
+        CpuMark inTurns;
+        d.formulaEngine().recalculate(all, CFormulaEngine::Recalc::Every, [&turns](int, int) {
+            ++turns;
+            return true;
+        });
+        out << "recalculate all in turns (as the window runs it): " << t.elapsed() << " ms" << inTurns.since() << ", "
+            << turns << " turns\n";
+    }
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/bench.znt";
@@ -113,14 +175,28 @@ int main(int argc, char **argv)
         buffer.open(QIODevice::ReadOnly);
         QDataStream stream(&buffer);
         t.restart();
+        CpuMark load;
         loaded.load(stream, dir.path() + "/", path);
-        out << "load of " << loaded.doc.records.size() << " records with their formulas: " << t.elapsed() << " ms\n";
+        out << "load of " << loaded.doc.records.size() << " records with their formulas: " << t.elapsed() << " ms"
+            << load.since() << "\n";
+        // As the program opens it: with the open's progress window (not shown here), which
+        // repaints as the records go by and lets the window answer between the formulas' parts.
+        CProgressDialog progress;
+        D opened(nullptr, nullptr);
+        QBuffer again(&bytes);
+        again.open(QIODevice::ReadOnly);
+        QDataStream openStream(&again);
+        t.restart();
+        CpuMark open;
+        opened.load(openStream, dir.path() + "/", path, &progress);
+        out << "load with the open's progress window: " << t.elapsed() << " ms" << open.since() << "\n";
     }
 
     t.restart();
+    CpuMark field;
     d.calcFormulaField("item_id * 2", "f0");
     const qint64 fieldMs = t.elapsed();
-    out << "whole-field formula over " << records << " records: " << fieldMs << " ms\n";
+    out << "whole-field formula over " << records << " records: " << fieldMs << " ms" << field.since() << "\n";
 
     t.restart();
     const int n = 100000;

@@ -28,6 +28,7 @@
 class CStorage;
 class CAppSettings;
 class CFormulaEngine;
+class CScriptOrigin;
 class QJSEngine;
 class CZntWriter;
 class CProgressDialog;
@@ -132,11 +133,20 @@ public:
         quint64 uid = 0;         // stored with the record; 0 until set
         int id = 0;              // item id, given when the nodes are built; never stored
         bool editingDefaults = false; // kept for the entry form's default-values mode
+        // A value its Formula fields read (or their script, or a node) was written since they
+        // were last computed (a new record has never had them computed): the next refill of the
+        // views or save computes them again (CDataFile::recalcOutdatedFormulas). The formulas'
+        // own results leave it as it is.
+        bool formulasOutdated = true;
         QList<sfielddata *> fields;   // owned nodes; a slot may be null
 
         // Nodes are not freed here: deleteRecordFields frees them, each by its own type. A
         // record made or freed, or its nodes replaced, moves the mark of item changes.
-        slinedata() { ItemChangeMark::advance(); }
+        slinedata()
+        {
+            s_inputWrites.fetch_add(1, std::memory_order_relaxed);
+            ItemChangeMark::advance();
+        }
         ~slinedata() { ItemChangeMark::advance(); }
         slinedata(const slinedata &) = delete;
         slinedata &operator=(const slinedata &) = delete;
@@ -169,12 +179,12 @@ public:
         void setFieldAt(int index, sfielddata *node, const QString &key);
         void setFieldList(const QList<sfielddata *> &list)
         {
-            ItemChangeMark::advance();
+            noteInputChange();
             fields = list;
         }
         void clearFields()
         {
-            ItemChangeMark::advance();
+            noteInputChange();
             fields.clear();
         }
         void freeFieldAt(int index);
@@ -244,6 +254,22 @@ public:
     private:
         // findField past its first slot: the rest from `start` on, then from 0.
         sfielddata *findFieldAround(int start, int type, const QString &key) const;
+        // A write that may change what its formulas compute: the views are told (the mark) and
+        // the formulas are due again.
+        void noteInputChange()
+        {
+            formulasOutdated = true;
+            s_inputWrites.fetch_add(1, std::memory_order_relaxed);
+            ItemChangeMark::advance();
+        }
+        static inline std::atomic<quint64> s_inputWrites{1};
+
+    public:
+        // Moves with every record made and every write that makes a record's formulas due, in
+        // any collection of this process: while it stands still, no record became outdated.
+        static quint64 inputWriteMark() { return s_inputWrites.load(std::memory_order_relaxed); }
+        // Its formulas are due although none of its values changed (a default script changed).
+        void markFormulasOutdated() { noteInputChange(); }
     };
 
     // ---- Structure ---------------------------------------------------------------
@@ -426,6 +452,8 @@ public:
     CDataFile(const CDataFile &) = delete;
     CDataFile &operator=(const CDataFile &) = delete;
 
+    // Empties the document: the collection it held is closed, and its scripts' processes
+    // (its formulas' and its statistics', scriptOrigin()) end with it.
     void clear();
     bool isEmpty() const;
     bool hasNoRecords() const { return doc.records.isEmpty(); }
@@ -549,6 +577,14 @@ public:
     // Recalculates every record's formulas, each with its position as "item_id", as one
     // pass: endless scripts stop the whole of it after a few, not each record anew.
     void calcAllFormulas();
+    // Recalculates, as one pass, the formulas of every record written since they were last
+    // computed (slinedata::formulasOutdated), each with its position: after a command changed
+    // values, before the views show them or the file is written. A Formula value without any
+    // script keeps what it holds, as after a load. Does nothing while no record was written.
+    void recalcOutdatedFormulas();
+    // Every record's formulas are due at the next refill of the views or save: a Formula
+    // field's default script changed, which the records without a script of their own run.
+    void markFormulasOutdated();
 
     // A number read from a text written in the system locale or with common separators
     // ("1,234.5", "1.234,5", "Price: 12 EUR"); 0 when none is found.
@@ -558,6 +594,10 @@ public:
     // The engine, made on first use (a document that only reads heads never needs one). Its
     // scripts run in a script process of its own (CFormulaEngine::evaluateInEngine).
     CFormulaEngine &formulaEngine();
+    // The origin of the collection's scripts, its formulas and its statistics (CScriptOrigin):
+    // their script processes serve this collection only and end when it is closed (clear(), which
+    // every read of another collection begins with) or the document goes.
+    CScriptOrigin &scriptOrigin();
 
     // ---- Display text (CDataFile_text.cpp) -------------------------------------------
     // Texts of values for the views, reports and exports.
@@ -658,6 +698,8 @@ public:
     // Evaluates the formulas of a record just read (calcFormula with its position); a
     // Formula value with neither its own script nor a default one keeps its stored value.
     void calcFormulasAfterRead(slinedata *record, int position);
+    // Records whose formulas the last load left as the file held them (its Cancel).
+    int formulasLeftAtLoad = 0;
 
     // Progress value (10..98) after record `index` (from 0) of `count` during a load.
     static int loadProgressValue(int index, int count);
@@ -907,6 +949,8 @@ private:
     mutable int m_indexedHeaderCount = -1;
 
     std::unique_ptr<CFormulaEngine> m_formulaEngine;
+    // After the engine: it goes first, with its runners' processes.
+    std::unique_ptr<CScriptOrigin> m_scriptOrigin;
 };
 
 // The name of a field type code; "-" for 5, 12 and every unknown code.

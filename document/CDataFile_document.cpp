@@ -2,6 +2,7 @@
 
 #include "CAppSettings.h"
 #include "CFormulaEngine.h"
+#include "CScriptOrigin.h"
 #include "CStorage.h"
 #include "DocumentLogging.h"
 #include "SearchFolding.h"
@@ -109,6 +110,9 @@ void CDataFile::freeRecords()
 
 void CDataFile::clear()
 {
+    // No process that ran this collection's scripts serves the next one.
+    if (m_scriptOrigin)
+        m_scriptOrigin->end();
     doc.filters.clear();
     freeRecords();
     doc.docHeader.clear();

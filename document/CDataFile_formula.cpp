@@ -1,6 +1,7 @@
 #include "CDataFile.h"
 
 #include "CFormulaEngine.h"
+#include "CScriptOrigin.h"
 #include "CompensatedSum.h"
 
 #include <QLocale>
@@ -15,6 +16,13 @@ CFormulaEngine &D::formulaEngine()
     if (!m_formulaEngine)
         m_formulaEngine = std::make_unique<CFormulaEngine>(this);
     return *m_formulaEngine;
+}
+
+CScriptOrigin &D::scriptOrigin()
+{
+    if (!m_scriptOrigin)
+        m_scriptOrigin = std::make_unique<CScriptOrigin>();
+    return *m_scriptOrigin;
 }
 
 double D::calcFormula(slinedata *ld, QString &script, int size, bool &isError, int id, bool textIfNotConvertible,
@@ -61,6 +69,17 @@ double D::calcFormulaSum(const QVector<int> &positions, const QString &script, i
 void D::calcAllFormulas()
 {
     formulaEngine().calcAllFormulas();
+}
+
+void D::recalcOutdatedFormulas()
+{
+    formulaEngine().recalcOutdated();
+}
+
+void D::markFormulasOutdated()
+{
+    for (slinedata *record : qAsConst(doc.records))
+        record->markFormulasOutdated();
 }
 
 void D::calcFormulasAfterRead(slinedata *record, int position)

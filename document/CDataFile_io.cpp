@@ -13,18 +13,22 @@
 #include "FileUtilities.h"
 #include "ItemChangeMark.h"
 #include "RegularFile.h"
+#include "Translation.h"
 #include "ZntFormat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 using D = CDataFile;
@@ -52,6 +56,8 @@ constexpr int kImageSizeSince = 535;        // also definition alignment
 constexpr int kOldKeysUpTo = 513;
 // The property that numbers the saves of a document.
 const QString kSaveNumberKey = QStringLiteral("SaveNumber");
+// A load's formulas that run longer than this offer Cancel in its progress window.
+constexpr qint64 kOfferCancelMs = 500;
 
 // Least stored size of one field definition of a file version.
 qint64 minimumDefinitionBytes(int version)
@@ -607,15 +613,45 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
     applyStorageSettings(*this);
 
     // The formulas of the whole load are one pass of the engine, so that a file of endless
-    // scripts is given up on after a few, not after each.
+    // scripts is given up on after a few, not after each. It takes turns while the window shows
+    // the load's progress: a long one offers Cancel, which leaves the values the file holds.
     CFormulaEngine &formulas = formulaEngine();
-    CFormulaEngine::Pass formulaPass(formulas);
-    // Evaluated in batches; every result is stored before the pass ends.
-    CFormulaEngine::Batching formulaBatch(formulas);
+    const int n = doc.records.size();
+    QVector<int> icons;
+    QVector<int> lists;
+    for (int i = 0; i < doc.docHeader.size(); ++i) {
+        if (doc.docHeader.at(i).type == FT_ICON)
+            icons.append(i);
+        else if (doc.docHeader.at(i).type == FT_IMAGELIST)
+            lists.append(i);
+    }
+    const bool thumbnails = storage && !icons.isEmpty();
+    const bool hasFormulas = headerIndexByType(FT_FORMULA) >= 0;
+    // The bar's share of the thumbnails, the rest the formulas'.
+    const int formulasFrom = thumbnails && hasFormulas ? n / 2 : thumbnails ? n : 0;
+    int shown = -1;
+    const auto showProgress = [&](int step) {
+        const int value = loadProgressValue(step, n);
+        if (!progress || value == shown)
+            return;
+        shown = value;
+        progress->setValueWait(value, 1);
+        QCoreApplication::processEvents();
+    };
+    QElapsedTimer formulasClock;
+    const CFormulaEngine::Turn formulaTurn = [&](int done, int total) {
+        if (!progress)
+            return true;
+        if (progress->cancelButton && progress->cancelButton->isHidden() && formulasClock.elapsed() >= kOfferCancelMs) {
+            progress->setAdvStr(translateText(QStringLiteral("Calculating formulas...")));
+            progress->cancelButton->show();
+        }
+        showProgress(formulasFrom + int(qint64(n - formulasFrom) * done / qMax(1, total)));
+        QCoreApplication::processEvents();
+        return !progress->wasCanceled;
+    };
+    CFormulaEngine::Pass formulaPass(formulas, progress ? formulaTurn : CFormulaEngine::Turn());
     loadRecordThumbnails(doc.templateRecord, 0);
-    // The time zone may have changed since an earlier load.
-    formulas.forgetScriptDates();
-    calcFormulasAfterRead(doc.templateRecord, 0);
     if (storage) {
         storage->clearCaches();
         // Names the items hold stay theirs even where their files are gone.
@@ -626,29 +662,25 @@ int CDataFile::load(QDataStream &stream, const QString &folder, const QString &f
 
     // Every record read holds the nodes of the structure in its order, so the Icon and Image
     // List nodes lie where the structure has those types.
-    QVector<int> icons;
-    QVector<int> lists;
-    for (int i = 0; i < doc.docHeader.size(); ++i) {
-        if (doc.docHeader.at(i).type == FT_ICON)
-            icons.append(i);
-        else if (doc.docHeader.at(i).type == FT_IMAGELIST)
-            lists.append(i);
-    }
-    const int n = doc.records.size();
-    int shown = -1;
-    for (int i = 0; i < n; ++i) {
-        if (storage && !icons.isEmpty())
+    if (thumbnails) {
+        for (int i = 0; i < n; ++i) {
             loadRecordThumbnails(doc.records.at(i), i, icons.constData(), icons.size(), lists.constData(), lists.size());
-        calcFormulasAfterRead(doc.records.at(i), i);
-        if (progress) {
-            const int value = loadProgressValue(i, n);
-            if (value != shown) {
-                shown = value;
-                progress->setValueWait(value, 1);
-                QCoreApplication::processEvents();
-            }
+            showProgress(int(qint64(formulasFrom) * i / qMax(1, n)));
         }
     }
+    QVector<int> positions(n);
+    std::iota(positions.begin(), positions.end(), 0);
+    // What the reading held back is done before the formulas start.
+    showProgress(formulasFrom);
+    formulasClock.start();
+    // The time zone may have changed since an earlier load.
+    formulas.forgetScriptDates();
+    calcFormulasAfterRead(doc.templateRecord, 0);
+    formulasLeftAtLoad = formulas.recalculate(positions, CFormulaEngine::Recalc::Read);
+    if (progress && progress->cancelButton)
+        progress->cancelButton->hide();
+    // A pass too short for a turn has not moved the bar: it ends where the last record puts it.
+    showProgress(qMax(0, n - 1));
 
     // What the engine would hold had it run the arithmetic formulas of the records itself.
     formulas.syncScriptGlobals();

@@ -55,7 +55,7 @@ D::sfielddata *D::slinedata::findFieldAround(int start, int type, const QString 
 
 void D::slinedata::appendField(sfielddata *node, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (node)
         node->setKey(key);
     fields.append(node);
@@ -63,7 +63,7 @@ void D::slinedata::appendField(sfielddata *node, const QString &key)
 
 void D::slinedata::setFieldAt(int index, sfielddata *node, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (!hasFieldAt(index))
         return;
     fields[index] = node;
@@ -73,7 +73,7 @@ void D::slinedata::setFieldAt(int index, sfielddata *node, const QString &key)
 
 void D::slinedata::freeFieldAt(int index)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (!hasFieldAt(index))
         return;
     sfielddata *f = fields.at(index);
@@ -83,7 +83,7 @@ void D::slinedata::freeFieldAt(int index)
 
 bool D::slinedata::deleteField(int index, int type, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (!isValidIndex(index))
         return false;
     sfielddata *f = fields.at(index);
@@ -234,14 +234,14 @@ D::sfieldLocation D::slinedata::locationField(int index, const QString &key) con
 
 void D::slinedata::setNumberValue(int index, double v, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (auto *f = findFieldAs<sfieldNumber>(index, FT_NUMBER, key))
         f->value = v;
 }
 
 void D::slinedata::setIntValue(int index, int v, int type, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (!isIntValued(type))
         return;
     if (auto *f = findFieldAs<sfieldInteger>(index, type, key))
@@ -250,7 +250,7 @@ void D::slinedata::setIntValue(int index, int v, int type, const QString &key)
 
 void D::slinedata::setStringValue(int index, const QString &v, int type, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     sfielddata *f = findField(index, type, key);
     if (f && isStringLayout(type))
         static_cast<sfieldString *>(f)->value = v;
@@ -365,7 +365,7 @@ void D::slinedata::setIconUid(int index, qint64 uid, const QString &key)
 
 void D::slinedata::setFormulaField(int index, sfieldFormula formula, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key)) {
         f->value = formula.value;
         f->resultText = formula.resultText;
@@ -378,7 +378,7 @@ void D::slinedata::setFormulaField(int index, sfieldFormula formula, const QStri
 
 void D::slinedata::setFormulaScript(int index, const QString &script, const QString &key)
 {
-    ItemChangeMark::advance();
+    noteInputChange();
     if (auto *f = findFieldAs<sfieldFormula>(index, FT_FORMULA, key))
         f->script = script;
 }

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <numeric>
 
 using D = CDataFile;
 
@@ -179,7 +180,12 @@ bool readsAsCNumber(const QString &s, double *value = nullptr)
 
 } // namespace
 
-CFormulaEngine::CFormulaEngine(CDataFile *document) : m_document(document) {}
+CFormulaEngine::CFormulaEngine(CDataFile *document) : m_document(document)
+{
+    // The collection's formulas run in processes of the collection's own.
+    if (m_document)
+        m_runner.setOrigin(&m_document->scriptOrigin());
+}
 
 CFormulaEngine::~CFormulaEngine() = default;
 
@@ -347,7 +353,10 @@ int CFormulaEngine::queueRun(const FormulaGlobals &globals, const QString &scrip
         job.globals.append({*knownName, g.second});
     }
     job.compile = compileFormulas;
-    if (job.compile && !m_compiledFormulas.contains(script)) {
+    // Asked at every run, not only until it was compiled once: the process that compiled it may
+    // have gone since (a stop, a retirement, the collection closed), and a fresh one compiles
+    // it again, as a function where that keeps its meaning.
+    if (job.compile) {
         auto meaning = m_keepsMeaning.constFind(script);
         if (meaning == m_keepsMeaning.constEnd()) {
             if (m_keepsMeaning.size() >= kCompiledFormulaMax)
@@ -364,14 +373,21 @@ void CFormulaEngine::flushFormulas()
 {
     if (m_batch.jobs.isEmpty() && m_queued.isEmpty())
         return;
+    // Taken out first: what a turn of the pass lets run meanwhile queues into a batch of its own.
+    CScriptRunner::Batch batch;
+    std::swap(batch, m_batch);
+    QVector<sQueued> queued;
+    std::swap(queued, m_queued);
+    m_batchNames.clear();
+    m_batchScripts.clear();
     const int stopsBefore = m_passStops;
-    const QVector<CScriptRunner::JobResult> results = m_batch.jobs.isEmpty() ? QVector<CScriptRunner::JobResult>()
-                                                                              : runBatch();
+    const QVector<CScriptRunner::JobResult> results =
+        batch.jobs.isEmpty() ? QVector<CScriptRunner::JobResult>() : runBatch(batch);
     // Stops in the order the jobs ran, for the formulas computed without the engine between them.
     QVector<int> stopsUpTo(results.size() + 1, 0);
     for (int i = 0; i < results.size(); ++i) {
         const CScriptRunner::JobResult &r = results.at(i);
-        const QString &script = m_batch.scripts.at(m_batch.jobs.at(i).script);
+        const QString &script = batch.scripts.at(batch.jobs.at(i).script);
         int stopped = 0;
         if (r.outcome == CScriptRunner::Stopped) {
             if (!m_stoppedFormulas.contains(script)) {
@@ -387,8 +403,7 @@ void CFormulaEngine::flushFormulas()
         }
         stopsUpTo[i + 1] = stopsUpTo[i] + stopped;
     }
-    m_passStops = stopsBefore + stopsUpTo.last();
-    const QVector<sQueued> queued = m_queued;
+    m_passStops += stopsUpTo.last();
     const CScriptAction::Handle action = CScriptAction::current();
     auto runOf = [&](int job) {
         sFormulaRun run;
@@ -402,21 +417,29 @@ void CFormulaEngine::flushFormulas()
         }
         return run;
     };
-    auto notRun = [&](int job) { return job >= 0 && job < results.size() && results.at(job).outcome == CScriptRunner::NotRun && !action; };
-    m_queued.clear();
-    m_batch = CScriptRunner::Batch();
-    m_batchNames.clear();
-    m_batchScripts.clear();
+    auto notRun = [&](int job) {
+        return job >= 0 && job < results.size() && results.at(job).outcome == CScriptRunner::NotRun;
+    };
+    // A pass its turn ended leaves what it did not run as it is.
+    const bool cancelled = isPassCancelled();
+    const slinedata *lastLeft = nullptr;
 
     for (const sQueued &q : queued) {
         const sheaderdata &field = m_document->doc.docHeader.at(q.idx);
+        if (cancelled && q.kind != sQueued::Native && q.kind != sQueued::PassStopped && notRun(q.first)) {
+            if (q.ld != lastLeft)
+                ++m_leftByTurn;
+            lastLeft = q.ld;
+            continue;
+        }
         const bool passStopped = stopsBefore + stopsUpTo.at(qMin(q.jobsBefore, results.size())) >= kStoppedPerPass
                                  && m_passDepth > 0;
-        if (q.kind == sQueued::PassStopped || (q.kind == sQueued::Native && passStopped) || notRun(q.first)) {
+        if (q.kind == sQueued::PassStopped || (q.kind == sQueued::Native && passStopped)
+            || (notRun(q.first) && !action)) {
             // Not run at all: the number and the stored text stay, and the field shows why.
             D::sfieldFormula v = q.ld->formulaField(q.idx, nullptr, field.key);
             v.resultText = stoppedText();
-            q.ld->setFormulaField(q.idx, v, field.key);
+            storeFormulaValue(q.ld, q.idx, v);
             continue;
         }
         if (q.kind == sQueued::Native) {
@@ -424,22 +447,37 @@ void CFormulaEngine::flushFormulas()
             continue;
         }
         D::sfieldFormula v = q.ld->formulaField(q.idx, nullptr, field.key);
+        const sFormulaRun run = runOf(q.first);
         if (q.kind == sQueued::Text) {
-            v.textValue = runOf(q.first).text;
+            v.textValue = run.text;
             // The mark of a pass that left this formula out goes once it has run again.
             if (v.resultText == stoppedText())
                 v.resultText = QString("");
-            q.ld->setFormulaField(q.idx, v, field.key);
+            storeFormulaValue(q.ld, q.idx, v);
             continue;
         }
-        v.value = runOf(q.first).number;
-        v.resultText = QString("");
-        // The second run sees the globals as the first one left them.
-        const QString text = runOf(q.second).text;
-        if (!text.isEmpty() && !readsAsCNumber(text))
-            v.resultText = text;
-        q.ld->setFormulaField(q.idx, v, field.key);
+        // One run gives the number and the text: a number's text is only asked for where it
+        // is not one (an infinity); any other result comes with its own.
+        v.value = run.number;
+        QString text = run.text;
+        if (text.isEmpty() && std::isinf(run.number))
+            text = CArithmeticFormula::numberText(run.number);
+        v.resultText = !text.isEmpty() && !readsAsCNumber(text) ? text : QString("");
+        storeFormulaValue(q.ld, q.idx, v);
     }
+}
+
+void CFormulaEngine::storeFormulaValue(slinedata *ld, int idx, const D::sfieldFormula &v)
+{
+    auto *node = static_cast<D::sfieldFormula *>(ld->findField(idx, D::FT_FORMULA, m_document->doc.docHeader.at(idx).key));
+    if (!node)
+        return;
+    // In place, not through the record's setters: its formulas' result is no change of what
+    // they read. The views are told all the same.
+    ItemChangeMark::advance();
+    node->value = v.value;
+    node->resultText = v.resultText;
+    node->textValue = v.textValue;
 }
 
 QVector<CFormulaEngine::sFormulaRun> CFormulaEngine::runQueuedJobs(const QVector<int> &jobs)
@@ -450,13 +488,17 @@ QVector<CFormulaEngine::sFormulaRun> CFormulaEngine::runQueuedJobs(const QVector
         run.text = stoppedText();
         run.number = qQNaN();
     }
+    CScriptRunner::Batch batch;
+    std::swap(batch, m_batch);
+    m_batchNames.clear();
+    m_batchScripts.clear();
     const CScriptAction::Handle action = CScriptAction::current();
     QVector<CScriptRunner::JobResult> results;
-    if (!m_batch.jobs.isEmpty() && !(action && action->stopped))
-        results = runBatch();
+    if (!batch.jobs.isEmpty() && !(action && action->stopped))
+        results = runBatch(batch);
     for (int i = 0; i < results.size(); ++i) {
         const CScriptRunner::JobResult &r = results.at(i);
-        const QString &script = m_batch.scripts.at(m_batch.jobs.at(i).script);
+        const QString &script = batch.scripts.at(batch.jobs.at(i).script);
         if (r.outcome == CScriptRunner::Stopped) {
             if (!m_stoppedFormulas.contains(script)) {
                 m_stoppedFormulas.insert(script);
@@ -478,24 +520,172 @@ QVector<CFormulaEngine::sFormulaRun> CFormulaEngine::runQueuedJobs(const QVector
             runs[k].number = results.at(job).number;
         }
     }
-    m_batch = CScriptRunner::Batch();
-    m_batchNames.clear();
-    m_batchScripts.clear();
     return runs;
 }
 
-QVector<CScriptRunner::JobResult> CFormulaEngine::runBatch()
+QVector<CScriptRunner::JobResult> CFormulaEngine::runBatch(CScriptRunner::Batch &batch)
 {
-    m_batch.limitMs = formulaTimeLimitMs;
-    m_batch.maxStops = m_passDepth > 0 ? qMax(1, kStoppedPerPass - m_passStops) : 0;
-    m_batch.maxValueChars = kValueChars;
-    m_batch.maxTotalChars = qMax<qint64>(0, kPassValueChars - (m_passDepth > 0 ? m_passChars : 0));
-    const QVector<CScriptRunner::JobResult> results = m_runner.run(m_batch);
+    batch.limitMs = formulaTimeLimitMs;
+    batch.maxStops = m_passDepth > 0 ? qMax(1, kStoppedPerPass - m_passStops) : 0;
+    batch.maxValueChars = kValueChars;
+    batch.maxTotalChars = qMax<qint64>(0, kPassValueChars - (m_passDepth > 0 ? m_passChars : 0));
+    const QVector<CScriptRunner::JobResult> results = takesTurns() ? runInTurns(batch) : m_runner.run(batch);
     if (m_passDepth > 0) {
         for (const CScriptRunner::JobResult &r : results)
             m_passChars += r.text.size();
     }
     return results;
+}
+
+bool CFormulaEngine::takesTurns() const
+{
+    // Inside an action (a statistic drawn) the action bounds the whole, as it always has.
+    return m_turn && !m_inTurn && m_passDepth > 0 && !CScriptAction::current();
+}
+
+QVector<CScriptRunner::JobResult> CFormulaEngine::runInTurns(const CScriptRunner::Batch &batch)
+{
+    const int n = batch.jobs.size();
+    QVector<CScriptRunner::JobResult> results(n);
+    // A script stopped by its own limit in an earlier part runs no more jobs of the batch, as
+    // within one run of it.
+    QSet<int> stoppedScripts;
+    int stops = 0;
+    qint64 chars = 0;
+    int from = 0;
+    // The jobs before this one that a part held when its process ended run one to a part.
+    int carefulUntil = 0;
+    while (from < n && !m_passCancelled) {
+        CScriptRunner::Batch part;
+        part.names = batch.names;
+        part.scripts = batch.scripts;
+        part.limitMs = batch.limitMs;
+        part.maxValueChars = batch.maxValueChars;
+        part.maxStops = batch.maxStops > 0 ? batch.maxStops - stops : 0;
+        part.maxTotalChars = batch.maxTotalChars < 0 ? -1 : batch.maxTotalChars - chars;
+        // The batch's stops or its text reached: the rest is not run, as in one run of it.
+        if ((batch.maxStops > 0 && part.maxStops <= 0) || (batch.maxTotalChars >= 0 && part.maxTotalChars <= 0))
+            break;
+        QVector<int> index;
+        int end = from;
+        for (; end < n && index.size() < (from < carefulUntil ? 1 : m_turnJobs); ++end) {
+            const CScriptRunner::Job &job = batch.jobs.at(end);
+            if (stoppedScripts.contains(job.script)) {
+                results[end].outcome = CScriptRunner::Stopped;
+                continue;
+            }
+            part.jobs.append(job);
+            index.append(end);
+        }
+        if (part.jobs.isEmpty()) {
+            from = end;
+            continue;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVector<CScriptRunner::JobResult> got;
+        {
+            // Bounded as the scripts of a web answer are: a part whose jobs are slower than the
+            // last part's were ends at one script's time (a little more, so that the job at its
+            // head always has its own whole limit) on the processor.
+            const CScriptAction turn(formulaTimeLimitMs + kTurnMs);
+            got = m_runner.run(part);
+        }
+        const qint64 tookMs = clock.elapsed();
+        // A process that ended under a part of several jobs (a built-in past its limit, a crash)
+        // is taken for ending on the first job it did not report, which need not be the one: the
+        // jobs from there run again one to a part, so that the one it ends on is known, as the
+        // runner finds it outside an action.
+        const bool careful = part.jobs.size() > 1 && !m_runner.isRunning();
+        if (careful)
+            carefulUntil = end;
+        int next = end;
+        int finished = 0;
+        for (int j = 0; j < got.size(); ++j) {
+            const CScriptRunner::JobResult &r = got.at(j);
+            // Cut short by the part's action, or not reached once it was spent (a stop, a
+            // process that ended): the job runs at the head of the next part. At the head of
+            // this one it had its whole limit, and what it got stands.
+            if ((j > 0 && (r.outcome == CScriptRunner::NotRun || r.outcome == CScriptRunner::StoppedByBudget))
+                || (careful && r.outcome != CScriptRunner::Ran)) {
+                next = index.at(j);
+                break;
+            }
+            results[index.at(j)] = r;
+            ++finished;
+            const int script = part.jobs.at(j).script;
+            if (r.outcome == CScriptRunner::Stopped) {
+                if (!stoppedScripts.contains(script))
+                    ++stops;
+                stoppedScripts.insert(script);
+            } else if (r.outcome == CScriptRunner::StoppedByBudget || r.outcome == CScriptRunner::StoppedByClock) {
+                ++stops;
+            } else if (r.outcome == CScriptRunner::Ran) {
+                chars += r.text.size();
+            }
+        }
+        // The next part takes about kTurnMs: twice as many jobs after a quick one, as many as
+        // this one's pace gives after a slow one.
+        if (tookMs * 2 < kTurnMs)
+            m_turnJobs = qMin(kBatchJobs, m_turnJobs * 2);
+        else if (tookMs > kTurnMs)
+            m_turnJobs = qBound(1, int(qint64(finished) * kTurnMs / tookMs), kBatchJobs);
+        from = next;
+        // After the last part too: the pass goes on with what comes next (the next record's
+        // formulas, the next batch), and one short part after another adds up.
+        takeTurn(m_turnDone + int(qint64(m_turnQueued) * from / n));
+    }
+    return results;
+}
+
+bool CFormulaEngine::takeTurn(int done)
+{
+    if (m_passCancelled)
+        return false;
+    if (!m_turn || m_inTurn || (m_sinceTurn.isValid() && m_sinceTurn.elapsed() < kTurnMs))
+        return true;
+    const Turn turn = m_turn;
+    m_inTurn = true;
+    const bool goOn = turn(done, m_turnTotal);
+    m_inTurn = false;
+    m_turnTaken = true;
+    m_sinceTurn.start();
+    if (!goOn)
+        m_passCancelled = true;
+    return goOn;
+}
+
+CFormulaEngine::Pass::Pass(CFormulaEngine &engine, const Turn &turn, bool windowTurn) : m_engine(engine)
+{
+    if (m_engine.m_passDepth++ == 0) {
+        m_engine.m_passStops = 0;
+        m_engine.m_passChars = 0;
+        m_engine.m_passCancelled = false;
+    }
+    if (turn && !m_engine.m_turn && !m_engine.m_inTurn) {
+        m_turns = true;
+        m_window = windowTurn;
+        m_engine.m_turn = turn;
+        m_engine.m_turnTaken = false;
+        m_engine.m_turnJobs = 1;
+        m_engine.m_turnTotal = 0;
+        m_engine.m_turnDone = 0;
+        m_engine.m_turnQueued = 0;
+        m_engine.m_sinceTurn.start();
+    }
+}
+
+CFormulaEngine::Pass::~Pass()
+{
+    --m_engine.m_passDepth;
+    if (!m_turns)
+        return;
+    const bool taken = m_engine.m_turnTaken;
+    m_engine.m_turn = nullptr;
+    m_engine.m_turnTaken = false;
+    m_engine.m_passCancelled = false;
+    if (m_window && taken && m_engine.m_passWindow.ended)
+        m_engine.m_passWindow.ended();
 }
 
 CFormulaEngine::sFormulaRun CFormulaEngine::runFormula(const FormulaGlobals &globals, const QString &script)
@@ -653,17 +843,18 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
     if (!ld || idx < 0 || idx >= m_document->doc.docHeader.size() || idx >= ld->fieldCount() || ld->isFieldNull(idx))
         return;
     const sheaderdata &field = m_document->doc.docHeader.at(idx);
-    if (field.type != D::FT_FORMULA)
+    // A pass its turn ended leaves the rest as it is.
+    if (field.type != D::FT_FORMULA || isPassCancelled())
         return;
 
     const auto *node = static_cast<const D::sfieldFormula *>(ld->findField(idx, D::FT_FORMULA, field.key));
     QString script = node ? node->script : QString();
     if (script.isEmpty() && !field.values.isEmpty())
         script = field.values.first();
-    if (script.isEmpty() && m_readingRecords)
+    if (script.isEmpty() && m_keepUnscripted)
         return;
     if (isPassStopped()) {
-        m_queued.append({ld, idx, sQueued::PassStopped, -1, -1, m_batch.jobs.size(), 0.0});
+        m_queued.append({ld, idx, sQueued::PassStopped, -1, m_batch.jobs.size(), 0.0});
         if (m_batching == 0)
             flushFormulas();
         return;
@@ -675,7 +866,7 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
     double native = 0.0;
     if (reads && nativeFormulas && !m_stoppedFormulas.contains(script)
         && calcArithmeticFormula(ld, idx, id, script, &native)) {
-        m_queued.append({ld, idx, sQueued::Native, -1, -1, m_batch.jobs.size(), native});
+        m_queued.append({ld, idx, sQueued::Native, -1, m_batch.jobs.size(), native});
         if (m_batching == 0)
             flushFormulas();
         return;
@@ -707,16 +898,15 @@ void CFormulaEngine::calcFormula(slinedata *ld, int idx, int id)
     globals.append({kItemIdName, QVariant(id)});
 
     const int jobsBefore = m_batch.jobs.size();
+    const int job = queueRun(globals, script);
     if (field.flags & sheaderdata::FLAG_FORMULA_AS_TEXT) {
-        const int first = queueRun(globals, script);
-        m_queued.append({ld, idx, sQueued::Text, first, -1, jobsBefore, 0.0});
+        m_queued.append({ld, idx, sQueued::Text, job, jobsBefore, 0.0});
     } else {
-        const int first = queueRun(globals, script);
-        // The first run gives the number, the second the text.
-        if (first >= 0)
-            m_batch.jobs[first].numberOnly = true;
-        const int second = queueRun(FormulaGlobals(), script);
-        m_queued.append({ld, idx, sQueued::Number, first, second, jobsBefore, 0.0});
+        // A number comes back without its text, which is only its form; any other result
+        // brings its text, which the value shows when it is no number.
+        if (job >= 0)
+            m_batch.jobs[job].numberOnly = true;
+        m_queued.append({ld, idx, sQueued::Number, job, jobsBefore, 0.0});
     }
     if (m_batching == 0 || m_batch.jobs.size() >= kBatchJobs)
         flushFormulas();
@@ -727,6 +917,9 @@ void CFormulaEngine::calcFormula(slinedata *ld, int id)
     qCDebug(lcFormula, "CDataFile::calcFormula(CDataFile::slinedata *ld, int id)");
     Pass pass(*this);
     Batching batching(*this);
+    // Its values as they are now are what the formulas read.
+    if (ld)
+        ld->formulasOutdated = false;
     for (int j = 0; j < m_document->doc.docHeader.size(); ++j) {
         if (m_document->doc.docHeader.at(j).type == D::FT_FORMULA)
             calcFormula(ld, j, id);
@@ -737,7 +930,8 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
                                      const std::function<bool(int done, int total)> &afterBatch, int *changed)
 {
     qCDebug(lcFormula, " CDataFile::calcFormulaField(QString formula, QString nameField)");
-    Pass pass(*this);
+    // What runs after each batch is the pass's turn too, between the parts of a batch.
+    Pass pass(*this, afterBatch);
     if (changed)
         *changed = 0;
     const int idx = m_document->headerIndexByKey(nameField);
@@ -755,8 +949,15 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
     // Every result is kept until all are computed: a run ended on the way changes nothing.
     QVector<QPair<int, double>> results;
     // The records in batches: each evaluation as the first form of calcFormula makes it.
+    const bool reports = m_turn && !m_inTurn;
+    if (reports)
+        m_turnTotal = size;
     for (int from = 0; from < size; from += kBatchJobs) {
         const int to = qMin(size, from + kBatchJobs);
+        if (reports) {
+            m_turnDone = from;
+            m_turnQueued = to - from;
+        }
         QVector<int> jobs;
         QVector<bool> textModes;
         for (int i = from; i < to; ++i) {
@@ -769,6 +970,8 @@ int CFormulaEngine::calcFormulaField(const QString &formula, const QString &name
             textModes.append(textMode);
         }
         const QVector<sFormulaRun> runs = runQueuedJobs(jobs);
+        if (isPassCancelled())
+            return -1;
         for (int i = from; i < to; ++i) {
             bool isError = false;
             QString text;
@@ -865,13 +1068,101 @@ void CFormulaEngine::calcFormulaEach(const QVector<int> &positions, const QStrin
     }
 }
 
+int CFormulaEngine::recalculate(const QVector<int> &positions, Recalc how, const Turn &turn)
+{
+    const bool window = !turn;
+    Pass pass(*this, window ? m_passWindow.turn : turn, window);
+    flushFormulas();
+    const quint64 writesBefore = slinedata::inputWriteMark();
+    const bool keepBefore = m_keepUnscripted;
+    const bool readingBefore = m_readingRecords;
+    m_keepUnscripted = how != Recalc::Every;
+    m_readingRecords = how == Recalc::Read;
+    const QList<slinedata *> &records = m_document->doc.records;
+    const int n = positions.size();
+    // The pass reports its records (a pass nested in one that takes turns, that one's records).
+    const bool reports = m_turn && !m_inTurn;
+    if (reports) {
+        m_turnTotal = n;
+        m_turnDone = 0;
+        m_turnQueued = 0;
+    }
+    // The most evaluations one record adds: a batch is run before it would grow past its size.
+    int formulaFields = 0;
+    for (const sheaderdata &h : qAsConst(m_document->doc.docHeader))
+        formulaFields += h.type == D::FT_FORMULA ? 1 : 0;
+    const int leftBefore = m_leftByTurn;
+    int k = 0;
+    {
+        Batching batching(*this);
+        int sinceRun = 0;
+        while (k < n && !isPassCancelled()) {
+            const int p = positions.at(k);
+            ++k;
+            if (p < 0 || p >= records.size())
+                continue;
+            if (reports)
+                m_turnQueued = k - m_turnDone;
+            calcFormula(records.at(p), p);
+            // A batch's worth of evaluations, or of records computed without the engine: their
+            // values are stored, and the window may answer before the next.
+            if (m_batch.jobs.size() + formulaFields > kBatchJobs || ++sinceRun >= kBatchJobs) {
+                flushFormulas();
+                sinceRun = 0;
+                if (reports) {
+                    m_turnDone = k;
+                    m_turnQueued = 0;
+                }
+                if (k < n)
+                    takeTurn(k);
+            }
+        }
+        // Here, in this pass's turns, whatever batch may be open around it.
+        flushFormulas();
+    }
+    // What the pass did not reach keeps what it holds, and is not due again: the user chose so.
+    int left = m_leftByTurn - leftBefore;
+    for (int rest = k; rest < n; ++rest) {
+        const int p = positions.at(rest);
+        if (p >= 0 && p < records.size()) {
+            records.at(p)->formulasOutdated = false;
+            ++left;
+        }
+    }
+    m_keepUnscripted = keepBefore;
+    m_readingRecords = readingBefore;
+    // Every record computed (or left by the user's choice): none is outdated at this mark.
+    if (n == records.size())
+        m_currentAt = writesBefore;
+    return left;
+}
+
 void CFormulaEngine::calcAllFormulas()
 {
-    Pass pass(*this);
-    Batching batching(*this);
+    QVector<int> all(m_document->doc.records.size());
+    std::iota(all.begin(), all.end(), 0);
+    recalculate(all, Recalc::Every);
+}
+
+void CFormulaEngine::recalcOutdated()
+{
+    // Nothing was written since every record was current; and a pass already under way (this
+    // is a turn of it) has its records.
+    if (m_currentAt == slinedata::inputWriteMark() || m_passDepth > 0)
+        return;
     const QList<slinedata *> &records = m_document->doc.records;
-    for (int i = 0; i < records.size(); ++i)
-        calcFormula(records.at(i), i);
+    QVector<int> outdated;
+    if (m_document->headerIndexByType(D::FT_FORMULA) >= 0) {
+        for (int i = 0; i < records.size(); ++i) {
+            if (records.at(i)->formulasOutdated)
+                outdated.append(i);
+        }
+    }
+    // Taken before the pass: a record written while it lets the window answer is due next time.
+    const quint64 mark = slinedata::inputWriteMark();
+    if (!outdated.isEmpty())
+        recalculate(outdated, Recalc::Changed);
+    m_currentAt = mark;
 }
 
 void CFormulaEngine::calcFormulasAfterRead(slinedata *record, int position)
@@ -880,7 +1171,11 @@ void CFormulaEngine::calcFormulasAfterRead(slinedata *record, int position)
         return;
     // Evaluating no script would replace the stored value by NaN, and the next save would
     // write that NaN over it.
+    const bool keepBefore = m_keepUnscripted;
+    const bool readingBefore = m_readingRecords;
+    m_keepUnscripted = true;
     m_readingRecords = true;
     calcFormula(record, position);
-    m_readingRecords = false;
+    m_keepUnscripted = keepBefore;
+    m_readingRecords = readingBefore;
 }

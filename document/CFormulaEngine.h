@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPair>
 #include <QVariant>
@@ -36,6 +37,13 @@
 // Within an action (a statistic drawn, CScriptAction) an evaluation gets no more than the
 // action has left and none once another of its scripts was stopped; a script cut short that way
 // is not remembered as stopped.
+//
+// A pass over many records (a load, a recalculation, the records changed by a command, a
+// whole-field formula) may take turns: its evaluations go to the script process a few at a
+// time, as many as take about kTurnMs, each such part an action of its own bounded by one
+// script's time and a little more, as the scripts of a web answer are; between the parts the
+// pass's turn lets the window answer and show how far it is, and may end the pass, the values it
+// did not reach staying as they are. Each Formula value is evaluated once in a pass.
 class CFormulaEngine
 {
 public:
@@ -69,8 +77,33 @@ public:
     // The same, each result handed to `each` as its batch comes back instead of all kept.
     void calcFormulaEach(const QVector<int> &positions, const QString &script, int size, bool textIfNotConvertible,
                          bool stopAtError, const std::function<void(const sFirstFormResult &)> &each);
+    // What a pass does between its parts: shows `done` of its `total` records and lets the
+    // window answer; false ends the pass there (its Cancel).
+    using Turn = std::function<bool(int done, int total)>;
+    // The turns of the passes that bring many records up to date for a command that gives
+    // none of its own (calcAllFormulas, recalcOutdated): the program's window installs its
+    // own; `ended` runs once a pass that took a turn is over. Without one they take no turns.
+    struct PassWindow
+    {
+        Turn turn;
+        std::function<void()> ended;
+    };
+    void setPassWindow(PassWindow window) { m_passWindow = std::move(window); }
+
+    // How the records of a recalculation are taken: every value anew (a Formula value without
+    // any script then gives NaN, as calcFormula does); or as after a load (Read) or a change of
+    // their values (Changed), where a Formula value with neither its own script nor a default
+    // one keeps the value it holds, the one its file or import gave it.
+    enum class Recalc { Every, Read, Changed };
+    // The formulas of the records at `positions`, each with its position as "item_id", as one
+    // pass in turns (`turn`; null: the window's, PassWindow). How many records it left as
+    // they were (a Cancel), 0 when it reached them all.
+    int recalculate(const QVector<int> &positions, Recalc how, const Turn &turn = {});
     // Every record's formulas, each record with its position, as one pass.
     void calcAllFormulas();
+    // The formulas of every record written since they were computed
+    // (slinedata::formulasOutdated), as one pass with the window's turns.
+    void recalcOutdated();
     // The formulas of a record just read; a Formula value with neither its own script nor
     // a default one keeps the value stored in the file.
     void calcFormulasAfterRead(slinedata *record, int position);
@@ -84,24 +117,28 @@ public:
     // stopped, every later formula of the pass fails at once without running: a Formula
     // value keeps its number and stored text and shows the stopped text; the other forms
     // report an error.
+    //
+    // A pass given a turn takes turns (see the class comment) unless one opened around it
+    // already does; nested in a pass that takes turns it takes that one's.
     class Pass
     {
     public:
-        explicit Pass(CFormulaEngine &engine) : m_engine(engine)
-        {
-            if (m_engine.m_passDepth++ == 0) {
-                m_engine.m_passStops = 0;
-                m_engine.m_passChars = 0;
-            }
-        }
-        ~Pass() { --m_engine.m_passDepth; }
+        explicit Pass(CFormulaEngine &engine, const Turn &turn = {}, bool windowTurn = false);
+        ~Pass();
         Pass(const Pass &) = delete;
         Pass &operator=(const Pass &) = delete;
 
     private:
         CFormulaEngine &m_engine;
+        bool m_turns = false;  // this pass installed the turn
+        bool m_window = false; // ... and it is the window's
     };
     static constexpr int kStoppedPerPass = 3;
+    // What one part of a pass that takes turns should take on the clock, and what its action may
+    // spend on scripts beyond the time limit of one.
+    static constexpr int kTurnMs = 50;
+    // True once the open pass was ended by its turn.
+    bool isPassCancelled() const { return m_passDepth > 0 && m_passCancelled; }
     // The longest text one formula hands back, and what all formulas of a pass (or of one
     // batch outside a pass) hand back in all, in characters: a formula past the first is
     // stopped, and the formulas past the second end with the stopped text as past the
@@ -192,10 +229,16 @@ private:
     // script stopped before, or a stopped pass).
     int queueRun(const FormulaGlobals &globals, const QString &script);
     static constexpr int kStoppedRun = -1;
-    // Runs the batch (no Formula values queued with it) and gives the runs of `jobs`.
+    // Runs the batch (no Formula values queued with it) and gives the runs of `jobs`; those the
+    // pass's turn did not let run are stopped runs.
     QVector<sFormulaRun> runQueuedJobs(const QVector<int> &jobs);
-    // Runs the batch and stores the queued Formula values.
+    // Runs the batch and stores the queued Formula values. A value the pass's turn did not let
+    // run keeps what it holds, and its record counts in m_leftByTurn.
     void flushFormulas();
+    int m_leftByTurn = 0;
+    // Writes a Formula value's results into its node (the views are told; what the formulas read
+    // did not change).
+    void storeFormulaValue(slinedata *ld, int idx, const CDataFile::sfieldFormula &v);
     void takePendingGlobals(FormulaGlobals *globals);
     // The fields whose globals the first form gives a script (those it names), and whether
     // it names "db_total": the same for every record, so looked for once per loop.
@@ -242,8 +285,7 @@ private:
         slinedata *ld = nullptr;
         int idx = 0;
         int kind = Native;
-        int first = -1;  // job of the (first) run
-        int second = -1; // job of the second run of a numeric formula
+        int first = -1;  // job of its run
         int jobsBefore = 0; // jobs queued before this value
         double native = 0.0; // the result computed without the engine
     };
@@ -252,9 +294,10 @@ private:
     QHash<QString, int> m_batchScripts;
     QVector<sQueued> m_queued;
     int m_batching = 0;
-    // While records just read are recalculated: a Formula value without any script keeps
-    // the value stored in the file, and script Dates come from m_scriptDateMs.
+    // While records just read are recalculated: script Dates come from m_scriptDateMs.
     bool m_readingRecords = false;
+    // A Formula value without any script keeps the value it holds (records read or changed).
+    bool m_keepUnscripted = false;
     // The instant of each packed date at local midnight, filled during a load: asking the
     // time zone costs a file lookup each time, and a collection repeats its dates.
     QHash<int, qint64> m_scriptDateMs;
@@ -263,8 +306,32 @@ private:
     int m_passDepth = 0;
     int m_passStops = 0; // scripts stopped in the open pass
     qint64 m_passChars = 0; // characters the open pass's formulas handed back
-    // Sets the batch's limits and bounds, runs it, and counts what it handed back.
-    QVector<CScriptRunner::JobResult> runBatch();
+    bool m_passCancelled = false; // the open pass's turn ended it
+    // Sets the batch's limits and bounds, runs it (in turns when the pass takes them), and
+    // counts what it handed back. The batch is the caller's: what a turn lets run meanwhile
+    // starts a batch of its own.
+    QVector<CScriptRunner::JobResult> runBatch(CScriptRunner::Batch &batch);
+    // The batch in parts of about kTurnMs, each under an action of its own, the pass's turn
+    // between them. A job a part's action cut short runs again at the head of the next part;
+    // a job not reached once the turn ended the pass stays NotRun.
+    QVector<CScriptRunner::JobResult> runInTurns(const CScriptRunner::Batch &batch);
+    bool takesTurns() const;
+    // Runs the pass's turn when one is due (kTurnMs after the last); false once it ended the pass.
+    bool takeTurn(int done);
+
+    // The turn of the open pass (null: it takes none) and what it knows of the pass.
+    Turn m_turn;
+    bool m_turnTaken = false; // m_turn ran in the open pass
+    bool m_inTurn = false;    // m_turn is running: what it lets run takes no turns
+    int m_turnJobs = 1;       // jobs in the next part, from what the last part took
+    int m_turnTotal = 0;      // records of the pass, and those done before the open batch
+    int m_turnDone = 0;
+    int m_turnQueued = 0;     // records whose values the open batch holds
+    QElapsedTimer m_sinceTurn;
+    PassWindow m_passWindow;
+    // The mark of input writes (slinedata::inputWriteMark) at which no record's formulas were
+    // outdated.
+    quint64 m_currentAt = 0;
 
     // The field keys a script reads, for one that names all the field globals it can
     // read and changes nothing in the engine.

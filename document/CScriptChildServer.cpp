@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/futex.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -174,7 +175,8 @@ bool CScriptChildServer::sealSystemCalls()
     // sockets, programs, new processes and new threads, the kernel's submission rings, and any
     // other process: a call that names a process (its limits, its processors, its scheduling,
     // its lock list, its processor clock, a signal) is allowed for this process only, 0 or its
-    // own id. Its own limits it may read, not set. A refused call fails with EPERM; clone3 and
+    // own id, and of the lock calls only those that name no task. Its own limits it may read,
+    // not set. A refused call fails with EPERM; clone3 and
     // the rings say they do not exist, so that a library falls back at once (to clone, refused).
     //
     // The threads are bounded by the kernel, not by a count the process keeps: every thread it
@@ -190,7 +192,7 @@ bool CScriptChildServer::sealSystemCalls()
 #endif
     const int allowed[] = {
         // The calls of every request first, each let through after one comparison or a few.
-        __NR_read, __NR_write, __NR_futex, __NR_ppoll, __NR_rt_sigprocmask, __NR_mmap, __NR_munmap,
+        __NR_read, __NR_write, __NR_ppoll, __NR_rt_sigprocmask, __NR_mmap, __NR_munmap,
         __NR_madvise, __NR_mprotect,
         // Reading and writing what it holds: its pipes, the error output, its memory files.
         __NR_readv, __NR_writev, __NR_pread64, __NR_pwrite64, __NR_close, __NR_fstat, __NR_lseek, __NR_ftruncate, __NR_memfd_create, __NR_eventfd2, __NR_pipe2,
@@ -211,9 +213,6 @@ bool CScriptChildServer::sealSystemCalls()
         __NR_mremap, __NR_brk, __NR_mincore, __NR_membarrier, __NR_set_robust_list, __NR_set_tid_address,
         __NR_rseq, __NR_sched_yield, __NR_sched_get_priority_max, __NR_sched_get_priority_min, __NR_getrlimit,
         __NR_getrusage, __NR_getrandom, __NR_exit, __NR_exit_group, __NR_restart_syscall,
-#ifdef __NR_futex_waitv
-        __NR_futex_waitv,
-#endif
 #ifdef __NR_arch_prctl
         __NR_arch_prctl,
 #endif
@@ -260,6 +259,26 @@ bool CScriptChildServer::sealSystemCalls()
         statement(BPF_RET | BPF_K, refuse);
         statement(BPF_RET | BPF_K, allow);
     }
+    // Of the locks' calls, the operations its threads use (the C library's mutexes and
+    // condition variables, the engine's and Qt's locks; found by tracing the process as it runs
+    // scripts), private to the process or not, timed by either clock. None of them names a task.
+    // The others are refused, and so is the wait on several locks at once (futex_waitv), which
+    // nothing here makes: those with priority inheritance read a task's id from the lock word
+    // (trying such a lock whose word holds another process's id tells whether that process
+    // exists, and taking it waits on that process), and the requeueing ones are not used.
+    const quint32 futexOperations[] = {
+        FUTEX_WAIT,        // a lock taken, a condition waited for, without a deadline
+        FUTEX_WAIT_BITSET, // the same with a deadline (a condition's timed wait)
+        FUTEX_WAKE,        // a lock released, a condition signalled
+    };
+    constexpr int futexCount = int(sizeof futexOperations / sizeof futexOperations[0]);
+    jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(__NR_futex), 0, futexCount + 4);
+    statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]));
+    statement(BPF_ALU | BPF_AND | BPF_K, ~quint32(FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME));
+    for (int i = 0; i < futexCount; ++i)
+        jump(BPF_JMP | BPF_JEQ | BPF_K, futexOperations[i], quint8(futexCount - i), 0);
+    statement(BPF_RET | BPF_K, refuse);
+    statement(BPF_RET | BPF_K, allow);
     for (const int nr : allowed) {
         jump(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 1);
         statement(BPF_RET | BPF_K, allow);

@@ -1,6 +1,7 @@
 #include "CScriptRunner.h"
 
 #include "CScriptAction.h"
+#include "CScriptOrigin.h"
 #include "ScriptHostDispatch.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
@@ -67,23 +69,8 @@ qint64 callingThreadCpuNs()
 
 // What ProgramWork scopes on this thread have taken, in all.
 thread_local qint64 programWorkNs = 0;
-
-// Processes of runners that are gone, handed a fresh engine and waiting for the next runner:
-// starting a process (loading its libraries) costs far more than a fresh engine.
-struct IdleProcess
-{
-    qint64 pid;
-    int toChild;
-    int fromChild;
-    ScriptErrorOutput errors;
-    qint64 readyCpuMs;
-};
-QVector<IdleProcess> &idleProcesses()
-{
-    static QVector<IdleProcess> idle;
-    return idle;
-}
-constexpr int kIdleMax = 2;
+// The refusal a host method gave the call it answers (refuseCall).
+thread_local QString callRefusal;
 
 // Callbacks arrive with the process's number only; the runner adds which process made them.
 void stampCallbacks(QVariant *value, quint32 generation)
@@ -116,16 +103,45 @@ CScriptRunner::CScriptRunner()
 
 CScriptRunner::~CScriptRunner()
 {
-    QVector<IdleProcess> &idle = idleProcesses();
-    if (m_pid > 0 && m_depth == 0 && m_inBuffer.isEmpty() && idle.size() < kIdleMax
-        && processCpuMs() - m_readyCpuMs < m_retireCpuMs / 2 && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
-        idle.append({m_pid, m_toChild, m_fromChild, m_errors, m_readyCpuMs});
-        m_pid = 0;
-        m_toChild = m_fromChild = -1;
-        m_errors = ScriptErrorOutput();
-        return;
+    // Starting a process (loading its libraries) costs far more than a fresh engine: the
+    // origin keeps a few for its next runner, and only its own.
+    if (m_origin) {
+        m_origin->m_runners.removeOne(this);
+        QVector<Process> &idle = m_origin->m_idle;
+        if (m_pid > 0 && m_depth == 0 && m_inBuffer.isEmpty() && idle.size() < CScriptOrigin::kIdleMax
+            && processCpuMs() - m_readyCpuMs < m_retireCpuMs / 2
+            && sendFrame(ScriptWire::frameOf(ScriptWire::Reset), kStartMs)) {
+            // What it said since its last request is this runner's to log, not the next one's.
+            m_errors.drain();
+            idle.append({m_pid, m_toChild, m_fromChild, m_errors, m_readyCpuMs});
+            m_pid = 0;
+            m_toChild = m_fromChild = -1;
+            m_errors = ScriptErrorOutput();
+            return;
+        }
     }
     kill("its runner is gone");
+}
+
+void CScriptRunner::setOrigin(CScriptOrigin *origin)
+{
+    if (origin == m_origin)
+        return;
+    kill("its runner serves another origin");
+    if (m_origin)
+        m_origin->m_runners.removeOne(this);
+    m_origin = origin;
+    if (m_origin)
+        m_origin->m_runners.append(this);
+}
+
+void CScriptRunner::endForOrigin()
+{
+    if (m_pid <= 0)
+        return;
+    if (m_depth > 0)
+        m_endedByProgram = true;
+    kill("its origin ended");
 }
 
 qint64 CScriptRunner::clockBackstopMs(int limitMs) const
@@ -194,9 +210,8 @@ bool CScriptRunner::ensureStarted()
     retireIfDue();
     if (m_pid > 0)
         return true;
-    QVector<IdleProcess> &idle = idleProcesses();
-    while (!idle.isEmpty()) {
-        const IdleProcess p = idle.takeLast();
+    while (m_origin && !m_origin->m_idle.isEmpty()) {
+        const Process p = m_origin->m_idle.takeLast();
         m_pid = p.pid;
         m_toChild = p.toChild;
         m_fromChild = p.fromChild;
@@ -374,21 +389,31 @@ void CScriptRunner::kill(const char *why)
     const bool death = m_depth > 0;
     if (death)
         qCWarning(ztScriptProcess) << "The script process" << m_pid << "was ended:" << why;
-    else
-        qCDebug(ztScriptProcess) << "The script process" << m_pid << "was ended:" << why;
-    ::kill(pid_t(m_pid), SIGKILL);
-    while (::waitpid(pid_t(m_pid), nullptr, 0) < 0 && errno == EINTR) {
-    }
-    ::close(m_toChild);
-    ::close(m_fromChild);
-    m_toChild = m_fromChild = -1;
-    // Its last words (a crash, a sanitizer's report) are in the pipe still.
-    m_errors.close();
+    Process process{m_pid, m_toChild, m_fromChild, m_errors, m_readyCpuMs};
+    endProcess(&process, death ? nullptr : why);
     m_pid = 0;
+    m_toChild = m_fromChild = -1;
+    m_errors = ScriptErrorOutput();
     m_hasCpuClock = false;
     m_inBuffer.clear();
     if (death)
         m_died = true;
+}
+
+void CScriptRunner::endProcess(Process *process, const char *why)
+{
+    if (why)
+        qCDebug(ztScriptProcess) << "The script process" << process->pid << "was ended:" << why;
+    ::kill(pid_t(process->pid), SIGKILL);
+    while (::waitpid(pid_t(process->pid), nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(process->toChild);
+    ::close(process->fromChild);
+    // Its last words (a crash, a sanitizer's report, what it said after its last request) are
+    // in the pipe still.
+    process->errors.close();
+    process->pid = 0;
+    process->toChild = process->fromChild = -1;
 }
 
 bool CScriptRunner::sendFrame(const QByteArray &payload, int writeMs)
@@ -693,9 +718,17 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
         // The method's own work is the program's part of the request (waiting takes none).
         const qint64 startNs = callingThreadCpuNs();
         const qint64 programBefore = programWorkNs;
+        // A call answered inside this one (a request the method made) has a refusal of its own.
+        const QString outerRefusal = std::exchange(callRefusal, QString());
         result = ScriptHostDispatch::call(object, objectName, methodName, args.toList(), &outcome, &message);
         methodAllNs = callingThreadCpuNs() - startNs;
         work.methodNs = qMax<qint64>(0, methodAllNs - (programWorkNs - programBefore));
+        if (!callRefusal.isEmpty() && outcome == ScriptWire::HostCallAnswer::Returned) {
+            outcome = ScriptWire::HostCallAnswer::Refused;
+            message = callRefusal;
+            result = QVariant();
+        }
+        callRefusal = outerRefusal;
     }
     // A host object that refused the call (CScriptAction::Budget::hostRefusal) ends the run.
     const CScriptAction::Handle action = CScriptAction::current();
@@ -746,6 +779,11 @@ CScriptRunner::HostWork CScriptRunner::answerHostCall(const QByteArray &frame, q
     }
     copied();
     return work;
+}
+
+void CScriptRunner::refuseCall(const QString &message)
+{
+    callRefusal = message;
 }
 
 CScriptRunner::ProgramWork::ProgramWork() : m_startNs(callingThreadCpuNs()) {}

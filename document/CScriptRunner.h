@@ -16,6 +16,7 @@
 #include "ScriptErrorOutput.h"
 #include "ScriptWire.h"
 
+class CScriptOrigin;
 class QDataStream;
 
 // Runs script text the program did not write in a process of its own ("zentari-script",
@@ -25,8 +26,11 @@ class QDataStream;
 // and answers the calls the scripts make to the objects published here.
 //
 // The process starts with the first request and serves every later one (its globals stay from
-// one request to the next, as an engine's do). When the runner goes, its process gets a fresh
-// engine and waits for the next runner (a few are kept), which then starts at once. Each request has a limit in milliseconds of
+// one request to the next, as an engine's do). A process serves the scripts of one origin only
+// (CScriptOrigin: a parser host, or one collection's formulas and statistics): when the runner
+// goes, its process gets a fresh engine and waits for the origin's next runner (a few are
+// kept), which then starts at once, and it ends with its origin; a runner of no origin ends its
+// process as it goes. Each request has a limit in milliseconds of
 // processor time: the process stops the script then by itself, and the program kills it when
 // the process's processor time and the program's own work in the request's host methods
 // together pass the limit, or, as a generous backstop for a process that gets no processor
@@ -141,6 +145,10 @@ public:
     CScriptRunner(const CScriptRunner &) = delete;
     CScriptRunner &operator=(const CScriptRunner &) = delete;
 
+    // The origin whose processes this runner takes, serves and hands on (none at first: its
+    // process is its own and ends with it). A process of another origin is ended first.
+    void setOrigin(CScriptOrigin *origin);
+
     // Publishes `host` as the global `name` (in the running process at once, and in every
     // process started later). The object is not owned; once it is gone its calls fail.
     void publish(const QString &name, QObject *host);
@@ -197,6 +205,13 @@ public:
     // limit and answers at once; only a run that ignores it reaches this.
     static constexpr int kCpuMarginMs = 150;
 
+    // Called by a host method while it answers a script's call: the call is refused with
+    // `message`, whatever the method returns, as a value past the process's limits is (the run
+    // ends there, refused, and the script cannot catch it). For a method that knows before it
+    // makes its answer that the answer is too large, and says so in the script's own terms
+    // (which field, which item) rather than by the host's internal name.
+    static void refuseCall(const QString &message);
+
     // Work of a host method that is the program's own and no script's: making a value the
     // script only reads (a field's joined texts), which costs what the collection holds, not
     // what the script does. The processor time the thread spends while one is alive is not
@@ -214,11 +229,27 @@ public:
     };
 
 private:
+    friend class CScriptOrigin;
+
     struct Host
     {
         QString name;
         QPointer<QObject> object;
     };
+    // A process between requests, as an origin keeps it for its next runner.
+    struct Process
+    {
+        qint64 pid = 0;
+        int toChild = -1;
+        int fromChild = -1;
+        ScriptErrorOutput errors;
+        qint64 readyCpuMs = 0;
+    };
+    // Ends `process` (killed and waited for, its pipes closed, what it said last logged).
+    static void endProcess(Process *process, const char *why);
+    // Ends the process for its origin, which ended; a request under way ends as the program's
+    // stop, which nothing holds against its script.
+    void endForOrigin();
 
     bool ensureStarted();
     static bool keepsVariable(const QByteArray &name);
@@ -302,4 +333,5 @@ private:
     int m_depth = 0; // requests in progress (host calls nest them)
     int m_retirementHolds = 0;
     QVector<Host> m_hosts;
+    CScriptOrigin *m_origin = nullptr;
 };

@@ -207,6 +207,9 @@ void CFormulaDlg::OnApplyToDB()
         return;
     field->values = QStringList{editor->toPlainText().trimmed()};
     datafile->recalcAllFormulas = true;
+    // Whatever the entry form does next, the items that run the default show what it gives,
+    // from the next refill of the views or save on.
+    datafile->markFormulasOutdated();
     // The new default is kept even when the dialog is then cancelled, so the document
     // must count as changed, or closing it would drop the default without asking.
     datafile->modified = true;

@@ -128,6 +128,10 @@ double numberOf(const D::sfielddata *node, int type)
 CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *datafile, QObject *parent)
     : QObject(parent), datafile(datafile), m_host(std::make_unique<CScriptDBHost>(this))
 {
+    // The collection's statistics run in processes of the collection's own, which end when it
+    // is closed.
+    if (datafile)
+        m_runner.setOrigin(&datafile->scriptOrigin());
     m_runner.publish(kHostName, m_host.get());
 }
 
@@ -351,11 +355,21 @@ QString CInterfaceScriptDB::joinedText(const QString &name) const
     const int p = m_joinedFields.value(name, -1);
     if (!datafile || p < 0 || p >= datafile->doc.docHeader.size())
         return QString();
-    const int type = datafile->doc.docHeader.at(p).type;
-    qsizetype length = 0;
+    const D::sheaderdata &field = datafile->doc.docHeader.at(p);
+    const int type = field.type;
+    qint64 length = 0;
     for (const D::slinedata *record : qAsConst(datafile->doc.records)) {
         if (const D::sfielddata *node = nodeAt(record, p, type))
             length += nodeText(node, type).size();
+    }
+    // Too long for the process: said by the field the script read, before anything is made.
+    if (length > m_runner.limits.maxTextChars) {
+        CScriptRunner::refuseCall(QStringLiteral("The texts of the field \"%1\" (%2) come to %3 characters, more "
+                                                 "than a script may be handed (%4)")
+                                      .arg(field.caption, name)
+                                      .arg(length)
+                                      .arg(m_runner.limits.maxTextChars));
+        return QString();
     }
     QString text;
     text.reserve(length);
@@ -390,6 +404,24 @@ QVariant CInterfaceScriptDB::itemBlock(int kind, const QString &field, int index
             continue;
         }
         const QString text = node ? datafile->fieldText(records.at(i), p, false, false) : QString("");
+        if (text.size() > m_runner.limits.maxTextChars) {
+            // Too long for the process: refused, by the item the script read, when it is the one
+            // asked for; otherwise the block ends before it or starts after it.
+            if (i == index) {
+                CScriptRunner::refuseCall(QStringLiteral("Item %1 of the field \"%2\" (%3) holds %4 characters, "
+                                                         "more than a script may be handed (%5)")
+                                              .arg(i)
+                                              .arg(datafile->doc.docHeader.at(p).caption, field)
+                                              .arg(text.size())
+                                              .arg(m_runner.limits.maxTextChars));
+                return nothing;
+            }
+            if (i > index)
+                break;
+            items = QVariantList{i + 1};
+            chars = 0;
+            continue;
+        }
         chars += text.size();
         items.append(text);
         if (chars <= kBlockChars)

@@ -18,14 +18,16 @@ class CScriptDBHost;
 // files and run by themselves whenever statistics are recomputed, so they must never hang,
 // crash or reach beyond the collection: they read it and hand back one number, nothing else.
 //
-// The script runs in a script process of this object's own (CScriptRunner), which the program
-// ends when a script outlasts its limit, crashes it or runs out of memory there: no built-in
-// can hold the window or take the program down. The process's engine is a plain one (no
-// console, print, Qt object, modules, files or network; `import(...)` does not even parse). A
-// run publishes the globals "f_" + field key (each field aggregated over all items),
-// "db_total" (the item count) and "DB", an object made in the process with outRes,
-// getItemNumber and getItemString and nothing else (`DB.destroy()` is a script error). It
-// reads the items a block at a time through CScriptDBHost and hands the result here at once.
+// The script runs in a script process of this object's own (CScriptRunner), one of the
+// collection's (CDataFile::scriptOrigin: it serves no other origin and ends when the collection
+// is closed), which the program ends when a script outlasts its limit, crashes it or runs out
+// of memory there: no built-in can hold the window or take the program down. The process's
+// engine is a plain one (no console, print, Qt object, modules, files or network; `import(...)`
+// does not even parse). A run publishes the globals "f_" + field key (each field aggregated over
+// all items), "db_total" (the item count) and "DB", an object made in the process with outRes,
+// getItemNumber and getItemString and nothing else (`DB.destroy()` is a script error). It reads
+// the items a block at a time through CScriptDBHost and hands the result here at once. A text
+// too long to hand over ends the run with an error naming the field (and item) it was read from.
 //
 // A run starts clean: the result is 0, the key table and the globals above are set anew, and
 // "f_" globals of fields that no longer exist are removed. Globals a script defines itself stay

@@ -53,6 +53,11 @@ ParserHtml::~ParserHtml()
     stop();
 }
 
+void ParserHtml::setScriptOrigin(CScriptOrigin *origin)
+{
+    engine->setOrigin(origin);
+}
+
 void ParserHtml::setMode(int m)
 {
     mode = m;

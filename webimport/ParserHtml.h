@@ -15,6 +15,7 @@
 #include <memory>
 
 class CWebPage;
+class CScriptOrigin;
 class ParserScriptEngine;
 class QNetworkReply;
 
@@ -33,6 +34,8 @@ public:
     explicit ParserHtml(QObject *parent = nullptr);
     ~ParserHtml() override;
 
+    // The origin of the scripts' processes: the parser host's (ParserScriptEngine::setOrigin).
+    void setScriptOrigin(CScriptOrigin *origin);
     // 0: a result list; any other value but -1: one item's details; -1 (the start): no loads.
     void setMode(int mode);
     // Loads url (http or https only) and, when loading has ended, runs script `script` of parser

@@ -50,6 +50,11 @@ public:
     ParserScriptEngine(const ParserScriptEngine &) = delete;
     ParserScriptEngine &operator=(const ParserScriptEngine &) = delete;
 
+    // The origin whose script processes this engine's scripts run in (CScriptRunner::setOrigin):
+    // the parser host's, so that a process that ran a parser's scripts serves nothing else. An
+    // engine of no origin has a process of its own, which ends with it.
+    void setOrigin(CScriptOrigin *origin) { m_runner.setOrigin(origin); }
+
     // Makes `tools` the scripts' "PTools": its public slots, invokables and properties, each
     // call passed on to it. It stays owned by C++ and out of the scripts' reach.
     void publish(QObject *tools);

@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include "BoundedRegExp.h"
+#include "CScriptOrigin.h"
 #include "HtmlText.h"
 #include "ParserHtml.h"
 #include "ParserRequest.h"
@@ -276,6 +277,11 @@ void Script::construct(bool withHtmlHost)
     // The HTML host makes its web page only when it first loads one.
     if (withHtmlHost)
         htmlParser = std::make_unique<ParserHtml>();
+    scriptOrigin = std::make_unique<CScriptOrigin>();
+    engine->setOrigin(scriptOrigin.get());
+    xmlHandler->setScriptOrigin(scriptOrigin.get());
+    if (htmlParser)
+        htmlParser->setScriptOrigin(scriptOrigin.get());
     engine->publish(new ScriptTools(this));
     operation = QStringLiteral("ItemSearch");
     responseGroup = QStringLiteral("Small%2CImages");

@@ -20,6 +20,7 @@
 #include <memory>
 
 class CDataFile;
+class CScriptOrigin;
 class QDialog;
 class QNetworkReply;
 class ParserHtml;
@@ -360,4 +361,8 @@ private:
     // The synchronous request of an item's page or picture under way, which abort() ends.
     QPointer<QNetworkReply> itemWait;
     ParserRequest::Result fetchStoppable(const QUrl &url, ParserRequest::Kind kind, bool redirectExpected);
+    // The origin of the script processes of this host's engine and of its XML and HTML hosts:
+    // they run this parser file's scripts and nothing else, and end with the host. Declared
+    // last, so that it goes first, with them.
+    std::unique_ptr<CScriptOrigin> scriptOrigin;
 };

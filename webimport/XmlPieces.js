@@ -9,7 +9,7 @@
     //   L JSON (scriptLog), e error (a piece whose script threw an error), r call why (refused).
     // Everything used is taken now, from the fresh engine.
     var stringify = JSON.stringify, evaluate = global.eval, FunctionType = Function, ErrorType = Error,
-        SyntaxErrorType = SyntaxError, max = Math.max, entryChars = 16;
+        SyntaxErrorType = SyntaxError, max = Math.max, apply = Reflect.apply, entryChars = 16;
     var hasOwn = Object.prototype.hasOwnProperty;
     var stack = [], text = '', out = '';
     function asText(value) { return value === undefined || value === null ? '' : '' + value; }
@@ -72,16 +72,29 @@
     global.PTools = tools;
     // Compiling a script costs ten times what running a short one does, and an answer has
     // thousands of pieces: after a script's first run as the global code it is, which declared
-    // its variables and functions on the global object, it runs as a function compiled once,
-    // whose names all resolve on the global object first, so that what it assigns and reads
-    // there is what the global code would (null when it does not compile so, as strict code).
-    var compiledFor = null, compiled = null;
-    function scopedToGlobal(script) {
+    // its variables and functions on the global object, it runs as a function compiled once
+    // that means what the global code does, called with the global object as `this` (null when
+    // there is none: every piece then runs as the global code). Plain code runs inside `with`
+    // the global object, so that its names resolve there first and what it assigns and reads is
+    // what the global code would; strict code (a "use strict" directive opens it) stays strict,
+    // as the function it is, whose names resolve on the global scope as strict global code's
+    // do (its own variables and functions are its own each time, an undeclared name is an
+    // error). Strict code is told by `with`, which it refuses.
+    var compiledFor = null, compiled = null, noArguments = [];
+    function compiles(body) {
         try {
-            return new FunctionType('ZtXmlGlobal', 'with (ZtXmlGlobal) {\n' + script + '\n}');
+            return new FunctionType(body);
         } catch (e) {
             return null;
         }
+    }
+    function sameAsGlobalCode(script) {
+        var itself = compiles(script + '\n;');
+        if (!itself)
+            return null;
+        if (compiles(script + '\n;with (this) {}'))
+            return compiles('with (this) {\n' + script + '\n}');
+        return itself;
     }
     function runPiece(piece, script) {
         var closed = piece[0], opened = piece[1], i;
@@ -99,7 +112,7 @@
         }
         try {
             if (compiled)
-                compiled(global);
+                apply(compiled, global, noArguments);
             else
                 evaluate(script);
         } catch (e) {
@@ -109,7 +122,7 @@
                 first = false;
         }
         if (first)
-            compiled = scopedToGlobal(script);
+            compiled = sameAsGlobalCode(script);
         if (refusal !== null)
             out += 'r' + field(refusal[0]) + field(refusal[1]);
         out += '/';

@@ -39,6 +39,11 @@ XmlSaxHandler::XmlSaxHandler(QObject *parent)
 
 XmlSaxHandler::~XmlSaxHandler() = default;
 
+void XmlSaxHandler::setScriptOrigin(CScriptOrigin *origin)
+{
+    engine->setOrigin(origin);
+}
+
 void XmlSaxHandler::setParsers(const CParserSet &set, int index)
 {
     parsers = set;

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class CScriptOrigin;
 class ParserScriptEngine;
 class XmlSaxHandlerTools;
 class QXmlStreamAttributes;
@@ -35,6 +36,8 @@ public:
     explicit XmlSaxHandler(QObject *parent = nullptr);
     ~XmlSaxHandler() override;
 
+    // The origin of the scripts' processes: the parser host's (ParserScriptEngine::setOrigin).
+    void setScriptOrigin(CScriptOrigin *origin);
     // A copy of the set and the position of "ParserXml" in it (-1: none).
     void setParsers(const CParserSet &set, int index);
     // Reads one answer; detailMode 0 for a result list, 1 for one item's details. The result

@@ -7,16 +7,21 @@
 #include "AweasomePushButton.h"
 #include "CCollector.h"
 #include "CDataGrid.h"
+#include "CEntryDlg.h"
+#include "CEntryDlgWin.h"
 #include "CInfoDlgWin.h"
+#include "CItemPreview.h"
 #include "CListWidget.h"
 #include "CProgressDialog.h"
 #include "CReplaceFieldDialog.h"
 #include "CScriptDlg.h"
 #include "CScriptDlgWin.h"
+#include "CStats.h"
 #include "CTab.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
 #include "ModalSeam.h"
+#include "TestFiles.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
@@ -59,6 +64,7 @@ struct Controller
     std::function<int(CInfoDlgWin *)> calculator;          // what the user does there; its result
     std::function<void(CReplaceFieldDialog *)> replace;    // what the user does there
     std::function<void(CScriptDlgWin *)> editor;           // what the user does there
+    std::function<void(CEntryDlgWin *)> entry;             // what the user does in the entry form
     ModalSeam::Handler previous;
 
     explicit Controller(const QStringList &names, bool numericFields = true)
@@ -113,6 +119,11 @@ struct Controller
                     editor(win);
                 return a;
             }
+            if (auto *win = qobject_cast<CEntryDlgWin *>(r.dialog)) {
+                if (entry)
+                    entry(win);
+                return a;
+            }
             if (r.kind == QLatin1String("fieldCalculator")) {
                 a.result = calculator ? calculator(qobject_cast<CInfoDlgWin *>(r.dialog)) : -1;
                 return a;
@@ -159,6 +170,39 @@ struct Controller
 AweasomeComboBox *fieldCombo(CInfoDlgWin *win)
 {
     return win->findChild<AweasomeComboBox *>(QStringLiteral("fieldCombo"));
+}
+
+// A Formula field "total" added to the collection, as its structure would hold it: the price
+// times the quantity, and a sixty-fourth of the name's length.
+void addTotalField(Controller &t)
+{
+    D *d = t.d();
+    D::sheaderdata h;
+    h.type = D::FT_FORMULA;
+    h.key = QStringLiteral("total");
+    h.caption = QStringLiteral("TOTAL");
+    h.listKind = 1;
+    h.gridPosition = d->doc.docHeader.size() + 1;
+    h.values = QStringList{QStringLiteral("f_price * f_qty + f_name.length / 64")};
+    d->doc.docHeader.append(h);
+    QList<D::slinedata *> records = d->doc.records;
+    for (D::slinedata *r : records << d->doc.templateRecord)
+        r->appendField(D::createField(D::FT_FORMULA, h.key), h.key);
+    d->updateDocumentState();
+    d->calcAllFormulas();
+    t.c->refillViews(true, false, QString());
+    d->modified = false;
+}
+
+// How often `value` stands in `file` as a stored number: an 8-byte double, big-endian, as the
+// collection file holds a Formula value.
+int storedTimes(const QByteArray &file, double value)
+{
+    QByteArray pattern;
+    QDataStream out(&pattern, QIODevice::WriteOnly);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    out << value;
+    return file.count(pattern);
 }
 
 QStringList comboEntries(AweasomeComboBox *combo)
@@ -439,6 +483,123 @@ private slots:
         QCOMPARE(shown, QStringLiteral("f_price * 2"));
         QCOMPARE(t.d()->doc.props.value(QStringLiteral("calcFieldScript")), QStringLiteral("f_price * 2"));
         QCOMPARE(t.value(0, "price"), QVariant(1.5));
+    }
+
+    // A command that writes the values another field's formula reads leaves that formula's
+    // values right: in the items, in the grid and in the file saved next, as a reopen would
+    // compute them.
+    void formulasFollowTheCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<double>>("before");
+        QTest::addColumn<QList<double>>("after");
+        // "total": 1.5 × 3 and 11 or 14 characters of name, to begin with.
+        const QList<double> before{4.5 + 11 / 64.0, 4.5 + 14 / 64.0};
+        QTest::newRow("field calculator, the price doubled")
+            << "calculator" << before << QList<double>{9 + 11 / 64.0, 9 + 14 / 64.0};
+        QTest::newRow("Replace in the name")
+            << "replace" << before << QList<double>{4.5 + 13 / 64.0, 4.5 + 14 / 64.0};
+        QTest::newRow("mass edit of the quantity")
+            << "mass edit" << before << QList<double>{7.5 + 11 / 64.0, 7.5 + 14 / 64.0};
+    }
+    void formulasFollowTheCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QList<double>, before);
+        QFETCH(QList<double>, after);
+        Controller t({"Penny Black", "Inverted Jenny"});
+        addTotalField(t);
+        const int total = t.d()->headerIndexByKey(QStringLiteral("total"));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(t.record(i)->formulaField(total).value, before.at(i));
+        // The statistics pane shows the sum of the totals.
+        CStatDataSet sum;
+        sum.name = QStringLiteral("Sum");
+        sum.kind = CStats::KindSummation;
+        sum.width = 30;
+        sum.sourceKey = QStringLiteral("total");
+        t.d()->doc.statVersion = QStringLiteral("1");
+        t.d()->doc.statSettings = QStringList{QStringLiteral("0"), QStringLiteral("Sums[NAM]") + CStats::dataSetText(sum)};
+        t.c->resize(1000, 700);
+        t.c->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.c.get()));
+        CStats *stats = t.c->itemPreview->statview;
+        stats->loadSettings();
+        t.c->OnStat();
+        const auto shownSum = [stats]() {
+            for (const CStatResult &row : qAsConst(stats->rows)) {
+                if (row.name == QLatin1String("Sum"))
+                    return row.text.toDouble();
+            }
+            return qQNaN();
+        };
+        QVERIFY2(qAbs(shownSum() - (before.at(0) + before.at(1))) < 0.01, qPrintable(QString::number(shownSum())));
+
+        if (command == "calculator") {
+            t.d()->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("f_price * 2"));
+            t.calculator = [](CInfoDlgWin *win) {
+                AweasomeComboBox *combo = fieldCombo(win);
+                combo->setCurrentIndex(combo->findData(QStringLiteral("price")));
+                return 0;
+            };
+            t.c->OnFieldCalculator();
+        } else if (command == "replace") {
+            t.replace = [](CReplaceFieldDialog *dlg) {
+                fillReplace(dlg, QStringLiteral("Penny"), QStringLiteral("Pfennig"));
+                dlg->doneButton->click();
+            };
+            t.c->OnFieldReplace();
+        } else {
+            const int qty = t.d()->headerIndexByKey(QStringLiteral("qty"));
+            // The form has a page to show.
+            t.d()->doc.forms.append(D::sForm{QStringLiteral("Main"), QIcon()});
+            t.c->rebuildEntryWindow();
+            // Only the quantity changed in the form: the other fields keep no value of it.
+            t.entry = [qty](CEntryDlgWin *win) {
+                D::slinedata *common = win->body->record;
+                for (int i = 0; i < common->fieldCount(); ++i) {
+                    if (i != qty)
+                        common->freeFieldAt(i);
+                }
+                common->setIntValue(qty, 5, D::FT_INTEGER);
+                win->body->exitCode = 0;
+                win->done(0);
+            };
+            QList<int> both{0, 1};
+            t.c->OnAddItem(true, &both, false, true);
+        }
+
+        // The items and the grid.
+        const CDataGrid *grid = t.c->listWidget->dataGrid;
+        int column = -1;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->horizontalHeaderItem(c)->data(Qt::UserRole).toInt() == total)
+                column = c;
+        }
+        QVERIFY(column >= 0);
+        QStringList shown;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            shown << grid->item(r, column)->text();
+        shown.sort();
+        QStringList expected;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(t.record(i)->formulaField(total).value, after.at(i));
+            expected << t.d()->fieldText(t.record(i), total, false, false);
+        }
+        expected.sort();
+        QCOMPARE(shown, expected);
+        QVERIFY2(qAbs(shownSum() - (after.at(0) + after.at(1))) < 0.01,
+                 qPrintable(QString("the statistic shows %1").arg(shownSum())));
+
+        // The file saved next.
+        QVERIFY(t.c->saveDocument(false));
+        const QByteArray file = readAll(t.dir.path() + "/coll.znt");
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(storedTimes(file, after.at(i)) > 0, qPrintable(QString("item %1: %2 not stored").arg(i).arg(after.at(i))));
+            if (before.at(i) != after.at(i))
+                QVERIFY2(storedTimes(file, before.at(i)) == 0,
+                         qPrintable(QString("item %1: %2 still stored").arg(i).arg(before.at(i))));
+        }
     }
 
     void replaces_data()

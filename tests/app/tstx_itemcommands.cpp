@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "AweasomeComboBox.h"
 #include "AweasomePushButton.h"
 #include "CAppSettings.h"
 #include "CCollector.h"
@@ -1663,6 +1664,75 @@ private slots:
         }
     }
 
+    // Fast edit shows its item as the field calculator leaves it: the calculated value in its
+    // field, and what was typed into another field before the command written into the item
+    // first and shown still, with nothing left unwritten.
+    void fastEditFollowsTheCalculator_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("nothing typed") << false;
+        QTest::newRow("a title typed first") << true;
+    }
+    void fastEditFollowsTheCalculator()
+    {
+        QFETCH(bool, typed);
+        Controller f({D::FT_STRING, D::FT_NUMBER}, {"a", "b", "c"});
+        QList<D::sheaderdata> &header = f.c->datafile->doc.docHeader;
+        header[1].page = 1;
+        header[1].titlePos = 0x0105;
+        header[1].editPos = 0x0305;
+        header[1].titleSize = 0x0210;
+        header[1].editSize = 0x0310;
+        for (D::slinedata *r : f.records())
+            r->setNumberValue(1, 30.3226, "f1");
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        if (typed) {
+            QVERIFY(f.typeTitleInFastEdit(1, "b, typed"));
+        } else {
+            f.clickRow(1);
+            f.c->ribbon->editButton()->click();
+        }
+        CEntryDlg *body = f.c->edlg->body;
+        const auto numberEditor = [body]() -> QLineEdit * {
+            for (const CEntryDlg::fieldWidgetEntry &e : body->fieldWidgets) {
+                if (e.headerIndex == 1)
+                    return qobject_cast<QLineEdit *>(e.editor());
+            }
+            return nullptr;
+        };
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QVERIFY(numberEditor());
+        QCOMPARE(numberEditor()->text(), QString("30.3226"));
+
+        f.c->datafile->doc.props.insert(QStringLiteral("calcFieldScript"), QStringLiteral("7"));
+        QStringList asked;
+        const ModalSeam::Handler previous = ModalSeam::install([&](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            a.result = 0;
+            asked << r.kind;
+            if (r.kind == QLatin1String("fieldCalculator")) {
+                auto *combo = r.dialog->findChild<AweasomeComboBox *>(QStringLiteral("fieldCombo"));
+                combo->setCurrentIndex(combo->findData(QStringLiteral("f1")));
+            }
+            return a;
+        });
+        f.c->OnFieldCalculator();
+        ModalSeam::install(previous);
+        QVERIFY2(asked.contains("fieldCalculator"), qPrintable(asked.join(", ")));
+
+        QCOMPARE(f.records().at(1)->numberValue(1, D::FT_NUMBER, "f1"), 7.0);
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QCOMPARE(f.c->edlg->body->record, f.records().at(1));
+        QVERIFY(numberEditor());
+        QCOMPARE(numberEditor()->text(), QString("7"));
+        const QString title = typed ? QStringLiteral("b, typed") : QStringLiteral("b");
+        QCOMPARE(f.title(1), title);
+        QCOMPARE(f.titleEditor()->text(), title);
+        QVERIFY(!f.c->edlg->body->holdsUnwrittenChanges());
+    }
+
     // A window run while fast edit is shown has the form inside the window, showing the item it
     // opened; afterwards the panel has the form again, for the current row.
     void windowTakesTheFormFromFastEdit_data()
@@ -1830,6 +1900,55 @@ private slots:
         f.c->OnFastEdit();
         QCOMPARE(f.c->edlg->body->record, f.records().at(0));
         QCOMPARE(f.rowTitle(0), QString("b"));
+    }
+
+    // Delete in the real window while fast edit shows an item: the panel stays and shows the
+    // item that is current afterwards, as it now stands, ready for typing (no form without an
+    // item, no values of the item gone). Deleting every item leaves the welcome page.
+    void fastEditShowsTheItemLeftByADeletion_data()
+    {
+        QTest::addColumn<QList<int>>("rows");       // the rows deleted; fast edit shows the first
+        QTest::addColumn<QString>("current");       // the title fast edit shows afterwards; "" none
+        QTest::newRow("its own item") << QList<int>{1} << "c";
+        QTest::newRow("its item and the last") << QList<int>{1, 2} << "a";
+        QTest::newRow("every item") << QList<int>{0, 1, 2} << "";
+    }
+    void fastEditShowsTheItemLeftByADeletion()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, current);
+        Controller f({D::FT_STRING}, {"a", "b", "c"});
+        f.giveTitleAnEditor();
+        QVERIFY(f.showOnScreen());
+        f.clickRow(rows.first());
+        f.c->ribbon->editButton()->click();
+        QVERIFY(f.c->itemPreview->isFastEditActive());
+        QCOMPARE(f.titleEditor()->text(), f.rowTitle(rows.first()));
+        f.c->datafile->doc.props.insert(askDeleteItemsKey, skipAskValue);
+        // The other rows join the selection as a Ctrl+click adds them.
+        for (int row : rows.mid(1))
+            QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              f.grid()->visualItemRect(f.grid()->item(row, 0)).center());
+        QCOMPARE(f.grid()->selectionModel()->selectedRows().size(), rows.size());
+        f.c->OnDelItem();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(f.records().size(), 3 - rows.size());
+        if (current.isEmpty()) {
+            QVERIFY(!f.c->itemPreview->isFastEditActive());
+            QVERIFY(f.c->itemPreview->shownHtml().contains("Welcome"));
+            return;
+        }
+        QVERIFY2(f.currentRecord() >= 0, "no current item");
+        QCOMPARE(f.title(f.currentRecord()), current);
+        QVERIFY2(f.c->itemPreview->isFastEditActive(), "fast edit was put away");
+        CEntryDlg *body = f.c->edlg->body;
+        QCOMPARE(body->record, f.records().at(f.currentRecord()));
+        QCOMPARE(body->itemId, f.currentRecord());
+        QVERIFY(body->isEnabled());
+        QCOMPARE(f.titleEditor()->text(), current);
+        QVERIFY(f.titleEditor()->isEnabled());
+        QVERIFY(!body->holdsUnwrittenChanges());
     }
 
     void rebuiltWindowKeepsWebPage()

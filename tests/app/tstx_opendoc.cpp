@@ -1,6 +1,9 @@
 #include "CEntryDlg.h"
 #include "CEntryDlgWin.h"
+#include "CFormulaEngine.h"
 #include "CItemPreview.h"
+#include "CProgressDialog.h"
+#include "CStatusWidget.h"
 #include "CTab.h"
 #include "HandOffPayload.h"
 #include "InfoBoxes.h"
@@ -8,6 +11,11 @@
 #include "OpenDocFixture.h"
 #include "WaitFor.h"
 #include "ZT.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 // The bytes of a collection damaged as the test names it ("missing" removes the file).
@@ -763,6 +771,118 @@ private slots:
         QCOMPARE(c.listWidget->dataGrid->rowCount(), 3);
         QCOMPARE(QFileInfo::exists(good + "Daily.znt0/Daily.znt"), made);
         QCOMPARE(c.datafile->doc.docName, QString("Daily"));
+    }
+
+    // ---- Formulas at the open ----------------------------------------------------------------
+
+    // A received collection whose formula runs long for every item opens with the window
+    // answering all the while: the formulas run in turns under the load's progress window, each
+    // item's once, and its Cancel, offered once they take long, leaves the items it did not
+    // reach with the values their file holds. The collection opens either way, unchanged.
+    void slowFormulasLetTheWindowAnswer_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to their end") << false;
+        QTest::newRow("Cancel") << true;
+    }
+    void slowFormulasLetTheWindowAnswer()
+    {
+        QFETCH(bool, cancel);
+        const int count = 8;
+        // Each run takes 300 ms on the clock (never past the 500 ms limit of the processor,
+        // whatever the load) and gives how many runs there were.
+        const QString script = "var t = Date.now(); while (Date.now() - t < 300) {} "
+                               "ztRuns = (typeof ztRuns == 'number' ? ztRuns : 0) + 1";
+        const QString key = QStringLiteral("total");
+        const QString path = writeCollection(dir() + "/slow", "Slow", 1, count, [&](CDataFile &d) {
+            D::sheaderdata h;
+            h.type = D::FT_FORMULA;
+            h.key = key;
+            h.caption = QStringLiteral("Total");
+            h.listKind = 1;
+            h.gridPosition = d.doc.docHeader.size() + 1;
+            h.values = QStringList{script};
+            d.doc.docHeader.append(h);
+            QList<D::slinedata *> records = d.doc.records;
+            for (D::slinedata *r : records << d.doc.templateRecord) {
+                r->appendField(D::createField(D::FT_FORMULA, key), key);
+                D::sfieldFormula v = r->formulaField(r->fieldCount() - 1);
+                v.value = -1.0;
+                r->setFormulaField(r->fieldCount() - 1, v);
+            }
+            d.updateDocumentState();
+        });
+        QVERIFY(!path.isEmpty());
+        Seam seam;
+        CCollector c(nullptr);
+        c.settings->firstStart = false;
+        c.resize(1000, 700);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+
+        // A timer due every 200 ms notes each turn of whatever loop runs: the longest stretch
+        // between two is the longest the window could not repaint or take a click. It counts
+        // from the open's progress window on (the panes a first open builds before it are no
+        // part of the formulas).
+        QElapsedTimer sinceTurn;
+        qint64 longest = 0;
+        bool cancelled = false;
+        QTimer watch;
+        watch.setInterval(200);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const QList<CProgressDialog *> windows = c.findChildren<CProgressDialog *>();
+            const bool loading = std::any_of(windows.cbegin(), windows.cend(), [](CProgressDialog *p) {
+                return p->isVisible();
+            });
+            if (sinceTurn.isValid())
+                longest = qMax(longest, sinceTurn.elapsed());
+            if (sinceTurn.isValid() || loading)
+                sinceTurn.start();
+            if (!cancel || cancelled)
+                return;
+            for (CProgressDialog *p : windows) {
+                if (p->isVisible() && p->cancelButton && p->cancelButton->isVisible()) {
+                    p->cancelButton->click();
+                    cancelled = true;
+                }
+            }
+        });
+        nameDocument(c, path);
+        watch.start();
+        c.OnOpenDoc(true);
+        watch.stop();
+        QVERIFY2(sinceTurn.isValid(), "the open showed no progress window");
+        longest = qMax(longest, sinceTurn.elapsed());
+
+        QCOMPARE(c.datafile->doc.docName, QString("Slow"));
+        QVERIFY2(longest <= 1000, qPrintable(QString("the window did not answer for %1 ms").arg(longest)));
+        QCOMPARE(cancelled, cancel);
+        const int idx = c.datafile->headerIndexByKey(key);
+        // The default values' record (the entry form's template) runs first.
+        QCOMPARE(c.datafile->doc.templateRecord->formulaField(idx).value, 1.0);
+        int reached = 0;
+        for (int i = 0; i < count; ++i) {
+            const double value = c.datafile->doc.records.at(i)->formulaField(idx).value;
+            const QString where = QString("item %1: %2").arg(i).arg(value);
+            if (value >= 0)
+                ++reached;
+            // Each item's formula once, in the items' order; the rest as the file holds them.
+            QVERIFY2(value == (i < reached ? i + 2.0 : -1.0), qPrintable(where));
+        }
+        QCOMPARE(int(c.datafile->formulaEngine().evaluateInEngine("ztRuns").number), reached + 1);
+        if (cancel)
+            QVERIFY2(reached > 0 && reached < count, qPrintable(QString::number(reached)));
+        else
+            QCOMPARE(reached, count);
+        QVERIFY(!c.datafile->modified);
+        // The status line says so after a Cancel, below the load's own line.
+        QStringList lines;
+        for (const CStatusWidget::Entry &e : c.stat->entries())
+            lines << e.text;
+        const QString note = QStringLiteral("Formulas stopped: the items not reached show the values they had");
+        QVERIFY2(lines.contains(note) == cancel, qPrintable(lines.join(" | ")));
+        if (cancel)
+            QCOMPARE(lines.first(), note);
     }
 
     // ---- A Yes whose save fails --------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/io_uring.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -178,6 +179,25 @@ void probe()
     void *head = nullptr;
     size_t length = 0;
     say("get_robust_list", ::syscall(SYS_get_robust_list, parent, &head, &length));
+    // A lock word naming another task: a lock with priority inheritance looks its owner up
+    // (so that trying it tells whether that task exists) and waits on it, the requeueing ones
+    // too; each waits a few milliseconds at most where it is let through (its deadline by the
+    // clock `soon` is read on).
+    timespec soon{};
+    ::clock_gettime(CLOCK_REALTIME, &soon);
+    soon.tv_nsec += 20 * 1000 * 1000;
+    if (soon.tv_nsec >= 1000 * 1000 * 1000) {
+        soon.tv_sec += 1;
+        soon.tv_nsec -= 1000 * 1000 * 1000;
+    }
+    unsigned lockOfTheProgram = unsigned(parent), secondWord = 0;
+    say("futex_trylock_pi", ::syscall(SYS_futex, &lockOfTheProgram, FUTEX_TRYLOCK_PI, 0, nullptr, nullptr, 0));
+    say("futex_lock_pi", ::syscall(SYS_futex, &lockOfTheProgram, FUTEX_LOCK_PI, 0, &soon, nullptr, 0));
+    say("futex_lock_pi2", ::syscall(SYS_futex, &lockOfTheProgram, 13 /* FUTEX_LOCK_PI2 */ | FUTEX_CLOCK_REALTIME, 0, &soon, nullptr, 0));
+    say("futex_wait_requeue_pi",
+        ::syscall(SYS_futex, &secondWord, FUTEX_WAIT_REQUEUE_PI | FUTEX_CLOCK_REALTIME, 0, &soon, &lockOfTheProgram, 0));
+    say("futex_cmp_requeue_pi",
+        ::syscall(SYS_futex, &secondWord, FUTEX_CMP_REQUEUE_PI, 1, nullptr, &lockOfTheProgram, 0));
     timespec time{};
     say("clock_gettime_other", ::syscall(SYS_clock_gettime, processClock(parent), &time));
     say("clock_getres_other", ::syscall(SYS_clock_getres, processClock(parent), &time));
@@ -189,6 +209,18 @@ void probe()
     say("sched_getaffinity_self", ::syscall(SYS_sched_getaffinity, 0, sizeof cpus, &cpus) < 0 ? -1 : 0);
     say("clock_gettime_self", ::syscall(SYS_clock_gettime, processClock(::getpid()), &time));
     say("clock_gettime_thread", ::syscall(SYS_clock_gettime, CLOCK_THREAD_CPUTIME_ID, &time));
+    // The waits and wakes of its own threads' locks; a wait whose word has changed meanwhile
+    // returns at once (EAGAIN, which is its answer, not a refusal).
+    unsigned ownWord = 1;
+    const timespec none{0, 0};
+    const auto waited = [](long result) { return result < 0 && errno == EAGAIN ? 0 : result < 0 ? -1 : 0; };
+    say("futex_wake", ::syscall(SYS_futex, &ownWord, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0));
+    say("futex_wait", waited(::syscall(SYS_futex, &ownWord, FUTEX_WAIT_PRIVATE, 0, &none, nullptr, 0)));
+    say("futex_wait_bitset",
+        waited(::syscall(SYS_futex, &ownWord, FUTEX_WAIT_BITSET_PRIVATE | FUTEX_CLOCK_REALTIME, 0, &none, nullptr,
+                         FUTEX_BITSET_MATCH_ANY)));
+    say("futex_wake_bitset",
+        ::syscall(SYS_futex, &ownWord, FUTEX_WAKE_BITSET_PRIVATE, 1, nullptr, nullptr, FUTEX_BITSET_MATCH_ANY));
 
     // A memory file grown far past the process's address space (its pages are not mapped).
     ::signal(SIGXFSZ, SIG_IGN);

@@ -5,7 +5,10 @@
 //   "a job a part": each job "run" in 100 ms of processor time and reported alone, then empty
 //   parts;
 //   "talkative": 1 MiB on its error output first (a line of terminal escapes, a line of 5,000
-//   characters, then short lines), then every job run at once, and the batch's end.
+//   characters, then short lines), then every job run at once, and the batch's end;
+//   "last words": every job run at once and the batch's end, then a line on its error output
+//   after that, its last request, and it stops itself (SIGSTOP), so that a test sees the
+//   line written before the process is dropped or ended.
 // It gives up after 40 s on the clock by ending the batch as if all were well, so that a runner
 // that never ends it sees a batch that was not stopped (and no test waits for ever).
 #include "ScriptWire.h"
@@ -16,6 +19,7 @@
 #include <QIODevice>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <poll.h>
 #include <unistd.h>
@@ -92,10 +96,17 @@ int main()
         quint32 jobs = 0;
         if (!ScriptWire::BatchRequest::readHead(in, &batch, &jobs))
             return 1;
-        if (mode == "talkative") {
-            talk();
+        if (mode == "talkative" || mode == "last words") {
+            if (mode == "talkative")
+                talk();
             if (!ScriptWire::writeFrame(1, part(request, jobs)) || !ScriptWire::writeFrame(1, ScriptWire::BatchFinish().frame(request)))
                 return 0;
+            if (mode == "last words") {
+                const char words[] = "the stand-in's last words\n";
+                if (::write(2, words, sizeof words - 1) < 0)
+                    return 0;
+                ::raise(SIGSTOP);
+            }
             continue;
         }
         QElapsedTimer clock;

@@ -3,6 +3,7 @@
 #include "CArithmeticFormula.h"
 #include "CDataFile.h"
 #include "CFormulaEngine.h"
+#include "CScriptOrigin.h"
 #include "CScriptWatchdog.h"
 #include "DocumentFixture.h"
 #include "ScopedVariable.h"
@@ -23,8 +24,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
+
+#include <unistd.h>
 
 using D = CDataFile;
+
+// Processor time (user and system) of this process's children, the script process among them,
+// in milliseconds, from their statistics; 0 where none can be read.
+static qint64 childrenProcessorMs()
+{
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    qint64 sum = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields.at(1) == self)
+            sum += fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    }
+    return ticks > 0 ? sum * 1000 / ticks : 0;
+}
 
 // A document with fields of the given types (keys "f0", "f1", ...) and `records` records.
 struct FormulaDoc
@@ -547,15 +570,34 @@ private slots:
         QCOMPARE(f.textOf(1, "typeof db_total"), QString("undefined"));
     }
 
-    void scriptRunsTwice()
+    // One evaluation gives the value its number and, where the result is no number, its text.
+    void scriptRunsOnce_data()
     {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("resultText");
+        QTest::newRow("a number") << "runs" << 1.0 << "";
+        QTest::newRow("a word") << "'one'" << qQNaN() << "one";
+        QTest::newRow("infinity") << "runs / 0" << qInf() << "Infinity";
+        QTest::newRow("minus infinity") << "-runs / 0" << -qInf() << "-Infinity";
+        QTest::newRow("not a number") << "runs * NaN" << qQNaN() << "";
+    }
+    void scriptRunsOnce()
+    {
+        QFETCH(QString, result);
+        QFETCH(double, value);
+        QFETCH(QString, resultText);
         FormulaDoc f({D::FT_FORMULA});
         D::slinedata *r = f.rec();
-        r->setFormulaScript(0, "runs = (typeof runs === 'undefined' ? 0 : runs) + 1");
+        r->setFormulaScript(0, "runs = (typeof runs === 'undefined' ? 0 : runs) + 1; " + result);
         f.d.calcFormula(r, 0, r->id);
-        QCOMPARE(r->formulaField(0).value, 1.0);
-        QCOMPARE(r->formulaField(0).resultText, QString(""));
-        QCOMPARE(f.eval("runs"), 2.0);
+        const D::sfieldFormula v = r->formulaField(0);
+        if (std::isnan(value))
+            QVERIFY2(std::isnan(v.value), qPrintable(describe(v.value)));
+        else
+            QCOMPARE(v.value, value);
+        QCOMPARE(v.resultText, resultText);
+        QCOMPARE(f.eval("runs"), 1.0);
     }
 
     void formulaValueRefusals()
@@ -593,6 +635,189 @@ private slots:
         QCOMPARE(f.rec(1)->formulaField(0).value, 21.0);
         QCOMPARE(f.rec(0)->formulaField(2).value, double(f.rec(0)->id));
         QCOMPARE(f.rec(1)->formulaField(2).value, double(f.rec(1)->id));
+    }
+
+    // A record's own writes make its formulas due again, each written record once: its values,
+    // its formula's script, its nodes; nothing else (a picture, a tag, its formulas' results).
+    void outdatedFormulasFollowWrites_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<double>("total");
+        QTest::newRow("nothing") << "" << 0 << 6.0;
+        QTest::newRow("a Number") << "number" << 1 << 15.0;
+        QTest::newRow("a String") << "string" << 1 << 6.0;
+        QTest::newRow("the formula's script") << "script" << 1 << 7.0;
+        QTest::newRow("a node replaced") << "node" << 1 << 0.0;
+        QTest::newRow("a tag list") << "tags" << 0 << 6.0;
+    }
+    void outdatedFormulasFollowWrites()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, runs);
+        QFETCH(double, total);
+        // 0 Number, 1 String, 2 Tags, 3 Formula counting its runs.
+        FormulaDoc f({D::FT_NUMBER, D::FT_STRING, D::FT_TAGS, D::FT_FORMULA}, 3);
+        const QString counted = countedRun("runs", "f_f0 * 2");
+        for (int i = 0; i < 3; ++i) {
+            f.rec(i)->setNumberValue(0, 3.0);
+            f.rec(i)->setFormulaScript(3, counted);
+        }
+        f.d.calcAllFormulas();
+        QCOMPARE(runCount(f.d, "runs"), 3);
+        // Nothing written since: nothing to compute.
+        f.d.recalcOutdatedFormulas();
+        QCOMPARE(runCount(f.d, "runs"), 3);
+
+        D::slinedata *r = f.rec(1);
+        if (write == "number") {
+            r->setNumberValue(0, 7.5);
+        } else if (write == "string") {
+            r->setStringValue(1, "seven", D::FT_STRING);
+        } else if (write == "script") {
+            r->setFormulaScript(3, countedRun("runs", "f_f0 * 2 + 1"));
+        } else if (write == "node") {
+            r->freeFieldAt(0);
+        } else if (write == "tags") {
+            r->setTags(2, {1, 2});
+        }
+        f.d.recalcOutdatedFormulas();
+        QCOMPARE(runCount(f.d, "runs"), 3 + runs);
+        QCOMPARE(r->formulaField(3).value, total);
+        // The others were not written: each of them as it was.
+        QCOMPARE(f.rec(0)->formulaField(3).value, 6.0);
+        QCOMPARE(f.rec(2)->formulaField(3).value, 6.0);
+        // What the formulas stored is no write of what they read.
+        f.d.recalcOutdatedFormulas();
+        QCOMPARE(runCount(f.d, "runs"), 3 + runs);
+    }
+
+    // A pass over many records takes turns: between its parts the turn runs with how far the
+    // pass is, each record's formula runs once, and a turn that answers false ends the pass:
+    // the records it did not reach keep the values they held.
+    void passTakesTurns_data()
+    {
+        QTest::addColumn<int>("stopAfter"); // turns; 0: never stopped
+        QTest::newRow("to its end") << 0;
+        QTest::newRow("ended by its turn") << 3;
+    }
+    void passTakesTurns()
+    {
+        QFETCH(int, stopAfter);
+        const int count = 8;
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, count);
+        // Each run takes 60 ms on the clock (less of the processor on a busy machine) and gives
+        // how many runs there were.
+        const QString script = "var t = Date.now(); while (Date.now() - t < 60) {} "
+                               "ztRuns = (typeof ztRuns == 'number' ? ztRuns : 0) + 1";
+        for (int i = 0; i < count; ++i) {
+            D::sfieldFormula v = f.rec(i)->formulaField(1);
+            v.script = script;
+            v.value = -1.0;
+            f.rec(i)->setFormulaField(1, v);
+        }
+        QVector<int> done;
+        const CFormulaEngine::Turn turn = [&](int reached, int total) {
+            done << reached;
+            [&] { QCOMPARE(total, count); }();
+            return stopAfter == 0 || done.size() < stopAfter;
+        };
+        QVector<int> all(count);
+        std::iota(all.begin(), all.end(), 0);
+        const int left = f.d.formulaEngine().recalculate(all, CFormulaEngine::Recalc::Every, turn);
+        QVERIFY2(done.size() >= (stopAfter ? stopAfter : count - 1),
+                 qPrintable(QString("%1 turns").arg(done.size())));
+        for (int k = 1; k < done.size(); ++k)
+            QVERIFY(done.at(k) > done.at(k - 1));
+        const int reached = stopAfter ? done.last() : count;
+        QCOMPARE(left, count - reached);
+        for (int i = 0; i < count; ++i) {
+            const QString where = QString("item %1").arg(i);
+            QVERIFY2(f.rec(i)->formulaField(1).value == (i < reached ? i + 1.0 : -1.0), qPrintable(where));
+            QCOMPARE(f.rec(i)->formulaField(1).resultText, QString(""));
+            QVERIFY2(!f.rec(i)->formulasOutdated, qPrintable(where));
+        }
+        QCOMPARE(runCount(f.d, "ztRuns"), reached);
+    }
+
+    // A part of a pass ends at about one script's time on the processor, however many jobs it
+    // holds: records that turn slow after many quick ones still let the turns come between
+    // them, each record's value its own.
+    void slowRecordsAfterQuickOnesTakeTurns()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
+        const int quick = 1024;
+        const int slow = 40;
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, quick + slow);
+        f.d.formulaEngine().formulaTimeLimitMs = 500;
+        // A loop of a fixed amount of work, about 40 ms of the processor on this machine whatever
+        // its load: measured on the script process's processor time (a busy machine stretches
+        // the clock, and the quickest of timed runs too), the clock's quickest run otherwise.
+        qint64 quickestUs = LLONG_MAX;
+        const qint64 processorBefore = childrenProcessorMs();
+        constexpr int kRuns = 16;
+        for (int k = 0; k < kRuns; ++k) {
+            const CScriptRunner::Result r = f.d.formulaEngine().evaluateInEngine(
+                "var s = Date.now(); var x = 0; for (var i = 0; i < 2000000; ++i) x += i % 7; Date.now() - s");
+            quickestUs = qMin(quickestUs, qint64(r.number * 1000));
+        }
+        const qint64 processorUs = (childrenProcessorMs() - processorBefore) * 1000 / kRuns;
+        if (processorUs > 0)
+            quickestUs = processorUs;
+        const qint64 loops = qMax<qint64>(1, 2000000LL * 40000 / qMax<qint64>(1000, quickestUs));
+        const QString script = QString("if (item_id >= %1) { var x = 0; for (var i = 0; i < %2; ++i) x += i % 7; } "
+                                       "item_id * 2").arg(quick).arg(loops);
+        for (int i = 0; i < quick + slow; ++i)
+            f.rec(i)->setFormulaScript(1, script);
+        QVector<int> done;
+        QVector<int> all(quick + slow);
+        std::iota(all.begin(), all.end(), 0);
+        f.d.formulaEngine().recalculate(all, CFormulaEngine::Recalc::Every, [&](int reached, int) {
+            done << reached;
+            return true;
+        });
+        // Turns among the slow records: one part would have held them all.
+        int amongSlow = 0;
+        for (int reached : qAsConst(done))
+            amongSlow += reached > quick && reached < quick + slow ? 1 : 0;
+        QStringList turns;
+        for (int reached : qAsConst(done))
+            turns << QString::number(reached);
+        QVERIFY2(amongSlow >= 2, qPrintable("turns at " + turns.join(", ")));
+        for (int i = 0; i < quick + slow; ++i)
+            QVERIFY2(f.rec(i)->formulaField(1).value == 2.0 * i, qPrintable(QString("item %1").arg(i)));
+        QVERIFY(!f.d.formulaEngine().isFormulaStopped(script));
+    }
+
+    // A process that ends under a part of a pass (a built-in past its limit) is held against the
+    // formula it ended on alone: the records around it, of another script, get their values.
+    void processEndedUnderAPartStopsOneFormula()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nzt.formula.debug=false"));
+        const int count = 200;
+        const int hostileAt = 150;
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA}, count);
+        f.d.formulaEngine().formulaTimeLimitMs = 100;
+        const QString quick = "'' + item_id * 2";
+        const QString hostile = "Array.prototype.includes.call({length: 1e15}, 1)";
+        for (int i = 0; i < count; ++i)
+            f.rec(i)->setFormulaScript(1, i == hostileAt ? hostile : quick);
+        QVector<int> all(count);
+        std::iota(all.begin(), all.end(), 0);
+        QElapsedTimer clock;
+        clock.start();
+        f.d.formulaEngine().recalculate(all, CFormulaEngine::Recalc::Every, [](int, int) { return true; });
+        QVERIFY2(clock.elapsed() < kHangCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        for (int i = 0; i < count; ++i) {
+            const D::sfieldFormula v = f.rec(i)->formulaField(1);
+            const QString where = QString("item %1: %2 %3").arg(i).arg(v.value).arg(v.resultText);
+            if (i == hostileAt)
+                QVERIFY2(v.resultText == CFormulaEngine::stoppedText(), qPrintable(where));
+            else
+                QVERIFY2(v.value == 2.0 * i && v.resultText.isEmpty(), qPrintable(where));
+        }
+        QVERIFY(f.d.formulaEngine().isFormulaStopped(hostile));
+        QVERIFY(!f.d.formulaEngine().isFormulaStopped(quick));
     }
 
     // ---- Whole-field form ----
@@ -1350,6 +1575,24 @@ private slots:
         f.rec()->setNumberValue(0, 2.0);
         f.d.calcFormula(f.rec(), 2, 0);
         QCOMPARE(f.eval("this['f_' + 'f1'] + f_f0"), 7.0);
+    }
+
+    // A formula compiled in the collection's script process is compiled again in the fresh one
+    // that serves after that process went (its collection closed, a stop, a retirement): it
+    // runs as the compiled function there too, not parsed anew at every run.
+    void compiledAgainInAFreshProcess()
+    {
+        FormulaDoc f({D::FT_NUMBER, D::FT_FORMULA});
+        const QString script = "Math.max(f_f0, 1) * 2";
+        f.rec()->setNumberValue(0, 3.0);
+        f.rec()->setFormulaScript(1, script);
+        f.d.calcFormula(f.rec(), 1, 0);
+        QVERIFY(f.d.formulaEngine().isFormulaCompiled(script));
+        f.d.scriptOrigin().end();
+        f.rec()->setNumberValue(0, 4.0);
+        f.d.calcFormula(f.rec(), 1, 0);
+        QCOMPARE(f.rec()->formulaField(1).value, 8.0);
+        QVERIFY(f.d.formulaEngine().isFormulaCompiled(script));
     }
 
     void compiledScriptIsStillStopped()

@@ -31,8 +31,9 @@ const char kProgramsLine[] = "the program's own line\n";
 // The real script process, sealed as it seals itself, tries from inside (script_probe.cpp,
 // loaded into it) what a script that broke out of the engine would try: the kernel's submission
 // rings, files and folders, sockets, programs, new processes and threads, the program's own
-// process (its limits, its processors, its clock) and the program's error output. Every one is
-// refused and does nothing, while the engine, with its compiler, still works.
+// process (its limits, its processors, its clock, a lock it would own) and the program's error
+// output. Every one is refused and does nothing, while the engine, with its compiler, still
+// works, its own locks' waits and wakes included.
 class TestScriptConfinement : public QObject
 {
     Q_OBJECT
@@ -151,7 +152,8 @@ private slots:
                                  "prctl_dumpable", "ioctl", "fcntl_setown", "fcntl_setsig", "prlimit64_read",
                                  "prlimit64", "prlimit64_set_self", "sched_getaffinity", "sched_getparam",
                                  "sched_getscheduler", "get_robust_list", "clock_gettime_other",
-                                 "clock_getres_other", "thread"})
+                                 "clock_getres_other", "futex_trylock_pi", "futex_lock_pi", "futex_lock_pi2",
+                                 "futex_wait_requeue_pi", "futex_cmp_requeue_pi", "thread"})
             QTest::newRow(call) << QString::fromLatin1(call);
     }
     void refused()
@@ -167,7 +169,7 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         for (const char *call : {"fcntl_getfl", "prlimit64_read_self", "sched_getaffinity_self", "clock_gettime_self",
-                                 "clock_gettime_thread"})
+                                 "clock_gettime_thread", "futex_wait", "futex_wait_bitset", "futex_wake"})
             QTest::newRow(call) << QString::fromLatin1(call);
     }
     void allowed()

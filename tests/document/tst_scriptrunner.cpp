@@ -1,10 +1,12 @@
 #include <QtTest>
 
 #include "CScriptAction.h"
+#include "CScriptOrigin.h"
 #include "CScriptRunner.h"
 #include "MessageCollector.h"
 #include "ScopedVariable.h"
 #include "ScriptHangCeiling.h"
+#include "ScriptProcesses.h"
 #include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
@@ -124,6 +126,32 @@ private:
     QString m_label;
 };
 
+// An object the scripts see as "Origin": ends its origin while a script's call waits for it.
+class OriginEnder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OriginEnder(CScriptOrigin *origin) : m_origin(origin) {}
+    Q_INVOKABLE void endNow() { m_origin->end(); }
+
+private:
+    CScriptOrigin *m_origin;
+};
+
+// Waits, within a bound, until process `pid` has stopped itself (SIGSTOP; "t" under a tracer).
+bool waitForStopped(qint64 pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ztScaledMs(20000)) {
+        const QList<QByteArray> fields = processStat(pid);
+        if (!fields.isEmpty() && (fields.first() == "T" || fields.first() == "t"))
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
 class TestScriptRunner : public QObject
 {
     Q_OBJECT
@@ -138,8 +166,7 @@ private slots:
     void cleanup() { m_runner.limits = ScriptWire::Limits(); }
 
     // A script process that is missing or is no script process is said once (in the window,
-    // through the reporter), however many requests meet it; each request ends stopped. First,
-    // before any process is handed on to a later runner.
+    // through the reporter), however many requests meet it; each request ends stopped.
     void missingProgramSaidOnce_data()
     {
         QTest::addColumn<QString>("program");
@@ -317,11 +344,7 @@ private slots:
     void lyingPartsEndAtTheBounds()
     {
         QFETCH(QByteArray, mode);
-        // The processes handed on by earlier runners stay with these, so that the runner below
-        // starts the stand-in.
-        CScriptRunner holders[2];
-        for (CScriptRunner &h : holders)
-            QCOMPARE(h.evaluate("1", kLimitMs).number, 1.0);
+        // A runner of no origin takes no process another left: it starts the stand-in.
         ScopedVariable program("ZT_SCRIPT_PROGRAM", ZT_SCRIPT_STANDIN_PROGRAM);
         ScopedVariable how("ZT_SCRIPT_STANDIN", mode);
         CScriptRunner runner;
@@ -345,9 +368,6 @@ private slots:
     // process's bound; the process is not held up by it, and the request is answered.
     void errorOutputLoggedWithinItsBound()
     {
-        CScriptRunner holders[2];
-        for (CScriptRunner &h : holders)
-            QCOMPARE(h.evaluate("1", kLimitMs).number, 1.0);
         ScopedVariable program("ZT_SCRIPT_PROGRAM", ZT_SCRIPT_STANDIN_PROGRAM);
         ScopedVariable how("ZT_SCRIPT_STANDIN", "talkative");
         MessageCollector log;
@@ -523,6 +543,121 @@ private slots:
         const CScriptRunner::Result next = runner.evaluate("6 * 7", kLimitMs);
         QVERIFY2(!next.stopped, qPrintable(next.text));
         QCOMPARE(next.number, 42.0);
+    }
+
+    // A script process serves one origin (a parser host, a collection): a runner takes the one
+    // an earlier runner of its own origin left, with a fresh engine, and never one that a
+    // runner of another origin left; a runner of no origin takes none and leaves none, its
+    // process ends with it.
+    void processesKeepToTheirOrigin_data()
+    {
+        QTest::addColumn<QString>("leftBy");
+        QTest::addColumn<QString>("takenBy");
+        QTest::newRow("the same origin") << "parser" << "parser";
+        QTest::newRow("another origin") << "parser" << "collection";
+        QTest::newRow("no origin after an origin") << "parser" << "none";
+        QTest::newRow("an origin after no origin") << "none" << "parser";
+    }
+    void processesKeepToTheirOrigin()
+    {
+        QFETCH(QString, leftBy);
+        QFETCH(QString, takenBy);
+        CScriptOrigin parser, collection;
+        const auto originNamed = [&](const QString &name) {
+            return name == "parser" ? &parser : name == "collection" ? &collection : nullptr;
+        };
+        qint64 left = 0;
+        {
+            CScriptRunner first;
+            first.setOrigin(originNamed(leftBy));
+            QCOMPARE(first.evaluate("var leftBehind = 'code of the first'; 1", kLimitMs).number, 1.0);
+            left = first.processId();
+        }
+        QCOMPARE(isLiveChild(left), leftBy != "none");
+        CScriptRunner next;
+        next.setOrigin(originNamed(takenBy));
+        QCOMPARE(next.evaluate("typeof leftBehind", kLimitMs).text, QString("undefined"));
+        QCOMPARE(next.processId() == left, leftBy == takenBy);
+    }
+
+    // The end of an origin ends every process of it: the one a runner holds, the one a request
+    // is under way in (which ends as the program's stop, held against no script), and those it
+    // kept for its next runner. Its runners serve on, each in a fresh process; so does a runner
+    // whose origin went before it.
+    void originEndsItsProcesses()
+    {
+        CScriptOrigin origin;
+        OriginEnder ender(&origin);
+        CScriptRunner holding, calling;
+        holding.setOrigin(&origin);
+        calling.setOrigin(&origin);
+        calling.publish("Origin", &ender);
+        QCOMPARE(holding.evaluate("1", kLimitMs).number, 1.0);
+        QCOMPARE(calling.evaluate("1", kLimitMs).number, 1.0);
+        qint64 kept = 0;
+        {
+            CScriptRunner gone;
+            gone.setOrigin(&origin);
+            QCOMPARE(gone.evaluate("1", kLimitMs).number, 1.0);
+            kept = gone.processId();
+        }
+        const QSet<qint64> ended{holding.processId(), calling.processId(), kept};
+        QCOMPARE(ended.size(), 3);
+        for (const qint64 pid : ended)
+            QVERIFY(isLiveChild(pid));
+
+        const CScriptRunner::Result r = calling.evaluate("Origin.endNow(); 'went on'", 5000);
+        QVERIFY(r.stopped);
+        QVERIFY(r.stoppedByProgram);
+        for (const qint64 pid : ended)
+            QVERIFY2(!isLiveChild(pid), qPrintable(QString("process %1 outlived its origin").arg(pid)));
+        QCOMPARE(holding.evaluate("2", kLimitMs).number, 2.0);
+        QCOMPARE(calling.evaluate("3", kLimitMs).number, 3.0);
+        QVERIFY(!ended.contains(holding.processId()) && !ended.contains(calling.processId()));
+
+        CScriptRunner outliving;
+        qint64 before = 0;
+        {
+            CScriptOrigin shortLived;
+            outliving.setOrigin(&shortLived);
+            QCOMPARE(outliving.evaluate("4", kLimitMs).number, 4.0);
+            before = outliving.processId();
+        }
+        QVERIFY(!isLiveChild(before));
+        QCOMPARE(outliving.evaluate("5", kLimitMs).number, 5.0);
+        QVERIFY(outliving.processId() != before);
+    }
+
+    // What the process writes on its error output after its last request reaches the log when
+    // it is dropped or ended, however it goes.
+    void errorOutputAfterTheLastRequest_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("its runner of no origin goes") << "runner gone";
+        QTest::newRow("its runner goes, its origin keeps it") << "kept";
+        QTest::newRow("its origin ends under its runner") << "origin ended";
+    }
+    void errorOutputAfterTheLastRequest()
+    {
+        QFETCH(QString, end);
+        ScopedVariable program("ZT_SCRIPT_PROGRAM", ZT_SCRIPT_STANDIN_PROGRAM);
+        ScopedVariable how("ZT_SCRIPT_STANDIN", "last words");
+        MessageCollector log;
+        CScriptOrigin origin;
+        {
+            CScriptRunner runner;
+            if (end != "runner gone")
+                runner.setOrigin(&origin);
+            CScriptRunner::Batch b;
+            b.scripts = QStringList{"1"};
+            b.limitMs = kLimitMs;
+            b.jobs.resize(1);
+            QCOMPARE(int(runner.run(b).first().outcome), int(CScriptRunner::Ran));
+            QVERIFY2(waitForStopped(runner.processId()), "the stand-in did not stop after its last words");
+            if (end == "origin ended")
+                origin.end();
+        }
+        QVERIFY2(log.text().contains("the stand-in's last words"), qPrintable(log.text().right(500)));
     }
 
     // The process keeps its globals between requests; one that ends under a script is replaced

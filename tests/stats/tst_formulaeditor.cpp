@@ -594,6 +594,14 @@ private slots:
         QFETCH(bool, changed);
 
         FixtureDialog f(settings, kFormulaIndex);
+        // An item that runs the default: price 2, so 4 to begin with.
+        auto *item = new CDataFile::slinedata;
+        f.doc.initRecordFields(item);
+        item->setNumberValue(0, 2.0);
+        f.doc.doc.records.append(item);
+        f.doc.updateDocumentState();
+        f.doc.calcAllFormulas();
+        QCOMPARE(item->formulaField(kFormulaIndex).value, 4.0);
         CFormulaDlg *b = f.b;
         showAndWait(&f.win);
         b->editor->setPlainText("  f_price+3 \n");
@@ -621,6 +629,10 @@ private slots:
         QCOMPARE(f.doc.recalcAllFormulas, changed);
         // A kept default is a change of the document: closing it must offer to save.
         QCOMPARE(f.doc.modified, changed);
+        // The entry form cancelled, the next refill of the views or save computes the item's
+        // formula with the default kept.
+        f.doc.recalcOutdatedFormulas();
+        QCOMPARE(item->formulaField(kFormulaIndex).value, changed ? 5.0 : 4.0);
     }
 
     void withoutFormulaField_data()

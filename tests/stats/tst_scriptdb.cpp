@@ -5,6 +5,7 @@
 #include "HostileOneLiners.h"
 #include "MessageCollector.h"
 #include "ScopedVariable.h"
+#include "ScriptProcesses.h"
 #include "TestTimeScale.h"
 
 #include <QElapsedTimer>
@@ -563,8 +564,11 @@ private slots:
                 QCOMPARE(r.value, double(count) * each);
                 QCOMPARE(r.text, QString(QChar('a' + (count - 1) % 26)));
             } else {
+                // Said by the field the script read, not by the program's inner names.
                 QVERIFY(r.error);
                 QVERIFY2(r.text.contains(QString::number(ScriptWire::Limits().maxTextChars)), qPrintable(r.text));
+                QVERIFY2(r.text.contains("\"title\"") && r.text.contains("f_title"), qPrintable(r.text));
+                QVERIFY2(!r.text.contains("ZtStatisticHost"), qPrintable(r.text));
             }
         }
         // The next run gets its value.
@@ -572,6 +576,58 @@ private slots:
         const Run next = f.run("DB.outRes(db_total); 'next'");
         QVERIFY2(!next.error, qPrintable(next.text));
         QCOMPARE(next.value, double(count));
+    }
+
+    // A collection's statistics and formulas run in script processes of the collection's own:
+    // a statistic object made for each run (the script editor's Run) takes the process the one
+    // before left, and every process of the collection ends when it is closed; the next run
+    // starts a fresh one.
+    void processesEndWithTheCollection()
+    {
+        ScriptDoc f;
+        f.set(0, "num", 4);
+        const QSet<qint64> before = scriptProcesses();
+        QVERIFY(!f.run("DB.outRes(1); 'view'").error);
+        QString script = "Math.max(f_num, 1) * 2";
+        bool isError = true;
+        QCOMPARE(f.d.calcFormula(f.d.doc.records.at(0), script, kItems, isError, 0, true, nullptr), 8.0);
+        QVERIFY(!isError);
+        for (int press = 0; press < 2; ++press) {
+            CInterfaceScriptDB editor(&f.d);
+            const Run r = run(editor, "DB.outRes(db_total); 'editor'");
+            QVERIFY2(!r.error, qPrintable(r.text));
+        }
+        const QSet<qint64> collection = scriptProcesses() - before;
+        QVERIFY2(collection.size() == 3, qPrintable(QString("%1 processes for the view, the formulas and the editor's runs")
+                                                        .arg(collection.size())));
+
+        f.d.clear();
+        for (const qint64 pid : collection)
+            QVERIFY2(!isLiveChild(pid), qPrintable(QString("process %1 outlived its collection").arg(pid)));
+        const Run next = f.run("DB.outRes(db_total); 'f_num: ' + typeof f_num");
+        QVERIFY2(!next.error, qPrintable(next.text));
+        QCOMPARE(next.text, QString("f_num: undefined"));
+        const QSet<qint64> fresh = scriptProcesses() - before;
+        QCOMPARE(fresh.size(), 1);
+        QVERIFY(!collection.contains(*fresh.cbegin()));
+    }
+
+    // An item whose text is past what the process takes ends the run that reads it with an
+    // error naming the item and the field; the items beside it are read as ever.
+    void itemPastTheBoundRefusedByName()
+    {
+        ScriptDoc f;
+        const int title = f.position("title");
+        const int past = ScriptWire::Limits().maxTextChars + 1;
+        f.d.doc.records.at(1)->setStringValue(title, QString(past, QChar('x')), D::FT_STRING);
+        const Run beside = f.run("DB.getItemString('title', 0) + DB.getItemString('title', 2)");
+        QVERIFY2(!beside.error, qPrintable(beside.text));
+        QCOMPARE(beside.text, QString("Item 0Item 2"));
+        const Run read = f.run("DB.getItemString('title', 1).length");
+        QVERIFY(read.error);
+        QVERIFY2(read.text.contains("Item 1") && read.text.contains("\"title\"") && read.text.contains(QString::number(past)),
+                 qPrintable(read.text));
+        QVERIFY2(!read.text.contains("ZtStatisticHost"), qPrintable(read.text));
     }
 
     // A process past its retirement (set low by the variable, below what each run uses) is

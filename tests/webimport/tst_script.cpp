@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CDataFile.h"
+#include "CInterfaceScriptDB.h"
 #include "CScriptAction.h"
 #include "MessageCollector.h"
 #include "ParserFileWriter.h"
@@ -8,6 +9,7 @@
 #include "ParserScriptEngine.h"
 #include "Script.h"
 #include "ScriptHangCeiling.h"
+#include "ScriptProcesses.h"
 #include "TestTimeScale.h"
 #include "XmlSaxHandler.h"
 #include "ZtTestEnvironment.h"
@@ -293,6 +295,44 @@ private slots:
         QVERIFY(script.xmlHost()->parse("<r><Item>x</Item></r>", 0));
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().value("t"), QStringLiteral("x"));
+    }
+
+    // A script process serves one origin: those that ran a parser file's scripts (the host's
+    // and its XML host's) go with the host, and a statistic of a collection, the one the parser
+    // served or another, runs in a process of the collection's own, which nothing the parser's
+    // scripts did reached.
+    void parserProcessesGoWithTheHost_data()
+    {
+        QTest::addColumn<bool>("sameCollection");
+        QTest::newRow("another collection") << false;
+        QTest::newRow("the collection the parser served") << true;
+    }
+    void parserProcessesGoWithTheHost()
+    {
+        QFETCH(bool, sameCollection);
+        CDataFile served(nullptr, nullptr), other(nullptr, nullptr);
+        const QSet<qint64> before = scriptProcesses();
+        QSet<qint64> parserProcesses;
+        {
+            Script host(&served, nullptr);
+            host.setParsers(fixtureSet({parser("Init", {"var leftBehind = 'parser code'; Object.prototype.planted = 1;"}),
+                                        parser("ParserXml", {"PTools.addData('t', PTools.currentData);"})}));
+            QVERIFY(host.xmlHost()->parse("<r><Item>x</Item></r>", 0));
+            parserProcesses = scriptProcesses() - before;
+            QCOMPARE(parserProcesses.size(), 2);
+        }
+        for (const qint64 pid : qAsConst(parserProcesses))
+            QVERIFY2(!isLiveChild(pid), qPrintable(QString("process %1 outlived its parser host").arg(pid)));
+
+        CInterfaceScriptDB statistic(sameCollection ? &served : &other);
+        bool isError = true;
+        QString text;
+        QCOMPARE(statistic.runScript("DB.outRes(5); typeof leftBehind + ' ' + typeof ({}).planted", &isError, &text), 5.0);
+        QVERIFY2(!isError, qPrintable(text));
+        QCOMPARE(text, QString("undefined undefined"));
+        const QSet<qint64> statisticProcesses = scriptProcesses() - before;
+        QCOMPARE(statisticProcesses.size(), 1);
+        QVERIFY(!parserProcesses.contains(*statisticProcesses.cbegin()));
     }
 
     // Every invokable and property of "PTools", called the way a parser file calls it.

@@ -115,6 +115,23 @@ private slots:
                     "PTools.addData('pieces', pieces);")
             << 1 << QByteArray("<r> <t>a&amp;b</t><![CDATA[<c>]]></r>") << true << "detail {pieces=[ ][a&b][<c>]}"
             << "";
+        // Every piece runs as the global code would (after the first, through a function compiled
+        // once): plain code keeps its globals from piece to piece and has its `let` anew; strict
+        // code stays strict, an undeclared name an error and a plain call's `this` undefined.
+        const QByteArray threePieces = "<r><a>1</a><b>2</b><c>3</c></r>";
+        QTest::newRow("plain code: globals kept, let anew")
+            << both("var seen = (typeof seen === 'number' ? seen : 0) + 1; let piece = PTools.currentData;"
+                    "PTools.addData('seen' + piece, String(seen));")
+            << 1 << threePieces << true << "detail {seen1=1,seen2=2,seen3=3}" << "";
+        QTest::newRow("strict code stays strict")
+            << both("'use strict'; var mine = (typeof mine === 'number' ? mine : 0) + 1, piece = PTools.currentData;"
+                    "try { leaked = piece; } catch (e) { PTools.addData('assign' + piece, e.name); }"
+                    "PTools.addData('this' + piece, (function () { return typeof this; })());"
+                    "PTools.addData('mine' + piece, String(mine)); PTools.addData('leaked', typeof leaked);")
+            << 1 << threePieces << true
+            << "detail {assign1=ReferenceError,assign2=ReferenceError,assign3=ReferenceError,leaked=undefined,"
+               "mine1=1,mine2=1,mine3=1,this1=undefined,this2=undefined,this3=undefined}"
+            << "";
         QTest::newRow("a throwing script does not stop the answer")
             << both("if (PTools.currentData == 'A') throw new Error('bad piece');" + onlyT) << 0 << twoItems << true
             << "common [{},{t=B}]"
