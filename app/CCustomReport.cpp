@@ -348,10 +348,13 @@ void CCustomReport::OnEdit()
         stream.setVersion(QDataStream::Qt_4_6);
         const int loaded = view->load(stream);
         file.close();
-        // A template whose head passed but whose body is damaged loads as an empty page;
-        // saving that would replace the file, so the editor is not opened on it.
-        if (loaded != 0)
+        // A template whose head passed but whose body is damaged (or that no page can show)
+        // loads as an empty page; saving that would replace the file, so the editor is not
+        // opened on it.
+        if (loaded != 0) {
+            sayUnusable(entry->title, view->refusalReason());
             return;
+        }
         editor.body->refreshPanels();
         editor.body->markStored();
         ModalSeam::exec(&editor, QStringLiteral("reportEditor"), editor.windowTitle());
@@ -400,8 +403,9 @@ bool CCustomReport::openChosenFile(QFile &file, const QString &path)
     return false;
 }
 
-bool CCustomReport::readsAsTemplate(const QString &path) const
+bool CCustomReport::readsAsTemplate(const QString &path, QString *reason) const
 {
+    reason->clear();
     CTemplateInfo head;
     if (!readTemplateHeader(path, &head))
         return false;
@@ -411,7 +415,19 @@ bool CCustomReport::readsAsTemplate(const QString &path) const
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_4_6);
     CReportPE view(doc, settings);
-    return view.load(stream) == 0;
+    if (view.load(stream) == 0)
+        return true;
+    if (view.geometryRefused || view.pictureBudgetExceeded)
+        *reason = view.refusalReason();
+    return false;
+}
+
+void CCustomReport::sayUnusable(const QString &name, const QString &reason)
+{
+    showInfoBox(tr_("Error"),
+                tr_("This report template cannot be used:") + QStringLiteral("\r\n") + name + QStringLiteral("\r\n")
+                    + reason,
+                settings, this);
 }
 
 void CCustomReport::OnAdd()
@@ -428,10 +444,14 @@ void CCustomReport::OnAdd()
     }
     // A file the list would not show, or the editor not open, is not put into the folder: it
     // would only take a template's name there, unseen.
-    if (!readsAsTemplate(path)) {
-        showInfoBox(tr_("Error"),
-                    tr_("This file is not a report template:") + QStringLiteral("\r\n") + QFileInfo(path).fileName(),
-                    settings, this);
+    QString reason;
+    if (!readsAsTemplate(path, &reason)) {
+        if (!reason.isEmpty())
+            sayUnusable(QFileInfo(path).fileName(), reason);
+        else
+            showInfoBox(tr_("Error"),
+                        tr_("This file is not a report template:") + QStringLiteral("\r\n") + QFileInfo(path).fileName(),
+                        settings, this);
         return;
     }
     if (copyIntoFolder(path).isEmpty())

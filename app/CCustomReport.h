@@ -113,6 +113,10 @@ private:
     // Opens a file the user named, only when it is a regular file; otherwise says "Can't open
     // file!" with its path and the reason, and returns false.
     bool openChosenFile(QFile &file, const QString &path);
-    // Whether the file at `path` reads whole as a report template: its head and its pages.
-    bool readsAsTemplate(const QString &path) const;
+    // Whether the file at `path` reads whole as a report template: its head and its pages. When
+    // it does not, `reason` says why for a template read but refused (its pictures, an element
+    // no page shows), and is empty for a file that is damaged or of another kind.
+    bool readsAsTemplate(const QString &path, QString *reason) const;
+    // Says that the template shown as `name` (its title or file name) cannot be used, and why.
+    void sayUnusable(const QString &name, const QString &reason);
 };

@@ -48,8 +48,11 @@ constexpr int kCustomReportPrintProgressWidth = 250;
 constexpr int kCustomReportPrintProgressHeight = 80;
 const QRect kCustomReportPrintCancelRect(160, 55, 80, 20);
 
-// The template at `path` in a hidden editor, or null when it cannot be read or holds none.
-std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings)
+// The template at `path` in a hidden editor, or null when it cannot be read or holds none;
+// `reason` then says why for a template read whole but refused (its pictures, an element no
+// page shows), and stays empty for one gone or damaged since it was listed.
+std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *doc, CAppSettings *settings,
+                                                QString *reason)
 {
     QFile file(path);
     if (!openRegularFile(file))
@@ -59,8 +62,12 @@ std::unique_ptr<CReportCreatorWin> loadTemplate(const QString &path, CDataFile *
     stream.setVersion(QDataStream::Qt_4_6);
     const int loaded = loader->body->view->load(stream);
     file.close();
-    if (loaded != 0 || !loader->body->view->currentPage())
+    if (loaded != 0 || !loader->body->view->currentPage()) {
+        const CReportPE *view = loader->body->view;
+        if (view->geometryRefused || view->pictureBudgetExceeded)
+            *reason = view->refusalReason();
         return nullptr;
+    }
     return loader;
 }
 
@@ -112,6 +119,7 @@ void CCustomReport::printReport(ReportOutput output)
     if (!entry || !doc)
         return;
     const QString templatePath = entry->path;
+    const QString templateTitle = entry->title;
 
     QString pdfPath;
     if (output == ReportToPdf) {
@@ -131,9 +139,13 @@ void CCustomReport::printReport(ReportOutput output)
         recordIndexes = records;
     }
 
-    std::unique_ptr<CReportCreatorWin> loader = loadTemplate(templatePath, doc, settings);
-    if (!loader)
+    QString refused;
+    std::unique_ptr<CReportCreatorWin> loader = loadTemplate(templatePath, doc, settings, &refused);
+    if (!loader) {
+        if (!refused.isEmpty())
+            sayUnusable(templateTitle, refused);
         return;
+    }
     CReportPE *view = loader->body->view;
     const QSizeF firstPage = view->currentPage()->pageSize();
 

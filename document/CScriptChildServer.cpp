@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <fcntl.h>
@@ -35,6 +36,23 @@ namespace {
 // What the process may map in all: the engine, its collector's heap and a script's data. A
 // script that wants more fails there, or the process ends, instead of the machine swapping.
 constexpr rlim_t kAddressSpaceBytes = rlim_t(1) << 30;
+
+// A build with the address or thread checker (tools/sanitize.sh) reserves the checker's shadow
+// memory and its allocator's space, terabytes of address space, before main runs, and maps
+// more beside it while the process lives. There the bound is what the process has mapped
+// when it sets the bound, the checker's reserve, plus kAddressSpaceBytes: a script still has
+// the same room as in the normal build for what it maps itself.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCheckerReservesAddressSpace = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kCheckerReservesAddressSpace = true;
+#else
+constexpr bool kCheckerReservesAddressSpace = false;
+#endif
+#else
+constexpr bool kCheckerReservesAddressSpace = false;
+#endif
 // Processor seconds in the process's whole life: a backstop behind the program's own bounds,
 // which retires a process long before it (CScriptRunner).
 constexpr rlim_t kProcessorSeconds = 900;
@@ -51,6 +69,31 @@ constexpr int kCompiledMax = 1024;
 constexpr int kSettersMax = 256;
 // How long on the clock a reading of the thread's processor time stands for the next job's start.
 constexpr qint64 kCpuReadingReuseNs = 250 * 1000;
+
+// The address space the process has mapped, from /proc/self/statm (its first field, in pages);
+// 0 when it cannot be read.
+rlim_t mappedBytes()
+{
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    const unsigned long long pages = std::strtoull(text, nullptr, 10);
+    const long pageBytes = ::sysconf(_SC_PAGESIZE);
+    return pageBytes > 0 ? rlim_t(pages) * rlim_t(pageBytes) : 0;
+}
+
+// The bound of the process's address space (see kCheckerReservesAddressSpace).
+rlim_t addressSpaceBound()
+{
+    if (!kCheckerReservesAddressSpace)
+        return kAddressSpaceBytes;
+    return mappedBytes() + kAddressSpaceBytes;
+}
 
 qint64 threadCpuNs()
 {
@@ -97,7 +140,8 @@ bool CScriptChildServer::confine(qint64 parentPid)
     // Nothing it could start would gain rights (and the system-call filter needs it).
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
-    const rlimit space{kAddressSpaceBytes, kAddressSpaceBytes};
+    const rlim_t bound = addressSpaceBound();
+    const rlimit space{bound, bound};
     const rlimit cpu{kProcessorSeconds, kProcessorSeconds};
     const rlimit none{0, 0};
     const rlimit fileBytes{kMemoryFileBytes, kMemoryFileBytes};

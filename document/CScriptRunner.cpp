@@ -201,7 +201,7 @@ void CScriptRunner::defineHost(const Host &host)
 void CScriptRunner::retireIfDue()
 {
     // Only between requests: a retirement ends no request (and no request of the fresh process).
-    if (m_pid > 0 && m_depth == 0 && processCpuMs() - m_readyCpuMs > m_retireCpuMs)
+    if (m_pid > 0 && m_depth == 0 && m_retirementHolds == 0 && processCpuMs() - m_readyCpuMs > m_retireCpuMs)
         kill("it reached its retirement, a fresh one serves the next request");
 }
 
@@ -217,11 +217,12 @@ bool CScriptRunner::ensureStarted()
         m_fromChild = p.fromChild;
         m_errors = p.errors;
         m_readyCpuMs = p.readyCpuMs;
-        // One past its retirement (a runner of another point handed it on) is not taken.
+        // One past its retirement (a runner of another point handed it on) is not taken, held
+        // or not: it holds no globals of this runner's.
         if (awaitReady()) {
-            retireIfDue();
-            if (m_pid > 0)
+            if (m_depth > 0 || processCpuMs() - m_readyCpuMs <= m_retireCpuMs)
                 return true;
+            kill("it reached its retirement, a fresh one serves the next request");
         }
     }
     const QString path = programPath();

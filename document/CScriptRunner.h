@@ -166,8 +166,14 @@ public:
     void restart();
     // Replaces a process past its retirement now (between requests; the next request starts a
     // fresh one), so that a caller keeping functions of the process makes them again before
-    // it calls them. Every request does this first.
+    // it calls them. Every request does this first, unless the retirement is held.
     void retireIfDue();
+    // While held (holds nest), no request retires the process: a caller that sets globals up
+    // and then runs scripts that need them holds it from the one to the other, so that the
+    // set-up's own time cannot send the scripts to a fresh process without them. A process that
+    // dies is replaced all the same (generation() tells).
+    void holdRetirement() { ++m_retirementHolds; }
+    void releaseRetirement() { --m_retirementHolds; }
     bool isRunning() const { return m_pid > 0; }
     // Processes started so far (callbacks carry it).
     quint32 generation() const { return m_generation; }
@@ -325,6 +331,7 @@ private:
     qint64 m_readyCpuMs = 0;
     const qint64 m_clockBackstopSetMs; // below zero: clockBackstopMs's own
     int m_depth = 0; // requests in progress (host calls nest them)
+    int m_retirementHolds = 0;
     QVector<Host> m_hosts;
     CScriptOrigin *m_origin = nullptr;
 };

@@ -42,16 +42,21 @@ constexpr int kInUseEntry = 0;
 constexpr int kScalesEntry = 1;
 const QString kScaleSeparator = QStringLiteral("[,]");
 
-// A hidden editor holding the card template `bytes`, or null when they hold none.
+// A hidden editor holding the card template `bytes`, or null when they hold none. `notice`
+// then says why to the user where the template reads whole but is refused (its pictures, an
+// element no card shows), and stays empty for a damaged one.
 std::unique_ptr<CReportCreatorWin> loadTemplate(const QByteArray &bytes, CDataFile *doc, CAppSettings *settings,
-                                                QWidget *parent, int cardsMode, bool *tooLarge = nullptr)
+                                                QWidget *parent, int cardsMode, QString *notice = nullptr)
 {
     std::unique_ptr<CReportCreatorWin> editor(new CReportCreatorWin(doc, settings, parent, cardsMode));
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_6);
     if (editor->body->view->load(stream) != 0 || stream.status() != QDataStream::Ok) {
-        if (tooLarge)
-            *tooLarge = editor->body->view->pictureBudgetExceeded;
+        const CReportPE *view = editor->body->view;
+        if (notice && view->pictureBudgetExceeded)
+            *notice = tr_("The pictures of this card template are too large: it was not opened.");
+        else if (notice && view->geometryRefused)
+            *notice = tr_("This card template was not opened:") + QLatin1Char('\n') + view->refusalReason();
         return nullptr;
     }
     return editor;
@@ -304,17 +309,17 @@ void CManagerThumbnailDlg::OnEdit()
     const QByteArray before = doc->doc.cardTemplates.at(position);
     QByteArray asOpened;
     {
-        bool tooLarge = false;
+        QString notice;
         std::unique_ptr<CReportCreatorWin> editor =
-            loadTemplate(doc->doc.cardTemplates.at(position), doc, settings, this, 1, &tooLarge);
+            loadTemplate(doc->doc.cardTemplates.at(position), doc, settings, this, 1, &notice);
         // The list admits only templates whose head passes; one damaged further on is not
         // opened, so that saving the editor's empty page cannot replace it.
         if (!editor) {
             // A damaged one was left out of the list's reach before; one whose pictures are
-            // too large reads whole, so the user is told why nothing opens.
-            if (tooLarge)
-                showInfoBox(tr_("Error"), tr_("The pictures of this card template are too large: it was not opened."),
-                            settings, this);
+            // too large, or that no card can show, reads whole, so the user is told why nothing
+            // opens.
+            if (!notice.isEmpty())
+                showInfoBox(tr_("Error"), notice, settings, this);
             return;
         }
         editor->body->cardIndex = position;

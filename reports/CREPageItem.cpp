@@ -4,9 +4,11 @@
 #include "CDrawMode.h"
 #include "CStyle.h"
 #include "SearchFolding.h"
+#include "TemplateStream.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -143,6 +145,44 @@ void CREPageItem::recordTurn(double angle)
         partner->rotation_ = rotation_;
 }
 
+void CREPageItem::scaleRange(const QTransform &transform, double *most, double *least)
+{
+    const double a = transform.m11();
+    const double b = transform.m12();
+    const double c = transform.m21();
+    const double d = transform.m22();
+    *most = 0.0;
+    *least = 0.0;
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d))
+        return;
+    // The squares of the two sum to the squares of the four parts; their product is the
+    // determinant's size.
+    const double sum = a * a + b * b + c * c + d * d;
+    const double product = std::fabs(a * d - b * c);
+    const double spread = std::sqrt(std::max(0.0, sum * sum - 4.0 * product * product));
+    *most = std::sqrt((sum + spread) / 2.0);
+    *least = *most > 0.0 ? product / *most : 0.0;
+    if (!std::isfinite(*most) || !std::isfinite(*least)) {
+        *most = 0.0;
+        *least = 0.0;
+    }
+}
+
+bool CREPageItem::isDrawableTransform(const QTransform &transform)
+{
+    if (transform.m13() != 0.0 || transform.m23() != 0.0 || transform.m33() != 1.0)
+        return false;
+    if (!TemplateStream::isSaneLength(transform.dx()) || !TemplateStream::isSaneLength(transform.dy()))
+        return false;
+    double most = 0.0;
+    double least = 0.0;
+    scaleRange(transform, &most, &least);
+    // A hair of slack, so that a bound made exactly (a frame stretched by a quarter one way and
+    // four times the other) is not lost to rounding.
+    constexpr double slack = 1.0 + 1e-9;
+    return most <= kMaxScale * slack && least * slack >= 1.0 / kMaxScale && most <= least * kMaxStretch * slack;
+}
+
 void CREPageItem::fitToRect(const QRectF &rect, bool squareRotation)
 {
     if (kind != REKindFrame)
@@ -157,7 +197,9 @@ void CREPageItem::fitToRect(const QRectF &rect, bool squareRotation)
         t.translate(rect.left(), rect.top());
         t.scale(rect.width() / o.width(), rect.height() / o.height());
         t.translate(-o.left(), -o.top());
-        transform_ = t;
+        // Past what drawing takes the element keeps its last size: the drag goes no further.
+        if (isDrawableTransform(t))
+            transform_ = t;
         return;
     }
 

@@ -79,9 +79,25 @@ public:
     void translate(double dx, double dy);
     // Turns by `angle` degrees; `record` also keeps the turn in `rotation` (0..360) and the partner.
     void rotate(double angle, bool record);
-    // Frames only: fits the element to `rect`. Live scaling stretches the outline and content;
+    // Frames only: fits the element to `rect`. Live scaling stretches the outline and content
+    // (and leaves the element as it is where that would take a transform drawing cannot);
     // squareRotation settles a new geometry at the nearest quarter turn.
     void fitToRect(const QRectF &rect, bool squareRotation);
+
+    // What an element's transform may do for a page to show the element and for drawing to
+    // take it: place it (no perspective), shift it at most as far as the largest page reaches,
+    // scale it by at most kMaxScale and at least 1 / kMaxScale in every direction, and stretch
+    // one direction at most kMaxStretch times another (a shear is such a stretch; a barcode
+    // widened to its text is stretched so). A transform that flattens the element (one that
+    // cannot be inverted) is none of these. A template holding another is refused when it is
+    // read, and editing makes none.
+    static constexpr double kMaxScale = 1000.0;
+    static constexpr double kMaxStretch = 16.0;
+    static bool isDrawableTransform(const QTransform &transform);
+    // The most and the least `transform` scales a length by, over every direction (its
+    // placement's singular values; their ratio is its stretch). Both 0 when a part of it is
+    // not a finite number.
+    static void scaleRange(const QTransform &transform, double *most, double *least);
     // The element's footprint on the page: the outline's bounds mapped by the transform.
     QRectF mappedRect() const;
     // The rectangle (0, 0, size) mapped by the transform.

@@ -75,6 +75,27 @@ Qt::PenStyle shapePenStyle(int style)
     return style >= Qt::NoPen && style <= Qt::DashDotDotLine ? Qt::PenStyle(style) : Qt::SolidLine;
 }
 
+// The font engine draws small letters (below about 64 pixels) from pictures it renders once
+// for the painter's transform. Under a transform that stretches one direction far more than the
+// other, a small letter's picture comes out long and a pixel or less high, and past a stretch of
+// about 200 the engine fails to render it (the program ended there). Text is drawn only where
+// the stretch is at most what an element's own placement may make (its frame stretched, its
+// content turned: CREPageItem::kMaxStretch), well inside that; further stretched text (only
+// blocks drawn inside blocks, or content stretched on its stretched frame, get there) is left
+// out, as is text the transform flattens (one that cannot be inverted) or puts in perspective.
+constexpr double kMaxTextStretch = CREPageItem::kMaxStretch;
+
+bool lettersDrawable(const QPainter *painter)
+{
+    const QTransform t = painter->combinedTransform();
+    if (!t.isAffine())
+        return false;
+    double most = 0.0;
+    double least = 0.0;
+    CREPageItem::scaleRange(t, &most, &least);
+    return least > 0.0 && most <= least * kMaxTextStretch * (1.0 + 1e-9);
+}
+
 // Sets the pen used for the texts of fields and labels.
 void setTextPen(QPainter *painter, const QColor &color)
 {
@@ -173,6 +194,8 @@ QString wholeLines(QPainter *painter, const QRectF &area, int flags, const QStri
 // like no text, where a cut line tells the user to make the box taller.
 void drawWholeLines(QPainter *painter, const QRectF &area, int flags, const QString &text)
 {
+    if (!lettersDrawable(painter))
+        return;
     QString shown = wholeLines(painter, area, flags, text);
     if (!shown.isEmpty()) {
         painter->drawText(area, flags, shown);
@@ -278,6 +301,8 @@ void CREPageItem::drawFrame(QPainter *painter, CDrawMode *mode, CStyle *style,
 
 void CREPageItem::drawStaticText(QPainter *painter)
 {
+    if (!lettersDrawable(painter))
+        return;
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     painter->setFont(itemFont(font));
     setTextPen(painter, color);
@@ -369,6 +394,8 @@ void CREPageItem::drawFieldValue(QPainter *painter, const CDrawMode &mode, const
         return;
     }
 
+    if (!lettersDrawable(painter))
+        return;
     const double scale = usableRenderScale(renderScale);
     const double tw = size.width() * scale;
     const double th = size.height() * scale;
@@ -469,7 +496,7 @@ void CREPageItem::drawImageField(QPainter *painter, const CDrawMode &mode, const
     } else if (fitTo == 1) {
         drawFittedPicture(painter, picture);
     }
-    if (!mode.render)
+    if (!mode.render && lettersDrawable(painter))
         painter->drawText(area, QString::number(listIndex + 1));
 }
 
@@ -506,7 +533,8 @@ void CREPageItem::drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle 
     painter->setFont(QFont(QStringLiteral("Arial"), 24));
     if (frameStyle == 0)
         painter->drawRect(area);
-    painter->drawText(area, QStringLiteral("#") + QString::number(order + 1));
+    if (lettersDrawable(painter))
+        painter->drawText(area, QStringLiteral("#") + QString::number(order + 1));
 }
 
 void CREPageItem::drawIconField(QPainter *painter, const CDrawMode &mode, const CStyle &style)
@@ -627,8 +655,9 @@ bool CREPageItem::growToFitBarcode()
     // A QR symbol is as wide as the box's shorter side: both sides grow so that it stays square.
     const bool square = partner->barcodeType == QrCode;
     const QSizeF grown(std::ceil(now.width() * factor), square ? std::ceil(now.height() * factor) : now.height());
+    const QTransform before = transform_;
     fitToRect(QRectF(now.topLeft(), grown), false);
-    return true;
+    return transform_ != before;
 }
 
 void CREPageItem::drawBarcodeMark(QPainter *painter) const
@@ -644,6 +673,7 @@ void CREPageItem::drawBarcodeMark(QPainter *painter) const
     font.setPixelSize(std::max(4, int(std::min(box.height() * 0.5, box.width() / 12.0))));
     painter->setFont(font);
     painter->setPen(QColor(Qt::red));
-    painter->drawText(box, Qt::AlignCenter | Qt::TextWordWrap, translateText(QStringLiteral("Barcode does not fit")));
+    if (lettersDrawable(painter))
+        painter->drawText(box, Qt::AlignCenter | Qt::TextWordWrap, translateText(QStringLiteral("Barcode does not fit")));
     painter->restore();
 }

@@ -1,5 +1,7 @@
 #include "CREPageItem.h"
 
+#include "GeometryNote.h"
+#include "StoredColour.h"
 #include "TemplateStream.h"
 
 #include <QDataStream>
@@ -35,9 +37,12 @@ bool CREPageItem::read(QDataStream &stream, int fileVersion)
     stream >> spareText >> key;
     if (!readTransform(stream, transform_))
         return false;
+    // Checked before anything is drawn: the template's pages make their previews as it loads.
+    if (!isDrawableTransform(transform_))
+        return GeometryNote::refuse(stream);
     stream >> rotation_;
     if (!std::isfinite(rotation_) || !readSize(stream, size) || !readOutline(stream, outline_)
-        || !readColour(stream, color) || !readSize(stream, spareSize) || !readPicture(stream, image)
+        || !readStoredColour(stream, color) || !readSize(stream, spareSize) || !readPicture(stream, image)
         || !readInvertedFlag(stream, spareFlag) || !readInvertedFlag(stream, lockedContent))
         return false;
     QString storedText;
@@ -64,10 +69,10 @@ bool CREPageItem::read(QDataStream &stream, int fileVersion)
     qint32 storedFrameStyle = 0;
     qint32 storedFitTo = 0;
     stream >> storedAlignment >> penStyle >> outlinePenWidth;
-    if (!readColour(stream, outlinePenColor))
+    if (!readStoredColour(stream, outlinePenColor))
         return false;
     stream >> storedListIndex >> storedFrameStyle;
-    if (!readColour(stream, frameColor))
+    if (!readStoredColour(stream, frameColor))
         return false;
     stream >> storedFitTo;
     // Only the low 32 bits ever held the flags.
@@ -79,7 +84,7 @@ bool CREPageItem::read(QDataStream &stream, int fileVersion)
     // A field picture with no record chosen shows the first picture.
     if (kind == REKindImageField && listIndex < 0)
         listIndex = 0;
-    if (!isSaneLength(outlinePenWidth))
+    if (!takeLength(stream, outlinePenWidth))
         return false;
 
     qint32 value = 0;

@@ -1,6 +1,7 @@
 #include "CREPage.h"
 
 #include "CREPageItem.h"
+#include "StoredColour.h"
 #include "TemplateStream.h"
 
 #include <QDataStream>
@@ -36,7 +37,7 @@ bool CREPage::read(QDataStream &stream, int fileVersion)
     double height = 0;
     stream >> width >> height;
     // Drawing divides by the size and converts it to whole pixels.
-    if (stream.status() != QDataStream::Ok || !isSaneLength(width) || !isSaneLength(height))
+    if (stream.status() != QDataStream::Ok || !takeLength(stream, width) || !takeLength(stream, height))
         return false;
     size = QSizeF(width, height);
     if (fileVersion >= 258) {
@@ -48,7 +49,7 @@ bool CREPage::read(QDataStream &stream, int fileVersion)
     }
     if (fileVersion >= 259) {
         qint8 mode = 0;
-        if (!readColour(stream, pageBackground.color))
+        if (!readStoredColour(stream, pageBackground.color))
             return false;
         stream >> mode;
         pageBackground.mode = mode;

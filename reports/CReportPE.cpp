@@ -5,6 +5,7 @@
 #include "CREPage.h"
 #include "CREPageItem.h"
 #include "CStyle.h"
+#include "GeometryNote.h"
 #include "StylePictures.h"
 #include "TemplateStream.h"
 #include "Translation.h"
@@ -163,10 +164,23 @@ int CReportPE::load(QDataStream &stream)
 {
     // A template is a few pages: its pictures together get one bounded budget of pixels.
     PictureBudget pixels(kMaxTemplatePixels);
-    pictureBudgetExceeded = false;
+    GeometryNote geometry;
     const int result = loadWithin(stream);
     pictureBudgetExceeded = pixels.exceeded();
+    geometryRefused = geometry.refused();
+    loadRefused = result != 0;
     return result;
+}
+
+QString CReportPE::refusalReason() const
+{
+    if (!loadRefused)
+        return QString();
+    if (geometryRefused)
+        return translateText(QStringLiteral("An element is placed, scaled or sized beyond what a page can show."));
+    if (pictureBudgetExceeded)
+        return translateText(QStringLiteral("Its pictures are too large."));
+    return translateText(QStringLiteral("The file is damaged or holds no report template."));
 }
 
 int CReportPE::loadWithin(QDataStream &stream)

@@ -49,9 +49,15 @@ public:
     // Either way a page is current afterwards.
     // The pictures of one template decode at most TemplateStream::kMaxTemplatePixels pixels
     // together; a template past that is refused like a damaged one, and
-    // pictureBudgetExceeded says why.
+    // pictureBudgetExceeded says why. So is one that holds an element or a page no page can
+    // show (placed, scaled or sized past what drawing takes), before anything of it is drawn,
+    // and geometryRefused says so. refusalReason() says why in the user's words.
     int load(QDataStream &stream);
     bool pictureBudgetExceeded = false;
+    bool geometryRefused = false;
+    // Why the last load refused the template, one sentence for a message; empty after a load
+    // that read one.
+    QString refusalReason() const;
     // Writes the template. -1 when there is no page to write (nothing is written) or the
     // stream could not take the bytes; 0 otherwise.
     int save(QDataStream &stream);
@@ -213,4 +219,6 @@ private:
 
     // The last number blockIdentity gave.
     int lastBlockIdentity = 0;
+    // Whether the last load refused what it read.
+    bool loadRefused = false;
 };

@@ -1,6 +1,7 @@
 #include "TemplateStream.h"
 
-#include <QColor>
+#include "GeometryNote.h"
+
 #include <QDataStream>
 #include <QFont>
 #include <QIODevice>
@@ -63,6 +64,15 @@ bool PictureBudget::take(qint64 pixels)
     for (PictureBudget *b = currentBudget; b; b = b->m_outer)
         b->m_left -= pixels;
     return true;
+}
+
+bool takeLength(QDataStream &stream, double value)
+{
+    if (!std::isfinite(value)) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    return isSaneLength(value) || GeometryNote::refuse(stream);
 }
 
 bool skipPicture(QDataStream &stream)
@@ -179,6 +189,9 @@ bool readOutline(QDataStream &stream, QPainterPath &path)
         // Qt drops elements with such coordinates, which would shift the curve data.
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) >= 1e128 || std::fabs(y) >= 1e128)
             return false;
+        // An outline is drawn and clipped to on the page: no point of it lies past the largest.
+        if (!isSaneLength(x) || !isSaneLength(y))
+            return GeometryNote::refuse(stream);
         switch (type) {
         case QPainterPath::MoveToElement:
         case QPainterPath::LineToElement:
@@ -242,26 +255,17 @@ bool readPicture(QDataStream &stream, QImage &picture)
     return true;
 }
 
-bool readColour(QDataStream &stream, QColor &colour)
-{
-    stream >> colour;
-    switch (colour.spec()) {
-    case QColor::Invalid:
-    case QColor::Rgb:
-    case QColor::Hsv:
-    case QColor::Cmyk:
-    case QColor::Hsl:
-    case QColor::ExtendedRgb:
-        return intact(stream);
-    }
-    return false;
-}
-
 bool readFont(QDataStream &stream, QFont &font)
 {
     stream >> font;
+    if (!intact(stream))
+        return false;
     const double points = font.pointSizeF();
-    return intact(stream) && std::isfinite(points) && points <= kMaxFontSize && font.pixelSize() <= kMaxFontSize;
+    if (!std::isfinite(points)) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    return (points <= kMaxFontSize && font.pixelSize() <= kMaxFontSize) || GeometryNote::refuse(stream);
 }
 
 bool readTransform(QDataStream &stream, QTransform &transform)
@@ -270,8 +274,10 @@ bool readTransform(QDataStream &stream, QTransform &transform)
     const double values[] = {transform.m11(), transform.m12(), transform.m13(), transform.m21(), transform.m22(),
                              transform.m23(), transform.m31(), transform.m32(), transform.m33()};
     for (double v : values) {
-        if (!isSaneLength(v))
+        if (!std::isfinite(v)) {
+            stream.setStatus(QDataStream::ReadCorruptData);
             return false;
+        }
     }
     return intact(stream);
 }
@@ -279,7 +285,7 @@ bool readTransform(QDataStream &stream, QTransform &transform)
 bool readSize(QDataStream &stream, QSizeF &size)
 {
     stream >> size;
-    return intact(stream) && isSaneLength(size.width()) && isSaneLength(size.height());
+    return intact(stream) && takeLength(stream, size.width()) && takeLength(stream, size.height());
 }
 
 } // namespace TemplateStream

@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-class QColor;
 class QDataStream;
 class QFont;
 class QImage;
@@ -44,10 +43,15 @@ void writeInvertedFlag(QDataStream &stream, bool value);
 // which drawing converts them to.
 bool isSaneLength(double value);
 
-// Qt's own encodings, checked before or after Qt reads them.
+// Whether a length read from the stream may be used: one that is not a finite number fails the
+// stream as damage, one past isSaneLength as geometry no page shows (GeometryNote).
+bool takeLength(QDataStream &stream, double value);
+
+// Qt's own encodings, checked before or after Qt reads them (colours: readStoredColour). A
+// transform is taken when its parts are finite; whether a page can show what it places is the
+// element's to say. A font's size past what drawing takes is geometry no page shows.
 bool readOutline(QDataStream &stream, QPainterPath &path);
 bool readPicture(QDataStream &stream, QImage &picture);
-bool readColour(QDataStream &stream, QColor &colour);
 bool readFont(QDataStream &stream, QFont &font);
 bool readTransform(QDataStream &stream, QTransform &transform);
 bool readSize(QDataStream &stream, QSizeF &size);

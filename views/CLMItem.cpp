@@ -1,5 +1,7 @@
 #include "CLMItem.h"
 
+#include "StoredColour.h"
+
 #include <QDataStream>
 
 CLMItem::CLMItem(CAppSettings *settings, QWidget *parent)
@@ -28,9 +30,13 @@ bool CLMItem::readPayload(const QByteArray &data)
     QFont tFont, vFont;
     QColor tColor, vColor;
     bool tVisible = false, vVisible = false;
-    in >> index >> carried >> legacy >> text >> tFont >> vFont >> tColor >> tVisible >> vVisible >> sep >> vColor
-        >> align >> namePos;
-    // A tile is made only from a payload that reads whole; a cut or foreign one changes nothing.
+    in >> index >> carried >> legacy >> text >> tFont >> vFont;
+    readStoredColour(in, tColor);
+    in >> tVisible >> vVisible >> sep;
+    readStoredColour(in, vColor);
+    in >> align >> namePos;
+    // A tile is made only from a payload that reads whole; a cut or foreign one (a colour of no
+    // kind included) changes nothing.
     if (in.status() != QDataStream::Ok)
         return false;
     fieldIndex = index;

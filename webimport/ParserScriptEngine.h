@@ -74,6 +74,9 @@ public:
     // sets globals up in it does so in the one its next scripts run in.
     quint32 generation() const { return m_runner.generation(); }
     void retireIfDue() { m_runner.retireIfDue(); }
+    // Between a set-up of globals and the scripts that need them (CScriptRunner::holdRetirement).
+    void holdRetirement() { m_runner.holdRetirement(); }
+    void releaseRetirement() { m_runner.releaseRetirement(); }
 
     // Whether the script process holds the globals of the scripts run so far: false before the
     // first script and after a process was ended (the next script starts a fresh one).

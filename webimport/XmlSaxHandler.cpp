@@ -187,7 +187,6 @@ void XmlSaxHandler::queuePiece(const QString &text)
 
 bool XmlSaxHandler::preparePieces(int limitMs)
 {
-    engine->retireIfDue();
     if (engine->holdsGlobals() && engine->generation() == preparedGeneration)
         return true;
     if (engine->textOf(xmlPiecesScript(), limitMs) != QLatin1String("true"))
@@ -243,12 +242,21 @@ bool XmlSaxHandler::runQueued()
         // more (their action's time is the limit of its first run), so a piece that runs past
         // it ends the answer either way.
         const int limit = int(qMin<qint64>(scriptLimitMs, answerLeftMs));
-        if (!preparePieces(limit))
+        // A process due for retirement goes first, so that its fresh one is prepared here; from
+        // then on it is kept until the pieces have run, as the set-up's own time may take it
+        // past its retirement and a fresh one would have no ZtXmlRun.
+        engine->retireIfDue();
+        engine->holdRetirement();
+        const bool prepared = preparePieces(limit);
+        if (prepared) {
+            batch.limitMs = limit;
+            // The first stopped run ends the answer.
+            batch.maxStops = 1;
+            results = engine->run(batch);
+        }
+        engine->releaseRetirement();
+        if (!prepared)
             return false;
-        batch.limitMs = limit;
-        // The first stopped run ends the answer.
-        batch.maxStops = 1;
-        results = engine->run(batch);
     }
     int piece = 0;
     QVector<QVector<StoredCall>> stored;

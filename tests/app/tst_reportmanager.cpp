@@ -276,6 +276,50 @@ private slots:
         QCOMPARE(rowTitles(body), QStringList{"First"});
     }
 
+    // A received template whose field picture is drawn under the transform it stores, which
+    // ended the program as its previews were drawn. Add refuses it with the reason and puts
+    // nothing into the folder; put there by other means it is listed (its head is sound), and
+    // Edit and Print refuse it with the reason, no editor opened and the file left as it is.
+    void undrawableTemplateRefusedWithTheReason_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Add") << "Add";
+        QTest::newRow("Edit") << "Edit";
+        QTest::newRow("Print") << "Print";
+    }
+    void undrawableTemplateRefusedWithTheReason()
+    {
+        QFETCH(QString, command);
+        const QString received =
+            QDir::cleanPath(QStringLiteral(ZT_TEST_DATA "/../../reports/data/picture-under-a-stretched-transform.ztr"));
+        const QByteArray bytes = readBytes(received);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(received));
+        const QString reason = "An element is placed, scaled or sized beyond what a page can show.";
+        Answers answers;
+        answers.addPath = received;
+        if (command != "Add")
+            QVERIFY(writeBytes(folder() + "report1.ztr", bytes));
+        auto win = manager();
+        CCustomReport *body = win->body;
+        if (command == "Add") {
+            body->OnAdd();
+            QCOMPARE(answers.boxes, QStringList{"Error|This report template cannot be used:\r\n"
+                                                + QFileInfo(received).fileName() + "\r\n" + reason});
+            QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            QCOMPARE(body->list->count(), 0);
+            return;
+        }
+        QCOMPARE(rowTitles(body), QStringList{"Every kind"});
+        if (command == "Edit")
+            body->OnEdit();
+        else
+            body->OnPrint();
+        QCOMPARE(answers.boxes, QStringList{"Error|This report template cannot be used:\r\nEvery kind\r\n" + reason});
+        QVERIFY(!answers.kinds.contains("reportEditor"));
+        QCOMPARE(readBytes(folder() + "report1.ztr"), bytes);
+        QCOMPARE(rowTitles(body), QStringList{"Every kind"});
+    }
+
     // Closing a template opened for editing asks "Save changes?" only after a change.
     void closingAsksOnlyAfterAChange_data()
     {

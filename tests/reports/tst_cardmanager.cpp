@@ -40,6 +40,7 @@ struct Answers
     QStringList kinds;
     QString questionTitle;
     QString questionText;
+    QString infoText;
     bool doNotAskShown = false;
 
     Answers()
@@ -54,6 +55,8 @@ struct Answers
                 for (QCheckBox *box : r.dialog->findChildren<QCheckBox *>())
                     doNotAskShown = doNotAskShown || !box->isHidden();
                 a.result = question;
+            } else if (r.kind == QLatin1String("info")) {
+                infoText = r.text;
             } else if (auto *c = qobject_cast<CThumbnailSettingWin *>(r.dialog)) {
                 if (creator)
                     creator(c);
@@ -527,6 +530,30 @@ private slots:
         win->body->OnEdit();
         QCOMPARE(answers.kinds, QStringList{"info"});
         QCOMPARE(doc().doc.cardTemplates.at(1), bytes);
+        QVERIFY(!doc().modified);
+    }
+
+    // A template received in a collection whose field picture is drawn under the transform it
+    // stores: choosing it (its preview is drawn) or editing it ended the program. Its head is
+    // sound, so it is listed; choosing it shows no preview, and Edit says why nothing opens and
+    // leaves it as it is.
+    void templateNoCardShowsIsRefusedWithTheReason()
+    {
+        makeDocument();
+        QFile file(QStringLiteral(ZT_TEST_DATA "/picture-under-a-stretched-transform.ztr"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QByteArray received = file.readAll();
+        doc().doc.cardTemplates[1] = received;
+        auto win = manager();
+        QCOMPARE(rows(win->body), (QStringList{"A", "Every kind", "C"}));
+        win->body->list->setCurrentRow(row(1));
+        QVERIFY(previewOf(win->body).isNull());
+        Answers answers;
+        win->body->OnEdit();
+        QCOMPARE(answers.kinds, QStringList{"info"});
+        QCOMPARE(answers.infoText, QStringLiteral("This card template was not opened:\n"
+                                                  "An element is placed, scaled or sized beyond what a page can show."));
+        QCOMPARE(doc().doc.cardTemplates.at(1), received);
         QVERIFY(!doc().modified);
     }
 

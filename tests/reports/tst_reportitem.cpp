@@ -242,6 +242,36 @@ private slots:
         QVERIFY(e.content->transform().isIdentity());
     }
 
+    // Live scaling goes no further than a template may place an element: past it the element
+    // keeps the size it had, so that the editor never saves a template no page can show.
+    void liveFitStopsWhereDrawingWould_data()
+    {
+        QTest::addColumn<QRectF>("target"); // for an outline of 100 x 40
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("a thousand times as large") << QRectF(5, 5, 100000, 40000) << true;
+        QTest::newRow("past a thousand times as large") << QRectF(5, 5, 100200, 40080) << false;
+        QTest::newRow("a five-hundredth") << QRectF(5, 5, 0.2, 0.08) << true;
+        QTest::newRow("below a thousandth") << QRectF(5, 5, 0.09, 0.036) << false;
+        QTest::newRow("stretched sixteen times one way") << QRectF(5, 5, 400, 10) << true;
+        QTest::newRow("stretched past sixteen times one way") << QRectF(5, 5, 400, 9) << false;
+        QTest::newRow("flattened") << QRectF(5, 5, 100, 0) << false;
+    }
+    void liveFitStopsWhereDrawingWould()
+    {
+        QFETCH(QRectF, target);
+        QFETCH(bool, fits);
+        Element e;
+        const QTransform start = QTransform::fromTranslate(7, 9);
+        e.frame->setTransform(start);
+        e.frame->fitToRect(target, false);
+        if (fits) {
+            QVERIFY2(fuzzyRect(e.frame->mappedRect(), target), qPrintable(rectText(e.frame->mappedRect())));
+            QVERIFY(CREPageItem::isDrawableTransform(e.frame->transform()));
+        } else {
+            QCOMPARE(e.frame->transform(), start);
+        }
+    }
+
     void fitLeavesDegenerateAndContentAlone_data()
     {
         QTest::addColumn<QRectF>("outline");

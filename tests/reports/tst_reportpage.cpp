@@ -981,6 +981,67 @@ private slots:
         QVERIFY(!second.isBeingDrawn());
     }
 
+    // The font engine renders small letters as pictures for the painter's transform, and none
+    // wider than 32767 pixels. Under a transform that stretches one direction thousands of times
+    // past the other, or flattens the text, an element's text is left out and the rest of the
+    // page drawn: whether the transform is the element's own (one no template may hold) or comes
+    // of blocks drawn inside blocks, each placed as far stretched as an element may be.
+    void textTheFontEngineCannotRenderIsLeftOut_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("road");
+        for (int mode : {int(Editor), int(Preview), int(Data)}) {
+            const char *name = mode == Editor ? "editor" : mode == Preview ? "preview" : "print";
+            QTest::addRow("%s, the element's own stretch", name) << mode << "stretched";
+            QTest::addRow("%s, the element's own flattening", name) << mode << "flattened";
+            QTest::addRow("%s, blocks inside blocks", name) << mode << "blocks";
+        }
+    }
+    void textTheFontEngineCannotRenderIsLeftOut()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, road);
+        const auto typed = [](CREPage &on, const QRectF &rect, const QString &text) {
+            CREPageItem *label = addElement(on, REKindLabel, rect);
+            label->key = QStringLiteral("#text");
+            label->literalText = true;
+            label->setText(text);
+            label->setFont(QFont(QStringLiteral("Arial"), 40));
+            return label;
+        };
+        CREPage inner(&m_style, nullptr);
+        CREPage outer(&m_style, nullptr);
+        CREPage page(&m_style, nullptr);
+        for (CREPage *p : {&inner, &outer, &page})
+            p->setSize(QSizeF(300, 300));
+        typed(page, QRectF(0, 200, 300, 80), QStringLiteral("Shown"));
+        if (road == QLatin1String("blocks")) {
+            const QTransform stretch = QTransform::fromScale(4, 0.25);
+            QVERIFY(CREPageItem::isDrawableTransform(stretch));
+            typed(inner, QRectF(0, 0, 100, 100), QStringLiteral("Stretched"))->frameItem->setTransform(stretch);
+            CREPageItem *toInner = addElement(outer, REKindBlock, QRectF(0, 0, 100, 100));
+            toInner->block = &inner;
+            toInner->listIndex = 0;
+            toInner->frameItem->setTransform(stretch);
+            CREPageItem *toOuter = addElement(page, REKindBlock, QRectF(0, 0, 100, 100));
+            toOuter->block = &outer;
+            toOuter->listIndex = 0;
+            toOuter->frameItem->setTransform(stretch);
+        } else {
+            const QTransform own = road == QLatin1String("stretched") ? QTransform(1000, 0, 0, 1e-4, 0, 0)
+                                                                        : QTransform(1000, 1000, 1000, 1000, 0, 0);
+            QVERIFY(!CREPageItem::isDrawableTransform(own));
+            typed(page, QRectF(0, 0, 100, 100), QStringLiteral("Stretched"))->frameItem->setTransform(own);
+        }
+        // On pixels, where the font engine renders the letters.
+        render(page, drawMode(mode, nullptr), 1);
+        PaintRecorder device;
+        recordTexts(page, drawMode(mode, nullptr), device);
+        const QStringList texts = device.textList();
+        QVERIFY2(texts.contains(QStringLiteral("Shown")) && !texts.contains(QStringLiteral("Stretched")),
+                 qPrintable(texts.join('|')));
+    }
+
     void blockPreviewInTheEditor_data()
     {
         QTest::addColumn<int>("mode");

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using D = CDataFile;
@@ -304,6 +305,16 @@ QByteArray cardTemplate(const QString &title, const QByteArray &rawPreview)
     spec.title = title;
     spec.rawPreview = rawPreview;
     return fixture(spec);
+}
+
+// A colour as the stream keeps it: its kind byte, then five 16-bit values.
+QByteArray colourBytes(const QColor &colour)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << colour;
+    return bytes;
 }
 
 QImage pattern(int w, int h, QImage::Format format, int seed)
@@ -1131,6 +1142,154 @@ private slots:
         }
         // 16 M pixels each: six fit the collection's 96 M.
         QCOMPARE(decoded, 6);
+    }
+
+    // A colour's kind byte is read as a number and only QColor's kinds are taken, wherever a
+    // template keeps a colour: a template holding another kind is refused before any colour
+    // is made of it.
+    void colourKindsOutsideQColorsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("result");
+        // Each place gets a colour no other place holds, and its kind byte is replaced.
+        struct Place
+        {
+            const char *name;
+            QColor colour;
+            std::function<void(ReportSpec &, const QColor &)> set;
+        };
+        const QList<Place> places{
+            {"element colour", QColor(1, 2, 3),
+             [](ReportSpec &s, const QColor &c) { s.groups[0][0].frames[0].partner.color = c; }},
+            {"pen colour", QColor(4, 5, 6),
+             [](ReportSpec &s, const QColor &c) { s.groups[0][0].frames[0].partner.penColor = c; }},
+            {"frame colour", QColor(7, 8, 9),
+             [](ReportSpec &s, const QColor &c) { s.groups[0][0].frames[0].partner.frameColor = c; }},
+            {"page background", QColor(10, 11, 12), [](ReportSpec &s, const QColor &c) { s.groups[0][0].background = c; }},
+        };
+        for (const Place &place : places) {
+            ReportSpec spec = onePage(textFrame(QStringLiteral("x")));
+            place.set(spec, place.colour);
+            const QByteArray sound = fixture(spec);
+            const QByteArray stored = colourBytes(place.colour);
+            const int at = sound.indexOf(stored);
+            QVERIFY(at > 0 && sound.indexOf(stored, at + 1) < 0);
+            for (int kind : {6, 7, 64, 127, -128, -1}) {
+                QByteArray bytes = sound;
+                bytes[at] = char(kind);
+                QTest::addRow("%s of kind %d", place.name, kind) << bytes << -1;
+            }
+            for (int kind : {int(QColor::Invalid), int(QColor::Hsv), int(QColor::Cmyk), int(QColor::Hsl),
+                             int(QColor::ExtendedRgb)}) {
+                QByteArray bytes = sound;
+                bytes[at] = char(kind);
+                QTest::addRow("%s of Qt's kind %d", place.name, kind) << bytes << 0;
+            }
+        }
+    }
+
+    void colourKindsOutsideQColorsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, result);
+        CReportPE view(&doc, nullptr);
+        QCOMPARE(loadInto(view, bytes), result);
+        if (result != 0) {
+            verifyNewReport(view);
+            QCOMPARE(view.refusalReason(), QStringLiteral("The file is damaged or holds no report template."));
+        }
+    }
+
+    // Before anything of a template is drawn (its pages make their previews as it loads), an
+    // element or a page that no page can show refuses it, and the reason is kept for the user:
+    // a transform that stretches, shears or flattens the element or puts it in perspective, or
+    // scales or shifts it past the largest page, and sizes past what drawing takes. The
+    // extremes a page does show still load, and damage stays damage.
+    void geometryNoPageShowsIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("outcome"); // "loads", "geometry" or "damage"
+        const auto row = [](const char *name, const std::function<void(ReportSpec &, FrameSpec &)> &change,
+                            const char *outcome) {
+            ReportSpec spec = onePage(textFrame(QStringLiteral("x")));
+            spec.groups[0][0].frames[0].partner.kind = REKindImageField;
+            change(spec, spec.groups[0][0].frames[0]);
+            QTest::newRow(name) << fixture(spec) << QString::fromLatin1(outcome);
+        };
+        row("frame scaled a thousand times", [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromScale(1000, 1000); },
+            "loads");
+        row("frame scaled 1001 times", [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromScale(1001, 1001); },
+            "geometry");
+        row("frame shrunk a thousand times",
+            [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromScale(0.001, 0.001); }, "loads");
+        row("frame shrunk to a ten-thousandth",
+            [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromScale(1e-4, 1e-4); }, "geometry");
+        row("frame stretched sixteen times one way",
+            [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromScale(4, 0.25); }, "loads");
+        row("frame stretched 32 times one way",
+            [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromScale(8, 0.25); }, "geometry");
+        row("content sheared", [](ReportSpec &, FrameSpec &f) { f.partner.transform = QTransform(1, 0, 50, 1, 0, 0); },
+            "geometry");
+        row("content turned about its centre", [](ReportSpec &, FrameSpec &f) {
+            f.partner.transform.translate(100, 50);
+            f.partner.transform.rotate(30);
+            f.partner.transform.translate(-100, -50);
+        }, "loads");
+        row("frame flattened onto a line", [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform(1000, 1000, 1000, 1000, 0, 0); },
+            "geometry");
+        row("frame flattened to a point", [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform(0, 0, 0, 0, 40, 60); },
+            "geometry");
+        row("content in perspective",
+            [](ReportSpec &, FrameSpec &f) { f.partner.transform = QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1); }, "geometry");
+        row("frame shifted across the largest page",
+            [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromTranslate(1e6, -1e6); }, "loads");
+        row("frame shifted past the largest page",
+            [](ReportSpec &, FrameSpec &f) { f.frame.transform = QTransform::fromTranslate(2e6, 0); }, "geometry");
+        row("element larger than the largest page",
+            [](ReportSpec &, FrameSpec &f) { f.partner.size = QSizeF(2e6, 100); }, "geometry");
+        row("page wider than the largest", [](ReportSpec &s, FrameSpec &) { s.groups[0][0].width = 2e6; }, "geometry");
+        row("font of a million points", [](ReportSpec &, FrameSpec &f) { f.partner.font.setPointSizeF(1e6); }, "geometry");
+        row("pen wider than the largest page", [](ReportSpec &, FrameSpec &f) { f.partner.penWidth = 2e6; }, "geometry");
+        row("outline reaching past the largest page",
+            [](ReportSpec &, FrameSpec &f) { f.frame.outline = rectOutline(2e6, 100); }, "geometry");
+        row("frame transform not a number", [](ReportSpec &, FrameSpec &f) {
+            f.frame.transform = QTransform(std::numeric_limits<double>::quiet_NaN(), 0, 0, 1, 0, 0);
+        }, "damage");
+        row("pen width infinite",
+            [](ReportSpec &, FrameSpec &f) { f.partner.penWidth = std::numeric_limits<double>::infinity(); }, "damage");
+    }
+
+    void geometryNoPageShowsIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, outcome);
+        CReportPE view(&doc, nullptr);
+        QCOMPARE(loadInto(view, bytes), outcome == "loads" ? 0 : -1);
+        QCOMPARE(view.geometryRefused, outcome == "geometry");
+        if (outcome == "loads") {
+            QVERIFY(view.refusalReason().isEmpty());
+            QCOMPARE(view.currentPage()->items.size(), 1);
+            return;
+        }
+        verifyNewReport(view);
+        QCOMPARE(view.refusalReason(),
+                 outcome == "geometry"
+                     ? QStringLiteral("An element is placed, scaled or sized beyond what a page can show.")
+                     : QStringLiteral("The file is damaged or holds no report template."));
+    }
+
+    // A template received from elsewhere whose field picture is drawn under the transform it
+    // stores: loading it made the previews render a placeholder number the font engine could
+    // not render, and the program ended. It is refused before anything is drawn.
+    void receivedTemplateDrawnUnderItsTransform()
+    {
+        QFile file(QStringLiteral(ZT_TEST_DATA "/picture-under-a-stretched-transform.ztr"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QDataStream in(&file);
+        CReportPE view(&doc, nullptr);
+        QCOMPARE(view.load(in), -1);
+        QVERIFY(view.geometryRefused);
+        verifyNewReport(view);
     }
 
     void damagedStreamsGiveANewReport()

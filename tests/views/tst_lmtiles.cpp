@@ -152,6 +152,39 @@ private slots:
         QCOMPARE(tile.fieldIndex, -1);
     }
 
+    // A drop from another program whose colour names a kind QColor does not have changes
+    // nothing: the kind is read as a number before any colour is made of it.
+    void colourOfNoKindChangesNothing_data()
+    {
+        QTest::addColumn<bool>("titleColour"); // else the value colour
+        QTest::addColumn<int>("kind");
+        QTest::newRow("title colour of kind 64") << true << 64;
+        QTest::newRow("value colour of kind 6") << false << 6;
+        QTest::newRow("value colour of kind -1") << false << -1;
+    }
+    void colourOfNoKindChangesNothing()
+    {
+        QFETCH(bool, titleColour);
+        QFETCH(int, kind);
+        CLMItem source(settings);
+        fillTile(&source);
+        QByteArray data = source.payload();
+        QByteArray stored;
+        {
+            QDataStream out(&stored, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_6);
+            out << (titleColour ? source.titleColor : source.valueColor);
+        }
+        const int at = data.indexOf(stored);
+        QVERIFY(at > 0);
+        data[at] = char(kind);
+
+        CLMItem tile(settings);
+        const QStringList before = tileState(tile);
+        QVERIFY(!tile.readPayload(data));
+        QCOMPARE(tileState(tile), before);
+    }
+
     void glideCoversHalfTheRestEachTick_data()
     {
         QTest::addColumn<QPoint>("target");

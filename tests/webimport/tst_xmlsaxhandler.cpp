@@ -306,12 +306,15 @@ private slots:
     // A result list of 2,000 indented items (every white space between its elements a piece
     // too), read whole: every item with its values, the attributes and names of where each
     // piece stands, across the many batches the pieces go in; also when the script process is
-    // retired and replaced between them (its retirement set low).
+    // retired and replaced between them (its retirement set low), even where the set-up of the
+    // pieces alone takes it past its retirement.
     void longIndentedList_data()
     {
         QTest::addColumn<QByteArray>("retireCpuMs");
         QTest::newRow("one process") << QByteArray();
         QTest::newRow("processes retired between batches") << QByteArray("30");
+        // Past its retirement as soon as the pieces' set-up has run: it is kept for their run.
+        QTest::newRow("processes due right after each set-up") << QByteArray("1");
     }
     void longIndentedList()
     {

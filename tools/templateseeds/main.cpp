@@ -1,8 +1,8 @@
 // Writes the seed templates of the template reader's fuzz target (fuzz/corpus/reporttemplate/):
 // small ".ztr" files written by the program itself, so that the fuzzer starts past the magic
 // and spends its time in pages, elements, outlines and pictures. Each file is loaded back
-// before it is written; a seed that no longer loads is refused. Run it again when the format
-// moves:
+// before it is written; a seed that no longer loads is refused, and so is a seed of a template
+// the reader must refuse that it takes. Run it again when the format moves:
 //   cmake --build build --target zt_make_template_seeds
 //   build/tools/templateseeds/zt_make_template_seeds fuzz/corpus/reporttemplate
 #include "CDataFile.h"
@@ -67,6 +67,20 @@ void buildEveryKind(CReportPE &view, CDataFile *doc)
     view.setCurrentPage(page);
 }
 
+// The template of every kind whose field picture is drawn under a transform that stretches it
+// five thousand times one way and shrinks it two thousand times the other: the kind of file a
+// fuzzer found, whose placeholder number the font engine could not render as its previews were
+// drawn, which ended the program. The same file is the report tests' fixture
+// (tests/reports/data/).
+void buildStretchedPicture(CReportPE &view, CDataFile *doc)
+{
+    buildEveryKind(view, doc);
+    for (CREPageItem *frame : view.currentPage()->items) {
+        if (frame->partner && frame->partner->kind == REKindImageField)
+            frame->setTransform(QTransform(5000, 0, 0, 0.0005, 40, 60));
+    }
+}
+
 QByteArray saved(CReportPE &view)
 {
     QByteArray bytes;
@@ -79,6 +93,13 @@ bool loads(CDataFile *doc, const QByteArray &bytes)
     CReportPE view(doc, nullptr);
     QDataStream in(bytes);
     return view.load(in) == 0;
+}
+
+bool refusedAsGeometry(CDataFile *doc, const QByteArray &bytes)
+{
+    CReportPE view(doc, nullptr);
+    QDataStream in(bytes);
+    return view.load(in) != 0 && view.geometryRefused;
 }
 
 } // namespace
@@ -100,9 +121,18 @@ int main(int argc, char **argv)
     seeds << qMakePair(QStringLiteral("new.ztr"), saved(view));
     buildEveryKind(view, &doc);
     seeds << qMakePair(QStringLiteral("every-kind.ztr"), saved(view));
+    // Written by the writer, which writes what it holds; the reader refuses it.
+    const QString refused = QStringLiteral("picture-under-a-stretched-transform.ztr");
+    buildStretchedPicture(view, &doc);
+    seeds << qMakePair(refused, saved(view));
 
     for (const auto &seed : seeds) {
-        if (seed.second.isEmpty() || !loads(&doc, seed.second)) {
+        if (seed.first == refused) {
+            if (seed.second.isEmpty() || !refusedAsGeometry(&doc, seed.second)) {
+                std::fprintf(stderr, "%s is not refused for its geometry\n", qPrintable(seed.first));
+                return 1;
+            }
+        } else if (seed.second.isEmpty() || !loads(&doc, seed.second)) {
             std::fprintf(stderr, "%s does not load back\n", qPrintable(seed.first));
             return 1;
         }
