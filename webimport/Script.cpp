@@ -382,14 +382,23 @@ bool Script::runParserScript(int parser, int script)
         return false;
     }
     const bool isInit = name == kInit && script == 0;
-    if (!isInit && initRan && !engine->holdsGlobals()) {
-        initRan = false;
-        runParserScript(kInit, 0);
+    if (!isInit && initRan) {
+        // A process due for retirement goes now, not at the start of this run, where its
+        // replacement would run the script without what "Init" set up.
+        engine->retireIfDue();
+        if (!engine->holdsGlobals()) {
+            initRan = false;
+            runParserScript(kInit, 0);
+        }
     }
     // The parser and the number only: the scripts hold the services' keys.
     qCDebug(lcScript).noquote() << "runParserScript:" << name << "script" << script;
     ++nesting;
+    // Held from "Init" run again above (which may have used up what the fresh process had
+    // left) to the end of this run.
+    engine->holdRetirement();
     const ParserScriptEngine::Outcome outcome = engine->run(text, scriptLimitMs);
+    engine->releaseRetirement();
     --nesting;
     if (outcome == ParserScriptEngine::Stopped)
         noteStop(scriptStoppedMessage());

@@ -8,6 +8,7 @@
 #include "ParserHtml.h"
 #include "ParserScriptEngine.h"
 #include "Script.h"
+#include "ScopedVariable.h"
 #include "ScriptHangCeiling.h"
 #include "ScriptProcesses.h"
 #include "TestTimeScale.h"
@@ -650,6 +651,22 @@ private slots:
         script.runParserScript("Amazon", 4);
         QLoggingCategory::setFilterRules(QString());
         QVERIFY2(log.isEmpty(), qPrintable(log.text()));
+    }
+
+    // What "Init" set up is there for every later script, however soon the script process
+    // reaches its retirement: a process due goes before the script's run (and "Init" runs again
+    // in the fresh one), never at its start.
+    void initGlobalsOutliveRetirement()
+    {
+        ScopedVariable retire("ZT_SCRIPT_RETIRE_CPU_MS", "1");
+        Script script;
+        script.setParsers(fixtureSet({parser("Init", {"var key = 'k1'; for (var i = 0; i < 300000; ++i) {}"}),
+                                      parser("P", {"PTools.setRequest('https://a.example/?k=' + key);"})}));
+        for (int i = 0; i < 3; ++i) {
+            script.urlRequest.clear();
+            QVERIFY(script.runParserScript("P", 0));
+            QCOMPARE(script.urlRequest, QStringLiteral("https://a.example/?k=k1"));
+        }
     }
 
     // An endless "Init" no longer holds the program inside setParsers; the set is taken.
