@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QList>
 
+#include <malloc.h>
+
 #include <utility>
 
 // The process's resident memory, read from the system.
@@ -23,6 +25,13 @@ public:
             }
         }
         return {rss, peak};
+    }
+    // What the heap has handed out and not been given back, in MiB: what the program itself
+    // holds, whatever the allocator keeps for later.
+    static double heapInUseMiB()
+    {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
     }
     // The peak starts again from what the process holds now.
     static void resetPeak()

@@ -41,7 +41,6 @@
 #include <QTextStream>
 #include <QTimerEvent>
 
-#include <malloc.h>
 
 using D = CDataFile;
 
@@ -51,12 +50,6 @@ namespace {
 // items for other sizes.
 constexpr double kTargetMiB = 629.0;
 constexpr double kDeletedMarginMiB = 64.0;
-
-double heapInUseMiB()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
 
 bool writeCollection(const QString &path, int items, int columns, QTextStream &out)
 {
@@ -132,7 +125,7 @@ int main(int argc, char **argv)
                    .arg(step, -44)
                    .arg(resident)
                    .arg(peak)
-                   .arg(heapInUseMiB(), 0, 'f', 0)
+                   .arg(ProcessMemory::heapInUseMiB(), 0, 'f', 0)
                    .arg(extra);
         out.flush();
         return double(resident);

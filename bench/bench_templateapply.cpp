@@ -21,6 +21,7 @@
 #include "EventLoopGap.h"
 #include "GridBench.h"
 #include "ModalSeam.h"
+#include "ProcessMemory.h"
 #include "ZtTestEnvironment.h"
 
 #include <QApplication>
@@ -30,7 +31,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 using D = CDataFile;
@@ -39,12 +39,6 @@ namespace {
 
 constexpr double kKeptMarginMiB = 96.0;
 constexpr double kLongestWithoutProgressMs = 1000.0;
-
-double heapInUseMiB()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
 
 double residentMiB()
 {
@@ -108,7 +102,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const double openedResident = residentMiB();
-    const double openedHeap = heapInUseMiB();
+    const double openedHeap = ProcessMemory::heapInUseMiB();
     out << QStringLiteral("Edit Template applied over %1 items (31 fields), window shown; opened: resident %2 MiB, "
                           "heap in use %3 MiB\n")
                .arg(count)
@@ -170,7 +164,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double resident = residentMiB();
-        const double heap = heapInUseMiB();
+        const double heap = ProcessMemory::heapInUseMiB();
         const bool fieldThere = document->headerIndexByKey(extraKey) >= 0;
         out << QStringLiteral("apply %1 (%2 a field): %3 ms wall, cpu %4 ms (thread) / %5 ms (process), "
                               "longest without a turn %6 ms, progress %7; resident %8 -> %9 MiB "
