@@ -840,6 +840,13 @@ private slots:
                 sinceTurn.start();
             if (!cancel || cancelled)
                 return;
+            // Cancel once the window's bar says a few records were computed (the default
+            // values' record and the first items), so that the pass stops part way.
+            const bool partWay = std::any_of(windows.cbegin(), windows.cend(), [](CProgressDialog *p) {
+                return p->isVisible() && p->value() >= 30;
+            });
+            if (!partWay)
+                return;
             for (CProgressDialog *p : windows) {
                 if (p->isVisible() && p->cancelButton && p->cancelButton->isVisible()) {
                     p->cancelButton->click();
