@@ -20,6 +20,7 @@
 // empty collection's.
 //
 //   bench_aftercommands [items] [columns shown]       (100,000 and 15 by default)
+#include "BenchSupport.h"
 #include "CCollector.h"
 #include "CDataFile.h"
 #include "CDataGrid.h"
@@ -37,7 +38,6 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QTextStream>
 #include <QTimerEvent>
 
@@ -50,16 +50,6 @@ namespace {
 // items for other sizes.
 constexpr double kTargetMiB = 629.0;
 constexpr double kDeletedMarginMiB = 64.0;
-
-bool writeCollection(const QString &path, int items, int columns, QTextStream &out)
-{
-    const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/zt_bench_collection");
-    if (QProcess::execute(writer, {QStringLiteral("collection"), path, QString::number(items), QString::number(columns)})
-        == 0)
-        return true;
-    out << "cannot write " << path << " with " << writer << "\n";
-    return false;
-}
 
 // Whatever the command left pending (paints, deferred deletes) is done first.
 void settle()
@@ -95,7 +85,7 @@ int main(int argc, char **argv)
     const QString folder = QDir::tempPath();
     const QString emptyPath = folder + QStringLiteral("/aftercommands-empty.znt");
     const QString fullPath = folder + QStringLiteral("/aftercommands-%1.znt").arg(count);
-    if (!writeCollection(emptyPath, 0, columns, out) || !writeCollection(fullPath, count, columns, out))
+    if (!writeCollectionApart(emptyPath, 0, columns, out) || !writeCollectionApart(fullPath, count, columns, out))
         return 1;
 
     CCollector::setDeferredStartEnabled(false);

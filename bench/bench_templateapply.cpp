@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 
@@ -88,11 +87,8 @@ int main(int argc, char **argv)
 
     // Written by a process of its own, so that this one's heap holds only what the open left.
     const QString path = QDir::tempPath() + QStringLiteral("/templateapply-%1.znt").arg(count);
-    const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/zt_bench_collection");
-    if (QProcess::execute(writer, {QStringLiteral("collection"), path, QString::number(count)}) != 0) {
-        out << "cannot write " << path << " with " << writer << "\n";
+    if (!writeCollectionApart(path, count, 0, out))
         return 1;
-    }
     document->setCurrentFileName(QFileInfo(path).fileName());
     document->setCurrentFolder(QFileInfo(path).absolutePath());
     collector.OnOpenDoc(true);
