@@ -16,6 +16,8 @@ Xvfb, a primed temporary home, `zentari file.znt`) and, once its CPU time has se
            cards shown and the list again, each to a settled window; then the same span at rest
   start    with --start-page, the program started without a file: the same span on the start
            page
+  floor    with --floor, a window holding one web view with a static page and nothing else
+           (zt_bare_webview): its first 10 s and the same span at rest, the web engine's share
 
 The web engine's helper processes are other processes and are not counted; its threads inside
 the program's process are. --threads lists the threads that woke most in each span.
@@ -172,6 +174,27 @@ def start_page_run(binary, env, a):
         oc.end_program(proc, sorted(oc.descendants(proc.pid)))
 
 
+def floor_run(build, env, a):
+    """The same spans for a window holding one web view and nothing else (zt_bare_webview): the
+    web engine's own wake-ups, which the program's figures include. It draws with the software
+    scene graph, as the program chooses where OpenGL runs on the processor."""
+    bare = os.path.join(os.path.abspath(build), 'bench', 'zt_bare_webview')
+    if not os.access(bare, os.X_OK):
+        sys.exit(f'missing {bare}: build the target zt_bare_webview first')
+    t0 = time.monotonic()
+    proc = subprocess.Popen([bare], env=dict(env, QT_QUICK_BACKEND='software'),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while not oc.window_titled(env, '^Bare web view$'):
+            if proc.poll() is not None or time.monotonic() - t0 > a.timeout:
+                raise RuntimeError('no bare web view window')
+            time.sleep(0.05)
+        oc.settle_after(proc.pid, t0, time.monotonic() - t0, a.quiet, max(a.idle, 8), a.timeout)
+        return {'first': rest(proc.pid, FIRST_SECONDS), 'opened': rest(proc.pid, a.rest)}
+    finally:
+        oc.end_program(proc, sorted(oc.descendants(proc.pid)))
+
+
 def shown_span(label, s, threads):
     line = (f'  {label:<8} cpu {s["cpu"]:6.2f} s  wake-ups {s["wakes"]:6d}  '
             f'main thread: cpu {s["main_cpu"]:6.2f} s, wake-ups {s["main_wakes"]:6d}')
@@ -199,6 +222,8 @@ def main():
     p.add_argument('--country-x', type=int, default=0, help='x of a second header to click between the spans')
     p.add_argument('--start-page', action='store_true', help='also a span on the start page, without a file')
     p.add_argument('--threads', action='store_true')
+    p.add_argument('--floor', action='store_true',
+                   help='also the same spans for a window holding one bare web view (zt_bare_webview)')
     a = p.parse_args()
 
     binaries, writer = oc.programs(a.build, a.binary)
@@ -217,7 +242,10 @@ def main():
               f'median of {a.runs}', flush=True)
         results = {b: [] for b in binaries}
         starts = {b: [] for b in binaries}
+        floors = []
         for _ in range(a.runs):
+            if a.floor:
+                floors.append(floor_run(a.build, env, a))
             for b in binaries:
                 results[b].append(one_run(b, path, name, env, a))
                 if a.start_page:
@@ -234,6 +262,10 @@ def main():
             if starts[b]:
                 print(shown_span('start', median_span(starts[b]), a.threads))
             sys.stdout.flush()
+        if floors:
+            print('one bare web view, nothing else')
+            print(shown_span('first', median_span([r['first'] for r in floors]), a.threads))
+            print(shown_span('opened', median_span([r['opened'] for r in floors]), a.threads))
     finally:
         if xvfb:
             xvfb.stop()

@@ -25,7 +25,7 @@ for n in "${names[@]}"; do
   elif [ "$n" = open_pictures ]; then
     (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/open_pictures.sh)
   elif [ "$n" = at_rest ]; then
-    (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/at_rest.sh --start-page)
+    (unset QT_QPA_PLATFORM QT_QUICK_BACKEND; bash bench/at_rest.sh --start-page --floor)
   else
     "build/bench/$n"
   fi
