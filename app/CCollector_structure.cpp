@@ -286,12 +286,10 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     // window's turns: the windows repaint and a close asks, then waits for the end. The file
     // under the collection's name is the old one or the new one whole at every moment.
     std::unique_ptr<CProgressDialog> progress = makeLoadingProgress();
-    progress->setLabelText(translateText(QStringLiteral("Saving database...")));
     progress->show();
     LongJob job(this, LongJob::ShownProgress);
     progress->setValueWait(0, 1);
     if (saveDocument(false, -1, progress.get())) {
-        progress->setLabelText(translateText(QStringLiteral("Loading database...")));
         // The collection is open already; its password is not asked for again.
         passwordCheckedPath = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
         const bool hadItems = !doc->records.isEmpty();
