@@ -143,6 +143,18 @@ void giveMainForm(CCollector &c)
     c.datafile->doc.forms = {main};
 }
 
+// What the user does in the form editor: an Integer field "year" added on the first page, Ok.
+void addYearAndApply(CTmplEditor *editor)
+{
+    D::sheaderdata year;
+    year.type = D::FT_INTEGER;
+    year.key = QStringLiteral("year");
+    year.caption = QStringLiteral("Year");
+    year.page = 1;
+    editor->header.append(year);
+    editor->OnOk();
+}
+
 // Reads folder/coll.znt into `back` as opening it would.
 bool readBack(D *back, const QString &folder)
 {
@@ -406,13 +418,7 @@ private slots:
             QCOMPARE(editor->pageIcons.size(), 3);
             QCOMPARE(editor->fieldList->count(), 3);
             editor->header.removeAt(1); // "country"
-            D::sheaderdata year;
-            year.type = D::FT_INTEGER;
-            year.key = QStringLiteral("year");
-            year.caption = QStringLiteral("Year");
-            year.page = 1;
-            editor->header.append(year);
-            editor->OnOk();
+            addYearAndApply(editor);
         };
         c.OnEditTemplate(false);
         QCOMPARE(protectedKeys, (QStringList{QString(), "title", "images"}));
@@ -510,15 +516,7 @@ private slots:
             addItem(c.datafile, QStringLiteral("stamp %1").arg(i));
         c.datafile->updateDocumentState();
         QVERIFY(c.saveDocument(false));
-        seam.formEditor = [](CTmplEditor *editor) {
-            D::sheaderdata year;
-            year.type = D::FT_INTEGER;
-            year.key = QStringLiteral("year");
-            year.caption = QStringLiteral("Year");
-            year.page = 1;
-            editor->header.append(year);
-            editor->OnOk();
-        };
+        seam.formEditor = addYearAndApply;
         QSignalSpy exitAfter(&c, &CCollector::exitAfterJob);
         const QString path = folder() + "/coll.znt";
         bool posted = false;
