@@ -256,8 +256,10 @@ public:
     // False after a failure, which the user has been told of; the file and its ".000" are
     // then as they were and the document stays modified. As a template it writes the
     // structure without items and gives the document its own identity back either way.
-    // A file made new (a copy's) gets `newFileMode` where it is not -1.
-    bool saveDocument(bool asTemplate, int newFileMode = -1);
+    // A file made new (a copy's) gets `newFileMode` where it is not -1. A progress window shown
+    // by the caller follows the items written and lets events through (the caller runs a
+    // LongJob and keeps the main window's input off meanwhile); it is hidden before a failure's box.
+    bool saveDocument(bool asTemplate, int newFileMode = -1, CProgressDialog *progress = nullptr);
     // Suspensions nest: every stopAutoSave is paired with one restartAutoSave, and autosave
     // runs again only when the last one has ended. The restart takes up a changed period
     // and saves at once when a save fell due meanwhile.

@@ -697,7 +697,7 @@ bool CCollector::readDocumentFile(CProgressDialog *progress, bool showProgress, 
         every.reserve(doc->records.size());
         for (int i = 0; i < doc->records.size(); ++i)
             every.append(i);
-        datafile->removeRecords(every);
+        datafile->removeRecords(every, reports ? progress : nullptr);
     }
     const int result = datafile->load(stream, info.absolutePath() + QLatin1Char('/'), info.absoluteFilePath(),
                                       reports ? progress : nullptr);

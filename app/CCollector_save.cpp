@@ -5,6 +5,7 @@
 #include "CAppSettings.h"
 #include "CAppStyle.h"
 #include "CCategoryList.h"
+#include "CProgressDialog.h"
 #include "CStatusWidget.h"
 #include "CTab.h"
 #include "CheckedFileWriter.h"
@@ -167,7 +168,7 @@ void CCollector::reportSaveFailure(const QString &path, const QString &reason)
     showInfoBox(translateText(QStringLiteral("Error")), text, settings, this);
 }
 
-bool CCollector::saveDocument(bool asTemplate, int newFileMode)
+bool CCollector::saveDocument(bool asTemplate, int newFileMode, CProgressDialog *progress)
 {
     const QString name = datafile->currentFileName();
     const QString folder = withoutTrailingSlash(datafile->currentFolder());
@@ -181,6 +182,8 @@ bool CCollector::saveDocument(bool asTemplate, int newFileMode)
     recalcChangedFormulas();
     const QString target = folder + QLatin1Char('/') + name;
     const auto fail = [&](const QString &path, const QString &reason) {
+        if (progress)
+            progress->hide();
         if (asTemplate)
             restoreIdentity(templateStash);
         reportSaveFailure(path, reason);
@@ -206,7 +209,8 @@ bool CCollector::saveDocument(bool asTemplate, int newFileMode)
     QDataStream stream(&out);
     stream.setVersion(QDataStream::Qt_4_6);
     const bool written = datafile->save(stream, QDir(folder).absolutePath() + QLatin1Char('/'), target, asTemplate,
-                                        false, file == QFileInfo(target).absoluteFilePath() ? QString() : file)
+                                        false, file == QFileInfo(target).absoluteFilePath() ? QString() : file,
+                                        progress)
                          && stream.status() == QDataStream::Ok;
     // The good file becomes the previous version only once the new one is complete and on the
     // disk, and the name holds one of them at every moment.

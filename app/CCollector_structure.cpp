@@ -279,15 +279,17 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     // Reading the file back gives the views the structure exactly as it was stored. Only a
     // file that now holds the change may be read: after a failed save it holds the old
     // structure, and the change would be lost.
-    std::unique_ptr<CProgressDialog> progress;
-    std::unique_ptr<LongJob> job;
-    if (saveDocument(false)) {
-        // The reading and the views made again take seconds at a hundred thousand items: the
-        // window shows their progress and repaints throughout; a close meanwhile waits for the
-        // end.
-        progress = makeLoadingProgress();
-        progress->show();
-        job = std::make_unique<LongJob>(this, std::function<void()>());
+    //
+    // The save, the reading and the views made again take seconds at a hundred thousand items:
+    // a progress window stands over them from the save on, modal over the main window, so that
+    // no command reaches the collection meanwhile, and each of them lets events through at the
+    // window's turns: the windows repaint and a close asks, then waits for the end. The file
+    // under the collection's name is the old one or the new one whole at every moment.
+    std::unique_ptr<CProgressDialog> progress = makeLoadingProgress();
+    progress->show();
+    LongJob job(this, LongJob::ShownProgress);
+    progress->setValueWait(0, 1);
+    if (saveDocument(false, -1, progress.get())) {
         // The collection is open already; its password is not asked for again.
         passwordCheckedPath = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
         const bool hadItems = !doc->records.isEmpty();
@@ -338,6 +340,7 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     }
     turn();
     slotSubSortingList();
+    turn();
     // The collection read over and the views' working memory are free now, spread between the
     // blocks of the one read: their pages go back.
     PlatformMemory::releaseFreedMemory();

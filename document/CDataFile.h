@@ -484,8 +484,9 @@ public:
     void copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress);
     // Frees the records at `positions` (any order; repeats and positions outside the list are
     // ignored) in one pass over the list; the others keep their order. Item ids looked up
-    // afterwards name the new positions.
-    void removeRecords(const QList<int> &positions);
+    // afterwards name the new positions. With a progress window the freeing moves its bar and
+    // lets events through at its turns; the document lists only the kept records by then.
+    void removeRecords(const QList<int> &positions, CProgressDialog *progress = nullptr);
 
     // ---- Lookups -------------------------------------------------------------------
     // Answered from indexes that updateDocumentState rebuilds; a lookup that finds the
@@ -668,9 +669,12 @@ public:
     // their properties first. Unless keepThumbnails, stale thumbnail files are removed.
     // True when the stream took everything; the caller still checks its device. Where filePath
     // is a symbolic link the caller has resolved once (`linkedFile`), the image folder is taken
-    // beside that file, so that a link changed meanwhile leads nothing elsewhere.
+    // beside that file, so that a link changed meanwhile leads nothing elsewhere. With a
+    // progress window the records' writing moves its bar and lets events through at its turns
+    // (setValueTurning): the caller keeps every command off the document meanwhile.
     bool save(QDataStream &stream, const QString &folder, const QString &filePath, bool headOnly = false,
-              bool keepThumbnails = false, const QString &linkedFile = QString());
+              bool keepThumbnails = false, const QString &linkedFile = QString(),
+              CProgressDialog *progress = nullptr);
     // Reads a collection into this document (a light instance reads the head only). The
     // stream is read completely into a fresh document first; this one is replaced only on
     // success, so every failure leaves it untouched.

@@ -332,7 +332,7 @@ int CDataFile::loadProgressValue(int index, int count)
 // ---- Writing ----------------------------------------------------------------------------
 
 bool CDataFile::save(QDataStream &s, const QString &folder, const QString &filePath, bool headOnly, bool keepThumbnails,
-                     const QString &linkedFile)
+                     const QString &linkedFile, CProgressDialog *progress)
 {
     ZntFormat::prepareStream(s);
     if (!light)
@@ -368,8 +368,12 @@ bool CDataFile::save(QDataStream &s, const QString &folder, const QString &fileP
             writeRecord(w, &empty);
         }
         if (!headOnly) {
-            for (const slinedata *r : qAsConst(doc.records))
-                writeRecord(w, r);
+            const int count = doc.records.size();
+            for (int i = 0; i < count; ++i) {
+                writeRecord(w, doc.records.at(i));
+                if (progress)
+                    progress->setValueTurning(100.0 * double(i + 1) / double(count));
+            }
         }
     }
     writeFilters(s);

@@ -478,7 +478,7 @@ void CDataFile::deleteRecordFields(slinedata *record)
     record->fields.clear();
 }
 
-void CDataFile::removeRecords(const QList<int> &positions)
+void CDataFile::removeRecords(const QList<int> &positions, CProgressDialog *progress)
 {
     const int n = doc.records.size();
     std::vector<bool> drop(size_t(n), false);
@@ -494,18 +494,26 @@ void CDataFile::removeRecords(const QList<int> &positions)
     // One pass: removing one record at a time would move the rest of the list each time.
     QList<slinedata *> kept;
     kept.reserve(n);
+    std::vector<slinedata *> dropped;
     for (int i = 0; i < n; ++i) {
         slinedata *r = doc.records.at(i);
-        if (!drop[size_t(i)]) {
+        if (drop[size_t(i)])
+            dropped.push_back(r);
+        else
             kept.append(r);
-            continue;
-        }
-        deleteRecordFields(r);
-        delete r;
     }
     doc.records.swap(kept);
     // The id index checks only the list's length; a later add could bring it back to it.
     m_indexedRecordCount = -1;
+    // Freed once the document no longer lists them: what runs at the progress window's turns
+    // finds none of them there.
+    const size_t count = dropped.size();
+    for (size_t i = 0; i < count; ++i) {
+        deleteRecordFields(dropped[i]);
+        delete dropped[i];
+        if (progress)
+            progress->setValueTurning(100.0 * double(i + 1) / double(count));
+    }
 }
 
 namespace {

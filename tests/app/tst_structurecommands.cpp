@@ -27,6 +27,7 @@
 #include "DocumentFixture.h"
 #include "ModalSeam.h"
 #include "StructureChange.h"
+#include "TestTimeScale.h"
 #include "ZtTestEnvironment.h"
 
 #include <QLineEdit>
@@ -140,6 +141,18 @@ void giveMainForm(CCollector &c)
     D::sForm main;
     main.name = QStringLiteral("Main");
     c.datafile->doc.forms = {main};
+}
+
+// What the user does in the form editor: an Integer field "year" added on the first page, Ok.
+void addYearAndApply(CTmplEditor *editor)
+{
+    D::sheaderdata year;
+    year.type = D::FT_INTEGER;
+    year.key = QStringLiteral("year");
+    year.caption = QStringLiteral("Year");
+    year.page = 1;
+    editor->header.append(year);
+    editor->OnOk();
 }
 
 // Reads folder/coll.znt into `back` as opening it would.
@@ -405,13 +418,7 @@ private slots:
             QCOMPARE(editor->pageIcons.size(), 3);
             QCOMPARE(editor->fieldList->count(), 3);
             editor->header.removeAt(1); // "country"
-            D::sheaderdata year;
-            year.type = D::FT_INTEGER;
-            year.key = QStringLiteral("year");
-            year.caption = QStringLiteral("Year");
-            year.page = 1;
-            editor->header.append(year);
-            editor->OnOk();
+            addYearAndApply(editor);
         };
         c.OnEditTemplate(false);
         QCOMPARE(protectedKeys, (QStringList{QString(), "title", "images"}));
@@ -481,6 +488,109 @@ private slots:
         QCOMPARE(c.datafile->doc.docHeader.at(0).caption, QStringLiteral("Designation"));
         QVERIFY(!statusTexts(c).contains("Loading database...done"));
         QVERIFY(!c.edlg->property("zt_windowBeforeTheCommand").toBool());
+    }
+
+    // The apply lets events through while it writes the file (the window repaints and takes a
+    // close) with its progress window modal over the main window, so that no command reaches
+    // the collection meanwhile. A call posted once the save has made its new file runs before
+    // that file reaches the disk; the file under the collection's name then still reads back
+    // as the old collection whole (what a kill there leaves), and a close there asks, waits for
+    // the end and goes on after it. A write stopped there, as by a kill, leaves the old file.
+    void applyAnswersWhileItWrites_data()
+    {
+        QTest::addColumn<QString>("atTheTurn");
+        QTest::newRow("an event") << QString();
+        QTest::newRow("a close") << QStringLiteral("close");
+        QTest::newRow("killed after it") << QStringLiteral("kill");
+    }
+    void applyAnswersWhileItWrites()
+    {
+        QFETCH(QString, atTheTurn);
+        constexpr int kItems = 2000;
+        Seam seam;
+        CCollector c(nullptr);
+        c.resize(900, 600);
+        c.show();
+        openCollection(c, folder());
+        for (int i = 3; i < kItems; ++i)
+            addItem(c.datafile, QStringLiteral("stamp %1").arg(i));
+        c.datafile->updateDocumentState();
+        QVERIFY(c.saveDocument(false));
+        seam.formEditor = addYearAndApply;
+        QSignalSpy exitAfter(&c, &CCollector::exitAfterJob);
+        const QString path = folder() + "/coll.znt";
+        bool posted = false;
+        bool ran = false;
+        bool ranBeforeTheSync = false;
+        bool progressModal = false;
+        int oldFieldsOnDisk = -1;
+        int oldItemsOnDisk = -1;
+        bool closed = true;
+        const CheckedFileWriter::StepHook before =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step step, const QString &target) {
+                if (QFileInfo(target) != QFileInfo(path))
+                    return 0;
+                if (step == CheckedFileWriter::StepOpen && !posted) {
+                    posted = true;
+                    QMetaObject::invokeMethod(
+                        &c,
+                        [&] {
+                            ran = true;
+                            auto *progress = qobject_cast<CProgressDialog *>(QApplication::activeModalWidget());
+                            progressModal = progress && progress->isVisible()
+                                            && progress->windowModality() != Qt::NonModal;
+                            DocumentFixture fixture;
+                            D *back = fixture.document();
+                            if (readBack(back, folder())) {
+                                oldFieldsOnDisk = back->doc.docHeader.size();
+                                oldItemsOnDisk = back->doc.records.size();
+                            }
+                            if (atTheTurn == QLatin1String("close"))
+                                closed = c.OnExit();
+                        },
+                        Qt::QueuedConnection);
+                }
+                if (step == CheckedFileWriter::StepSync) {
+                    ranBeforeTheSync = ran;
+                    if (atTheTurn == QLatin1String("kill"))
+                        return CheckedFileWriter::kStop;
+                }
+                return 0;
+            });
+        c.OnEditTemplate(false);
+        CheckedFileWriter::setStepHook(before);
+        QVERIFY(posted);
+        QVERIFY2(ranBeforeTheSync, "the posted call did not run while the apply wrote the file");
+        QVERIFY2(progressModal, "no modal progress window stood over the main window at the turn");
+        QCOMPARE(oldFieldsOnDisk, 2);
+        QCOMPARE(oldItemsOnDisk, kItems);
+
+        DocumentFixture fixture;
+        D *back = fixture.document();
+        QVERIFY(readBack(back, folder()));
+        QCOMPARE(back->doc.records.size(), kItems);
+        QCOMPARE(c.datafile->doc.records.size(), kItems);
+        QCOMPARE(c.datafile->doc.docHeader.size(), 3);
+        if (atTheTurn == QLatin1String("kill")) {
+            // The old file whole; the change stays in memory, to be saved.
+            QCOMPARE(back->doc.docHeader.size(), 2);
+            QVERIFY(c.datafile->modified);
+            return;
+        }
+        QCOMPARE(back->doc.docHeader.size(), 3);
+        QCOMPARE(back->doc.docHeader.at(2).key, QStringLiteral("year"));
+        QVERIFY(statusTexts(c).contains("Loading database...done"));
+        if (atTheTurn == QLatin1String("close")) {
+            QVERIFY(!closed);
+            QVERIFY(seam.boxes.contains("Question|A job is still running. Stop it and close the program?"));
+            // The close goes on once the apply has ended, not before.
+            if (exitAfter.isEmpty())
+                exitAfter.wait(int(ztScaledMs(5000)));
+            QVERIFY2(exitAfter.size() == 1, "the close did not go on once the apply had ended");
+        } else {
+            QVERIFY(!seam.boxes.join(QLatin1Char('\n')).contains("job is still running"));
+            QCOMPARE(exitAfter.size(), 0);
+        }
     }
 
     // The reading back lets the items in memory go once the file's head counts them all. When

@@ -474,20 +474,28 @@ private slots:
     }
 
     // Removing several records at once keeps the others in order, and item ids looked up
-    // afterwards name their new positions, also once the list has its old length again.
+    // afterwards name their new positions, also once the list has its old length again. With a
+    // progress window the freeing lets events through, and what runs then finds the document
+    // listing the kept records alone.
     void removeRecords_data()
     {
         QTest::addColumn<QList<int>>("removed");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("two apart") << QList<int>{3, 0} << QStringList{"b", "c", "e"};
-        QTest::newRow("repeats and strays") << QList<int>{1, 1, -2, 5} << QStringList{"a", "c", "d", "e"};
-        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4} << QStringList();
-        QTest::newRow("none") << QList<int>() << QStringList{"a", "b", "c", "d", "e"};
+        QTest::addColumn<bool>("turning");
+        for (const bool turning : {false, true}) {
+            const char *how = turning ? " with progress" : "";
+            QTest::addRow("two apart%s", how) << QList<int>{3, 0} << QStringList{"b", "c", "e"} << turning;
+            QTest::addRow("repeats and strays%s", how)
+                << QList<int>{1, 1, -2, 5} << QStringList{"a", "c", "d", "e"} << turning;
+            QTest::addRow("all%s", how) << QList<int>{0, 1, 2, 3, 4} << QStringList() << turning;
+            QTest::addRow("none%s", how) << QList<int>() << QStringList{"a", "b", "c", "d", "e"} << turning;
+        }
     }
     void removeRecords()
     {
         QFETCH(QList<int>, removed);
         QFETCH(QStringList, kept);
+        QFETCH(bool, turning);
         D d(nullptr, nullptr);
         D::sheaderdata h;
         h.type = D::FT_STRING;
@@ -501,11 +509,30 @@ private slots:
         }
         d.updateDocumentState();
 
-        d.removeRecords(removed);
-        QStringList titles;
-        for (const D::slinedata *r : qAsConst(d.doc.records))
-            titles << r->stringValue(0, D::FT_STRING);
-        QCOMPARE(titles, kept);
+        const auto titlesListed = [&d] {
+            QStringList titles;
+            for (const D::slinedata *r : qAsConst(d.doc.records))
+                titles << r->stringValue(0, D::FT_STRING);
+            return titles;
+        };
+        CProgressDialog progress;
+        bool ran = false;
+        QStringList listedAtTheTurn;
+        QObject receiver;
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&] {
+                ran = true;
+                listedAtTheTurn = titlesListed();
+            },
+            Qt::QueuedConnection);
+        d.removeRecords(removed, turning ? &progress : nullptr);
+        if (turning && kept.size() < 5) {
+            QVERIFY2(ran, "no event ran while the records were freed");
+            QCOMPARE(listedAtTheTurn, kept);
+            QCOMPARE(progress.value(), 100);
+        }
+        QCOMPARE(titlesListed(), kept);
         while (d.doc.records.size() < 5) {
             auto *r = new D::slinedata;
             d.initRecordFields(r);
