@@ -370,6 +370,9 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
             forgetGridOrder();
     }
     grid->setRowCount(0);
+    // The rows placed below get room for themselves: a fill of fewer rows than the last (a
+    // search, a filter, every item deleted) does not keep the room of the larger one.
+    grid->releaseRowRoom();
     // Every row takes this height as it is made; no row is sized on its own.
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setDefaultSectionSize(qMax(1, rowHeight));
@@ -834,7 +837,9 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
             m_gridOrder.subColumn = rows->subColumn;
             m_gridOrder.subOrder = rows->subOrder;
             m_gridOrder.from = records;
-            m_gridOrder.rankOfRecord.assign(size_t(records.size()), 0);
+            // Made anew, not assigned over: an order of fewer items (none, after every item was
+            // deleted) does not keep the room of the larger one.
+            m_gridOrder.rankOfRecord = std::vector<int>(size_t(records.size()), 0);
             for (size_t r = 0; r < shown.size(); ++r)
                 m_gridOrder.rankOfRecord[size_t(shown[r].record)] = int(r);
         }
@@ -879,10 +884,19 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
     CDataGrid::ParkedRows &parked = grid->parkedRows();
     if (parked.itemIds.empty())
         parked.columns = rows->columns;
+    // A row not placed is parked when its cells can serve a later fill: the fill's settings
+    // are those its cells were made under, and its item is still in the document. The cells of
+    // the others become spare ones.
+    const bool parking = rows->keepCurrentCells && parked.columns == rows->columns;
+    const auto parks = [&](size_t slot) { return parking && !placed[slot] && rows->itemIds[slot] >= 0; };
     // Room for all of them at once: grown row by row, the store left its outgrown copies (as
-    // large as itself together) in the heap for good.
-    const size_t parking = size_t(std::count(placed.begin(), placed.end(), false));
-    parked.reserveRows(parked.itemIds.size() + parking);
+    // large as itself together) in the heap for good. Room for rows that do not park (the
+    // rows of deleted items) would be kept for nothing.
+    size_t parkingRows = 0;
+    for (size_t slot = 0; slot < placed.size(); ++slot)
+        parkingRows += parks(slot) ? 1 : 0;
+    if (parkingRows > 0)
+        parked.reserveRows(parked.itemIds.size() + parkingRows);
     // The store shows its items at this fill's mark when every row in it did: those parked
     // before only when their mark is this one, those parked now when they were known to.
     bool parkedCurrent = parked.count() == 0 || (parked.mark == rows->mark && parked.folding == rows->folding);
@@ -890,7 +904,7 @@ void CCollector::placeGridRows(QTableWidget *table, GridRows *rows, int sortColu
         if (placed[slot])
             continue;
         MyTableWidgetItem **rowCells = &rows->cell(int(slot), 0);
-        if (rows->keepCurrentCells && parked.columns == rows->columns && parked.park(rows->itemIds[slot], rowCells)) {
+        if (parks(slot) && parked.park(rows->itemIds[slot], rowCells)) {
             parkedCurrent = parkedCurrent && rows->current[slot];
             continue;
         }

@@ -16,8 +16,10 @@
 // After each: the resident memory and malloc's heap in use; for 4 and 5 the calling thread's
 // processor time and the longest time the event loop did not turn. Exits non-zero when the
 // memory after a command is above `kTargetMiB` (scaled by the items, at 100,000 items with the
-// columns shown), or when deleting every item leaves more than `kDeletedMarginMiB` above the
-// empty collection's.
+// columns shown), or when deleting every item leaves more than `kDeletedMarginMiB` of resident
+// memory, or more than `kDeletedHeapMarginMiB` of heap in use, above the empty collection's.
+// The heap in use is what the program itself holds; the resident memory adds what the
+// allocator keeps of what was freed.
 //
 //   bench_aftercommands [items] [columns shown]       (100,000 and 15 by default)
 #include "BenchSupport.h"
@@ -50,6 +52,9 @@ namespace {
 // items for other sizes.
 constexpr double kTargetMiB = 629.0;
 constexpr double kDeletedMarginMiB = 64.0;
+// What an empty collection's session does not hold yet whatever the items were: the preview's
+// rendering buffers and the card template the delete builds again, about 18 MiB.
+constexpr double kDeletedHeapMarginMiB = 24.0;
 
 // Whatever the command left pending (paints, deferred deletes) is done first.
 void settle()
@@ -156,6 +161,7 @@ int main(int argc, char **argv)
                .arg(target, 0, 'f', 0);
     open(emptyPath);
     const double empty = report(QStringLiteral("an empty collection opened"));
+    const double emptyHeap = ProcessMemory::heapInUseMiB();
 
     ProcessMemory::resetPeak();
     open(fullPath);
@@ -232,6 +238,14 @@ int main(int argc, char **argv)
     const double deletedAll = report(QStringLiteral("every item deleted"), all);
     if (!document->doc.records.isEmpty()) {
         out << "  not every item was deleted\n";
+        failed = true;
+    }
+    const double deletedAllHeap = ProcessMemory::heapInUseMiB();
+    if (deletedAllHeap > emptyHeap + kDeletedHeapMarginMiB) {
+        out << QStringLiteral("  holds %1 MiB of heap over the empty collection's %2 MiB (margin %3 MiB)\n")
+                   .arg(deletedAllHeap - emptyHeap, 0, 'f', 0)
+                   .arg(emptyHeap, 0, 'f', 0)
+                   .arg(kDeletedHeapMarginMiB);
         failed = true;
     }
     if (deletedAll > empty + kDeletedMarginMiB) {

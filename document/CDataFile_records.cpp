@@ -482,19 +482,21 @@ void CDataFile::removeRecords(const QList<int> &positions, CProgressDialog *prog
 {
     const int n = doc.records.size();
     std::vector<bool> drop(size_t(n), false);
-    bool any = false;
+    int dropCount = 0;
     for (int p : positions) {
-        if (p >= 0 && p < n) {
+        if (p >= 0 && p < n && !drop[size_t(p)]) {
             drop[size_t(p)] = true;
-            any = true;
+            ++dropCount;
         }
     }
-    if (!any)
+    if (dropCount == 0)
         return;
-    // One pass: removing one record at a time would move the rest of the list each time.
+    // One pass: removing one record at a time would move the rest of the list each time. The
+    // list takes the room of the records that stay, not that of all there were.
     QList<slinedata *> kept;
-    kept.reserve(n);
+    kept.reserve(n - dropCount);
     std::vector<slinedata *> dropped;
+    dropped.reserve(size_t(dropCount));
     for (int i = 0; i < n; ++i) {
         slinedata *r = doc.records.at(i);
         if (drop[size_t(i)])

@@ -137,15 +137,16 @@ void CDataGrid::ParkedRows::reserveRows(size_t rows)
 
 void CDataGrid::ParkedRows::pack()
 {
-    if (holes == 0 || holes < count())
-        return;
     if (count() == 0) {
-        // Every row went back (a search cleared): nothing of the store stays.
+        // Every row went back (a search cleared), or none was parked in the room made for them
+        // (a fill after every item was deleted): nothing of the store stays.
         ParkedRows empty;
         empty.columns = columns;
         std::swap(*this, empty);
         return;
     }
+    if (holes == 0 || holes < count())
+        return;
     size_t to = 0;
     rowOfId.clear();
     for (size_t row = 0; row < itemIds.size(); ++row) {
@@ -176,6 +177,19 @@ void CDataGrid::spareParkedRows()
         putSpareCell(cell);
     m_parked = ParkedRows();
     m_parked.columns = columns;
+}
+
+void CDataGrid::releaseRowRoom()
+{
+    if (rowCount() != 0)
+        return;
+    // The table's model keeps its store of cell places at the largest size it reached: removing
+    // rows only shortens it. Its sort is the one step that makes the store anew, at the size of
+    // the rows it holds, none here; with no row there is nothing to move, and no view needs to
+    // hear of it.
+    QAbstractItemModel *table = model();
+    const QSignalBlocker quiet(table);
+    table->sort(0, Qt::AscendingOrder);
 }
 
 void CDataGrid::sortRows(int column, Qt::SortOrder order)

@@ -80,6 +80,12 @@ public:
     // later fill's are made again, not taken back as they stand.
     void spareParkedRows();
 
+    // With no row left, gives back the room the table keeps for the places of the cells of
+    // every row it ever held (one pointer a cell of every column: 32 MiB after 100,000 rows of
+    // 31 columns), which removing the rows leaves to it; the next rows get room for themselves
+    // only. Nothing for a grid with rows.
+    void releaseRowRoom();
+
     // A fill may leave the cells of hidden columns unmade: nothing reads them while they are
     // hidden. They are made when the column is shown, however it is shown, or sorted by,
     // through the maker the filler gives (which writes a cell in every row of the column).

@@ -936,6 +936,49 @@ private slots:
         QCOMPARE(columnTexts(grid(), 0).contains(QStringLiteral("Renamed")), renameAfter);
     }
 
+    // Deleting every item leaves the grid holding nothing of their rows: no room is kept in the
+    // parked store for rows that could not park there (their items are gone), nor cells.
+    void deleteEveryItemKeepsNoRowRoom_data()
+    {
+        QTest::addColumn<int>("sortState");
+        QTest::addColumn<QString>("searchedBefore");
+        QTest::newRow("unsorted") << 0 << QString();
+        QTest::newRow("sorted by the second column, descending") << (1 | 0x10000) << QString();
+        QTest::newRow("after a search and its clearing") << 0 << QStringLiteral("A");
+    }
+    void deleteEveryItemKeepsNoRowRoom()
+    {
+        QFETCH(int, sortState);
+        QFETCH(QString, searchedBefore);
+        QList<QStringList> texts;
+        for (int i = 0; i < 300; ++i)
+            texts << QStringList{QStringLiteral("%1%2").arg(QLatin1Char(i % 3 ? 'B' : 'A')).arg(i),
+                                 QString::number(i % 7)};
+        stringCollection(doc(), {1, 2}, texts);
+        doc().doc.sortState = sortState;
+        c().refillViews(false, false, QString());
+        if (!searchedBefore.isEmpty()) {
+            search(searchedBefore);
+            QVERIFY(grid()->parkedRows().count() > 0);
+            search(QString());
+        }
+        QCOMPARE(grid()->rowCount(), texts.size());
+
+        doc().doc.props.insert(QStringLiteral("askDeleteItemDB"), QStringLiteral("skip_ask"));
+        grid()->setCurrentCell(0, 0);
+        grid()->selectAll();
+        c().OnDelItem();
+        doc().doc.props.remove(QStringLiteral("askDeleteItemDB"));
+        QVERIFY(doc().doc.records.isEmpty());
+        QCOMPARE(grid()->rowCount(), 0);
+        const CDataGrid::ParkedRows &parked = grid()->parkedRows();
+        QCOMPARE(parked.count(), 0);
+        QCOMPARE(parked.itemIds.capacity(), size_t(0));
+        QCOMPARE(parked.cells.capacity(), size_t(0));
+        QCOMPARE(parked.rowOfId.capacity(), 0);
+        QCOMPARE(grid()->spareCellCount(), 0);
+    }
+
     void keptCellsFollowChanges_data()
     {
         QTest::addColumn<QString>("change");

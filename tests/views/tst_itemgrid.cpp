@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 
+#include <malloc.h>
+
 #include <memory>
 
 using D = CDataFile;
@@ -642,6 +644,58 @@ private slots:
             shown << grid.item(r, 0)->text();
         QCOMPARE(shown.join(QLatin1Char(' ')), names);
         QCOMPARE(changes.count(), layoutChanges);
+    }
+
+    // The table keeps room for the cell places of the most rows it held (one pointer a cell):
+    // emptied, the grid gives that room back, and rows placed afterwards get room for
+    // themselves. A grid with rows keeps them as they are. Nobody hears of it.
+    void emptiedGridGivesRowRoomBack_data()
+    {
+        QTest::addColumn<int>("rowsLeft");
+        QTest::newRow("every row removed") << 0;
+        QTest::newRow("rows left") << 2;
+    }
+    void emptiedGridGivesRowRoomBack()
+    {
+        QFETCH(int, rowsLeft);
+        const auto heapInUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return qint64(m.uordblks + m.hblkhd);
+        };
+        constexpr int kRows = 100000;
+        constexpr int kColumns = 31;
+        constexpr qint64 kRoom = qint64(kRows) * kColumns * qint64(sizeof(void *));
+        GridDocument g;
+        CDataGrid grid(&g.settings, QStringLiteral("grid"));
+        grid.setColumnCount(kColumns);
+        grid.setRowCount(kRows);
+        auto *kept = new MyTableWidgetItem(&g.doc, 0);
+        kept->setText(QStringLiteral("kept"));
+        grid.setItem(qMax(0, rowsLeft - 1), 3, kept);
+        grid.setRowCount(rowsLeft);
+        QSignalSpy layout(grid.model(), &QAbstractItemModel::layoutChanged);
+        QSignalSpy reset(grid.model(), &QAbstractItemModel::modelReset);
+        const qint64 before = heapInUse();
+        grid.releaseRowRoom();
+        const qint64 given = before - heapInUse();
+        QCOMPARE(layout.count(), 0);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(grid.rowCount(), rowsLeft);
+        QCOMPARE(grid.columnCount(), kColumns);
+        if (rowsLeft == 0) {
+            QVERIFY2(given >= kRoom * 9 / 10, qPrintable(QStringLiteral("%1 bytes given back").arg(given)));
+        } else {
+            QVERIFY2(given < kRoom / 10, qPrintable(QStringLiteral("%1 bytes given back").arg(given)));
+            QCOMPARE(grid.item(rowsLeft - 1, 3), kept);
+        }
+        // The grid takes rows and cells as before.
+        grid.setRowCount(rowsLeft + 3);
+        auto *cell = new MyTableWidgetItem(&g.doc, 0);
+        cell->setText(QStringLiteral("new"));
+        grid.setItem(rowsLeft + 2, kColumns - 1, cell);
+        QCOMPARE(grid.item(rowsLeft + 2, kColumns - 1), cell);
+        QCOMPARE(grid.item(rowsLeft + 2, kColumns - 1)->text(), QStringLiteral("new"));
+        QVERIFY(!grid.item(rowsLeft + 1, 0));
     }
 
     void headerReportsPress()
