@@ -288,38 +288,35 @@ bool CDataFile::conditionHolds(const sFormulaElement *condition, slinedata *reco
         }
     }
 
-    // The text fieldText gives for a search; String, Text and Category values are read where
-    // they stand, not copied once for every condition of every record.
+    // The text fieldText gives for a search. Both sides folded: the condition is, and String
+    // and Text values come folded already (their search copies); the other kinds' texts are
+    // folded here, or a category "Ærø" would not even be found by "Ærø". String, Text and
+    // Category values are read where they stand, not copied for every condition of every record.
     QString made;
     const QString *text = &made;
     const bool inPlace = type == FT_STRING || type == FT_TEXT || type == FT_CATEGORY || type == FT_FIXEDCATEGORY;
     const sfielddata *node =
         inPlace && !record->isFieldNull(i) ? record->findField(i, type, doc.docHeader.at(i).key) : nullptr;
-    if (node) {
-        if (type == FT_CATEGORY || type == FT_FIXEDCATEGORY) {
-            text = &static_cast<const sfieldCategory *>(node)->value;
+    if (node && (type == FT_CATEGORY || type == FT_FIXEDCATEGORY)) {
+        text = &static_cast<const sfieldCategory *>(node)->value;
+        if (folding) {
+            made = *text;
+            foldSearchText(made);
+            text = &made;
+        }
+    } else if (node) {
+        auto *string = static_cast<sfieldString *>(const_cast<sfielddata *>(node));
+        if (folding) {
+            // A copy stored unfolded is folded from now on, as fieldText does.
+            string->setFoldedSearchText(string->searchText);
+            text = &string->searchText;
         } else {
-            auto *string = static_cast<sfieldString *>(const_cast<sfielddata *>(node));
-            if (folding) {
-                // A copy stored unfolded is folded from now on, as fieldText does.
-                string->setFoldedSearchText(string->searchText);
-                text = &string->searchText;
-            } else {
-                text = &string->value;
-            }
+            text = &string->value;
         }
     } else if (!inPlace) {
         made = fieldText(record, i, false, true);
-        // Both sides folded: the condition is, and String and Text values come folded already
-        // (their search copies); the other kinds' texts are folded here, or a category "Ærø"
-        // would not even be found by "Ærø".
-        if (folding && type != FT_STRING && type != FT_TEXT)
+        if (folding)
             foldSearchText(made);
-    }
-    if (folding && (type == FT_CATEGORY || type == FT_FIXEDCATEGORY) && text != &made) {
-        made = *text;
-        foldSearchText(made);
-        text = &made;
     }
     const QString &t = *text;
     switch (op) {
