@@ -46,8 +46,10 @@ void CCollector::OnFilter()
     datafile->lastFilterId = row;
     doc->props.insert(kFilterIdKey, QString::number(row));
     doc->props.insert(kLastFilterIdKey, QString::number(row));
+    // Filters change which items are listed, never what an item shows: the rows the grid holds
+    // and parks stay known to show their items.
     if (row != filterBefore || row != lastFilterBefore || filterBytes(datafile) != filtersBefore)
-        datafile->modified = true;
+        datafile->modified.setKeepingItems();
     restartAutoSave();
     refreshAfterFilterChange();
 }

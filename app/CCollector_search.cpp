@@ -232,8 +232,9 @@ void CCollector::slotOnSearchSetting()
     };
     const QMap<QString, QString> before = settled(doc->props);
     const auto markIfChanged = [this, &before, &settled] {
+        // The settings choose what a search compares, never what an item shows.
         if (!sameSearchSettings(before, settled(doc->props)))
-            datafile->modified = true;
+            datafile->modified.setKeepingItems();
     };
 
     QStringList keys;

@@ -8,7 +8,8 @@
 //   2. the full collection opened (OnOpenDoc, as a collection named at the start); the peak
 //      resident memory while it opened;
 //   3. a search typed ("Birds", about one item in ten) and cleared, twice;
-//   4. a saved filter of 20 conditions chosen in the filter editor, then no filter again;
+//   4. a saved filter of 20 conditions chosen in the filter editor, then no filter again (and,
+//      beside them, the filter alone judging every item);
 //   5. a search typed, 1,111 of the items it lists deleted, and the search cleared, beside the
 //      same clearing without a delete;
 //   6. every item chosen and deleted.
@@ -206,6 +207,22 @@ int main(int argc, char **argv)
                                                QLatin1String(c.value)));
         document->doc.filters.append(filter);
         filterRow = 2 + document->doc.filters.size() - 1;
+        // The filter alone, each item judged once as a refill judges it: what the step costs
+        // beyond a refill that lists the same items.
+        {
+            const int filterBefore = document->filterId;
+            document->filterId = filterRow;
+            GridBench::Clock t;
+            t.start();
+            int passing = 0;
+            for (D::slinedata *record : qAsConst(document->doc.records))
+                passing += document->passesCategorySelection(record) ? 1 : 0;
+            out << QStringLiteral("%1: %2 pass; cpu %3 ms\n")
+                       .arg(QStringLiteral("the filter alone over every item"), -44)
+                       .arg(passing)
+                       .arg(t.cpuElapsedMs(), 0, 'f', 0);
+            document->filterId = filterBefore;
+        }
         const QString chosen = timed([&] { collector.OnFilter(); });
         overTarget(report(QStringLiteral("filter of 20 conditions (%1 rows)").arg(grid->rowCount()), chosen),
                    QStringLiteral("the filter"));

@@ -940,6 +940,9 @@ public:
     bool light = false;
 
 private:
+    // matchesCondition with the folding of text comparisons given (searchFoldingApplies, read
+    // once for all the conditions of a record rather than by each one).
+    bool conditionHolds(const sFormulaElement *condition, slinedata *record, bool folding) const;
     void rebuildLookupIndexes() const;
     bool lookupIndexesStale() const;
     void freeRecords();

@@ -1,10 +1,12 @@
 #include "CDataFile.h"
+#include "FieldNodes.h"
 #include "SearchFolding.h"
 #include "SelectionTests.h"
 
 #include <QDate>
 #include <QTime>
 
+#include <array>
 #include <cmath>
 
 using D = CDataFile;
@@ -19,43 +21,57 @@ const QString kConditionTimeFormat = QStringLiteral("HH:mm");
 // A time text that is not "HH:mm" counts as hour, minute and second all -1.
 constexpr double kInvalidConditionTime = -1.0 * 65536 - 1.0 * 256 - 1.0;
 
-double conditionNumber(const QString &s)
+// Condition texts repeat for every record of a refill, and a filter holds several of them:
+// the number of each text is worked out once and kept in a small table of slots chosen by the
+// text, the last one of each slot kept, so that no record parses a condition again (Qt's date
+// and time parsers are dearer than the rest of a condition). Evaluation runs on the GUI thread
+// only.
+enum ParsedKind { ParsedNumber, ParsedDate, ParsedTime };
+
+template <typename Parse>
+double parsedCondition(ParsedKind kind, const QString &s, const QString &format, Parse parse)
 {
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    return ok ? v : 0.0;
+    struct Slot
+    {
+        QString text;
+        QString format;
+        int kind = -1;
+        double value = 0.0;
+    };
+    static thread_local std::array<Slot, 64> table;
+    Slot &slot = table[(qHash(s) ^ uint(kind)) & (table.size() - 1)];
+    if (slot.kind != kind || slot.text != s || slot.format != format) {
+        slot.value = parse();
+        slot.text = s;
+        slot.format = format;
+        slot.kind = kind;
+    }
+    return slot.value;
 }
 
-// Condition texts repeat for every record of a refill; parsing a date or a time with
-// Qt's pattern parser is far dearer than the rest of a condition, so the last parse of
-// each is kept. Evaluation runs on the GUI thread only.
+double conditionNumber(const QString &s)
+{
+    return parsedCondition(ParsedNumber, s, QString(), [&s] {
+        bool ok = false;
+        const double v = s.toDouble(&ok);
+        return ok ? v : 0.0;
+    });
+}
+
 double conditionDate(const QString &s, const QString &format)
 {
-    static thread_local QString lastText, lastFormat;
-    static thread_local double lastValue = 0.0;
-    static thread_local bool filled = false;
-    if (!filled || s != lastText || format != lastFormat) {
+    return parsedCondition(ParsedDate, s, format, [&s, &format] {
         const QDate d = QDate::fromString(s, format);
-        lastValue = d.isValid() ? double(d.day() + d.month() * 256 + d.year() * 65536) : 0.0;
-        lastText = s;
-        lastFormat = format;
-        filled = true;
-    }
-    return lastValue;
+        return d.isValid() ? double(d.day() + d.month() * 256 + d.year() * 65536) : 0.0;
+    });
 }
 
 double conditionTime(const QString &s)
 {
-    static thread_local QString lastText;
-    static thread_local double lastValue = kInvalidConditionTime;
-    static thread_local bool filled = false;
-    if (!filled || s != lastText) {
+    return parsedCondition(ParsedTime, s, QString(), [&s] {
         const QTime t = QTime::fromString(s, kConditionTimeFormat);
-        lastValue = t.isValid() ? double(t.second() + t.minute() * 256 + t.hour() * 65536) : kInvalidConditionTime;
-        lastText = s;
-        filled = true;
-    }
-    return lastValue;
+        return t.isValid() ? double(t.second() + t.minute() * 256 + t.hour() * 65536) : kInvalidConditionTime;
+    });
 }
 
 quint64 judgedRecords = 0;
@@ -164,14 +180,15 @@ bool CDataFile::matchesFilter(slinedata *record, QVector<sFormulaElement> *condi
         return true;
 
     // Every condition is evaluated: `result` of each one is read by the filter editor.
+    const bool folding = searchFoldingApplies();
     for (sFormulaElement &c : *conditions) {
         for (sFormulaElement &m : c.subConditions)
-            m.result = matchesCondition(&m, record);
+            m.result = conditionHolds(&m, record, folding);
     }
 
     for (sFormulaElement &c : *conditions) {
         if (c.subConditions.isEmpty()) {
-            c.result = matchesCondition(&c, record);
+            c.result = conditionHolds(&c, record, folding);
             continue;
         }
         bool r = c.subConditions.first().result;
@@ -214,6 +231,11 @@ bool CDataFile::matchesFilter(slinedata *record, QVector<sFormulaElement> *condi
 
 bool CDataFile::matchesCondition(const sFormulaElement *condition, slinedata *record) const
 {
+    return conditionHolds(condition, record, searchFoldingApplies());
+}
+
+bool CDataFile::conditionHolds(const sFormulaElement *condition, slinedata *record, bool folding) const
+{
     if (!condition || !record)
         return false;
     const int i = condition->fieldIndex;
@@ -221,7 +243,7 @@ bool CDataFile::matchesCondition(const sFormulaElement *condition, slinedata *re
         return false;
 
     const int type = i < doc.docHeader.size() ? doc.docHeader.at(i).type : -1;
-    const QString &s = searchFoldingApplies() ? condition->foldedValue : condition->value;
+    const QString &s = folding ? condition->foldedValue : condition->value;
     const int op = condition->op;
     const Qt::CaseSensitivity cs = condition->caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
 
@@ -266,12 +288,37 @@ bool CDataFile::matchesCondition(const sFormulaElement *condition, slinedata *re
         }
     }
 
-    QString t = fieldText(record, i, false, true);
-    // Both sides folded: the condition is, and String and Text values come folded already
-    // (their search copies); the other kinds' texts are folded here, or a category "Ærø"
-    // would not even be found by "Ærø".
-    if (searchFoldingApplies() && type != FT_STRING && type != FT_TEXT)
-        foldSearchText(t);
+    // The text fieldText gives for a search. Both sides folded: the condition is, and String
+    // and Text values come folded already (their search copies); the other kinds' texts are
+    // folded here, or a category "Ærø" would not even be found by "Ærø". String, Text and
+    // Category values are read where they stand, not copied for every condition of every record.
+    QString made;
+    const QString *text = &made;
+    const bool inPlace = type == FT_STRING || type == FT_TEXT || type == FT_CATEGORY || type == FT_FIXEDCATEGORY;
+    const sfielddata *node =
+        inPlace && !record->isFieldNull(i) ? record->findField(i, type, doc.docHeader.at(i).key) : nullptr;
+    if (node && (type == FT_CATEGORY || type == FT_FIXEDCATEGORY)) {
+        text = &static_cast<const sfieldCategory *>(node)->value;
+        if (folding) {
+            made = *text;
+            foldSearchText(made);
+            text = &made;
+        }
+    } else if (node) {
+        auto *string = static_cast<sfieldString *>(const_cast<sfielddata *>(node));
+        if (folding) {
+            // A copy stored unfolded is folded from now on, as fieldText does.
+            string->setFoldedSearchText(string->searchText);
+            text = &string->searchText;
+        } else {
+            text = &string->value;
+        }
+    } else if (!inPlace) {
+        made = fieldText(record, i, false, true);
+        if (folding)
+            foldSearchText(made);
+    }
+    const QString &t = *text;
     switch (op) {
     case FO_EQUAL: return QString::compare(t, s, cs) == 0;
     case FO_NOT_EQUAL: return QString::compare(t, s, cs) != 0;

@@ -318,9 +318,10 @@ void CCategoryList::OnCatChange()
     // The chosen field is saved with the collection, so choosing another one changes it. A
     // rebuild that keeps the choice (every refill after a search, an edit or a refresh ends in
     // one) changes nothing: marking the collection modified then had a search alone ask to
-    // be saved on closing, and autosave write it again.
+    // be saved on closing, and autosave write it again. The choice groups the items and
+    // changes none of them.
     if (m_document && (m_chosenMenuIndex != chosenBefore || m_chosenKey != chosenKeyBefore))
-        m_document->modified = true;
+        m_document->modified.setKeepingItems();
 
     // Shut in its splitter, the tree is seen by no one: it is made when it opens again
     // (a search over a large collection would otherwise spend half its time on it).

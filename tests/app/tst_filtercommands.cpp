@@ -13,7 +13,9 @@
 #include "CTagsDlg.h"
 #include "CTagsDlgWin.h"
 #include "GridCollection.h"
+#include "ItemChangeMark.h"
 #include "ModalSeam.h"
+#include "SelectionTests.h"
 #include "TagFilterSetting.h"
 #include "ZtTestEnvironment.h"
 
@@ -280,6 +282,49 @@ private slots:
         QCOMPARE(doc().doc.props.value("filterEnaAndVal"), QString("false[|]#true[|]Set %231#false[|]"));
         QCOMPARE(doc().doc.props.value("tagFilterEna"), QString("true"));
         QCOMPARE(gridRows(), 2);
+    }
+
+    // A choice in the editor judges each item once, and changes no item: the rows the grid
+    // held and those the filter hides stay known to show their items, so a later fill takes
+    // them as they stand instead of comparing every cell again.
+    void choiceJudgesEachItemOnceAndKeepsTheRows_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("a named filter chosen") << 0 << 2 << QStringList{"B"};
+        QTest::newRow("the filter taken off") << 2 << 0 << QStringList{"A", "B", "C"};
+        QTest::newRow("an empty filter chosen") << 2 << 3 << QStringList{"A", "B", "C"};
+    }
+    void choiceJudgesEachItemOnceAndKeepsTheRows()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, titles);
+        doc().filterId = from;
+        c().refillViews(true, false, QString());
+        CDataGrid *grid = c().listWidget->dataGrid;
+        const quint64 judgedBefore = selectionTests();
+        const quint64 markBefore = ItemChangeMark::current();
+        {
+            DialogDriver driver(&c(), [&](QDialog *dialog) {
+                CDataFilterDlg *body = filterBody(dialog);
+                QVERIFY(body);
+                body->filterList->setCurrentRow(to);
+            });
+            c().OnFilter();
+        }
+        QCOMPARE(selectionTests() - judgedBefore, quint64(doc().doc.records.size()));
+        QVERIFY(doc().modified);
+        QStringList shown;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            shown << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+        shown.sort(); // in the order of the sort the grid keeps
+        QCOMPARE(shown, titles);
+        QCOMPARE(ItemChangeMark::current(), markBefore);
+        QCOMPARE(grid->parkedRows().count(), 3 - titles.size());
+        if (grid->parkedRows().count() > 0)
+            QCOMPARE(grid->parkedRows().mark, markBefore);
     }
 };
 
