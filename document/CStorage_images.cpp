@@ -93,10 +93,14 @@ QByteArray CStorage::keptJpegBytes(const QString &path)
     if (!writesJpeg(imageSettings.formats[0].name))
         return QByteArray();
     QFile file(path);
-    if (!openRegularFile(file) || file.size() > kMaxCopiedBytes)
+    const qint64 held = openRegularFile(file) ? file.size() : -1;
+    if (held < 0 || held > kMaxCopiedBytes)
         return QByteArray();
-    const QByteArray bytes = file.read(kMaxCopiedBytes + 1);
-    if (bytes.size() > kMaxCopiedBytes)
+    // What the file holds and a byte more: a read of the bound itself would take the bound's
+    // 64 MiB of memory for every picture, however small. A file that grew meanwhile is written
+    // anew from its decoded picture.
+    const QByteArray bytes = file.read(held + 1);
+    if (bytes.size() > held)
         return QByteArray();
     QBuffer buffer;
     buffer.setData(bytes);
