@@ -159,19 +159,24 @@ def one_run(binary, document, name, env, a):
         oc.end_program(proc, sorted(oc.descendants(pid)))
 
 
-def start_page_run(binary, env, a):
+def spans_of_window(argv, env, title, a, measure):
+    """Starts argv, waits for a window titled `title` and for the process to settle (with the
+    looser bound the start page needs: see open_collection), and returns measure(pid)."""
     t0 = time.monotonic()
-    proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        while not oc.window_titled(env, '^Zentari'):
+        while not oc.window_titled(env, title):
             if proc.poll() is not None or time.monotonic() - t0 > a.timeout:
-                raise RuntimeError('no start page')
+                raise RuntimeError(f'no window titled {title}')
             time.sleep(0.05)
-        # The start page settles with a looser bound: see open_collection.
         oc.settle_after(proc.pid, t0, time.monotonic() - t0, a.quiet, max(a.idle, 8), a.timeout)
-        return rest(proc.pid, a.rest)
+        return measure(proc.pid)
     finally:
         oc.end_program(proc, sorted(oc.descendants(proc.pid)))
+
+
+def start_page_run(binary, env, a):
+    return spans_of_window([binary], env, '^Zentari', a, lambda pid: rest(pid, a.rest))
 
 
 def floor_run(build, env, a):
@@ -181,18 +186,8 @@ def floor_run(build, env, a):
     bare = os.path.join(os.path.abspath(build), 'bench', 'zt_bare_webview')
     if not os.access(bare, os.X_OK):
         sys.exit(f'missing {bare}: build the target zt_bare_webview first')
-    t0 = time.monotonic()
-    proc = subprocess.Popen([bare], env=dict(env, QT_QUICK_BACKEND='software'),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        while not oc.window_titled(env, '^Bare web view$'):
-            if proc.poll() is not None or time.monotonic() - t0 > a.timeout:
-                raise RuntimeError('no bare web view window')
-            time.sleep(0.05)
-        oc.settle_after(proc.pid, t0, time.monotonic() - t0, a.quiet, max(a.idle, 8), a.timeout)
-        return {'first': rest(proc.pid, FIRST_SECONDS), 'opened': rest(proc.pid, a.rest)}
-    finally:
-        oc.end_program(proc, sorted(oc.descendants(proc.pid)))
+    return spans_of_window([bare], dict(env, QT_QUICK_BACKEND='software'), '^Bare web view$', a,
+                           lambda pid: {'first': rest(pid, FIRST_SECONDS), 'opened': rest(pid, a.rest)})
 
 
 def shown_span(label, s, threads):
