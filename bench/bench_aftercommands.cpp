@@ -31,6 +31,7 @@
 #include "CDataFilterDlgWin.h"
 #include "AweasomeListWidget.h"
 #include "CListWidget.h"
+#include "DocumentFixture.h"
 #include "EventLoopGap.h"
 #include "GridBench.h"
 #include "ModalSeam.h"
@@ -63,17 +64,6 @@ void settle()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-}
-
-D::sFormulaElement condition(int logic, int field, int op, const QString &value)
-{
-    D::sFormulaElement c;
-    c.logic = logic;
-    c.fieldIndex = field;
-    c.op = op;
-    c.value = value;
-    c.setValue(value);
-    return c;
 }
 
 } // namespace
@@ -203,8 +193,8 @@ int main(int argc, char **argv)
             {"denom", D::FO_EQUAL, "99 c"},          {"id", D::FO_ENDS_WITH, "777"},
         };
         for (const auto &c : conditions)
-            filter.conditions.append(condition(filter.conditions.isEmpty() ? 0 : D::FL_OR, at(c.key), c.op,
-                                               QLatin1String(c.value)));
+            filter.conditions.append(filterCondition(filter.conditions.isEmpty() ? 0 : D::FL_OR, at(c.key), c.op,
+                                                     QLatin1String(c.value)));
         document->doc.filters.append(filter);
         filterRow = 2 + document->doc.filters.size() - 1;
         // The filter alone, each item judged once as a refill judges it: what the step costs
