@@ -610,6 +610,10 @@ public:
     // conditions compare with. The search form of String and Text fields re-folds the
     // record's search copy in place when folding applies. Plain text, never HTML.
     QString fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const;
+    // Where a String, Text or Category value stands, so that it can be read without a copy:
+    // with `searchFolded`, a String's or Text's folded search copy (one stored unfolded is
+    // folded from now on); a Category's value either way. Null for other kinds and no node.
+    static const QString *storedText(const sfielddata *node, int type, bool searchFolded);
     // Whether `made`, a display text (with currency) that fieldText made for this field of this
     // record earlier, is still what it makes now. Tags, authors, formula results and locations
     // are compared as they stand, without making the text again; the other kinds are made and

@@ -297,21 +297,12 @@ bool CDataFile::conditionHolds(const sFormulaElement *condition, slinedata *reco
     const bool inPlace = type == FT_STRING || type == FT_TEXT || type == FT_CATEGORY || type == FT_FIXEDCATEGORY;
     const sfielddata *node =
         inPlace && !record->isFieldNull(i) ? record->findField(i, type, doc.docHeader.at(i).key) : nullptr;
-    if (node && (type == FT_CATEGORY || type == FT_FIXEDCATEGORY)) {
-        text = &static_cast<const sfieldCategory *>(node)->value;
-        if (folding) {
-            made = *text;
+    if (const QString *stored = storedText(node, type, folding)) {
+        text = stored;
+        if (folding && type != FT_STRING && type != FT_TEXT) {
+            made = *stored;
             foldSearchText(made);
             text = &made;
-        }
-    } else if (node) {
-        auto *string = static_cast<sfieldString *>(const_cast<sfielddata *>(node));
-        if (folding) {
-            // A copy stored unfolded is folded from now on, as fieldText does.
-            string->setFoldedSearchText(string->searchText);
-            text = &string->searchText;
-        } else {
-            text = &string->value;
         }
     } else if (!inPlace) {
         made = fieldText(record, i, false, true);

@@ -246,6 +246,30 @@ bool CDataFile::fieldTextStill(slinedata *record, int index, const QString &made
     return made == fieldText(record, index, true, false);
 }
 
+const QString *CDataFile::storedText(const sfielddata *node, int type, bool searchFolded)
+{
+    if (!node)
+        return nullptr;
+    switch (type) {
+    case FT_STRING:
+    case FT_TEXT: {
+        auto *s = static_cast<sfieldString *>(const_cast<sfielddata *>(node));
+        if (searchFolded) {
+            // A copy stored unfolded is folded from now on; folding an already folded copy
+            // neither changes nor reallocates it.
+            s->setFoldedSearchText(s->searchText);
+            return &s->searchText;
+        }
+        return &s->value;
+    }
+    case FT_CATEGORY:
+    case FT_FIXEDCATEGORY:
+        return &static_cast<const sfieldCategory *>(node)->value;
+    default:
+        return nullptr;
+    }
+}
+
 QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bool forSearch) const
 {
     if (!record) {
@@ -287,21 +311,12 @@ QString CDataFile::fieldText(slinedata *record, int index, bool withCurrency, bo
         return d.isValid() ? formatDate(d, nf.dateFormat) : QString("");
     }
     case FT_STRING:
-    case FT_TEXT: {
-        if (!node)
-            return QString("");
-        auto *s = static_cast<sfieldString *>(const_cast<sfielddata *>(node));
-        if (forSearch && searchFoldingApplies()) {
-            // A copy stored unfolded is folded from now on; folding an already folded copy
-            // neither changes nor reallocates it.
-            s->setFoldedSearchText(s->searchText);
-            return s->searchText;
-        }
-        return s->value;
-    }
+    case FT_TEXT:
     case FT_CATEGORY:
-    case FT_FIXEDCATEGORY:
-        return node ? static_cast<const sfieldCategory *>(node)->value : QString("");
+    case FT_FIXEDCATEGORY: {
+        const QString *stored = storedText(node, h.type, forSearch && searchFoldingApplies());
+        return stored ? *stored : QString("");
+    }
     case FT_TAGS: {
         QString out;
         if (!node)
