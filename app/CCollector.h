@@ -776,8 +776,9 @@ public slots:
 public:
     // After the form editor has applied a change to the document: saves it and reads it back
     // (a failed save keeps the change in memory, marked modified), then rebuilds the entry
-    // window, the category menu and the views.
-    void applyEditedTemplate(bool isTemplate);
+    // window, the category menu and the views. Its progress window is `shown` (the one the
+    // editor's Ok already stood behind) or one of its own; it is hidden at the end.
+    void applyEditedTemplate(bool isTemplate, CProgressDialog *shown = nullptr);
     // Builds every record's thumbnails again; with newUid each record's Icon node gets a new
     // key first, so that cached thumbnails of the old quality are not taken up again.
     void addThumbToCash(bool newUid);

@@ -254,6 +254,11 @@ void CCollector::OnEditTemplate(bool isTemplate)
     body->pageIcons << page("Main", "grp1.png") << page("Item details", "grp2.png") << page("Add On", "grp3.png");
     body->protectedKeys << QString() << QStringLiteral("title") << QStringLiteral("images");
     body->reloadPagesAndFields();
+    // The editor's Ok brings the items to the new structure behind this window, which stays
+    // for the save and the reading back after it; a close meanwhile asks, then waits.
+    const std::unique_ptr<CProgressDialog> progress = makeLoadingProgress();
+    LongJob job(this, LongJob::ShownProgress);
+    body->applyProgress = progress.get();
     editor->setMinimumSize(100, 100);
     editor->setMaximumSize(16777215, 16777215);
     editor->setWindowFlags(Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -262,13 +267,13 @@ void CCollector::OnEditTemplate(bool isTemplate)
     editor.reset();
 
     if (result == 0)
-        applyEditedTemplate(isTemplate);
+        applyEditedTemplate(isTemplate, progress.get());
     restartAutoSave();
     selectFirsItem();
     runFastEditCheck(fastEditWasShown);
 }
 
-void CCollector::applyEditedTemplate(bool isTemplate)
+void CCollector::applyEditedTemplate(bool isTemplate, CProgressDialog *shown)
 {
     if (!datafile)
         return;
@@ -281,19 +286,20 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     // structure, and the change would be lost.
     //
     // The save, the reading and the views made again take seconds at a hundred thousand items:
-    // a progress window stands over them from the save on, modal over the main window, so that
-    // no command reaches the collection meanwhile, and each of them lets events through at the
-    // window's turns: the windows repaint and a close asks, then waits for the end. The file
+    // a progress window stands over them (from the editor's Ok on, when the editor had it),
+    // modal over the main window, so that no command reaches the collection meanwhile, and
+    // each of them lets events through at the window's turns: the windows repaint and a close asks, then waits for the end. The file
     // under the collection's name is the old one or the new one whole at every moment.
-    std::unique_ptr<CProgressDialog> progress = makeLoadingProgress();
+    std::unique_ptr<CProgressDialog> own = shown ? nullptr : makeLoadingProgress();
+    CProgressDialog *const progress = shown ? shown : own.get();
     progress->show();
     LongJob job(this, LongJob::ShownProgress);
     progress->setValueWait(0, 1);
-    if (saveDocument(false, -1, progress.get())) {
+    if (saveDocument(false, -1, progress)) {
         // The collection is open already; its password is not asked for again.
         passwordCheckedPath = datafile->currentFolder() + QLatin1Char('/') + datafile->currentFileName();
         const bool hadItems = !doc->records.isEmpty();
-        const bool reread = readBackDocument(progress.get());
+        const bool reread = readBackDocument(progress);
         passwordCheckedPath.clear();
         if (reread) {
             showLoadedMessage();
@@ -307,8 +313,8 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     } else {
         datafile->modified = true;
     }
-    const auto turn = [&progress] {
-        if (progress && progress->isVisible())
+    const auto turn = [progress] {
+        if (progress->isVisible())
             QCoreApplication::processEvents();
     };
 
@@ -341,6 +347,7 @@ void CCollector::applyEditedTemplate(bool isTemplate)
     turn();
     slotSubSortingList();
     turn();
+    progress->hide();
     // The collection read over and the views' working memory are free now, spread between the
     // blocks of the one read: their pages go back.
     PlatformMemory::releaseFreedMemory();

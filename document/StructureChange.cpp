@@ -1,5 +1,7 @@
 #include "StructureChange.h"
 
+#include "CProgressDialog.h"
+#include "DocumentLogging.h"
 #include "ItemChangeMark.h"
 
 #include <QHash>
@@ -19,6 +21,9 @@ const QString kDateText = QStringLiteral("dd.MM.yyyy");
 const QString kTimeText = QStringLiteral("HH:mm");
 // A time that could not be read: hour, minute and second of -1 each, packed by addition.
 constexpr int kNoTime = -1 - (1 << 8) - (1 << 16);
+// Of the progress window's bar, the part that making the new slots ready takes; freeing the
+// old nodes takes the rest.
+constexpr double kPlanShare = 80.0;
 
 // Shortest text that reads back as the same double: a value converted to text and back
 // loses nothing, where six significant digits turned 1234567 into 1234570.
@@ -187,58 +192,80 @@ int keptSlot(const D::slinedata *record, const Source &s, const std::vector<char
     return slot >= 0 && !taken[size_t(slot)] ? slot : -1;
 }
 
-// Working room of rebuildRecord, kept from one record to the next.
-struct Scratch
+// The new slots of every record (the template record first), made beside the records while
+// they still follow the old definitions, and what goes once they are put in.
+struct Plan
 {
-    std::vector<D::sfielddata *> old;
-    std::vector<char> taken;
-    std::vector<D::sfielddata *> made;
+    int slotCount = 0;                     // slots per record in the new structure
+    std::vector<D::sfielddata *> newSlots; // slotCount per record, in the records' order
+    std::vector<D::sfielddata *> made;     // the nodes made for it (freed if it is given up)
+    std::vector<D::sfielddata *> left;     // old nodes that no new slot takes
+    std::vector<std::pair<D::sfielddata *, const QString *>> keys; // kept nodes whose key changes
+    std::vector<char> taken;               // working room: a flag per old slot of one record
+
+    // Frees what was made for the plan and forgets it.
+    void giveUp()
+    {
+        for (D::sfielddata *f : made)
+            D::deleteFieldNode(f, f->type, QString());
+        *this = Plan();
+    }
 };
 
-// Brings the record's slots to the new structure: a kept field keeps its node (converted where
-// its type changed), a new field gets a fresh one, and every old node the new slots do not
-// reuse is freed by its own type. The record's list keeps its memory: a new list for each of a
-// hundred thousand records is as many blocks made and freed, seconds of the heap's time.
-void rebuildRecord(D::slinedata *record, const QList<Source> &sources, bool templateRecord, bool keepSearchCopy,
-                   Scratch &work)
+// The record's new slots, added to the plan: a kept field keeps its node (converted where its
+// type changed), a new field gets a fresh one, and every old node the new slots do not reuse
+// is listed to be freed by its own type. The record itself is not written, but for room in its
+// slot list for the new slots, so that putting them in later takes no memory.
+void planRecord(D::slinedata *record, const QList<Source> &sources, bool templateRecord, bool keepSearchCopy,
+                Plan &plan)
 {
-    work.old.assign(record->fields.cbegin(), record->fields.cend());
-    work.taken.assign(work.old.size(), 0);
-    work.made.clear();
+    const auto fresh = [&plan](D::sfielddata *node) {
+        if (node)
+            plan.made.push_back(node);
+        plan.newSlots.push_back(node);
+    };
+    plan.taken.assign(size_t(record->fields.size()), 0);
     for (const Source &s : sources) {
         if (s.oldIndex < 0) {
-            work.made.push_back(D::createField(s.newType, s.key));
+            fresh(D::createField(s.newType, s.key));
             continue;
         }
-        const int slot = keptSlot(record, s, work.taken);
-        D::sfielddata *old = slot >= 0 ? work.old[size_t(slot)] : nullptr;
+        const int slot = keptSlot(record, s, plan.taken);
+        D::sfielddata *old = slot >= 0 ? record->fields.at(slot) : nullptr;
         if (s.oldType == s.newType) {
             // Unchanged type: the very node, value untouched; a missing one stays missing.
             if (old) {
-                work.taken[size_t(slot)] = 1;
+                plan.taken[size_t(slot)] = 1;
                 if (old->key() != s.key)
-                    old->setKey(s.key);
+                    plan.keys.emplace_back(old, &s.key);
             }
-            work.made.push_back(old);
+            plan.newSlots.push_back(old);
         } else if (templateRecord) {
             // The template record's default of the old type means nothing in the new one.
-            work.made.push_back(D::createField(s.newType, s.key));
+            fresh(D::createField(s.newType, s.key));
         } else {
-            work.made.push_back(convertedFieldNode(old, s.oldType, s.newType, s.key, keepSearchCopy));
+            fresh(convertedFieldNode(old, s.oldType, s.newType, s.key, keepSearchCopy));
         }
     }
+    for (int i = 0; i < record->fields.size(); ++i) {
+        D::sfielddata *f = record->fields.at(i);
+        if (f && !plan.taken[size_t(i)])
+            plan.left.push_back(f);
+    }
+    if (plan.slotCount > record->fields.size())
+        record->fields.reserve(plan.slotCount);
+}
+
+// Puts the planned slots into the record. Its list keeps its memory: a new list for each of a
+// hundred thousand records is as many blocks made and freed, seconds of the heap's time.
+void putSlots(D::slinedata *record, D::sfielddata *const *nodes, int count)
+{
     QList<D::sfielddata *> &fields = record->fields;
-    const int count = int(work.made.size());
     while (fields.size() > count)
         fields.removeLast();
     while (fields.size() < count)
         fields.append(nullptr);
-    std::copy(work.made.cbegin(), work.made.cend(), fields.begin());
-    for (size_t i = 0; i < work.old.size(); ++i) {
-        D::sfielddata *f = work.old[i];
-        if (f && !work.taken[i])
-            D::deleteFieldNode(f, f->type, QString());
-    }
+    std::copy(nodes, nodes + count, fields.begin());
 }
 
 void remapConditions(QVector<D::sFormulaElement> &conditions, const QHash<int, int> &newIndexOf)
@@ -272,7 +299,8 @@ QStringList removedFieldKeys(const CDataFile &document)
     return document.doc.props.value(kRemovedFieldKeysProperty).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, const QList<D::sForm> &pages)
+void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, const QList<D::sForm> &pages,
+                    CProgressDialog *progress)
 {
     D::sdocdata &d = document.doc;
     const QList<D::sheaderdata> &old = d.docHeader;
@@ -325,19 +353,63 @@ void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, co
         newHeader.append(edited);
     }
 
-    // Every record's slots, then the definitions: nothing runs in between, so no reader sees a
-    // record whose slots do not follow the definitions.
+    // The new slots are made ready beside the records, which follow the old definitions
+    // meanwhile: what runs at the progress window's turns sees the collection as it was. Then
+    // every record's slots and the definitions change in one run with nothing in between, and
+    // the old nodes left over are freed once no record holds them.
     const bool keepSearchCopy = !d.props.value(kStructureChangeIgnoreDiaeresis).isEmpty();
-    Scratch work;
-    for (D::slinedata *record : qAsConst(d.records))
-        rebuildRecord(record, sources, false, keepSearchCopy, work);
-    if (d.templateRecord)
-        rebuildRecord(d.templateRecord, sources, true, keepSearchCopy, work);
+    const QList<D::sForm> newPages = pages;
+    Plan plan;
+    plan.slotCount = sources.size();
+    {
+        // Copies that share the collection's lists: anything at a turn that changes them, or
+        // an item, or makes another template record, shows here, and the plan is made again
+        // from what the collection then holds, without a turn.
+        const QList<D::slinedata *> records = d.records;
+        const QList<D::sheaderdata> definitions = d.docHeader;
+        D::slinedata *const templateRecord = d.templateRecord;
+        const quint64 mark = ItemChangeMark::current();
+        const auto untouched = [&] {
+            return records.isSharedWith(d.records) && definitions.isSharedWith(d.docHeader)
+                   && templateRecord == d.templateRecord && mark == ItemChangeMark::current();
+        };
+
+        const size_t count = size_t(plan.slotCount);
+        plan.newSlots.reserve((size_t(records.size()) + 1) * count);
+        // The template record's slots first: it is planned before any turn.
+        if (templateRecord)
+            planRecord(templateRecord, sources, true, keepSearchCopy, plan);
+        for (int i = 0; i < records.size(); ++i) {
+            planRecord(records.at(i), sources, false, keepSearchCopy, plan);
+            if (!progress)
+                continue;
+            progress->setValueTurning(kPlanShare * double(i + 1) / double(records.size()));
+            if (!untouched()) {
+                qCWarning(ztDocument) << "the collection changed while its new structure was made ready:"
+                                         " it is made again";
+                plan.giveUp();
+                applyStructure(document, header, newPages, nullptr);
+                return;
+            }
+        }
+
+        D::sfielddata *const *next = plan.newSlots.data();
+        if (templateRecord) {
+            putSlots(templateRecord, next, plan.slotCount);
+            next += count;
+        }
+        for (D::slinedata *record : records) {
+            putSlots(record, next, plan.slotCount);
+            next += count;
+        }
+        for (const auto &k : plan.keys)
+            k.first->setKey(*k.second);
+    }
     // The nodes were written in place, not through the records' setters.
     ItemChangeMark::advance();
-    rememberRemovedKeys(d, old, header);
+    rememberRemovedKeys(d, d.docHeader, newHeader);
     d.docHeader = newHeader;
-    d.forms = pages;
+    d.forms = newPages;
 
     for (D::sFilter &f : d.filters)
         remapConditions(f.conditions, newIndexOf);
@@ -347,4 +419,13 @@ void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, co
 
     document.modified = true;
     document.updateDocumentState();
+
+    std::vector<D::sfielddata *>().swap(plan.newSlots);
+    const std::vector<D::sfielddata *> left = std::move(plan.left);
+    plan = Plan();
+    for (size_t i = 0; i < left.size(); ++i) {
+        D::deleteFieldNode(left[i], left[i]->type, QString());
+        if (progress)
+            progress->setValueTurning(kPlanShare + (100.0 - kPlanShare) * double(i + 1) / double(left.size()));
+    }
 }

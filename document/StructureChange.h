@@ -4,6 +4,8 @@
 
 #include <QList>
 
+class CProgressDialog;
+
 // Puts an edited structure (the form editor's working field definitions and form pages) in
 // place of a document's, and brings every record and the template record in line with it.
 //
@@ -12,12 +14,17 @@
 // document field whose key the edited list lacks goes with its values. The new order is the
 // kept fields in their old order, then the new ones in the edited list's order.
 //
-// Every record's slots and the definitions change in one run, with nothing in between: no
-// reader ever sees a record whose slots do not follow the definitions. Saved filters and the title field follow their fields
-// to their new places. The keys of the fields that go are added to the document's list of
-// removed field keys (removedFieldKeys).
+// The new slots of every record are made ready beside the records first; with a progress
+// window, events are let through meanwhile (its bar moves), and what runs then sees the
+// collection as it was, whole: no record's slots differ from the definitions. Should anything
+// at a turn change the collection's items or definitions, what was made ready is given up and
+// made again from the collection as it then is, without a turn. Then every record's slots and
+// the definitions change in one run, with nothing in between, and the old nodes no slot keeps
+// are freed, again letting events through, once no record holds them. Saved filters and the
+// title field follow their fields to their new places. The keys of the fields that go are
+// added to the document's list of removed field keys (removedFieldKeys).
 void applyStructure(CDataFile &document, const QList<CDataFile::sheaderdata> &header,
-                    const QList<CDataFile::sForm> &pages);
+                    const QList<CDataFile::sForm> &pages, CProgressDialog *progress = nullptr);
 
 // A new node of type newType (key `key`) holding the value of `old`, a node of type oldType
 // (null reads as no value), carried over through a text and a number. Numbers are read in

@@ -5,6 +5,7 @@
 #include "AwesomeGlyphs.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
+#include "CProgressDialog.h"
 #include "CTEFieldDlg.h"
 #include "CTEFieldDlgWin.h"
 #include "CTEPage.h"
@@ -860,6 +861,9 @@ void CTmplEditor::OnMoveSelectedTopage()
 
 void CTmplEditor::OnOk()
 {
+    // Ok or Cancel was chosen already (the apply lets events through while it runs).
+    if (leaving)
+        return;
     saveTileGeometry();
     if (!datafile)
         return;
@@ -869,14 +873,20 @@ void CTmplEditor::OnOk()
         if (askQuestion(translateText(QStringLiteral("Question")), question, settings, this) != 0)
             return;
     }
-    applyStructure(*datafile, header, pages);
-    result = 0;
     leaving = true;
+    if (applyProgress) {
+        applyProgress->show();
+        applyProgress->setValueWait(0, 1);
+    }
+    applyStructure(*datafile, header, pages, applyProgress);
+    result = 0;
     closeWrapper();
 }
 
 void CTmplEditor::OnCancel()
 {
+    if (leaving)
+        return;
     result = -1;
     leaving = true;
     closeWrapper();

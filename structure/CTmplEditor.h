@@ -11,6 +11,7 @@ class AweasomeComboBox;
 class AweasomeListWidget;
 class CAppSettings;
 class CTEPage;
+class CProgressDialog;
 class CTEPageItem;
 class QAction;
 class QActionGroup;
@@ -53,6 +54,10 @@ public:
     int shownPage = -1; // -1: the canvas must be rebuilt
     int result = -1;    // 0 once Ok applied the structure
     bool leaving = false; // Ok or Cancel closes the window: it asks nothing more
+    // Borrowed; the caller may set it. Shown over the items being brought to the new
+    // structure at Ok, which lets events through at its turns, and left standing for the
+    // caller's work after it.
+    CProgressDialog *applyProgress = nullptr;
     QPoint pressPos;    // body coordinates; (0, 0) after a release
 
     CTEPage *canvas;

@@ -532,6 +532,10 @@ private slots:
                     return 0;
                 if (step == CheckedFileWriter::StepOpen && !posted) {
                     posted = true;
+                    // The progress window lets events through at most every kTurnIntervalMs:
+                    // once they have passed, the write's next step is a turn, whatever turned
+                    // just before the save.
+                    QThread::msleep(CProgressDialog::kTurnIntervalMs + 1);
                     QMetaObject::invokeMethod(
                         &c,
                         [&] {
