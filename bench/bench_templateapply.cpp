@@ -127,6 +127,8 @@ int main(int argc, char **argv)
                         editor->header.removeAt(i);
                 }
             }
+            // The editor's own loop turns while the user works in it, before Ok.
+            QCoreApplication::processEvents();
             editor->OnOk();
         }
         return a;

@@ -25,6 +25,14 @@ constexpr int kNoTime = -1 - (1 << 8) - (1 << 16);
 // old nodes takes the rest.
 constexpr double kPlanShare = 80.0;
 
+StructureStepHook s_stepHook;
+
+void reachStep(StructureStep step)
+{
+    if (s_stepHook)
+        s_stepHook(step);
+}
+
 // Shortest text that reads back as the same double: a value converted to text and back
 // loses nothing, where six significant digits turned 1234567 into 1234570.
 QString exactText(double value)
@@ -294,6 +302,12 @@ void rememberRemovedKeys(D::sdocdata &d, const QList<D::sheaderdata> &old, const
 
 const QString kRemovedFieldKeysProperty = QStringLiteral("removedFieldKeys");
 
+StructureStepHook setStructureStepHook(StructureStepHook hook)
+{
+    std::swap(s_stepHook, hook);
+    return hook;
+}
+
 QStringList removedFieldKeys(const CDataFile &document)
 {
     return document.doc.props.value(kRemovedFieldKeysProperty).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -383,6 +397,8 @@ void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, co
             planRecord(records.at(i), sources, false, keepSearchCopy, plan);
             if (!progress)
                 continue;
+            if (i == records.size() / 2)
+                reachStep(StructureStep::HalfReady);
             progress->setValueTurning(kPlanShare * double(i + 1) / double(records.size()));
             if (!untouched()) {
                 qCWarning(ztDocument) << "the collection changed while its new structure was made ready:"
@@ -425,7 +441,10 @@ void applyStructure(CDataFile &document, const QList<D::sheaderdata> &header, co
     plan = Plan();
     for (size_t i = 0; i < left.size(); ++i) {
         D::deleteFieldNode(left[i], left[i]->type, QString());
-        if (progress)
-            progress->setValueTurning(kPlanShare + (100.0 - kPlanShare) * double(i + 1) / double(left.size()));
+        if (!progress)
+            continue;
+        if (i == left.size() / 2)
+            reachStep(StructureStep::HalfFreed);
+        progress->setValueTurning(kPlanShare + (100.0 - kPlanShare) * double(i + 1) / double(left.size()));
     }
 }

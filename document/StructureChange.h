@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class CProgressDialog;
 
 // Puts an edited structure (the form editor's working field definitions and form pages) in
@@ -25,6 +27,13 @@ class CProgressDialog;
 // added to the document's list of removed field keys (removedFieldKeys).
 void applyStructure(CDataFile &document, const QList<CDataFile::sheaderdata> &header,
                     const QList<CDataFile::sForm> &pages, CProgressDialog *progress = nullptr);
+
+// The moments of an apply with a progress window at which a test acts through a hook: half the
+// records' new slots made ready, and half the old nodes freed. Installing a hook (an empty one
+// removes it) returns the previous one.
+enum class StructureStep { HalfReady, HalfFreed };
+using StructureStepHook = std::function<void(StructureStep step)>;
+StructureStepHook setStructureStepHook(StructureStepHook hook);
 
 // A new node of type newType (key `key`) holding the value of `old`, a node of type oldType
 // (null reads as no value), carried over through a text and a number. Numbers are read in

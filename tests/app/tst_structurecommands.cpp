@@ -490,23 +490,36 @@ private slots:
         QVERIFY(!c.edlg->property("zt_windowBeforeTheCommand").toBool());
     }
 
-    // The apply lets events through while it writes the file (the window repaints and takes a
-    // close) with its progress window modal over the main window, so that no command reaches
-    // the collection meanwhile. A call posted once the save has made its new file runs before
-    // that file reaches the disk; the file under the collection's name then still reads back
-    // as the old collection whole (what a kill there leaves), and a close there asks, waits for
-    // the end and goes on after it. A write stopped there, as by a kill, leaves the old file.
+    // The apply lets events through while it brings the items to the new structure and while
+    // it writes the file (the window repaints and takes a close) with its progress window modal
+    // over the main window, so that no command reaches the collection meanwhile. A call posted at
+    // a step runs before the step has ended: half the items' new slots made ready (the items
+    // are still whole in the old structure), half the old values freed (the items are whole in
+    // the new one, not yet saved), the save's new file made (it runs before that file reaches
+    // the disk). The file under the collection's name then still reads back as the old
+    // collection whole (what a kill there leaves), and a close there asks, waits for the end and
+    // goes on after it. A write stopped at the sync, as by a kill, leaves the old file. An item
+    // written at a turn while the new slots are made ready keeps what was written.
     void applyAnswersWhileItWrites_data()
     {
+        QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("atTheTurn");
-        QTest::newRow("an event") << QString();
-        QTest::newRow("a close") << QStringLiteral("close");
-        QTest::newRow("killed after it") << QStringLiteral("kill");
+        QTest::newRow("an event") << "write" << QString();
+        QTest::newRow("a close") << "write" << QStringLiteral("close");
+        QTest::newRow("killed after it") << "write" << QStringLiteral("kill");
+        QTest::newRow("an event while the items are made ready") << "ready" << QString();
+        QTest::newRow("a close while the items are made ready") << "ready" << QStringLiteral("close");
+        QTest::newRow("an item written while the items are made ready") << "ready" << QStringLiteral("item");
+        QTest::newRow("an event while the old values are freed") << "free" << QString();
+        QTest::newRow("a close while the old values are freed") << "free" << QStringLiteral("close");
     }
     void applyAnswersWhileItWrites()
     {
+        QFETCH(QString, step);
         QFETCH(QString, atTheTurn);
         constexpr int kItems = 2000;
+        constexpr int kWritten = 7;
+        const QString written = QStringLiteral("written at the turn");
         Seam seam;
         CCollector c(nullptr);
         c.resize(900, 600);
@@ -516,56 +529,97 @@ private slots:
             addItem(c.datafile, QStringLiteral("stamp %1").arg(i));
         c.datafile->updateDocumentState();
         QVERIFY(c.saveDocument(false));
-        seam.formEditor = addYearAndApply;
+        // "country" becomes a Text field where its String values go, and where an item's
+        // value of it is written at the turn, after that item's new slots were made ready.
+        const bool converts = step == QLatin1String("free") || atTheTurn == QLatin1String("item");
+        seam.formEditor = [converts](CTmplEditor *editor) {
+            if (converts)
+                editor->header[1].type = D::FT_TEXT;
+            addYearAndApply(editor);
+        };
         QSignalSpy exitAfter(&c, &CCollector::exitAfterJob);
         const QString path = folder() + "/coll.znt";
         bool posted = false;
         bool ran = false;
+        bool saveBegun = false;
         bool ranBeforeTheSync = false;
+        bool ranBeforeTheSave = false;
         bool progressModal = false;
         int oldFieldsOnDisk = -1;
         int oldItemsOnDisk = -1;
+        int fieldsAtTheTurn = -1;
+        QString strayAtTheTurn;
         bool closed = true;
+        const auto atTurn = [&] {
+            ran = true;
+            ranBeforeTheSave = !saveBegun;
+            auto *progress = qobject_cast<CProgressDialog *>(QApplication::activeModalWidget());
+            progressModal = progress && progress->isVisible() && progress->windowModality() != Qt::NonModal;
+            // Every item follows the definitions, slot by slot.
+            const QList<D::sheaderdata> &fields = c.datafile->doc.docHeader;
+            fieldsAtTheTurn = fields.size();
+            for (const D::slinedata *r : qAsConst(c.datafile->doc.records)) {
+                bool follows = r->fieldCount() == fields.size();
+                for (int f = 0; follows && f < fields.size(); ++f)
+                    follows = r->fieldTypeAt(f) == fields.at(f).type && r->keyAt(f) == fields.at(f).key;
+                if (!follows) {
+                    strayAtTheTurn = QStringLiteral("item %1 does not follow the definitions").arg(r->id);
+                    break;
+                }
+            }
+            DocumentFixture fixture;
+            D *back = fixture.document();
+            if (readBack(back, folder())) {
+                oldFieldsOnDisk = back->doc.docHeader.size();
+                oldItemsOnDisk = back->doc.records.size();
+            }
+            if (atTheTurn == QLatin1String("item"))
+                c.datafile->doc.records.at(kWritten)->setStringValue(1, written, D::FT_STRING);
+            if (atTheTurn == QLatin1String("close"))
+                closed = c.OnExit();
+        };
+        // Posted once the step is reached; the progress window lets events through at most
+        // every kTurnIntervalMs, and once they have passed the step's next move is a turn.
+        const auto post = [&] {
+            posted = true;
+            QThread::msleep(CProgressDialog::kTurnIntervalMs + 1);
+            QMetaObject::invokeMethod(&c, atTurn, Qt::QueuedConnection);
+        };
         const CheckedFileWriter::StepHook before =
-            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step step, const QString &target) {
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step s, const QString &target) {
                 if (QFileInfo(target) != QFileInfo(path))
                     return 0;
-                if (step == CheckedFileWriter::StepOpen && !posted) {
-                    posted = true;
-                    // The progress window lets events through at most every kTurnIntervalMs:
-                    // once they have passed, the write's next step is a turn, whatever turned
-                    // just before the save.
-                    QThread::msleep(CProgressDialog::kTurnIntervalMs + 1);
-                    QMetaObject::invokeMethod(
-                        &c,
-                        [&] {
-                            ran = true;
-                            auto *progress = qobject_cast<CProgressDialog *>(QApplication::activeModalWidget());
-                            progressModal = progress && progress->isVisible()
-                                            && progress->windowModality() != Qt::NonModal;
-                            DocumentFixture fixture;
-                            D *back = fixture.document();
-                            if (readBack(back, folder())) {
-                                oldFieldsOnDisk = back->doc.docHeader.size();
-                                oldItemsOnDisk = back->doc.records.size();
-                            }
-                            if (atTheTurn == QLatin1String("close"))
-                                closed = c.OnExit();
-                        },
-                        Qt::QueuedConnection);
+                if (s == CheckedFileWriter::StepOpen) {
+                    saveBegun = true;
+                    if (step == QLatin1String("write") && !posted)
+                        post();
                 }
-                if (step == CheckedFileWriter::StepSync) {
+                if (s == CheckedFileWriter::StepSync) {
                     ranBeforeTheSync = ran;
                     if (atTheTurn == QLatin1String("kill"))
                         return CheckedFileWriter::kStop;
                 }
                 return 0;
             });
+        const StructureStepHook beforeStructure = setStructureStepHook([&](StructureStep s) {
+            const bool wanted = (s == StructureStep::HalfReady && step == QLatin1String("ready"))
+                                || (s == StructureStep::HalfFreed && step == QLatin1String("free"));
+            if (wanted && !posted)
+                post();
+        });
         c.OnEditTemplate(false);
         CheckedFileWriter::setStepHook(before);
+        setStructureStepHook(beforeStructure);
         QVERIFY(posted);
-        QVERIFY2(ranBeforeTheSync, "the posted call did not run while the apply wrote the file");
         QVERIFY2(progressModal, "no modal progress window stood over the main window at the turn");
+        QVERIFY2(strayAtTheTurn.isEmpty(), qPrintable(strayAtTheTurn));
+        if (step == QLatin1String("write")) {
+            QVERIFY2(ranBeforeTheSync, "the posted call did not run while the apply wrote the file");
+        } else {
+            QVERIFY2(ran && ranBeforeTheSave, "the posted call did not run while the apply changed the items");
+            // The old structure whole while the new slots are made ready, the new one once they are in.
+            QCOMPARE(fieldsAtTheTurn, step == QLatin1String("ready") ? 2 : 3);
+        }
         QCOMPARE(oldFieldsOnDisk, 2);
         QCOMPARE(oldItemsOnDisk, kItems);
 
@@ -582,7 +636,13 @@ private slots:
             return;
         }
         QCOMPARE(back->doc.docHeader.size(), 3);
+        QCOMPARE(back->doc.docHeader.at(1).type, converts ? int(D::FT_TEXT) : int(D::FT_STRING));
         QCOMPARE(back->doc.docHeader.at(2).key, QStringLiteral("year"));
+        QCOMPARE(back->doc.records.at(kWritten)->stringValue(0, D::FT_STRING), QStringLiteral("stamp %1").arg(kWritten));
+        QCOMPARE(back->doc.records.at(kWritten)->stringValue(1, converts ? D::FT_TEXT : D::FT_STRING),
+                 atTheTurn == QLatin1String("item") ? written : QString());
+        QCOMPARE(back->doc.records.at(kItems - 1)->stringValue(0, D::FT_STRING),
+                 QStringLiteral("stamp %1").arg(kItems - 1));
         QVERIFY(statusTexts(c).contains("Loading database...done"));
         if (atTheTurn == QLatin1String("close")) {
             QVERIFY(!closed);
