@@ -255,10 +255,15 @@ void CCollector::OnEditTemplate(bool isTemplate)
     body->protectedKeys << QString() << QStringLiteral("title") << QStringLiteral("images");
     body->reloadPagesAndFields();
     // The editor's Ok brings the items to the new structure behind this window, which stays
-    // for the save and the reading back after it; a close meanwhile asks, then waits.
+    // for the save and the reading back after it; a close from then on asks, then waits.
     const std::unique_ptr<CProgressDialog> progress = makeLoadingProgress();
-    LongJob job(this, LongJob::ShownProgress);
-    body->applyProgress = progress.get();
+    std::unique_ptr<LongJob> job;
+    body->applyStarts = [this, &progress, &job] {
+        job = std::make_unique<LongJob>(this, LongJob::ShownProgress);
+        progress->show();
+        progress->setValueWait(0, 1);
+        return progress.get();
+    };
     editor->setMinimumSize(100, 100);
     editor->setMaximumSize(16777215, 16777215);
     editor->setWindowFlags(Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -288,8 +293,9 @@ void CCollector::applyEditedTemplate(bool isTemplate, CProgressDialog *shown)
     // The save, the reading and the views made again take seconds at a hundred thousand items:
     // a progress window stands over them (from the editor's Ok on, when the editor had it),
     // modal over the main window, so that no command reaches the collection meanwhile, and
-    // each of them lets events through at the window's turns: the windows repaint and a close asks, then waits for the end. The file
-    // under the collection's name is the old one or the new one whole at every moment.
+    // each of them lets events through at the window's turns: the windows repaint and a close
+    // asks, then waits for the end. The file under the collection's name is the old one or the
+    // new one whole at every moment.
     std::unique_ptr<CProgressDialog> own = shown ? nullptr : makeLoadingProgress();
     CProgressDialog *const progress = shown ? shown : own.get();
     progress->show();

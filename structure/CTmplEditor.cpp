@@ -5,7 +5,6 @@
 #include "AwesomeGlyphs.h"
 #include "CAppSettings.h"
 #include "CAppStyle.h"
-#include "CProgressDialog.h"
 #include "CTEFieldDlg.h"
 #include "CTEFieldDlgWin.h"
 #include "CTEPage.h"
@@ -874,11 +873,7 @@ void CTmplEditor::OnOk()
             return;
     }
     leaving = true;
-    if (applyProgress) {
-        applyProgress->show();
-        applyProgress->setValueWait(0, 1);
-    }
-    applyStructure(*datafile, header, pages, applyProgress);
+    applyStructure(*datafile, header, pages, applyStarts ? applyStarts() : nullptr);
     result = 0;
     closeWrapper();
 }

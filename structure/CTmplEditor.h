@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class AweasomeComboBox;
 class AweasomeListWidget;
 class CAppSettings;
@@ -54,10 +56,11 @@ public:
     int shownPage = -1; // -1: the canvas must be rebuilt
     int result = -1;    // 0 once Ok applied the structure
     bool leaving = false; // Ok or Cancel closes the window: it asks nothing more
-    // Borrowed; the caller may set it. Shown over the items being brought to the new
-    // structure at Ok, which lets events through at its turns, and left standing for the
-    // caller's work after it.
-    CProgressDialog *applyProgress = nullptr;
+    // Set by the caller, or empty: called at Ok once the change is confirmed, it gives the
+    // progress window (borrowed, shown) that stands over the items being brought to the new
+    // structure and lets events through at its turns; the caller's work after Ok goes on
+    // behind it.
+    std::function<CProgressDialog *()> applyStarts;
     QPoint pressPos;    // body coordinates; (0, 0) after a release
 
     CTEPage *canvas;
