@@ -271,16 +271,58 @@ void CCollector::refillViews(bool keepSort, const std::function<void(double perc
     refillViews(keepSort, false, QString());
 }
 
+CCollector::ItemsAdding CCollector::startAddingItems() const
+{
+    ItemsAdding adding;
+    adding.firstRecord = datafile ? doc->records.size() : 0;
+    adding.markBefore = ItemChangeMark::current();
+    return adding;
+}
+
+void CCollector::keepGridMarksOverAdding(const ItemsAdding &adding)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    const quint64 now = ItemChangeMark::current();
+    if (m_gridCellsMark == adding.markBefore)
+        m_gridCellsMark = now;
+    if (grid && grid->parkedRows().mark == adding.markBefore)
+        grid->parkedRows().mark = now;
+}
+
+void CCollector::refreshViewsAfterAdding(const ItemsAdding &adding, const std::function<void(double)> &step)
+{
+    m_refillStep = step;
+    m_refillAdding = &adding;
+    refillViews(true, false, QString());
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+    // The cards shown are rebuilt with their choice; hidden ones are only rebuilt.
+    if (cardViewShown())
+        OnThumb();
+    else if (listWidget)
+        listWidget->updateThumbs(datafile);
+}
+
 void CCollector::refillViews(bool keepSort, bool showProgress, const QString &text)
 {
-    // A refill started by a step of this one reports to nobody.
+    // A refill started by a step of this one reports to nobody, nor takes its added items.
     std::function<void(double)> step;
     step.swap(m_refillStep);
+    const ItemsAdding *adding = m_refillAdding;
+    m_refillAdding = nullptr;
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid || !datafile)
         return;
+    // The formulas worked out below are the added items' alone while no other item's are due.
+    bool onlyAddedDue = adding && adding->firstRecord >= 0 && adding->firstRecord <= doc->records.size();
+    if (onlyAddedDue && datafile->headerIndexByType(D::FT_FORMULA) >= 0) {
+        for (int n = 0; onlyAddedDue && n < adding->firstRecord; ++n)
+            onlyAddedDue = !doc->records.at(n)->formulasOutdated;
+    }
     // The items a command wrote show what their formulas give for the new values.
     recalcChangedFormulas();
+    if (onlyAddedDue)
+        keepGridMarksOverAdding(*adding);
     const RefillFlag refilling(m_refillingGrid);
     // The item of the current row stays current when the refilled grid still lists it.
     const int keptItemId = currentGridItemId();
@@ -475,6 +517,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     const bool parkedCurrent =
         rows.keepCurrentCells && parkedBefore.mark == rows.mark && parkedBefore.folding == rows.folding;
     rows.shown.reserve(size_t(recordCount));
+    GridFillCounts counts;
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
         bool shown = datafile->passesCategorySelection(record);
@@ -502,6 +545,12 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
                 }
             }
             rows.shown.push_back({n, slot});
+            if (rows.current[size_t(slot)])
+                ++counts.taken;
+            else if (rows.columns > 0 && rows.cell(slot, 0))
+                ++counts.compared;
+            else
+                ++counts.made;
             fillGridRow(&rows, slot, n, made);
         }
         if (progress || step) {
@@ -519,6 +568,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         }
     }
     m_gridTexts = nullptr;
+    m_lastGridFill = counts;
     if (catList)
         catList->setVisibleRecords(datafile, passing, doc->records);
 

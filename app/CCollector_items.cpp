@@ -649,6 +649,7 @@ void CCollector::OnCopyItemContinue()
     if (!copyProgress || !datafile)
         return;
     const int firstCopy = doc->records.size();
+    const ItemsAdding adding = startAddingItems();
     disconnect(copyProgress, &CProgressDialog::showEventFinished, this, &CCollector::OnCopyItemContinue);
     // Events are let through item by item: no autosave or hand-over may change the collection
     // under the copy.
@@ -683,15 +684,9 @@ void CCollector::OnCopyItemContinue()
     OnChectDBToUStaticID();
     // The views take the copies in with the window still repainting, the bar running to its end.
     CProgressDialog *progress = copyProgress;
-    refillViews(true, [progress](double percent) {
+    refreshViewsAfterAdding(adding, [progress](double percent) {
         progress->setValueTurning(kCopyShare + (100.0 - kCopyShare) * percent / 100.0);
     });
-    if (catList)
-        catList->buildCategoryMenu(datafile);
-    if (cardViewShown())
-        OnThumb();
-    if (listWidget)
-        listWidget->updateThumbs(datafile);
     updateControlStatus(false, false);
     stat->addMessage(translateText(QStringLiteral("Item copied")));
     if (firstCopy < doc->records.size())
