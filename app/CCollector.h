@@ -118,7 +118,7 @@ public:
     };
     ItemsAdding startAddingItems() const;
     // The refresh after such a command, the grid keeping its sort (`step` as refillViews
-    // takes it, or none): the grid, the category menu and tree, and the cards.
+    // takes it, or none): the grid, the category menu and tree, and the cards when shown.
     void refreshViewsAfterAdding(const ItemsAdding &adding, const std::function<void(double percent)> &step = {});
     // Fills grid row `row` from record `recordIndex`; nothing when there is no such record.
     void fillItemRow(int row, int recordIndex);
@@ -173,6 +173,8 @@ private:
     // After such a command: when what the grid showed was current before it began, it is
     // current still (the items it added have no rows yet).
     void keepGridMarksOverAdding(const ItemsAdding &adding);
+    // No record before `firstRecord` has formulas that working them out would change.
+    bool noFormulasDueBefore(int firstRecord) const;
     // Set while a collection is opened: the card view is built once, at the end of the open.
     bool m_holdCards = false;
     bool m_cardsHeld = false;

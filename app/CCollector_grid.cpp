@@ -275,14 +275,34 @@ CCollector::ItemsAdding CCollector::startAddingItems() const
 {
     ItemsAdding adding;
     adding.firstRecord = datafile ? doc->records.size() : 0;
-    adding.markBefore = ItemChangeMark::current();
+    // An item whose formulas are due changes when they are worked out, whoever asks for it
+    // (the statistics after an add do): nothing is then known to stay as it is.
+    if (datafile && noFormulasDueBefore(adding.firstRecord))
+        adding.markBefore = ItemChangeMark::current();
     return adding;
+}
+
+bool CCollector::noFormulasDueBefore(int firstRecord) const
+{
+    if (!datafile || firstRecord < 0 || firstRecord > doc->records.size())
+        return false;
+    // Without a Formula field nothing is worked out, and every record stays marked due.
+    if (datafile->headerIndexByType(D::FT_FORMULA) < 0)
+        return true;
+    for (int n = 0; n < firstRecord; ++n) {
+        if (doc->records.at(n)->formulasOutdated)
+            return false;
+    }
+    return true;
 }
 
 void CCollector::keepGridMarksOverAdding(const ItemsAdding &adding)
 {
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     const quint64 now = ItemChangeMark::current();
+    // 0 is "not known", for the marks as for the note.
+    if (adding.markBefore == 0)
+        return;
     if (m_gridCellsMark == adding.markBefore)
         m_gridCellsMark = now;
     if (grid && grid->parkedRows().mark == adding.markBefore)
@@ -296,11 +316,8 @@ void CCollector::refreshViewsAfterAdding(const ItemsAdding &adding, const std::f
     refillViews(true, false, QString());
     if (catList)
         catList->buildCategoryMenu(datafile);
-    // The cards shown are rebuilt with their choice; hidden ones are only rebuilt.
     if (cardViewShown())
         OnThumb();
-    else if (listWidget)
-        listWidget->updateThumbs(datafile);
 }
 
 void CCollector::refillViews(bool keepSort, bool showProgress, const QString &text)
@@ -314,11 +331,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     if (!grid || !datafile)
         return;
     // The formulas worked out below are the added items' alone while no other item's are due.
-    bool onlyAddedDue = adding && adding->firstRecord >= 0 && adding->firstRecord <= doc->records.size();
-    if (onlyAddedDue && datafile->headerIndexByType(D::FT_FORMULA) >= 0) {
-        for (int n = 0; onlyAddedDue && n < adding->firstRecord; ++n)
-            onlyAddedDue = !doc->records.at(n)->formulasOutdated;
-    }
+    const bool onlyAddedDue = adding && noFormulasDueBefore(adding->firstRecord);
     // The items a command wrote show what their formulas give for the new values.
     recalcChangedFormulas();
     if (onlyAddedDue)
