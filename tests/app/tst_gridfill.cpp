@@ -14,10 +14,12 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ItemChangeMark.h"
+#include "ModalSeam.h"
 #include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QtMath>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
@@ -937,30 +939,37 @@ private slots:
         QCOMPARE(columnTexts(grid(), 0).contains(QStringLiteral("Renamed")), renameAfter);
     }
 
-    // Copying items (Ctrl+Alt+N) adds items and changes none: the rows of the items there
-    // before, listed or parked by a search or filter, are taken as they stand, only the copies'
-    // rows are made, and the grid is the one a fill from nothing gives (each copy at its place
-    // in the sort, the filter and the search), the first copy the current and only chosen row.
-    void copyMakesOnlyTheCopiesRows_data()
+    // Copying items (Ctrl+Alt+N) or making a series of one adds items and changes none: the
+    // rows of the items there before, listed or parked by a search or filter, are taken as they
+    // stand, only the new items' rows are made, and the grid is the one a fill from nothing
+    // gives (each new item at its place in the sort, the filter and the search), the first new
+    // item the current row and the new ones alone chosen.
+    void addingMakesOnlyTheNewRows_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<int>("sortColumn");
         QTest::addColumn<bool>("filtered");
         QTest::addColumn<bool>("searched");
-        for (const int sortColumn : {1, -1}) {
-            for (const bool filtered : {false, true}) {
-                for (const bool searched : {false, true}) {
-                    QTest::addRow("%s%s%s", sortColumn < 0 ? "unsorted" : "sorted by the number, descending",
-                                  filtered ? ", filter on" : "", searched ? ", searched" : "")
-                        << sortColumn << filtered << searched;
+        for (const char *command : {"copy", "series"}) {
+            for (const int sortColumn : {1, -1}) {
+                for (const bool filtered : {false, true}) {
+                    for (const bool searched : {false, true}) {
+                        QTest::addRow("%s, %s%s%s", command,
+                                      sortColumn < 0 ? "unsorted" : "sorted by the number, descending",
+                                      filtered ? ", filter on" : "", searched ? ", searched" : "")
+                            << QString::fromLatin1(command) << sortColumn << filtered << searched;
+                    }
                 }
             }
         }
     }
-    void copyMakesOnlyTheCopiesRows()
+    void addingMakesOnlyTheNewRows()
     {
+        QFETCH(QString, command);
         QFETCH(int, sortColumn);
         QFETCH(bool, filtered);
         QFETCH(bool, searched);
+        const bool copy = command == QLatin1String("copy");
         makeListedCollection(doc(), {D::FT_STRING, D::FT_NUMBER, D::FT_CATEGORY});
         const char *names[] = {"pear", "apple", "fig", "apple pie", "plum", "grape", "apricot", "apex", "kiwi"};
         const double numbers[] = {2, 1, 2, 3, 1, 2, 3, 2, 1};
@@ -995,12 +1004,31 @@ private slots:
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         const int items = doc().doc.records.size();
         const int topId = grid()->item(0, 0)->data(GridRoles::ItemId).toInt();
-        c().OnCopyItem();
-        ZT_WAIT_FOR(!c().copyProgress, "the end of the copy", 10000);
+        if (copy) {
+            c().OnCopyItem();
+            ZT_WAIT_FOR(!c().copyProgress, "the end of the copy", 10000);
+        } else {
+            // Two items numbered 1 and 2, as the series dialog is answered.
+            const ModalSeam::Handler previous = ModalSeam::install([](const ModalSeam::Request &r) {
+                ModalSeam::Answer a;
+                a.answered = true;
+                a.result = 0;
+                const char *names[] = {"titleEdit", "prefixEdit", "startEdit", "endEdit", "suffixEdit"};
+                const QStringList values{"", "", "1", "2", ""};
+                for (int i = 0; r.dialog && i < 5; ++i) {
+                    if (auto *edit = r.dialog->findChild<QLineEdit *>(QString::fromLatin1(names[i])))
+                        edit->setText(values.at(i));
+                }
+                return a;
+            });
+            c().OnAddSItem();
+            ModalSeam::install(previous);
+        }
         QCOMPARE(doc().doc.records.size(), items + 2);
         const D::slinedata *firstCopy = doc().doc.records.at(items);
         QCOMPARE(firstCopy->stringValue(0, D::FT_STRING),
-                 doc().doc.records.at(doc().recordIndexById(topId))->stringValue(0, D::FT_STRING) + " (Copy)");
+                 doc().doc.records.at(doc().recordIndexById(topId))->stringValue(0, D::FT_STRING)
+                     + (copy ? " (Copy)" : ""));
 
         const CCollector::GridFillCounts fill = c().lastGridFill();
         QCOMPARE(fill.compared, 0);
@@ -1011,8 +1039,15 @@ private slots:
 
         QCOMPARE(grid()->rowCount(), listed + 2);
         QCOMPARE(grid()->item(grid()->currentRow(), 0)->data(GridRoles::ItemId).toInt(), firstCopy->id);
-        QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
-        QCOMPARE(grid()->selectionModel()->selectedRows().constFirst().row(), grid()->currentRow());
+        QStringList chosen;
+        for (const QModelIndex &row : grid()->selectionModel()->selectedRows())
+            chosen << QString::number(grid()->item(row.row(), 0)->data(GridRoles::ItemId).toInt());
+        chosen.sort();
+        QStringList added{QString::number(firstCopy->id)};
+        if (!copy)
+            added << QString::number(doc().doc.records.at(items + 1)->id);
+        added.sort();
+        QCOMPARE(chosen, added);
         grid()->setCurrentCell(-1, -1);
         grid()->clearSelection();
         QCOMPARE(gridState(grid()), freshGridState());
