@@ -109,8 +109,8 @@ public:
     void refillViews(bool keepSort, const std::function<void(double percent)> &step);
     // What a command that only adds items notes before it writes anything: where its items
     // begin in the record list and the item change mark. The refresh after it
-    // (refreshViewsAfterAdding) takes what the views show of the items already there as it
-    // stands, and makes only the added items' rows and cards.
+    // (refreshViewsAfterAdding) takes the grid's rows of the items already there as they
+    // stand, and makes only the added items' rows.
     struct ItemsAdding
     {
         int firstRecord = 0;
