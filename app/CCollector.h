@@ -107,12 +107,34 @@ public:
     // the refill's progress (0 to 100) at every hundredth of the items and between the steps
     // after them, and lets the events through, so that the window keeps repainting.
     void refillViews(bool keepSort, const std::function<void(double percent)> &step);
+    // What a command that only adds items notes before it writes anything: where its items
+    // begin in the record list and the item change mark. The refresh after it
+    // (refreshViewsAfterAdding) takes the grid's rows of the items already there as they
+    // stand, and makes only the added items' rows.
+    struct ItemsAdding
+    {
+        int firstRecord = 0;
+        quint64 markBefore = 0;
+    };
+    ItemsAdding startAddingItems() const;
+    // The refresh after such a command, the grid keeping its sort (`step` as refillViews
+    // takes it, or none): the grid, the category menu and tree, and the cards when shown.
+    void refreshViewsAfterAdding(const ItemsAdding &adding, const std::function<void(double percent)> &step = {});
     // Fills grid row `row` from record `recordIndex`; nothing when there is no such record.
     void fillItemRow(int row, int recordIndex);
     void setItemCell(int row, int column, int recordIndex, const QString &text, const QVariant &sortValue);
     // True while refillViews runs: the handler of the header's sortIndicatorChanged ignores
     // the indicator changes the refill makes itself.
     bool isRefillingGrid() const { return m_refillingGrid; }
+    // What the last refill did with the rows it listed: made anew (an item with no row and no
+    // parked row), compared with their items, or taken as they stood.
+    struct GridFillCounts
+    {
+        int made = 0;
+        int compared = 0;
+        int taken = 0;
+    };
+    GridFillCounts lastGridFill() const { return m_lastGridFill; }
 
 public slots:
     // Category manager command (CCollector_categories.cpp): edits the Tags fields' values,
@@ -142,8 +164,17 @@ private:
     void buildGridPanes();
     bool m_reverseAuthorNames = false; // "rew_author_name", as of the last refill
     bool m_refillingGrid = false;
+    GridFillCounts m_lastGridFill;
     // The step the next refillViews reports its progress to (see the overload with a step).
     std::function<void(double)> m_refillStep;
+    // The items the command before the next refill added, and nothing else it wrote; null
+    // for any other refill.
+    const ItemsAdding *m_refillAdding = nullptr;
+    // After such a command: when what the grid showed was current before it began, it is
+    // current still (the items it added have no rows yet).
+    void keepGridMarksOverAdding(const ItemsAdding &adding);
+    // No record before `firstRecord` has formulas that working them out would change.
+    bool noFormulasDueBefore(int firstRecord) const;
     // Set while a collection is opened: the card view is built once, at the end of the open.
     bool m_holdCards = false;
     bool m_cardsHeld = false;

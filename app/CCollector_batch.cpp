@@ -84,7 +84,9 @@ QFuture<void> CCollector::createItemFromImage(QString imagePath, int threadId)
     const int iconIndex = datafile->headerIndexByType(D::FT_ICON);
     const int listIndex = datafile->headerIndexByType(D::FT_IMAGELIST);
     LoadThumbIconArgs args;
-    args.thumbId = datafile->recordIndexById(record->id);
+    // Its position, just appended: looked up by id, the document's index would be made anew for
+    // every item of the run (the list grew since the last look-up).
+    args.thumbId = doc->records.size() - 1;
     if (const auto *icon = record->findFieldAs<D::sfieldIcon>(iconIndex, D::FT_ICON, doc->headerKey(iconIndex))) {
         args.iconz = icon->icons;
         args.uid = icon->uid;
@@ -104,6 +106,7 @@ void CCollector::createItemFromImage(QStringList images)
         return;
     // The refill after the run puts the form away: what fast edit holds goes into its item.
     writePendingFastEdit();
+    const ItemsAdding adding = startAddingItems();
     // The run lets events through while it works. Held off meanwhile are autosave, which would
     // save a half-made set of items, and the collection a later start hands over, which would
     // be opened under the run and receive the rest of its items and thumbnails.
@@ -145,10 +148,8 @@ void CCollector::createItemFromImage(QStringList images)
 
     imagesProgress->setValueWait(kRefreshValue, kProgressStepMs);
     OnChectDBToUStaticID();
-    refillViews(true, false, QString());
-    if (catList)
-        catList->buildCategoryMenu(datafile);
-    if (listWidget)
+    refreshViewsAfterAdding(adding);
+    if (!cardViewShown() && listWidget)
         listWidget->updateThumbs(datafile);
     updateControlStatus(false, false);
     stat->addMessage(translateText(QStringLiteral("Item added")));
@@ -196,6 +197,7 @@ void CCollector::OnAddSItem()
     const int iconIndex = datafile->headerIndexByKey(QStringLiteral("thumb"));
 
     const int firstNew = doc->records.size();
+    const ItemsAdding adding = startAddingItems();
     for (qint64 i = start; i <= end; ++i) {
         // The source may move in the list as copies are appended; its position does not.
         D::slinedata *copy = copyOfRecord(doc->records.at(sourcePosition), nullptr);
@@ -223,7 +225,7 @@ void CCollector::OnAddSItem()
     }
 
     datafile->modified = true;
-    refreshViewsAfterItemChange();
+    refreshViewsAfterAdding(adding);
     updateControlStatus(false, false);
     // The new items are the highlight, the first of them shown, as after a copy: a Delete
     // straight after takes the series back.

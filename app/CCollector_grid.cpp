@@ -271,16 +271,71 @@ void CCollector::refillViews(bool keepSort, const std::function<void(double perc
     refillViews(keepSort, false, QString());
 }
 
+CCollector::ItemsAdding CCollector::startAddingItems() const
+{
+    ItemsAdding adding;
+    adding.firstRecord = datafile ? doc->records.size() : 0;
+    // An item whose formulas are due changes when they are worked out, whoever asks for it
+    // (the statistics after an add do): nothing is then known to stay as it is.
+    if (datafile && noFormulasDueBefore(adding.firstRecord))
+        adding.markBefore = ItemChangeMark::current();
+    return adding;
+}
+
+bool CCollector::noFormulasDueBefore(int firstRecord) const
+{
+    if (!datafile || firstRecord < 0 || firstRecord > doc->records.size())
+        return false;
+    // Without a Formula field nothing is worked out, and every record stays marked due.
+    if (datafile->headerIndexByType(D::FT_FORMULA) < 0)
+        return true;
+    for (int n = 0; n < firstRecord; ++n) {
+        if (doc->records.at(n)->formulasOutdated)
+            return false;
+    }
+    return true;
+}
+
+void CCollector::keepGridMarksOverAdding(const ItemsAdding &adding)
+{
+    CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
+    const quint64 now = ItemChangeMark::current();
+    // 0 is "not known", for the marks as for the note.
+    if (adding.markBefore == 0)
+        return;
+    if (m_gridCellsMark == adding.markBefore)
+        m_gridCellsMark = now;
+    if (grid && grid->parkedRows().mark == adding.markBefore)
+        grid->parkedRows().mark = now;
+}
+
+void CCollector::refreshViewsAfterAdding(const ItemsAdding &adding, const std::function<void(double)> &step)
+{
+    m_refillStep = step;
+    m_refillAdding = &adding;
+    refillViews(true, false, QString());
+    if (catList)
+        catList->buildCategoryMenu(datafile);
+    if (cardViewShown())
+        OnThumb();
+}
+
 void CCollector::refillViews(bool keepSort, bool showProgress, const QString &text)
 {
-    // A refill started by a step of this one reports to nobody.
+    // A refill started by a step of this one reports to nobody, nor takes its added items.
     std::function<void(double)> step;
     step.swap(m_refillStep);
+    const ItemsAdding *adding = m_refillAdding;
+    m_refillAdding = nullptr;
     CDataGrid *grid = listWidget ? listWidget->dataGrid : nullptr;
     if (!grid || !datafile)
         return;
+    // The formulas worked out below are the added items' alone while no other item's are due.
+    const bool onlyAddedDue = adding && noFormulasDueBefore(adding->firstRecord);
     // The items a command wrote show what their formulas give for the new values.
     recalcChangedFormulas();
+    if (onlyAddedDue)
+        keepGridMarksOverAdding(*adding);
     const RefillFlag refilling(m_refillingGrid);
     // The item of the current row stays current when the refilled grid still lists it.
     const int keptItemId = currentGridItemId();
@@ -475,6 +530,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
     const bool parkedCurrent =
         rows.keepCurrentCells && parkedBefore.mark == rows.mark && parkedBefore.folding == rows.folding;
     rows.shown.reserve(size_t(recordCount));
+    GridFillCounts counts;
     for (int n = 0; n < recordCount; ++n) {
         D::slinedata *record = doc->records.at(n);
         bool shown = datafile->passesCategorySelection(record);
@@ -502,6 +558,12 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
                 }
             }
             rows.shown.push_back({n, slot});
+            if (rows.current[size_t(slot)])
+                ++counts.taken;
+            else if (rows.columns > 0 && rows.cell(slot, 0))
+                ++counts.compared;
+            else
+                ++counts.made;
             fillGridRow(&rows, slot, n, made);
         }
         if (progress || step) {
@@ -519,6 +581,7 @@ void CCollector::refillViews(bool keepSort, bool showProgress, const QString &te
         }
     }
     m_gridTexts = nullptr;
+    m_lastGridFill = counts;
     if (catList)
         catList->setVisibleRecords(datafile, passing, doc->records);
 

@@ -403,6 +403,8 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     // The form is filled with another record below: what fast edit holds goes into its item
     // first, as choosing another row does.
     writePendingFastEdit();
+    // An added item is the only one the form writes.
+    const ItemsAdding adding = startAddingItems();
 
     edlg->setSaveWithoutClosing(isMassEdit ? false : doOnOkNoExit);
     altHeld = false;
@@ -508,7 +510,10 @@ void CCollector::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb, bool
     // The refill empties the grid's selection, which puts fast edit away; it comes back for
     // the item the add selects.
     const bool fastEditWasShown = fastEditShown();
-    refreshViewsAfterItemChange();
+    if (isMassEdit)
+        refreshViewsAfterItemChange();
+    else
+        refreshViewsAfterAdding(adding);
     restartAutoSave();
     if (!isMassEdit)
         onSelectItem(addedPosition);
@@ -649,6 +654,7 @@ void CCollector::OnCopyItemContinue()
     if (!copyProgress || !datafile)
         return;
     const int firstCopy = doc->records.size();
+    const ItemsAdding adding = startAddingItems();
     disconnect(copyProgress, &CProgressDialog::showEventFinished, this, &CCollector::OnCopyItemContinue);
     // Events are let through item by item: no autosave or hand-over may change the collection
     // under the copy.
@@ -683,14 +689,10 @@ void CCollector::OnCopyItemContinue()
     OnChectDBToUStaticID();
     // The views take the copies in with the window still repainting, the bar running to its end.
     CProgressDialog *progress = copyProgress;
-    refillViews(true, [progress](double percent) {
+    refreshViewsAfterAdding(adding, [progress](double percent) {
         progress->setValueTurning(kCopyShare + (100.0 - kCopyShare) * percent / 100.0);
     });
-    if (catList)
-        catList->buildCategoryMenu(datafile);
-    if (cardViewShown())
-        OnThumb();
-    if (listWidget)
+    if (!cardViewShown() && listWidget)
         listWidget->updateThumbs(datafile);
     updateControlStatus(false, false);
     stat->addMessage(translateText(QStringLiteral("Item copied")));

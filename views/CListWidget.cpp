@@ -444,17 +444,31 @@ void CListWidget::repaintArrivedThumbnails()
         }
     }
     if (dataGrid->isVisible() && dataGrid->rowCount() > 0 && dataGrid->columnCount() > 1) {
+        // The items the thumbnails arrived for, by id: rows name their items by id, and while
+        // a command appends items (a copy, whose every item's thumbnails arrive) the document's
+        // index from ids to records would be made anew at every repaint.
+        const QList<CDataFile::slinedata *> &records = m_document->doc.records;
+        QSet<int> arrivedIds;
+        arrivedIds.reserve(arrived.size());
+        for (int record : arrived) {
+            if (record >= 0 && record < records.size() && records.at(record))
+                arrivedIds.insert(records.at(record)->id);
+        }
         // Only the rows on screen are looked at: a collection's every row would cost more than
         // the thumbnails themselves.
         const int top = qMax(0, dataGrid->rowAt(0));
-        int bottom = dataGrid->rowAt(dataGrid->viewport()->height() - 1);
+        const int height = dataGrid->viewport()->height();
+        int bottom = dataGrid->rowAt(height - 1);
+        // No row below the viewport's edge (the rows end above it, or are not laid out yet):
+        // no more rows than the smallest row height lets the viewport hold.
         if (bottom < 0)
-            bottom = dataGrid->rowCount() - 1;
-        for (int row = top; row <= bottom; ++row) {
+            bottom = qMin(dataGrid->rowCount() - 1,
+                          top + height / qMax(1, dataGrid->verticalHeader()->minimumSectionSize()));
+        for (int row = top; row <= bottom && !arrivedIds.isEmpty(); ++row) {
             const QTableWidgetItem *first = dataGrid->item(row, 0);
             bool isNumber = false;
             const int itemId = first ? first->data(GridRoles::ItemId).toInt(&isNumber) : 0;
-            if (isNumber && arrived.contains(m_document->recordIndexById(itemId)))
+            if (isNumber && arrivedIds.contains(itemId))
                 dataGrid->viewport()->update(dataGrid->visualRect(dataGrid->model()->index(row, 1)));
         }
     }

@@ -14,9 +14,12 @@
 #include "GridCollection.h"
 #include "GridRoles.h"
 #include "ItemChangeMark.h"
+#include "ModalSeam.h"
+#include "WaitFor.h"
 #include "ZtTestEnvironment.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QtMath>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
@@ -934,6 +937,132 @@ private slots:
         grid()->setCurrentCell(-1, -1);
         QCOMPARE(gridState(grid()), freshGridState());
         QCOMPARE(columnTexts(grid(), 0).contains(QStringLiteral("Renamed")), renameAfter);
+    }
+
+    // Copying items (Ctrl+Alt+N) or making a series of one adds items and changes none: the
+    // rows of the items there before, listed or parked by a search or filter, are taken as they
+    // stand, only the new items' rows are made, and the grid is the one a fill from nothing
+    // gives (each new item at its place in the sort, the filter and the search), the first new
+    // item the current row and the new ones alone chosen.
+    void addingMakesOnlyTheNewRows_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<bool>("searched");
+        for (const char *command : {"copy", "series"}) {
+            for (const int sortColumn : {1, -1}) {
+                for (const bool filtered : {false, true}) {
+                    for (const bool searched : {false, true}) {
+                        QTest::addRow("%s, %s%s%s", command,
+                                      sortColumn < 0 ? "unsorted" : "sorted by the number, descending",
+                                      filtered ? ", filter on" : "", searched ? ", searched" : "")
+                            << QString::fromLatin1(command) << sortColumn << filtered << searched;
+                    }
+                }
+            }
+        }
+    }
+    void addingMakesOnlyTheNewRows()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, filtered);
+        QFETCH(bool, searched);
+        const bool copy = command == QLatin1String("copy");
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_NUMBER, D::FT_CATEGORY});
+        const char *names[] = {"pear", "apple", "fig", "apple pie", "plum", "grape", "apricot", "apex", "kiwi"};
+        const double numbers[] = {2, 1, 2, 3, 1, 2, 3, 2, 1};
+        for (int i = 0; i < 9; ++i) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, QString::fromLatin1(names[i]), D::FT_STRING);
+            r->setNumberValue(1, numbers[i]);
+            r->setCategoryValue(2, i % 3 ? QStringLiteral("red") : QStringLiteral("green"));
+        }
+        doc().updateDocumentState();
+        doc().doc.sortState = sortColumn < 0 ? 0 : (sortColumn | 0x10000);
+        c().refillViews(false, false, QString());
+        if (sortColumn >= 0)
+            c().OnGridMouseClicked(sortColumn, Qt::DescendingOrder);
+        if (filtered) {
+            D::sFilter onlyRed;
+            onlyRed.conditions = {filterCondition(D::FL_OR, 2, D::FO_EQUAL, QStringLiteral("red"))};
+            doc().doc.filters = {onlyRed};
+            doc().filterId = 2;
+            c().refillViews(true, false, QString());
+        }
+        if (searched)
+            search(QStringLiteral("ap"));
+        const int listed = grid()->rowCount();
+        QVERIFY(listed >= 2);
+        const bool parks = filtered || searched;
+        QCOMPARE(grid()->parkedRows().count() > 0, parks);
+
+        // The top and the bottom row chosen, the top one current.
+        grid()->setCurrentCell(0, 0);
+        grid()->selectionModel()->select(grid()->model()->index(listed - 1, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const int items = doc().doc.records.size();
+        const int topId = grid()->item(0, 0)->data(GridRoles::ItemId).toInt();
+        if (copy) {
+            c().OnCopyItem();
+            ZT_WAIT_FOR(!c().copyProgress, "the end of the copy", 10000);
+        } else {
+            // Two items numbered 1 and 2, as the series dialog is answered.
+            const ModalSeam::Handler previous = ModalSeam::install([](const ModalSeam::Request &r) {
+                ModalSeam::Answer a;
+                a.answered = true;
+                a.result = 0;
+                const char *names[] = {"titleEdit", "prefixEdit", "startEdit", "endEdit", "suffixEdit"};
+                const QStringList values{"", "", "1", "2", ""};
+                for (int i = 0; r.dialog && i < 5; ++i) {
+                    if (auto *edit = r.dialog->findChild<QLineEdit *>(QString::fromLatin1(names[i])))
+                        edit->setText(values.at(i));
+                }
+                return a;
+            });
+            c().OnAddSItem();
+            ModalSeam::install(previous);
+        }
+        QCOMPARE(doc().doc.records.size(), items + 2);
+        const D::slinedata *firstCopy = doc().doc.records.at(items);
+        QCOMPARE(firstCopy->stringValue(0, D::FT_STRING),
+                 doc().doc.records.at(doc().recordIndexById(topId))->stringValue(0, D::FT_STRING)
+                     + (copy ? " (Copy)" : ""));
+
+        const CCollector::GridFillCounts fill = c().lastGridFill();
+        QCOMPARE(fill.compared, 0);
+        QCOMPARE(fill.taken, listed);
+        QCOMPARE(fill.made, 2);
+        if (parks)
+            QCOMPARE(grid()->parkedRows().mark, ItemChangeMark::current());
+
+        QCOMPARE(grid()->rowCount(), listed + 2);
+        QCOMPARE(grid()->item(grid()->currentRow(), 0)->data(GridRoles::ItemId).toInt(), firstCopy->id);
+        QStringList chosen;
+        for (const QModelIndex &row : grid()->selectionModel()->selectedRows())
+            chosen << QString::number(grid()->item(row.row(), 0)->data(GridRoles::ItemId).toInt());
+        chosen.sort();
+        QStringList added{QString::number(firstCopy->id)};
+        if (!copy)
+            added << QString::number(doc().doc.records.at(items + 1)->id);
+        added.sort();
+        QCOMPARE(chosen, added);
+        grid()->setCurrentCell(-1, -1);
+        grid()->clearSelection();
+        QCOMPARE(gridState(grid()), freshGridState());
+
+        // The rows parked before the copy come back as a fill from nothing would make them.
+        if (searched)
+            search(QString());
+        if (filtered) {
+            doc().filterId = 0;
+            c().refillViews(true, false, QString());
+        }
+        grid()->setCurrentCell(-1, -1);
+        grid()->clearSelection();
+        QCOMPARE(gridState(grid()), freshGridState());
+        QCOMPARE(grid()->rowCount(), items + 2);
     }
 
     // Deleting every item leaves the grid holding nothing of their rows: no room is kept in the
