@@ -27,8 +27,9 @@ constexpr size_t kStep = 120 * 1024;
 // 70 MiB in all, after every item was deleted. Each such heap holds a small block of ours
 // (a handle); growing it past 64 KiB and shrinking it back frees that much into its heap, which
 // has glibc look at the heap's top again, with the threshold low for that moment.
-// Larger than the blocks (up to 1,032 bytes) glibc keeps at hand for each thread, whichever
-// heap they came from, so that the handle comes from the thread's own heap.
+//
+// The handle is larger than the blocks (up to 1,032 bytes) glibc keeps at hand for each
+// thread, whichever heap they came from, so that it comes from the thread's own heap.
 constexpr size_t kHandleBytes = 2048;
 constexpr size_t kHandleGrown = 96 * 1024; // past 64 KiB, below the 128 KiB glibc maps on its own
 // Where glibc's thread heaps start (each on a boundary of its largest size, 64 MiB): one
