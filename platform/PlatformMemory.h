@@ -21,6 +21,9 @@ public:
     // blocks all over the heaps, between blocks still in use, and glibc keeps those pages
     // resident for later allocations; here they go (the address ranges stay). Takes a few
     // milliseconds for a few hundred megabytes. Nothing where the heap is not glibc's.
+    // The free end of every heap that a thread prepared goes too; from the first time one
+    // does, glibc's thresholds for mapping and trimming stay at the highest values that it
+    // would raise them to itself.
     static void releaseFreedMemory();
 
     // Bytes the calling thread has prepared so far (for tests).

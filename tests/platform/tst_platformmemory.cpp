@@ -35,6 +35,52 @@ class TestPlatformMemory : public QObject
 {
     Q_OBJECT
 private slots:
+    // First, so that no earlier case has left its heap to this one's thread.
+    // A thread that prepared its heap fills it with small blocks (a collection's records read
+    // in parallel) and ends; another thread frees every block (every item deleted). glibc
+    // keeps the freed end of that heap while its trim threshold is high, as it is once a large
+    // mapped block was freed: handing memory back must return it all the same.
+    void freedThreadHeapEndGoesBack()
+    {
+#if !defined(Q_OS_LINUX) || !defined(__GLIBC__)
+        QSKIP("the heap is not glibc's");
+#endif
+        constexpr qint64 kFilled = 40 * kMiB;
+        constexpr size_t kBlock = 200;
+        // Small blocks of this thread's heap, freed by the other one before it reads (a pool
+        // thread that ran other work first): glibc keeps them at hand there for its next asks.
+        std::vector<void *> others;
+        for (int i = 0; i < 64; ++i)
+            others.push_back(std::malloc(16 + size_t(i % 8) * 16));
+        std::vector<char *> blocks;
+        onFreshThread([&] {
+            for (void *p : others)
+                std::free(p);
+            PlatformMemory::prepareThreadHeap(kFilled);
+            for (qint64 done = 0; done < kFilled; done += qint64(kBlock)) {
+                auto *p = static_cast<char *>(std::malloc(kBlock));
+                if (!p)
+                    break;
+                std::memset(p, 0x5a, kBlock);
+                blocks.push_back(p);
+            }
+        });
+        {
+            // Mapped on its own, and freed: glibc raises its thresholds to twice its size.
+            auto *volatile large = static_cast<char *>(std::malloc(size_t(30 * kMiB)));
+            QVERIFY(large);
+            std::memset(large, 1, size_t(30 * kMiB));
+            std::free(large);
+        }
+        const qint64 before = residentBytes();
+        for (char *p : blocks)
+            std::free(p);
+        PlatformMemory::releaseFreedMemory();
+        const qint64 after = residentBytes();
+        QVERIFY2(before - after > kFilled * 3 / 4,
+                 qPrintable(QStringLiteral("resident %1 MiB before, %2 MiB after").arg(before / kMiB).arg(after / kMiB)));
+    }
+
     // Asks in turn, each to be met at least (up to the cap) and never undone.
     void preparedFollowsTheAsks_data()
     {
