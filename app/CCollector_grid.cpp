@@ -622,6 +622,12 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
         // Taking a cell out reports its place as changed: nobody needs to hear of the rows
         // going, the refill reports the rows it places.
         const QSignalBlocker quietModel(grid->model());
+        // A column the last fill left out holds no cells: nothing is taken from it.
+        std::vector<int> holding;
+        for (int c = 0; c < columns; ++c) {
+            if (!grid->columnCellsLeftOut(c))
+                holding.push_back(c);
+        }
         for (int r = 0; r < count; ++r) {
             bool isNumber = false;
             const QTableWidgetItem *first = grid->item(r, 0);
@@ -630,7 +636,7 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
             // A row whose cells were all written by the last fill, and by nothing since, shows
             // its item while nothing changed.
             bool filled = rows->gridCurrent;
-            for (int c = 0; c < columns; ++c) {
+            for (const int c : holding) {
                 MyTableWidgetItem *cell = takeableCell(grid->takeItem(r, c));
                 filled = filled && (!cell || cell->filledByFill());
                 rows->cell(slot, c) = cell;
