@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QSplitter>
 
+#include "../document/DocumentFixture.h"
 #include "../widgets/LanguageFileWriter.h"
 #include "AweasomeAction.h"
 #include "AweasomeMenuActionWidget.h"
@@ -679,11 +680,7 @@ private slots:
         } else if (change == "filter") {
             D::sFilter onlyFrance;
             onlyFrance.name = QStringLiteral("France");
-            onlyFrance.conditions = {D::sFormulaElement()};
-            onlyFrance.conditions[0].logic = D::FL_OR;
-            onlyFrance.conditions[0].fieldIndex = 1;
-            onlyFrance.conditions[0].op = D::FO_EQUAL;
-            onlyFrance.conditions[0].setValue(QStringLiteral("France"));
+            onlyFrance.conditions = {filterCondition(D::FL_OR, 1, D::FO_EQUAL, QStringLiteral("France"))};
             d.doc.filters.append(onlyFrance);
             d.filterId = 3;
         } else if (change == "rename") {
