@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 using D = CDataFile;
@@ -597,7 +598,12 @@ namespace {
 // A cell a fill can take over: the grid's own kind, holding nothing a fill does not write.
 MyTableWidgetItem *takeableCell(QTableWidgetItem *item)
 {
-    auto *cell = dynamic_cast<MyTableWidgetItem *>(item);
+    if (!item)
+        return nullptr;
+    // The grid's own cells are all of one class: its check is a comparison, not a search of
+    // the class tree (a fill takes hundreds of thousands).
+    auto *cell = typeid(*item) == typeid(MyTableWidgetItem) ? static_cast<MyTableWidgetItem *>(item)
+                                                           : dynamic_cast<MyTableWidgetItem *>(item);
     if (cell && cell->canRefill())
         return cell;
     delete item;
