@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 using D = CDataFile;
@@ -660,7 +661,12 @@ namespace {
 // A cell a fill can take over: the grid's own kind, holding nothing a fill does not write.
 MyTableWidgetItem *takeableCell(QTableWidgetItem *item)
 {
-    auto *cell = dynamic_cast<MyTableWidgetItem *>(item);
+    if (!item)
+        return nullptr;
+    // The grid's own cells are all of one class: its check is a comparison, not a search of
+    // the class tree (a fill takes hundreds of thousands).
+    auto *cell = typeid(*item) == typeid(MyTableWidgetItem) ? static_cast<MyTableWidgetItem *>(item)
+                                                           : dynamic_cast<MyTableWidgetItem *>(item);
     if (cell && cell->canRefill())
         return cell;
     delete item;
@@ -685,6 +691,12 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
         // Taking a cell out reports its place as changed: nobody needs to hear of the rows
         // going, the refill reports the rows it places.
         const QSignalBlocker quietModel(grid->model());
+        // A column the last fill left out holds no cells: nothing is taken from it.
+        std::vector<int> holding;
+        for (int c = 0; c < columns; ++c) {
+            if (!grid->columnCellsLeftOut(c))
+                holding.push_back(c);
+        }
         for (int r = 0; r < count; ++r) {
             bool isNumber = false;
             const QTableWidgetItem *first = grid->item(r, 0);
@@ -693,7 +705,7 @@ void CCollector::takeGridRows(QTableWidget *table, GridRows *rows, const std::fu
             // A row whose cells were all written by the last fill, and by nothing since, shows
             // its item while nothing changed.
             bool filled = rows->gridCurrent;
-            for (int c = 0; c < columns; ++c) {
+            for (const int c : holding) {
                 MyTableWidgetItem *cell = takeableCell(grid->takeItem(r, c));
                 filled = filled && (!cell || cell->filledByFill());
                 rows->cell(slot, c) = cell;

@@ -14,7 +14,9 @@ constexpr int kHeight = 510;
 } // namespace
 
 CCatManagerDlgWin::CCatManagerDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    // The window's kind is given as the dialog is made: set after the body, it makes the
+    // dialog a window again, and every widget of the body is styled anew.
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     dialogCreatedHook(this);
     body = new CCatManagerDlg(document, settings, this);
@@ -23,7 +25,6 @@ CCatManagerDlgWin::CCatManagerDlgWin(CDataFile *document, CAppSettings *settings
     body->resize(kWidth, kHeight);
     resize(kWidth, kHeight);
     setFixedSize(kWidth, kHeight);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
     // Centred on the opener's window, as the other dialogs stand (Qt's own placement guesses
     // at a window frame and stands off centre where there is none); alone, on the screen.

@@ -219,6 +219,34 @@ void CCategoryList::buildCategoryMenu(CDataFile *document)
     timer.start();
     m_document = document;
 
+    QStringList captions;
+    QStringList keys;
+    if (document) {
+        for (const D::sheaderdata &h : qAsConst(document->doc.docHeader)) {
+            if (isCategoryType(h.type)) {
+                captions.append(h.caption);
+                keys.append(h.key);
+            }
+        }
+    }
+    // Making the menu's rows styles each of them: a menu that would list the same fields, with
+    // the same last entry, in the same look, stays as it is, its choice with it. The tree is
+    // made again all the same, for the items it lists may be others.
+    const MenuMaking making{m_pPopupMenu->iconScale(), m_pPopupMenu->menuFont(), m_trailingAction};
+    if (m_actionGroup && captions == m_captions && keys == m_keys && making == m_menuMadeWith) {
+        const int rebuildsBefore = m_rebuilds;
+        bool checked = false;
+        for (AweasomeAction *a : qAsConst(m_actions))
+            checked = checked || a->isChecked();
+        if (!checked && !m_actions.isEmpty())
+            m_actions.first()->setCheckedAndTrigger(true, true);
+        if (m_rebuilds == rebuildsBefore)
+            OnCatChange();
+        qCDebug(lcCategoryTree) << "THE TIME  " << timer.elapsed();
+        return;
+    }
+    m_menuMadeWith = making;
+
     QString previousCaption;
     int previousIndex = -1;
     for (int i = 0; i < m_actions.size(); ++i) {
@@ -239,15 +267,8 @@ void CCategoryList::buildCategoryMenu(CDataFile *document)
     // itself only hides rows it is cleared of.
     delete m_actionGroup;
     m_actionGroup = nullptr;
-
-    if (document) {
-        for (const D::sheaderdata &h : qAsConst(document->doc.docHeader)) {
-            if (isCategoryType(h.type)) {
-                m_captions.append(h.caption);
-                m_keys.append(h.key);
-            }
-        }
-    }
+    m_captions = captions;
+    m_keys = keys;
 
     m_actionGroup = new QActionGroup(this);
     for (const QString &caption : qAsConst(m_captions)) {

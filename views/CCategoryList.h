@@ -2,6 +2,7 @@
 
 #include "CDataFile.h"
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -124,6 +125,18 @@ private:
     QActionGroup *m_actionGroup = nullptr; // parent of the actions
     QStringList m_captions;
     QStringList m_keys;
+    // What the menu's rows were made with, besides the captions.
+    struct MenuMaking
+    {
+        double iconScale = 0.0;
+        QFont font;
+        AweasomeAction *trailing = nullptr;
+        bool operator==(const MenuMaking &o) const
+        {
+            return iconScale == o.iconScale && font == o.font && trailing == o.trailing;
+        }
+    };
+    MenuMaking m_menuMadeWith;
     int m_chosenMenuIndex = -1;
     QString m_chosenKey;
     QVector<QVector<int>> m_groupItemIds;

@@ -14,7 +14,9 @@ constexpr int kDataFilterDlgWinHeight = 600;
 } // namespace
 
 CDataFilterDlgWin::CDataFilterDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    // The window's kind is given as the dialog is made: set after the body, it makes the
+    // dialog a window again, and every widget of the body is styled anew.
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     dialogCreatedHook(this);
     body = new CDataFilterDlg(document, settings, this);
@@ -23,7 +25,6 @@ CDataFilterDlgWin::CDataFilterDlgWin(CDataFile *document, CAppSettings *settings
     body->resize(kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
     resize(kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
     setFixedSize(kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     centreDialog(this, parent, kDataFilterDlgWinWidth, kDataFilterDlgWinHeight);
 }
 

@@ -14,7 +14,9 @@ constexpr int kTagsDlgWinHeight = 500;
 } // namespace
 
 CTagsDlgWin::CTagsDlgWin(CDataFile *document, CAppSettings *settings, QWidget *parent)
-    : QDialog(parent)
+    // The window's kind is given as the dialog is made: set after the body, it makes the
+    // dialog a window again, and every widget of the body is styled anew.
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     dialogCreatedHook(this);
     body = new CTagsDlg(document, settings, this);
@@ -23,7 +25,6 @@ CTagsDlgWin::CTagsDlgWin(CDataFile *document, CAppSettings *settings, QWidget *p
     body->resize(kTagsDlgWinWidth, kTagsDlgWinHeight);
     resize(kTagsDlgWinWidth, kTagsDlgWinHeight);
     setFixedSize(kTagsDlgWinWidth, kTagsDlgWinHeight);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     centreDialog(this, parent, kTagsDlgWinWidth, kTagsDlgWinHeight);
 }
 

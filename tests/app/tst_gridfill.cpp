@@ -11,8 +11,12 @@
 #include "CGridDelegate.h"
 #include "CListWidget.h"
 #include "CTableWidgetItem.h"
+#include "CTreeWidget.h"
 #include "GridCollection.h"
 #include "GridRoles.h"
+#include "AweasomeListWidget.h"
+#include "CDataFilterDlg.h"
+#include "CDataFilterDlgWin.h"
 #include "ItemChangeMark.h"
 #include "ModalSeam.h"
 #include "WaitFor.h"
@@ -22,8 +26,10 @@
 #include <QLineEdit>
 #include <QtMath>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTreeWidgetItem>
 
+#include <functional>
 #include <memory>
 
 using D = CDataFile;
@@ -161,6 +167,23 @@ void stringCollection(D &d, const QList<int> &positions, const QList<QStringList
             r->setStringValue(i, texts.at(i), D::FT_STRING);
     }
     d.updateDocumentState();
+}
+
+// The category tree as text: every item's columns, depth first.
+QStringList treeTexts(const QTreeWidget *tree)
+{
+    QStringList lines;
+    std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item, int depth) {
+        QStringList columns;
+        for (int c = 0; c < item->columnCount(); ++c)
+            columns << item->text(c);
+        lines << QString(depth, QLatin1Char(' ')) + columns.join(QLatin1Char('|'));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return lines;
 }
 
 } // namespace
@@ -894,6 +917,85 @@ private slots:
 
         search(QStringLiteral("ap"));
         QCOMPARE(searched, freshGridState());
+    }
+
+    // Choosing a filter in the editor, another one, and none again: the grid is the one a fill
+    // from nothing gives, and the tree the one a fresh pane builds, whatever the sort and
+    // whichever columns are hidden.
+    void filterChoicesGiveWhatAFreshFillGives_data()
+    {
+        QTest::addColumn<QList<int>>("choices"); // rows chosen in the editor, in turn
+        QTest::addColumn<int>("sortColumn");      // -1: none
+        QTest::addColumn<bool>("hiddenColumn");
+        QTest::newRow("a filter chosen") << QList<int>{2} << 0 << false;
+        QTest::newRow("a filter chosen, sorted by a number, descending") << QList<int>{2} << 1 << false;
+        QTest::newRow("another filter") << QList<int>{2, 3} << 0 << false;
+        QTest::newRow("the filter taken off") << QList<int>{2, 0} << 0 << false;
+        QTest::newRow("changed, then taken off, unsorted") << QList<int>{3, 2, 0} << -1 << false;
+        QTest::newRow("changed, then taken off, a column hidden") << QList<int>{2, 3, 0} << 2 << true;
+        QTest::newRow("the same filter again") << QList<int>{2, 2} << 0 << false;
+    }
+    void filterChoicesGiveWhatAFreshFillGives()
+    {
+        QFETCH(QList<int>, choices);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, hiddenColumn);
+        // Shown, so that the tree's pane has room and its tree is made.
+        c().resize(1400, 900);
+        c().show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_collector.get()));
+        c().outerSplitter->setSizes({300, 1100});
+        makeListedCollection(doc(), {D::FT_STRING, D::FT_NUMBER, D::FT_CATEGORY, D::FT_INTEGER});
+        if (hiddenColumn)
+            doc().doc.docHeader[3].gridPosition = 0;
+        const char *names[] = {"pear", "apple", "fig", "apple pie", "plum", "grape", "apricot", "date"};
+        const double numbers[] = {2, 1, 2, 3, 1, 2, 3, 5};
+        for (int i = 0; i < 8; ++i) {
+            D::slinedata *r = appendRecord(doc());
+            r->setStringValue(0, QString::fromLatin1(names[i]), D::FT_STRING);
+            r->setNumberValue(1, numbers[i]);
+            r->setCategoryValue(2, i % 3 ? QStringLiteral("red") : QStringLiteral("green"));
+            r->setIntValue(3, i * 7 % 5, D::FT_INTEGER);
+        }
+        D::sFilter cheap;
+        cheap.name = QStringLiteral("cheap");
+        cheap.conditions = {filterCondition(D::FL_OR, 1, D::FO_LESS, QStringLiteral("3"))};
+        D::sFilter apples;
+        apples.name = QStringLiteral("apples");
+        apples.conditions = {filterCondition(D::FL_OR, 0, D::FO_CONTAINS, QStringLiteral("ap")),
+                             filterCondition(D::FL_OR, 2, D::FO_EQUAL, QStringLiteral("green"))};
+        doc().doc.filters = {cheap, apples};
+        doc().updateDocumentState();
+        doc().doc.sortState = sortColumn < 0 ? 0 : (sortColumn | (sortColumn == 1 ? 0x10000 : 0));
+        c().refillViews(false, false, QString());
+        c().catList->buildCategoryMenu(&doc());
+        if (sortColumn >= 0)
+            c().OnGridMouseClicked(sortColumn, sortColumn == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+
+        int choice = 0;
+        const ModalSeam::Handler previous = ModalSeam::install([&choice](const ModalSeam::Request &r) {
+            ModalSeam::Answer a;
+            a.answered = true;
+            if (auto *win = qobject_cast<CDataFilterDlgWin *>(r.dialog))
+                win->body->filterList->setCurrentRow(choice);
+            return a;
+        });
+        for (const int row : qAsConst(choices)) {
+            choice = row;
+            c().OnFilter();
+        }
+        ModalSeam::install(previous);
+        QCOMPARE(doc().filterId, choices.last());
+        grid()->setCurrentCell(-1, -1);
+        grid()->clearSelection();
+        const QString chosen = gridState(grid());
+        const QStringList tree = treeTexts(c().catList->tree);
+        QCOMPARE(chosen, freshGridState());
+        c().hide();
+        QVERIFY(tree.size() > 1);
+        CCategoryList fresh(c().settings);
+        fresh.buildCategoryMenu(&doc());
+        QCOMPARE(tree, treeTexts(fresh.tree));
     }
 
     // What changed while a search hid an item, or since the cells were written, shows when

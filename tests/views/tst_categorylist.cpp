@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QSplitter>
 
+#include "../document/DocumentFixture.h"
 #include "../widgets/LanguageFileWriter.h"
 #include "AweasomeAction.h"
 #include "AweasomeMenuActionWidget.h"
@@ -646,6 +647,61 @@ private slots:
         fresh.buildCategoryMenu(&d);
         chooseEntry(fresh, 0);
         QCOMPARE(treeShape(list), treeShape(fresh));
+    }
+
+    // A rebuild after a filter, a search or an item command lists the same fields: the menu's
+    // rows stay (making them again styles each one), the choice with them, and the tree is the
+    // one a fresh pane builds for the items now listed. A menu of other fields, or one given
+    // another last entry, is made again.
+    void menuMadeAgainOnlyForOtherFields_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a filter taken off") << "no filter" << true;
+        QTest::newRow("another filter") << "filter" << true;
+        QTest::newRow("the same, nothing changed") << "" << true;
+        QTest::newRow("a field renamed") << "rename" << false;
+        QTest::newRow("a field added") << "add" << false;
+        QTest::newRow("a last entry given") << "trailing" << false;
+    }
+    void menuMadeAgainOnlyForOtherFields()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        D d(nullptr, nullptr);
+        buildCollection(d, {QStringLiteral("Country"), QStringLiteral("Colours")});
+        AweasomeAction trailing(QStringLiteral("Manager"), QFont(), nullptr);
+        CCategoryList list(m_settings);
+        list.buildCategoryMenu(&d);
+        chooseEntry(list, 1);
+        const QList<QPointer<AweasomeAction>> before{list.fieldActions().at(0), list.fieldActions().at(1)};
+        if (change == "no filter") {
+            d.filterId = 0;
+        } else if (change == "filter") {
+            D::sFilter onlyFrance;
+            onlyFrance.name = QStringLiteral("France");
+            onlyFrance.conditions = {filterCondition(D::FL_OR, 1, D::FO_EQUAL, QStringLiteral("France"))};
+            d.doc.filters.append(onlyFrance);
+            d.filterId = 3;
+        } else if (change == "rename") {
+            d.doc.docHeader[1].caption = QStringLiteral("Land");
+        } else if (change == "add") {
+            d.clear();
+            buildCollection(d, {QStringLiteral("Country"), QStringLiteral("Colours"), QStringLiteral("Theme")});
+        } else if (change == "trailing") {
+            list.setTrailingAction(&trailing);
+        }
+        list.buildCategoryMenu(&d);
+        const bool same = !before.at(0).isNull() && !before.at(1).isNull()
+                          && list.fieldActions().mid(0, 2) == QList<AweasomeAction *>{before.at(0), before.at(1)};
+        QCOMPARE(same, kept);
+        QCOMPARE(list.chosenMenuIndex(), 1);
+        QCOMPARE(checkedCaptions(list), QStringList{d.doc.docHeader.at(2).caption});
+        CCategoryList fresh(m_settings);
+        fresh.buildCategoryMenu(&d);
+        chooseEntry(fresh, 1);
+        QCOMPARE(treeShape(list), treeShape(fresh));
+        QCOMPARE(list.m_pSortButton->text(), fresh.m_pSortButton->text());
     }
 };
 

@@ -3,18 +3,25 @@
 #include "../document/DocumentFixture.h"
 #include "../widgets/LanguageFileWriter.h"
 #include "AweasomeCheckBox.h"
+#include "CAppSettings.h"
+#include "CAppStyle.h"
 #include "AweasomeComboBox.h"
 #include "AweasomeListWidget.h"
 #include "AweasomeTreeWidget.h"
+#include "CCatManagerDlg.h"
+#include "CCatManagerDlgWin.h"
 #include "CDataFilterDlg.h"
 #include "CDataFilterDlgWin.h"
 #include "DocumentEnv.h"
 #include "ScriptedBoxes.h"
 #include "SearchFolding.h"
+#include "CTagsDlg.h"
+#include "CTagsDlgWin.h"
 #include "Translation.h"
 #include "ZtTestEnvironment.h"
 
 #include <QKeyEvent>
+#include <memory>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -114,6 +121,23 @@ void chooseCondition(CDataFilterDlg &dlg, int position)
 {
     dlg.conditionTree->setCurrentItem(dlg.conditionTree->topLevelItem(position));
 }
+
+// Counts the style changes every widget is told of while it lives.
+class StyleChanges : public QObject
+{
+public:
+    StyleChanges() { qApp->installEventFilter(this); }
+    ~StyleChanges() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType())
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -516,6 +540,51 @@ private slots:
         QCOMPARE(dlg.filterList->currentRow(), currentRow);
         // Conditions can be added to the chosen named filter at once.
         QCOMPARE(dlg.addButton->isEnabled(), currentRow >= 2);
+    }
+
+    // The filter's dialogs style each of their widgets as a bare dialog of the same kind holding
+    // the same body does: the window's kind, set after the body was made, had every widget
+    // styled again.
+    void wrapperStylesItsWidgetsOnce_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("filter editor") << "filter";
+        QTest::newRow("tags filter") << "tags";
+        QTest::newRow("category manager") << "categories";
+    }
+    void wrapperStylesItsWidgetsOnce()
+    {
+        QFETCH(QString, dialog);
+        FilterEnv env;
+        QVERIFY(env.settings.appstyle);
+        const auto makeBody = [&](QWidget *parent) -> QWidget * {
+            if (dialog == "filter")
+                return new CDataFilterDlg(&env.doc, &env.settings, parent);
+            if (dialog == "tags")
+                return new CTagsDlg(&env.doc, &env.settings, parent);
+            return new CCatManagerDlg(&env.doc, &env.settings, parent);
+        };
+        // The opener is styled, as the main window is.
+        QWidget opener;
+        env.settings.appstyle->applyStyleSheet(&opener, CAppStyle::dialogRole);
+        int bare = 0;
+        {
+            StyleChanges changes;
+            QDialog plain(&opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+            makeBody(&plain);
+            bare = changes.count;
+        }
+        QVERIFY(bare > 0);
+        StyleChanges changes;
+        std::unique_ptr<QDialog> win;
+        if (dialog == "filter")
+            win = std::make_unique<CDataFilterDlgWin>(&env.doc, &env.settings, &opener);
+        else if (dialog == "tags")
+            win = std::make_unique<CTagsDlgWin>(&env.doc, &env.settings, &opener);
+        else
+            win = std::make_unique<CCatManagerDlgWin>(&env.doc, &env.settings, &opener);
+        QCOMPARE(changes.count, bare);
+        QVERIFY(win->windowFlags().testFlag(Qt::CustomizeWindowHint));
     }
 
     void wrapper()
