@@ -44,6 +44,8 @@ constexpr int kCopyProgressWidth = 250;
 constexpr int kCopyProgressHeight = 80;
 // The copy's share of the bar; the views' refresh after it takes the rest.
 constexpr double kCopyShare = 95.0;
+// A chunk of copies, whose pictures reach the disk with one sync, is ended after this long.
+constexpr qint64 kCopyChunkMs = 50;
 
 bool foldsSearch(const D::sdocdata &doc)
 {
@@ -294,7 +296,7 @@ void CCollector::runFastEditCheck(bool wasShown)
         OnFastEdit(false);
 }
 
-void CCollector::buildRecordThumbnails(int position)
+void CCollector::buildRecordThumbnails(int position, bool inBackground)
 {
     D::slinedata *record = datafile ? doc->records.value(position) : nullptr;
     if (!record || !m_pStorage)
@@ -305,14 +307,16 @@ void CCollector::buildRecordThumbnails(int position)
     QList<QImage> noIcons;
     const QList<idNameImg> images =
         listIndex >= 0 ? record->imageList(listIndex, doc->headerKey(listIndex)) : QList<idNameImg>();
-    m_pStorage->loadThumbIcon(position, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false, false, -1);
+    m_pStorage->loadThumbIcon(position, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false,
+                              inBackground, -1);
 }
 
-D::slinedata *CCollector::copyOfRecord(const D::slinedata *source, CProgressDialog *progress)
+D::slinedata *CCollector::copyOfRecord(const D::slinedata *source, CProgressDialog *progress,
+                                       D::PictureCopies *pictures)
 {
     auto *copy = new D::slinedata;
     datafile->initRecordFields(copy);
-    datafile->copyRecordValues(source, copy, progress);
+    datafile->copyRecordValues(source, copy, progress, pictures);
     // The values come without their search copies; without them search would miss the copy.
     for (int i = 0; i < copy->fieldCount(); ++i) {
         const int type = copy->fieldTypeAt(i);
@@ -661,8 +665,14 @@ void CCollector::OnCopyItemContinue()
     CProgressDialog *perPicture = n == 1 ? copyProgress : nullptr;
     copyProgress->setPercentDecimalsForCount(n);
     const QString suffix = QStringLiteral(" ") + translateText(QStringLiteral("(Copy)"));
+    // The copies' pictures are stored a chunk at a time, one sync for the chunk; a copy joins
+    // the collection once its pictures are on the disk under their names.
+    D::PictureCopies pictures;
+    QList<D::slinedata *> made;
+    QElapsedTimer chunk;
+    chunk.start();
     for (int i = 0; i < n; ++i) {
-        D::slinedata *copy = copyOfRecord(doc->records.value(positions.at(i)), perPicture);
+        D::slinedata *copy = copyOfRecord(doc->records.value(positions.at(i)), perPicture, &pictures);
         for (D::sfielddata *f : qAsConst(copy->fields)) {
             if (f && f->type == D::FT_STRING) {
                 auto *title = static_cast<D::sfieldString *>(f);
@@ -673,9 +683,18 @@ void CCollector::OnCopyItemContinue()
         }
         copy->dateTime = QDateTime::currentDateTimeUtc();
         copy->uid = 0;
-        doc->records.append(copy);
+        made.append(copy);
+        if (i + 1 < n && chunk.elapsed() < kCopyChunkMs)
+            continue;
+        datafile->finishPictureCopies(&pictures);
+        for (D::slinedata *ready : qAsConst(made)) {
+            doc->records.append(ready);
+            // Its thumbnails are made by the store's workers, as for a collection just read.
+            buildRecordThumbnails(doc->records.size() - 1, n > 1);
+        }
         datafile->modified = true;
-        buildRecordThumbnails(doc->records.size() - 1);
+        made.clear();
+        chunk.restart();
         if (!perPicture)
             copyProgress->setValueTurning(kCopyShare * (i + 1) / n);
     }
@@ -703,6 +722,14 @@ void CCollector::OnCopyItemContinue()
     // Later: the dialog's own signal is what called this.
     copyProgress->deleteLater();
     copyProgress = nullptr;
+    // The items are copied; pictures that could not be stored are named, the copies kept
+    // without them.
+    if (pictures.failed > 0)
+        showInfoBox(translateText(QStringLiteral("Copy Item")),
+                    translateText(QStringLiteral("%1 pictures could not be copied; the copies were made without them."))
+                            .arg(pictures.failed)
+                        + QStringLiteral("\n\n") + pictures.failure,
+                    settings, this);
 }
 
 void CCollector::onSelectItem(int id)

@@ -141,9 +141,14 @@ int main(int argc, char **argv)
             const double cpu = t.cpuElapsedMs();
             const double processCpu = processCpuMs() - processStart;
             const double wall = t.wallMs();
+            // The copies' thumbnails the store's workers make after the copy, the window answering.
+            while (collector.m_pStorage->pendingThumbnailCount() > 0 && t.wall.elapsed() < kCopyBoundMs)
+                QTest::qWait(5);
+            const double thumbnailsWall = t.wallMs();
+            const double thumbnailsCpu = processCpuMs() - processStart;
             const bool whole = collector.datafile->doc.records.size() == target && grid->rowCount() == target;
             done = done && whole;
-            out << QStringLiteral("  %1, %2 items: %3 / %4 / %5 / %6%7; %8\n")
+            out << QStringLiteral("  %1, %2 items: %3 / %4 / %5 / %6%7; %8")
                        .arg(kind)
                        .arg(count)
                        .arg(cpu, 0, 'f', 0)
@@ -151,7 +156,8 @@ int main(int argc, char **argv)
                        .arg(wall, 0, 'f', 0)
                        .arg(longest, 0, 'f', 0)
                        .arg(whole ? QString() : QStringLiteral(" (NOT every item copied)"))
-                       .arg(memory());
+                       .arg(memory())
+                << QStringLiteral("; thumbnails made by %1 ms wall, %2 ms process CPU\n").arg(thumbnailsWall, 0, 'f', 0).arg(thumbnailsCpu, 0, 'f', 0);
             out.flush();
         }
     }
