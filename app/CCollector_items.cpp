@@ -668,6 +668,9 @@ void CCollector::OnCopyItemContinue()
     // The copies' pictures are stored a chunk at a time, one sync for the chunk; a copy joins
     // the collection once its pictures are on the disk under their names.
     D::PictureCopies pictures;
+    CProgressDialog *progress = copyProgress;
+    if (n > 1)
+        pictures.turn = [progress] { progress->setValueTurning(progress->value()); };
     QList<D::slinedata *> made;
     QElapsedTimer chunk;
     chunk.start();
@@ -684,6 +687,8 @@ void CCollector::OnCopyItemContinue()
         copy->dateTime = QDateTime::currentDateTimeUtc();
         copy->uid = 0;
         made.append(copy);
+        if (!perPicture)
+            copyProgress->setValueTurning(kCopyShare * (i + 1) / n);
         if (i + 1 < n && chunk.elapsed() < kCopyChunkMs)
             continue;
         datafile->finishPictureCopies(&pictures);
@@ -695,13 +700,10 @@ void CCollector::OnCopyItemContinue()
         datafile->modified = true;
         made.clear();
         chunk.restart();
-        if (!perPicture)
-            copyProgress->setValueTurning(kCopyShare * (i + 1) / n);
     }
 
     OnChectDBToUStaticID();
     // The views take the copies in with the window still repainting, the bar running to its end.
-    CProgressDialog *progress = copyProgress;
     refillViews(true, [progress](double percent) {
         progress->setValueTurning(kCopyShare + (100.0 - kCopyShare) * percent / 100.0);
     });

@@ -19,6 +19,7 @@
 #include <QTime>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "ItemChangeMark.h"
@@ -494,6 +495,7 @@ public:
         QVector<Field> fields;
         int failed = 0;   // pictures left out of their copies, since they could not be stored
         QString failure;  // why the first of them could not
+        std::function<void()> turn; // called while the pictures are synced: the window may answer
     };
     // Copies every value; images are stored again as new image files (each item has files of
     // its own). Answers the number of pictures that could not be stored and are left out of the

@@ -635,7 +635,7 @@ int CDataFile::copyRecordValues(const slinedata *source, slinedata *target, CPro
             double pending = 0.0;
             for (const idNameImg &img : images) {
                 // Each item gets image files of its own, so deleting one never takes the other's.
-                field.pictures.append(qMakePair(storage ? storage->queueImageCopy(img.id) : -1, img.name));
+                field.pictures.append(qMakePair(storage ? storage->queueImageCopy(img.id, queue->turn) : -1, img.name));
                 pending += perImage;
                 if (pending >= 1.0) {
                     const int whole = int(std::floor(pending));
@@ -671,7 +671,7 @@ int CDataFile::finishPictureCopies(PictureCopies *pictures)
     if (!pictures || pictures->fields.isEmpty())
         return 0;
     QString why;
-    const QVector<int> ids = storage ? storage->takeImageCopies(&why) : QVector<int>();
+    const QVector<int> ids = storage ? storage->takeImageCopies(&why, pictures->turn) : QVector<int>();
     int failed = 0;
     for (const PictureCopies::Field &field : qAsConst(pictures->fields)) {
         QList<idNameImg> copies;

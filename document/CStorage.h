@@ -132,11 +132,13 @@ public:
     // store's kind and size is copied byte for byte, not decoded: its picture and thumbnail are
     // made when first asked for, as for any picture read from the disk. The copy's ticket, or -1
     // where the picture could not be read or written (lastAddFailure says which).
-    int queueImageCopy(int id);
+    // `turn`, where given, is called while a batch is synced (CheckedFileBatch::commit): the
+    // window may answer meanwhile.
+    int queueImageCopy(int id, const std::function<void()> &turn = {});
     // Puts every queued copy on the disk and under its name. The id of each ticket handed out
     // since the last call, in order, -1 for a copy that could not be stored; `failure`, when
     // given, says why the first of those failed (empty when none did).
-    QVector<int> takeImageCopies(QString *failure = nullptr);
+    QVector<int> takeImageCopies(QString *failure = nullptr, const std::function<void()> &turn = {});
     // Copies queued and not yet on the disk.
     int queuedImageCopies() const;
     static constexpr int kImageBatchFiles = 256;
@@ -282,7 +284,7 @@ private:
     bool queueCopyBytes(int ticket, const QString &source, const QByteArray &bytes);
     // Commits the batch and gives each queued copy its id; those whose name was taken
     // meanwhile go again under the next free one.
-    void commitImageCopies();
+    void commitImageCopies(const std::function<void()> &turn = {});
     void noteCopyFailure(const QString &text);
     // The bytes of the JPEG file at `path` when the store would keep that picture as it is (in
     // the store's own kind, within its size, upright without turning); empty otherwise.
@@ -322,6 +324,7 @@ private:
     static constexpr int kCopyQueued = -2;
     int m_nextCopyId = 0;                   // after the last id queued
     QString m_copyFailure;
+    bool m_committingCopies = false;        // what runs at a turn of the commit stores alone
     AddFailure m_lastAddFailure = NoFailure;
     QSet<int> m_namedIds;
     struct UnsavedImage

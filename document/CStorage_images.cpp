@@ -207,14 +207,15 @@ QByteArray CStorage::encodedWorkImage()
     return encoded;
 }
 
-int CStorage::queueImageCopy(int sourceId)
+int CStorage::queueImageCopy(int sourceId, const std::function<void()> &turn)
 {
     const QString source = imageFilePath(sourceId);
     const int ticket = m_copyIds.size();
     m_copyIds.append(-1);
     const QString folder = imageSettings.imagesPath();
-    // A store without a folder of its own writes beside the process, one picture at a time.
-    if (folder.isEmpty()) {
+    // A store without a folder of its own writes beside the process, one picture at a time; so
+    // does a copy asked for while a batch is being synced.
+    if (folder.isEmpty() || m_committingCopies) {
         m_copyIds[ticket] = addImageFile(source).id;
         if (m_copyIds[ticket] >= 0)
             return ticket;
@@ -245,8 +246,10 @@ int CStorage::queueImageCopy(int sourceId)
         return -1;
     m_copyIds[ticket] = kCopyQueued;
     m_lastAddFailure = NoFailure;
-    if (m_copyBatch->pending() >= kImageBatchFiles || m_copyBatch->pendingBytes() >= kImageBatchBytes)
-        commitImageCopies();
+    const bool full = m_copyBatch->pending() >= kImageBatchFiles || m_copyBatch->pendingBytes() >= kImageBatchBytes;
+    lock.unlock();
+    if (full)
+        commitImageCopies(turn);
     return ticket;
 }
 
@@ -284,10 +287,12 @@ bool CStorage::queueCopyBytes(int ticket, const QString &source, const QByteArra
     }
 }
 
-void CStorage::commitImageCopies()
+void CStorage::commitImageCopies(const std::function<void()> &turn)
 {
-    for (int race = 0; m_copyBatch && !m_queuedCopies.isEmpty(); ++race) {
-        const bool committed = m_copyBatch->commit();
+    for (int race = 0; m_copyBatch && !m_queuedCopies.isEmpty() && !m_committingCopies; ++race) {
+        m_committingCopies = true;
+        const bool committed = m_copyBatch->commit(turn);
+        m_committingCopies = false;
         const QVector<QueuedCopy> queued = std::exchange(m_queuedCopies, {});
         QVector<QueuedCopy> again;
         for (const QueuedCopy &copy : queued) {
@@ -324,18 +329,20 @@ int CStorage::queuedImageCopies() const
     return m_copyBatch ? m_copyBatch->pending() : 0;
 }
 
-QVector<int> CStorage::takeImageCopies(QString *failure)
+QVector<int> CStorage::takeImageCopies(QString *failure, const std::function<void()> &turn)
 {
-    {
-        QMutexLocker lock(&imageFileMutex);
-        commitImageCopies();
-    }
-    QVector<int> ids = std::exchange(m_copyIds, {});
+    commitImageCopies(turn);
+    // Asked from a turn of a batch's sync: its own copies were stored one at a time; the batch's
+    // tickets stay for the job that queued them.
+    const bool within = m_committingCopies;
+    QVector<int> ids = within ? m_copyIds : std::exchange(m_copyIds, {});
     for (int &id : ids)
         if (id == kCopyQueued)
             id = -1;
     if (failure)
         *failure = m_copyFailure;
+    if (within)
+        return ids;
     m_copyFailure.clear();
     m_nextCopyId = 0;
     // A stopped batch (a test's kill) takes nothing more; the next job starts a new one.

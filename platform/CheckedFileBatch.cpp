@@ -2,12 +2,18 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// How often a sync on another thread lets the caller turn.
+constexpr int kTurnMs = 5;
 
 QString reasonOf(int error)
 {
@@ -91,7 +97,7 @@ void CheckedFileBatch::cancel()
     m_pendingBytes = 0;
 }
 
-bool CheckedFileBatch::commit()
+bool CheckedFileBatch::commit(const std::function<void()> &turn)
 {
     using W = CheckedFileWriter;
     m_outcomes.assign(m_files.size(), Outcome());
@@ -108,8 +114,21 @@ bool CheckedFileBatch::commit()
         stopAll();
         return false;
     }
-    if (!error && ::syncfs(m_folderFd) != 0)
+    if (!error && !turn && ::syncfs(m_folderFd) != 0)
         error = errno;
+    if (!error && turn) {
+        // The window keeps answering: a sync waits for whatever else the file system holds.
+        std::atomic<int> result{-1};
+        const int fd = m_folderFd;
+        std::thread worker([fd, &result] { result = ::syncfs(fd) == 0 ? 0 : errno; });
+        do {
+            turn();
+            if (result.load() < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kTurnMs));
+        } while (result.load() < 0);
+        worker.join();
+        error = result.load();
+    }
     if (error) {
         m_failure = W::describe(m_folder, reasonOf(error));
         cancel();

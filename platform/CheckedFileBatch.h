@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,9 @@ public:
     // (nothing of it left, failure() saying why) or was stopped; otherwise each file's outcome:
     // placed(i), taken(i) (its name was taken meanwhile), or failed with fileFailure(i). Then
     // the batch is empty and takes new files, their indexes starting at 0 again.
-    bool commit();
+    // `turn`, where given, is called every few milliseconds while the system syncs (on another
+    // thread), and at least once: it may let events through, but must not use this batch.
+    bool commit(const std::function<void()> &turn = {});
     bool placed(int index) const { return result(index).placed; }
     bool taken(int index) const { return result(index).taken; }
     QString fileFailure(int index) const { return result(index).failure; }

@@ -279,7 +279,9 @@ private slots:
                 CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &target) {
                     return step == CheckedFileWriter::StepSync && QFileInfo(target).isDir() ? ENOSPC : 0;
                 });
-            const int pictures = c.m_pStorage->nextImageId;
+            const QDir images(c.m_pStorage->imageSettings.imagesPath());
+            const QStringList pictures = images.entryList(QDir::Files | QDir::Hidden);
+            QVERIFY(!pictures.isEmpty());
             c.listWidget->dataGrid->selectAll();
             c.OnCopyItem();
             QTRY_VERIFY2_WITH_TIMEOUT(!c.copyProgress, "the copy did not end", 30000);
@@ -288,8 +290,7 @@ private slots:
                      qPrintable(seam.asked.join("\n")));
             QVERIFY2(seam.asked.first().contains(" pictures could not be copied"), qPrintable(seam.asked.first()));
             // No picture of a copy is left in the folder; the copies name none.
-            QCOMPARE(c.m_pStorage->nextImageId, pictures);
-            QVERIFY(!QFileInfo::exists(c.m_pStorage->imageFilePath(pictures)));
+            QCOMPARE(images.entryList(QDir::Files | QDir::Hidden), pictures);
         }
 
         QVERIFY2(seam.closes == 1, qPrintable("no end message came; asked:\n" + seam.asked.join("\n")));
