@@ -44,8 +44,10 @@ constexpr int kCopyProgressWidth = 250;
 constexpr int kCopyProgressHeight = 80;
 // The copy's share of the bar; the views' refresh after it takes the rest.
 constexpr double kCopyShare = 95.0;
-// A chunk of copies, whose pictures reach the disk with one sync, is ended after this long.
-constexpr qint64 kCopyChunkMs = 50;
+// A chunk of copies joins the collection after this long (its pictures reach the disk with
+// one sync, and the store syncs every CStorage::kImageBatchFiles pictures). Each chunk's
+// growth of the item list has the lookups of the views' repaints index it again.
+constexpr qint64 kCopyChunkMs = 250;
 
 bool foldsSearch(const D::sdocdata &doc)
 {

@@ -139,8 +139,6 @@ public:
     // since the last call, in order, -1 for a copy that could not be stored; `failure`, when
     // given, says why the first of those failed (empty when none did).
     QVector<int> takeImageCopies(QString *failure = nullptr, const std::function<void()> &turn = {});
-    // Copies queued and not yet on the disk.
-    int queuedImageCopies() const;
     static constexpr int kImageBatchFiles = 256;
     static constexpr qint64 kImageBatchBytes = qint64(32) * 1024 * 1024;
 

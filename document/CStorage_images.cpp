@@ -324,11 +324,6 @@ void CStorage::noteCopyFailure(const QString &text)
         m_copyFailure = text.isEmpty() ? QStringLiteral("The copy was stopped.") : text;
 }
 
-int CStorage::queuedImageCopies() const
-{
-    return m_copyBatch ? m_copyBatch->pending() : 0;
-}
-
 QVector<int> CStorage::takeImageCopies(QString *failure, const std::function<void()> &turn)
 {
     commitImageCopies(turn);

@@ -13,6 +13,22 @@
 
 using D = CDataFile;
 
+// A store whose pictures go into a folder of the test's own.
+struct PictureFolder
+{
+    QTemporaryDir folder;
+    QString images = folder.path() + "/images/";
+    CStorage store{nullptr, settings(images)};
+
+    static CStorage::sImageSettings settings(const QString &images)
+    {
+        QDir().mkpath(images);
+        CStorage::sImageSettings is;
+        is.setImagesPath(images);
+        return is;
+    }
+};
+
 class TestRecords : public QObject
 {
     Q_OBJECT
@@ -425,12 +441,10 @@ private slots:
 
     void imagesAreStoredAgain()
     {
-        QTemporaryDir folder;
-        const QString images = folder.path() + "/images/";
-        QVERIFY(QDir().mkpath(images));
-        CStorage::sImageSettings is;
-        is.setImagesPath(images);
-        CStorage store(nullptr, is);
+        PictureFolder pictures;
+        QTemporaryDir &folder = pictures.folder;
+        const QString &images = pictures.images;
+        CStorage &store = pictures.store;
         D d(&store, nullptr);
         d.doc.docHeader = makeHeader({D::FT_STRING, D::FT_IMAGELIST, D::FT_ICON, D::FT_RATING, D::FT_TEXT});
         d.initRecordFields(d.doc.templateRecord);
@@ -497,12 +511,10 @@ private slots:
         QFETCH(int, step);
         QFETCH(int, action);
         QFETCH(int, failed);
-        QTemporaryDir folder;
-        const QString images = folder.path() + "/images/";
-        QVERIFY(QDir().mkpath(images));
-        CStorage::sImageSettings is;
-        is.setImagesPath(images);
-        CStorage store(nullptr, is);
+        PictureFolder pictures;
+        QTemporaryDir &folder = pictures.folder;
+        const QString &images = pictures.images;
+        CStorage &store = pictures.store;
         D d(&store, nullptr);
         d.doc.docHeader = makeHeader({D::FT_STRING, D::FT_IMAGELIST});
         QImage picture(40, 30, QImage::Format_RGB32);
@@ -535,21 +547,21 @@ private slots:
                 }
                 return action;
             });
-        D::PictureCopies pictures;
+        D::PictureCopies queued;
         ScopedRecord copies[3];
         for (int i = 0; i < 3; ++i) {
             d.initRecordFields(copies[i].get());
-            QCOMPARE(d.copyRecordValues(sources[i].get(), copies[i].get(), nullptr, &pictures), 0);
+            QCOMPARE(d.copyRecordValues(sources[i].get(), copies[i].get(), nullptr, &queued), 0);
             // Nothing is named before it is stored.
             QVERIFY(copies[i]->imageList(1).isEmpty());
         }
-        QCOMPARE(d.finishPictureCopies(&pictures), failed);
+        QCOMPARE(d.finishPictureCopies(&queued), failed);
         CheckedFileWriter::setStepHook(previous);
 
-        QCOMPARE(pictures.failed, failed);
-        QCOMPARE(pictures.failure.isEmpty(), failed == 0);
+        QCOMPARE(queued.failed, failed);
+        QCOMPARE(queued.failure.isEmpty(), failed == 0);
         if (action > 0 && failed > 0)
-            QVERIFY2(pictures.failure.contains(qt_error_string(action)), qPrintable(pictures.failure));
+            QVERIFY2(queued.failure.contains(qt_error_string(action)), qPrintable(queued.failure));
         QSet<int> ids;
         int named = 0;
         for (int i = 0; i < 3; ++i) {
