@@ -3,7 +3,8 @@
 // each hold one picture file (a 160 x 120 JPEG in the collection's picture folder on the disk).
 // Per size: the thread's processor time, the process's (the system's part included), the wall
 // time from the key to the last copy in the views, and the longest time the event loop did not
-// turn.
+// turn; then when the store's workers had made the copies' thumbnails (wall time from the key,
+// and the process's processor time to then).
 //
 // `bench_copyitems [plain|pictures] [COUNT...]` (both kinds at 20,000 and 100,000 by default);
 // ZT_BENCH_FOLDER names the folder the pictures go into (a temporary folder in /var/tmp
