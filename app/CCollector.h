@@ -429,10 +429,14 @@ private:
     bool fastEditShown() const;
     void runFastEditCheck(bool wasShown);
     // The thumbnails of the record at `position`, from its first Icon and Image List fields.
-    void buildRecordThumbnails(int position);
+    // `inBackground`: files missing are made by the store's workers, the views told as each
+    // arrives (copies of many items), instead of on this thread now.
+    void buildRecordThumbnails(int position, bool inBackground = false);
     // A new record (next item id, no static id) with every value of `source`, its texts' search
     // copies included and its pictures stored as files of its own; not yet in the document.
-    CDataFile::slinedata *copyOfRecord(const CDataFile::slinedata *source, CProgressDialog *progress);
+    // `pictures`: the copy's pictures are queued there (CDataFile::copyRecordValues).
+    CDataFile::slinedata *copyOfRecord(const CDataFile::slinedata *source, CProgressDialog *progress,
+                                       CDataFile::PictureCopies *pictures = nullptr);
 
     // ---- Fast edit and the embedded entry form (CCollector_fastedit.cpp) ---------------------
 public slots:

@@ -44,6 +44,10 @@ constexpr int kCopyProgressWidth = 250;
 constexpr int kCopyProgressHeight = 80;
 // The copy's share of the bar; the views' refresh after it takes the rest.
 constexpr double kCopyShare = 95.0;
+// A chunk of copies joins the collection after this long (its pictures reach the disk with
+// one sync, and the store syncs every CStorage::kImageBatchFiles pictures). Each chunk's
+// growth of the item list has the lookups of the views' repaints index it again.
+constexpr qint64 kCopyChunkMs = 250;
 
 bool foldsSearch(const D::sdocdata &doc)
 {
@@ -294,7 +298,7 @@ void CCollector::runFastEditCheck(bool wasShown)
         OnFastEdit(false);
 }
 
-void CCollector::buildRecordThumbnails(int position)
+void CCollector::buildRecordThumbnails(int position, bool inBackground)
 {
     D::slinedata *record = datafile ? doc->records.value(position) : nullptr;
     if (!record || !m_pStorage)
@@ -305,14 +309,16 @@ void CCollector::buildRecordThumbnails(int position)
     QList<QImage> noIcons;
     const QList<idNameImg> images =
         listIndex >= 0 ? record->imageList(listIndex, doc->headerKey(listIndex)) : QList<idNameImg>();
-    m_pStorage->loadThumbIcon(position, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false, false, -1);
+    m_pStorage->loadThumbIcon(position, icon ? icon->icons : noIcons, icon ? icon->uid : 0, images, false,
+                              inBackground, -1);
 }
 
-D::slinedata *CCollector::copyOfRecord(const D::slinedata *source, CProgressDialog *progress)
+D::slinedata *CCollector::copyOfRecord(const D::slinedata *source, CProgressDialog *progress,
+                                       D::PictureCopies *pictures)
 {
     auto *copy = new D::slinedata;
     datafile->initRecordFields(copy);
-    datafile->copyRecordValues(source, copy, progress);
+    datafile->copyRecordValues(source, copy, progress, pictures);
     // The values come without their search copies; without them search would miss the copy.
     for (int i = 0; i < copy->fieldCount(); ++i) {
         const int type = copy->fieldTypeAt(i);
@@ -667,8 +673,17 @@ void CCollector::OnCopyItemContinue()
     CProgressDialog *perPicture = n == 1 ? copyProgress : nullptr;
     copyProgress->setPercentDecimalsForCount(n);
     const QString suffix = QStringLiteral(" ") + translateText(QStringLiteral("(Copy)"));
+    // The copies' pictures are stored a chunk at a time, one sync for the chunk; a copy joins
+    // the collection once its pictures are on the disk under their names.
+    D::PictureCopies pictures;
+    CProgressDialog *progress = copyProgress;
+    if (n > 1)
+        pictures.turn = [progress] { progress->setValueTurning(progress->value()); };
+    QList<D::slinedata *> made;
+    QElapsedTimer chunk;
+    chunk.start();
     for (int i = 0; i < n; ++i) {
-        D::slinedata *copy = copyOfRecord(doc->records.value(positions.at(i)), perPicture);
+        D::slinedata *copy = copyOfRecord(doc->records.value(positions.at(i)), perPicture, &pictures);
         for (D::sfielddata *f : qAsConst(copy->fields)) {
             if (f && f->type == D::FT_STRING) {
                 auto *title = static_cast<D::sfieldString *>(f);
@@ -679,16 +694,24 @@ void CCollector::OnCopyItemContinue()
         }
         copy->dateTime = QDateTime::currentDateTimeUtc();
         copy->uid = 0;
-        doc->records.append(copy);
-        datafile->modified = true;
-        buildRecordThumbnails(doc->records.size() - 1);
+        made.append(copy);
         if (!perPicture)
             copyProgress->setValueTurning(kCopyShare * (i + 1) / n);
+        if (i + 1 < n && chunk.elapsed() < kCopyChunkMs)
+            continue;
+        datafile->finishPictureCopies(&pictures);
+        for (D::slinedata *ready : qAsConst(made)) {
+            doc->records.append(ready);
+            // Its thumbnails are made by the store's workers, as for a collection just read.
+            buildRecordThumbnails(doc->records.size() - 1, n > 1);
+        }
+        datafile->modified = true;
+        made.clear();
+        chunk.restart();
     }
 
     OnChectDBToUStaticID();
     // The views take the copies in with the window still repainting, the bar running to its end.
-    CProgressDialog *progress = copyProgress;
     refreshViewsAfterAdding(adding, [progress](double percent) {
         progress->setValueTurning(kCopyShare + (100.0 - kCopyShare) * percent / 100.0);
     });
@@ -705,6 +728,14 @@ void CCollector::OnCopyItemContinue()
     // Later: the dialog's own signal is what called this.
     copyProgress->deleteLater();
     copyProgress = nullptr;
+    // The items are copied; pictures that could not be stored are named, the copies kept
+    // without them.
+    if (pictures.failed > 0)
+        showInfoBox(translateText(QStringLiteral("Copy Item")),
+                    translateText(QStringLiteral("%1 pictures could not be copied; the copies were made without them."))
+                            .arg(pictures.failed)
+                        + QStringLiteral("\n\n") + pictures.failure,
+                    settings, this);
 }
 
 void CCollector::onSelectItem(int id)

@@ -3,7 +3,8 @@
 // each hold one picture file (a 160 x 120 JPEG in the collection's picture folder on the disk).
 // Per size: the thread's processor time, the process's (the system's part included), the wall
 // time from the key to the last copy in the views, and the longest time the event loop did not
-// turn.
+// turn; then when the store's workers had made the copies' thumbnails (wall time from the key,
+// and the process's processor time to then).
 //
 // `bench_copyitems [plain|pictures] [COUNT...]` (both kinds at 20,000 and 100,000 by default);
 // ZT_BENCH_FOLDER names the folder the pictures go into (a temporary folder in /var/tmp
@@ -141,9 +142,14 @@ int main(int argc, char **argv)
             const double cpu = t.cpuElapsedMs();
             const double processCpu = processCpuMs() - processStart;
             const double wall = t.wallMs();
+            // The copies' thumbnails the store's workers make after the copy, the window answering.
+            while (collector.m_pStorage->pendingThumbnailCount() > 0 && t.wall.elapsed() < kCopyBoundMs)
+                QTest::qWait(5);
+            const double thumbnailsWall = t.wallMs();
+            const double thumbnailsCpu = processCpuMs() - processStart;
             const bool whole = collector.datafile->doc.records.size() == target && grid->rowCount() == target;
             done = done && whole;
-            out << QStringLiteral("  %1, %2 items: %3 / %4 / %5 / %6%7; %8\n")
+            out << QStringLiteral("  %1, %2 items: %3 / %4 / %5 / %6%7; %8")
                        .arg(kind)
                        .arg(count)
                        .arg(cpu, 0, 'f', 0)
@@ -151,7 +157,8 @@ int main(int argc, char **argv)
                        .arg(wall, 0, 'f', 0)
                        .arg(longest, 0, 'f', 0)
                        .arg(whole ? QString() : QStringLiteral(" (NOT every item copied)"))
-                       .arg(memory());
+                       .arg(memory())
+                << QStringLiteral("; thumbnails made by %1 ms wall, %2 ms process CPU\n").arg(thumbnailsWall, 0, 'f', 0).arg(thumbnailsCpu, 0, 'f', 0);
             out.flush();
         }
     }

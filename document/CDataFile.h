@@ -19,6 +19,7 @@
 #include <QTime>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "ItemChangeMark.h"
@@ -480,8 +481,31 @@ public:
     // found by its old text and missed by its new one.
     void setStringWithSearchCopy(slinedata *record, int index, const QString &text, int type,
                                  const QString &key = QString()) const;
-    // Copies every value; images are stored again as new image files.
-    void copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress);
+    // The pictures of records being copied, stored together: copyRecordValues given one only
+    // queues each picture's copy (CStorage::queueImageCopy), and finishPictureCopies puts all of
+    // them on the disk at once (one sync for many) and into their records.
+    struct PictureCopies
+    {
+        struct Field
+        {
+            slinedata *record = nullptr;
+            int index = -1;
+            QVector<QPair<int, QString>> pictures; // ticket, name
+        };
+        QVector<Field> fields;
+        int failed = 0;   // pictures left out of their copies, since they could not be stored
+        QString failure;  // why the first of them could not
+        std::function<void()> turn; // called while the pictures are synced: the window may answer
+    };
+    // Copies every value; images are stored again as new image files (each item has files of
+    // its own). Answers the number of pictures that could not be stored and are left out of the
+    // copy (`failure`, when given, says why the first could not). With `pictures`, the pictures
+    // are queued there instead, for finishPictureCopies, and 0 is answered.
+    int copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress,
+                         PictureCopies *pictures = nullptr, QString *failure = nullptr);
+    // Stores the queued pictures and gives each copy its own; those that could not be stored
+    // are left out, counted in `pictures`. Answers how many were left out this time.
+    int finishPictureCopies(PictureCopies *pictures);
     // Frees the records at `positions` (any order; repeats and positions outside the list are
     // ignored) in one pass over the list; the others keep their order. Item ids looked up
     // afterwards name the new positions. With a progress window the freeing moves its bar and

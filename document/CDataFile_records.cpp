@@ -603,11 +603,14 @@ void CDataFile::setStringWithSearchCopy(slinedata *record, int index, const QStr
         record->setSearchText(index, text, type, key);
 }
 
-void CDataFile::copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress)
+int CDataFile::copyRecordValues(const slinedata *source, slinedata *target, CProgressDialog *progress,
+                                PictureCopies *pictures, QString *failure)
 {
     const int n = doc.docHeader.size();
     if (n == 0 || !source || !target)
-        return;
+        return 0;
+    PictureCopies own;
+    PictureCopies *queue = pictures ? pictures : &own;
     // The bar runs from 1 to 99; each field owns an equal whole share of it.
     const int share = 98 / n;
     int position = 1;
@@ -623,18 +626,16 @@ void CDataFile::copyRecordValues(const slinedata *source, slinedata *target, CPr
             break;
         case FT_IMAGELIST: {
             const QList<idNameImg> images = source->imageList(i);
-            target->setImageList(i, images);
-            QList<idNameImg> copies;
-            copies.reserve(images.size());
+            // The copy names its pictures once they are stored.
+            target->setImageList(i, QList<idNameImg>());
+            PictureCopies::Field field;
+            field.record = target;
+            field.index = i;
             const double perImage = images.isEmpty() ? 0.0 : double(share) / images.size();
             double pending = 0.0;
             for (const idNameImg &img : images) {
                 // Each item gets image files of its own, so deleting one never takes the other's.
-                if (storage) {
-                    const idNameImg stored = storage->addImageFile(storage->imageFilePath(img.id, false));
-                    if (stored.id != -1)
-                        copies.append(idNameImg(stored.id, img.name));
-                }
+                field.pictures.append(qMakePair(storage ? storage->queueImageCopy(img.id, queue->turn) : -1, img.name));
                 pending += perImage;
                 if (pending >= 1.0) {
                     const int whole = int(std::floor(pending));
@@ -645,7 +646,8 @@ void CDataFile::copyRecordValues(const slinedata *source, slinedata *target, CPr
                         progress->setValue(position);
                 }
             }
-            target->setImageList(i, copies);
+            if (!field.pictures.isEmpty())
+                queue->fields.append(field);
             break;
         }
         default:
@@ -656,4 +658,35 @@ void CDataFile::copyRecordValues(const slinedata *source, slinedata *target, CPr
         if (progress)
             progress->setValue(position);
     }
+    if (pictures)
+        return 0;
+    const int failed = finishPictureCopies(&own);
+    if (failure)
+        *failure = own.failure;
+    return failed;
+}
+
+int CDataFile::finishPictureCopies(PictureCopies *pictures)
+{
+    if (!pictures || pictures->fields.isEmpty())
+        return 0;
+    QString why;
+    const QVector<int> ids = storage ? storage->takeImageCopies(&why, pictures->turn) : QVector<int>();
+    int failed = 0;
+    for (const PictureCopies::Field &field : qAsConst(pictures->fields)) {
+        QList<idNameImg> copies;
+        for (const auto &picture : field.pictures) {
+            const int id = picture.first >= 0 && picture.first < ids.size() ? ids.at(picture.first) : -1;
+            if (id >= 0)
+                copies.append(idNameImg(id, picture.second));
+            else
+                ++failed;
+        }
+        field.record->setImageList(field.index, copies);
+    }
+    pictures->fields.clear();
+    pictures->failed += failed;
+    if (pictures->failure.isEmpty())
+        pictures->failure = why;
+    return failed;
 }

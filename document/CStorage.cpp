@@ -1,4 +1,5 @@
 #include "CStorage.h"
+#include "CheckedFileBatch.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

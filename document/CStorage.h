@@ -16,12 +16,14 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "idNameImg.h"
 
 class CAppSettings;
+class CheckedFileBatch;
 class CProgressDialog;
 class QWidget;
 
@@ -122,6 +124,23 @@ public:
     // Why the last addImage or addImageFile gave id -1.
     enum AddFailure { NoFailure, PictureUnreadable, FolderNotWritable };
     AddFailure lastAddFailure() const { return m_lastAddFailure; }
+
+    // ---- copies of stored pictures, many at a time -------------------------------------
+    // A copy of the stored picture `id` for a job that copies many (the copy of items): its file
+    // is written beside a free name now and put under that name together with the others, one
+    // sync for all of them (every kImageBatchFiles files, and at takeImageCopies). A JPEG of the
+    // store's kind and size is copied byte for byte, not decoded: its picture and thumbnail are
+    // made when first asked for, as for any picture read from the disk. The copy's ticket, or -1
+    // where the picture could not be read or written (lastAddFailure says which).
+    // `turn`, where given, is called while a batch is synced (CheckedFileBatch::commit): the
+    // window may answer meanwhile.
+    int queueImageCopy(int id, const std::function<void()> &turn = {});
+    // Puts every queued copy on the disk and under its name. The id of each ticket handed out
+    // since the last call, in order, -1 for a copy that could not be stored; `failure`, when
+    // given, says why the first of those failed (empty when none did).
+    QVector<int> takeImageCopies(QString *failure = nullptr, const std::function<void()> &turn = {});
+    static constexpr int kImageBatchFiles = 256;
+    static constexpr qint64 kImageBatchBytes = qint64(32) * 1024 * 1024;
 
     QString imageFilePath(int id, bool folderOnly = false) const;
     // The first free name from `id` on: no file (or link) holds it and no item names its id.
@@ -246,6 +265,25 @@ private:
     static QByteArray thumbnailBytes(const QString &imagePath, const QSize &size);
     static QImage readFirstImage(const QString &path, const QSize &bound = QSize());
     idNameImg storeWorkImage(const QString &name, const QByteArray *unchanged = nullptr);
+    // workImage scaled to the collection's size (in place) and encoded as the store writes it;
+    // empty when it cannot be encoded.
+    QByteArray encodedWorkImage();
+    // The copies queued: each one's file in m_copyBatch under its id.
+    struct QueuedCopy
+    {
+        int ticket = -1;
+        QString source;  // the stored picture copied, read again where its new name was taken
+        int id = -1;
+        int index = -1;  // in the batch
+    };
+    // The bytes a copy of the stored picture `source` gets; empty when it cannot be read.
+    QByteArray bytesOfCopy(const QString &source);
+    // Writes `bytes` under the next free id into the batch (another where a name is taken).
+    bool queueCopyBytes(int ticket, const QString &source, const QByteArray &bytes);
+    // Commits the batch and gives each queued copy its id; those whose name was taken
+    // meanwhile go again under the next free one.
+    void commitImageCopies(const std::function<void()> &turn = {});
+    void noteCopyFailure(const QString &text);
     // The bytes of the JPEG file at `path` when the store would keep that picture as it is (in
     // the store's own kind, within its size, upright without turning); empty otherwise.
     QByteArray keptJpegBytes(const QString &path);
@@ -277,6 +315,14 @@ private:
     std::vector<imageCacheEntry> imageCache;
     QImage workImage;                       // GUI thread only
     bool m_failNextWrite = false;
+    std::unique_ptr<CheckedFileBatch> m_copyBatch;
+    QString m_copyFolder;                   // the folder m_copyBatch writes into
+    QVector<QueuedCopy> m_queuedCopies;
+    QVector<int> m_copyIds;                 // by ticket: the copy's id, -1 failed, kCopyQueued
+    static constexpr int kCopyQueued = -2;
+    int m_nextCopyId = 0;                   // after the last id queued
+    QString m_copyFailure;
+    bool m_committingCopies = false;        // what runs at a turn of the commit stores alone
     AddFailure m_lastAddFailure = NoFailure;
     QSet<int> m_namedIds;
     struct UnsavedImage

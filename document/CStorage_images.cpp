@@ -1,5 +1,6 @@
 #include "CStorage.h"
 
+#include "CheckedFileBatch.h"
 #include "CheckedFileWriter.h"
 #include "RegularFile.h"
 
@@ -14,6 +15,7 @@
 #include <QMutexLocker>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,8 @@ const QSize kDefaultMaxImageSize(4096, 4096);
 constexpr qint64 kMaxSourcePixels = qint64(1) << 28;
 // Free names a new picture tries when other programs keep taking them first.
 constexpr int kMaxNameRaces = 100;
+// Why a stored picture was not copied.
+const QString kUnreadableCopyText = QStringLiteral("The picture cannot be read.");
 // A JPEG file larger than this is re-encoded rather than held whole to be copied.
 constexpr qint64 kMaxCopiedBytes = CStorage::kMaxImageFileBytes;
 
@@ -147,11 +151,6 @@ idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchan
 {
     // Whatever stops it from here on is the folder's.
     m_lastAddFailure = FolderNotWritable;
-    const QSize maxSize = storedSizeLimit();
-    if (!unchanged && !maxSize.isEmpty()
-        && (workImage.width() > maxSize.width() || workImage.height() > maxSize.height()))
-        workImage = workImage.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-
     // A collection copied without its picture folder, or whose folder was never made, gets it
     // with its first picture.
     const QString folder = imageSettings.imagesPath();
@@ -159,17 +158,9 @@ idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchan
         return idNameImg(-1, QString());
     int id = nextImageId;
 
-    QByteArray encoded;
-    if (!unchanged) {
-        // Encoded in memory: an image writer may seek, the file is written straight through.
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        const sImageFormat &format = imageSettings.formats[0];
-        QImageWriter writer(&buffer, QByteArray(format.name));
-        writer.setQuality(format.quality);
-        if (!writer.write(workImage))
-            return idNameImg(-1, QString());
-    }
+    const QByteArray encoded = unchanged ? QByteArray() : encodedWorkImage();
+    if (!unchanged && encoded.isEmpty())
+        return idNameImg(-1, QString());
     const QByteArray &bytes = unchanged ? *unchanged : encoded;
     // The free name goes to the new picture only while it is still free: a picture another
     // program (the same collection open twice) put there meanwhile is kept, and the next free
@@ -197,6 +188,162 @@ idNameImg CStorage::storeWorkImage(const QString &name, const QByteArray *unchan
     nextImageId = id + 1;
     m_lastAddFailure = NoFailure;
     return idNameImg(id, name.isEmpty() ? QString::number(id) : name);
+}
+
+QByteArray CStorage::encodedWorkImage()
+{
+    const QSize maxSize = storedSizeLimit();
+    if (!maxSize.isEmpty() && (workImage.width() > maxSize.width() || workImage.height() > maxSize.height()))
+        workImage = workImage.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Encoded in memory: an image writer may seek, the file is written straight through.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    const sImageFormat &format = imageSettings.formats[0];
+    QImageWriter writer(&buffer, QByteArray(format.name));
+    writer.setQuality(format.quality);
+    if (!writer.write(workImage))
+        return QByteArray();
+    return encoded;
+}
+
+int CStorage::queueImageCopy(int sourceId, const std::function<void()> &turn)
+{
+    const QString source = imageFilePath(sourceId);
+    const int ticket = m_copyIds.size();
+    m_copyIds.append(-1);
+    const QString folder = imageSettings.imagesPath();
+    // A store without a folder of its own writes beside the process, one picture at a time; so
+    // does a copy asked for while a batch is being synced.
+    if (folder.isEmpty() || m_committingCopies) {
+        m_copyIds[ticket] = addImageFile(source).id;
+        if (m_copyIds[ticket] >= 0)
+            return ticket;
+        noteCopyFailure(CheckedFileWriter::describe(source, m_lastAddFailure == PictureUnreadable
+                                                                ? kUnreadableCopyText
+                                                                : QStringLiteral("The picture cannot be written.")));
+        return -1;
+    }
+    QMutexLocker lock(&imageFileMutex);
+    m_lastAddFailure = PictureUnreadable;
+    const QByteArray bytes = bytesOfCopy(source);
+    if (bytes.isEmpty()) {
+        noteCopyFailure(CheckedFileWriter::describe(source, kUnreadableCopyText));
+        return -1;
+    }
+    m_lastAddFailure = FolderNotWritable;
+    if (!QDir().mkpath(folder)) {
+        noteCopyFailure(CheckedFileWriter::describe(folder, QStringLiteral("The folder cannot be made.")));
+        return -1;
+    }
+    if (m_copyBatch && m_copyFolder != folder)
+        commitImageCopies();
+    if (!m_copyBatch) {
+        m_copyBatch = std::make_unique<CheckedFileBatch>(QFileInfo(folder).absoluteFilePath());
+        m_copyFolder = folder;
+    }
+    if (!queueCopyBytes(ticket, source, bytes))
+        return -1;
+    m_copyIds[ticket] = kCopyQueued;
+    m_lastAddFailure = NoFailure;
+    const bool full = m_copyBatch->pending() >= kImageBatchFiles || m_copyBatch->pendingBytes() >= kImageBatchBytes;
+    lock.unlock();
+    if (full)
+        commitImageCopies(turn);
+    return ticket;
+}
+
+QByteArray CStorage::bytesOfCopy(const QString &source)
+{
+    // The store's own file is copied as it is; one of another kind or size (put there by hand)
+    // is decoded and written anew, as a picture from outside would be.
+    QByteArray bytes = keptJpegBytes(source);
+    if (bytes.isEmpty()) {
+        workImage = readImageFile(source);
+        if (!workImage.isNull())
+            bytes = encodedWorkImage();
+        workImage = QImage();
+    }
+    return bytes;
+}
+
+bool CStorage::queueCopyBytes(int ticket, const QString &source, const QByteArray &bytes)
+{
+    for (int race = 0;; ++race) {
+        int id = qMax(nextImageId, m_nextCopyId);
+        const QString path = newImageFilePath(QStringLiteral("img.jpg"), id);
+        const int index = path.isEmpty() ? -1 : m_copyBatch->add(QFileInfo(path).fileName(), bytes);
+        if (index >= 0) {
+            m_queuedCopies.append(QueuedCopy{ticket, source, id, index});
+            m_nextCopyId = id + 1;
+            return true;
+        }
+        // A name another program took first is left to it; the next free one is tried.
+        if (path.isEmpty() || !m_copyBatch->lastTaken() || race == kMaxNameRaces || id == INT_MAX) {
+            noteCopyFailure(m_copyBatch->stopped() ? QString() : m_copyBatch->lastFailure());
+            return false;
+        }
+        m_nextCopyId = id + 1;
+    }
+}
+
+void CStorage::commitImageCopies(const std::function<void()> &turn)
+{
+    for (int race = 0; m_copyBatch && !m_queuedCopies.isEmpty() && !m_committingCopies; ++race) {
+        m_committingCopies = true;
+        const bool committed = m_copyBatch->commit(turn);
+        m_committingCopies = false;
+        const QVector<QueuedCopy> queued = std::exchange(m_queuedCopies, {});
+        QVector<QueuedCopy> again;
+        for (const QueuedCopy &copy : queued) {
+            if (committed && m_copyBatch->placed(copy.index)) {
+                m_copyIds[copy.ticket] = copy.id;
+                nextImageId = qMax(nextImageId, copy.id + 1);
+            } else if (committed && m_copyBatch->taken(copy.index) && race < kMaxNameRaces) {
+                again.append(copy);
+            } else {
+                m_copyIds[copy.ticket] = -1;
+                noteCopyFailure(committed ? m_copyBatch->fileFailure(copy.index) : m_copyBatch->failure());
+            }
+        }
+        // Written again from the stored picture under the next free names.
+        for (const QueuedCopy &copy : qAsConst(again)) {
+            const QByteArray bytes = bytesOfCopy(copy.source);
+            if (bytes.isEmpty() || !queueCopyBytes(copy.ticket, copy.source, bytes)) {
+                m_copyIds[copy.ticket] = -1;
+                if (bytes.isEmpty())
+                    noteCopyFailure(CheckedFileWriter::describe(copy.source, kUnreadableCopyText));
+            }
+        }
+    }
+}
+
+void CStorage::noteCopyFailure(const QString &text)
+{
+    if (m_copyFailure.isEmpty())
+        m_copyFailure = text.isEmpty() ? QStringLiteral("The copy was stopped.") : text;
+}
+
+QVector<int> CStorage::takeImageCopies(QString *failure, const std::function<void()> &turn)
+{
+    commitImageCopies(turn);
+    // Asked from a turn of a batch's sync: its own copies were stored one at a time; the batch's
+    // tickets stay for the job that queued them.
+    const bool within = m_committingCopies;
+    QVector<int> ids = within ? m_copyIds : std::exchange(m_copyIds, {});
+    for (int &id : ids)
+        if (id == kCopyQueued)
+            id = -1;
+    if (failure)
+        *failure = m_copyFailure;
+    if (within)
+        return ids;
+    m_copyFailure.clear();
+    m_nextCopyId = 0;
+    // A stopped batch (a test's kill) takes nothing more; the next job starts a new one.
+    if (m_copyBatch && m_copyBatch->stopped())
+        m_copyBatch.reset();
+    return ids;
 }
 
 QImage CStorage::cachedImage(int id)
@@ -238,6 +385,7 @@ QImage CStorage::storeInImageCache(const QImage &image, int id)
 void CStorage::resetImages()
 {
     nextImageId = 1;
+    m_nextCopyId = 0;
     m_namedIds.clear();
     {
         QMutexLocker lock(&imageCacheMutex);

@@ -593,6 +593,11 @@ CheckedFileWriter::StepHook CheckedFileWriter::setStepHook(StepHook hook)
     return previous;
 }
 
+int CheckedFileWriter::stepAction(Step step, const QString &target)
+{
+    return hookAction(step, target);
+}
+
 CheckedFileWriter::CheckedFileWriter(const QString &target, LinkHandling links, Naming naming)
     : m_target(target)
     , m_final(links == FollowLink ? followLinks(target, &m_foreignLink) : QFileInfo(target).absoluteFilePath())
@@ -860,10 +865,11 @@ bool CheckedFileWriter::commit()
         cancel();
         return false;
     }
-    int error = hookAction(StepSync, m_target);
+    // A batch has put the content on the disk with the rest of its files.
+    int error = m_syncedByBatch ? 0 : hookAction(StepSync, m_target);
     if (error == kStop)
         return stop(m_temporary);
-    if (!error && ::fsync(m_fd) != 0)
+    if (!error && !m_syncedByBatch && ::fsync(m_fd) != 0)
         error = errno;
     if (error) {
         fail(error, m_temporary);
@@ -920,6 +926,9 @@ bool CheckedFileWriter::commit()
     }
     m_temporary.clear();
     release();
+    // A batch syncs the folder once for all of its files.
+    if (m_syncedByBatch)
+        return true;
     // The new content is under the name; a folder whose entries may not reach the disk is a
     // failure all the same, which the caller says.
     const QString folder = QFileInfo(m_final).absolutePath();

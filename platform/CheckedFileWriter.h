@@ -233,6 +233,10 @@ protected:
     qint64 writeData(const char *data, qint64 length) override;
 
 private:
+    friend class CheckedFileBatch;
+    // What the test's hook lets a step do (0 when none is installed).
+    static int stepAction(Step step, const QString &target);
+
     bool fail(int error, const QString &path = QString());
     bool refuse(const QString &reason);
     bool refuseAt(const QString &reason, const QString &path);
@@ -265,4 +269,7 @@ private:
     bool m_private = false;
     bool m_mustBeNew = false;
     bool m_targetTaken = false;
+    // Part of a CheckedFileBatch: commit() finds the content on the disk already and leaves the
+    // folder's sync to the batch.
+    bool m_syncedByBatch = false;
 };

@@ -5,6 +5,7 @@
 #include "CCSVTransferDlg.h"
 #include "CCSVTransferDlgWin.h"
 #include "CInfoDlgWin.h"
+#include "CheckedFileWriter.h"
 #include "CReplaceFieldDialog.h"
 #include "CheckBoxCEListWidget.h"
 #include "CheckboxListWidgetItem.h"
@@ -183,6 +184,8 @@ private slots:
         QTest::newRow("Replace") << "replace" << "info|Message|Replaced " << 0;
         QTest::newRow("backup") << "backup" << "info|Error|Wrong backup folder!" << 0;
         QTest::newRow("restore") << "restore" << "info|Error|This backup is damaged and was not restored:" << 0;
+        // Every item copied (Ctrl+Alt+N), on a disk that fills up as the pictures are synced.
+        QTest::newRow("copy of items") << "copy" << "info|Copy Item|" << -1;
     }
     void closeAtTheEndMessage()
     {
@@ -197,6 +200,8 @@ private slots:
         const QString file = dir() + "/Stamps.znt";
         const int before = c.datafile->doc.records.size();
         QVERIFY(before > 0);
+        if (newItems < 0)
+            newItems = before;
         QSignalSpy exit(&c, &CCollector::exitAfterJob);
         // Unsaved work the close has to offer to keep.
         c.datafile->modified = true;
@@ -268,6 +273,24 @@ private slots:
                 d->restoreButton->click();
             };
             c.OnBackupManager();
+        } else if (job == "copy") {
+            // The pictures' sync (the picture folder's) fails; the collection's own save does not.
+            const CheckedFileWriter::StepHook previous =
+                CheckedFileWriter::setStepHook([](CheckedFileWriter::Step step, const QString &target) {
+                    return step == CheckedFileWriter::StepSync && QFileInfo(target).isDir() ? ENOSPC : 0;
+                });
+            const QDir images(c.m_pStorage->imageSettings.imagesPath());
+            const QStringList pictures = images.entryList(QDir::Files | QDir::Hidden);
+            QVERIFY(!pictures.isEmpty());
+            c.listWidget->dataGrid->selectAll();
+            c.OnCopyItem();
+            QTRY_VERIFY2_WITH_TIMEOUT(!c.copyProgress, "the copy did not end", 30000);
+            CheckedFileWriter::setStepHook(previous);
+            QVERIFY2(!seam.asked.isEmpty() && seam.asked.first().contains(qt_error_string(ENOSPC)),
+                     qPrintable(seam.asked.join("\n")));
+            QVERIFY2(seam.asked.first().contains(" pictures could not be copied"), qPrintable(seam.asked.first()));
+            // No picture of a copy is left in the folder; the copies name none.
+            QCOMPARE(images.entryList(QDir::Files | QDir::Hidden), pictures);
         }
 
         QVERIFY2(seam.closes == 1, qPrintable("no end message came; asked:\n" + seam.asked.join("\n")));

@@ -153,7 +153,7 @@ private slots:
         connect(&probe, &QTimer::timeout, this, [&] {
             const int copied = d.doc.records.size() - count;
             CProgressDialog *progress = c->copyProgress;
-            if (!progress || copied <= 0 || copied >= count)
+            if (!progress || copied >= count)
                 return;
             ++ticks;
             values << progress->value();

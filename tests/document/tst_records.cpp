@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "CDataFile.h"
+#include "CheckedFileWriter.h"
 #include "CProgressDialog.h"
 #include "CStorage.h"
 #include "DocumentFixture.h"
@@ -11,6 +12,22 @@
 #include <QTemporaryDir>
 
 using D = CDataFile;
+
+// A store whose pictures go into a folder of the test's own.
+struct PictureFolder
+{
+    QTemporaryDir folder;
+    QString images = folder.path() + "/images/";
+    CStorage store{nullptr, settings(images)};
+
+    static CStorage::sImageSettings settings(const QString &images)
+    {
+        QDir().mkpath(images);
+        CStorage::sImageSettings is;
+        is.setImagesPath(images);
+        return is;
+    }
+};
 
 class TestRecords : public QObject
 {
@@ -424,12 +441,10 @@ private slots:
 
     void imagesAreStoredAgain()
     {
-        QTemporaryDir folder;
-        const QString images = folder.path() + "/images/";
-        QVERIFY(QDir().mkpath(images));
-        CStorage::sImageSettings is;
-        is.setImagesPath(images);
-        CStorage store(nullptr, is);
+        PictureFolder pictures;
+        QTemporaryDir &folder = pictures.folder;
+        const QString &images = pictures.images;
+        CStorage &store = pictures.store;
         D d(&store, nullptr);
         d.doc.docHeader = makeHeader({D::FT_STRING, D::FT_IMAGELIST, D::FT_ICON, D::FT_RATING, D::FT_TEXT});
         d.initRecordFields(d.doc.templateRecord);
@@ -471,6 +486,109 @@ private slots:
         d.initRecordFields(second.get());
         d.copyRecordValues(made.get(), second.get(), nullptr);
         QCOMPARE(second->imageList(1), (QList<idNameImg>{idNameImg(5, "back")}));
+    }
+
+    // The pictures of many copied items are stored together: whatever a step of their writing
+    // does, each copy names only pictures whose files are whole under their names (the same
+    // bytes as the original's), a name another program took meanwhile is left to it and the
+    // copy takes the next free one, and every picture left out is counted with the reason.
+    void picturesCopiedTogether_data()
+    {
+        QTest::addColumn<int>("step");     // the writer's step acted on; -1 for none
+        QTest::addColumn<int>("action");   // an errno, kStop, or EEXIST: another program takes the name then
+        QTest::addColumn<int>("failed");   // pictures left out
+        QTest::newRow("all stored") << -1 << 0 << 0;
+        QTest::newRow("disk full at the sync") << int(CheckedFileWriter::StepSync) << ENOSPC << 3;
+        QTest::newRow("killed at the sync") << int(CheckedFileWriter::StepSync) << CheckedFileWriter::kStop << 3;
+        QTest::newRow("killed at the second rename") << int(CheckedFileWriter::StepRename) << CheckedFileWriter::kStop << 3;
+        QTest::newRow("second rename refused") << int(CheckedFileWriter::StepRename) << EACCES << 1;
+        QTest::newRow("second name taken at its rename") << int(CheckedFileWriter::StepRename) << EEXIST << 0;
+        QTest::newRow("folder's sync fails") << int(CheckedFileWriter::StepSyncFolder) << EIO << 3;
+    }
+
+    void picturesCopiedTogether()
+    {
+        QFETCH(int, step);
+        QFETCH(int, action);
+        QFETCH(int, failed);
+        PictureFolder pictures;
+        QTemporaryDir &folder = pictures.folder;
+        const QString &images = pictures.images;
+        CStorage &store = pictures.store;
+        D d(&store, nullptr);
+        d.doc.docHeader = makeHeader({D::FT_STRING, D::FT_IMAGELIST});
+        QImage picture(40, 30, QImage::Format_RGB32);
+        QList<QByteArray> originals;
+        ScopedRecord sources[3];
+        for (int i = 0; i < 3; ++i) {
+            picture.fill(QColor::fromHsv(i * 100, 200, 200));
+            QVERIFY(picture.save(folder.path() + QString("/%1.jpg").arg(i)));
+            d.createRecordFromImage(sources[i].get(), {folder.path() + QString("/%1.jpg").arg(i)});
+            const int id = sources[i]->imageAt(1, 0).id;
+            QFile file(store.imageFilePath(id));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            originals.append(file.readAll());
+        }
+        const QStringList before = QDir(images).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(before.size(), 3);
+
+        int renames = 0;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step now, const QString &target) {
+                if (int(now) != step)
+                    return 0;
+                if (now == CheckedFileWriter::StepRename && ++renames != 2)
+                    return 0;
+                if (action == EEXIST) {
+                    QFile taken(target);
+                    if (taken.open(QIODevice::WriteOnly))
+                        taken.write("another program's");
+                    return 0;
+                }
+                return action;
+            });
+        D::PictureCopies queued;
+        ScopedRecord copies[3];
+        for (int i = 0; i < 3; ++i) {
+            d.initRecordFields(copies[i].get());
+            QCOMPARE(d.copyRecordValues(sources[i].get(), copies[i].get(), nullptr, &queued), 0);
+            // Nothing is named before it is stored.
+            QVERIFY(copies[i]->imageList(1).isEmpty());
+        }
+        QCOMPARE(d.finishPictureCopies(&queued), failed);
+        CheckedFileWriter::setStepHook(previous);
+
+        QCOMPARE(queued.failed, failed);
+        QCOMPARE(queued.failure.isEmpty(), failed == 0);
+        if (action > 0 && failed > 0)
+            QVERIFY2(queued.failure.contains(qt_error_string(action)), qPrintable(queued.failure));
+        QSet<int> ids;
+        int named = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (const idNameImg &copy : copies[i]->imageList(1)) {
+                ++named;
+                QVERIFY(!ids.contains(copy.id) && copy.id > 3);
+                ids.insert(copy.id);
+                QFile file(store.imageFilePath(copy.id));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), originals.at(i));
+            }
+        }
+        QCOMPARE(named, 3 - failed);
+        // Under the store's names: the originals, the copies named, and another program's file.
+        int underNames = 0;
+        for (const QString &name : QDir(images).entryList(QDir::Files | QDir::Hidden)) {
+            if (CheckedFileWriter::isPartName(name)) {
+                QVERIFY2(action == CheckedFileWriter::kStop, qPrintable(name));
+                continue;
+            }
+            ++underNames;
+        }
+        const bool killedAfterRenames = action == CheckedFileWriter::kStop && step == int(CheckedFileWriter::StepRename);
+        // A kill after the first rename leaves that file whole under its name, named by no copy.
+        QCOMPARE(underNames, 3 + named + (action == EEXIST ? 1 : 0) + (killedAfterRenames ? 1 : 0));
+        // The next pictures stored go on after every id taken.
+        QVERIFY(store.nextImageId > (ids.isEmpty() ? 3 : *std::max_element(ids.begin(), ids.end())));
     }
 
     // Removing several records at once keeps the others in order, and item ids looked up

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "CheckedFileBatch.h"
 #include "CheckedFileWriter.h"
 #include "FolderReadings.h"
 #include "FullDisk.h"
@@ -917,6 +918,129 @@ private slots:
             QCOMPARE(readAll(target), QByteArray(there == "file" ? "the user's own" : "arrived meanwhile"));
         QCOMPARE(QFileInfo(target).isSymLink(), there == "link" || there == "dangling");
         QCOMPARE(QFileInfo(target).isDir(), there == "folder");
+    }
+
+    // A batch of new files: every step it takes, run, failed or stopped as a kill, leaves each
+    // name holding nothing or its whole file, never another's file replaced; a stopped batch's
+    // part files go with the next write of their names. One sync of the content and one of the
+    // folder serve the whole batch.
+    void batchSteps_data()
+    {
+        QTest::addColumn<CheckedFileWriter::Step>("step");
+        QTest::addColumn<QString>("at");         // the file the step is acted on at ("" for the batch's own steps)
+        QTest::addColumn<int>("action");         // 0, an errno, kStop, or EEXIST: another program takes the name then
+        QTest::addColumn<QString>("placed");     // the names holding this batch's files afterwards
+        QTest::addColumn<bool>("committed");
+        const int stop = CheckedFileWriter::kStop;
+        using W = CheckedFileWriter;
+        QTest::newRow("all go through") << W::StepSync << "" << 0 << "abc" << true;
+        QTest::newRow("killed at the open of b") << W::StepOpen << "b" << stop << "" << false;
+        QTest::newRow("killed at a write of c") << W::StepWrite << "c" << stop << "" << false;
+        QTest::newRow("killed at the sync") << W::StepSync << "" << stop << "" << false;
+        QTest::newRow("killed at the rename of b") << W::StepRename << "b" << stop << "a" << false;
+        QTest::newRow("killed at the folder's sync") << W::StepSyncFolder << "" << stop << "abc" << false;
+        QTest::newRow("disk full at the sync") << W::StepSync << "" << ENOSPC << "" << false;
+        QTest::newRow("write of b refused") << W::StepWrite << "b" << EACCES << "ac" << true;
+        QTest::newRow("rename of b refused") << W::StepRename << "b" << EACCES << "ac" << true;
+        QTest::newRow("b taken at its rename") << W::StepRename << "b" << EEXIST << "ac" << true;
+        QTest::newRow("b taken before") << W::StepOpen << "b" << EEXIST << "ac" << true;
+        QTest::newRow("folder's sync fails") << W::StepSyncFolder << "" << EIO << "" << false;
+    }
+
+    void batchSteps()
+    {
+        QFETCH(CheckedFileWriter::Step, step);
+        QFETCH(QString, at);
+        QFETCH(int, action);
+        QFETCH(QString, placed);
+        QFETCH(bool, committed);
+        const QString out = folder() + "/pictures";
+        QVERIFY(QDir().mkpath(out));
+        const bool takenBefore = action == EEXIST && step == CheckedFileWriter::StepOpen;
+        if (takenBefore)
+            QVERIFY(writeAll(out + "/" + at, "another program's"));
+        int syncs = 0;
+        int folderSyncs = 0;
+        const CheckedFileWriter::StepHook previous =
+            CheckedFileWriter::setStepHook([&](CheckedFileWriter::Step now, const QString &target) {
+                syncs += now == CheckedFileWriter::StepSync;
+                folderSyncs += now == CheckedFileWriter::StepSyncFolder;
+                const bool here = at.isEmpty() ? target == out : QFileInfo(target).fileName() == at;
+                if (now != step || !here || takenBefore)
+                    return 0;
+                if (action == EEXIST) {
+                    writeAll(target, "another program's");
+                    return 0;
+                }
+                return action;
+            });
+        CheckedFileBatch batch(out);
+        const QStringList names{"a", "b", "c"};
+        QVector<int> indexes;
+        for (const QString &name : names)
+            indexes.append(batch.add(name, "whole " + name.toLatin1()));
+        const bool done = batch.commit();
+        CheckedFileWriter::setStepHook(previous);
+
+        QCOMPARE(done, committed);
+        QCOMPARE(batch.stopped(), action == CheckedFileWriter::kStop);
+        if (!committed && action > 0)
+            QVERIFY2(batch.failure().contains(qt_error_string(action)), qPrintable(batch.failure()));
+        if (step == CheckedFileWriter::StepSync && action == 0) {
+            QCOMPARE(syncs, 1);
+            QCOMPARE(folderSyncs, 1);
+        }
+        const bool taken = action == EEXIST;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString path = out + "/" + names.at(i);
+            if (placed.contains(names.at(i))) {
+                QCOMPARE(readAll(path), "whole " + names.at(i).toLatin1());
+                if (committed)
+                    QVERIFY(batch.placed(indexes.at(i)));
+            } else if (taken && names.at(i) == at) {
+                QCOMPARE(readAll(path), QByteArray("another program's"));
+                if (!takenBefore)
+                    QVERIFY(batch.taken(indexes.at(i)));
+                else
+                    QCOMPARE(indexes.at(i), -1);
+            } else {
+                QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+            }
+        }
+        if (action != CheckedFileWriter::kStop) {
+            // Nothing of its own left beside the names.
+            for (const QString &entry : entries(out))
+                QVERIFY2(!CheckedFileWriter::isPartName(entry), qPrintable(entry));
+            return;
+        }
+        // A stopped batch leaves part files only; the next write of each name removes its own.
+        CheckedFileBatch again(out);
+        for (const QString &name : names)
+            again.add(name, "again " + name.toLatin1());
+        QVERIFY(again.commit());
+        QCOMPARE(entries(out), names);
+        for (const QString &name : names)
+            QVERIFY(readAll(out + "/" + name).endsWith(" " + name.toLatin1()));
+    }
+
+    // Where the file system refuses locks, a batch writes all the same and leaves nothing of
+    // its own; it takes new files after each commit.
+    void batchWhereLocksAreRefused()
+    {
+        RefusingLocks noLocks;
+        const QString out = folder() + "/pictures";
+        QVERIFY(QDir().mkpath(out));
+        CheckedFileBatch batch(out);
+        for (int round = 0; round < 2; ++round) {
+            const QString name = QString::number(round);
+            QCOMPARE(batch.add(name, name.toLatin1()), 0);
+            QCOMPARE(batch.pending(), 1);
+            QVERIFY(batch.commit());
+            QVERIFY(batch.placed(0));
+            QCOMPARE(batch.pending(), 0);
+        }
+        QCOMPARE(entries(out), (QStringList{"0", "1"}));
+        QCOMPARE(readAll(out + "/1"), QByteArray("1"));
     }
 
     void renameToFreeNameNeverReplaces()
