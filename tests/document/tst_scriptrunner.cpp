@@ -487,14 +487,8 @@ private slots:
         QVERIFY(!runner.evaluate("function spin(n) { var s = 0; for (var k = 0; k < n; ++k) s += k % 7; return n; }",
                                  kLimitMs)
                      .stopped);
-        // How far the loop gets in the processor time of the process, measured warm.
         runner.evaluate("spin(1e6)", 5000);
         const qint64 pid = runner.processId();
-        const qint64 before = processCpuMs(pid);
-        QCOMPARE(runner.evaluate("spin(4e6)", 5000).number, 4e6);
-        const double perMs = 4e6 / qMax<qint64>(1, processCpuMs(pid) - before);
-        const int limitMs = 1000;
-        const double n = std::floor(perMs * limitMs / 2);
 
         cpu_set_t allowed;
         QVERIFY(::sched_getaffinity(0, sizeof allowed, &allowed) == 0);
@@ -507,6 +501,14 @@ private slots:
         QVERIFY(::sched_setaffinity(pid_t(pid), sizeof one, &one) == 0);
         BusyProcesses busy(4, cpu);
         QCOMPARE(busy.pids.size(), 4);
+        // How far the loop gets in the processor time of the process, measured warm and beside
+        // the same busy processes: sharing a processor (its caches, its other half) slows what a
+        // millisecond of it does, and the script is charged for that, as it should be.
+        const qint64 before = processCpuMs(pid);
+        QCOMPARE(runner.evaluate("spin(4e6)", 5000).number, 4e6);
+        const double perMs = 4e6 / qMax<qint64>(1, processCpuMs(pid) - before);
+        const int limitMs = 1000;
+        const double n = std::floor(perMs * limitMs / 2);
         const CScriptRunner::Result r = runner.evaluate(QString("spin(%1)").arg(n, 0, 'f', 0), limitMs);
         QVERIFY2(!r.stopped, "stopped beside the busy processes");
         QCOMPARE(r.number, n);
