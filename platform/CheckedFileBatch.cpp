@@ -2,18 +2,12 @@
 
 #include <QFile>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// How often a sync on another thread lets the caller turn.
-constexpr int kTurnMs = 5;
 
 QString reasonOf(int error)
 {
@@ -114,20 +108,11 @@ bool CheckedFileBatch::commit(const std::function<void()> &turn)
         stopAll();
         return false;
     }
-    if (!error && !turn && ::syncfs(m_folderFd) != 0)
-        error = errno;
-    if (!error && turn) {
-        // The window keeps answering: a sync waits for whatever else the file system holds.
-        std::atomic<int> result{-1};
+    if (!error) {
+        // With a turn the window keeps answering: a sync waits for whatever else the file
+        // system holds.
         const int fd = m_folderFd;
-        std::thread worker([fd, &result] { result = ::syncfs(fd) == 0 ? 0 : errno; });
-        do {
-            turn();
-            if (result.load() < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kTurnMs));
-        } while (result.load() < 0);
-        worker.join();
-        error = result.load();
+        error = W::syncTurning([fd] { return ::syncfs(fd) == 0 ? 0 : errno; }, turn);
     }
     if (error) {
         m_failure = W::describe(m_folder, reasonOf(error));
@@ -156,8 +141,7 @@ bool CheckedFileBatch::commit(const std::function<void()> &turn)
 
     error = W::stepAction(W::StepSyncFolder, m_folder);
     if (error == W::kStop) {
-        m_files.clear();
-        m_pendingBytes = 0;
+        cancel();
         m_stopped = true;
         return false;
     }
@@ -176,11 +160,9 @@ bool CheckedFileBatch::commit(const std::function<void()> &turn)
         W::syncFolderEntries(m_folder);
         m_outcomes.assign(m_files.size(), Outcome());
         m_failure = W::describe(m_folder, reasonOf(error));
-        m_files.clear();
-        m_pendingBytes = 0;
+        cancel();
         return false;
     }
-    m_files.clear();
-    m_pendingBytes = 0;
+    cancel();
     return true;
 }

@@ -844,8 +844,19 @@ void CheckedFileWriter::syncAhead(const std::function<void()> &turn)
     if (m_fd < 0 || m_failed)
         return;
     const int fd = m_fd;
+    const int error = syncTurning([fd] { return ::fdatasync(fd) == 0 ? 0 : errno; }, turn);
+    // An error the system reported here may not be reported to a second sync of the same file:
+    // it is the writer's failure now.
+    if (error)
+        fail(error, m_temporary);
+}
+
+int CheckedFileWriter::syncTurning(const std::function<int()> &sync, const std::function<void()> &turn)
+{
+    if (!turn)
+        return sync();
     std::atomic<int> result{-1};
-    std::thread worker([fd, &result] { result = ::fdatasync(fd) == 0 ? 0 : errno; });
+    std::thread worker([&sync, &result] { result = sync(); });
     for (;;) {
         turn();
         if (result.load() >= 0)
@@ -853,10 +864,7 @@ void CheckedFileWriter::syncAhead(const std::function<void()> &turn)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();
-    // An error the system reported here may not be reported to a second sync of the same file:
-    // it is the writer's failure now.
-    if (const int error = result.load())
-        fail(error, m_temporary);
+    return result.load();
 }
 
 bool CheckedFileWriter::commit()

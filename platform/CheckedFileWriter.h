@@ -236,6 +236,10 @@ private:
     friend class CheckedFileBatch;
     // What the test's hook lets a step do (0 when none is installed).
     static int stepAction(Step step, const QString &target);
+    // Runs `sync` (a system call's outcome: 0, or the errno value it failed with) on another
+    // thread, calling `turn` every few milliseconds and at least once until it is done; without
+    // `turn`, runs it here. Its outcome.
+    static int syncTurning(const std::function<int()> &sync, const std::function<void()> &turn);
 
     bool fail(int error, const QString &path = QString());
     bool refuse(const QString &reason);
